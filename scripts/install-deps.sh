@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Halvaron needs.
+# Idempotent: asks apt only for what is missing, and refreshes the package lists once.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  cmake ninja-build g++ pkg-config ccache
+  # engine and game libraries
+  libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
+  libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libx11-dev
+  libois-dev libxxhash-dev libtinyxml2-dev libpolyclipping-dev
+  uthash-dev fonts-freefont-ttf
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils zip unzip python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

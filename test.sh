@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# all of them with ctest under xvfb-run, so GL tests get a real Mesa context.
+# Extra arguments go to ctest (for example: ./test.sh -L gl, ./test.sh -R ValTree).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+build=${HALVARON_TEST_BUILD:-build-test}
+jobs=$(nproc)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build"
+# Mesa's software rasteriser: the same pixels on every machine.
+export LIBGL_ALWAYS_SOFTWARE=1
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
