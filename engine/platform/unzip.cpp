@@ -1035,6 +1035,29 @@ int unzReadCurrentFile(unzFile file, void* buf, unsigned length)
     return finishRead(entry, produced);
 }
 
+int unzReadWholeCurrentFile(unzFile file, void* buf, uint64_t size)
+{
+    // Reads are counted in int, so a large entry comes in slices.
+    constexpr uint64_t kSlice = 1u << 30;
+    auto* out = static_cast<unsigned char*>(buf);
+    uint64_t got = 0;
+    while (got < size) {
+        const int n = unzReadCurrentFile(file, out + got,
+                                         static_cast<unsigned>(std::min(size - got, kSlice)));
+        if (n < 0) {
+            return n;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<uint64_t>(n);
+    }
+    if (got != size || unzeof(file) != 1) {
+        return UNZ_BADZIPFILE;
+    }
+    return UNZ_OK;
+}
+
 long unztell(unzFile file)
 {
     Archive* archive = archiveOf(file);

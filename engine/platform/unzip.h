@@ -132,6 +132,11 @@ int unzOpenCurrentFile3(unzFile file, int* method, int* level, int raw, const ch
 // code. Reading a whole entry from its start checks its CRC-32 on the last
 // byte; a mismatch gives UNZ_CRCERROR in place of the count.
 int unzReadCurrentFile(unzFile file, void* buf, unsigned length);
+// Reads the open entry from where it stands to its end into buf, which has
+// room for size bytes. UNZ_OK only when exactly size bytes arrived and the
+// entry ended there; a damaged entry gives its error code, a count that does
+// not match UNZ_BADZIPFILE.
+int unzReadWholeCurrentFile(unzFile file, void* buf, uint64_t size);
 long unztell(unzFile file);
 ZPOS64_T unztell64(unzFile file);
 int unzeof(unzFile file);

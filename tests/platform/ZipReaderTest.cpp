@@ -12,24 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformFixture.h"
 #include "TestSupport.h"
 #include "ioapi_mem.h"
 #include "unzip.h"
 
 using namespace gx;
+using platformtest::randomBytes;
+using platformtest::run;
 using testsupport::TempDir;
 
 namespace {
-
-std::string randomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(rng());
-    }
-    return bytes;
-}
 
 std::string repeatedText(size_t count)
 {
@@ -65,11 +58,6 @@ struct Sources {
         return names;
     }
 };
-
-void run(const std::string& commandLine)
-{
-    ASSERT_EQ(testsupport::runCommand(commandLine), 0) << commandLine;
-}
 
 // Reads the current entry whole with reads of `step` bytes.
 int readEntry(unzFile zip, std::string* out, unsigned step = 777)
