@@ -122,6 +122,17 @@ TEST_F(ArchiveTest, ReadsComeFromTheArchiveThenFromDisk)
     EXPECT_TRUE(files->isFileExist("Loose.txt"));
     EXPECT_EQ(files->getStringFromFile("Missing.txt"), "");
     EXPECT_TRUE(files->getDataFromFile("Missing.txt").isNull());
+
+    // One entry straight out of an archive, by its exact name.
+    long size = -1;
+    unsigned char* bytes = files->getFileDataFromZip(_archive, "Assets/Sounds/Master.bank", &size);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(static_cast<size_t>(size), _bank.size());
+    EXPECT_EQ(std::memcmp(bytes, _bank.data(), _bank.size()), 0);
+    free(bytes);
+    EXPECT_EQ(files->getFileDataFromZip(_archive, "assets/sounds/master.bank", &size), nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(files->getFileDataFromZip("", "Assets/Data/World.txt", &size), nullptr);
 }
 
 TEST_F(ArchiveTest, DamagedArchivesFailWithALogLine)
@@ -142,6 +153,13 @@ TEST_F(ArchiveTest, DamagedArchivesFailWithALogLine)
     EXPECT_NE(logged.find("Assets/Sounds/Master.bank: damaged entry"), std::string::npos)
         << logged;
     EXPECT_EQ(zip->getStringFromFile("World.txt"), "world data\n");
+    long size = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zip->getFileDataFromZip(_dir.file("bad/Assets.zp"), "Assets/Sounds/Master.bank", &size),
+              nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Master.bank: damaged entry"),
+              std::string::npos);
 
     put("cut/Assets.zp", bytes.substr(0, bytes.size() - 30));
     testing::internal::CaptureStdout();
