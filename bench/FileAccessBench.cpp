@@ -202,3 +202,19 @@ void BM_FullPathForFilename(benchmark::State& state)
 BENCHMARK(BM_FullPathForFilename)->Arg(1)->Arg(0)->ArgName("cached");
 
 }  // namespace
+
+namespace {
+
+// What every sound file opened by the sound engine pays: a fresh handle.
+void BM_OpenHandle(benchmark::State& state)
+{
+    const std::string& archive = fixture().many;
+    for (auto _ : state) {
+        gx::unzFile zip = gx::unzOpen(archive.c_str());
+        benchmark::DoNotOptimize(zip);
+        gx::unzClose(zip);
+    }
+}
+BENCHMARK(BM_OpenHandle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -199,17 +199,17 @@ struct EndRecord {
     bool zip64 = false;
 };
 
-// The zip64 end record, found through its locator; false when there is none.
-bool readZip64EndRecord(const zlib_filefunc64_32_def_s& io, void* file, EndRecord* record,
-                        bool* consistent)
+// The zip64 end record, found through its locator, which stands right before
+// the end record; false when there is none.
+bool readZip64EndRecord(const zlib_filefunc64_32_def_s& io, void* file, uint64_t endRecord,
+                        EndRecord* record, bool* consistent)
 {
-    const uint64_t locator = findSignatureBackward(io, file, kZip64LocatorSignature);
-    if (locator == 0) {
+    if (endRecord < kZip64LocatorSize) {
         return false;
     }
     unsigned char bytes[kZip64EndRecordSize];
-    if (!readAt(io, file, locator, bytes, kZip64LocatorSize) || le32(bytes + 4) != 0 ||
-        le32(bytes + 16) != 1) {
+    if (!readAt(io, file, endRecord - kZip64LocatorSize, bytes, kZip64LocatorSize) ||
+        le32(bytes) != kZip64LocatorSignature || le32(bytes + 4) != 0 || le32(bytes + 16) != 1) {
         return false;
     }
     const uint64_t position = le64(bytes + 8);
@@ -230,13 +230,9 @@ bool readZip64EndRecord(const zlib_filefunc64_32_def_s& io, void* file, EndRecor
     return true;
 }
 
-bool readEndRecord(const zlib_filefunc64_32_def_s& io, void* file, EndRecord* record,
-                   bool* consistent)
+bool readEndRecord(const zlib_filefunc64_32_def_s& io, void* file, uint64_t position,
+                   EndRecord* record, bool* consistent)
 {
-    const uint64_t position = findSignatureBackward(io, file, kEndRecordSignature);
-    if (position == 0) {
-        return false;
-    }
     unsigned char bytes[kEndRecordSize];
     if (!readAt(io, file, position, bytes, kEndRecordSize)) {
         return false;
@@ -262,12 +258,13 @@ unzFile openArchive(const void* path, const zlib_filefunc64_32_def_s& io, int op
     if (file == nullptr) {
         return nullptr;
     }
+    // Every archive ends with the classic end record, zip64 ones included;
+    // finding it first spares a second search over the last 64 KB.
     EndRecord record;
     bool consistent = false;
-    bool found = readZip64EndRecord(io, file, &record, &consistent);
-    if (!found) {
-        found = readEndRecord(io, file, &record, &consistent);
-    }
+    const uint64_t endRecord = findSignatureBackward(io, file, kEndRecordSignature);
+    bool found = endRecord != 0 && (readZip64EndRecord(io, file, endRecord, &record, &consistent) ||
+                                    readEndRecord(io, file, endRecord, &record, &consistent));
     const uint64_t centralEnd = record.centralOffset + record.centralSize;
     if (!found || !consistent || centralEnd < record.centralOffset ||
         record.position < centralEnd) {
