@@ -233,6 +233,10 @@ TEST(ValTree, IteratorStaysWithinTheChildren)
     ++it;
     EXPECT_FALSE(it != tree.end()) << "an increment past the end stays at the end";
     EXPECT_TRUE((*it).isNull());
+    for (ValTree& child : tree) {
+        child = child.getKey() + "!";
+    }
+    EXPECT_EQ(dump(tree), "(a=a!)(b=b!)(c=c!)");
 }
 
 TEST(ValTree, ListsHeldInOneValue)
