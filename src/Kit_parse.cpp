@@ -259,6 +259,64 @@ float parseRange(float fallback, const std::string& text, float t)
     return t * hi + (1.0f - t) * lo;
 }
 
+void parseVector(const gx::ValueMap& map, const std::string& key, int& a, int& b,
+                 char separator)
+{
+    a = 0;
+    b = 0;
+    const auto found = map.find(key);
+    if (found != map.end()) {
+        parseVector(found->second.asString(), a, b, separator);
+    }
+}
+
+void parseRange(const gx::ValueMap& map, const std::string& key, int& lo, int& hi)
+{
+    parseVector(map, key, lo, hi, '-');
+}
+
+void parseRangeArray(const gx::ValueMap& map, const std::string& key, std::vector<int>& lows,
+                     std::vector<int>& highs)
+{
+    const auto found = map.find(key);
+    if (found == map.end()) {
+        return;
+    }
+    std::vector<std::string> ranges;
+    split(found->second.asString(), ',', ranges, true);
+    for (const auto& range : ranges) {
+        std::vector<std::string> ends;
+        split(range, '-', ends, true);
+        if (ends.empty()) {
+            continue;
+        }
+        lows.push_back(static_cast<int>(readLong(ends[0])));
+        highs.push_back(static_cast<int>(readLong(ends.size() > 1 ? ends[1] : ends[0])));
+    }
+}
+
+gx::ValueMap& safeValueMapKey(gx::ValueMap& map, const std::string& key)
+{
+    gx::Value& value = map[key];
+    if (value.getType() == gx::Value::Type::MAP) {
+        return value.asValueMap();
+    }
+    static gx::ValueMap empty;
+    empty.clear();
+    return empty;
+}
+
+gx::ValueVector& safeValueVectorKey(gx::ValueMap& map, const std::string& key)
+{
+    gx::Value& value = map[key];
+    if (value.getType() == gx::Value::Type::VECTOR) {
+        return value.asValueVector();
+    }
+    static gx::ValueVector empty;
+    empty.clear();
+    return empty;
+}
+
 void encodeBase64(const unsigned char* bytes, size_t length, std::string& out)
 {
     size_t size = 0;

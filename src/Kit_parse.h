@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GXValue.h"
 #include "Words.h"
 
 // ---- splitting ------------------------------------------------------------
@@ -60,6 +61,23 @@ void parseVector(const std::string& text, int& a, int& b, char separator);
 // fallback for an empty text or one without "-"; otherwise the two ends lo-hi
 // (one number serving as both) mixed by t, which is clamped to 0..1.
 float parseRange(float fallback, const std::string& text, float t);
+
+// The same, read from the text of a property-list entry: a and b are 0 when
+// the key is missing.
+void parseVector(const gx::ValueMap& map, const std::string& key, int& a, int& b,
+                 char separator);
+// An entry "lo-hi" (or a single number for both).
+void parseRange(const gx::ValueMap& map, const std::string& key, int& lo, int& hi);
+// An entry "lo-hi,lo-hi,n,...": each piece appends its ends to lows and highs
+// (a single number to both); the vectors are never emptied.
+void parseRangeArray(const gx::ValueMap& map, const std::string& key, std::vector<int>& lows,
+                     std::vector<int>& highs);
+
+// The map or vector held under the key (the lookup adds a null entry for a
+// missing key, as the map's index operator does); otherwise a shared empty
+// one, which is emptied again on every call, so write nothing into it.
+gx::ValueMap& safeValueMapKey(gx::ValueMap& map, const std::string& key);
+gx::ValueVector& safeValueVectorKey(gx::ValueMap& map, const std::string& key);
 
 // Reading one piece of a split text: strtol (base 10) or strtof. A piece
 // that holds no number at all reads as 0 and is logged.

@@ -249,3 +249,50 @@ TEST(KitParse, MalformedValuesAreLoggedAndReadAsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitParse, PropertyListEntries)
+{
+    gx::ValueMap map;
+    map["size"] = gx::Value("3 4");
+    map["count"] = gx::Value(12);
+    map["range"] = gx::Value("2-9");
+    map["ranges"] = gx::Value("1-3,5,-");
+    map["child"] = gx::Value(gx::ValueMap{{"x", gx::Value(1)}});
+    map["list"] = gx::Value(gx::ValueVector{gx::Value(1), gx::Value(2)});
+
+    int a = 9;
+    int b = 9;
+    Kit::parseVector(map, "size", a, b, ' ');
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 4);
+    Kit::parseVector(map, "count", a, b, ' ');
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 12);
+    Kit::parseVector(map, "missing", a, b, ' ');
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    Kit::parseRange(map, "range", a, b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 9);
+
+    std::vector<int> lows{0};
+    std::vector<int> highs{0};
+    Kit::parseRangeArray(map, "ranges", lows, highs);
+    Kit::parseRangeArray(map, "missing", lows, highs);
+    EXPECT_EQ(lows, (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(highs, (std::vector<int>{0, 3, 5}));
+
+    EXPECT_EQ(Kit::safeValueMapKey(map, "child").size(), 1u);
+    EXPECT_EQ(Kit::safeValueVectorKey(map, "list").size(), 2u);
+    gx::ValueMap& none = Kit::safeValueMapKey(map, "list");
+    EXPECT_TRUE(none.empty());
+    none["scribble"] = gx::Value(1);  // a careless caller...
+    EXPECT_TRUE(Kit::safeValueMapKey(map, "absent").empty());  // ...does not reach the next one
+    EXPECT_TRUE(Kit::safeValueVectorKey(map, "child").empty());
+    EXPECT_TRUE(map.count("absent"));  // the lookup inserted a null entry
+    EXPECT_TRUE(map["absent"].isNull());
+}
+
+}  // namespace
