@@ -1,0 +1,132 @@
+#pragma once
+// Small value types shared by the whole engine: colours as bytes or floats, the
+// blend-function pair, and two shared constants.
+//
+// Converting a float channel to a byte multiplies by 255 and truncates, keeping
+// the low 8 bits: no rounding and no clamping (2.0 becomes 254, -0.5 becomes
+// 129). A byte becomes a float by dividing by 255.
+
+#include <cstdint>
+#include <string>
+
+namespace gx {
+
+struct Color4B;
+struct Color4F;
+
+struct Color3B {
+    Color3B() = default;
+    Color3B(uint8_t red, uint8_t green, uint8_t blue) : r(red), g(green), b(blue) {}
+    // Drops the alpha.
+    explicit Color3B(const Color4B& color);
+    explicit Color3B(const Color4F& color);
+
+    bool operator==(const Color3B& right) const;
+    bool operator==(const Color4B& right) const;
+    bool operator==(const Color4F& right) const;
+    bool operator!=(const Color3B& right) const { return !(*this == right); }
+    bool operator!=(const Color4B& right) const { return !(*this == right); }
+    bool operator!=(const Color4F& right) const { return !(*this == right); }
+
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+
+    static const Color3B WHITE;
+    static const Color3B YELLOW;
+    static const Color3B GREEN;
+    static const Color3B BLUE;
+    static const Color3B RED;
+    static const Color3B MAGENTA;
+    static const Color3B BLACK;
+    static const Color3B ORANGE;
+    static const Color3B GRAY;
+};
+
+struct Color4B {
+    // Transparent black.
+    Color4B() = default;
+    Color4B(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) : r(red), g(green), b(blue), a(alpha) {}
+    // Opaque.
+    explicit Color4B(const Color3B& color);
+    explicit Color4B(const Color4F& color);
+
+    bool operator==(const Color4B& right) const;
+    bool operator==(const Color3B& right) const;
+    bool operator==(const Color4F& right) const;
+    bool operator!=(const Color4B& right) const { return !(*this == right); }
+    bool operator!=(const Color3B& right) const { return !(*this == right); }
+    bool operator!=(const Color4F& right) const { return !(*this == right); }
+
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    uint8_t a = 0;
+
+    static const Color4B WHITE;
+    static const Color4B YELLOW;
+    static const Color4B GREEN;
+    static const Color4B BLUE;
+    static const Color4B RED;
+    static const Color4B MAGENTA;
+    static const Color4B BLACK;
+    static const Color4B ORANGE;
+    static const Color4B GRAY;
+};
+
+struct Color4F {
+    Color4F() = default;
+    Color4F(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+    // Opaque.
+    explicit Color4F(const Color3B& color);
+    explicit Color4F(const Color4B& color);
+
+    // Exact float comparisons: equal only to the very same channel values.
+    bool operator==(const Color4F& right) const;
+    bool operator==(const Color3B& right) const;
+    bool operator==(const Color4B& right) const;
+    bool operator!=(const Color4F& right) const { return !(*this == right); }
+    bool operator!=(const Color3B& right) const { return !(*this == right); }
+    bool operator!=(const Color4B& right) const { return !(*this == right); }
+
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 0.0f;
+
+    static const Color4F WHITE;
+    static const Color4F YELLOW;
+    static const Color4F GREEN;
+    static const Color4F BLUE;
+    static const Color4F RED;
+    static const Color4F MAGENTA;
+    static const Color4F BLACK;
+    static const Color4F ORANGE;
+    static const Color4F GRAY;
+};
+
+// Source and destination factors for the GL blend function.
+struct BlendFunc {
+    uint32_t src;
+    uint32_t dst;
+
+    bool operator==(const BlendFunc& right) const { return src == right.src && dst == right.dst; }
+    bool operator!=(const BlendFunc& right) const { return !(*this == right); }
+
+    // ONE, ZERO: the source replaces what is drawn.
+    static const BlendFunc DISABLE;
+    // ONE, ONE_MINUS_SRC_ALPHA: colours already multiplied by their alpha.
+    static const BlendFunc ALPHA_PREMULTIPLIED;
+    // SRC_ALPHA, ONE_MINUS_SRC_ALPHA: straight alpha.
+    static const BlendFunc ALPHA_NON_PREMULTIPLIED;
+    // SRC_ALPHA, ONE: light adds up.
+    static const BlendFunc ADDITIVE;
+};
+
+// Handed out by functions that return a string by reference and have none.
+extern const std::string STD_STRING_EMPTY;
+
+// "No such index".
+constexpr int64_t GX_INVALID_INDEX = -1;
+
+}  // namespace gx
