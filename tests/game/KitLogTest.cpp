@@ -15,7 +15,8 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-// Keeps -Wformat-zero-length quiet where the empty format is the point.
+// The empty format is a case of its own here.
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
 const char* const kEmpty = "";
 
 TEST(KitLog, LinesStreamsAndTheClosedPeriods)
