@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Kit.h"
 #include "Kit_parse.h"
 
 namespace {
@@ -551,8 +552,7 @@ ItemType Constants::getSariraItem(char c)
     if (c == 'C') {
         return 78;
     }
-    const int digit = c - '0';
-    return 70 + (digit < 0 ? 0 : digit > 10 ? 10 : digit);
+    return 70 + clampi(c - '0', 0, 10);
 }
 
 char Constants::getEquipableChar(int slot)
@@ -585,7 +585,7 @@ int Constants::getLevelZ(int z)
     if (isExtraLevel(z)) {
         return (z - 11) / 10 + 1;
     }
-    return z < 0 ? 0 : z > 10 ? 10 : z;
+    return clampi(z, 0, 10);
 }
 
 int Constants::getExtraLevelZ(int dungeon, int extra)
@@ -700,6 +700,26 @@ float Constants::getPatternDifficulty(PatternType pattern)
     }
 }
 
+int Constants::getWallThickness(PatternType pattern, int min, int max, float t)
+{
+    if (between(pattern, 2, kLastPattern)) {
+        const uint32_t flags = kPatternFlags[pattern];
+        if (flags & 16) {
+            min = max = 7;
+        } else if (flags & 8) {
+            min = max = 1;
+        } else {
+            if (flags & 2) {
+                max = min;
+            }
+            if (flags & 4) {
+                min = max;
+            }
+        }
+    }
+    return withinRange(min, max, t);
+}
+
 bool isStyleLight(StyleType style) { return between(style, 1, 3); }
 bool isStyleDark(StyleType style) { return between(style, 4, 6); }
 bool isStyleMountain(StyleType style) { return between(style, 7, 9); }
@@ -782,6 +802,24 @@ void Constants::compassDirToButtons(CompassDir dir, ButtonType& first, ButtonTyp
         first = kButtons[dir][0];
         second = kButtons[dir][1];
     }
+}
+
+void Constants::parseBlockSize(const std::string& text, V3f& out, const V3f& blockSize)
+{
+    if (text.empty()) {
+        return;
+    }
+    std::vector<std::string> parts;
+    split(text, ',', parts, true);
+    const float sizes[3] = {blockSize.x, blockSize.y, blockSize.z};
+    float values[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < 3 && i < parts.size(); ++i) {
+        values[i] = Kit::readFloat(parts[i]);
+        if (parts[i].back() == 'b') {
+            values[i] *= sizes[i];
+        }
+    }
+    out.set(values[0], values[1], values[2]);
 }
 
 // ---- bindings ------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KitTypes.h"
 #include "Lazy.h"
 #include "Words.h"
 #include "gxTypes.h"
@@ -72,6 +73,15 @@ inline constexpr char kCommon[] = "Common";
 inline constexpr char kIdle[] = "idle";
 // The name on the last line of the gold tier of "Backers.txt".
 inline constexpr char kLastGoldBacker[] = "Odalys Brenneke";
+
+// ---- positions -------------------------------------------------------------
+// The gravity an area starts with.
+inline constexpr gx::Vec3 kMoveSystemDefaultGravity{0.0f, 0.0f, -1618.0f};
+// The inset of the text inside the dialogue box.
+inline constexpr gx::Vec2 kDialogueMargin{7.0f, 4.0f};
+// Far outside every area: where a creature waits when no place was found for
+// it. Compared exactly.
+inline constexpr gx::Vec2 kAIOffscreenPos{-99999.0f, 0.0f};
 
 // ---- colours and blending -------------------------------------------------
 extern const Lazy<gx::Color3B> kRefillRuneStartColor;
@@ -206,6 +216,28 @@ struct Binding {
     int player = -1;
 };
 
+// ---- item statuses ---------------------------------------------------------------
+// Where an item lies in an area and what became of it.
+struct ItemStatus {
+    enum Type : int {
+        none = 0,
+        hidden = 1,     // its carrier fell and it was not dropped
+        dropped = 2,    // lying loose
+        collected = 3,
+    };
+
+    ItemStatus() = default;
+    ItemStatus(int index, ItemType type, const V3f& pos, Type status)
+        : index(index), type(type), pos(pos), status(status)
+    {
+    }
+
+    int index = -1;  // the record's number within its area; -1 for none
+    ItemType type = 0;
+    V3f pos;
+    Type status = none;
+};
+
 // ---- lookups -------------------------------------------------------------------
 struct Constants {
     // Crafting recipes: the result, then the two ingredients. The first row
@@ -305,6 +337,9 @@ struct Constants {
     static bool isTeasePattern(PatternType pattern);
     static bool isPatternSecret(PatternType pattern);
     static float getPatternDifficulty(PatternType pattern);
+    // The wall thickness of an area of this pattern, at t (0..1) between min
+    // and max unless the pattern fixes or narrows the range.
+    static int getWallThickness(PatternType pattern, int min, int max, float t);
     static int getStyleNumber(StyleType style);
 
     // -- health units: four per heart --
@@ -316,6 +351,11 @@ struct Constants {
     // Appends the seven notes of the note's major scale.
     static void getMusicKey(NoteType root, std::vector<NoteType>& out);
     static NoteType getDrumNote(NoteType root);
+
+    // -- positions --
+    // "x,y,z" (missing parts 0); a number ending in "b" counts blocks of the
+    // matching axis of blockSize. An empty text leaves out as it was.
+    static void parseBlockSize(const std::string& text, V3f& out, const V3f& blockSize);
 
     // -- input --
     // The d-pad buttons of a direction: second is -1 for the straight ones.

@@ -33,18 +33,6 @@ int base64Value(unsigned char c)
     return -1;
 }
 
-// t limited to 0..1: a NaN counts as 0 and an infinity, of either sign, as 1.
-float unitInterval(float t)
-{
-    if (std::isnan(t)) {
-        return 0.0f;
-    }
-    if (std::isinf(t) || t > 1.0f) {
-        return 1.0f;
-    }
-    return t < 0.0f ? 0.0f : t;
-}
-
 }  // namespace
 
 void split(const std::string& text, char separator, std::vector<std::string>& out,
@@ -242,21 +230,45 @@ void parseVector(const std::string& text, int& a, int& b, char separator)
     b = pieces.size() > 1 ? static_cast<int>(readLong(pieces[1])) : a;
 }
 
+void parseVector(const std::string& text, gx::Vec2& out, char separator)
+{
+    std::vector<std::string> pieces;
+    split(text, separator, pieces, true);
+    if (pieces.empty()) {
+        return;
+    }
+    out.x = readFloat(pieces[0]);
+    out.y = pieces.size() > 1 ? readFloat(pieces[1]) : out.x;
+}
+
+gx::Vec2 parseVector(const std::string& text, char separator)
+{
+    gx::Vec2 out;
+    parseVector(text, out, separator);
+    return out;
+}
+
+void parseSize(const std::string& text, gx::Size& out, char separator)
+{
+    const gx::Vec2 size = parseVector(text, separator);
+    out.setSize(size.x, size.y);
+}
+
+gx::Size parseSize(const std::string& text, char separator)
+{
+    gx::Size out;
+    parseSize(text, out, separator);
+    return out;
+}
+
 float parseRange(float fallback, const std::string& text, float t)
 {
     if (text.find('-') == std::string::npos) {
         return fallback;
     }
-    std::vector<std::string> pieces;
-    split(text, '-', pieces, true);
-    float lo = 0.0f;
-    float hi = 0.0f;
-    if (!pieces.empty()) {
-        lo = readFloat(pieces[0]);
-        hi = pieces.size() > 1 ? readFloat(pieces[1]) : lo;
-    }
-    t = unitInterval(t);
-    return t * hi + (1.0f - t) * lo;
+    const gx::Vec2 ends = parseVector(text, '-');
+    t = clampf01(t);
+    return t * ends.y + (1.0f - t) * ends.x;
 }
 
 void parseVector(const gx::ValueMap& map, const std::string& key, int& a, int& b,

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "GXGeometry.h"
 #include "GXValue.h"
+#include "GXVec2.h"
 #include "Words.h"
 
 // ---- splitting ------------------------------------------------------------
@@ -57,6 +59,13 @@ int64_t parseFlags(const std::string& text, const Words::Table& table);
 // Two integers joined by the separator. One number sets both; a text without
 // pieces leaves a and b as they were.
 void parseVector(const std::string& text, int& a, int& b, char separator);
+
+// The same for floats: (p0, p1), (p0, p0), or out left as it was.
+void parseVector(const std::string& text, gx::Vec2& out, char separator);
+gx::Vec2 parseVector(const std::string& text, char separator);  // from (0, 0)
+// As parseVector from (0, 0), as width and height.
+void parseSize(const std::string& text, gx::Size& out, char separator);
+gx::Size parseSize(const std::string& text, char separator);
 
 // fallback for an empty text or one without "-"; otherwise the two ends lo-hi
 // (one number serving as both) mixed by t, which is clamped to 0..1.

@@ -296,3 +296,31 @@ TEST(KitParse, PropertyListEntries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitParse, FloatPairsAndSizes)
+{
+    gx::Vec2 point(5.0f, 6.0f);
+    Kit::parseVector("", point, ' ');
+    EXPECT_EQ(point.x, 5.0f);
+    EXPECT_EQ(point.y, 6.0f);
+    Kit::parseVector("1.5", point, ' ');
+    EXPECT_EQ(point.x, 1.5f);
+    EXPECT_EQ(point.y, 1.5f);
+    Kit::parseVector("-2 0.25", point, ' ');
+    EXPECT_EQ(point.x, -2.0f);
+    EXPECT_EQ(point.y, 0.25f);
+    point = Kit::parseVector("", ' ');
+    EXPECT_TRUE(point.isZero());
+
+    gx::Size size(9.0f, 9.0f);
+    Kit::parseSize("", size, 'x');
+    EXPECT_EQ(size.width, 0.0f);  // unlike parseVector, a size starts from nothing
+    EXPECT_EQ(size.height, 0.0f);
+    size = Kit::parseSize("420x240", 'x');
+    EXPECT_EQ(size.width, 420.0f);
+    EXPECT_EQ(size.height, 240.0f);
+}
+
+}  // namespace
