@@ -317,12 +317,14 @@ constexpr uint32_t kFnvPrime = 16777619u;
 uint32_t hashText(const char* text)
 {
     uint32_t h = kFnvBasis;
-    int i = 0;
-    do {
+    // The first byte counts even when it is the terminator, and nothing past a
+    // terminator is read.
+    for (int i = 0;;) {
         h = (h * kFnvPrime) ^ static_cast<unsigned char>(text[i]);
-        ++i;
-    } while (i < 1024 && text[i] != 0);
-    return h;
+        if (text[i] == 0 || ++i >= 1024 || text[i] == 0) {
+            return h;
+        }
+    }
 }
 
 }  // namespace

@@ -349,6 +349,60 @@ TEST(Patterns, FlagWordsAndClasses)
     EXPECT_EQ(Constants::getPatternDifficulty(96), 0.0f);
 }
 
+TEST(Patterns, WallThickness)
+{
+    struct Case {
+        const char* pattern;
+        int min, max;
+        float t;
+        int thickness;
+    };
+    const Case cases[] = {
+        {"stairs2", 2, 5, 0.5f, 1},            // bit 8: always 1
+        {"stairs2", 9, 12, 1.0f, 1},
+        {"zeroShipInterior", 2, 5, 0.0f, 7},   // bit 16: always 7
+        {"junction", 2, 5, 1.0f, 2},           // bit 2: the minimum
+        {"tunnel", 2, 5, 0.0f, 5},             // bit 4: the maximum
+        {"blank", 2, 5, 0.5f, 4},              // 2 + 1.5, rounded away from zero
+        {"twoIslands", 2, 5, 0.0f, 2},
+        {"twoIslands", 2, 5, 2.0f, 5},
+    };
+    for (const Case& c : cases) {
+        const PatternType pattern = Words::lookup(Words::kPatterns, c.pattern);
+        EXPECT_EQ(Constants::getWallThickness(pattern, c.min, c.max, c.t), c.thickness)
+            << c.pattern;
+    }
+    EXPECT_EQ(Constants::getWallThickness(200, 3, 3, 0.7f), 3);
+}
+
+TEST(Positions, BlockSizeText)
+{
+    const V3f block(20.0f, 20.0f, 10.0f);
+    V3f out(1.0f, 2.0f, 3.0f);
+    Constants::parseBlockSize("", out, block);
+    EXPECT_EQ(out, V3f(1.0f, 2.0f, 3.0f));
+    Constants::parseBlockSize("2b,3", out, block);
+    EXPECT_EQ(out, V3f(40.0f, 3.0f, 0.0f));
+    Constants::parseBlockSize("1.5b,,2b,0.5b", out, block);
+    EXPECT_EQ(out, V3f(30.0f, 40.0f, 5.0f));
+    Constants::parseBlockSize(",", out, block);
+    EXPECT_EQ(out, V3f::ZERO);
+
+    EXPECT_EQ(kMoveSystemDefaultGravity.z, -1618.0f);
+    EXPECT_EQ(kDialogueMargin.x, 7.0f);
+    EXPECT_EQ(kDialogueMargin.y, 4.0f);
+    EXPECT_EQ(kAIOffscreenPos.x, -99999.0f);
+
+    const ItemStatus blank;
+    EXPECT_EQ(blank.index, -1);
+    EXPECT_EQ(blank.type, 0);
+    EXPECT_EQ(blank.pos, V3f::ZERO);
+    EXPECT_EQ(blank.status, ItemStatus::none);
+    ItemStatus copy = ItemStatus(4, 22, V3f(1.0f, 2.0f, 0.0f), ItemStatus::dropped);
+    EXPECT_EQ(copy.index, 4);
+    EXPECT_EQ(copy.status, ItemStatus::dropped);
+}
+
 TEST(Styles, GroupsAndNumbers)
 {
     const int numbers[] = {0, 0, 0, 0, 2, 2, 2, 3, 3, 3, 1, 0, 0, 0, 0, 0};
