@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+namespace gx {
+class Rect;
+class Vec2;
+class Vec3;
+struct Color3B;
+struct Color4B;
+}  // namespace gx
+
 #define KIT_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
 namespace Kit {
@@ -92,6 +100,12 @@ const char* getOSVersion();
 float triangleWave(float t, float p);  // 0 at the start of a period, 1 at its middle
 float sineWave(float t, float p);      // the same, smoothly
 float squareWave(float t, float p);    // 0 in the first half, 1 in the second
+
+// ---- shapes -------------------------------------------------------------------
+// A w by h area shrunk by the fraction inset on every side.
+gx::Rect rect(float w, float h, float inset);
+// Even-odd crossing test; an empty polygon contains nothing.
+bool isInsidePolygon(const gx::Vec2& point, const std::vector<gx::Vec2>& polygon);
 
 // ---- choice without repetition ----------------------------------------------
 // A value in 0..count-1 not yet in used, appended to it; once all are used,
@@ -186,3 +200,22 @@ float prepRoundf(float x);
 float mixf(float a, float b, float t);
 double mix(double a, double b, double t);
 float mix4f(float s, float t, float a, float b, float c, float d);
+
+// Vectors and colours. Roundings go halves away from zero; mixes work in
+// double and store floats; colour channels are truncated towards zero.
+void round(gx::Vec2& v);
+gx::Vec2 roundVec2(float x, float y);
+gx::Vec2 vecScaled(const gx::Vec2& v, float length);  // normalised, times length
+gx::Vec2 mix(const gx::Vec2& a, const gx::Vec2& b, double t);
+gx::Vec3 mix(const gx::Vec3& a, const gx::Vec3& b, double t);
+gx::Color3B mix(const gx::Color3B& a, const gx::Color3B& b, double t);  // low 8 bits of each channel
+
+// Colours in tables are one hexadecimal number 0xRRGGBB. The text form reads
+// "#RRGGBB" (any first byte is skipped when there are 7 or more) or "RRGGBB";
+// a shorter text is black.
+gx::Color3B rgb(const std::string& text);
+gx::Color3B rgb(unsigned value);
+gx::Color4B rgb4(unsigned value);  // opaque
+unsigned hex(const gx::Color3B& color);
+// Each channel times tone, kept within 0..255.
+gx::Color3B applyTone(const gx::Color3B& color, float tone);

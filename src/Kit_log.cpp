@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,15 +32,21 @@ void _stringWithFormat(char* out, const char* format, va_list args)
     std::vsnprintf(out, kFormatLimit, format, args);
 }
 
+// Reopens the C stream on the log, remembering where it wrote before. The
+// log is tried first: a failed freopen would leave the stream closed.
 void redirect(FILE* stream, int* saved, const char* path)
 {
-    std::fflush(stream);
-    *saved = dup(fileno(stream));
-    if (std::freopen(path, "a", stream) == nullptr) {
+    int probe = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (probe < 0) {
         return;
     }
-    // Line by line, so C output interleaves with the game's own lines.
-    std::setvbuf(stream, nullptr, stream == stdout ? _IOLBF : _IONBF, 0);
+    close(probe);
+    std::fflush(stream);
+    *saved = dup(fileno(stream));
+    if (std::freopen(path, "a", stream) != nullptr) {
+        // Line by line, so C output interleaves with the game's own lines.
+        std::setvbuf(stream, nullptr, stream == stdout ? _IOLBF : _IONBF, 0);
+    }
 }
 
 void restore(FILE* stream, int* saved)

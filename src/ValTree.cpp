@@ -129,16 +129,6 @@ void ValTree::removeChild(const std::string& key)
     _children.resize(kept);
 }
 
-ValTree::Iterator& ValTree::Iterator::operator++()
-{
-    int count = _node->size();
-    ++_index;
-    if (_index < 0 || _index > count) {
-        _index = count;
-    }
-    return *this;
-}
-
 // ---- lookups and paths --------------------------------------------------------
 
 ValTree& ValTree::null()

@@ -67,19 +67,34 @@ public:
     // The shared blank node, emptied if something was stored in it.
     static ValTree& null();
 
-    class Iterator {
+    // Walks the children by index; an increment never leaves 0..size, and
+    // dereferencing past the end gives the blank node.
+    template <typename Node>
+    class BasicIterator {
     public:
-        Iterator(int index, const ValTree* node) : _index(index), _node(node) {}
-        Iterator& operator++();
-        bool operator!=(const Iterator& other) const { return _index != other._index; }
-        const ValTree& operator*() const { return _node->getIndex(_index); }
+        BasicIterator(int index, Node* node) : _index(index), _node(node) {}
+        BasicIterator& operator++()
+        {
+            const int count = _node->size();
+            ++_index;
+            if (_index < 0 || _index > count) {
+                _index = count;
+            }
+            return *this;
+        }
+        bool operator!=(const BasicIterator& other) const { return _index != other._index; }
+        Node& operator*() const { return _node->getIndex(_index); }
 
     private:
         int _index;
-        const ValTree* _node;
+        Node* _node;
     };
-    Iterator begin() const { return Iterator(0, this); }
-    Iterator end() const { return Iterator(size(), this); }
+    using Iterator = BasicIterator<ValTree>;
+    using ConstIterator = BasicIterator<const ValTree>;
+    Iterator begin() { return Iterator(0, this); }
+    Iterator end() { return Iterator(size(), this); }
+    ConstIterator begin() const { return ConstIterator(0, this); }
+    ConstIterator end() const { return ConstIterator(size(), this); }
 
     // ---- lists held in one value -------------------------------------------
     std::vector<int64_t> getInts(char separator) const;

@@ -71,6 +71,26 @@ TEST(KitLog, OnlyTheFirstOpenOfAProcessTruncates)
     EXPECT_EQ(readFile(root.file("Log.txt")), "three\n");
 }
 
+TEST(KitLog, AnUnwritableLogLeavesTheStreamsWorking)
+{
+    TempDir root;
+    writeFile(root.file("out.txt"), "");
+    int status = inChild([&] {
+        if (std::freopen(root.file("out.txt").c_str(), "w", stdout) == nullptr) {
+            _exit(2);
+        }
+        Kit::setGameRoot(root.path() + "/no/such/folder");
+        Kit::logOpen();
+        Kit::log("nowhere");
+        std::printf("still on stdout\n");
+        Kit::logClose();
+        std::printf("and after\n");
+        std::fflush(stdout);
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(root.file("out.txt")), "still on stdout\nand after\n");
+}
+
 TEST(KitLog, FormattedTextCanBePassedOn)
 {
     TempDir root;

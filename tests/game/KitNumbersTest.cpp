@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "GXGeometry.h"
+#include "GXVec2.h"
+#include "GXVec3.h"
 #include "Kit.h"
+#include "gxTypes.h"
 
 namespace {
 
@@ -99,6 +103,51 @@ TEST(KitNumbers, MixesAndWaves)
     EXPECT_NEAR(Kit::sineWave(3, 4), Kit::sineWave(1, 4), 1e-6);
     EXPECT_EQ(Kit::squareWave(1, 4), 0);
     EXPECT_EQ(Kit::squareWave(3, 4), 1);
+}
+
+TEST(KitNumbers, ColoursVectorsAndShapes)
+{
+    const gx::Color3B orange(255, 128, 0);
+    EXPECT_EQ(rgb(std::string("#FF8000")), orange);
+    EXPECT_EQ(rgb(std::string("ff8000")), orange);
+    EXPECT_EQ(rgb(std::string("xff8000")), orange);
+    EXPECT_EQ(rgb(std::string("fff")), gx::Color3B(0, 0, 0));
+    EXPECT_EQ(rgb(0x123456u), gx::Color3B(0x12, 0x34, 0x56));
+    EXPECT_EQ(rgb4(0x123456u), gx::Color4B(0x12, 0x34, 0x56, 255));
+    EXPECT_EQ(hex(orange), 0xFF8000u);
+    EXPECT_EQ(applyTone(gx::Color3B(200, 100, 0), 1.5f), gx::Color3B(255, 150, 0));
+    EXPECT_EQ(applyTone(gx::Color3B(200, 100, 1), -1.0f), gx::Color3B(0, 0, 0));
+    EXPECT_EQ(applyTone(gx::Color3B(200, 100, 1), kNan), gx::Color3B(0, 0, 0));
+    EXPECT_EQ(mix(gx::Color3B(0, 100, 255), gx::Color3B(255, 0, 0), 0.5), gx::Color3B(127, 50, 127));
+
+    gx::Vec2 v(2.5f, -2.5f);
+    round(v);
+    EXPECT_EQ(v.x, 3);
+    EXPECT_EQ(v.y, -3);
+    EXPECT_EQ(roundVec2(0.5f, 1.49f).x, 1);
+    EXPECT_EQ(roundVec2(0.5f, 1.49f).y, 1);
+    gx::Vec2 scaled = vecScaled(gx::Vec2(3, 4), 10);
+    EXPECT_FLOAT_EQ(scaled.x, 6);
+    EXPECT_FLOAT_EQ(scaled.y, 8);
+    gx::Vec2 half = mix(gx::Vec2(0, 10), gx::Vec2(10, 20), 0.25);
+    EXPECT_EQ(half.x, 2.5f);
+    EXPECT_EQ(half.y, 12.5f);
+    EXPECT_EQ(mix(gx::Vec3(0, 0, 4), gx::Vec3(2, 2, 8), 0.5).z, 6);
+
+    gx::Rect inner = Kit::rect(200, 100, 0.1f);
+    EXPECT_FLOAT_EQ(inner.origin.x, 20);
+    EXPECT_FLOAT_EQ(inner.origin.y, 10);
+    EXPECT_FLOAT_EQ(inner.size.width, 160);
+    EXPECT_FLOAT_EQ(inner.size.height, 80);
+
+    const std::vector<gx::Vec2> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<gx::Vec2> notch = {{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}};
+    EXPECT_TRUE(Kit::isInsidePolygon({5, 5}, square));
+    EXPECT_FALSE(Kit::isInsidePolygon({15, 5}, square));
+    EXPECT_FALSE(Kit::isInsidePolygon({-1, 5}, square));
+    EXPECT_TRUE(Kit::isInsidePolygon({5, 2}, notch));
+    EXPECT_FALSE(Kit::isInsidePolygon({5, 8}, notch)) << "inside the notch is outside";
+    EXPECT_FALSE(Kit::isInsidePolygon({1, 1}, {}));
 }
 
 }  // namespace

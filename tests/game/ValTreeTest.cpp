@@ -233,6 +233,10 @@ TEST(ValTree, IteratorStaysWithinTheChildren)
     ++it;
     EXPECT_FALSE(it != tree.end()) << "an increment past the end stays at the end";
     EXPECT_TRUE((*it).isNull());
+    for (ValTree& child : tree) {
+        child = child.getKey() + "!";
+    }
+    EXPECT_EQ(dump(tree), "(a=a!)(b=b!)(c=c!)");
 }
 
 TEST(ValTree, ListsHeldInOneValue)
@@ -314,21 +318,19 @@ TEST(ValTree, SavesWholeOrNotAtAll)
 
 TEST(ValTree, SizeCapKeepsWhatFits)
 {
-    // Exactly 8 MiB of lines, each "k  " and 13 digits and a line feed.
-    const size_t lineLength = 17;
+    // Exactly 8 MiB in lines of 1 KiB: "k", two blanks, a number, padding.
     std::string text;
     text.reserve(ValTree::kMaxTextSize + 64);
     size_t lines = 0;
-    while (text.size() + lineLength <= ValTree::kMaxTextSize) {
-        char line[32];
-        std::snprintf(line, sizeof line, "k  %013zu\n", lines++);
-        text += line;
+    while (text.size() < ValTree::kMaxTextSize) {
+        std::string line = "k  " + std::to_string(lines++) + " ";
+        text += line + std::string(1023 - line.size(), 'v') + "\n";
     }
-    text += std::string(ValTree::kMaxTextSize - text.size() - 1, 'z') + "\n";
     ASSERT_EQ(text.size(), ValTree::kMaxTextSize);
     ValTree whole;
     whole.parseData(text);
-    EXPECT_EQ(static_cast<size_t>(whole.size()), lines + 1);
+    EXPECT_EQ(static_cast<size_t>(whole.size()), lines);
+    EXPECT_EQ(whole.getIndex(static_cast<int>(lines) - 1).getInt(), static_cast<int64_t>(lines) - 1);
 
     TempDir root;
     ASSERT_EQ(inChild([&] {
@@ -343,9 +345,9 @@ TEST(ValTree, SizeCapKeepsWhatFits)
     std::string log = readFile(root.file("Log.txt"));
     EXPECT_NE(log.find("*** WARNING: ValTree parse truncated due to exceeding maximum file size\n"),
               std::string::npos);
-    EXPECT_NE(log.find("ValTree: reading stopped at line " + std::to_string(lines + 2)), std::string::npos)
+    EXPECT_NE(log.find("ValTree: reading stopped at line " + std::to_string(lines + 1)), std::string::npos)
         << log;
-    EXPECT_NE(log.find("children " + std::to_string(lines + 1)), std::string::npos);
+    EXPECT_NE(log.find("children " + std::to_string(lines)), std::string::npos);
 }
 
 TEST(ValTree, BadInputGivesAPartialTreeAndALogLine)
