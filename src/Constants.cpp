@@ -18,12 +18,6 @@
 
 namespace {
 
-gx::Color3B hexColor(uint32_t rrggbb)
-{
-    return gx::Color3B(static_cast<uint8_t>(rrggbb >> 16), static_cast<uint8_t>(rrggbb >> 8),
-                       static_cast<uint8_t>(rrggbb));
-}
-
 const gx::Color3B& white()
 {
     static const gx::Color3B color(255, 255, 255);
@@ -59,8 +53,8 @@ const Lazy<gx::Color3B> kInventoryLabelColor{[]() -> const gx::Color3B& {
 const Lazy<std::array<gx::Color3B, 6>> kEquipableColors{
     []() -> const std::array<gx::Color3B, 6>& {
         static const std::array<gx::Color3B, 6> colors{
-            hexColor(0xE5FF62), hexColor(0xFF333B), hexColor(0x1793FF),
-            hexColor(0xFFB938), hexColor(0x61FFFE), hexColor(0xEE61FF),
+            rgb(0xE5FF62), rgb(0xFF333B), rgb(0x1793FF),
+            rgb(0xFFB938), rgb(0x61FFFE), rgb(0xEE61FF),
         };
         return colors;
     }};
@@ -315,7 +309,7 @@ const std::map<ItemType, Item>& items()
         auto add = [&map](ItemType type, const std::string& key, const char* sprite,
                           uint32_t color, uint32_t max, uint32_t flags, uint32_t price,
                           ButtonType button) {
-            map.insert_or_assign(type, Item(key, sprite, hexColor(color), 0, max, flags, price,
+            map.insert_or_assign(type, Item(key, sprite, rgb(color), 0, max, flags, price,
                                              button));
         };
         for (const ItemRow& row : kItemRows) {
