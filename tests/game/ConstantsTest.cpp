@@ -9,6 +9,21 @@
 
 namespace {
 
+// Read by this file's own static initialisation, in whatever order the
+// program's files are initialised.
+const int64_t kFadeOutBeforeMain = Words::lookup(Words::kRenderFlags, "fadeOut");
+const ItemType kSwordBeforeMain = Constants::getItemType("sword");
+const size_t kFoesBeforeMain = kAllFoeTypes->size();
+
+TEST(Constants, TablesServeStaticInitialisers)
+{
+    EXPECT_EQ(kFadeOutBeforeMain, 0x4000);
+    EXPECT_EQ(kSwordBeforeMain, 9);
+    EXPECT_EQ(kFoesBeforeMain, 42u);
+    Constants::buildAll();  // a second build changes nothing
+    EXPECT_EQ(Constants::getItemType("sword"), 9);
+}
+
 bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Constants.h"
 #include "InChild.h"
 #include "Kit.h"
 #include "Kit_parse.h"
@@ -232,20 +234,39 @@ TEST(KitParse, MalformedValuesAreLoggedAndReadAsNothing)
         Kit::logOpen();
         int a = 5;
         int b = 5;
-        const bool neutral = Kit::parseFlags("~", Words::kMoveFlags) == 0 &&
-                             Kit::parseFlags("noGravity,bogus", Words::kMoveFlags) == 0x40 &&
-                             Kit::parseRange(1.0f, "x-2", 1.0f) == 2.0f &&
-                             (Kit::parseVector("seven", a, b, ' '), a == 0 && b == 0) &&
-                             Kit::parseFlags("", Words::kMoveFlags) == 0;
+        V3f block(1.0f, 1.0f, 1.0f);
+        Constants::parseBlockSize("wide,2b", block, V3f(20.0f, 20.0f, 20.0f));
+        std::string decoded = "old";
+        Kit::decodeBase64("!!!~~~", decoded);
+        const bool neutral[] = {
+            Kit::parseFlags("", Words::kMoveFlags) == 0,
+            Kit::parseFlags("~", Words::kMoveFlags) == 0,
+            Kit::parseFlags("noGravity,bogus", Words::kMoveFlags) == 0x40,
+            Kit::parseRange(1.0f, "x-2", 1.0f) == 2.0f,
+            (Kit::parseVector("seven", a, b, ' '), a == 0 && b == 0),
+            V3i("a b c", ' ') == V3i::ZERO,
+            V3i("", ' ') == V3i::INVALID,
+            V2f("", ' ') == V2f::ZERO,
+            Binding(std::string("~,x")) == Binding(0, 0),
+            block == V3f(0.0f, 40.0f, 0.0f),
+            decoded.empty(),
+        };
         Kit::logClose();
-        _exit(neutral ? 0 : 1);
+        _exit(std::all_of(std::begin(neutral), std::end(neutral), [](bool ok) { return ok; })
+                  ? 0 : 1);
     });
     ASSERT_EQ(status, 0);
     EXPECT_EQ(testsupport::readFile(root.file("Log.txt")),
+              "Not a number: \"wide\", read as 0\n"
               "Unknown flag word \"~\" in \"~\"\n"
               "Unknown flag word \"bogus\" in \"noGravity,bogus\"\n"
               "Not a number: \"x\", read as 0\n"
-              "Not a number: \"seven\", read as 0\n");
+              "Not a number: \"seven\", read as 0\n"
+              "Not a number: \"a\", read as 0\n"
+              "Not a number: \"b\", read as 0\n"
+              "Not a number: \"c\", read as 0\n"
+              "Not a number: \"~\", read as 0\n"
+              "Not a number: \"x\", read as 0\n");
 }
 
 }  // namespace
