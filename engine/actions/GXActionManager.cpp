@@ -147,17 +147,17 @@ void ActionManager::removeActionByTag(int tag, Node* target)
     }
 }
 
-void ActionManager::removeAllActionsByTag(int tag, Node* target)
+void ActionManager::removeActionsWhere(Node* target, const std::function<bool(Action*)>& matches)
 {
     _hashElement* element = find(target);
     if (element == nullptr || element->actions == nullptr) {
         return;
     }
+    // When the last one goes the record may go too; limit reaches 0 then.
     int64_t limit = element->actions->num;
     for (int64_t i = 0; i < limit;) {
         auto* action = static_cast<Action*>(element->actions->arr[i]);
-        if (action->getTag() == tag && action->getOriginalTarget() == target) {
-            // When the last one goes the record may go too; limit reaches 0 then.
+        if (matches(action) && action->getOriginalTarget() == target) {
             removeActionAtIndex(i, element);
             --limit;
         } else {
@@ -166,25 +166,17 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target)
     }
 }
 
+void ActionManager::removeAllActionsByTag(int tag, Node* target)
+{
+    removeActionsWhere(target, [tag](Action* action) { return action->getTag() == tag; });
+}
+
 void ActionManager::removeActionsByFlags(unsigned int flags, Node* target)
 {
     if (flags == 0) {
         return;
     }
-    _hashElement* element = find(target);
-    if (element == nullptr || element->actions == nullptr) {
-        return;
-    }
-    int64_t limit = element->actions->num;
-    for (int64_t i = 0; i < limit;) {
-        auto* action = static_cast<Action*>(element->actions->arr[i]);
-        if ((action->getFlags() & flags) != 0 && action->getOriginalTarget() == target) {
-            removeActionAtIndex(i, element);
-            --limit;
-        } else {
-            ++i;
-        }
-    }
+    removeActionsWhere(target, [flags](Action* action) { return (action->getFlags() & flags) != 0; });
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const

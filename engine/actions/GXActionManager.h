@@ -4,6 +4,7 @@
 // included) from inside their step; the walk stays consistent.
 
 #include <cstddef>
+#include <functional>
 
 #include "GXRef.h"
 #include "GXVector.h"
@@ -46,6 +47,7 @@ private:
     _hashElement* find(const Node* target) const;
     void removeActionAtIndex(ssize_t index, _hashElement* element);
     void deleteHashElement(_hashElement* element);
+    void removeActionsWhere(Node* target, const std::function<bool(Action*)>& matches);
 
     _hashElement* _targets = nullptr;
     _hashElement* _currentTarget = nullptr;

@@ -190,13 +190,15 @@ Vec2 Camera::projectGL(const Vec3& src) const
     return Vec2((ndcX + 1.0f) * 0.5f * viewport.width, (ndcY + 1.0f) * 0.5f * viewport.height);
 }
 
-void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const
+namespace {
+// Window point (x, y, depth in -1..1 after mapping) back to world space.
+void unprojectWith(const Mat4& viewProjection, const Size& viewport, float x, float yFromBottom, float z, Vec3* dst)
 {
-    Vec4 screen(src->x / viewport.width, (viewport.height - src->y) / viewport.height, src->z, 1.0f);
+    Vec4 screen(x / viewport.width, yFromBottom / viewport.height, z, 1.0f);
     screen.x = screen.x * 2.0f - 1.0f;
     screen.y = screen.y * 2.0f - 1.0f;
     screen.z = screen.z * 2.0f - 1.0f;
-    getViewProjectionMatrix().getInversed().transformVector(screen, &screen);
+    viewProjection.getInversed().transformVector(screen, &screen);
     if (screen.w != 0.0f) {
         screen.x /= screen.w;
         screen.y /= screen.w;
@@ -204,20 +206,16 @@ void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const
     }
     dst->set(screen.x, screen.y, screen.z);
 }
+}  // namespace
+
+void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const
+{
+    unprojectWith(getViewProjectionMatrix(), viewport, src->x, viewport.height - src->y, src->z, dst);
+}
 
 void Camera::unprojectGL(const Size& viewport, const Vec3* src, Vec3* dst) const
 {
-    Vec4 screen(src->x / viewport.width, src->y / viewport.height, src->z, 1.0f);
-    screen.x = screen.x * 2.0f - 1.0f;
-    screen.y = screen.y * 2.0f - 1.0f;
-    screen.z = screen.z * 2.0f - 1.0f;
-    getViewProjectionMatrix().getInversed().transformVector(screen, &screen);
-    if (screen.w != 0.0f) {
-        screen.x /= screen.w;
-        screen.y /= screen.w;
-        screen.z /= screen.w;
-    }
-    dst->set(screen.x, screen.y, screen.z);
+    unprojectWith(getViewProjectionMatrix(), viewport, src->x, src->y, src->z, dst);
 }
 
 Vec3 Camera::unproject(const Vec3& src) const
