@@ -1,0 +1,74 @@
+#pragma once
+// The game's file access: every asset is served from the asset archive
+// "Assets.zp" when it is there, and from the disk search of the engine's file
+// utilities otherwise. The archive is listed once; a bare name is placed in
+// Assets/Data, Assets/Sounds or Assets/Textures by what it contains.
+//
+// The sound engine reads banks and streamed sounds through the static file
+// callbacks at the end, from its own threads: each open file gets a zip
+// handle of its own, and the listing is only read once it is complete.
+//
+// Set-up, as the toolkit's game-root step does it: construct with the
+// archive's path and the game root, call FileUtilsLinux::init and loadFiles,
+// and install the object with gx::FileUtils::setDelegate; delete it when
+// either step fails.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "GXFileUtils-linux.h"
+#include "unzip.h"
+
+class FileUtilsZip : public gx::FileUtilsLinux {
+public:
+    struct File {
+        std::string name;  // full entry name, e.g. Assets/Data/World.txt; "" when absent
+        uint32_t size = 0;  // uncompressed
+        gx::unz_file_pos_s pos{};
+    };
+    // What getFile answers for names that are not in the archive.
+    static const File blankFile;
+
+    // gameRoot is cut out of paths before they are looked up ("" cuts nothing).
+    explicit FileUtilsZip(const std::string& archivePath, const std::string& gameRoot = "");
+    ~FileUtilsZip() override;
+
+    std::string getStringFromFile(const std::string& filename) override;
+    gx::Data getDataFromFile(const std::string& filename) override;
+    // The entry name for an archived file, else the disk search.
+    std::string fullPathForFilename(const std::string& filename) const override;
+    gx::ValueMap getValueMapFromFile(const std::string& filename) override;
+    bool isFileExist(const std::string& filename) const override;
+    bool isDirectoryExist(const std::string& dirPath) const override;
+
+    // Lists the archive; false when it was listed already, cannot be opened
+    // or has no first entry.
+    virtual bool loadFiles();
+
+    const File& getFile(const std::string& name) const;
+    const std::string& getArchivePath() const { return _archivePath; }
+
+    // ---- sound-engine file callbacks (results as the sound library's) ----
+    static constexpr int kFileOk = 0;
+    static constexpr int kFileEof = 16;
+    static constexpr int kFileNotFound = 18;
+    static int useropen(const char* name, unsigned int* filesize, void** handle, void* userdata);
+    static int userread(void* handle, void* buffer, unsigned int sizebytes,
+                        unsigned int* bytesread, void* userdata);
+    static int userseek(void* handle, unsigned int pos, void* userdata);
+    static int userclose(void* handle, void* userdata);
+
+private:
+    enum class EntryRead { NotInArchive, Failed, Read };
+    // Reads an archived entry whole into data (with a zero byte after it).
+    // Names it cannot serve (absent, empty, or an entry that does not open)
+    // are read from disk by the caller, through the disk search alone, so that
+    // the archive's own answer for the name does not hide the disk file.
+    EntryRead readEntry(const std::string& filename, gx::Data* data);
+
+    gx::unzFile _zip = nullptr;
+    std::map<std::string, File> files;
+    std::string _archivePath;
+    std::string _gameRoot;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// Shared by the file-access tests: a temporary folder with HOME and
+// XDG_CONFIG_HOME pointed into it, and a freshly installed file-access object
+// that is destroyed after the test.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "GXFileUtils-linux.h"
+#include "TestSupport.h"
+
+namespace platformtest {
+
+// Sets (or with null, unsets) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name)
+    {
+        const char* old = std::getenv(name);
+        _hadValue = old != nullptr;
+        if (_hadValue) {
+            _old = old;
+        }
+        set(value);
+    }
+    ~ScopedEnv()
+    {
+        set(_hadValue ? _old.c_str() : nullptr);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+    void set(const char* value)
+    {
+        if (value != nullptr) {
+            setenv(_name.c_str(), value, 1);
+        } else {
+            unsetenv(_name.c_str());
+        }
+    }
+
+private:
+    std::string _name;
+    std::string _old;
+    bool _hadValue = false;
+};
+
+// Makes the protected steps of a lookup reachable from tests.
+class OpenFileUtils : public gx::FileUtilsLinux {
+public:
+    using gx::FileUtilsLinux::getNewFilename;
+    using gx::FileUtilsLinux::getPathForFilename;
+    using gx::FileUtilsLinux::isDirectoryExistInternal;
+    using gx::FileUtilsLinux::isFileExistInternal;
+};
+
+class FileAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _files = new OpenFileUtils();
+        ASSERT_TRUE(_files->init());
+        gx::FileUtils::setDelegate(_files);
+        _files->setDefaultResourceRootPath(_dir.file("res/"));
+        _files->setSearchPaths({});
+    }
+    void TearDown() override { gx::FileUtils::destroyInstance(); }
+
+    // Writes a file below the temporary folder; returns its path.
+    std::string put(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = _dir.file(name);
+        testsupport::writeFile(path, bytes);
+        return path;
+    }
+
+    testsupport::TempDir _dir;
+    ScopedEnv _home{"HOME", (_dir.path() + "/home").c_str()};
+    ScopedEnv _config{"XDG_CONFIG_HOME", (_dir.path() + "/config").c_str()};
+    OpenFileUtils* _files = nullptr;
+};
+
+// Bytes that no compressor shrinks, the same for the same seed.
+inline std::string randomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(rng());
+    }
+    return bytes;
+}
+
+// Runs a test-side command and fails the test when it does not succeed.
+inline void run(const std::string& commandLine)
+{
+    ASSERT_EQ(testsupport::runCommand(commandLine), 0) << commandLine;
+}
+
+}  // namespace platformtest
