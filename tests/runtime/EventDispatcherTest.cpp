@@ -56,6 +56,9 @@ protected:
     {
         dispatcher->removeAllEventListeners();
         gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        // The next test starts from a fresh director without a scene.
+        director->end();
+        director->mainLoop();
     }
 
     void runScene(Scene* next)
@@ -392,6 +395,54 @@ TEST_F(Dispatch, RemoveAllKeepsTheEnginesOwnNotices)
     dispatcher->dispatchCustomEvent("game_notice");
     EXPECT_EQ(log, (Log{"kept"}));
     dispatcher->removeCustomEventListeners("event_renderer_recreated");
+}
+
+// Pointer events reach scene-graph listeners camera by camera: only a node
+// that the camera sees, and not at all without a running scene.
+TEST_F(Dispatch, MouseReachesNodesOnlyThroughTheirCameras)
+{
+    Log log;
+    auto mouseListener = [&](const std::string& name) {
+        auto* listener = gx::EventListenerMouse::create();
+        listener->onMouseDown = [&log, name](gx::EventMouse*) {
+            log.push_back(name + (gx::Camera::_visitingCamera ? " seen" : " unseen"));
+        };
+        return listener;
+    };
+    Node* seen = addNode(scene);
+    Node* hidden = addNode(scene);
+    hidden->setCameraMask(2);  // no camera of the scene carries flag 2
+    dispatcher->addEventListenerWithSceneGraphPriority(mouseListener("hidden"), hidden);
+    dispatcher->addEventListenerWithSceneGraphPriority(mouseListener("seen"), seen);
+    dispatcher->addEventListenerWithFixedPriority(mouseListener("fixed"), 1);
+    gx::EventMouse click(gx::EventMouse::MouseEventType::MOUSE_DOWN);
+    dispatcher->dispatchEvent(&click);
+    EXPECT_EQ(log, (Log{"seen seen", "fixed unseen"}));
+}
+
+TEST(DispatchWithoutScene, PointerEventsReachOnlyFixedListeners)
+{
+    Director* director = Director::getInstance();
+    ASSERT_EQ(director->getRunningScene(), nullptr);
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    dispatcher->setEnabled(true);
+    Log log;
+    Node* loose = Node::create();
+    loose->onEnter();
+    for (const char* name : {"graph", "fixed"}) {
+        auto* listener = gx::EventListenerMouse::create();
+        listener->onMouseUp = [&log, name](gx::EventMouse*) { log.push_back(name); };
+        if (std::string(name) == "graph") {
+            dispatcher->addEventListenerWithSceneGraphPriority(listener, loose);
+        } else {
+            dispatcher->addEventListenerWithFixedPriority(listener, 1);
+        }
+    }
+    gx::EventMouse release(gx::EventMouse::MouseEventType::MOUSE_UP);
+    dispatcher->dispatchEvent(&release);
+    EXPECT_EQ(log, (Log{"fixed"}));
+    loose->onExit();
+    dispatcher->removeAllEventListeners();
 }
 
 // ---- touches
