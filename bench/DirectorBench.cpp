@@ -23,7 +23,11 @@ public:
         view->autorelease();
         return view;
     }
-    void end() override { _ready = false; }
+    void end() override
+    {
+        _ready = false;
+        release();
+    }
     bool isOpenGLReady() override { return _ready; }
     void swapBuffers() override {}
     void setIMEKeyboardState(bool) override {}

@@ -33,7 +33,7 @@ private:
 
 class Renderer {
 public:
-    static const int DEFAULT_RENDER_QUEUE = 0;
+    static constexpr int DEFAULT_RENDER_QUEUE = 0;
 
     Renderer();
     ~Renderer();

@@ -67,7 +67,8 @@ protected:
     void SetUp() override
     {
         manager = new ActionManager();
-        node = new Node();
+        node = Node::create();
+        node->retain();
     }
     void TearDown() override
     {
@@ -141,7 +142,8 @@ TEST_F(ActionManagerTest, ActionAddedDuringAStepIsStartedAndSteppedInTheSameFram
 TEST_F(ActionManagerTest, PausedRecordsAndTheirResumption)
 {
     std::vector<std::string> log;
-    auto* other = new Node();
+    auto* other = Node::create();
+    other->retain();
     manager->addAction(ScriptAction::create(5, nullptr, &log, "n"), node, true);
     manager->addAction(ScriptAction::create(5, nullptr, &log, "o"), other, false);
     // An existing record keeps its paused state.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ public:
 class TestApp : public gx::Application {
 public:
     explicit TestApp(int frames) : _frames(frames) {}
+    ~TestApp() override { GX_SAFE_RELEASE(view); }
     bool applicationDidFinishLaunching() override
     {
         launched = true;
@@ -95,6 +97,7 @@ public:
             return false;
         }
         view = TestGLView::create(_frames);
+        view->retain();  // kept for the test to inspect after run()
         Director::getInstance()->setOpenGLView(view);
         if (onLaunch) {
             onLaunch();
@@ -380,7 +383,9 @@ TEST_F(DirectorTest, SceneStackLevels)
     director->popToRootScene();
     director->mainLoop();
     EXPECT_EQ(director->getSceneStackSize(), 1u);
-    EXPECT_EQ(log, (std::vector<std::string>{"c.onExitTransitionDidStart", "c.onExit", "c.cleanup", "a.onEnter",
+    // b never ran, so it is only cleaned up; c leaves through the switch.
+    EXPECT_EQ(log, (std::vector<std::string>{"b.cleanup", "c.onExitTransitionDidStart", "c.onExit", "c.cleanup",
+                                              "a.onEnter",
                                               "a.onEnterTransitionDidFinish"}));
 
     // Popping the last scene ends the director at the next main loop.
@@ -436,7 +441,7 @@ TEST_F(DirectorTest, MatrixStacksPushLoadAndPop)
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, translate);
     director->multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, gx::Mat4::IDENTITY);
-    EXPECT_EQ(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION), translate);
+    EXPECT_EQ(std::memcmp(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m, translate.m, sizeof(translate.m)), 0);
     EXPECT_TRUE(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW).isIdentity());
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     EXPECT_TRUE(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).isIdentity());

@@ -18,10 +18,12 @@ public:
         return view;
     }
 
+    // Like a window's end: stops answering as ready and drops the director's reference.
     void end() override
     {
         ++ends;
         _ready = false;
+        release();
     }
     bool isOpenGLReady() override { return _ready; }
     void swapBuffers() override
