@@ -32,6 +32,15 @@ protected:
     unsigned int _referenceCount = 1;
 };
 
+// An object that can make a deep copy of itself (the legacy array clones its
+// elements through it).
+class Clonable {
+public:
+    virtual ~Clonable() = default;
+    // A new object; one that is a Ref comes autoreleased.
+    virtual Clonable* clone() const = 0;
+};
+
 // A method of a Ref that takes a time step; timers call such methods.
 typedef void (Ref::*SEL_SCHEDULE)(float);
 #define GX_SCHEDULE_SELECTOR(_SELECTOR) static_cast<gx::SEL_SCHEDULE>(&_SELECTOR)

@@ -1,0 +1,9 @@
+#include "GXEventCustom.h"
+
+namespace gx {
+
+EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName)
+{
+}
+
+}  // namespace gx

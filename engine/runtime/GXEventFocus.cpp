@@ -1,0 +1,12 @@
+#include "GXEventFocus.h"
+
+namespace gx {
+
+EventFocus::EventFocus(Node* gainsFocus, Node* losesFocus)
+    : Event(Type::FOCUS), _gainsFocus(gainsFocus), _losesFocus(losesFocus)
+{
+}
+
+EventFocus::~EventFocus() = default;
+
+}  // namespace gx
