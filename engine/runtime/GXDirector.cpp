@@ -11,6 +11,7 @@
 #include "GXConfiguration.h"
 #include "GXEventCustom.h"
 #include "GXEventDispatcher.h"
+#include "GXFileUtils.h"
 #include "GXGLView.h"
 #include "GXRenderer.h"
 #include "GXScene.h"
@@ -431,6 +432,8 @@ void Director::reset()
     stopAnimation();
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
+
+    FileUtils::destroyInstance();
 
     resetMatrixStack();
 }

@@ -13,6 +13,7 @@
 #include "GXDirector.h"
 #include "GXEventDispatcher.h"
 #include "GXEventListenerCustom.h"
+#include "GXFileUtils-linux.h"
 #include "GXScene.h"
 #include "GXScheduler.h"
 #include "GXTransition.h"
@@ -178,6 +179,16 @@ TEST_F(DirectorTest, RunLoopsUntilTheViewClosesThenTearsDownOnce)
                 &frames, 0, false);
         };
         Director* first = Director::getInstance();
+        // A stand-in file access, to see the tear-down replace it.
+        struct CountingFiles : gx::FileUtilsLinux {
+            explicit CountingFiles(int* gone) : _gone(gone) {}
+            ~CountingFiles() override { ++*_gone; }
+            int* _gone;
+        };
+        int filesGone = 0;
+        auto* files = new CountingFiles(&filesGone);
+        files->init();
+        gx::FileUtils::setDelegate(files);
         EXPECT_EQ(app.run(), 0);
         ASSERT_NE(app.view, nullptr);
         EXPECT_EQ(app.view->swaps, 3);
@@ -188,6 +199,8 @@ TEST_F(DirectorTest, RunLoopsUntilTheViewClosesThenTearsDownOnce)
         EXPECT_EQ(deaths, 3);
         EXPECT_EQ(log, (std::vector<std::string>{"a.onEnter", "a.onEnterTransitionDidFinish", "a.onExit",
                                                   "a.cleanup"}));
+        // The tear-down drops the file access with the rest of the services.
+        EXPECT_EQ(filesGone, 1);
         // A fresh director after the old one was destroyed.
         Director* second = Director::getInstance();
         EXPECT_NE(second->getOpenGLView(), app.view);
