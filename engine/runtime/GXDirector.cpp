@@ -9,6 +9,7 @@
 #include "GXAutoreleasePool.h"
 #include "GXCamera.h"
 #include "GXConfiguration.h"
+#include "GXConsole.h"
 #include "GXEventCustom.h"
 #include "GXEventDispatcher.h"
 #include "GXFileUtils.h"
@@ -84,6 +85,11 @@ bool Director::init()
     _openGLView = nullptr;
     _contentScaleFactor = 1.0f;
 
+    // The console is made here but never listens; logged lines reach it
+    // through the log sink while this director exists.
+    _console = new Console();
+    setLogSink(Console::forwardToDirectorConsole);
+
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
@@ -140,6 +146,8 @@ Director::~Director()
     delete _eventProjectionChanged;
 
     delete _renderer;
+    setLogSink(nullptr);
+    delete _console;
     GX_SAFE_RELEASE(_eventDispatcher);
 
     delete _lastUpdate;

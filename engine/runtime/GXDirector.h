@@ -20,6 +20,7 @@
 namespace gx {
 
 class ActionManager;
+class Console;
 class Configuration;
 class EventCustom;
 class EventDispatcher;
@@ -93,6 +94,7 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
 
@@ -180,6 +182,7 @@ protected:
 
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
 
     std::stack<Mat4> _modelViewMatrixStack;
     std::stack<Mat4> _projectionMatrixStack;

@@ -10,6 +10,7 @@
 #include "GXActionManager.h"
 #include "GXApplication.h"
 #include "GXAutoreleasePool.h"
+#include "GXConsole.h"
 #include "GXDirector.h"
 #include "GXEventDispatcher.h"
 #include "GXEventListenerCustom.h"
@@ -530,6 +531,25 @@ TEST(Application, OpenURLPassesTheAddressAsOneArgumentWithoutAShell)
     EXPECT_FALSE(app.openURL("javascript:alert(1)"));
     EXPECT_NE(access(dir.file("pwned").c_str(), F_OK), 0);  // nothing ran the text after ";"
     setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DirectorConsole, KeepsLoggedLinesOnlyWhileForwarding)
+{
+    Director* director = Director::getInstance();
+    gx::Console* console = director->getConsole();
+    ASSERT_NE(console, nullptr);
+    gx::log("not kept %d", 1);
+    EXPECT_TRUE(console->takePendingLines().empty());
+    console->setForwarding(true);
+    gx::log("kept %d", 2);
+    EXPECT_EQ(console->takePendingLines(), (std::vector<std::string>{"kept 2\n"}));
+    director->end();
+    director->mainLoop();
+    gx::log("after the director");  // reaches standard output only, and nothing crashes
 }
 
 }  // namespace
