@@ -1,15 +1,21 @@
 #pragma once
 // gx::GLView: the abstract view the director draws into. It holds the frame
 // size, the design resolution the game lays its scene out in, the policy that
-// maps one onto the other, and the resulting scale and viewport.
+// maps one onto the other, and the resulting scale and viewport. Pointer
+// input reaches the engine through its touch entry points.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "GXEventTouch.h"
 #include "GXGeometry.h"
 #include "GXRef.h"
 #include "GXVec2.h"
 
 namespace gx {
+
+class Touch;
 
 enum class ResolutionPolicy {
     // Each axis scaled on its own.
@@ -69,6 +75,20 @@ public:
     virtual Rect getScissorRect() const;
     virtual void setViewName(const std::string& viewname) { _viewName = viewname; }
 
+    // Pointer input, in frame pixels with the origin at the top left. Each
+    // platform id becomes a touch in the lowest free of 15 slots, and the
+    // listeners see the slot index as the touch's id.
+    virtual void handleTouchesBegin(int num, const intptr_t ids[], const float xs[], const float ys[]);
+    virtual void handleTouchesMove(int num, const intptr_t ids[], const float xs[], const float ys[]);
+    virtual void handleTouchesEnd(int num, const intptr_t ids[], const float xs[], const float ys[]);
+    virtual void handleTouchesCancel(int num, const intptr_t ids[], const float xs[], const float ys[]);
+    // The active touches, in slot order.
+    std::vector<Touch*> getAllTouches() const;
+
+    // Whether the view has a current GL context. Only a real window does: for
+    // any other view (one that draws nothing) the director leaves GL alone.
+    virtual bool hasGLContext() const { return false; }
+
     const std::string& getViewName() const { return _viewName; }
     const Rect& getViewPortRect() const { return _viewPortRect; }
     float getScaleX() const { return _scaleX; }
@@ -80,6 +100,11 @@ public:
 
 protected:
     GLView() = default;
+    // Frame pixels (origin top left) to the touch position the listeners see.
+    Vec2 touchPosition(float x, float y) const;
+    // Move, end and cancel: touches already down, by their platform ids.
+    void handleKnownTouches(EventTouch::EventCode eventCode, int num, const intptr_t ids[], const float xs[],
+                            const float ys[]);
 
     Size _screenSize;
     Size _designResolutionSize;
