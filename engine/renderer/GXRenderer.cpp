@@ -58,11 +58,62 @@ Renderer::Renderer()
     _renderGroups.emplace_back();
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer()
+{
+    if (_glViewAssigned) {
+        glDeleteBuffers(2, _buffersVBO);
+        glDeleteBuffers(2, _quadbuffersVBO);
+    }
+}
 
 void Renderer::initGLView()
 {
+    if (_glViewAssigned) {
+        return;  // the buffers exist already
+    }
+    _quadIndices.resize(INDEX_CAPACITY);
+    for (int q = 0; q < QUAD_CAPACITY; ++q) {
+        const auto first = static_cast<uint16_t>(q * 4);
+        uint16_t* six = &_quadIndices[static_cast<size_t>(q) * 6];
+        six[0] = first;
+        six[1] = static_cast<uint16_t>(first + 1);
+        six[2] = static_cast<uint16_t>(first + 2);
+        six[3] = static_cast<uint16_t>(first + 3);
+        six[4] = static_cast<uint16_t>(first + 2);
+        six[5] = static_cast<uint16_t>(first + 1);
+    }
+    setupBuffer();
     _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer()
+{
+    // Vertex array objects are never shared here, so the buffers are bound per draw.
+    glGenBuffers(2, _buffersVBO);
+    glGenBuffers(2, _quadbuffersVBO);
+    mapBuffers();
+}
+
+void Renderer::mapBuffers()
+{
+    // One batch vertex: position (3 floats), colour (4 bytes), texture coordinate (2 floats).
+    const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(VERTEX_CAPACITY) * 24;
+    const GLsizeiptr indexBytes = static_cast<GLsizeiptr>(INDEX_CAPACITY) * sizeof(uint16_t);
+    const std::vector<uint16_t> noIndices(INDEX_CAPACITY, 0);
+    const std::vector<unsigned char> noVertices(static_cast<size_t>(vertexBytes), 0);
+
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, noIndices.data(), GL_STATIC_DRAW);
+    // The quad pattern never changes: it goes up once, here.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Renderer::addCommand(RenderCommand* command)

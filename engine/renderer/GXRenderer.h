@@ -34,14 +34,25 @@ private:
 class Renderer {
 public:
     static constexpr int DEFAULT_RENDER_QUEUE = 0;
+    // Batch sizes: vertices and 16-bit indices per batch, and the quads whose
+    // index pattern is laid down once.
+    static constexpr int VERTEX_CAPACITY = 65536;
+    static constexpr int INDEX_CAPACITY = 98304;
+    static constexpr int QUAD_CAPACITY = VERTEX_CAPACITY / 4;
 
     Renderer();
     ~Renderer();
 
-    // Called once the director has a window with a GL context; until then
-    // render() draws nothing and clear() touches no GL state.
+    // Called once the director has a window with a GL context: lays down the
+    // quad index pattern and makes the batch buffers. Until then render()
+    // draws nothing and clear() touches no GL state.
     void initGLView();
     bool isGLViewAssigned() const { return _glViewAssigned; }
+    // Quad q uses indices 6q..6q+5: 4q, 4q+1, 4q+2, 4q+3, 4q+2, 4q+1.
+    const std::vector<uint16_t>& getQuadIndices() const { return _quadIndices; }
+    // GL names: [0] vertex buffer, [1] index buffer.
+    const unsigned int* getTriangleBuffers() const { return _buffersVBO; }
+    const unsigned int* getQuadBuffers() const { return _quadbuffersVBO; }
 
     // Queues the command (not owned) in the queue on top of the group stack.
     void addCommand(RenderCommand* command);
@@ -74,12 +85,17 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
 private:
+    void setupBuffer();
+    void mapBuffers();
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
 
     Color4F _clearColor = Color4F::BLACK;
     std::stack<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
+    std::vector<uint16_t> _quadIndices;
+    unsigned int _buffersVBO[2] = {0, 0};
+    unsigned int _quadbuffersVBO[2] = {0, 0};
     bool _glViewAssigned = false;
     bool _isRendering = false;
     bool _isDepthTestFor2D = false;

@@ -13,6 +13,7 @@
 #include "GXEventCustom.h"
 #include "GXEventDispatcher.h"
 #include "GXFileUtils.h"
+#include "GXFrameBuffer.h"
 #include "GXGLView.h"
 #include "GXRenderer.h"
 #include "GXScene.h"
@@ -20,7 +21,9 @@
 #include "GXTransition.h"
 #include "GXValue.h"
 #include "GXVec3.h"
+#include "GXVec4.h"
 #include "GXApplication.h"
+#include "gxGLStateCache.h"
 
 namespace gx {
 
@@ -83,6 +86,8 @@ bool Director::init()
     _restartDirectorInNextLoop = false;
     _winSizeInPoints = Size::ZERO;
     _openGLView = nullptr;
+    _defaultFBO = nullptr;
+    _isStatusLabelUpdated = true;
     _contentScaleFactor = 1.0f;
 
     // The console is made here but never listens; logged lines reach it
@@ -138,6 +143,7 @@ Director::~Director()
     GX_SAFE_RELEASE(_notificationNode);
     GX_SAFE_RELEASE(_scheduler);
     GX_SAFE_RELEASE(_actionManager);
+    GX_SAFE_RELEASE(_defaultFBO);
 
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
@@ -198,6 +204,7 @@ void Director::drawScene()
     }
 
     _renderer->clear();
+    experimental::FrameBuffer::clearAllFBOs();
 
     if (_nextScene != nullptr) {
         setNextScene();
@@ -226,6 +233,10 @@ void Director::drawScene()
 
     if (_openGLView != nullptr) {
         _openGLView->swapBuffers();
+    }
+
+    if (_displayStats) {
+        calculateMPF();
     }
 }
 
@@ -443,7 +454,8 @@ void Director::reset()
 
     FileUtils::destroyInstance();
 
-    resetMatrixStack();
+    // A later context starts from GL's defaults, not from what this one cached.
+    GL::invalidateStateCache();
 }
 
 void Director::purgeDirector()
@@ -606,12 +618,31 @@ void Director::setOpenGLView(GLView* openGLView)
     if (_openGLView == openGLView) {
         return;
     }
+    // A view without a GL context (a headless test view) gets everything but the GL work.
+    const bool withGL = openGLView->hasGLContext();
+    if (withGL) {
+        Configuration::getInstance()->gatherGPUInfo();
+    }
+
     GX_SAFE_RELEASE(_openGLView);
     _openGLView = openGLView;
     _openGLView->retain();
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _isStatusLabelUpdated = true;
+
+    setGLDefaultValues();
+    if (withGL) {
+        _renderer->initGLView();
+    }
     // No event reaches the game before it has a view.
     _eventDispatcher->setEnabled(true);
+
+    if (withGL) {
+        experimental::FrameBuffer* fbo = experimental::FrameBuffer::getOrCreateDefaultFBO(_openGLView);
+        GX_SAFE_RETAIN(fbo);
+        GX_SAFE_RELEASE(_defaultFBO);
+        _defaultFBO = fbo;
+    }
 }
 
 void Director::setProjection(Projection projection)
@@ -648,6 +679,7 @@ void Director::setProjection(Projection projection)
         break;
     }
     _projection = projection;
+    GL::setProjectionMatrixDirty();
     _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
@@ -660,20 +692,28 @@ void Director::setGLDefaultValues()
 
 void Director::setAlphaBlending(bool on)
 {
-    if (!_renderer->isGLViewAssigned()) {
+    // Before a view with a context is attached there is no GL to set; attaching applies it.
+    if (_openGLView == nullptr || !_openGLView->hasGLContext()) {
         return;
     }
     if (on) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied alpha
     } else {
-        glDisable(GL_BLEND);
+        GL::blendFunc(GL_ONE, GL_ZERO);
     }
 }
 
 void Director::setDepthTest(bool on)
 {
     _renderer->setDepthTest(on);
+}
+
+void Director::setClearColor(const Color4F& clearColor)
+{
+    _renderer->setClearColor(clearColor);
+    if (_defaultFBO != nullptr) {
+        _defaultFBO->setClearColor(clearColor);
+    }
 }
 
 void Director::setViewport()
@@ -686,6 +726,7 @@ void Director::setViewport()
 void Director::designResolutionChanged(const Size& designResolution)
 {
     _winSizeInPoints = designResolution;
+    _isStatusLabelUpdated = true;
     setGLDefaultValues();
 }
 
@@ -713,7 +754,66 @@ void Director::setContentScaleFactor(float scaleFactor)
 {
     if (scaleFactor != _contentScaleFactor) {
         _contentScaleFactor = scaleFactor;
+        _isStatusLabelUpdated = true;
     }
+}
+
+Vec2 Director::convertToGL(const Vec2& point)
+{
+    GX_ASSERT(_openGLView != nullptr, "convertToGL needs a view: attach one with setOpenGLView");
+    Mat4 transform;
+    GLToClipTransform(&transform);
+    Mat4 inverse = transform.getInversed();
+    // The clip-space depth of the scene's origin: the point lands on the plane z = 0.
+    float zClip = transform.m[14] / transform.m[15];
+
+    const Size& size = _openGLView->getDesignResolutionSize();
+    Vec4 clip(2.0f * point.x / size.width - 1.0f, 1.0f - 2.0f * point.y / size.height, zClip, 1.0f);
+    Vec4 scene;
+    inverse.transformVector(clip, &scene);
+    return Vec2(scene.x / scene.w, scene.y / scene.w);
+}
+
+Vec2 Director::convertToUI(const Vec2& point)
+{
+    GX_ASSERT(_openGLView != nullptr, "convertToUI needs a view: attach one with setOpenGLView");
+    Mat4 transform;
+    GLToClipTransform(&transform);
+    Vec4 clip;
+    transform.transformVector(Vec4(point.x, point.y, 0.0f, 1.0f), &clip);
+    clip.x /= clip.w;
+    clip.y /= clip.w;
+
+    const Size& size = _openGLView->getDesignResolutionSize();
+    double x = size.width * (clip.x * 0.5 + 0.5);
+    double y = size.height * (0.5 - clip.y * 0.5);
+    return Vec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+void GLToClipTransform(Mat4* transformOut)
+{
+    if (transformOut == nullptr) {
+        return;
+    }
+    Director* director = Director::getInstance();
+    *transformOut = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) *
+                    director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+// ---- statistics ----------------------------------------------------------------------------
+
+void Director::calculateMPF()
+{
+    // Kept across directors, like the figure on screen.
+    static float s_prevSecondsPerFrame = 0.0f;
+    struct timeval now;
+    if (!readClock(&now)) {
+        return;
+    }
+    float frameTime = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec) +
+                      static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
+    _secondsPerFrame = frameTime * 0.1f + s_prevSecondsPerFrame * 0.9f;
+    s_prevSecondsPerFrame = _secondsPerFrame;
 }
 
 }  // namespace gx

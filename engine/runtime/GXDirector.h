@@ -29,6 +29,11 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+struct Color4F;
+
+namespace experimental {
+class FrameBuffer;
+}
 
 enum class MATRIX_STACK_TYPE { MATRIX_STACK_MODELVIEW = 0, MATRIX_STACK_PROJECTION = 1, MATRIX_STACK_TEXTURE = 2 };
 
@@ -113,6 +118,8 @@ public:
 
     // ---- view and sizes
     GLView* getOpenGLView() const { return _openGLView; }
+    // Attaches the window: reads the GPU's capabilities, sets the GL defaults
+    // and the projection, readies the renderer and lets events through.
     void setOpenGLView(GLView* openGLView);
     Projection getProjection() const { return _projection; }
     void setProjection(Projection projection);
@@ -120,6 +127,8 @@ public:
     void setGLDefaultValues();
     void setAlphaBlending(bool on);
     void setDepthTest(bool on);
+    // The colour every frame starts from.
+    void setClearColor(const Color4F& clearColor);
     void setViewport();
     // The GL view's design resolution changed: the window size follows it.
     void designResolutionChanged(const Size& designResolution);
@@ -131,6 +140,18 @@ public:
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
+    // Window coordinates (origin top left) to scene coordinates (origin bottom
+    // left), and back. Both need a view.
+    Vec2 convertToGL(const Vec2& point);
+    Vec2 convertToUI(const Vec2& point);
+
+    // ---- statistics
+    // Smoothed time from a frame's start to its buffer swap.
+    void calculateMPF();
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    // Raised when the statistics labels must be rebuilt: a new view, a new
+    // design resolution or a new content scale factor.
+    bool statsLabelsNeedUpdate() const { return _isStatusLabelUpdated; }
 
     GX_DISALLOW_COPY_AND_ASSIGN(Director)
 
@@ -183,6 +204,8 @@ protected:
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
+    experimental::FrameBuffer* _defaultFBO = nullptr;
+    bool _isStatusLabelUpdated = true;
 
     std::stack<Mat4> _modelViewMatrixStack;
     std::stack<Mat4> _projectionMatrixStack;
@@ -190,6 +213,10 @@ protected:
 
     friend class GLView;
 };
+
+// The projection top times the model-view top: scene space to clip space.
+// Creates the director when there is none.
+void GLToClipTransform(Mat4* transformOut);
 
 // The director used by the application loop: adds the started/stopped state.
 class DisplayLinkDirector : public Director {

@@ -1,0 +1,304 @@
+// The desktop window in a real GL context (Xvfb with Mesa).
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GXApplication.h"
+#include "GXAutoreleasePool.h"
+#include "GXConfiguration.h"
+#include "GXConsole.h"
+#include "GXDirector.h"
+#include "GXEventDispatcher.h"
+#include "GXEventListenerCustom.h"
+#include "GXEventListenerKeyboard.h"
+#include "GXGLViewImpl-desktop.h"
+#include "GXRenderer.h"
+#include "GXScheduler.h"
+#include "TestSupport.h"
+#include "gxTypes.h"
+
+// GLFW's X11 window of a GLFW window (glfw3native.h needs headers we do not install).
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+
+namespace {
+
+using gx::Director;
+using gx::GLViewImpl;
+
+// What the engine logged since the test began, read from the director's console.
+std::vector<std::string> g_lines;
+void collectLines()
+{
+    for (std::string& line : Director::getInstance()->getConsole()->takePendingLines()) {
+        g_lines.push_back(std::move(line));
+    }
+}
+
+bool logged(const std::string& text)
+{
+    collectLines();
+    for (const std::string& line : g_lines) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A failure message must not wait for a click that never comes: the
+        // dialogs found first on PATH close at once.
+        for (const char* dialog : {"zenity", "xmessage"}) {
+            testsupport::writeFile(_dialogs.file(dialog), "#!/bin/sh\nexit 0\n");
+            std::filesystem::permissions(_dialogs.file(dialog), std::filesystem::perms::owner_all);
+        }
+        const char* path = std::getenv("PATH");
+        _oldPath = path != nullptr ? path : "";
+        setenv("PATH", (_dialogs.path() + ":" + _oldPath).c_str(), 1);
+        // Views a test left to the pool go now, not in the middle of this test.
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        g_lines.clear();
+        Director::getInstance()->getConsole()->setForwarding(true);
+        gx::GLContextAttrs attrs = {8, 8, 8, 8, 0, 0};  // the game's own
+        gx::GLView::setGLContextAttrs(attrs);
+    }
+    void TearDown() override
+    {
+        Director::getInstance()->end();
+        Director::getInstance()->mainLoop();
+        setenv("PATH", _oldPath.c_str(), 1);
+    }
+    // A window attached to the director, which holds it until the test ends.
+    GLViewImpl* openAttached(float width, float height)
+    {
+        GLViewImpl* view = GLViewImpl::createWithRect("Halvaron GL test", gx::Rect(0, 0, width, height), 1.0f);
+        if (view != nullptr) {
+            Director::getInstance()->setOpenGLView(view);
+        }
+        return view;
+    }
+
+private:
+    testsupport::TempDir _dialogs;
+    std::string _oldPath;
+};
+
+TEST_F(Window, OpensWithACurrentGL2ContextAndGLEW)
+{
+    GLViewImpl* view = openAttached(320, 200);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isOpenGLReady());
+    EXPECT_FALSE(view->windowShouldClose());
+    EXPECT_EQ(glfwGetCurrentContext(), view->getWindow());
+    EXPECT_FLOAT_EQ(view->getFrameSize().width, 320);
+    EXPECT_FLOAT_EQ(view->getFrameSize().height, 200);
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(view->getWindow(), &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_GE(std::atof(version), 2.0) << version;
+    EXPECT_TRUE(glewIsSupported("GL_VERSION_2_0"));
+    EXPECT_TRUE(logged("Ready for GLSL"));
+    EXPECT_TRUE(logged("Ready for OpenGL 2.0"));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_POINT_SIZE));
+
+    // The configuration read the same strings from the driver.
+    gx::Configuration* conf = gx::Configuration::getInstance();
+    EXPECT_EQ(conf->getValue("gl.version").asString(), version);
+    EXPECT_EQ(conf->getValue("gl.renderer").asString(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    EXPECT_EQ(conf->getValue("gl.vendor").asString(), reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    EXPECT_GT(conf->getMaxTextureSize(), 0);
+}
+
+TEST_F(Window, AttachingSetsPremultipliedBlendingNoDepthTestAndTheQuadPattern)
+{
+    ASSERT_NE(openAttached(320, 200), nullptr);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint source = 0;
+    GLint destination = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+    EXPECT_EQ(source, GL_ONE);
+    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+
+    Director::getInstance()->setAlphaBlending(false);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    Director::getInstance()->setAlphaBlending(true);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+    // The quad index pattern went up once, into the quad index buffer.
+    gx::Renderer* renderer = Director::getInstance()->getRenderer();
+    ASSERT_TRUE(renderer->isGLViewAssigned());
+    std::vector<GLushort> indices(gx::Renderer::INDEX_CAPACITY);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, renderer->getQuadBuffers()[1]);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                       indices.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EXPECT_EQ(std::vector<GLushort>(indices.begin(), indices.begin() + 12),
+              (std::vector<GLushort>{0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5}));
+    EXPECT_EQ(std::vector<GLushort>(indices.end() - 6, indices.end()),
+              (std::vector<GLushort>{65532, 65533, 65534, 65535, 65534, 65533}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Window, EveryFrameStartsFromTheClearColour)
+{
+    ASSERT_NE(openAttached(64, 48), nullptr);
+    Director* director = Director::getInstance();
+    std::vector<unsigned char> corner(4);
+    std::vector<unsigned char> middle(4);
+    // Read before the swap, while the frame is still in the back buffer.
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());
+        glReadPixels(32, 24, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle.data());
+    });
+
+    director->setClearColor(gx::Color4F(0.2f, 0.4f, 0.6f, 1.0f));
+    director->mainLoop();
+    EXPECT_EQ(corner, (std::vector<unsigned char>{51, 102, 153, 255}));
+    EXPECT_EQ(middle, corner);
+
+    director->setClearColor(gx::Color4F(1.0f, 0.0f, 0.0f, 1.0f));
+    director->mainLoop();
+    EXPECT_EQ(middle, (std::vector<unsigned char>{255, 0, 0, 255}));
+}
+
+// Asks for stereo first, which no Xvfb visual offers, so only the retry with
+// GLFW's default hints can succeed.
+class StereoFirstView : public GLViewImpl {
+public:
+    bool open() { return initWithRect("Halvaron retry test", gx::Rect(0, 0, 200, 100), 1.0f); }
+
+protected:
+    void applyWindowHints() override
+    {
+        GLViewImpl::applyWindowHints();
+        glfwWindowHint(GLFW_STEREO, GLFW_TRUE);
+    }
+};
+
+TEST_F(Window, AFailedFirstAttemptIsRetriedWithDefaultHints)
+{
+    auto* view = new StereoFirstView();
+    EXPECT_TRUE(view->open());
+    EXPECT_TRUE(view->isOpenGLReady());
+    // The first attempt's failure is what GLFW said last.
+    EXPECT_NE(view->getLastGLFWError().find("GLFW error 0x10009"), std::string::npos) << view->getLastGLFWError();
+    EXPECT_FALSE(logged("OpenGL Error"));
+    view->release();
+}
+
+TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)
+{
+    // Without a display GLFW cannot start, so both attempts fail; and with no
+    // desktop the message is a log line only.
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    GLViewImpl* view = GLViewImpl::createWithRect("Halvaron", gx::Rect(0, 0, 320, 200), 1.0f);
+    if (!savedDisplay.empty()) {
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
+    EXPECT_EQ(view, nullptr);
+    collectLines();
+    ASSERT_EQ(g_lines.size(), 1u);
+    const std::string& line = g_lines[0];
+    EXPECT_EQ(line.rfind("OpenGL Error: There was an error trying to create the OpenGL window. More specifically, "
+                         "glfwCreateWindow() failed.\n\nThe most common fix",
+                         0),
+              0u)
+        << line;
+    EXPECT_NE(line.find("Detailed instructions here: https://"), std::string::npos);
+    EXPECT_NE(line.find("\n\nGLFW error 0x10001\nThe GLFW library is not initialized\n"), std::string::npos) << line;
+    EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);  // the half-made view is gone
+}
+
+TEST_F(Window, AKeyPressedOnTheWindowArrivesOncePressedAndOnceReleased)
+{
+    GLViewImpl* view = openAttached(200, 100);
+    ASSERT_NE(view, nullptr);
+    Director* director = Director::getInstance();
+    std::vector<std::string> keys;
+    auto* listener = gx::EventListenerKeyboard::create();
+    listener->onKeyPressed = [&](gx::EventKeyboard::KeyCode code, gx::Event*) {
+        keys.push_back("pressed " + std::to_string(static_cast<int>(code)));
+    };
+    listener->onKeyReleased = [&](gx::EventKeyboard::KeyCode code, gx::Event*) {
+        keys.push_back("released " + std::to_string(static_cast<int>(code)));
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    director->mainLoop();  // the window is mapped and its first events are in
+
+    // Sent to this window only, so windows of tests running beside it see nothing.
+    const std::string command =
+        "xdotool key --delay 0 --window " + std::to_string(glfwGetX11Window(view->getWindow())) + " a";
+    ASSERT_EQ(testsupport::runCommand(command), 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (keys.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        director->mainLoop();
+        glfwWaitEventsTimeout(0.01);
+    }
+    for (int i = 0; i < 5; ++i) {  // and nothing more comes after
+        director->mainLoop();
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"pressed 124", "released 124"}));
+}
+
+// Closes its window from inside the loop after a few frames, as the window
+// manager's close button would.
+class ClosingApp : public gx::Application {
+public:
+    bool applicationDidFinishLaunching() override
+    {
+        GLViewImpl* view = GLViewImpl::createWithRect("Halvaron close test", gx::Rect(0, 0, 160, 120), 1.0f);
+        if (view == nullptr) {
+            return false;
+        }
+        Director* director = Director::getInstance();
+        director->setOpenGLView(view);
+        director->getScheduler()->schedulePerFrame(
+            [this, view](float) {
+                if (++frames == 3) {
+                    glfwSetWindowShouldClose(view->getWindow(), GLFW_TRUE);
+                }
+            },
+            this, 0, false);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    int frames = 0;
+};
+
+TEST_F(Window, ClosingTheWindowEndsTheLoopAndTearsDownOnce)
+{
+    Director* before = Director::getInstance();
+    int ends = 0;
+    {
+        ClosingApp app;
+        app.setAnimationInterval(0);
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(app.frames, 3);
+        ends = before != Director::getInstance() ? 1 : 0;
+    }
+    EXPECT_EQ(ends, 1);  // the old director is gone and a new one was made on demand
+    EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);  // and the window with its view
+}
+
+}  // namespace
