@@ -257,6 +257,10 @@ void GLFWEventHandler::onGLFWWindowIconifyCallback(GLFWwindow* window, int iconi
 {
     GX_FORWARD_TO_VIEW(onGLFWWindowIconifyCallback(window, iconified));
 }
+void GLFWEventHandler::onGLFWWindowFocusCallback(GLFWwindow* window, int focused)
+{
+    GX_FORWARD_TO_VIEW(onGLFWWindowFocusCallback(window, focused));
+}
 
 #undef GX_FORWARD_TO_VIEW
 
@@ -420,6 +424,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     glfwSetFramebufferSizeCallback(_mainWindow, GLFWEventHandler::onGLFWframebuffersize);
     glfwSetWindowSizeCallback(_mainWindow, GLFWEventHandler::onGLFWWindowSizeFunCallback);
     glfwSetWindowIconifyCallback(_mainWindow, GLFWEventHandler::onGLFWWindowIconifyCallback);
+    glfwSetWindowFocusCallback(_mainWindow, GLFWEventHandler::onGLFWWindowFocusCallback);
+    _windowFocused = glfwGetWindowAttrib(_mainWindow, GLFW_FOCUSED) == GLFW_TRUE;
 
     setFrameSize(rect.size.width, rect.size.height);
 
@@ -731,6 +737,12 @@ void GLViewImpl::onGLFWWindowIconifyCallback(GLFWwindow* /*window*/, int iconifi
     } else {
         application->applicationWillEnterForeground();
     }
+}
+
+void GLViewImpl::onGLFWWindowFocusCallback(GLFWwindow* /*window*/, int focused)
+{
+    // The game asks for it when it decides whether to pause.
+    _windowFocused = focused == GLFW_TRUE;
 }
 
 }  // namespace gx

@@ -59,6 +59,8 @@ public:
     // The text of the latest GLFW error ("" when there was none).
     const std::string& getLastGLFWError() const { return _glfwError; }
     bool isCaptured() const { return _captured; }
+    // Whether the window has the keyboard focus, as the window system last said.
+    bool isWindowFocused() const { return _windowFocused; }
 
     // The engine key code of a GLFW key: KEY_NONE for a key the window does not map.
     static EventKeyboard::KeyCode keyCodeForGLFWKey(int glfwKey);
@@ -74,6 +76,7 @@ public:
     void onGLFWframebuffersize(GLFWwindow* window, int w, int h);
     void onGLFWWindowSizeFunCallback(GLFWwindow* window, int width, int height);
     void onGLFWWindowIconifyCallback(GLFWwindow* window, int iconified);
+    void onGLFWWindowFocusCallback(GLFWwindow* window, int focused);
 
     GX_DISALLOW_COPY_AND_ASSIGN(GLViewImpl)
 
@@ -102,6 +105,7 @@ protected:
     std::string _glfwError;
     float _mouseX = 0.0f;
     float _mouseY = 0.0f;
+    bool _windowFocused = false;
 };
 
 // GLFW calls these; each forwards to the live view and does nothing without one.
@@ -117,6 +121,7 @@ public:
     static void onGLFWframebuffersize(GLFWwindow* window, int w, int h);
     static void onGLFWWindowSizeFunCallback(GLFWwindow* window, int width, int height);
     static void onGLFWWindowIconifyCallback(GLFWwindow* window, int iconified);
+    static void onGLFWWindowFocusCallback(GLFWwindow* window, int focused);
 
     static void setGLViewImpl(GLViewImpl* view) { _view = view; }
     static GLViewImpl* getGLViewImpl() { return _view; }

@@ -264,7 +264,7 @@ TEST_F(DesktopInput, ATwiceDenseFramebufferDoublesTheViewportNotTheCursor)
     EXPECT_EQ(view->getRetinaFactor(), 1);
 }
 
-TEST_F(DesktopInput, IconifyingSendsTheApplicationToTheBackgroundAndBack)
+TEST_F(DesktopInput, IconifyingAndFocusReachTheEngine)
 {
     struct App : gx::Application {
         bool applicationDidFinishLaunching() override { return false; }
@@ -275,6 +275,11 @@ TEST_F(DesktopInput, IconifyingSendsTheApplicationToTheBackgroundAndBack)
     view->onGLFWWindowIconifyCallback(nullptr, GLFW_TRUE);
     view->onGLFWWindowIconifyCallback(nullptr, GLFW_FALSE);
     EXPECT_EQ(app.calls, (Lines{"background", "foreground"}));
+
+    gx::GLFWEventHandler::onGLFWWindowFocusCallback(nullptr, GLFW_TRUE);
+    EXPECT_TRUE(view->isWindowFocused());
+    gx::GLFWEventHandler::onGLFWWindowFocusCallback(nullptr, GLFW_FALSE);
+    EXPECT_FALSE(view->isWindowFocused());
 }
 
 TEST_F(DesktopInput, GLFWErrorsAreKeptForTheFailureMessage)
