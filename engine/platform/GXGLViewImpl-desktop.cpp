@@ -297,7 +297,7 @@ GLViewImpl* finish(GLViewImpl* view, bool ready)
         return nullptr;
     }
     if (!ready) {
-        delete view;
+        view->release();
         return nullptr;
     }
     view->autorelease();

@@ -642,6 +642,10 @@ void Director::setOpenGLView(GLView* openGLView)
         GX_SAFE_RETAIN(fbo);
         GX_SAFE_RELEASE(_defaultFBO);
         _defaultFBO = fbo;
+        // The window's buffer may outlive an earlier director: it clears as this one says.
+        if (_defaultFBO != nullptr) {
+            _defaultFBO->setClearColor(_renderer->getClearColor());
+        }
     }
 }
 

@@ -178,6 +178,29 @@ TEST_F(Window, EveryFrameStartsFromTheClearColour)
     EXPECT_EQ(middle, (std::vector<unsigned char>{255, 0, 0, 255}));
 }
 
+TEST_F(Window, AnEndedWindowAndItsDirectorLeaveTheNextOnesAlone)
+{
+    // The first window and director end before any frame, so the autorelease
+    // pool still holds the old view and the window's frame buffer record.
+    ASSERT_NE(openAttached(64, 48), nullptr);
+    Director::getInstance()->setClearColor(gx::Color4F(1.0f, 0.0f, 0.0f, 1.0f));
+    Director::getInstance()->end();
+    Director::getInstance()->mainLoop();
+
+    GLViewImpl* second = openAttached(64, 48);
+    ASSERT_NE(second, nullptr);
+    Director* director = Director::getInstance();
+    std::vector<unsigned char> pixel(4);
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
+        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    });
+    director->mainLoop();  // drains the pool: the old view goes, with its own window only
+    director->mainLoop();
+    EXPECT_TRUE(second->isOpenGLReady());
+    EXPECT_EQ(glfwGetCurrentContext(), second->getWindow());
+    EXPECT_EQ(pixel, (std::vector<unsigned char>{0, 0, 0, 255}));  // this director's black, not the red before
+}
+
 // Asks for stereo first, which no Xvfb visual offers, so only the retry with
 // GLFW's default hints can succeed.
 class StereoFirstView : public GLViewImpl {
