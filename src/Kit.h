@@ -77,6 +77,9 @@ bool directoryExists(const std::string& path);
 // The part after the last '/' (without one, after the last '\\'); false
 // when that part is empty ("dir/").
 bool basename(const std::string& path, std::string& out);
+// Whether the engine's file access (the archive's, once installed) finds
+// the name; false for an empty name.
+bool hasFile(const std::string& name);
 // Reads a file into out: all of it for limit 0, at most limit bytes from the
 // start for a positive limit, at most -limit bytes from the end for a
 // negative one. False, with out untouched, when the file cannot be opened.

@@ -1,6 +1,9 @@
 // The game root, the plain file functions and the way out of the program.
 #include "Kit.h"
 
+#include "FileUtilsZip.h"
+#include "GXFileUtils.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -19,6 +22,26 @@ std::atomic<bool> _exitRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "exit() is called from a signal handler");
 
 constexpr int kRootSearchLevels = 5;
+
+// Once installed, the archive's file access belongs to the engine's file
+// utilities; installing it again would make them delete it.
+bool _archiveInstalled = false;
+
+void installArchive()
+{
+    if (_archivePath.empty() || _archiveInstalled) {
+        return;
+    }
+    auto* files = new FileUtilsZip(_archivePath, _gameRoot);
+    if (!files->init() || !files->loadFiles()) {
+        delete files;
+        gx::FileUtils::setDelegate(nullptr);
+        Kit::log("Kit: cannot list the archive %s", _archivePath.c_str());
+        return;
+    }
+    gx::FileUtils::setDelegate(files);
+    _archiveInstalled = true;
+}
 
 // The program's path as the kernel knows it.
 std::string ownExecutable()
@@ -107,6 +130,7 @@ void setGameRoot(const std::string& path)
         _gameRoot = root;
         log("\nGame root set to: %s\n", _gameRoot.c_str());
     }
+    installArchive();
 }
 
 const std::string& getGameRoot()
@@ -144,6 +168,19 @@ bool basename(const std::string& path, std::string& out)
     }
     out = cut == std::string::npos ? path : path.substr(cut + 1);
     return !out.empty();
+}
+
+bool hasFile(const std::string& name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    if (files == nullptr) {
+        return false;
+    }
+    std::string path = files->fullPathForFilename(name);
+    return !path.empty() && files->isFileExist(path);
 }
 
 bool read(const std::string& path, std::string& out, int64_t limit)

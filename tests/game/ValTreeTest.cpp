@@ -264,6 +264,9 @@ TEST(ValTree, ComparesValueTextsOnly)
 
 TEST(ValTree, MissedLookupsAllocateNothing)
 {
+    if (!gametest::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build";
+    }
     ValTree tree;
     tree.parseData("alpha\n\tbeta  1\ngamma  2");
     const std::string longKey(100, 'k');
