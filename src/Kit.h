@@ -18,6 +18,7 @@ class Vec3;
 struct Color3B;
 struct Color4B;
 }  // namespace gx
+struct V3f;
 
 #define KIT_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
@@ -211,6 +212,7 @@ gx::Vec2 roundVec2(float x, float y);
 gx::Vec2 vecScaled(const gx::Vec2& v, float length);  // normalised, times length
 gx::Vec2 mix(const gx::Vec2& a, const gx::Vec2& b, double t);
 gx::Vec3 mix(const gx::Vec3& a, const gx::Vec3& b, double t);
+V3f mix(const V3f& a, const V3f& b, double t);
 gx::Color3B mix(const gx::Color3B& a, const gx::Color3B& b, double t);  // low 8 bits of each channel
 
 // Colours in tables are one hexadecimal number 0xRRGGBB. The text form reads

@@ -7,6 +7,7 @@
 #include "GXVec2.h"
 #include "GXVec3.h"
 #include "Kit.h"
+#include "KitTypes.h"
 #include "gxTypes.h"
 
 namespace {
@@ -50,6 +51,11 @@ gx::Vec3 mix(const gx::Vec3& a, const gx::Vec3& b, double t)
 {
     return gx::Vec3(static_cast<float>(mix(a.x, b.x, t)), static_cast<float>(mix(a.y, b.y, t)),
                     static_cast<float>(mix(a.z, b.z, t)));
+}
+
+V3f mix(const V3f& a, const V3f& b, double t)
+{
+    return V3f(mix(gx::Vec3(a), gx::Vec3(b), t));
 }
 
 gx::Color3B mix(const gx::Color3B& a, const gx::Color3B& b, double t)

@@ -8,6 +8,7 @@
 #include "GXVec2.h"
 #include "GXVec3.h"
 #include "Kit.h"
+#include "KitTypes.h"
 #include "gxTypes.h"
 
 namespace {
@@ -133,6 +134,7 @@ TEST(KitNumbers, ColoursVectorsAndShapes)
     EXPECT_EQ(half.x, 2.5f);
     EXPECT_EQ(half.y, 12.5f);
     EXPECT_EQ(mix(gx::Vec3(0, 0, 4), gx::Vec3(2, 2, 8), 0.5).z, 6);
+    EXPECT_EQ(mix(V3f(0, 1, 4), V3f(2, 3, 8), 0.75), V3f(1.5f, 2.5f, 7));
 
     gx::Rect inner = Kit::rect(200, 100, 0.1f);
     EXPECT_FLOAT_EQ(inner.origin.x, 20);
