@@ -2,13 +2,17 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <new>
+
+#include "GXDirector.h"
 
 namespace gx {
 
 namespace {
 
-LogSink s_logSink = nullptr;
+// Read by every logging thread, set by the main thread.
+std::atomic<LogSink> s_logSink{nullptr};
 
 // The text of a line keeps room for the newline and the terminator behind it.
 constexpr int kLogBufferSize = 16384;
@@ -35,8 +39,8 @@ static void _log(const char* format, va_list args)
 
     std::printf("%s", buffer);
     std::fflush(stdout);
-    if (s_logSink != nullptr) {
-        s_logSink(buffer);
+    if (LogSink sink = s_logSink.load()) {
+        sink(buffer);
     }
     delete[] buffer;
 }
@@ -59,7 +63,32 @@ void GXLog(const char* format, ...)
 
 void setLogSink(LogSink sink)
 {
-    s_logSink = sink;
+    s_logSink.store(sink);
+}
+
+// ---- the console's side of logging -----------------------------------------------
+
+void Console::log(const char* line)
+{
+    if (!_sendDebugStrings) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(_DebugStringsMutex);
+    _DebugStrings.push_back(line);
+}
+
+std::vector<std::string> Console::takePendingLines()
+{
+    std::lock_guard<std::mutex> lock(_DebugStringsMutex);
+    std::vector<std::string> lines;
+    lines.swap(_DebugStrings);
+    return lines;
+}
+
+void Console::forwardToDirectorConsole(const char* line)
+{
+    // Only called while a director exists: it installs this sink and removes it.
+    Director::getInstance()->getConsole()->log(line);
 }
 
 void SendLogToWindow(const char* /*line*/)

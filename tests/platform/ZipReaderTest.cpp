@@ -193,6 +193,12 @@ open('prefixed.zip', 'wb').write(b'#' * 1000 + buf.getvalue())
         unzFile fromMemory = unzOpenBuffer(bytes.data(), bytes.size());
         expectArchiveMatches(fromMemory, _sources);
         unzClose(fromMemory);
+
+        zlib_filefunc_def_s table32{};
+        fill_fopen_filefunc(&table32);
+        unzFile through32 = unzOpen2(c.path.c_str(), &table32);
+        expectArchiveMatches(through32, _sources);
+        unzClose(through32);
     }
 
     unzFile prefixed = unzOpen64(_dir.file("prefixed.zip").c_str());

@@ -1,0 +1,18 @@
+#include "GXAction.h"
+
+#include "GXString.h"
+
+namespace gx {
+
+std::string Action::description() const
+{
+    return StringUtils::format("<Action | Tag = %d", _tag);
+}
+
+void Action::startWithTarget(Node* target)
+{
+    _originalTarget = target;
+    _target = target;
+}
+
+}  // namespace gx

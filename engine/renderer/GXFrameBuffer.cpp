@@ -1,0 +1,225 @@
+#include "GXFrameBuffer.h"
+
+#include <GL/glew.h>
+
+namespace gx {
+namespace experimental {
+
+bool RenderTargetBase::init(unsigned int width, unsigned int height)
+{
+    _width = width;
+    _height = height;
+    return true;
+}
+
+namespace {
+unsigned int makeRenderBuffer(GLenum format, unsigned int width, unsigned int height)
+{
+    GLint oldRenderBuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
+    GLuint buffer = 0;
+    glGenRenderbuffers(1, &buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
+    return buffer;
+}
+
+void deleteRenderBuffer(unsigned int& buffer)
+{
+    if (buffer != 0 && glIsRenderbuffer(buffer)) {
+        glDeleteRenderbuffers(1, &buffer);
+    }
+    buffer = 0;
+}
+}  // namespace
+
+RenderTargetDepthStencil* RenderTargetDepthStencil::create(unsigned int width, unsigned int height)
+{
+    auto* target = new RenderTargetDepthStencil();
+    target->init(width, height);
+    target->autorelease();
+    return target;
+}
+
+bool RenderTargetDepthStencil::init(unsigned int width, unsigned int height)
+{
+    RenderTargetBase::init(width, height);
+    _depthStencilBuffer = makeRenderBuffer(GL_DEPTH24_STENCIL8, width, height);
+    return true;
+}
+
+RenderTargetDepthStencil::~RenderTargetDepthStencil()
+{
+    deleteRenderBuffer(_depthStencilBuffer);
+}
+
+RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(unsigned int width, unsigned int height)
+{
+    auto* target = new RenderTargetRenderBuffer();
+    target->init(width, height);
+    target->autorelease();
+    return target;
+}
+
+bool RenderTargetRenderBuffer::init(unsigned int width, unsigned int height)
+{
+    RenderTargetBase::init(width, height);
+    _colorBuffer = makeRenderBuffer(_format, width, height);
+    return true;
+}
+
+RenderTargetRenderBuffer::~RenderTargetRenderBuffer()
+{
+    deleteRenderBuffer(_colorBuffer);
+}
+
+// ---- frame buffers ------------------------------------------------------------------
+
+FrameBuffer* FrameBuffer::_defaultFBO = nullptr;
+
+std::set<FrameBuffer*>& FrameBuffer::frameBuffers()
+{
+    // Built on first use, so it exists whatever the order of static initialisation.
+    static std::set<FrameBuffer*> registry;
+    return registry;
+}
+
+FrameBuffer::FrameBuffer()
+{
+    frameBuffers().insert(this);
+}
+
+FrameBuffer::~FrameBuffer()
+{
+    if (!_isDefault) {
+        GX_SAFE_RELEASE_NULL(_rt);
+        GX_SAFE_RELEASE_NULL(_rtDepthStencil);
+        if (_fbo != 0) {
+            glDeleteFramebuffers(1, &_fbo);
+        }
+        _fbo = 0;
+    }
+    if (_defaultFBO == this) {
+        _defaultFBO = nullptr;
+    }
+    frameBuffers().erase(this);
+}
+
+FrameBuffer* FrameBuffer::create(uint8_t fid, unsigned int width, unsigned int height)
+{
+    auto* fbo = new FrameBuffer();
+    fbo->init(fid, width, height);
+    fbo->autorelease();
+    return fbo;
+}
+
+bool FrameBuffer::init(uint8_t fid, unsigned int width, unsigned int height)
+{
+    _fid = fid;
+    _width = width;
+    _height = height;
+    GLint oldFBO = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
+    glGenFramebuffers(1, &_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+    return true;
+}
+
+bool FrameBuffer::initWithGLView(GLView* view)
+{
+    if (view == nullptr) {
+        return false;
+    }
+    GLint fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    _fbo = static_cast<unsigned int>(fbo);
+    return true;
+}
+
+FrameBuffer* FrameBuffer::getOrCreateDefaultFBO(GLView* view)
+{
+    if (_defaultFBO == nullptr) {
+        auto* result = new FrameBuffer();
+        if (result->initWithGLView(view)) {
+            result->autorelease();
+            result->_isDefault = true;
+            _defaultFBO = result;
+        } else {
+            delete result;
+        }
+    }
+    return _defaultFBO;
+}
+
+void FrameBuffer::applyDefaultFBO()
+{
+    if (_defaultFBO != nullptr) {
+        _defaultFBO->applyFBO();
+    }
+}
+
+void FrameBuffer::clearAllFBOs()
+{
+    for (FrameBuffer* fbo : frameBuffers()) {
+        fbo->clearFBO();
+    }
+}
+
+void FrameBuffer::attachRenderTarget(RenderTargetBase* rt)
+{
+    if (_isDefault) {
+        return;
+    }
+    GX_ASSERT(rt != nullptr, "attachRenderTarget needs a target");
+    if (rt->getWidth() != _width || rt->getHeight() != _height) {
+        return;  // a target must match the frame buffer's size
+    }
+    GX_SAFE_RETAIN(rt);
+    GX_SAFE_RELEASE(_rt);
+    _rt = rt;
+    _fboBindingDirty = true;
+}
+
+void FrameBuffer::attachDepthStencilTarget(RenderTargetDepthStencil* rt)
+{
+    if (_isDefault) {
+        return;
+    }
+    if (rt != nullptr && (rt->getWidth() != _width || rt->getHeight() != _height)) {
+        return;
+    }
+    GX_SAFE_RETAIN(rt);
+    GX_SAFE_RELEASE(_rtDepthStencil);
+    _rtDepthStencil = rt;
+    _fboBindingDirty = true;
+}
+
+void FrameBuffer::applyFBO()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    if (_fboBindingDirty && !_isDefault) {
+        if (_rt != nullptr) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _rt->getBuffer());
+        }
+        GLuint depthStencil = _rtDepthStencil != nullptr ? _rtDepthStencil->getBuffer() : 0;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+        _fboBindingDirty = false;
+    }
+    glCheckFramebufferStatus(GL_FRAMEBUFFER);
+}
+
+void FrameBuffer::clearFBO()
+{
+    applyFBO();
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    glClearDepth(_clearDepth);
+    glClearStencil(_clearStencil);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    applyDefaultFBO();
+}
+
+}  // namespace experimental
+}  // namespace gx

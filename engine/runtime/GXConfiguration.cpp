@@ -1,0 +1,153 @@
+#include "GXConfiguration.h"
+
+#include <cstring>
+
+#include <GL/glew.h>
+
+#include "GXApplication.h"
+#include "GXDirector.h"
+#include "GXEventCustom.h"
+#include "GXEventDispatcher.h"
+#include "GXFileUtils.h"
+
+namespace gx {
+
+const char* Configuration::CONFIG_FILE_LOADED = "config_file_loaded";
+Configuration* Configuration::s_sharedConfiguration = nullptr;
+
+Configuration::Configuration()
+{
+    _loadedEvent = new EventCustom(CONFIG_FILE_LOADED);
+}
+
+Configuration::~Configuration()
+{
+    delete _loadedEvent;
+}
+
+Configuration* Configuration::getInstance()
+{
+    if (s_sharedConfiguration == nullptr) {
+        s_sharedConfiguration = new (std::nothrow) Configuration();
+        s_sharedConfiguration->init();
+    }
+    return s_sharedConfiguration;
+}
+
+void Configuration::destroyInstance()
+{
+    GX_SAFE_RELEASE_NULL(s_sharedConfiguration);
+}
+
+bool Configuration::init()
+{
+    _valueDict["gx.version"] = Value(engineVersion());
+    _valueDict["gx.x.compiled_with_profiler"] = Value(false);
+    _valueDict["gx.x.compiled_with_gl_state_cache"] = Value(true);
+    _valueDict["gx.x.build_type"] = Value("RELEASE");
+    return true;
+}
+
+namespace {
+std::string glString(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+}  // namespace
+
+void Configuration::gatherGPUInfo()
+{
+    _valueDict["gl.vendor"] = Value(glString(GL_VENDOR));
+    _valueDict["gl.renderer"] = Value(glString(GL_RENDERER));
+    _valueDict["gl.version"] = Value(glString(GL_VERSION));
+
+    _glExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &_maxTextureSize);
+    _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &_maxTextureUnits);
+    _valueDict["gl.max_texture_units"] = Value(_maxTextureUnits);
+
+    _supportsETC1 = checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
+    _valueDict["gl.supports_ETC1"] = Value(_supportsETC1);
+    _supportsS3TC = checkForGLExtension("GL_EXT_texture_compression_s3tc");
+    _valueDict["gl.supports_S3TC"] = Value(_supportsS3TC);
+    _supportsATITC = checkForGLExtension("GL_AMD_compressed_ATC_texture");
+    _valueDict["gl.supports_ATITC"] = Value(_supportsATITC);
+    _supportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
+    _valueDict["gl.supports_PVRTC"] = Value(_supportsPVRTC);
+    _supportsNPOT = true;
+    _valueDict["gl.supports_NPOT"] = Value(_supportsNPOT);
+    _supportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
+    _valueDict["gl.supports_BGRA8888"] = Value(_supportsBGRA8888);
+    _supportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
+    _valueDict["gl.supports_discard_framebuffer"] = Value(_supportsDiscardFramebuffer);
+    _supportsShareableVAO = checkForGLExtension("vertex_array_object");
+    _valueDict["gl.supports_vertex_array_object"] = Value(_supportsShareableVAO);
+}
+
+bool Configuration::checkForGLExtension(const std::string& searchName) const
+{
+    return _glExtensions != nullptr && std::strstr(_glExtensions, searchName.c_str()) != nullptr;
+}
+
+const Value& Configuration::getValue(const std::string& key, const Value& defaultValue) const
+{
+    auto it = _valueDict.find(key);
+    return it != _valueDict.end() ? it->second : defaultValue;
+}
+
+void Configuration::setValue(const std::string& key, const Value& value)
+{
+    _valueDict[key] = value;
+}
+
+std::string Configuration::getInfo() const
+{
+    Value forDump = Value(_valueDict);
+    return forDump.getDescription();
+}
+
+void Configuration::loadConfigFile(const std::string& filename)
+{
+    ValueMap dict = FileUtils::getInstance()->getValueMapFromFile(filename);
+
+    auto metadataIt = dict.find("metadata");
+    if (metadataIt == dict.end() || metadataIt->second.getType() != Value::Type::MAP) {
+        return;
+    }
+    const ValueMap& metadata = metadataIt->second.asValueMap();
+    auto formatIt = metadata.find("format");
+    if (formatIt == metadata.end() || formatIt->second.asInt() != 1) {
+        return;
+    }
+    auto dataIt = dict.find("data");
+    if (dataIt == dict.end() || dataIt->second.getType() != Value::Type::MAP) {
+        return;
+    }
+
+    // Keys already present keep their values.
+    for (const auto& entry : dataIt->second.asValueMap()) {
+        if (_valueDict.find(entry.first) == _valueDict.end()) {
+            _valueDict[entry.first] = entry.second;
+        }
+    }
+
+    auto syncInt = [this](const char* key, int& field) {
+        auto it = _valueDict.find(key);
+        if (it != _valueDict.end()) {
+            field = it->second.asInt();
+        } else {
+            _valueDict[key] = Value(field);
+        }
+    };
+    syncInt("gx.x.3d.max_dir_light_in_shader", _maxDirLightInShader);
+    syncInt("gx.x.3d.max_point_light_in_shader", _maxPointLightInShader);
+    syncInt("gx.x.3d.max_spot_light_in_shader", _maxSpotLightInShader);
+    syncInt("gx.x.3d.animate_quality", _animate3DQuality);
+
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(_loadedEvent);
+}
+
+}  // namespace gx

@@ -1,0 +1,719 @@
+#include "GXDirector.h"
+
+#include <cstdlib>
+
+#include <GL/glew.h>
+#include <string>
+
+#include "GXActionManager.h"
+#include "GXAutoreleasePool.h"
+#include "GXCamera.h"
+#include "GXConfiguration.h"
+#include "GXConsole.h"
+#include "GXEventCustom.h"
+#include "GXEventDispatcher.h"
+#include "GXFileUtils.h"
+#include "GXGLView.h"
+#include "GXRenderer.h"
+#include "GXScene.h"
+#include "GXScheduler.h"
+#include "GXTransition.h"
+#include "GXValue.h"
+#include "GXVec3.h"
+#include "GXApplication.h"
+
+namespace gx {
+
+namespace {
+
+Director* s_SharedDirector = nullptr;
+
+bool systemClock(struct timeval* now)
+{
+    return gettimeofday(now, nullptr) == 0;
+}
+
+Director::ClockFunction s_clock = systemClock;
+
+}  // namespace
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_BEFORE_UPDATE = "director_before_update";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+void Director::setClock(ClockFunction clock)
+{
+    s_clock = clock != nullptr ? clock : systemClock;
+}
+
+bool Director::readClock(struct timeval* now)
+{
+    return s_clock(now);
+}
+
+// ---- creation and defaults -------------------------------------------------------
+
+Director* Director::getInstance()
+{
+    if (s_SharedDirector == nullptr) {
+        s_SharedDirector = new DisplayLinkDirector();
+        s_SharedDirector->init();
+    }
+    return s_SharedDirector;
+}
+
+bool Director::init()
+{
+    setDefaultValues();
+
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _scenesStack.reserve(15);
+
+    _totalFrames = 0;
+    _lastUpdate = new struct timeval();
+    _lastUpdate->tv_sec = 0;
+    _lastUpdate->tv_usec = 0;
+    _secondsPerFrame = 1.0f;
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _restartDirectorInNextLoop = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    // The console is made here but never listens; logged lines reach it
+    // through the log sink while this director exists.
+    _console = new Console();
+    setLogSink(Console::forwardToDirectorConsole);
+
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+
+    _eventDispatcher = new EventDispatcher();
+    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventBeforeUpdate = new EventCustom(EVENT_BEFORE_UPDATE);
+    _eventBeforeUpdate->setUserData(this);
+    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
+
+    initMatrixStack();
+
+    _renderer = new Renderer();
+    return true;
+}
+
+void Director::setDefaultValues()
+{
+    Configuration* conf = Configuration::getInstance();
+
+    double fps = conf->getValue("gx.x.fps", Value(60)).asDouble();
+    _oldAnimationInterval = _animationInterval = static_cast<float>(1.0 / fps);
+
+    _displayStats = conf->getValue("gx.x.display_fps", Value(false)).asBool();
+
+    std::string projection = conf->getValue("gx.x.gl.projection", Value("3d")).asString();
+    if (projection == "3d") {
+        _projection = Projection::_3D;
+    } else if (projection == "2d") {
+        _projection = Projection::_2D;
+    } else if (projection == "custom") {
+        _projection = Projection::CUSTOM;
+    }
+    // Anything else keeps the default 3D projection.
+}
+
+Director::~Director()
+{
+    GX_SAFE_RELEASE(_runningScene);
+    GX_SAFE_RELEASE(_notificationNode);
+    GX_SAFE_RELEASE(_scheduler);
+    GX_SAFE_RELEASE(_actionManager);
+
+    delete _eventBeforeUpdate;
+    delete _eventAfterUpdate;
+    delete _eventAfterDraw;
+    delete _eventAfterVisit;
+    delete _eventProjectionChanged;
+
+    delete _renderer;
+    setLogSink(nullptr);
+    delete _console;
+    GX_SAFE_RELEASE(_eventDispatcher);
+
+    delete _lastUpdate;
+    Configuration::destroyInstance();
+    s_SharedDirector = nullptr;
+
+    for (Scene* scene : _scenesStack) {
+        scene->release();
+    }
+    _scenesStack.clear();
+}
+
+// ---- the frame ----------------------------------------------------------------------
+
+void Director::calculateDeltaTime()
+{
+    struct timeval now;
+    if (!readClock(&now)) {
+        _deltaTime = 0;
+        return;
+    }
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0;
+        _nextDeltaTimeZero = false;
+    } else {
+        _deltaTime = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec) +
+                     static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
+        if (_deltaTime < 0) {
+            _deltaTime = 0;  // a clock that stepped backwards
+        }
+    }
+    *_lastUpdate = now;
+}
+
+void Director::drawScene()
+{
+    calculateDeltaTime();
+
+    // Window and input callbacks run now, before any update.
+    if (_openGLView != nullptr) {
+        _openGLView->pollEvents();
+    }
+
+    if (!_paused) {
+        _eventDispatcher->dispatchEvent(_eventBeforeUpdate);
+        _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    _renderer->clear();
+
+    if (_nextScene != nullptr) {
+        setNextScene();
+    }
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene != nullptr) {
+        _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    }
+
+    if (_notificationNode != nullptr) {
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    }
+
+    // Draws what was queued after the scene's own rendering.
+    _renderer->render();
+
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    _totalFrames++;
+
+    if (_openGLView != nullptr) {
+        _openGLView->swapBuffers();
+    }
+}
+
+// ---- animation state -------------------------------------------------------------------
+
+void Director::pause()
+{
+    if (_paused) {
+        return;
+    }
+    _oldAnimationInterval = _animationInterval;
+    // Four frames a second keep a paused game cheap.
+    setAnimationInterval(1 / 4.0f);
+    _paused = true;
+}
+
+void Director::resume()
+{
+    if (!_paused) {
+        return;
+    }
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0;
+    setNextDeltaTimeZero(true);
+}
+
+void DisplayLinkDirector::startAnimation()
+{
+    readClock(_lastUpdate);
+    _invalid = false;
+    if (Application* app = Application::getInstance()) {
+        app->setAnimationInterval(_animationInterval);
+    }
+    setNextDeltaTimeZero(true);
+}
+
+void DisplayLinkDirector::stopAnimation()
+{
+    _invalid = true;
+}
+
+void DisplayLinkDirector::setAnimationInterval(float interval)
+{
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void DisplayLinkDirector::mainLoop()
+{
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+    } else if (_restartDirectorInNextLoop) {
+        _restartDirectorInNextLoop = false;
+        restartDirector();
+    } else if (!_invalid) {
+        drawScene();
+        // Everything autoreleased during the frame goes now.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+// ---- scene stack --------------------------------------------------------------------------
+
+void Director::pushScene(Scene* scene)
+{
+    GX_ASSERT(scene != nullptr, "pushScene needs a scene");
+    _sendCleanupToScene = false;
+    _scenesStack.push_back(scene);
+    scene->retain();
+    _nextScene = scene;
+}
+
+void Director::runWithScene(Scene* scene)
+{
+    GX_ASSERT(_runningScene == nullptr, "runWithScene while a scene runs: use replaceScene or pushScene");
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    GX_ASSERT(scene != nullptr, "replaceScene needs a scene");
+    if (_runningScene == nullptr) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene) {
+        return;
+    }
+    if (_nextScene != nullptr) {
+        if (_nextScene->isRunning()) {
+            _nextScene->onExit();
+        }
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+    _sendCleanupToScene = true;
+    scene->retain();
+    _scenesStack.back()->release();
+    _scenesStack.back() = scene;
+    _nextScene = scene;
+}
+
+void Director::popScene()
+{
+    GX_ASSERT(!_scenesStack.empty(), "popScene on an empty scene stack");
+    _scenesStack.back()->release();
+    _scenesStack.pop_back();
+    if (_scenesStack.empty()) {
+        end();
+    } else {
+        _sendCleanupToScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void Director::popToRootScene()
+{
+    popToSceneStackLevel(1);
+}
+
+void Director::popToSceneStackLevel(int level)
+{
+    if (level == 0) {
+        end();
+        return;
+    }
+    if (level < 0 || static_cast<size_t>(level) >= _scenesStack.size()) {
+        return;
+    }
+    // The running scene is left to the switch.
+    if (_scenesStack.back() == _runningScene) {
+        _scenesStack.back()->release();
+        _scenesStack.pop_back();
+    }
+    while (_scenesStack.size() > static_cast<size_t>(level)) {
+        Scene* current = _scenesStack.back();
+        if (current->isRunning()) {
+            current->onExit();
+        }
+        current->cleanup();
+        current->release();
+        _scenesStack.pop_back();
+    }
+    _nextScene = _scenesStack.back();
+    _sendCleanupToScene = true;
+}
+
+void Director::setNextScene()
+{
+    bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    // A transition runs the exit and enter of the scenes it joins itself.
+    if (!newIsTransition && _runningScene != nullptr) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene) {
+            _runningScene->cleanup();
+        }
+    }
+    if (_runningScene != nullptr) {
+        _runningScene->release();
+    }
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
+
+    if (!runningIsTransition && _runningScene != nullptr) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// ---- ending and restarting ---------------------------------------------------------------
+
+void Director::end()
+{
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::restart()
+{
+    _restartDirectorInNextLoop = true;
+}
+
+void Director::reset()
+{
+    if (_runningScene != nullptr) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+
+    _scheduler->unscheduleAll();
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->removeAllEventListeners();
+    }
+
+    for (Scene* scene : _scenesStack) {
+        scene->release();
+    }
+    _scenesStack.clear();
+
+    stopAnimation();
+
+    GX_SAFE_RELEASE_NULL(_notificationNode);
+
+    FileUtils::destroyInstance();
+
+    resetMatrixStack();
+}
+
+void Director::purgeDirector()
+{
+    reset();
+    if (_openGLView != nullptr) {
+        _openGLView->end();
+        _openGLView = nullptr;
+    }
+    release();
+}
+
+void Director::restartDirector()
+{
+    reset();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // Animation stays stopped until something calls startAnimation.
+}
+
+// ---- services ---------------------------------------------------------------------------
+
+void Director::setNotificationNode(Node* node)
+{
+    if (_notificationNode != nullptr) {
+        _notificationNode->onExitTransitionDidStart();
+        _notificationNode->onExit();
+        _notificationNode->cleanup();
+    }
+    GX_SAFE_RELEASE(_notificationNode);
+    _notificationNode = node;
+    if (node == nullptr) {
+        return;
+    }
+    _notificationNode->onEnter();
+    _notificationNode->onEnterTransitionDidFinish();
+    GX_SAFE_RETAIN(_notificationNode);
+}
+
+void Director::setScheduler(Scheduler* scheduler)
+{
+    if (_scheduler != scheduler) {
+        GX_SAFE_RETAIN(scheduler);
+        GX_SAFE_RELEASE(_scheduler);
+        _scheduler = scheduler;
+    }
+}
+
+void Director::setActionManager(ActionManager* actionManager)
+{
+    if (_actionManager != actionManager) {
+        GX_SAFE_RETAIN(actionManager);
+        GX_SAFE_RELEASE(_actionManager);
+        _actionManager = actionManager;
+    }
+}
+
+void Director::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (_eventDispatcher != dispatcher) {
+        GX_SAFE_RETAIN(dispatcher);
+        GX_SAFE_RELEASE(_eventDispatcher);
+        _eventDispatcher = dispatcher;
+    }
+}
+
+// ---- matrix stacks ---------------------------------------------------------------------
+
+namespace {
+// Reads of an unknown stack type give the model-view top; writes do nothing.
+std::stack<Mat4>* selectStack(MATRIX_STACK_TYPE type, std::stack<Mat4>& modelView, std::stack<Mat4>& projection,
+                              std::stack<Mat4>& texture)
+{
+    switch (type) {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+        return &modelView;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return &projection;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return &texture;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void Director::initMatrixStack()
+{
+    while (!_modelViewMatrixStack.empty()) {
+        _modelViewMatrixStack.pop();
+    }
+    while (!_projectionMatrixStack.empty()) {
+        _projectionMatrixStack.pop();
+    }
+    while (!_textureMatrixStack.empty()) {
+        _textureMatrixStack.pop();
+    }
+    _modelViewMatrixStack.push(Mat4::IDENTITY);
+    _projectionMatrixStack.push(Mat4::IDENTITY);
+    _textureMatrixStack.push(Mat4::IDENTITY);
+}
+
+void Director::resetMatrixStack()
+{
+    initMatrixStack();
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->push(stack->top());
+    }
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        GX_ASSERT(stack->size() > 1, "popMatrix without a matching pushMatrix");
+        stack->pop();
+    }
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->top() = Mat4::IDENTITY;
+    }
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->top() = mat;
+    }
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->top() *= mat;
+    }
+}
+
+const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
+{
+    switch (type) {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return _projectionMatrixStack.top();
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return _textureMatrixStack.top();
+    default:
+        return _modelViewMatrixStack.top();
+    }
+}
+
+// ---- view and sizes -----------------------------------------------------------------------
+
+void Director::setOpenGLView(GLView* openGLView)
+{
+    GX_ASSERT(openGLView != nullptr, "setOpenGLView needs a view");
+    if (_openGLView == openGLView) {
+        return;
+    }
+    GX_SAFE_RELEASE(_openGLView);
+    _openGLView = openGLView;
+    _openGLView->retain();
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    // No event reaches the game before it has a view.
+    _eventDispatcher->setEnabled(true);
+}
+
+void Director::setProjection(Projection projection)
+{
+    Size size = _winSizeInPoints;
+    if (_openGLView != nullptr) {
+        _openGLView->setViewPortInPoints(0, 0, size.width, size.height);
+    }
+    switch (projection) {
+    case Projection::_2D: {
+        Mat4 orthoMatrix;
+        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthoMatrix);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::_3D: {
+        float zeye = getZEye();
+        Mat4 matrixPerspective, matrixLookup;
+        Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &matrixPerspective);
+        Vec3 eye(size.width / 2, size.height / 2, zeye);
+        Vec3 center(size.width / 2, size.height / 2, 0.0f);
+        Vec3 up(0.0f, 1.0f, 0.0f);
+        Mat4::createLookAt(eye, center, up, &matrixLookup);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixPerspective);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixLookup);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    default:
+        // A custom projection leaves the matrices as they are.
+        break;
+    }
+    _projection = projection;
+    _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
+
+void Director::setGLDefaultValues()
+{
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(_projection);
+}
+
+void Director::setAlphaBlending(bool on)
+{
+    if (!_renderer->isGLViewAssigned()) {
+        return;
+    }
+    if (on) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+}
+
+void Director::setDepthTest(bool on)
+{
+    _renderer->setDepthTest(on);
+}
+
+void Director::setViewport()
+{
+    if (_openGLView != nullptr) {
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+    }
+}
+
+void Director::designResolutionChanged(const Size& designResolution)
+{
+    _winSizeInPoints = designResolution;
+    setGLDefaultValues();
+}
+
+float Director::getZEye() const
+{
+    return _winSizeInPoints.height / 1.1566f;
+}
+
+Size Director::getWinSizeInPixels() const
+{
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const
+{
+    return _openGLView != nullptr ? _openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+void Director::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor != _contentScaleFactor) {
+        _contentScaleFactor = scaleFactor;
+    }
+}
+
+}  // namespace gx

@@ -1,0 +1,209 @@
+#pragma once
+// The director runs the engine's frames: it owns the scheduler, the action
+// manager, the event dispatcher and the renderer, keeps the scene stack and the
+// running scene, measures each frame's delta time and draws one frame per
+// main-loop call. Everything of a frame happens on the main thread.
+//
+// Map of GXDirector.cpp: creation and defaults; the frame and its timing;
+// animation state; the scene stack; ending and restarting; matrix stacks and
+// the view.
+
+#include <stack>
+#include <sys/time.h>
+#include <vector>
+
+#include "GXGeometry.h"
+#include "GXMat4.h"
+#include "GXRef.h"
+#include "GXVec2.h"
+
+namespace gx {
+
+class ActionManager;
+class Console;
+class Configuration;
+class EventCustom;
+class EventDispatcher;
+class GLView;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+
+enum class MATRIX_STACK_TYPE { MATRIX_STACK_MODELVIEW = 0, MATRIX_STACK_PROJECTION = 1, MATRIX_STACK_TEXTURE = 2 };
+
+class Director : public Ref {
+public:
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_UPDATE;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_DRAW;
+    static const char* EVENT_BEFORE_UPDATE;
+
+    enum class Projection { _2D = 0, _3D = 1, CUSTOM = 2, DEFAULT = _3D };
+
+    // The one director; made (and initialised) on first use, and again after end().
+    static Director* getInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    // ---- frame
+    virtual void mainLoop() = 0;
+    void drawScene();
+    void calculateDeltaTime();
+    float getDeltaTime() const { return _deltaTime; }
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+
+    // ---- animation
+    float getAnimationInterval() const { return _animationInterval; }
+    virtual void setAnimationInterval(float interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+
+    // ---- scenes
+    Scene* getRunningScene() const { return _runningScene; }
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene();
+    void popToSceneStackLevel(int level);
+    void setNextScene();
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    size_t getSceneStackSize() const { return _scenesStack.size(); }
+
+    // ---- ending
+    // The next main loop tears the director down.
+    void end();
+    // The next main loop rebuilds the director's services.
+    void restart();
+    void reset();
+    void purgeDirector();
+    void restartDirector();
+
+    // ---- services
+    Scheduler* getScheduler() const { return _scheduler; }
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+
+    // ---- matrix stacks
+    void initMatrixStack();
+    void resetMatrixStack();
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+
+    // ---- view and sizes
+    GLView* getOpenGLView() const { return _openGLView; }
+    void setOpenGLView(GLView* openGLView);
+    Projection getProjection() const { return _projection; }
+    void setProjection(Projection projection);
+    // Blending for premultiplied alpha, no depth test, and the projection again.
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    void setViewport();
+    // The GL view's design resolution changed: the window size follows it.
+    void designResolutionChanged(const Size& designResolution);
+    // Height of the 3D camera's eye above the plane z = 0.
+    float getZEye() const;
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+
+    GX_DISALLOW_COPY_AND_ASSIGN(Director)
+
+protected:
+    Director() = default;
+    void setDefaultValues();
+public:
+    // The wall clock the frame timing reads (gettimeofday unless a test replaces
+    // it). Answers false when the clock cannot be read.
+    typedef bool (*ClockFunction)(struct timeval* now);
+    static void setClock(ClockFunction clock);
+
+protected:
+    static bool readClock(struct timeval* now);
+
+    bool _purgeDirectorInNextLoop = false;
+    bool _restartDirectorInNextLoop = false;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventBeforeUpdate = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+
+    float _deltaTime = 0.0f;
+    GLView* _openGLView = nullptr;
+
+    float _animationInterval = 1.0f / 60;
+    float _oldAnimationInterval = 1.0f / 60;
+    bool _displayStats = false;
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    std::vector<Scene*> _scenesStack;
+
+    struct timeval* _lastUpdate = nullptr;
+    bool _nextDeltaTimeZero = false;
+
+    Projection _projection = Projection::DEFAULT;
+    Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+    float _secondsPerFrame = 1.0f;
+
+    Node* _notificationNode = nullptr;
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+
+    std::stack<Mat4> _modelViewMatrixStack;
+    std::stack<Mat4> _projectionMatrixStack;
+    std::stack<Mat4> _textureMatrixStack;
+
+    friend class GLView;
+};
+
+// The director used by the application loop: adds the started/stopped state.
+class DisplayLinkDirector : public Director {
+public:
+    DisplayLinkDirector() = default;
+
+    void mainLoop() override;
+    void setAnimationInterval(float interval) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    bool isAnimationStopped() const { return _invalid; }
+
+protected:
+    bool _invalid = false;
+};
+
+}  // namespace gx

@@ -1,0 +1,373 @@
+#pragma once
+// gx::Node: the base of everything in the scene graph. A node owns an ordered
+// list of children, knows its parent, carries a transform, a tag and a name,
+// visibility, a camera mask and the running state that follows it in and out
+// of the running scene, and forwards actions, scheduling and event listeners
+// to the director's managers.
+//
+// GXNode.cpp: creation and children; ordering and visit; running state.
+// GXNode_transform.cpp: transforms and coordinate conversions.
+// GXNode_services.cpp: actions, scheduling, opacity and colour.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "GXAffineTransform.h"
+#include "GXGeometry.h"
+#include "GXMat4.h"
+#include "GXQuaternion.h"
+#include "GXRef.h"
+#include "GXVec2.h"
+#include "GXVec3.h"
+#include "GXVector.h"
+#include "gxTypes.h"
+
+namespace gx {
+
+class Action;
+class ActionManager;
+class Camera;
+class Director;
+class EventDispatcher;
+class Renderer;
+class Scene;
+class Scheduler;
+
+// Bits of the flags passed down the visit.
+enum : uint32_t {
+    FLAGS_TRANSFORM_DIRTY = 1u << 0,
+    FLAGS_CONTENT_SIZE_DIRTY = 1u << 1,
+    FLAGS_RENDER_AS_3D = 1u << 3,
+    FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY,
+};
+
+class Node : public Ref {
+public:
+    static const int INVALID_TAG = -1;
+
+    static Node* create();
+
+    // ---- description and ordering
+    virtual std::string getDescription() const;
+    virtual void setLocalZOrder(int localZOrder);
+    virtual void setZOrder(int localZOrder) { setLocalZOrder(localZOrder); }
+    // Stores the value only (no reordering).
+    virtual void _setLocalZOrder(int z) { _localZOrder = z; }
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual int getZOrder() const { return getLocalZOrder(); }
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+    void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    int getOrderOfArrival() const { return _orderOfArrival; }
+
+    // ---- scale, position, skew, anchor, size, visibility
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+    virtual void setScale(float scale);
+    virtual float getScale() const { return _scaleX; }
+    virtual void setScale(float scaleX, float scaleY);
+
+    virtual void setPosition(const Vec2& position) { setPosition(position.x, position.y); }
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x) { setPosition(x, _position.y); }
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y) { setPosition(_position.x, y); }
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float vertexZ) { setPositionZ(vertexZ); }
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual float getVertexZ() const { return getPositionZ(); }
+
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    // ---- rotation (degrees; positive turns clockwise on screen)
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const { return _rotationZ_X; }
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
+    virtual float getRotationSkewX() const { return _rotationZ_X; }
+    virtual float getRotationX() const { return getRotationSkewX(); }
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY) { setRotationSkewY(rotationY); }
+    virtual float getRotationSkewY() const { return _rotationZ_Y; }
+    virtual float getRotationY() const { return getRotationSkewY(); }
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+    // ---- children
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // Name search by regular expression; "//" at the start searches the whole
+    // subtree, "/.." at the end searches the parent's children.
+    virtual void enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const;
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const { return _children.size(); }
+    virtual void setParent(Node* parent);
+    virtual Node* getParent() { return _parent; }
+    virtual const Node* getParent() const { return _parent; }
+    virtual void removeFromParent() { removeFromParentAndCleanup(true); }
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren() { removeAllChildrenWithCleanup(true); }
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(Node* child, int localZOrder);
+    virtual void sortAllChildren();
+
+    // ---- tag, name, user data
+    virtual int getTag() const { return _tag; }
+    virtual void setTag(int tag) { _tag = tag; }
+    virtual const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name);
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual void setUserObject(Ref* userObject);
+
+    // ---- running state, visit and draw
+    virtual bool isRunning() const { return _running; }
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    // Stops this subtree's actions and scheduled callbacks.
+    virtual void cleanup();
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
+    virtual void draw();
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+    // The scene at the top of this node's ancestors, or null.
+    virtual Scene* getScene() const;
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const { return getBoundingBox(); }
+
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+    {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+    {
+        _onExitTransitionDidStartCallback = callback;
+    }
+
+    // ---- managers
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
+    virtual Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    void stopActionsByFlags(unsigned int flags);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
+    bool isScheduled(SEL_SCHEDULE selector) const;
+    bool isScheduled(const std::string& key) const;
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+    void scheduleOnce(SEL_SCHEDULE selector, float delay);
+    void schedule(const std::function<void(float)>& callback, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat, float delay,
+                  const std::string& key);
+    void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);
+    void unschedule(SEL_SCHEDULE selector);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+    virtual void resume();
+    virtual void pause();
+    // Called every frame once scheduleUpdate has run.
+    virtual void update(float delta) {}
+
+    // ---- transforms
+    virtual void updateTransform();
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
+    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const { return getNodeToParentAffineTransform(); }
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const { return getParentToNodeAffineTransform(); }
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const { return getNodeToWorldAffineTransform(); }
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
+    void setAdditionalTransform(const Mat4* additionalTransform);
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+    Mat4 transform(const Mat4& parentTransform);
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+
+    // ---- opacity and colour
+    virtual uint8_t getOpacity() const { return _realOpacity; }
+    virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void setOpacityModifyRGB(bool value) {}
+    virtual bool isOpacityModifyRGB() const { return false; }
+
+    // ---- cameras and initialisation
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+    unsigned short getCameraMask() const { return _cameraMask; }
+    virtual bool init() { return true; }
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    // Refreshes vertex colours in the drawing kinds.
+    virtual void updateColor() {}
+
+    bool isVisitableByVisitingCamera() const;
+
+    GX_DISALLOW_COPY_AND_ASSIGN(Node)
+
+protected:
+    Node();
+    ~Node() override;
+
+    void childrenAlloc();
+    void insertChild(Node* child, int z);
+    virtual void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    void detachChild(Node* child, ssize_t index, bool doCleanup);
+    void updateRotationQuat();
+    void updateRotation3D();
+    // Marks the local transform changed: updated, dirty and inverse dirty.
+    void markTransformChanged();
+    bool doEnumerate(std::string name, std::function<bool(Node*)> callback) const;
+    bool doEnumerateRecursive(const Node* node, const std::string& name, std::function<bool(Node*)> callback) const;
+
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    Quaternion _rotationQuat;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
+    Vec2 _position;
+    float _positionZ = 0.0f;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    bool _contentSizeDirty = true;
+
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+    mutable bool _transformDirty = true;
+    mutable Mat4 _inverse;
+    mutable bool _inverseDirty = true;
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform = false;
+    bool _transformUpdated = true;
+
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
+
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
+    Director* _director = nullptr;
+    int _tag = INVALID_TAG;
+    std::string _name;
+    size_t _hashOfName = 0;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+    int _orderOfArrival = 0;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+
+    bool _running = false;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    bool _isTransitionFinished = false;
+
+    uint8_t _displayedOpacity = 255;
+    uint8_t _realOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _realColor = Color3B::WHITE;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
+
+    unsigned short _cameraMask = 1;
+
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+    static int s_globalOrderOfArrival;
+};
+
+// Sibling order: local z first, then order of arrival.
+bool nodeComparisonLess(Node* n1, Node* n2);
+
+}  // namespace gx

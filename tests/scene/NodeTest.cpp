@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GXAction.h"
+#include "GXCamera.h"
+#include "GXDirector.h"
+#include "GXNode.h"
+#include "GXScene.h"
+#include "GXScheduler.h"
+
+namespace {
+
+using gx::Node;
+using gx::Vec2;
+
+// A node that records its draw calls in a shared list.
+class DrawNode : public Node {
+public:
+    static DrawNode* create(std::vector<std::string>* out, const std::string& name)
+    {
+        auto* node = new DrawNode(out, name);
+        node->autorelease();
+        return node;
+    }
+    void draw(gx::Renderer*, const gx::Mat4&, uint32_t) override { _out->push_back(_label); }
+
+private:
+    DrawNode(std::vector<std::string>* out, std::string label) : _out(out), _label(std::move(label)) {}
+    std::vector<std::string>* _out;
+    std::string _label;
+};
+
+class NodeTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        gx::Director::getInstance()->end();
+        gx::Director::getInstance()->mainLoop();
+    }
+    void visit(Node* node) { node->visit(gx::Director::getInstance()->getRenderer(), gx::Mat4::IDENTITY, 0); }
+};
+
+TEST_F(NodeTest, VisitDrawsNegativeChildrenThenSelfThenTheRestInArrivalOrder)
+{
+    std::vector<std::string> drawn;
+    auto* root = DrawNode::create(&drawn, "root");
+    root->addChild(DrawNode::create(&drawn, "z5"), 5);
+    root->addChild(DrawNode::create(&drawn, "m1a"), -1);
+    root->addChild(DrawNode::create(&drawn, "z0"), 0);
+    root->addChild(DrawNode::create(&drawn, "m1b"), -1);
+    // Before a visit the list keeps insertion order.
+    EXPECT_EQ(root->getChildren().at(0)->getLocalZOrder(), 5);
+    visit(root);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"m1a", "m1b", "root", "z0", "z5"}));
+    EXPECT_EQ(root->getChildren().at(0)->getLocalZOrder(), -1);
+}
+
+TEST_F(NodeTest, ReorderingToTheSameZMovesBehindSiblings)
+{
+    std::vector<std::string> drawn;
+    auto* root = Node::create();
+    auto* a = DrawNode::create(&drawn, "a");
+    auto* b = DrawNode::create(&drawn, "b");
+    root->addChild(a, 3);
+    root->addChild(b, 3);
+    int arrival = a->getOrderOfArrival();
+    a->setLocalZOrder(3);  // unchanged: nothing at all
+    EXPECT_EQ(a->getOrderOfArrival(), arrival);
+    a->setLocalZOrder(4);
+    a->setLocalZOrder(3);
+    visit(root);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(NodeTest, HiddenNodesAndCameraMasks)
+{
+    std::vector<std::string> drawn;
+    auto* root = DrawNode::create(&drawn, "root");
+    auto* hidden = DrawNode::create(&drawn, "hidden");
+    hidden->addChild(DrawNode::create(&drawn, "under-hidden"));
+    hidden->setVisible(false);
+    root->addChild(hidden);
+    auto* masked = DrawNode::create(&drawn, "mask1");
+    auto* child2 = DrawNode::create(&drawn, "mask2");
+    masked->addChild(child2);
+    child2->setCameraMask(2);
+    root->addChild(masked);
+
+    visit(root);  // no camera visiting: every visible node draws
+    EXPECT_EQ(drawn, (std::vector<std::string>{"root", "mask1", "mask2"}));
+
+    drawn.clear();
+    auto* camera = gx::Camera::create();
+    camera->setCameraFlag(2);
+    gx::Camera::_visitingCamera = camera;
+    visit(root);
+    gx::Camera::_visitingCamera = nullptr;
+    EXPECT_EQ(drawn, (std::vector<std::string>{"mask2"}));
+}
+
+TEST_F(NodeTest, TransformsMapLocalPointsAsSpecified)
+{
+    auto* node = Node::create();
+    node->setPosition(100, 50);
+    node->setAnchorPoint(Vec2(0.5f, 0.5f));
+    node->setContentSize(gx::Size(40, 20));
+    node->setScale(2);
+    struct Case {
+        Vec2 local;
+        Vec2 parent;
+    };
+    for (const Case& c : {Case{{20, 10}, {100, 50}}, Case{{0, 0}, {60, 30}}, Case{{40, 20}, {140, 70}}}) {
+        Vec2 p = node->convertToWorldSpace(c.local);
+        EXPECT_NEAR(p.x, c.parent.x, 1e-4);
+        EXPECT_NEAR(p.y, c.parent.y, 1e-4);
+        Vec2 back = node->convertToNodeSpace(c.parent);
+        EXPECT_NEAR(back.x, c.local.x, 1e-4);
+        EXPECT_NEAR(back.y, c.local.y, 1e-4);
+    }
+    node->ignoreAnchorPointForPosition(true);
+    Vec2 origin = node->convertToWorldSpace(Vec2(0, 0));
+    EXPECT_NEAR(origin.x, 80, 1e-4);
+    EXPECT_NEAR(origin.y, 40, 1e-4);
+
+    auto* turned = Node::create();
+    turned->setRotation(90);
+    Vec2 x = turned->convertToWorldSpace(Vec2(1, 0));
+    EXPECT_NEAR(x.x, 0, 1e-6);
+    EXPECT_NEAR(x.y, -1, 1e-6);
+
+    auto* skewed = Node::create();
+    skewed->setRotationSkewX(30);
+    Vec2 ax = skewed->convertToWorldSpace(Vec2(1, 0));
+    Vec2 ay = skewed->convertToWorldSpace(Vec2(0, 1));
+    EXPECT_NEAR(ax.x, 1, 1e-5);
+    EXPECT_NEAR(ax.y, 0, 1e-5);
+    EXPECT_NEAR(ay.x, 0.5f, 1e-5);
+    EXPECT_NEAR(ay.y, 0.8660254f, 1e-5);
+
+    gx::Rect box = node->getBoundingBox();
+    EXPECT_NEAR(box.origin.x, 80, 1e-4);
+    EXPECT_NEAR(box.size.width, 80, 1e-4);
+}
+
+TEST_F(NodeTest, ChildTransformsFollowTheirParentInTheVisit)
+{
+    std::vector<std::string> drawn;
+    auto* root = Node::create();
+    auto* child = DrawNode::create(&drawn, "c");
+    root->addChild(child);
+    child->setPosition(10, 0);
+    visit(root);
+    EXPECT_FLOAT_EQ(child->getModelViewTransform().m[12], 10);
+    root->setPosition(5, 7);
+    visit(root);
+    EXPECT_FLOAT_EQ(child->getModelViewTransform().m[12], 15);
+    EXPECT_FLOAT_EQ(child->getModelViewTransform().m[13], 7);
+}
+
+class Forever : public gx::Action {
+public:
+    static Forever* create()
+    {
+        auto* action = new Forever();
+        action->autorelease();
+        return action;
+    }
+    bool isDone() const override { return false; }
+};
+
+TEST_F(NodeTest, EnterExitAndCleanupReachTheSubtree)
+{
+    auto* scene = gx::Scene::create();
+    auto* parent = Node::create();
+    auto* child = Node::create();
+    parent->addChild(child);
+    child->runAction(Forever::create());
+    int ticks = 0;
+    child->schedule([&](float) { ++ticks; }, "tick");
+    EXPECT_TRUE(gx::Director::getInstance()->getScheduler()->isTargetPaused(child));
+
+    scene->addChild(parent);
+    scene->onEnter();
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_FALSE(gx::Director::getInstance()->getScheduler()->isTargetPaused(child));
+    EXPECT_EQ(parent->getScene(), scene);
+    EXPECT_EQ(scene->getScene(), nullptr);
+
+    // Without cleanup the child leaves the running tree but keeps its work.
+    parent->removeAllChildrenWithCleanup(false);
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(child->getNumberOfRunningActions(), 1);
+    EXPECT_TRUE(child->isScheduled("tick"));
+    child->cleanup();
+    EXPECT_EQ(child->getNumberOfRunningActions(), 0);
+    EXPECT_FALSE(child->isScheduled("tick"));
+    scene->onExit();
+}
+
+TEST_F(NodeTest, TagsNamesAndDescriptions)
+{
+    auto* root = Node::create();
+    auto* tagged = Node::create();
+    root->addChild(tagged, 0, 7);
+    auto* named = Node::create();
+    named->setName("hero");
+    root->addChild(named);
+    EXPECT_EQ(root->getChildByTag(7), tagged);
+    EXPECT_EQ(root->getChildByName("hero"), named);
+    EXPECT_EQ(root->getChildByName(""), nullptr);  // the tagged node's name hash stays 0
+    EXPECT_EQ(tagged->getDescription(), "<Node | Tag = 7");
+
+    std::vector<Node*> found;
+    named->addChild(Node::create(), 0, "hero");
+    root->enumerateChildren("//hero", [&](Node* n) {
+        found.push_back(n);
+        return false;
+    });
+    EXPECT_EQ(found.size(), 2u);
+    root->removeChildByTag(7);
+    EXPECT_EQ(root->getChildByTag(7), nullptr);
+}
+
+TEST_F(NodeTest, OpacityCascadesOnlyAcrossEnabledNodes)
+{
+    auto* parent = Node::create();
+    auto* child = Node::create();
+    parent->addChild(child);
+    parent->setCascadeOpacityEnabled(true);
+    parent->setOpacity(128);
+    child->setOpacity(128);
+    EXPECT_EQ(child->getDisplayedOpacity(), 64);
+    parent->setCascadeOpacityEnabled(false);
+    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+
+    parent->setCascadeColorEnabled(true);
+    parent->setColor(gx::Color3B(255, 128, 0));
+    child->setColor(gx::Color3B(128, 255, 255));
+    EXPECT_EQ(child->getDisplayedColor(), gx::Color3B(128, 128, 0));
+}
+
+TEST_F(NodeTest, SceneKeepsItsDefaultCameraAndOrdersCameras)
+{
+    auto* scene = gx::Scene::create();
+    ASSERT_EQ(scene->getChildrenCount(), 1);
+    EXPECT_TRUE(scene->getCameras().empty());
+    EXPECT_EQ(scene->getDescription(), "<Scene | tag = -1>");
+    scene->onEnter();
+    ASSERT_EQ(scene->getCameras().size(), 1u);
+    EXPECT_EQ(scene->getCameras()[0]->getRenderOrder(), 32512);
+
+    auto* late = new gx::Camera();
+    late->autorelease();
+    EXPECT_EQ(late->getRenderOrder(), 32511);
+    scene->addChild(late);
+    EXPECT_EQ(scene->getCameras()[0], late);  // lower order first
+
+    scene->removeAllChildren();
+    EXPECT_EQ(scene->getChildrenCount(), 1);
+    EXPECT_EQ(scene->getCameras().size(), 1u);
+    EXPECT_EQ(scene->getCameras()[0], scene->getDefaultCamera());
+    scene->onExit();
+}
+
+}  // namespace
