@@ -87,12 +87,17 @@ bool hasFile(const std::string& name);
 bool read(const std::string& path, std::string& out, int64_t limit);
 
 // ---- leaving --------------------------------------------------------------
-// Ends the program at the end of the current frame. playerChose tells a quit
-// the player asked for from one forced by a failure or a signal; both take
-// the same road out.
+// Ends the program through the director's end: now when a scene runs, else
+// after the next frame's update. playerChose tells a quit the player asked
+// for from one forced by a failure or a signal; both take the same road.
+// Main thread only.
 void exit(bool playerChose);
-// Whether exit has been asked for (safe to read from anywhere).
+// The one part of leaving a signal handler may call: it only records the
+// request, which watchForExit turns into exit(false) on the main thread.
+void requestExit();
 bool exitRequested();
+// Checks every frame, before any other update, for a recorded request.
+void watchForExit();
 
 // ---- platform ---------------------------------------------------------------
 const char* getProductName();

@@ -2,7 +2,9 @@
 #include "Kit.h"
 
 #include "FileUtilsZip.h"
+#include "GXDirector.h"
 #include "GXFileUtils.h"
+#include "GXScheduler.h"
 
 #include <atomic>
 #include <climits>
@@ -17,9 +19,9 @@ std::string _archivePath;
 std::string _exePath;
 std::string _gameRoot;
 
-// Written from the termination signal's handler too, hence lock-free.
+// Written from the termination signal's handler, hence lock-free.
 std::atomic<bool> _exitRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "exit() is called from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "requestExit is called from a signal handler");
 
 constexpr int kRootSearchLevels = 5;
 
@@ -214,11 +216,35 @@ void exit(bool playerChose)
 {
     (void)playerChose;
     _exitRequested.store(true);
+    gx::Director* director = gx::Director::getInstance();
+    if (director->getRunningScene() != nullptr) {
+        director->end();
+    } else {
+        director->getScheduler()->performFunctionInMainThread([] { gx::Director::getInstance()->end(); });
+    }
+}
+
+void requestExit()
+{
+    _exitRequested.store(true);
 }
 
 bool exitRequested()
 {
     return _exitRequested.load();
+}
+
+void watchForExit()
+{
+    static bool handled = false;
+    gx::Director::getInstance()->getScheduler()->schedulePerFrame(
+        [](float) {
+            if (_exitRequested.load() && !handled) {
+                handled = true;
+                exit(false);
+            }
+        },
+        &handled, gx::Scheduler::PRIORITY_NON_SYSTEM_MIN, false);
 }
 
 }  // namespace Kit

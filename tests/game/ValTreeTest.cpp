@@ -276,6 +276,7 @@ TEST(ValTree, MissedLookupsAllocateNothing)
         std::string allocated(200, 'p');
         ASSERT_GT(probe.allocations(), 0u) << "the counter counts";
     }
+    ValTree::null();  // its first use registers its destruction at exit
     gametest::AllocationCount count;
     const ValTree& a = tree.getChild(longKey);
     const ValTree& b = tree.query(path);
