@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace gx {
+class Node;
 class Rect;
 class Vec2;
 class Vec3;
@@ -115,6 +116,9 @@ float squareWave(float t, float p);    // 0 in the first half, 1 in the second
 gx::Rect rect(float w, float h, float inset);
 // Even-odd crossing test; an empty polygon contains nothing.
 bool isInsidePolygon(const gx::Vec2& point, const std::vector<gx::Vec2>& polygon);
+// The node's anchor point moved by an offset in points (y pointing down);
+// unchanged for a node without width or height.
+gx::Vec2 anchorOffset(const gx::Node* node, const gx::Vec2& offset);
 
 // ---- choice without repetition ----------------------------------------------
 // A value in 0..count-1 not yet in used, appended to it; once all are used,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "GXGeometry.h"
+#include "GXNode.h"
 #include "GXVec2.h"
 #include "GXVec3.h"
 #include "Kit.h"
@@ -120,6 +121,16 @@ bool isInsidePolygon(const gx::Vec2& p, const std::vector<gx::Vec2>& polygon)
         }
     }
     return inside;
+}
+
+gx::Vec2 anchorOffset(const gx::Node* node, const gx::Vec2& offset)
+{
+    const gx::Vec2& anchor = node->getAnchorPoint();
+    const gx::Size& size = node->getContentSize();
+    if (size.width == 0 || size.height == 0) {
+        return anchor;
+    }
+    return gx::Vec2(anchor.x + offset.x / size.width, anchor.y - offset.y / size.height);
 }
 
 }  // namespace Kit

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "GXGeometry.h"
+#include "GXNode.h"
 #include "GXVec2.h"
 #include "GXVec3.h"
 #include "Kit.h"
@@ -150,6 +151,14 @@ TEST(KitNumbers, ColoursVectorsAndShapes)
     EXPECT_TRUE(Kit::isInsidePolygon({5, 2}, notch));
     EXPECT_FALSE(Kit::isInsidePolygon({5, 8}, notch)) << "inside the notch is outside";
     EXPECT_FALSE(Kit::isInsidePolygon({1, 1}, {}));
+
+    gx::Node* node = gx::Node::create();
+    node->setAnchorPoint(gx::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(Kit::anchorOffset(node, gx::Vec2(10, 5)).x, 0.5f) << "no size yet";
+    node->setContentSize(gx::Size(100, 50));
+    gx::Vec2 moved = Kit::anchorOffset(node, gx::Vec2(10, 5));
+    EXPECT_FLOAT_EQ(moved.x, 0.6f);
+    EXPECT_FLOAT_EQ(moved.y, 0.4f);
 }
 
 }  // namespace
