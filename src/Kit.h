@@ -12,12 +12,14 @@
 #include <vector>
 
 namespace gx {
+class Node;
 class Rect;
 class Vec2;
 class Vec3;
 struct Color3B;
 struct Color4B;
 }  // namespace gx
+struct V3f;
 
 #define KIT_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
@@ -77,18 +79,26 @@ bool directoryExists(const std::string& path);
 // The part after the last '/' (without one, after the last '\\'); false
 // when that part is empty ("dir/").
 bool basename(const std::string& path, std::string& out);
+// Whether the engine's file access (the archive's, once installed) finds
+// the name; false for an empty name.
+bool hasFile(const std::string& name);
 // Reads a file into out: all of it for limit 0, at most limit bytes from the
 // start for a positive limit, at most -limit bytes from the end for a
 // negative one. False, with out untouched, when the file cannot be opened.
 bool read(const std::string& path, std::string& out, int64_t limit);
 
 // ---- leaving --------------------------------------------------------------
-// Ends the program at the end of the current frame. playerChose tells a quit
-// the player asked for from one forced by a failure or a signal; both take
-// the same road out.
+// Ends the program through the director's end: now when a scene runs, else
+// after the next frame's update. playerChose tells a quit the player asked
+// for from one forced by a failure or a signal; both take the same road.
+// Main thread only.
 void exit(bool playerChose);
-// Whether exit has been asked for (safe to read from anywhere).
+// The one part of leaving a signal handler may call: it only records the
+// request, which watchForExit turns into exit(false) on the main thread.
+void requestExit();
 bool exitRequested();
+// Checks every frame, before any other update, for a recorded request.
+void watchForExit();
 
 // ---- platform ---------------------------------------------------------------
 const char* getProductName();
@@ -106,6 +116,9 @@ float squareWave(float t, float p);    // 0 in the first half, 1 in the second
 gx::Rect rect(float w, float h, float inset);
 // Even-odd crossing test; an empty polygon contains nothing.
 bool isInsidePolygon(const gx::Vec2& point, const std::vector<gx::Vec2>& polygon);
+// The node's anchor point moved by an offset in points (y pointing down);
+// unchanged for a node without width or height.
+gx::Vec2 anchorOffset(const gx::Node* node, const gx::Vec2& offset);
 
 // ---- choice without repetition ----------------------------------------------
 // A value in 0..count-1 not yet in used, appended to it; once all are used,
@@ -208,6 +221,7 @@ gx::Vec2 roundVec2(float x, float y);
 gx::Vec2 vecScaled(const gx::Vec2& v, float length);  // normalised, times length
 gx::Vec2 mix(const gx::Vec2& a, const gx::Vec2& b, double t);
 gx::Vec3 mix(const gx::Vec3& a, const gx::Vec3& b, double t);
+V3f mix(const V3f& a, const V3f& b, double t);
 gx::Color3B mix(const gx::Color3B& a, const gx::Color3B& b, double t);  // low 8 bits of each channel
 
 // Colours in tables are one hexadecimal number 0xRRGGBB. The text form reads

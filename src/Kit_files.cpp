@@ -1,6 +1,11 @@
 // The game root, the plain file functions and the way out of the program.
 #include "Kit.h"
 
+#include "FileUtilsZip.h"
+#include "GXDirector.h"
+#include "GXFileUtils.h"
+#include "GXScheduler.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -14,11 +19,31 @@ std::string _archivePath;
 std::string _exePath;
 std::string _gameRoot;
 
-// Written from the termination signal's handler too, hence lock-free.
+// Written from the termination signal's handler, hence lock-free.
 std::atomic<bool> _exitRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "exit() is called from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "requestExit is called from a signal handler");
 
 constexpr int kRootSearchLevels = 5;
+
+// Once installed, the archive's file access belongs to the engine's file
+// utilities; installing it again would make them delete it.
+bool _archiveInstalled = false;
+
+void installArchive()
+{
+    if (_archivePath.empty() || _archiveInstalled) {
+        return;
+    }
+    auto* files = new FileUtilsZip(_archivePath, _gameRoot);
+    if (!files->init() || !files->loadFiles()) {
+        delete files;
+        gx::FileUtils::setDelegate(nullptr);
+        Kit::log("Kit: cannot list the archive %s", _archivePath.c_str());
+        return;
+    }
+    gx::FileUtils::setDelegate(files);
+    _archiveInstalled = true;
+}
 
 // The program's path as the kernel knows it.
 std::string ownExecutable()
@@ -107,6 +132,7 @@ void setGameRoot(const std::string& path)
         _gameRoot = root;
         log("\nGame root set to: %s\n", _gameRoot.c_str());
     }
+    installArchive();
 }
 
 const std::string& getGameRoot()
@@ -146,6 +172,19 @@ bool basename(const std::string& path, std::string& out)
     return !out.empty();
 }
 
+bool hasFile(const std::string& name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    if (files == nullptr) {
+        return false;
+    }
+    std::string path = files->fullPathForFilename(name);
+    return !path.empty() && files->isFileExist(path);
+}
+
 bool read(const std::string& path, std::string& out, int64_t limit)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -177,11 +216,35 @@ void exit(bool playerChose)
 {
     (void)playerChose;
     _exitRequested.store(true);
+    gx::Director* director = gx::Director::getInstance();
+    if (director->getRunningScene() != nullptr) {
+        director->end();
+    } else {
+        director->getScheduler()->performFunctionInMainThread([] { gx::Director::getInstance()->end(); });
+    }
+}
+
+void requestExit()
+{
+    _exitRequested.store(true);
 }
 
 bool exitRequested()
 {
     return _exitRequested.load();
+}
+
+void watchForExit()
+{
+    static bool handled = false;
+    gx::Director::getInstance()->getScheduler()->schedulePerFrame(
+        [](float) {
+            if (_exitRequested.load() && !handled) {
+                handled = true;
+                exit(false);
+            }
+        },
+        &handled, gx::Scheduler::PRIORITY_NON_SYSTEM_MIN, false);
 }
 
 }  // namespace Kit

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "GXGeometry.h"
+#include "GXNode.h"
 #include "GXVec2.h"
 #include "GXVec3.h"
 #include "Kit.h"
+#include "KitTypes.h"
 #include "gxTypes.h"
 
 namespace {
@@ -50,6 +52,11 @@ gx::Vec3 mix(const gx::Vec3& a, const gx::Vec3& b, double t)
 {
     return gx::Vec3(static_cast<float>(mix(a.x, b.x, t)), static_cast<float>(mix(a.y, b.y, t)),
                     static_cast<float>(mix(a.z, b.z, t)));
+}
+
+V3f mix(const V3f& a, const V3f& b, double t)
+{
+    return V3f(mix(gx::Vec3(a), gx::Vec3(b), t));
 }
 
 gx::Color3B mix(const gx::Color3B& a, const gx::Color3B& b, double t)
@@ -114,6 +121,16 @@ bool isInsidePolygon(const gx::Vec2& p, const std::vector<gx::Vec2>& polygon)
         }
     }
     return inside;
+}
+
+gx::Vec2 anchorOffset(const gx::Node* node, const gx::Vec2& offset)
+{
+    const gx::Vec2& anchor = node->getAnchorPoint();
+    const gx::Size& size = node->getContentSize();
+    if (size.width == 0 || size.height == 0) {
+        return anchor;
+    }
+    return gx::Vec2(anchor.x + offset.x / size.width, anchor.y - offset.y / size.height);
 }
 
 }  // namespace Kit

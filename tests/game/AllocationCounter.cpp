@@ -1,25 +1,50 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+
+// Counted through the sanitizer's allocation hooks, which see every malloc
+// and every form of operator new while leaving its own checks of them alone.
 
 namespace {
 
 std::atomic<size_t> gAllocations{0};
 
-void* countedAllocation(size_t size)
+}  // namespace
+
+#if defined(HALVARON_SANITIZED)
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+
+namespace {
+
+void onMalloc(const volatile void*, size_t)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
 }
+
+void onFree(const volatile void*) {}
+
+const bool gHooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
 
 }  // namespace
 
+#else
+
+namespace {
+
+const bool gHooked = false;
+
+}  // namespace
+
+#endif
+
 namespace gametest {
+
+bool countingAllocations()
+{
+    return gHooked;
+}
 
 size_t allocationsSoFar()
 {
@@ -27,33 +52,3 @@ size_t allocationsSoFar()
 }
 
 }  // namespace gametest
-
-void* operator new(size_t size)
-{
-    return countedAllocation(size);
-}
-
-void* operator new[](size_t size)
-{
-    return countedAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}

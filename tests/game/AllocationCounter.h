@@ -1,11 +1,12 @@
 #pragma once
-// Counts the program's calls of operator new, for tests that promise a path
-// allocates nothing.
+// Counts the program's heap allocations, for tests that promise a path
+// allocates nothing. Only the sanitized test build can count them.
 
 #include <cstddef>
 
 namespace gametest {
 
+bool countingAllocations();
 size_t allocationsSoFar();
 
 // The allocations made since this object was created.

@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "FileUtilsZip.h"
+#include "GXFileUtils.h"
 #include "Kit.h"
 #include "TestSupport.h"
 
@@ -83,6 +85,45 @@ TEST(KitFiles, GameRootFollowsLinksAndThePathSearch)
     findRootFrom("game");
     std::filesystem::current_path(cwd);
     EXPECT_EQ(Kit::getExecutablePath(), realPath("/proc/self/exe"));
+}
+
+TEST(KitFiles, AFoundArchiveServesTheGamesFiles)
+{
+    TempDir dir;
+    const std::string base = realPath(dir.path()) + "/";
+    writeFile(base + "Assets/Data/World.txt", "world  1\n");
+    ASSERT_EQ(testsupport::runCommand("cd '" + base + "' && zip -q -r Assets.zp Assets"), 0);
+    std::filesystem::remove_all(base + "Assets");
+    writeFile(base + "bin/game", "program");
+    writeFile(base + "loose.txt", "on disk");
+
+    findRootFrom(base + "bin/game");
+    ASSERT_EQ(Kit::getArchiveFilename(), base + "Assets.zp");
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    auto* archive = dynamic_cast<FileUtilsZip*>(files);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(files->getStringFromFile("World.txt"), "world  1\n");
+    EXPECT_TRUE(Kit::hasFile("World.txt"));
+    EXPECT_FALSE(Kit::hasFile("Missing.txt"));
+    EXPECT_FALSE(Kit::hasFile(""));
+    EXPECT_TRUE(Kit::hasFile(base + "loose.txt")) << "the disk still answers";
+
+    // Setting the root again keeps the installed file access alive.
+    Kit::setGameRoot(base + "bin");
+    EXPECT_EQ(gx::FileUtils::getInstance(), files);
+    EXPECT_TRUE(Kit::hasFile("World.txt"));
+}
+
+TEST(KitFiles, AnUnreadableArchiveLeavesTheDisk)
+{
+    TempDir dir;
+    const std::string base = realPath(dir.path()) + "/";
+    writeFile(base + "Assets.zp", "not a zip archive");
+    writeFile(base + "bin/game", "program");
+    findRootFrom(base + "bin/game");
+    EXPECT_EQ(Kit::getGameRoot(), base);
+    EXPECT_EQ(dynamic_cast<FileUtilsZip*>(gx::FileUtils::getInstance()), nullptr);
+    EXPECT_TRUE(Kit::hasFile(base + "bin/game"));
 }
 
 TEST(KitFiles, SetGameRootAddsTheSlash)

@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "GXGeometry.h"
+#include "GXNode.h"
 #include "GXVec2.h"
 #include "GXVec3.h"
 #include "Kit.h"
+#include "KitTypes.h"
 #include "gxTypes.h"
 
 namespace {
@@ -133,6 +135,7 @@ TEST(KitNumbers, ColoursVectorsAndShapes)
     EXPECT_EQ(half.x, 2.5f);
     EXPECT_EQ(half.y, 12.5f);
     EXPECT_EQ(mix(gx::Vec3(0, 0, 4), gx::Vec3(2, 2, 8), 0.5).z, 6);
+    EXPECT_EQ(mix(V3f(0, 1, 4), V3f(2, 3, 8), 0.75), V3f(1.5f, 2.5f, 7));
 
     gx::Rect inner = Kit::rect(200, 100, 0.1f);
     EXPECT_FLOAT_EQ(inner.origin.x, 20);
@@ -148,6 +151,14 @@ TEST(KitNumbers, ColoursVectorsAndShapes)
     EXPECT_TRUE(Kit::isInsidePolygon({5, 2}, notch));
     EXPECT_FALSE(Kit::isInsidePolygon({5, 8}, notch)) << "inside the notch is outside";
     EXPECT_FALSE(Kit::isInsidePolygon({1, 1}, {}));
+
+    gx::Node* node = gx::Node::create();
+    node->setAnchorPoint(gx::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(Kit::anchorOffset(node, gx::Vec2(10, 5)).x, 0.5f) << "no size yet";
+    node->setContentSize(gx::Size(100, 50));
+    gx::Vec2 moved = Kit::anchorOffset(node, gx::Vec2(10, 5));
+    EXPECT_FLOAT_EQ(moved.x, 0.6f);
+    EXPECT_FLOAT_EQ(moved.y, 0.4f);
 }
 
 }  // namespace

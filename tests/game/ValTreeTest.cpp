@@ -264,6 +264,9 @@ TEST(ValTree, ComparesValueTextsOnly)
 
 TEST(ValTree, MissedLookupsAllocateNothing)
 {
+    if (!gametest::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build";
+    }
     ValTree tree;
     tree.parseData("alpha\n\tbeta  1\ngamma  2");
     const std::string longKey(100, 'k');
@@ -273,6 +276,7 @@ TEST(ValTree, MissedLookupsAllocateNothing)
         std::string allocated(200, 'p');
         ASSERT_GT(probe.allocations(), 0u) << "the counter counts";
     }
+    ValTree::null();  // its first use registers its destruction at exit
     gametest::AllocationCount count;
     const ValTree& a = tree.getChild(longKey);
     const ValTree& b = tree.query(path);

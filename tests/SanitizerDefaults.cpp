@@ -1,0 +1,31 @@
+// Sanitizer settings for every test program, built into each one (the runtime
+// looks these functions up by name when the program starts).
+
+extern "C" {
+
+const char* __asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0";
+}
+
+const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+// Leaks inside system libraries only; our own code is never suppressed.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libGLX_mesa.so\n"
+           "leak:libGLX.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libX11.so\n"
+           "leak:libxcb.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libglfw.so\n";
+}
+
+}  // extern "C"
