@@ -5,6 +5,7 @@
 #include "GXApplication.h"
 #include "GXDirector.h"
 #include "GXGLView.h"
+#include "GXGLViewImpl-desktop.h"
 #include "Kit.h"
 #include "KitServices.h"
 
@@ -16,32 +17,6 @@ void term(int)
 {
     Kit::requestExit();
 }
-
-// Stands in for the game's window until the game shell opens one: it draws
-// nothing, and closes when the director ends.
-class WindowlessView : public gx::GLView {
-public:
-    static WindowlessView* create()
-    {
-        auto* view = new WindowlessView();
-        view->setFrameSize(420, 240);
-        view->setDesignResolutionSize(420, 240, gx::ResolutionPolicy::SHOW_ALL);
-        view->autorelease();
-        return view;
-    }
-    void end() override
-    {
-        _open = false;
-        release();
-    }
-    bool isOpenGLReady() override { return _open; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    bool windowShouldClose() override { return !_open; }
-
-private:
-    bool _open = true;
-};
 
 // The least application the engine's loop runs until the game shell takes
 // its place: it opens the log, keeps the loop turning and leaves cleanly.
@@ -56,7 +31,17 @@ public:
     {
         Kit::logOpen();
         Kit::log("%s %s on %s", Kit::getProductName(), Kit::getProductVersion(), Kit::getOSVersion());
-        gx::Director::getInstance()->setOpenGLView(WindowlessView::create());
+        // The game shell will size the window from its settings; until then a
+        // 720p window with the game's eight-bit colour and alpha, no depth.
+        gx::GLContextAttrs attrs = {8, 8, 8, 8, 0, 0};
+        gx::GLView::setGLContextAttrs(attrs);
+        gx::GLViewImpl* view = gx::GLViewImpl::createWithRect(Kit::getProductName(), gx::Rect(0, 0, 1280, 720), 1.0f);
+        if (view == nullptr) {
+            // The window's own failure message has been shown and logged.
+            return false;
+        }
+        gx::Director::getInstance()->setOpenGLView(view);
+        view->setDesignResolutionSize(420, 240, gx::ResolutionPolicy::SHOW_ALL);
         Kit::watchForExit();
         return true;
     }
