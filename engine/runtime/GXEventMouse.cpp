@@ -1,5 +1,7 @@
 #include "GXEventMouse.h"
 
+#include "GXDirector.h"
+
 namespace gx {
 
 EventMouse::EventMouse(MouseEventType mouseEventType) : Event(Type::MOUSE), _mouseEventType(mouseEventType)
@@ -19,6 +21,26 @@ void EventMouse::setCursorPosition(float x, float y)
         _startPoint = _point;
         _startPointCaptured = true;
     }
+}
+
+Vec2 EventMouse::getLocation() const
+{
+    return Director::getInstance()->convertToGL(_point);
+}
+
+Vec2 EventMouse::getPreviousLocation() const
+{
+    return Director::getInstance()->convertToGL(_prevPoint);
+}
+
+Vec2 EventMouse::getStartLocation() const
+{
+    return Director::getInstance()->convertToGL(_startPoint);
+}
+
+Vec2 EventMouse::getDelta() const
+{
+    return getLocation() - getPreviousLocation();
 }
 
 }  // namespace gx

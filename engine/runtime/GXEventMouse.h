@@ -43,6 +43,12 @@ public:
     Vec2 getLocationInView() const { return _point; }
     Vec2 getPreviousLocationInView() const { return _prevPoint; }
     Vec2 getStartLocationInView() const { return _startPoint; }
+    // The same points in the scene's coordinates (origin at the bottom left).
+    Vec2 getLocation() const;
+    Vec2 getPreviousLocation() const;
+    Vec2 getStartLocation() const;
+    // How far the point moved since the previous one, in scene coordinates.
+    Vec2 getDelta() const;
 
 private:
     MouseEventType _mouseEventType;
