@@ -3,11 +3,11 @@
 // The window fills it in through the three setters and dispatches it.
 
 #include "GXEvent.h"
-#include "GXVec2.h"
+#include "GXPointerTrail.h"
 
 namespace gx {
 
-class EventMouse : public Event {
+class EventMouse : public Event, public PointerTrail {
 public:
     enum class MouseEventType : int {
         MOUSE_NONE = 0,
@@ -40,15 +40,6 @@ public:
     void setMouseButton(int button) { _mouseButton = button; }
     int getMouseButton() const { return _mouseButton; }
 
-    Vec2 getLocationInView() const { return _point; }
-    Vec2 getPreviousLocationInView() const { return _prevPoint; }
-    Vec2 getStartLocationInView() const { return _startPoint; }
-    // The same points in the scene's coordinates (origin at the bottom left).
-    Vec2 getLocation() const;
-    Vec2 getPreviousLocation() const;
-    Vec2 getStartLocation() const;
-    // How far the point moved since the previous one, in scene coordinates.
-    Vec2 getDelta() const;
 
 private:
     MouseEventType _mouseEventType;
@@ -57,10 +48,6 @@ private:
     float _y = 0;
     float _scrollX = 0;
     float _scrollY = 0;
-    bool _startPointCaptured = false;
-    Vec2 _startPoint;
-    Vec2 _point;
-    Vec2 _prevPoint;
 };
 
 }  // namespace gx

@@ -5,12 +5,12 @@
 //
 // Positions are kept in view coordinates (origin at the top left).
 
+#include "GXPointerTrail.h"
 #include "GXRef.h"
-#include "GXVec2.h"
 
 namespace gx {
 
-class Touch : public Ref {
+class Touch : public Ref, public PointerTrail {
 public:
     // How a layer wants its touches: every touch of an event in one call, or
     // one touch at a time with claiming and swallowing.
@@ -28,22 +28,8 @@ public:
 
     int getId() const { return _id; }
 
-    Vec2 getLocationInView() const { return _point; }
-    Vec2 getPreviousLocationInView() const { return _prevPoint; }
-    Vec2 getStartLocationInView() const { return _startPoint; }
-    // The same points in the scene's coordinates (origin at the bottom left).
-    Vec2 getLocation() const;
-    Vec2 getPreviousLocation() const;
-    Vec2 getStartLocation() const;
-    // How far the point moved since the previous one, in scene coordinates.
-    Vec2 getDelta() const;
-
 private:
     int _id = 0;
-    bool _startPointCaptured = false;
-    Vec2 _startPoint;
-    Vec2 _point;
-    Vec2 _prevPoint;
 };
 
 }  // namespace gx
