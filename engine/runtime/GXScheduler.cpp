@@ -623,9 +623,11 @@ void Scheduler::update(float dt)
     }
 
     // Per-frame updates: negative priorities, zero, positive. The next entry is
-    // taken before the call; removals during the walk only mark entries.
-    for (_listEntry* list : {_updatesNegList, _updates0List, _updatesPosList}) {
-        for (_listEntry* entry = list; entry != nullptr;) {
+    // taken before the call; removals during the walk only mark entries. Each
+    // list's head is read when its walk begins, so an entry that an earlier
+    // list's callback put into a later list runs in this update too.
+    for (_listEntry** list : {&_updatesNegList, &_updates0List, &_updatesPosList}) {
+        for (_listEntry* entry = *list; entry != nullptr;) {
             _listEntry* next = entry->next;
             if (!entry->paused && !entry->markedForDeletion) {
                 entry->callback(dt);

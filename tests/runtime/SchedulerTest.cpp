@@ -107,6 +107,29 @@ TEST(Scheduler, PerFrameUpdatesRunByPriorityThenSchedulingOrder)
     scheduler->release();
 }
 
+TEST(Scheduler, UpdateScheduledIntoALaterListDuringTheWalkRunsInTheSameUpdate)
+{
+    // The zero and positive lists are empty when the update starts; callbacks of
+    // the earlier lists fill them, and the walk still reaches the new entries.
+    auto* scheduler = new Scheduler();
+    std::string order;
+    int first, zero, positive;
+    scheduler->schedulePerFrame(
+        [&](float) {
+            order += "n";
+            scheduler->schedulePerFrame(
+                [&](float) {
+                    order += "z";
+                    scheduler->schedulePerFrame([&](float) { order += "p"; }, &positive, 4, false);
+                },
+                &zero, 0, false);
+        },
+        &first, -1, false);
+    scheduler->update(0.016f);
+    EXPECT_EQ(order, "nzp");
+    scheduler->release();
+}
+
 TEST(Scheduler, UnscheduleUpdateDuringUpdateSkipsLaterEntryAndKeepsRevivedOne)
 {
     auto* scheduler = new Scheduler();
