@@ -260,7 +260,12 @@ void ActionManager::update(float dt)
                     element->currentAction->stop();
                     Action* action = element->currentAction;
                     element->currentAction = nullptr;
-                    removeAction(action);
+                    if (element->currentActionSalvaged) {
+                        // Its stop removed it already: only the reference kept for it is left to drop.
+                        action->release();
+                    } else {
+                        removeAction(action);
+                    }
                 }
                 element->currentAction = nullptr;
             }

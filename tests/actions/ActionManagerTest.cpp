@@ -46,8 +46,12 @@ public:
         if (_log != nullptr) {
             _log->push_back(_name + ".stop");
         }
+        if (onStop) {
+            onStop();
+        }
         Action::stop();
     }
+    std::function<void()> onStop;
 
 private:
     ScriptAction(int steps, std::function<void(ScriptAction*)> onStep, std::vector<std::string>* log,
@@ -107,6 +111,20 @@ TEST_F(ActionManagerTest, StoppingAllActionsFromInsideAStepReleasesWithoutStop)
     manager->update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"first.step"}));  // no stop, second not stepped
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+}
+
+TEST_F(ActionManagerTest, AFinishedActionWhoseStopRemovesItIsStillReleased)
+{
+    std::vector<std::string> log;
+    auto* action = ScriptAction::create(1, nullptr, &log, "a");
+    action->onStop = [this] { manager->removeAllActionsFromTarget(node); };
+    manager->addAction(action, node, false);
+    manager->addAction(ScriptAction::create(5, nullptr, &log, "b"), node, false);
+    manager->update(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.step", "a.stop"}));
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+    // Only the autorelease pool's reference is left: the manager kept none.
+    EXPECT_EQ(action->getReferenceCount(), 1u);
 }
 
 TEST_F(ActionManagerTest, RemovingAnEarlierActionDoesNotSkipTheNext)
