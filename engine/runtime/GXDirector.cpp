@@ -480,6 +480,8 @@ void Director::restartDirector()
 
 void Director::setNotificationNode(Node* node)
 {
+    // Held before the old node is let go: setting the same node again must not free it.
+    GX_SAFE_RETAIN(node);
     if (_notificationNode != nullptr) {
         _notificationNode->onExitTransitionDidStart();
         _notificationNode->onExit();
@@ -492,7 +494,6 @@ void Director::setNotificationNode(Node* node)
     }
     _notificationNode->onEnter();
     _notificationNode->onEnterTransitionDidFinish();
-    GX_SAFE_RETAIN(_notificationNode);
 }
 
 void Director::setScheduler(Scheduler* scheduler)

@@ -446,6 +446,23 @@ TEST_F(DirectorTest, StoppedAnimationStoresIntervalWithoutTellingTheApplication)
     director->mainLoop();
 }
 
+TEST_F(DirectorTest, NotificationNodeSetAgainStaysAliveAndRunning)
+{
+    Director* director = Director::getInstance();
+    auto* node = gx::Node::create();
+    director->setNotificationNode(node);
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the director holds the only reference
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    director->setNotificationNode(node);
+    EXPECT_EQ(director->getNotificationNode(), node);
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_TRUE(node->isRunning());
+    director->setNotificationNode(nullptr);
+    EXPECT_EQ(director->getNotificationNode(), nullptr);
+    director->end();
+    director->mainLoop();
+}
+
 TEST_F(DirectorTest, MatrixStacksPushLoadAndPop)
 {
     Director* director = Director::getInstance();
