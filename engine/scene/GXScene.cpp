@@ -29,7 +29,8 @@ Scene::Scene()
 
 Scene::~Scene()
 {
-    _director->getEventDispatcher()->removeEventListener(_event);
+    // The node's own reference to the dispatcher: a scene may outlive the director.
+    _eventDispatcher->removeEventListener(_event);
     GX_SAFE_RELEASE(_event);
 }
 

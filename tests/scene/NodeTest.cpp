@@ -264,4 +264,21 @@ TEST_F(NodeTest, SceneKeepsItsDefaultCameraAndOrdersCameras)
     scene->onExit();
 }
 
+TEST_F(NodeTest, SceneReleasedAfterItsDirectorIsGoneDiesCleanly)
+{
+    struct CountedScene : gx::Scene {
+        explicit CountedScene(int* gone) : _gone(gone) {}
+        ~CountedScene() override { ++*_gone; }
+        int* _gone;
+    };
+    int gone = 0;
+    gx::Scene* scene = new CountedScene(&gone);
+    scene->init();
+    gx::Director::getInstance()->end();
+    gx::Director::getInstance()->mainLoop();  // the director is destroyed here
+    // The scene's tear-down must not reach for the destroyed director.
+    scene->release();
+    EXPECT_EQ(gone, 1);
+}
+
 }  // namespace
