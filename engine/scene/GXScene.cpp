@@ -98,6 +98,8 @@ void Scene::render(Renderer* renderer)
         _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     }
     Camera::_visitingCamera = nullptr;
+    // What the frame draws after the scene goes to the window, whichever camera came last.
+    experimental::FrameBuffer::applyDefaultFBO();
 }
 
 void Scene::removeAllChildren()

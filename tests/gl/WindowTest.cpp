@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GXApplication.h"
+#include "GXCamera.h"
 #include "GXAutoreleasePool.h"
 #include "GXConfiguration.h"
 #include "GXConsole.h"
@@ -20,6 +21,7 @@
 #include "GXEventListenerKeyboard.h"
 #include "GXGLViewImpl-desktop.h"
 #include "GXRenderer.h"
+#include "GXScene.h"
 #include "GXScheduler.h"
 #include "TestSupport.h"
 #include "gxTypes.h"
@@ -199,6 +201,30 @@ TEST_F(Window, AnEndedWindowAndItsDirectorLeaveTheNextOnesAlone)
     EXPECT_TRUE(second->isOpenGLReady());
     EXPECT_EQ(glfwGetCurrentContext(), second->getWindow());
     EXPECT_EQ(pixel, (std::vector<unsigned char>{0, 0, 0, 255}));  // this director's black, not the red before
+}
+
+TEST_F(Window, ASceneWhoseLastCameraDrawsIntoAFrameBufferLeavesTheWindowBound)
+{
+    GLViewImpl* view = openAttached(64, 48);
+    ASSERT_NE(view, nullptr);
+    Director* director = Director::getInstance();
+    auto* scene = gx::Scene::create();
+    auto* camera = new gx::Camera();
+    camera->autorelease();
+    camera->initDefault();
+    camera->setCameraFlag(2);
+    auto* target = gx::experimental::FrameBuffer::create(1, 64, 48);
+    camera->setFrameBufferObject(target);
+    scene->addChild(camera);
+    scene->getDefaultCamera()->setVisible(false);  // the frame-buffer camera is the only one drawing
+    scene->onEnter();
+
+    scene->render(director->getRenderer());
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_NE(static_cast<unsigned int>(bound), target->getFBO());
+    EXPECT_EQ(static_cast<unsigned int>(bound), gx::experimental::FrameBuffer::getOrCreateDefaultFBO(view)->getFBO());
+    scene->onExit();
 }
 
 // Asks for stereo first, which no Xvfb visual offers, so only the retry with
