@@ -105,7 +105,11 @@ public:
     }
     void pushBack(const Vector& other)
     {
-        for (T obj : other._data) {
+        // By index over a fixed count: appending a vector to itself grows the list being read.
+        const size_t count = other._data.size();
+        _data.reserve(_data.size() + count);
+        for (size_t i = 0; i < count; ++i) {
+            T obj = other._data[i];
             _data.push_back(obj);
             obj->retain();
         }

@@ -73,6 +73,25 @@ TEST_F(Containers, VectorRetainsWhatItHoldsAndReleasesWhatItDrops)
     EXPECT_EQ(b->getReferenceCount(), 1u);
 }
 
+TEST_F(Containers, VectorAppendedToItselfHoldsEveryElementTwice)
+{
+    Item* a = make(1);
+    Item* b = make(2);
+    {
+        gx::Vector<Item*> v;
+        v.pushBack(a);
+        v.pushBack(b);
+        v.shrinkToFit();  // full, so the append must grow the list it reads from
+        v.pushBack(v);
+        ASSERT_EQ(v.size(), 4);
+        EXPECT_EQ(v.at(0), a);
+        EXPECT_EQ(v.at(1), b);
+        EXPECT_EQ(v.at(2), a);
+        EXPECT_EQ(v.at(3), b);
+        EXPECT_EQ(a->getReferenceCount(), 3u);
+    }
+}
+
 TEST_F(Containers, ArrayGrowsByDoublingAndRetains)
 {
     gx::_gxArray* arr = gx::gxArrayNew(0);
