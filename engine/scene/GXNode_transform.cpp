@@ -433,7 +433,9 @@ Mat4 Node::transform(const Mat4& parentTransform)
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
-    if (_usingNormalizedPosition && ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
+    // A detached root (a tree drawn on its own) has no parent to measure against yet.
+    if (_usingNormalizedPosition && _parent != nullptr &&
+        ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
         const Size& parentSize = _parent->getContentSize();
         _position.x = _normalizedPosition.x * parentSize.width;
         _position.y = _normalizedPosition.y * parentSize.height;

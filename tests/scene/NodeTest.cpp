@@ -159,6 +159,24 @@ TEST_F(NodeTest, ChildTransformsFollowTheirParentInTheVisit)
     EXPECT_FLOAT_EQ(child->getModelViewTransform().m[13], 7);
 }
 
+TEST_F(NodeTest, NormalizedPositionFollowsTheParentsContentSize)
+{
+    auto* child = Node::create();
+    child->setNormalizedPosition(Vec2(0.5f, 0.5f));
+    visit(child);  // drawn on its own: no parent to place it in, and no crash
+    EXPECT_EQ(child->getPosition(), Vec2::ZERO);
+
+    auto* parent = Node::create();
+    parent->setContentSize(gx::Size(200, 100));
+    parent->addChild(child);
+    visit(parent);
+    EXPECT_EQ(child->getPosition(), Vec2(100, 50));
+    parent->setContentSize(gx::Size(40, 20));
+    visit(parent);
+    EXPECT_EQ(child->getPosition(), Vec2(20, 10));
+    EXPECT_FLOAT_EQ(child->getModelViewTransform().m[12], 20);
+}
+
 class Forever : public gx::Action {
 public:
     static Forever* create()
