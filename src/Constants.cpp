@@ -25,10 +25,12 @@ const gx::Color3B& white()
 }
 
 // True when type lies in first..last; below first counts as outside thanks to
-// the unsigned difference.
+// the unsigned difference, which is taken in unsigned arithmetic so that a
+// kind far below first (a corrupt save's) wraps instead of overflowing.
 bool inRange(int type, int first, int last)
 {
-    return static_cast<unsigned>(type - first) <= static_cast<unsigned>(last - first);
+    return static_cast<unsigned>(type) - static_cast<unsigned>(first) <=
+           static_cast<unsigned>(last) - static_cast<unsigned>(first);
 }
 
 bool between(int z, int lo, int hi)

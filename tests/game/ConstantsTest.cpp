@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -101,6 +102,27 @@ TEST(Items, FamiliesHoldExactlyTheirNumberedKeys)
     }
     EXPECT_TRUE(Constants::isDiamonds(2) && Constants::isDiamonds(5));
     EXPECT_FALSE(Constants::isDiamonds(1) || Constants::isDiamonds(6));
+}
+
+TEST(Items, KindsFarFromEveryFamilyBelongToNone)
+{
+    bool (*const tests[])(ItemType) = {
+        &Constants::isDiamonds, &Constants::isSack, &Constants::isBlink, &Constants::isShield,
+        &Constants::isSarira, &Constants::isVozLight, &Constants::isLifeContainer,
+        &Constants::isLifeContainerQuarter, &Constants::isBombContainer,
+        &Constants::isSuperBombContainer, &Constants::isCactusContainer,
+        &Constants::isEmptyFlask, &Constants::isFullFlask, &Constants::isMap,
+        &Constants::isCompass, &Constants::isKey, &Constants::isSwitch,
+        &Constants::isDiamondStash,
+    };
+    for (const ItemType type : {INT_MIN, INT_MIN + 1, INT_MAX}) {
+        for (auto test : tests) {
+            EXPECT_FALSE(test(type)) << type;
+        }
+        EXPECT_EQ(Constants::getItemFilter(type), 0u) << type;
+        EXPECT_EQ(Constants::filterItemType(type), type);
+        EXPECT_EQ(Constants::getItemTypeForZ(type, 3), type);
+    }
 }
 
 TEST(Items, KeysAndSwitchesFollowTheLevelRule)
