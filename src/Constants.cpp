@@ -568,7 +568,7 @@ bool Constants::isExtraLevel(int z) { return between(z, 11, 110); }
 bool Constants::isStore(int z) { return between(z, -7, -3); }
 bool Constants::isUndergroundEntrance(int z) { return between(z, -17, -8); }
 bool Constants::isInterest(int z) { return between(z, -33, -18); }
-bool Constants::isInterest(int z, int n) { return isInterest(z) && z + n == -18; }
+bool Constants::isInterest(int z, int n) { return isInterest(z) && n == -18 - z; }
 bool Constants::isSecret(int z) { return between(z, -65, -34); }
 bool Constants::isTrip(int z) { return between(z, -75, -66); }
 bool Constants::isWorldTunnel(int z) { return between(z, -81, -76); }

@@ -337,6 +337,8 @@ TEST(Levels, AreaZTellsTheKindOfPlace)
     EXPECT_TRUE(Constants::isInterest(-33, 15));
     EXPECT_FALSE(Constants::isInterest(-33, 14));
     EXPECT_FALSE(Constants::isInterest(-17, -1));
+    EXPECT_FALSE(Constants::isInterest(-20, INT_MIN));  // far-off numbers name no area
+    EXPECT_FALSE(Constants::isInterest(-33, INT_MAX));
     EXPECT_EQ(Constants::getExtraLevelZ(3, 4), 35);
     EXPECT_EQ(Constants::getExtra(35), 4);
     EXPECT_EQ(Constants::getExtra(10), 0);
