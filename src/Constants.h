@@ -227,15 +227,12 @@ struct ItemStatus {
     };
 
     ItemStatus() = default;
-    ItemStatus(int index, ItemType type, const V3f& pos, Type status)
-        : index(index), type(type), pos(pos), status(status)
-    {
-    }
+    ItemStatus(int index, ItemType item, const V3f& pos, Type type) : index(index), item(item), pos(pos), type(type) {}
 
     int index = -1;  // the record's number within its area; -1 for none
-    ItemType type = 0;
+    ItemType item = 0;
     V3f pos;
-    Type status = none;
+    Type type = none;  // what became of the item
 };
 
 // ---- lookups -------------------------------------------------------------------

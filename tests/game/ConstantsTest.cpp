@@ -434,12 +434,13 @@ TEST(Positions, BlockSizeText)
 
     const ItemStatus blank;
     EXPECT_EQ(blank.index, -1);
-    EXPECT_EQ(blank.type, 0);
+    EXPECT_EQ(blank.item, 0);
     EXPECT_EQ(blank.pos, V3f::ZERO);
-    EXPECT_EQ(blank.status, ItemStatus::none);
+    EXPECT_EQ(blank.type, ItemStatus::none);
     ItemStatus copy = ItemStatus(4, 22, V3f(1.0f, 2.0f, 0.0f), ItemStatus::dropped);
     EXPECT_EQ(copy.index, 4);
-    EXPECT_EQ(copy.status, ItemStatus::dropped);
+    EXPECT_EQ(copy.item, 22);
+    EXPECT_EQ(copy.type, ItemStatus::dropped);
 }
 
 TEST(Styles, GroupsAndNumbers)
