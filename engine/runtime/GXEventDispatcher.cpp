@@ -649,6 +649,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
         }
     }
 
+    // Looked up again: a removal in a one-by-one callback drops entries that
+    // were already empty, and this one may have been among them.
+    allAtOnceListeners = getListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
     if (allAtOnceListeners && !mutableTouches.empty()) {
         auto onTouchesEvent = [&](EventListener* l) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);

@@ -550,6 +550,31 @@ TEST_F(TouchDispatch, OneByOneSwallowingStopsLaterListenersForThatTouch)
     EXPECT_EQ(log, (Log{"first began 1", "second began 1", "first ended 1"}));
 }
 
+// An id whose last listener went at the end of another dispatch keeps an empty
+// entry for a while; a removal inside a touch callback may drop it, and the
+// touch dispatch must not reach for it afterwards.
+TEST_F(TouchDispatch, EntryDroppedByACallbackIsNotUsedLaterInTheSameTouch)
+{
+    Log log;
+    auto* all = allAtOnce(&log, "all");
+    dispatcher->addEventListenerWithFixedPriority(all, 1);
+    dispatcher->addCustomEventListener("drop", [&](gx::EventCustom*) { dispatcher->removeEventListener(all); });
+    dispatcher->dispatchCustomEvent("drop");
+    ASSERT_TRUE(dispatcher->hasEventListener(EventListenerTouchAllAtOnce::LISTENER_ID));
+
+    auto* stranger = keyListener(&log, "stranger");  // never registered
+    auto* first = EventListenerTouchOneByOne::create();
+    first->onTouchBegan = [&](Touch*, Event*) {
+        log.push_back("first began");
+        dispatcher->removeEventListener(stranger);
+        return false;
+    };
+    dispatcher->addEventListenerWithFixedPriority(first, -1);
+    send(EventTouch::EventCode::BEGAN, {touches[0]});
+    EXPECT_EQ(log, (Log{"first began"}));
+    EXPECT_FALSE(dispatcher->hasEventListener(EventListenerTouchAllAtOnce::LISTENER_ID));
+}
+
 TEST_F(TouchDispatch, CloneOfAClaimingListenerHearsTheRestOfTheTouch)
 {
     Log log;
