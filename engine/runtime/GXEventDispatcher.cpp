@@ -721,7 +721,13 @@ void EventDispatcher::updateListeners(Event* event)
             }
         };
         sweep(listeners->getSceneGraphPriorityListeners());
+        const size_t droppedBefore = dropped.size();
         sweep(listeners->getFixedPriorityListeners());
+        if (dropped.size() != droppedBefore) {
+            // A nested dispatch may have sorted the list with these still in
+            // it: the split between negative and positive must be found again.
+            setDirty(listenerID, DirtyFlag::FIXED_PRIORITY);
+        }
         if (listeners->getSceneGraphPriorityListeners() && listeners->getSceneGraphPriorityListeners()->empty()) {
             listeners->clearSceneGraphListeners();
         }
@@ -775,6 +781,8 @@ void EventDispatcher::cleanToRemovedListeners()
         if (fixed && eraseOne(*fixed, listener)) {
             found = true;
             dropped.push_back(listener);
+            // As in the sweep above: the split may count it.
+            setDirty(listener->getListenerID(), DirtyFlag::FIXED_PRIORITY);
         }
         if (sceneGraph && sceneGraph->empty()) {
             listeners->clearSceneGraphListeners();

@@ -280,6 +280,52 @@ TEST_F(Dispatch, RemovedAndAddedAgainInOneCallbackHearsTheNextEvent)
     phoenix->release();
 }
 
+// A nested dispatch sorts a list that still holds listeners removed earlier in
+// the outer dispatch; taking them out at its end must leave the split between
+// negative and positive priorities right for the next dispatch. The outer
+// dispatch is of another id, or of the same one.
+TEST_F(Dispatch, RemovalsSortedByANestedDispatchLeaveTheOrderIntact)
+{
+    for (bool outerIsSameID : {false, true}) {
+        Log log;
+        auto logger = [&log](const std::string& name) {
+            return gx::EventListenerCustom::create("x", [&log, name](gx::EventCustom*) { log.push_back(name); });
+        };
+        auto* minusOne = logger("-1");
+        auto* minusTwo = logger("-2");
+        dispatcher->addEventListenerWithFixedPriority(minusOne, -1);
+        dispatcher->addEventListenerWithFixedPriority(minusTwo, -2);
+        dispatcher->addEventListenerWithFixedPriority(logger("1"), 1);
+        dispatcher->addEventListenerWithSceneGraphPriority(logger("graph"), addNode(scene));
+        bool removed = false;
+        auto removeAndNest = [&]() {
+            if (!removed) {
+                removed = true;
+                dispatcher->removeEventListener(minusOne);
+                dispatcher->removeEventListener(minusTwo);
+                dispatcher->dispatchCustomEvent("x");
+            }
+        };
+        if (outerIsSameID) {
+            dispatcher->addEventListenerWithFixedPriority(
+                gx::EventListenerCustom::create("x", [&](gx::EventCustom*) { removeAndNest(); }), 2);
+            dispatcher->dispatchCustomEvent("x");
+            EXPECT_EQ(log, (Log{"-2", "-1", "graph", "1", "graph", "1"}));
+        } else {
+            auto* remover = EventListenerKeyboard::create();
+            remover->onKeyPressed = [&](Key, Event*) { removeAndNest(); };
+            dispatcher->addEventListenerWithFixedPriority(remover, 1);
+            pressKey();
+            EXPECT_EQ(log, (Log{"graph", "1"}));
+        }
+        log.clear();
+        removed = true;
+        dispatcher->dispatchCustomEvent("x");
+        EXPECT_EQ(log, (Log{"graph", "1"})) << (outerIsSameID ? "same id" : "other id");
+        dispatcher->removeAllEventListeners();
+    }
+}
+
 TEST_F(Dispatch, NestedDispatchLeavesChangesToTheOutermost)
 {
     Log log;
