@@ -744,6 +744,12 @@ void EventDispatcher::updateListeners(Event* event)
 
     dropEmptyEntries();
 
+    // Removals first: a listener removed and registered again in this
+    // dispatch still has its old place, and only that one must go. Once the
+    // new place is added, the two could not be told apart.
+    if (!_toRemovedListeners.empty()) {
+        cleanToRemovedListeners();
+    }
     if (!_toAddedListeners.empty()) {
         ListenerList added;
         added.swap(_toAddedListeners);
@@ -752,9 +758,6 @@ void EventDispatcher::updateListeners(Event* event)
         for (EventListener* listener : added) {
             forceAddEventListener(listener);
         }
-    }
-    if (!_toRemovedListeners.empty()) {
-        cleanToRemovedListeners();
     }
     releaseAll(dropped);
 }

@@ -280,6 +280,37 @@ TEST_F(Dispatch, RemovedAndAddedAgainInOneCallbackHearsTheNextEvent)
     phoenix->release();
 }
 
+// Re-registered under the other ordering (fixed to scene graph) in the same
+// callback: the old place goes at the end of the dispatch, the new one stays,
+// and the dispatcher keeps exactly one reference.
+TEST_F(Dispatch, ReRegisteredUnderTheOtherOrderingInOneCallbackKeepsOneReference)
+{
+    Log log;
+    Node* node = addNode(scene);
+    auto* shifter = keyListener(&log, "shifter");
+    shifter->retain();  // the probe's own reference
+    auto* juggler = EventListenerKeyboard::create();
+    juggler->onKeyPressed = [&](Key, Event*) {
+        log.push_back("juggler");
+        if (log.size() == 1) {
+            dispatcher->removeEventListener(shifter);
+            dispatcher->addEventListenerWithSceneGraphPriority(shifter, node);
+        }
+    };
+    dispatcher->addEventListenerWithFixedPriority(juggler, -1);
+    dispatcher->addEventListenerWithFixedPriority(shifter, 2);
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    pressKey();
+    EXPECT_EQ(shifter->getReferenceCount(), 2u);
+    pressKey();
+    EXPECT_EQ(log, (Log{"juggler", "juggler", "shifter"}));
+
+    dispatcher->removeEventListener(shifter);
+    EXPECT_EQ(shifter->getReferenceCount(), 1u);
+    shifter->release();
+}
+
 // A nested dispatch sorts a list that still holds listeners removed earlier in
 // the outer dispatch; taking them out at its end must leave the split between
 // negative and positive priorities right for the next dispatch. The outer
