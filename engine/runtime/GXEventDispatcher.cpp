@@ -182,6 +182,9 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
     listener->setRegistered(true);
+    // Paused until its node is seen running, also when an earlier
+    // registration had unpaused it.
+    listener->setPaused(true);
     addEventListener(listener);
 }
 

@@ -311,6 +311,26 @@ TEST_F(Dispatch, ReRegisteredUnderTheOtherOrderingInOneCallbackKeepsOneReference
     shifter->release();
 }
 
+// A listener moved from a running node to one outside the scene hears nothing
+// until that node enters the scene, like a listener registered there first.
+TEST_F(Dispatch, ListenerMovedToANodeOutsideTheSceneWaitsForIt)
+{
+    Log log;
+    auto* listener = keyListener(&log, "moved");
+    listener->retain();
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, addNode(scene));
+    pressKey();
+    dispatcher->removeEventListener(listener);
+    Node* offstage = Node::create();
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, offstage);
+    pressKey();
+    EXPECT_EQ(log, (Log{"moved"}));
+    scene->addChild(offstage);
+    pressKey();
+    EXPECT_EQ(log, (Log{"moved", "moved"}));
+    listener->release();
+}
+
 // A nested dispatch sorts a list that still holds listeners removed earlier in
 // the outer dispatch; taking them out at its end must leave the split between
 // negative and positive priorities right for the next dispatch. The outer
