@@ -550,6 +550,11 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
                 if (!node || (node->getCameraMask() & cameraFlag) == 0) {
                     continue;
                 }
+                // Removed and registered again by an earlier callback of
+                // this dispatch: it waits for the next event.
+                if (contains(_toRemovedListeners, listener)) {
+                    continue;
+                }
                 if (onEvent(listener)) {
                     stopped = true;
                     break;

@@ -517,6 +517,33 @@ TEST_F(Dispatch, MouseReachesNodesOnlyThroughTheirCameras)
     EXPECT_EQ(log, (Log{"seen seen", "fixed unseen"}));
 }
 
+// The pointer walk collects its scene-graph listeners before the first call;
+// one removed and registered again by an earlier callback still waits for the
+// next event, as in the other walks.
+TEST_F(Dispatch, PointerListenerReRegisteredDuringTheWalkWaitsForTheNextEvent)
+{
+    Log log;
+    Node* bottom = addNode(scene);
+    Node* top = addNode(scene);
+    auto* lower = gx::EventListenerMouse::create();
+    lower->onMouseDown = [&](gx::EventMouse*) { log.push_back("lower"); };
+    auto* upper = gx::EventListenerMouse::create();
+    upper->onMouseDown = [&](gx::EventMouse*) {
+        log.push_back("upper");
+        if (log.size() == 1) {
+            dispatcher->removeEventListener(lower);
+            dispatcher->addEventListenerWithSceneGraphPriority(lower, bottom);
+        }
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(lower, bottom);
+    dispatcher->addEventListenerWithSceneGraphPriority(upper, top);
+    gx::EventMouse click(gx::EventMouse::MouseEventType::MOUSE_DOWN);
+    dispatcher->dispatchEvent(&click);
+    EXPECT_EQ(log, (Log{"upper"}));
+    dispatcher->dispatchEvent(&click);
+    EXPECT_EQ(log, (Log{"upper", "upper", "lower"}));
+}
+
 TEST(DispatchWithoutScene, PointerEventsReachOnlyFixedListeners)
 {
     Director* director = Director::getInstance();
