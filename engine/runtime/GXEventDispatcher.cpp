@@ -182,6 +182,9 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
     listener->setRegistered(true);
+    // Paused until its node is seen running, also when an earlier
+    // registration had unpaused it.
+    listener->setPaused(true);
     addEventListener(listener);
 }
 
@@ -547,6 +550,11 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
                 if (!node || (node->getCameraMask() & cameraFlag) == 0) {
                     continue;
                 }
+                // Removed and registered again by an earlier callback of
+                // this dispatch: it waits for the next event.
+                if (contains(_toRemovedListeners, listener)) {
+                    continue;
+                }
                 if (onEvent(listener)) {
                     stopped = true;
                     break;
@@ -649,6 +657,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
         }
     }
 
+    // Looked up again: a removal in a one-by-one callback drops entries that
+    // were already empty, and this one may have been among them.
+    allAtOnceListeners = getListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
     if (allAtOnceListeners && !mutableTouches.empty()) {
         auto onTouchesEvent = [&](EventListener* l) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
@@ -718,7 +729,13 @@ void EventDispatcher::updateListeners(Event* event)
             }
         };
         sweep(listeners->getSceneGraphPriorityListeners());
+        const size_t droppedBefore = dropped.size();
         sweep(listeners->getFixedPriorityListeners());
+        if (dropped.size() != droppedBefore) {
+            // A nested dispatch may have sorted the list with these still in
+            // it: the split between negative and positive must be found again.
+            setDirty(listenerID, DirtyFlag::FIXED_PRIORITY);
+        }
         if (listeners->getSceneGraphPriorityListeners() && listeners->getSceneGraphPriorityListeners()->empty()) {
             listeners->clearSceneGraphListeners();
         }
@@ -735,6 +752,12 @@ void EventDispatcher::updateListeners(Event* event)
 
     dropEmptyEntries();
 
+    // Removals first: a listener removed and registered again in this
+    // dispatch still has its old place, and only that one must go. Once the
+    // new place is added, the two could not be told apart.
+    if (!_toRemovedListeners.empty()) {
+        cleanToRemovedListeners();
+    }
     if (!_toAddedListeners.empty()) {
         ListenerList added;
         added.swap(_toAddedListeners);
@@ -743,9 +766,6 @@ void EventDispatcher::updateListeners(Event* event)
         for (EventListener* listener : added) {
             forceAddEventListener(listener);
         }
-    }
-    if (!_toRemovedListeners.empty()) {
-        cleanToRemovedListeners();
     }
     releaseAll(dropped);
 }
@@ -772,6 +792,8 @@ void EventDispatcher::cleanToRemovedListeners()
         if (fixed && eraseOne(*fixed, listener)) {
             found = true;
             dropped.push_back(listener);
+            // As in the sweep above: the split may count it.
+            setDirty(listener->getListenerID(), DirtyFlag::FIXED_PRIORITY);
         }
         if (sceneGraph && sceneGraph->empty()) {
             listeners->clearSceneGraphListeners();

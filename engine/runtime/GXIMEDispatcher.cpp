@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <vector>
 
 #include "gxTypes.h"
 
@@ -14,6 +15,20 @@ struct IMEDispatcher::Impl {
     bool has(IMEDelegate* delegate) const
     {
         return std::find(delegates.begin(), delegates.end(), delegate) != delegates.end();
+    }
+
+    // Every delegate in list order. A notice may destroy delegates (a field
+    // that closes with the keyboard), so the walk goes over a copy and skips
+    // those that have left the list since.
+    template <typename Notify>
+    void notifyEach(Notify notify) const
+    {
+        const std::vector<IMEDelegate*> snapshot(delegates.begin(), delegates.end());
+        for (IMEDelegate* delegate : snapshot) {
+            if (has(delegate)) {
+                notify(delegate);
+            }
+        }
     }
 };
 
@@ -102,30 +117,22 @@ const std::string& IMEDispatcher::getContentText()
 
 void IMEDispatcher::dispatchKeyboardWillShow(IMEKeyboardNotificationInfo& info)
 {
-    for (IMEDelegate* delegate : _impl->delegates) {
-        delegate->keyboardWillShow(info);
-    }
+    _impl->notifyEach([&info](IMEDelegate* delegate) { delegate->keyboardWillShow(info); });
 }
 
 void IMEDispatcher::dispatchKeyboardDidShow(IMEKeyboardNotificationInfo& info)
 {
-    for (IMEDelegate* delegate : _impl->delegates) {
-        delegate->keyboardDidShow(info);
-    }
+    _impl->notifyEach([&info](IMEDelegate* delegate) { delegate->keyboardDidShow(info); });
 }
 
 void IMEDispatcher::dispatchKeyboardWillHide(IMEKeyboardNotificationInfo& info)
 {
-    for (IMEDelegate* delegate : _impl->delegates) {
-        delegate->keyboardWillHide(info);
-    }
+    _impl->notifyEach([&info](IMEDelegate* delegate) { delegate->keyboardWillHide(info); });
 }
 
 void IMEDispatcher::dispatchKeyboardDidHide(IMEKeyboardNotificationInfo& info)
 {
-    for (IMEDelegate* delegate : _impl->delegates) {
-        delegate->keyboardDidHide(info);
-    }
+    _impl->notifyEach([&info](IMEDelegate* delegate) { delegate->keyboardDidHide(info); });
 }
 
 }  // namespace gx

@@ -280,6 +280,103 @@ TEST_F(Dispatch, RemovedAndAddedAgainInOneCallbackHearsTheNextEvent)
     phoenix->release();
 }
 
+// Re-registered under the other ordering (fixed to scene graph) in the same
+// callback: the old place goes at the end of the dispatch, the new one stays,
+// and the dispatcher keeps exactly one reference.
+TEST_F(Dispatch, ReRegisteredUnderTheOtherOrderingInOneCallbackKeepsOneReference)
+{
+    Log log;
+    Node* node = addNode(scene);
+    auto* shifter = keyListener(&log, "shifter");
+    shifter->retain();  // the probe's own reference
+    auto* juggler = EventListenerKeyboard::create();
+    juggler->onKeyPressed = [&](Key, Event*) {
+        log.push_back("juggler");
+        if (log.size() == 1) {
+            dispatcher->removeEventListener(shifter);
+            dispatcher->addEventListenerWithSceneGraphPriority(shifter, node);
+        }
+    };
+    dispatcher->addEventListenerWithFixedPriority(juggler, -1);
+    dispatcher->addEventListenerWithFixedPriority(shifter, 2);
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    pressKey();
+    EXPECT_EQ(shifter->getReferenceCount(), 2u);
+    pressKey();
+    EXPECT_EQ(log, (Log{"juggler", "juggler", "shifter"}));
+
+    dispatcher->removeEventListener(shifter);
+    EXPECT_EQ(shifter->getReferenceCount(), 1u);
+    shifter->release();
+}
+
+// A listener moved from a running node to one outside the scene hears nothing
+// until that node enters the scene, like a listener registered there first.
+TEST_F(Dispatch, ListenerMovedToANodeOutsideTheSceneWaitsForIt)
+{
+    Log log;
+    auto* listener = keyListener(&log, "moved");
+    listener->retain();
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, addNode(scene));
+    pressKey();
+    dispatcher->removeEventListener(listener);
+    Node* offstage = Node::create();
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, offstage);
+    pressKey();
+    EXPECT_EQ(log, (Log{"moved"}));
+    scene->addChild(offstage);
+    pressKey();
+    EXPECT_EQ(log, (Log{"moved", "moved"}));
+    listener->release();
+}
+
+// A nested dispatch sorts a list that still holds listeners removed earlier in
+// the outer dispatch; taking them out at its end must leave the split between
+// negative and positive priorities right for the next dispatch. The outer
+// dispatch is of another id, or of the same one.
+TEST_F(Dispatch, RemovalsSortedByANestedDispatchLeaveTheOrderIntact)
+{
+    for (bool outerIsSameID : {false, true}) {
+        Log log;
+        auto logger = [&log](const std::string& name) {
+            return gx::EventListenerCustom::create("x", [&log, name](gx::EventCustom*) { log.push_back(name); });
+        };
+        auto* minusOne = logger("-1");
+        auto* minusTwo = logger("-2");
+        dispatcher->addEventListenerWithFixedPriority(minusOne, -1);
+        dispatcher->addEventListenerWithFixedPriority(minusTwo, -2);
+        dispatcher->addEventListenerWithFixedPriority(logger("1"), 1);
+        dispatcher->addEventListenerWithSceneGraphPriority(logger("graph"), addNode(scene));
+        bool removed = false;
+        auto removeAndNest = [&]() {
+            if (!removed) {
+                removed = true;
+                dispatcher->removeEventListener(minusOne);
+                dispatcher->removeEventListener(minusTwo);
+                dispatcher->dispatchCustomEvent("x");
+            }
+        };
+        if (outerIsSameID) {
+            dispatcher->addEventListenerWithFixedPriority(
+                gx::EventListenerCustom::create("x", [&](gx::EventCustom*) { removeAndNest(); }), 2);
+            dispatcher->dispatchCustomEvent("x");
+            EXPECT_EQ(log, (Log{"-2", "-1", "graph", "1", "graph", "1"}));
+        } else {
+            auto* remover = EventListenerKeyboard::create();
+            remover->onKeyPressed = [&](Key, Event*) { removeAndNest(); };
+            dispatcher->addEventListenerWithFixedPriority(remover, 1);
+            pressKey();
+            EXPECT_EQ(log, (Log{"graph", "1"}));
+        }
+        log.clear();
+        removed = true;
+        dispatcher->dispatchCustomEvent("x");
+        EXPECT_EQ(log, (Log{"graph", "1"})) << (outerIsSameID ? "same id" : "other id");
+        dispatcher->removeAllEventListeners();
+    }
+}
+
 TEST_F(Dispatch, NestedDispatchLeavesChangesToTheOutermost)
 {
     Log log;
@@ -420,6 +517,33 @@ TEST_F(Dispatch, MouseReachesNodesOnlyThroughTheirCameras)
     EXPECT_EQ(log, (Log{"seen seen", "fixed unseen"}));
 }
 
+// The pointer walk collects its scene-graph listeners before the first call;
+// one removed and registered again by an earlier callback still waits for the
+// next event, as in the other walks.
+TEST_F(Dispatch, PointerListenerReRegisteredDuringTheWalkWaitsForTheNextEvent)
+{
+    Log log;
+    Node* bottom = addNode(scene);
+    Node* top = addNode(scene);
+    auto* lower = gx::EventListenerMouse::create();
+    lower->onMouseDown = [&](gx::EventMouse*) { log.push_back("lower"); };
+    auto* upper = gx::EventListenerMouse::create();
+    upper->onMouseDown = [&](gx::EventMouse*) {
+        log.push_back("upper");
+        if (log.size() == 1) {
+            dispatcher->removeEventListener(lower);
+            dispatcher->addEventListenerWithSceneGraphPriority(lower, bottom);
+        }
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(lower, bottom);
+    dispatcher->addEventListenerWithSceneGraphPriority(upper, top);
+    gx::EventMouse click(gx::EventMouse::MouseEventType::MOUSE_DOWN);
+    dispatcher->dispatchEvent(&click);
+    EXPECT_EQ(log, (Log{"upper"}));
+    dispatcher->dispatchEvent(&click);
+    EXPECT_EQ(log, (Log{"upper", "upper", "lower"}));
+}
+
 TEST(DispatchWithoutScene, PointerEventsReachOnlyFixedListeners)
 {
     Director* director = Director::getInstance();
@@ -548,6 +672,31 @@ TEST_F(TouchDispatch, OneByOneSwallowingStopsLaterListenersForThatTouch)
     send(EventTouch::EventCode::BEGAN, {touches[1]});
     send(EventTouch::EventCode::ENDED, {touches[1]});
     EXPECT_EQ(log, (Log{"first began 1", "second began 1", "first ended 1"}));
+}
+
+// An id whose last listener went at the end of another dispatch keeps an empty
+// entry for a while; a removal inside a touch callback may drop it, and the
+// touch dispatch must not reach for it afterwards.
+TEST_F(TouchDispatch, EntryDroppedByACallbackIsNotUsedLaterInTheSameTouch)
+{
+    Log log;
+    auto* all = allAtOnce(&log, "all");
+    dispatcher->addEventListenerWithFixedPriority(all, 1);
+    dispatcher->addCustomEventListener("drop", [&](gx::EventCustom*) { dispatcher->removeEventListener(all); });
+    dispatcher->dispatchCustomEvent("drop");
+    ASSERT_TRUE(dispatcher->hasEventListener(EventListenerTouchAllAtOnce::LISTENER_ID));
+
+    auto* stranger = keyListener(&log, "stranger");  // never registered
+    auto* first = EventListenerTouchOneByOne::create();
+    first->onTouchBegan = [&](Touch*, Event*) {
+        log.push_back("first began");
+        dispatcher->removeEventListener(stranger);
+        return false;
+    };
+    dispatcher->addEventListenerWithFixedPriority(first, -1);
+    send(EventTouch::EventCode::BEGAN, {touches[0]});
+    EXPECT_EQ(log, (Log{"first began"}));
+    EXPECT_FALSE(dispatcher->hasEventListener(EventListenerTouchAllAtOnce::LISTENER_ID));
 }
 
 TEST_F(TouchDispatch, CloneOfAClaimingListenerHearsTheRestOfTheTouch)

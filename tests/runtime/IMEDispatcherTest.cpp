@@ -88,6 +88,43 @@ TEST(IMEDispatcher, AttachAndDetachAskBothSides)
     EXPECT_EQ(log, (std::vector<std::string>{"a attached", "a detached", "a attached", "a detached", "b attached"}));
 }
 
+// A field that may close (and be destroyed) when the keyboard goes away, and
+// may take another field with it.
+class ClosingField : public gx::IMEDelegate {
+public:
+    ClosingField(std::string name, std::vector<std::string>* log) : _name(std::move(name)), _log(log) {}
+
+    bool closes = false;
+    ClosingField* takesAlong = nullptr;
+
+protected:
+    void keyboardDidHide(gx::IMEKeyboardNotificationInfo&) override
+    {
+        _log->push_back(_name + " did hide");
+        if (closes) {
+            delete takesAlong;
+            delete this;
+        }
+    }
+
+private:
+    std::string _name;
+    std::vector<std::string>* _log;
+};
+
+TEST(IMEDispatcher, ADelegateDestroyedByANoticeIsNotToldAgainAndTheRestAre)
+{
+    std::vector<std::string> log;
+    ClosingField oldest("oldest", &log);
+    auto* middle = new ClosingField("middle", &log);
+    auto* newest = new ClosingField("newest", &log);
+    newest->closes = true;
+    newest->takesAlong = middle;
+    gx::IMEKeyboardNotificationInfo info;
+    IMEDispatcher::sharedDispatcher()->dispatchKeyboardDidHide(info);
+    EXPECT_EQ(log, (std::vector<std::string>{"newest did hide", "oldest did hide"}));
+}
+
 TEST(IMEDispatcher, DestroyingTheAttachedReceiverLeavesNoneAttached)
 {
     IMEDispatcher* ime = IMEDispatcher::sharedDispatcher();
