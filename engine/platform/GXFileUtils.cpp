@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -402,10 +403,14 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath,
     if (unzLocateFile(zip, filename.c_str(), 1) == UNZ_OK &&
         unzGetCurrentFileInfo(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) == UNZ_OK &&
         unzOpenCurrentFile(zip) == UNZ_OK) {
-        buffer = static_cast<unsigned char*>(std::malloc(info.uncompressedSize + 1));
-        const int result =
-            buffer == nullptr ? UNZ_INTERNALERROR
-                              : unzReadWholeCurrentFile(zip, buffer, info.uncompressedSize);
+        // A size beyond what the count can hold is a damaged header; all ones
+        // would even wrap the one spare byte into an empty buffer.
+        int result = UNZ_BADZIPFILE;
+        if (info.uncompressedSize < static_cast<uint64_t>(LONG_MAX)) {
+            buffer = static_cast<unsigned char*>(std::malloc(info.uncompressedSize + 1));
+            result = buffer == nullptr ? UNZ_INTERNALERROR
+                                       : unzReadWholeCurrentFile(zip, buffer, info.uncompressedSize);
+        }
         if (result == UNZ_OK) {
             *size = static_cast<long>(info.uncompressedSize);
         } else {

@@ -93,11 +93,17 @@ void DictMaker::startElement(void*, const char* name, const char**)
         _state = SAXState::STRING;
     } else if (named(name, "array")) {
         _state = SAXState::ARRAY;
-        if (_resultType == SAXResult::ARRAY && _rootArray.empty()) {
+        const bool isRoot = _resultType == SAXResult::ARRAY && _rootArray.empty();
+        if (isRoot) {
             _curArray = &_rootArray;
         }
         const SAXState previous = topOr(_stateStack, SAXState::NONE);
-        if (previous == SAXState::DICT) {
+        if (previous == SAXState::NONE && !isRoot) {
+            // An array outside the root has no place in the result. The
+            // array read last may since have been replaced under its key, so
+            // it must not receive these members.
+            _curArray = nullptr;
+        } else if (previous == SAXState::DICT) {
             if (_curDict != nullptr) {
                 Value& slot = (*_curDict)[_curKey];
                 slot = Value(ValueVector());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -152,6 +153,32 @@ TEST(ValTree, WritesOneLinePerNodeAndReadsItBack)
     rooted.addChild(ValTree("c", "1"));
     rooted.write(text);
     EXPECT_EQ(text, "root  r\nc  1\n");
+}
+
+TEST(ValTree, AnyTextReadWrittenAndReadAgainGivesTheSameTree)
+{
+    // Texts of the bytes that steer the reader, the same ones on every run.
+    const char alphabet[] = {' ', ' ', '\t', '\t', '\n', '\n', '\r', '\0', 'a', 'b', '\xff', '/', '1', '.'};
+    std::mt19937 rng(5);
+    int nested = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(rng() % 300, ' ');
+        for (char& c : text) {
+            c = alphabet[rng() % sizeof alphabet];
+        }
+        ValTree tree;
+        tree.parseData(text);
+        std::string written;
+        tree.write(written);
+        ValTree back;
+        back.parseData(written);
+        ASSERT_EQ(dump(back), dump(tree)) << testing::PrintToString(text);
+        std::string again;
+        back.write(again);
+        ASSERT_EQ(again, written) << testing::PrintToString(text);
+        nested += written.find("\n\t") != std::string::npos;
+    }
+    EXPECT_GT(nested, 500) << "the texts give nested trees, not only flat lists";
 }
 
 TEST(ValTree, LineEndsInsideKeysAndValuesStayOnTheirLine)

@@ -376,3 +376,25 @@ TEST_F(FileAccessTest, ExistenceTestsTakeRelativePathsFromTheResourceRoot)
     EXPECT_EQ(_files->getPathForFilename("x.png", "", _dir.file("res/")), _dir.file("res/x.png"));
     EXPECT_EQ(_files->getPathForFilename("x.png", "hd/", _dir.file("res/")), "");
 }
+
+TEST_F(FileAccessTest, AZipEntryClaimingAnImpossibleSizeIsRefused)
+{
+    // A zip64 archive whose central header gives the entry all ones as its
+    // size: no buffer can hold it, and one byte more wraps to nothing.
+    put("src/a.txt", "hello\n");
+    platformtest::run("cd '" + _dir.file("src") + "' && zip -q -X -fz -0 big.zip a.txt");
+    std::string bytes = testsupport::readFile(_dir.file("src/big.zip"));
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const size_t extra = central + 46 + 5;  // after the name "a.txt"
+    ASSERT_EQ(bytes.substr(central + 24, 4), std::string(4, '\xff')) << "the size is in the zip64 field";
+    ASSERT_EQ(bytes.substr(extra, 2), std::string("\x01\x00", 2));
+    bytes.replace(extra + 4, 8, std::string(8, '\xff'));
+    const std::string archive = put("huge.zip", bytes);
+
+    long size = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(_files->getFileDataFromZip(archive, "a.txt", &size), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(size, 0);
+}

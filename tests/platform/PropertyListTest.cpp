@@ -112,6 +112,28 @@ TEST_F(FileAccessTest, ReaderRulesForNumbersKeysAndNesting)
     EXPECT_EQ(map, (ValueMap{{"inner", Value(ValueMap{{"a", Value(1)}})}, {"x", Value("last")}}));
 }
 
+TEST_F(FileAccessTest, ContainersOutsideTheRootAreDropped)
+{
+    // The array under "a" is closed and then replaced by a string; a second
+    // container after the root has no place in the result and must not reach
+    // back into what was read before.
+    const char* afterRoot =
+        "<dict><key>a</key><array><integer>1</integer></array>"
+        "<key>a</key><string>x</string></dict>"
+        "<array><string>stray</string><array><integer>2</integer></array></array>";
+    EXPECT_EQ(mapOf(afterRoot), (ValueMap{{"a", Value("x")}}));
+
+    // Read as an array: a dictionary after the root fills the root's last
+    // dictionary, whose array under "a" is replaced the same way.
+    put("res/Twice.plist", std::string(kHeader) +
+                               "<array><dict/></array>"
+                               "<dict><key>a</key><array/><key>a</key><true/></dict>"
+                               "<array><string>stray</string></array></plist>\n");
+    ValueVector rows = _files->getValueVectorFromFile("Twice.plist");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].getType(), Value::Type::MAP);
+}
+
 TEST_F(FileAccessTest, MalformedPlistsGiveAnEmptyResultAndALogLine)
 {
     put("res/Broken.plist", std::string(kHeader) + "<dict><key>a</key><string>x</dict></plist>");

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "ioapi_mem.h"
 #include "unzip.h"
+#include <zlib.h>
 
 using namespace gx;
 using platformtest::randomBytes;
@@ -569,4 +570,95 @@ TEST_F(ZipArchives, FourThreadsReadAndSeekOneStoredEntryEachWithItsOwnHandle)
     }
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(mismatches, 0);
+}
+
+namespace {
+
+struct DamageTally {
+    int opened = 0;
+    int wholeReads = 0;
+};
+
+// Walks a damaged archive as every reader of archives does: names, sizes,
+// piecewise reads with seeks, whole reads into a buffer of the stated size.
+// A whole read that succeeds hands out bytes that match the stated CRC.
+void readDamaged(const std::vector<unsigned char>& bytes, std::mt19937& rng, DamageTally* tally)
+{
+    unzFile zip = unzOpenBuffer(bytes.data(), bytes.size());
+    if (zip == nullptr) {
+        return;
+    }
+    ++tally->opened;
+    char comment[64];
+    unzGetGlobalComment(zip, comment, sizeof(comment));
+    int result = unzGoToFirstFile(zip);
+    for (int entries = 0; result == UNZ_OK && entries < 16; ++entries) {
+        unz_file_info64_s info{};
+        char name[24];
+        unsigned char extra[12];
+        char entryComment[4];
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), extra, sizeof(extra), entryComment,
+                                sizeof(entryComment));
+        if (unzOpenCurrentFile(zip) == UNZ_OK) {
+            std::vector<unsigned char> chunk(1 + rng() % 5000);
+            for (int reads = 0; reads < 32; ++reads) {
+                if (rng() % 4 == 0) {
+                    unzseek64(zip, rng() % (info.compressedSize + 2), static_cast<int>(rng() % 3));
+                }
+                const int n = unzReadCurrentFile(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
+                ASSERT_LE(n, static_cast<int>(chunk.size()));
+                if (n <= 0) {
+                    break;
+                }
+            }
+        }
+        if (info.uncompressedSize <= (1u << 20) && unzOpenCurrentFile(zip) == UNZ_OK) {
+            std::vector<unsigned char> whole(info.uncompressedSize);
+            const bool checked = info.compressionMethod == 0 || info.compressionMethod == 8;
+            if (unzReadWholeCurrentFile(zip, whole.data(), whole.size()) == UNZ_OK && checked &&
+                !whole.empty()) {
+                ++tally->wholeReads;
+                EXPECT_EQ(crc32(0, whole.data(), static_cast<uInt>(whole.size())), info.crc);
+            }
+        }
+        result = unzGoToNextFile(zip);
+    }
+    unzLocateFile(zip, "data/world.txt", 0);
+    unzClose(zip);
+}
+
+}  // namespace
+
+TEST_F(ZipArchives, DamagedArchivesNeverReadOutsideTheirBytes)
+{
+    std::vector<std::vector<unsigned char>> good;
+    int made = 0;
+    for (const char* options : {"-0", "-9", "-fd -0", "-fz -0", "-fz -9"}) {
+        std::string bytes = testsupport::readFile(make("good" + std::to_string(made++) + ".zip", options));
+        good.emplace_back(bytes.begin(), bytes.end());
+    }
+    // The same damage on every run; most of it lands in the headers at the end.
+    std::mt19937 rng(20240601);
+    DamageTally tally;
+    for (int round = 0; round < 10000; ++round) {
+        std::vector<unsigned char> bytes = good[rng() % good.size()];
+        for (int edits = 1 + static_cast<int>(rng() % 6); edits > 0; --edits) {
+            const size_t at = rng() % 2 ? bytes.size() - 1 - rng() % std::min<size_t>(bytes.size(), 400)
+                                        : rng() % bytes.size();
+            switch (rng() % 5) {
+            case 0: bytes[at] ^= static_cast<unsigned char>(1u << (rng() % 8)); break;
+            case 1: bytes[at] = 0; break;
+            case 2: bytes[at] = static_cast<unsigned char>(rng()); break;
+            default:  // a marker of "see the zip64 field", or a huge size
+                std::fill(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 8), 0xFF);
+            }
+        }
+        if (rng() % 10 == 0) {
+            bytes.resize(1 + rng() % bytes.size());
+        }
+        readDamaged(bytes, rng, &tally);
+    }
+    // Enough of the damage leaves the archive readable that the reads are exercised.
+    EXPECT_GT(tally.opened, 1000);
+    EXPECT_GT(tally.wholeReads, 1000);
 }
