@@ -170,24 +170,28 @@ void Camera::lookAt(const Vec3& lookAtPos, const Vec3& up)
     setRotationQuat(quaternion);
 }
 
+namespace {
+// A world point's window position in 0..1 of each axis, Y up.
+Vec2 projectToUnit(const Mat4& viewProjection, const Vec3& src)
+{
+    Vec4 clipPos;
+    viewProjection.transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clipPos);
+    return Vec2((clipPos.x / clipPos.w + 1.0f) * 0.5f, (clipPos.y / clipPos.w + 1.0f) * 0.5f);
+}
+}  // namespace
+
 Vec2 Camera::project(const Vec3& src) const
 {
     Size viewport = Director::getInstance()->getWinSize();
-    Vec4 clipPos;
-    getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clipPos);
-    float ndcX = clipPos.x / clipPos.w;
-    float ndcY = clipPos.y / clipPos.w;
-    return Vec2((ndcX + 1.0f) * 0.5f * viewport.width, (1.0f - (ndcY + 1.0f) * 0.5f) * viewport.height);
+    Vec2 unit = projectToUnit(getViewProjectionMatrix(), src);
+    return Vec2(unit.x * viewport.width, (1.0f - unit.y) * viewport.height);
 }
 
 Vec2 Camera::projectGL(const Vec3& src) const
 {
     Size viewport = Director::getInstance()->getWinSize();
-    Vec4 clipPos;
-    getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clipPos);
-    float ndcX = clipPos.x / clipPos.w;
-    float ndcY = clipPos.y / clipPos.w;
-    return Vec2((ndcX + 1.0f) * 0.5f * viewport.width, (ndcY + 1.0f) * 0.5f * viewport.height);
+    Vec2 unit = projectToUnit(getViewProjectionMatrix(), src);
+    return Vec2(unit.x * viewport.width, unit.y * viewport.height);
 }
 
 namespace {

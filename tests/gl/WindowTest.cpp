@@ -1,6 +1,8 @@
 // The desktop window in a real GL context (Xvfb with Mesa).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
@@ -124,6 +126,20 @@ TEST_F(Window, OpensWithACurrentGL2ContextAndGLEW)
     EXPECT_EQ(conf->getValue("gl.renderer").asString(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     EXPECT_EQ(conf->getValue("gl.vendor").asString(), reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
     EXPECT_GT(conf->getMaxTextureSize(), 0);
+
+    // Each extension flag follows the driver's extension text; NPOT is always on,
+    // and vertex array objects are never shared whatever the driver says.
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_NE(extensions, nullptr);
+    const bool s3tc = std::strstr(extensions, "GL_EXT_texture_compression_s3tc") != nullptr;
+    const bool vao = std::strstr(extensions, "vertex_array_object") != nullptr;
+    EXPECT_EQ(conf->supportsS3TC(), s3tc);
+    EXPECT_EQ(conf->getValue("gl.supports_S3TC").asBool(), s3tc);
+    EXPECT_EQ(conf->getValue("gl.supports_vertex_array_object").asBool(), vao);
+    EXPECT_FALSE(conf->supportsShareableVAO());
+    EXPECT_TRUE(conf->supportsNPOT());
+    EXPECT_TRUE(conf->getValue("gl.supports_NPOT").asBool());
+    EXPECT_EQ(conf->getValue("gl.supports_ETC1").getType(), gx::Value::Type::BOOLEAN);
 }
 
 TEST_F(Window, AttachingSetsPremultipliedBlendingNoDepthTestAndTheQuadPattern)

@@ -9,6 +9,7 @@
 #include "GXNode.h"
 #include "GXScene.h"
 #include "GXScheduler.h"
+#include "TestGLView.h"
 
 namespace {
 
@@ -297,6 +298,23 @@ TEST_F(NodeTest, SceneReleasedAfterItsDirectorIsGoneDiesCleanly)
     // The scene's tear-down must not reach for the destroyed director.
     scene->release();
     EXPECT_EQ(gone, 1);
+}
+
+TEST_F(NodeTest, DefaultCameraProjectsTheWindowCentreToTheCentre)
+{
+    auto* view = testsupport::TestGLView::create(-1, 420, 240);
+    gx::Director::getInstance()->setOpenGLView(view);
+    auto* camera = gx::Camera::create();  // the default 3D camera over the window
+    gx::Vec2 down = camera->project(gx::Vec3(210, 240, 0));
+    gx::Vec2 up = camera->projectGL(gx::Vec3(210, 240, 0));
+    EXPECT_NEAR(down.x, 210, 0.5);
+    EXPECT_NEAR(up.x, 210, 0.5);
+    // The top edge of the scene: Y down gives the window's top, Y up its height.
+    EXPECT_NEAR(down.y, 0, 0.5);
+    EXPECT_NEAR(up.y, 240, 0.5);
+    gx::Vec2 centre = camera->projectGL(gx::Vec3(210, 120, 0));
+    EXPECT_NEAR(centre.x, 210, 1e-3);
+    EXPECT_NEAR(centre.y, 120, 1e-3);
 }
 
 }  // namespace
