@@ -1,11 +1,12 @@
 #include "GXDirector.h"
 
 #include <cstdlib>
-
-#include <GL/glew.h>
 #include <string>
 
+#include <GL/glew.h>
+
 #include "GXActionManager.h"
+#include "GXApplication.h"
 #include "GXAutoreleasePool.h"
 #include "GXCamera.h"
 #include "GXConfiguration.h"
@@ -22,7 +23,6 @@
 #include "GXValue.h"
 #include "GXVec3.h"
 #include "GXVec4.h"
-#include "GXApplication.h"
 #include "gxGLStateCache.h"
 
 namespace gx {

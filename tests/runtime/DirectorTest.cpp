@@ -179,7 +179,6 @@ TEST_F(DirectorTest, RunLoopsUntilTheViewClosesThenTearsDownOnce)
                 },
                 &frames, 0, false);
         };
-        Director* first = Director::getInstance();
         // A stand-in file access, to see the tear-down replace it.
         struct CountingFiles : gx::FileUtilsLinux {
             explicit CountingFiles(int* gone) : _gone(gone) {}
@@ -206,7 +205,6 @@ TEST_F(DirectorTest, RunLoopsUntilTheViewClosesThenTearsDownOnce)
         Director* second = Director::getInstance();
         EXPECT_NE(second->getOpenGLView(), app.view);
         EXPECT_EQ(second->getRunningScene(), nullptr);
-        (void)first;
         second->end();
         second->mainLoop();
     }
