@@ -1,7 +1,8 @@
 #pragma once
 // The game's toolkit: the log file, text formatting, the game root and the
 // plain file functions, the way out of the program, the seeded random table
-// and the small text and number helpers that every other part leans on.
+// and the small text and number helpers that every other part leans on; the
+// wall clock (Kit_display.h) and the sound (Kit_sound.h) come with it.
 //
 // Everything runs on the main thread; the formatting buffer and the random
 // table are shared and unguarded.
@@ -10,6 +11,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "Kit_display.h"
+#include "Kit_sound.h"
 
 namespace gx {
 class Node;
