@@ -150,6 +150,20 @@ void setChannelPan(int id, float pan)
     }
 }
 
+// An event's or a channel's volume, times the global sound or music volume.
+void setIdVolume(int id, float volume, bool music)
+{
+    SoundState& s = state();
+    if (s.studio == nullptr) {
+        return;
+    }
+    if (const std::string* path = eventPathOf(id)) {
+        music ? setVolumeOfMusicEffect(*path, volume) : setVolume(*path, volume);
+        return;
+    }
+    setChannelVolume(id, volume, music ? s.globalMusicVolume : s.globalSoundVolume);
+}
+
 }  // namespace
 
 void stopById(int id)
@@ -289,28 +303,12 @@ void pauseSound(int id, bool paused)
 
 void setVolume(int id, float volume)
 {
-    SoundState& s = state();
-    if (s.studio == nullptr) {
-        return;
-    }
-    if (const std::string* path = eventPathOf(id)) {
-        setVolume(*path, volume);
-        return;
-    }
-    setChannelVolume(id, volume, s.globalSoundVolume);
+    setIdVolume(id, volume, false);
 }
 
 void setVolumeOfMusicEffect(int id, float volume)
 {
-    SoundState& s = state();
-    if (s.studio == nullptr) {
-        return;
-    }
-    if (const std::string* path = eventPathOf(id)) {
-        setVolumeOfMusicEffect(*path, volume);
-        return;
-    }
-    setChannelVolume(id, volume, s.globalMusicVolume);
+    setIdVolume(id, volume, true);
 }
 
 void setPanning(int id, float pan)

@@ -179,6 +179,18 @@ public:
     OutputPtr output;
 };
 
+// Removes and frees the one item of owned that is item.
+template <typename T>
+void eraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* item)
+{
+    for (auto it = owned.begin(); it != owned.end(); ++it) {
+        if (it->get() == item) {
+            owned.erase(it);
+            return;
+        }
+    }
+}
+
 // The live low-level systems, newest last.
 std::vector<SystemImpl*>& systems();
 

@@ -170,9 +170,7 @@ void SystemImpl::releaseSound(SoundImpl* sound)
             freeSlot(slot);
         }
     }
-    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
-                                [sound](const std::unique_ptr<SoundImpl>& s) { return s.get() == sound; }),
-                 sounds.end());
+    eraseOwned(sounds, sound);
 }
 
 }  // namespace local

@@ -214,10 +214,7 @@ FMOD_RESULT Bank::unload()
     Guard guard(layerLock());
     auto* self = static_cast<BankImpl*>(this);
     record("Bank::unload %s", self->path.c_str());
-    auto& banks = self->studio->banks;
-    banks.erase(std::remove_if(banks.begin(), banks.end(),
-                               [self](const std::unique_ptr<BankImpl>& b) { return b.get() == self; }),
-                banks.end());
+    eraseOwned(self->studio->banks, self);
     return FMOD_OK;
 }
 
@@ -409,10 +406,7 @@ FMOD_RESULT EventInstance::release()
     Guard guard(layerLock());
     auto* self = static_cast<InstanceImpl*>(this);
     record("EventInstance::release %s", pathOf(this));
-    auto& instances = self->description->instances;
-    instances.erase(std::remove_if(instances.begin(), instances.end(),
-                                   [self](const std::unique_ptr<InstanceImpl>& i) { return i.get() == self; }),
-                    instances.end());
+    eraseOwned(self->description->instances, self);
     return FMOD_OK;
 }
 
