@@ -353,6 +353,8 @@ struct Constants {
     // "x,y,z" (missing parts 0); a number ending in "b" counts blocks of the
     // matching axis of blockSize. An empty text leaves out as it was.
     static void parseBlockSize(const std::string& text, V3f& out, const V3f& blockSize);
+    // The same with the tile size of the world (Area::blockSize).
+    static void parseBlockSize(const std::string& text, V3f& out);
 
     // -- input --
     // The d-pad buttons of a direction: second is -1 for the straight ones.
