@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "GXFileUtils.h"
+#include "platform/GXFileUtils.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "GXRef.h"
 #include "ValTree.h"
+#include "runtime/GXRef.h"
 
 class Profile : public gx::Ref {
 public:

@@ -1,11 +1,11 @@
 #include "components/CollisionComponent.h"
 
 #include "Constants.h"
-#include "GXNode.h"
 #include "Kit.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
 #include "Words.h"
+#include "scene/GXNode.h"
 
 CollisionComponent::CollisionComponent() = default;
 

@@ -8,7 +8,7 @@
 
 #include "Constants.h"
 #include "Entity.h"
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 class Node;

@@ -6,7 +6,7 @@
 
 #include "Entity.h"
 #include "KitTypes.h"
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 class LightComponent : public Entity::Component {
 public:

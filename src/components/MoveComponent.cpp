@@ -1,10 +1,10 @@
 #include "components/MoveComponent.h"
 
-#include "GXVec2.h"
 #include "Kit.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
 #include "Words.h"
+#include "renderer/GXVec2.h"
 
 MoveComponent::MoveComponent() = default;
 

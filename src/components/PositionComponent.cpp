@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Constants.h"
-#include "GXVec2.h"
 #include "ValTree.h"
 #include "components/RenderComponent.h"
+#include "renderer/GXVec2.h"
 
 PositionComponent::PositionComponent()
     : pos(V3f::INVALID), lastPos(V3f::INVALID), area(V3i::INVALID)

@@ -1,11 +1,11 @@
 #include "components/ProfileComponent.h"
 
-#include "GXGeometry.h"
-#include "GXVec2.h"
 #include "Kit_parse.h"
 #include "Profile.h"
 #include "ValTree.h"
 #include "components/HealthComponent.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
 
 ProfileComponent::ProfileComponent() : profile(Profile::get(""))
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Entity.h"
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 class Sprite;
 namespace gx {

@@ -2,10 +2,10 @@
 
 #include "Area.h"
 #include "Entity.h"
-#include "GXVec2.h"
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
 #include "components/PositionComponent.h"
+#include "renderer/GXVec2.h"
 
 namespace {
 
