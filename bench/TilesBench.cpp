@@ -68,20 +68,33 @@ void BM_ArrayBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_ArrayBaseline);
 
-void BM_BlocksGetClamped(benchmark::State& state)
+// Sums one reader over the sweep of the edge area (arg 0) or an inner one.
+template <int (*read)(const V3i&, int, int)>
+void sweepReads(benchmark::State& state)
 {
     const Sweep& sweep = prepare();
     const V3i area = state.range(0) ? kInnerArea : kEdgeArea;
     for (auto _ : state) {
         int sum = 0;
         for (int i = 0; i < kSweep; ++i) {
-            sum += Blocks::get(area, sweep.x[i], sweep.y[i]);
+            sum += read(area, sweep.x[i], sweep.y[i]);
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kSweep);
 }
+
+void BM_BlocksGetClamped(benchmark::State& state)
+{
+    sweepReads<&Blocks::get>(state);
+}
 BENCHMARK(BM_BlocksGetClamped)->Arg(0)->Arg(1);
+
+void BM_BlocksGetRand1Wrapped(benchmark::State& state)
+{
+    sweepReads<&Blocks::getRand1>(state);
+}
+BENCHMARK(BM_BlocksGetRand1Wrapped)->Arg(0)->Arg(1);
 
 void BM_BlocksSetStrict(benchmark::State& state)
 {
@@ -96,21 +109,6 @@ void BM_BlocksSetStrict(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSweep);
 }
 BENCHMARK(BM_BlocksSetStrict)->Arg(0)->Arg(1);
-
-void BM_BlocksGetRand1Wrapped(benchmark::State& state)
-{
-    const Sweep& sweep = prepare();
-    const V3i area = state.range(0) ? kInnerArea : kEdgeArea;
-    for (auto _ : state) {
-        int sum = 0;
-        for (int i = 0; i < kSweep; ++i) {
-            sum += Blocks::getRand1(area, sweep.x[i], sweep.y[i]);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kSweep);
-}
-BENCHMARK(BM_BlocksGetRand1Wrapped)->Arg(0)->Arg(1);
 
 // The world's terrain field: 336 x 160 cells, 6 levels.
 void BM_PerlinNoiseOverworld(benchmark::State& state)
