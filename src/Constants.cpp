@@ -82,20 +82,15 @@ const Lazy<std::vector<std::string>> kAllFoeTypes{[]() -> const std::vector<std:
     return types;
 }};
 
-#define INT_LIST(name, ...)                                       \
-    const Lazy<std::vector<int>> name{[]() -> const std::vector<int>& { \
-        static const std::vector<int> list{__VA_ARGS__};          \
-        return list;                                              \
-    }}
+#define INT_LIST(name, ...) LAZY_LIST(int, name, __VA_ARGS__)
 
-INT_LIST(kTilesNone, 0);
-// empty, invalidPos, the two bridges, the three stairs, cliff stairs
-INT_LIST(kTilesOpen, 0, 5, 43, 44, 45, 46, 47, 53);
-// water, mooring
-INT_LIST(kTilesWater, 10, 71);
-// the water tiles, then sky, secret sky, rising sky bridge, empty sky
-INT_LIST(kTilesSink, 10, 71, 20, 24, 23, 21);
-INT_LIST(kTilesSky, 20, 24, 21, 23);
+INT_LIST(kTilesNone, kTileEmpty);
+INT_LIST(kTilesOpen, kTileEmpty, kTileInvalidPos, kTileBridgeH, kTileBridgeV, kTileStairsC,
+         kTileStairsLeft, kTileStairsRight, kTileCliffStairs);
+INT_LIST(kTilesWater, kTileWater, kTileMooring);
+INT_LIST(kTilesSink, kTileWater, kTileMooring, kTileSky, kTileSkySecret, kTileSkyBridgeRise,
+         kTileSkyEmpty);
+INT_LIST(kTilesSky, kTileSky, kTileSkySecret, kTileSkyEmpty, kTileSkyBridgeRise);
 INT_LIST(kButtonsCommit, kButtonA, kButtonB, kButtonX, kButtonY, kButtonL, kButtonR,
          kButtonSelect, kButtonStart);
 INT_LIST(kButtonsWakeUp, kButtonUp, kButtonDown, kButtonLeft, kButtonRight, kButtonA,
