@@ -14,7 +14,10 @@
 #include <fstream>
 #include <string>
 
+#include "Entity.h"
 #include "Kit.h"
+#include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
 #include "fmod/FmodStandIn.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXVec2.h"
@@ -28,11 +31,6 @@ double _now = 1000.0;
 double benchClock()
 {
     return _now;
-}
-
-Kit::SoundSource nearby(unsigned entity)
-{
-    return {static_cast<float>(entity * 20), 40.0f, entity % 2 == 0 ? 0x40u : 0u};
 }
 
 struct Fixture {
@@ -53,7 +51,6 @@ struct Fixture {
         FMOD::StandIn::allowDevice(false);
         FMOD::StandIn::useManualClock(true);
         Kit::setTimeSource(benchClock);
-        Kit::setSoundSourceReader(nearby);
     }
     ~Fixture()
     {
@@ -103,8 +100,13 @@ struct Fixture {
             const int id = Kit::playSound("Wind.wav", true, 0.5f, 0.0f, false);
             firstLoop = firstLoop < 0 ? id : firstLoop;
         }
+        Entity::destroyAll();
         for (int i = 0; i < fades; ++i) {
-            Kit::fadeSound(firstLoop + i, i % 2 == 0 ? kFadeFollow : kFadeIn, 1e9, static_cast<unsigned>(i + 1));
+            const unsigned eid = Entity::create();
+            Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(i * 20.0f, 40.0f, 0.0f));
+            Entity::addComponent(CollisionComponent::cid, eid,
+                                 new CollisionComponent(i % 4 == 0 ? 0x40 : 0x10, 0, V3f(), 0, 0));
+            Kit::fadeSound(firstLoop + i, i % 2 == 0 ? kFadeFollow : kFadeIn, 1e9, eid);
         }
     }
 };

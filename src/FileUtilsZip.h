@@ -17,9 +17,9 @@
 #include <map>
 #include <string>
 
-#include "GXFileUtils-linux.h"
 #include "fmod/FmodTypes.h"
-#include "unzip.h"
+#include "platform/GXFileUtils-linux.h"
+#include "platform/unzip.h"
 
 class FileUtilsZip : public gx::FileUtilsLinux {
 public:

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "GXGeometry.h"
-#include "GXValue.h"
-#include "GXVec2.h"
 #include "Words.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
+#include "runtime/GXValue.h"
 
 // ---- splitting ------------------------------------------------------------
 // In every form an empty text leaves `out` exactly as it was; any other text
@@ -55,6 +55,10 @@ namespace Kit {
 // value. Pieces are not trimmed. Words the table lacks are logged and add
 // nothing.
 int64_t parseFlags(const std::string& text, const Words::Table& table);
+
+// The value of one enumeration word of a data file. An empty text reads as 0
+// without a word; a word the table lacks is logged and reads as 0.
+int64_t parseEnumWord(const std::string& word, const Words::Table& table);
 
 // Two integers joined by the separator. One number sets both; a text without
 // pieces leaves a and b as they were.

@@ -120,7 +120,9 @@ void setPanning(int id, float pan);
 float getPanning(const gx::Vec2& position, const gx::Vec2& listener);
 // Starts a fade of the id, replacing its earlier ones (see FadeType). A fade
 // in or out of duration 0 or less: a fade out stops the sound at once, a
-// fade in does nothing.
+// fade in does nothing. A kFadeFollow sound follows the entity's position
+// component ((0, 0) without one) and is heard from 330 units, or from 264
+// when its collision category has the foe bit.
 void fadeSound(int id, FadeType type, double duration, unsigned entity);
 // Once a frame: the engine's update and every fade, frameTime in seconds.
 void soundUpdate(double frameTime, const gx::Vec2& listener);
@@ -136,19 +138,6 @@ void setReverbProperties(float decayTime, float earlyDelay, float lateDelay, flo
                          float lowShelfGain, float highCut, float earlyLateMix, float wetLevel);
 // The playing effects as text, for a debug display.
 void logSound(std::ostream& out);
-
-// ---- positional sounds ---------------------------------------------------------------------
-// Where the entity a kFadeFollow sound follows stands (world units), and its
-// collision category bits (the foe bit shortens the hearing range).
-struct SoundSource {
-    float x = 0.0f;
-    float y = 0.0f;
-    unsigned category = 0;
-};
-// The entity store answers through this reader; until one is installed, and
-// for entities it does not know, an entity stands at (0, 0) with no bits.
-using SoundSourceReader = SoundSource (*)(unsigned entity);
-void setSoundSourceReader(SoundSourceReader reader);
 
 // ---- music ------------------------------------------------------------------------------------
 // Streams one file on the music group: 0 when playing (already playing

@@ -10,8 +10,11 @@
 #include <cmath>
 #include <ostream>
 
+#include "Entity.h"
 #include "Kit.h"
 #include "Kit_display.h"
+#include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
 #include "renderer/GXVec2.h"
 
 namespace Kit {
@@ -24,7 +27,7 @@ constexpr int kLoopLimit = 16;
 constexpr double kDefaultDuplicateWindow = 0.15;
 constexpr float kHearingRange = 330.0f;
 constexpr float kFoeRangeDivisor = 1.25f;  // foes are heard from closer only
-constexpr unsigned kFoeCategory = 0x40;    // "foe" of the collision categories
+constexpr uint64_t kFoeCategory = 0x40;    // "foe" of the collision categories
 constexpr float kPanDistance = 148.47f;
 constexpr float kPanLimit = 0.618f;
 constexpr const char* kSilentLoop = "SilenceStereo.wav";
@@ -361,11 +364,6 @@ void fadeSound(int id, FadeType type, double duration, unsigned entity)
     s.fades.push_back(Fade{entity, id, type, start, 0.0, duration});
 }
 
-void setSoundSourceReader(SoundSourceReader reader)
-{
-    state().sourceReader = reader;
-}
-
 void soundUpdate(double frameTime, const gx::Vec2& listener)
 {
     SoundState& s = state();
@@ -378,10 +376,15 @@ void soundUpdate(double frameTime, const gx::Vec2& listener)
         const double duration = std::max(fade.duration, 0.0);
         fade.elapsed = clampd(fade.elapsed + frameTime, 0.0, duration);
         if (fade.type == kFadeFollow) {
-            const SoundSource source = s.sourceReader != nullptr ? s.sourceReader(fade.entity) : SoundSource();
-            const float range = (source.category & kFoeCategory) != 0 ? kHearingRange / kFoeRangeDivisor
-                                                                       : kHearingRange;
-            const gx::Vec2 at(source.x, source.y);
+            gx::Vec2 at;
+            if (const auto* position = static_cast<const PositionComponent*>(
+                    Entity::getComponent(PositionComponent::cid, fade.entity))) {
+                at.set(position->pos.x, position->pos.y);
+            }
+            const auto* collision =
+                static_cast<const CollisionComponent*>(Entity::getComponent(CollisionComponent::cid, fade.entity));
+            const bool foe = collision != nullptr && (collision->category & kFoeCategory) != 0;
+            const float range = foe ? kHearingRange / kFoeRangeDivisor : kHearingRange;
             const float volume = clampf01(1.0f - at.distance(listener) / range);
             setVolume(fade.soundId, volume);
             setChannelPan(fade.soundId, getPanning(at, listener));

@@ -41,7 +41,6 @@ struct SoundState {
     std::map<std::string, double> playTimes;     // by full path, wall-clock seconds
     double duplicateWindow = 0.15;
     std::vector<Fade> fades;
-    SoundSourceReader sourceReader = nullptr;
 
     FMOD::Sound* music = nullptr;
     FMOD::Channel* musicChannel = nullptr;

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

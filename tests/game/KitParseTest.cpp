@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Constants.h"
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
 #include "Kit_parse.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

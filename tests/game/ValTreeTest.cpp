@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
-#include "TestSupport.h"
 #include "ValTree.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -6,8 +6,11 @@
 #include <limits>
 #include <sstream>
 
+#include "Entity.h"
 #include "Kit.h"
 #include "SoundFixture.h"
+#include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
 #include "Words.h"
 #include "fmod/FmodLowLevel.h"
 #include "fmod/FmodStandIn.h"
@@ -346,51 +349,53 @@ TEST(SoundEffects, ThePanCurve)
     }
 }
 
-// Where the test's entities stand.
-Kit::SoundSource standing(unsigned entity)
+// An entity standing at x, y, with a collision category when it has one.
+unsigned entityAt(float x, float y, const char* category = nullptr)
 {
-    const unsigned foe = static_cast<unsigned>(Words::lookup(Words::kFilters, "foe"));
-    switch (entity) {
-    case 1: return {165.0f, 0.0f, 0};
-    case 2: return {165.0f, 0.0f, foe | 1};
-    case 3: return {0.0f, -165.0f, 0};
-    case 4: return {330.0f, 0.0f, 0};
-    case 5: return {-400.0f, 300.0f, 0};
-    case 6: return {100.0f, 0.0f, 0};
-    default: return {};
+    const unsigned eid = Entity::create();
+    Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(x, y, 0.0f));
+    if (category != nullptr) {
+        const auto bits = static_cast<uint64_t>(Words::lookup(Words::kFilters, category));
+        Entity::addComponent(CollisionComponent::cid, eid, new CollisionComponent(bits, 0, V3f(), 0, 0));
     }
+    return eid;
 }
 
 TEST(SoundEffects, PositionalSoundsFollowTheirEntity)
 {
     struct Case {
-        unsigned entity;
+        const char* name;
+        float x;  // from the listener
+        float y;
+        const char* category;  // null: no collision component; "": no entity at all
         float global;
         float volume;
         float pan;
     };
     const Case cases[] = {
-        {1, 1.0f, 0.5f, 0.618f},     // 165 units away: half volume
-        {2, 1.0f, 0.375f, 0.618f},   // a foe is heard from 264 units only
-        {3, 1.0f, 0.5f, -0.1805f},   // straight above: the curve's centre lean
-        {4, 1.0f, 0.0f, 0.618f},     // 330 and beyond: silent
-        {5, 1.0f, 0.0f, -0.618f},
-        {6, 0.5f, 0.5f * (1.0f - 100.0f / 330.0f), 0.1883f},  // the global volume applies
-        {0, 1.0f, 1.0f, -0.1805f},   // no entity: at the origin, on the listener
+        {"165 units away: half volume", 165, 0, "neutral", 1.0f, 0.5f, 0.618f},
+        {"a foe is heard from 264 units only", 165, 0, "foe", 1.0f, 0.375f, 0.618f},
+        {"straight below: the curve's centre lean", 0, -165, nullptr, 1.0f, 0.5f, -0.1805f},
+        {"330 units: silent", 330, 0, nullptr, 1.0f, 0.0f, 0.618f},
+        {"beyond", -400, 300, nullptr, 1.0f, 0.0f, -0.618f},
+        {"the global volume applies", 100, 0, nullptr, 0.5f, 0.5f * (1.0f - 100.0f / 330.0f), 0.1883f},
+        {"no entity: at the origin", 0, 0, "", 1.0f, 1.0f, -0.1805f},
     };
+    const gx::Vec2 listener(50.0f, 20.0f);
     inGame([&] {
         Kit::startSoundEngine();
-        Kit::setSoundSourceReader(standing);
         for (const Case& c : cases) {
+            const bool none = c.category != nullptr && *c.category == '\0';
+            const unsigned entity = none ? 0 : entityAt(listener.x + c.x, listener.y + c.y, c.category);
             Kit::setGlobalSoundVolume(c.global);
             const int id = play("Wind.wav", true);
-            Kit::fadeSound(id, kFadeFollow, 0.0, c.entity);
+            Kit::fadeSound(id, kFadeFollow, 0.0, entity);
             for (int frame = 0; frame < 3; ++frame) {
-                Kit::soundUpdate(1.0 / 60.0, gx::Vec2());
+                Kit::soundUpdate(1.0 / 60.0, none ? gx::Vec2() : listener);
             }
             const StandIn::ChannelState channel = StandIn::channels().back();
-            EXPECT_NEAR(channel.volume, c.volume, 1e-6) << c.entity;
-            EXPECT_NEAR(channel.pan, c.pan, 5e-4) << c.entity;
+            EXPECT_NEAR(channel.volume, c.volume, 1e-6) << c.name;
+            EXPECT_NEAR(channel.pan, c.pan, 5e-4) << c.name;
             // It follows until stopped.
             EXPECT_EQ(linesWith(described(), std::to_string(id) + " Wind.ogg").size(), 1u);
             Kit::stopSound(id);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "InChild.h"
+#include "support/CapturedLog.h"
 #include "Kit.h"
 #include "fmod/FmodStandIn.h"
 #include "platform/GXFileUtils.h"
@@ -76,6 +76,8 @@ struct Made {
     }
 };
 
+constexpr const char* kChildFailed = "The sound test failed in its child";
+
 double _wallClock = 1000.0;
 
 double wallClock()
@@ -104,32 +106,30 @@ std::string soundPath(const std::string& name)
 std::string inGame(const std::function<void()>& body, Files files)
 {
     assets();
-    testsupport::TempDir root;
     // Failures of this test before the fork are not the child's.
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     const int before = result->total_part_count();
-    const int status = gametest::inChild([&] {
+    const std::string log = gametest::capturedLog([&] {
         Kit::setArchiveFilename(files == Files::Archive ? archivePath() : std::string());
-        Kit::setGameRoot(root.path());
+        Kit::setGameRoot(Kit::getGameRoot());  // now with the archive
         if (files == Files::Disk) {
             gx::FileUtils::getInstance()->setSearchPaths({assets().file("Assets/Sounds")});
         }
-        Kit::logOpen();
         Kit::setTimeSource(wallClock);
         FMOD::StandIn::reset();
         FMOD::StandIn::allowDevice(false);
         FMOD::StandIn::useManualClock(true);
         body();
         Kit::endSoundEngine();
-        Kit::logClose();
-        bool failed = false;
         for (int i = before; i < result->total_part_count(); ++i) {
-            failed = failed || result->GetTestPartResult(i).failed();
+            if (result->GetTestPartResult(i).failed()) {
+                Kit::log("%s", kChildFailed);
+                break;
+            }
         }
-        _exit(failed ? 1 : 0);
     });
-    const std::string log = testsupport::readFile(root.file("Log.txt"));
-    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find(kChildFailed), std::string::npos) << log;
+    EXPECT_EQ(log.find("child failed with status"), std::string::npos) << log;
     return log;
 }
 
