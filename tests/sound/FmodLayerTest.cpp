@@ -30,7 +30,7 @@ class Layer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        soundtest::assets();
+        soundtest::assetsFolder();
         StandIn::reset();
         StandIn::allowDevice(false);
         StandIn::useManualClock(true);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "support/CapturedLog.h"
@@ -40,41 +41,37 @@ std::string pcm(const Tone& tone)
     return bytes;
 }
 
-struct Made {
-    testsupport::TempDir dir;
-    Made()
-    {
-        const std::string sounds = dir.file("Assets/Sounds/");
-        for (const Tone& tone : kTones) {
-            const std::string raw = dir.file(std::string(tone.name) + ".raw");
-            testsupport::writeFile(raw, pcm(tone));
-            const std::string command = "oggenc -Q -r -B 16 -C " + std::to_string(tone.channels) + " -R " +
-                                        std::to_string(tone.rate) + " -o '" + sounds + tone.name + "' '" + raw +
-                                        "'";
-            if (testsupport::runCommand(command) != 0) {
-                ADD_FAILURE() << command;
-            }
-            std::remove(raw.c_str());
+void make(const std::string& folder)
+{
+    const std::string sounds = folder + "/Assets/Sounds/";
+    for (const Tone& tone : kTones) {
+        const std::string raw = folder + "/" + tone.name + ".raw";
+        testsupport::writeFile(raw, pcm(tone));
+        const std::string command = "oggenc -Q -r -B 16 -C " + std::to_string(tone.channels) + " -R " +
+                                    std::to_string(tone.rate) + " -o '" + sounds + tone.name + "' '" + raw + "'";
+        if (testsupport::runCommand(command) != 0) {
+            ADD_FAILURE() << command;
         }
-        testsupport::writeFile(sounds + "Noise.ogg", "this is not a sound file\n");
-        testsupport::writeFile(sounds + "Master.bank",
-                               "halvaron-bank 1\n"
-                               "event:/Music/Boss 60000\n"
-                               "event:/Ambience/Cave 0\n");
-        testsupport::writeFile(sounds + "Master.strings.bank", "halvaron-bank 1\n# names only\n");
-        testsupport::writeFile(sounds + "Forest.bank",
-                               "halvaron-bank 1\r\n"
-                               "\r\n"
-                               "event:/Ambience/Forest 30000\r\n"
-                               "event:/Music/Forest 90000\r\n");
-        testsupport::writeFile(sounds + "Broken.bank", "halvaron-bank 1\nevent:/Music/Odd 12ms\n");
-        // Stored, so the callbacks can seek in them.
-        const std::string zip = "cd '" + dir.path() + "' && zip -q -r -n .bank:.ogg Assets.zp Assets";
-        if (testsupport::runCommand(zip) != 0) {
-            ADD_FAILURE() << zip;
-        }
+        std::remove(raw.c_str());
     }
-};
+    testsupport::writeFile(sounds + "Noise.ogg", "this is not a sound file\n");
+    testsupport::writeFile(sounds + "Master.bank",
+                           "halvaron-bank 1\n"
+                           "event:/Music/Boss 60000\n"
+                           "event:/Ambience/Cave 0\n");
+    testsupport::writeFile(sounds + "Master.strings.bank", "halvaron-bank 1\n# names only\n");
+    testsupport::writeFile(sounds + "Forest.bank",
+                           "halvaron-bank 1\r\n"
+                           "\r\n"
+                           "event:/Ambience/Forest 30000\r\n"
+                           "event:/Music/Forest 90000\r\n");
+    testsupport::writeFile(sounds + "Broken.bank", "halvaron-bank 1\nevent:/Music/Odd 12ms\n");
+    // Stored, so the callbacks can seek in them.
+    const std::string zip = "cd '" + folder + "' && zip -q -r -n .bank:.ogg Assets.zp Assets";
+    if (testsupport::runCommand(zip) != 0) {
+        ADD_FAILURE() << zip;
+    }
+}
 
 constexpr const char* kChildFailed = "The sound test failed in its child";
 
@@ -87,25 +84,44 @@ double wallClock()
 
 }  // namespace
 
-const testsupport::TempDir& assets()
+const std::string& assetsFolder()
 {
-    static Made made;
-    return made.dir;
+    // Kept in the build folder: ctest runs every test in a process of its
+    // own, and encoding is the slow part. A set is made aside and renamed
+    // into place, so processes starting together never see half of one.
+    // Change the number when the files change.
+    static const std::string folder = [] {
+        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-1";
+        if (std::filesystem::exists(kept + "/Assets.zp")) {
+            return kept;
+        }
+        std::string aside = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-XXXXXX";
+        if (mkdtemp(aside.data()) == nullptr) {
+            ADD_FAILURE() << "cannot make " << aside;
+            return kept;
+        }
+        make(aside);
+        if (std::rename(aside.c_str(), kept.c_str()) != 0) {
+            std::filesystem::remove_all(aside);  // another process was first
+        }
+        return kept;
+    }();
+    return folder;
 }
 
 std::string archivePath()
 {
-    return assets().file("Assets.zp");
+    return assetsFolder() + "/Assets.zp";
 }
 
 std::string soundPath(const std::string& name)
 {
-    return assets().file("Assets/Sounds/" + name);
+    return assetsFolder() + "/Assets/Sounds/" + name;
 }
 
 std::string inGame(const std::function<void()>& body, Files files)
 {
-    assets();
+    assetsFolder();
     // Failures of this test before the fork are not the child's.
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     const int before = result->total_part_count();
@@ -113,7 +129,7 @@ std::string inGame(const std::function<void()>& body, Files files)
         Kit::setArchiveFilename(files == Files::Archive ? archivePath() : std::string());
         Kit::setGameRoot(Kit::getGameRoot());  // now with the archive
         if (files == Files::Disk) {
-            gx::FileUtils::getInstance()->setSearchPaths({assets().file("Assets/Sounds")});
+            gx::FileUtils::getInstance()->setSearchPaths({assetsFolder() + "/Assets/Sounds"});
         }
         Kit::setTimeSource(wallClock);
         FMOD::StandIn::reset();

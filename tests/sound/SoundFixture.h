@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the sound tests: real Ogg Vorbis files made by oggenc, our text
-// banks, and an archive made by Info-ZIP's zip with the sounds stored, all
-// made once per test program; and a way to run the game's sound in a forked
+// banks, and an archive made by Info-ZIP's zip with the sounds stored, made
+// once per build folder; and a way to run the game's sound in a forked
 // child (the sound state, the log and the effect ids are process-wide) with
 // the log open and both clocks stepped by hand.
 
@@ -26,7 +26,7 @@ struct Tone {
 extern const std::vector<Tone> kTones;
 
 // The folder with Assets/Sounds/... and the archive Assets.zp made from it.
-const testsupport::TempDir& assets();
+const std::string& assetsFolder();
 std::string archivePath();
 std::string soundPath(const std::string& name);  // Assets/Sounds/name on disk
 
