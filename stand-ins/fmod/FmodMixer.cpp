@@ -274,7 +274,7 @@ private:
 
 OutputPtr openOutput(SystemImpl& system)
 {
-    const pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, kMixRate, 2};
+    const pa_sample_spec format = {PA_SAMPLE_FLOAT32LE, kMixRate, 2};
     pa_buffer_attr buffering;
     buffering.maxlength = static_cast<uint32_t>(-1);
     buffering.tlength = static_cast<uint32_t>(kMixRate / 20 * 2 * sizeof(float));  // 50 ms ahead
@@ -282,7 +282,7 @@ OutputPtr openOutput(SystemImpl& system)
     buffering.minreq = static_cast<uint32_t>(-1);
     buffering.fragsize = static_cast<uint32_t>(-1);
     int error = 0;
-    pa_simple* server = pa_simple_new(nullptr, "Halvaron", PA_STREAM_PLAYBACK, nullptr, "Game", &spec,
+    pa_simple* server = pa_simple_new(nullptr, "Halvaron", PA_STREAM_PLAYBACK, nullptr, "Game", &format,
                                       nullptr, &buffering, &error);
     if (server == nullptr) {
         return nullptr;
