@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "Area.h"
 #include "Constants.h"
 #include "KitTypes.h"
 #include "Maze.h"
+#include "PerlinNoise.h"
 
 enum class BossStatus : int {
     undefeated = 0,
@@ -35,9 +37,11 @@ struct WorldInfo {
     double creationDuration = 0.0;
     double creationTime = 0.0;
     std::unordered_map<int, Maze> mazes;  // per level z, built in place
+    std::unordered_map<uint64_t, Area> areas;  // keyed by V3i::hash of the coordinate
     std::map<int, std::string> styleKeys;  // World.txt style of each z
     std::map<int, char> styleChars;
     std::vector<BossStatus> bossStatuses;  // 0 the overworld, 1..10 the dungeons
+    PerlinNoise terrainNoise;
     std::map<int, std::map<std::string, int>> foeKindCounts;
     std::map<int, std::map<int, std::map<int, std::string>>> foeKindNames;  // z, y, x
     std::map<int, std::vector<PatternType>> usedPatterns;
