@@ -13,7 +13,9 @@ packages=(
   uthash-dev fonts-freefont-ttf
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils zip unzip python3
+  xvfb xauth xdotool x11-utils zip unzip python3 openssl
+  # the system authorities that TLS peers are verified against
+  ca-certificates
 )
 
 missing=()
