@@ -19,8 +19,8 @@
 #include "platform/GXHttpResponse.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
-#include "ScopedWritablePath.h"
-#include "TestSupport.h"
+#include "support/ScopedWritablePath.h"
+#include "support/TestSupport.h"
 
 extern char** environ;
 

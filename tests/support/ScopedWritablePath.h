@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/GXFileUtils.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace testsupport {
 
