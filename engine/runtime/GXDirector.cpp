@@ -15,12 +15,14 @@
 #include "renderer/GXVec3.h"
 #include "renderer/GXVec4.h"
 #include "renderer/gxGLStateCache.h"
+#include "runtime/GXAsyncTaskPool.h"
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXConfiguration.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXScheduler.h"
+#include "runtime/GXUserDefault.h"
 #include "runtime/GXValue.h"
 #include "scene/GXCamera.h"
 #include "scene/GXScene.h"
@@ -453,6 +455,8 @@ void Director::reset()
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
     FileUtils::destroyInstance();
+    AsyncTaskPool::destoryInstance();
+    UserDefault::destroyInstance();
 
     // A later context starts from GL's defaults, not from what this one cached.
     GL::invalidateStateCache();
