@@ -141,6 +141,8 @@ void Director::setDefaultValues()
 
 Director::~Director()
 {
+    // The console's thread hands work to this director's scheduler: it ends first.
+    _console->stop();
     GX_SAFE_RELEASE(_runningScene);
     GX_SAFE_RELEASE(_notificationNode);
     GX_SAFE_RELEASE(_scheduler);
@@ -155,7 +157,7 @@ Director::~Director()
 
     delete _renderer;
     setLogSink(nullptr);
-    delete _console;
+    _console->release();
     GX_SAFE_RELEASE(_eventDispatcher);
 
     delete _lastUpdate;
