@@ -13,9 +13,11 @@ packages=(
   uthash-dev fonts-freefont-ttf
   # sound: Ogg Vorbis decoding and the sound server's client
   libvorbis-dev libpulse-dev
+  # the authorities that the HTTP client verifies TLS peers against
+  ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils zip unzip python3 vorbis-tools
+  xvfb xauth xdotool x11-utils zip unzip python3 openssl vorbis-tools
 )
 
 missing=()
