@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
+#include "AllocationCounter.h"
+#include "actions/GXActionEase.h"
 #include "actions/GXActionInterval.h"
 #include "actions/GXPropertyActions.h"
 #include "runtime/GXScheduler.h"
@@ -280,6 +282,29 @@ TEST_F(IntervalActionTest, CompositionsReleaseTheirChildrenWhenTheyGo)
         actiontest::drainPool();
         EXPECT_EQ(actiontest::recordersAlive(), 0) << i;
     }
+}
+
+// Frames only step: the compositions move between their children, repeats
+// restart theirs and eases call their curves without touching the heap.
+TEST_F(IntervalActionTest, SteppingRunningActionsAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    run(gx::Sequence::create(gx::MoveBy::create(0.1f, gx::Vec2(1, 0)), gx::DelayTime::create(0.1f),
+                             gx::FadeTo::create(10, 0), nullptr));
+    run(gx::RepeatForever::create(gx::Sequence::create(gx::RotateBy::create(0.05f, 90), gx::Show::create(), nullptr)));
+    run(gx::EaseExponentialInOut::create(gx::TintTo::create(10, 1, 2, 3)));
+    run(gx::Spawn::create(gx::ScaleBy::create(0.2f, 2),
+                          gx::Repeat::create(gx::JumpBy::create(0.02f, gx::Vec2(), 3, 1), 50), nullptr));
+    step(0);
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 30; ++i) {
+        step(1.0f / 60);
+    }
+    EXPECT_EQ(count.allocations(), 0u);
+    EXPECT_TRUE(running());
+    manager->removeAllActions();
 }
 
 // The director's scheduler steps its action manager every frame before other
