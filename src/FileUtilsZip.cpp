@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GXConsole.h"
+#include "runtime/GXConsole.h"
 
 const FileUtilsZip::File FileUtilsZip::blankFile{};
 

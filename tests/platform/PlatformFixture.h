@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "GXFileUtils-linux.h"
-#include "TestSupport.h"
+#include "platform/GXFileUtils-linux.h"
+#include "support/TestSupport.h"
 
 namespace platformtest {
 
