@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ActionTestSupport.h"
+#include "actions/ActionTestSupport.h"
 #include "actions/GXAction.h"
 #include "actions/GXActionManager.h"
 #include "scene/GXNode.h"

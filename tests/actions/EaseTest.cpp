@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "ActionTestSupport.h"
+#include "actions/ActionTestSupport.h"
 #include "actions/GXActionEase.h"
 #include "actions/GXPropertyActions.h"
 #include "actions/GXTweenFunction.h"

@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "ActionTestSupport.h"
+#include "actions/ActionTestSupport.h"
 #include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
 

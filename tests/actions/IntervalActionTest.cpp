@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ActionTestSupport.h"
-#include "AllocationCounter.h"
+#include "actions/ActionTestSupport.h"
+#include "support/AllocationCounter.h"
 #include "actions/GXActionEase.h"
 #include "actions/GXActionInterval.h"
 #include "actions/GXPropertyActions.h"

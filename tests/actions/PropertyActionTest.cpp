@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ActionTestSupport.h"
+#include "actions/ActionTestSupport.h"
 #include "actions/GXActionInterval.h"
 #include "actions/GXPropertyActions.h"
 

@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "InChild.h"
 #include "Kit.h"
 #include "ValTree.h"
