@@ -8,6 +8,7 @@
 #include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXNode.h"
+#include "support/DirectorFixture.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ private:
     std::string _name;
 };
 
-class ActionManagerTest : public ::testing::Test {
+class ActionManagerTest : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -78,8 +79,7 @@ protected:
     {
         manager->release();
         node->release();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
     }
     ActionManager* manager = nullptr;
     Node* node = nullptr;

@@ -27,6 +27,7 @@
 #include "runtime/gxTypes.h"
 #include "scene/GXCamera.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 // GLFW's X11 window of a GLFW window (glfw3native.h needs headers we do not install).
@@ -202,13 +203,12 @@ protected:
 
 TEST_F(Window, AFailedFirstAttemptIsRetriedWithDefaultHints)
 {
-    auto* view = new StereoFirstView();
+    testsupport::Owned<StereoFirstView> view(new StereoFirstView());
     EXPECT_TRUE(view->open());
     EXPECT_TRUE(view->isOpenGLReady());
     // The first attempt's failure is what GLFW said last.
     EXPECT_NE(view->getLastGLFWError().find("GLFW error 0x10009"), std::string::npos) << view->getLastGLFWError();
     EXPECT_FALSE(logged("OpenGL Error"));
-    view->release();
 }
 
 TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)

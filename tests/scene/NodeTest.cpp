@@ -11,6 +11,7 @@
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -35,13 +36,8 @@ private:
     std::string _label;
 };
 
-class NodeTest : public ::testing::Test {
+class NodeTest : public testsupport::DirectorFixture {
 protected:
-    void TearDown() override
-    {
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
-    }
     void visit(Node* node) { node->visit(gx::Director::getInstance()->getRenderer(), gx::Mat4::IDENTITY, 0); }
 };
 
