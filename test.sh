@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# Includes across engine folders follow the table in CONTRIBUTING.md.
+python3 scripts/check-includes.py
 build=${HALVARON_TEST_BUILD:-build-test}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON -DHALVARON_WERROR=ON >/dev/null
