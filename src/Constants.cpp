@@ -13,8 +13,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Kit.h"
+#include "Kit_numbers.h"
 #include "Kit_parse.h"
+#include "Kit_shapes.h"
 
 namespace {
 
