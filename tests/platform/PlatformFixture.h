@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "GXFileUtils-linux.h"
 #include "TestSupport.h"
+#include "runtime/GXConsole.h"
 
 namespace platformtest {
 
@@ -81,6 +83,28 @@ protected:
     ScopedEnv _home{"HOME", (_dir.path() + "/home").c_str()};
     ScopedEnv _config{"XDG_CONFIG_HOME", (_dir.path() + "/config").c_str()};
     OpenFileUtils* _files = nullptr;
+};
+
+// Collects the engine's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        lines().clear();
+        gx::setLogSink(&LogCapture::record);
+    }
+    ~LogCapture() { gx::setLogSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+
+private:
+    static void record(const char* line) { lines().emplace_back(line); }
 };
 
 // Bytes that no compressor shrinks, the same for the same seed.
