@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "GXAutoreleasePool.h"
-#include "GXDirector.h"
-#include "GXGLView.h"
-#include "GXScene.h"
-#include "GXScheduler.h"
+#include "platform/GXGLView.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXScene.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "FileUtilsZip.h"
-#include "GXFileUtils-linux.h"
-#include "unzip.h"
+#include "platform/GXFileUtils-linux.h"
+#include "platform/unzip.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "GXMat4.h"
+#include "renderer/GXMat4.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GXPixelFormat.h"
+#include "renderer/GXPixelFormat.h"
 
 namespace {
 

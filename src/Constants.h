@@ -18,7 +18,7 @@
 #include "KitTypes.h"
 #include "Lazy.h"
 #include "Words.h"
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 // ---- shared enumerations --------------------------------------------------
 // Plain ints: data files and saves hold them as numbers or as the words of

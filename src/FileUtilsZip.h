@@ -17,8 +17,8 @@
 #include <map>
 #include <string>
 
-#include "GXFileUtils-linux.h"
-#include "unzip.h"
+#include "platform/GXFileUtils-linux.h"
+#include "platform/unzip.h"
 
 class FileUtilsZip : public gx::FileUtilsLinux {
 public:

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "GXGeometry.h"
-#include "GXVec2.h"
-#include "GXVec3.h"
 #include "Kit_directions.h"
-#include "gxTypes.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
+#include "renderer/GXVec3.h"
+#include "runtime/gxTypes.h"
 
 // ---- IntVal -----------------------------------------------------------------
 // One floating value F; the integer type I only says what the wrapper is

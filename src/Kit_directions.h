@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "GXVec2.h"
+#include "renderer/GXVec2.h"
 
 namespace gx {
 class Node;

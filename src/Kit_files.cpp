@@ -2,9 +2,9 @@
 #include "Kit.h"
 
 #include "FileUtilsZip.h"
-#include "GXDirector.h"
-#include "GXFileUtils.h"
-#include "GXScheduler.h"
+#include "platform/GXFileUtils.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
 
 #include <atomic>
 #include <climits>

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "GXGeometry.h"
-#include "GXValue.h"
-#include "GXVec2.h"
 #include "Words.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
+#include "runtime/GXValue.h"
 
 // ---- splitting ------------------------------------------------------------
 // In every form an empty text leaves `out` exactly as it was; any other text

@@ -1,6 +1,6 @@
-#include "GXAction.h"
+#include "actions/GXAction.h"
 
-#include "GXString.h"
+#include "runtime/GXString.h"
 
 namespace gx {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

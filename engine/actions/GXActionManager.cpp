@@ -1,10 +1,10 @@
-#include "GXActionManager.h"
+#include "actions/GXActionManager.h"
 
 #include <uthash.h>
 
-#include "GXAction.h"
-#include "GXNode.h"
-#include "gxCArray.h"
+#include "actions/GXAction.h"
+#include "runtime/gxCArray.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "GXRef.h"
-#include "GXVector.h"
+#include "runtime/GXRef.h"
+#include "runtime/GXVector.h"
 
 namespace gx {
 

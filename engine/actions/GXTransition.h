@@ -3,7 +3,7 @@
 // runs their exit and enter notices itself. The director only needs to know
 // whether a scene is one.
 
-#include "GXScene.h"
+#include "scene/GXScene.h"
 
 namespace gx {
 

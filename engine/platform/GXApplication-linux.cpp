@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "GXApplication.h"
-#include "GXAutoreleasePool.h"
-#include "GXDirector.h"
-#include "GXFileUtils.h"
-#include "GXGLView.h"
+#include "platform/GXApplication.h"
+#include "platform/GXFileUtils.h"
+#include "platform/GXGLView.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXDirector.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "GXCommon.h"
+#include "platform/GXCommon.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "GXConsole.h"
+#include "runtime/GXConsole.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "GXFileUtils-linux.h"
+#include "platform/GXFileUtils-linux.h"
 
 #include <climits>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GXConsole.h"
+#include "runtime/GXConsole.h"
 
 namespace gx {
 

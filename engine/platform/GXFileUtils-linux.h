@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "GXFileUtils.h"
+#include "platform/GXFileUtils.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXFileUtils.h"
+#include "platform/GXFileUtils.h"
 
 #include <atomic>
 #include <cctype>
@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "GXConsole.h"
-#include "GXFileUtils-linux.h"
-#include "GXPropertyList.h"
-#include "unzip.h"
+#include "platform/GXFileUtils-linux.h"
+#include "platform/GXPropertyList.h"
+#include "platform/unzip.h"
+#include "runtime/GXConsole.h"
 
 // Map of this file:
 //   the instance

@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "GXData.h"
-#include "GXMacros.h"
-#include "GXValue.h"
+#include "runtime/GXData.h"
+#include "runtime/GXMacros.h"
+#include "runtime/GXValue.h"
 
 namespace gx {
 

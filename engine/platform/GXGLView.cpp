@@ -1,4 +1,4 @@
-#include "GXGLView.h"
+#include "platform/GXGLView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,11 @@
 
 #include <GL/glew.h>
 
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXTouch.h"
+#include "renderer/GXGLCheck.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXTouch.h"
+#include "scene/GXCamera.h"
 
 namespace gx {
 
@@ -134,18 +135,19 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h)
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    GX_GL_CHECK(glScissor(static_cast<GLint>(x), static_cast<GLint>(y),
+                          static_cast<GLsizei>(w), static_cast<GLsizei>(h)));
 }
 
 bool GLView::isScissorEnabled()
 {
-    return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    return GX_GL_CHECK(glIsEnabled(GL_SCISSOR_TEST)) == GL_TRUE;
 }
 
 Rect GLView::getScissorRect() const
 {
     GLfloat params[4];
-    glGetFloatv(GL_SCISSOR_BOX, params);
+    GX_GL_CHECK(glGetFloatv(GL_SCISSOR_BOX, params));
     float x = (params[0] - _viewPortRect.origin.x) / _scaleX;
     float y = (params[1] - _viewPortRect.origin.y) / _scaleY;
     float w = params[2] / _scaleX;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "GXEventTouch.h"
-#include "GXGeometry.h"
-#include "GXRef.h"
-#include "GXVec2.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
+#include "runtime/GXEventTouch.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXGLViewImpl-desktop.h"
+#include "platform/GXGLViewImpl-desktop.h"
 
 #include <cfloat>
 #include <cmath>
@@ -8,18 +8,19 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
-#include "GXApplication.h"
-#include "GXCamera.h"
-#include "GXCommon.h"
-#include "GXConfiguration.h"
-#include "GXConsole.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventMouse.h"
-#include "GXIMEDispatcher.h"
-#include "GXString.h"
-#include "gxUTF8.h"
-#include "gxUtils.h"
+#include "platform/GXApplication.h"
+#include "platform/GXCommon.h"
+#include "renderer/GXGLCheck.h"
+#include "runtime/GXConfiguration.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventMouse.h"
+#include "runtime/GXIMEDispatcher.h"
+#include "runtime/GXString.h"
+#include "runtime/gxUTF8.h"
+#include "runtime/gxUtils.h"
+#include "scene/GXCamera.h"
 
 // Map of this file: the key table; the event handler; creation and the
 // window; frame size and density; viewport and scissor; the callbacks.
@@ -429,7 +430,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
 
     setFrameSize(rect.size.width, rect.size.height);
 
-    const char* glVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* glVersion = reinterpret_cast<const char*>(GX_GL_CHECK(glGetString(GL_VERSION)));
     if (glVersion == nullptr || utils::atof(glVersion) < 1.5) {
         std::string text = StringUtils::format(
             "OpenGL 1.5 or higher is required (your version is %s). Please upgrade the driver of your video card.",
@@ -445,7 +446,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     initGlew();
 
     // Shaders that set gl_PointSize need this on desktop GL.
-    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    GX_GL_CHECK(glEnable(GL_VERTEX_PROGRAM_POINT_SIZE));
     return true;
 }
 
@@ -569,13 +570,14 @@ void GLViewImpl::setViewPortInPoints(float x, float y, float w, float h)
 
 void GLViewImpl::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    GX_GL_CHECK(glScissor(static_cast<GLint>(x), static_cast<GLint>(y),
+                          static_cast<GLsizei>(w), static_cast<GLsizei>(h)));
 }
 
 Rect GLViewImpl::getScissorRect() const
 {
     GLfloat params[4];
-    glGetFloatv(GL_SCISSOR_BOX, params);
+    GX_GL_CHECK(glGetFloatv(GL_SCISSOR_BOX, params));
     const float f = static_cast<float>(_retinaFactor) * _frameZoomFactor;
     return Rect((params[0] - _viewPortRect.origin.x * f) / (_scaleX * f),
                 (params[1] - _viewPortRect.origin.y * f) / (_scaleY * f), params[2] / (_scaleX * f),

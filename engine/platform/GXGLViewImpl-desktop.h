@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "GXEventKeyboard.h"
-#include "GXGLView.h"
+#include "platform/GXGLView.h"
+#include "runtime/GXEventKeyboard.h"
 
 struct GLFWwindow;
 struct GLFWmonitor;

@@ -1,10 +1,10 @@
-#include "GXPropertyList.h"
+#include "platform/GXPropertyList.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <tinyxml2.h>
 
-#include "gxUtils.h"
+#include "runtime/gxUtils.h"
 
 namespace gx {
 

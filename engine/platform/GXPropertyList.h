@@ -7,8 +7,8 @@
 #include <stack>
 #include <string>
 
-#include "GXSAXParser.h"
-#include "GXValue.h"
+#include "platform/GXSAXParser.h"
+#include "runtime/GXValue.h"
 
 namespace gx {
 

@@ -1,11 +1,11 @@
-#include "GXSAXParser.h"
+#include "platform/GXSAXParser.h"
 
 #include <tinyxml2.h>
 #include <vector>
 
-#include "GXConsole.h"
-#include "GXData.h"
-#include "GXFileUtils.h"
+#include "platform/GXFileUtils.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXData.h"
 
 namespace gx {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "GXMacros.h"
+#include "runtime/GXMacros.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "ioapi.h"
+#include "platform/ioapi.h"
 
 #include <cstdio>
 #include <sys/types.h>

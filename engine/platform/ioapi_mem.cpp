@@ -1,4 +1,4 @@
-#include "ioapi_mem.h"
+#include "platform/ioapi_mem.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // owns is opened by a name that holds its address and size as two hexadecimal
 // numbers ("%llx %lx", as unzOpenBuffer writes it).
 
-#include "ioapi.h"
+#include "platform/ioapi.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "unzip.h"
+#include "platform/unzip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "ioapi_mem.h"
+#include "platform/ioapi_mem.h"
 
 // Map of this file:
 //   record layouts and little-endian helpers

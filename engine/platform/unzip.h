@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "ioapi.h"
+#include "platform/ioapi.h"
 
 namespace gx {
 

@@ -1,9 +1,9 @@
-#include "GXAffineTransform.h"
+#include "renderer/GXAffineTransform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GXMat4.h"
+#include "renderer/GXMat4.h"
 
 namespace gx {
 

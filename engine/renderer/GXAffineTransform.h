@@ -3,7 +3,7 @@
 // (a*x + c*y + tx, b*x + d*y + ty); as a Mat4 it fills elements 0, 1, 4, 5,
 // 12 and 13 with 10 and 15 set to 1.
 
-#include "GXGeometry.h"
+#include "renderer/GXGeometry.h"
 
 namespace gx {
 

@@ -1,6 +1,8 @@
-#include "GXFrameBuffer.h"
+#include "renderer/GXFrameBuffer.h"
 
 #include <GL/glew.h>
+
+#include "renderer/GXGLCheck.h"
 
 namespace gx {
 namespace experimental {
@@ -16,19 +18,20 @@ namespace {
 unsigned int makeRenderBuffer(GLenum format, unsigned int width, unsigned int height)
 {
     GLint oldRenderBuffer = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
+    GX_GL_CHECK(glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer));
     GLuint buffer = 0;
-    glGenRenderbuffers(1, &buffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
+    GX_GL_CHECK(glGenRenderbuffers(1, &buffer));
+    GX_GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, buffer));
+    GX_GL_CHECK(glRenderbufferStorage(GL_RENDERBUFFER, format,
+                                      static_cast<GLsizei>(width), static_cast<GLsizei>(height)));
+    GX_GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer)));
     return buffer;
 }
 
 void deleteRenderBuffer(unsigned int& buffer)
 {
-    if (buffer != 0 && glIsRenderbuffer(buffer)) {
-        glDeleteRenderbuffers(1, &buffer);
+    if (buffer != 0 && GX_GL_CHECK(glIsRenderbuffer(buffer))) {
+        GX_GL_CHECK(glDeleteRenderbuffers(1, &buffer));
     }
     buffer = 0;
 }
@@ -96,7 +99,7 @@ FrameBuffer::~FrameBuffer()
         GX_SAFE_RELEASE_NULL(_rt);
         GX_SAFE_RELEASE_NULL(_rtDepthStencil);
         if (_fbo != 0) {
-            glDeleteFramebuffers(1, &_fbo);
+            GX_GL_CHECK(glDeleteFramebuffers(1, &_fbo));
         }
         _fbo = 0;
     }
@@ -120,10 +123,10 @@ bool FrameBuffer::init(uint8_t fid, unsigned int width, unsigned int height)
     _width = width;
     _height = height;
     GLint oldFBO = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
-    glGenFramebuffers(1, &_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+    GX_GL_CHECK(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO));
+    GX_GL_CHECK(glGenFramebuffers(1, &_fbo));
+    GX_GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, _fbo));
+    GX_GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO)));
     return true;
 }
 
@@ -133,7 +136,7 @@ bool FrameBuffer::initWithGLView(GLView* view)
         return false;
     }
     GLint fbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    GX_GL_CHECK(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo));
     _fbo = static_cast<unsigned int>(fbo);
     return true;
 }
@@ -198,26 +201,27 @@ void FrameBuffer::attachDepthStencilTarget(RenderTargetDepthStencil* rt)
 
 void FrameBuffer::applyFBO()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    GX_GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, _fbo));
     if (_fboBindingDirty && !_isDefault) {
         if (_rt != nullptr) {
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _rt->getBuffer());
+            GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                                  _rt->getBuffer()));
         }
         GLuint depthStencil = _rtDepthStencil != nullptr ? _rtDepthStencil->getBuffer() : 0;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+        GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil));
+        GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil));
         _fboBindingDirty = false;
     }
-    glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    GX_GL_CHECK(glCheckFramebufferStatus(GL_FRAMEBUFFER));
 }
 
 void FrameBuffer::clearFBO()
 {
     applyFBO();
-    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    glClearDepth(_clearDepth);
-    glClearStencil(_clearStencil);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    GX_GL_CHECK(glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a));
+    GX_GL_CHECK(glClearDepth(_clearDepth));
+    GX_GL_CHECK(glClearStencil(_clearStencil));
+    GX_GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
     applyDefaultFBO();
 }
 

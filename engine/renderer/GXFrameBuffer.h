@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
-#include "GXRef.h"
-#include "gxTypes.h"
+#include "runtime/GXRef.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXGeometry.h"
+#include "renderer/GXGeometry.h"
 
 #include <algorithm>
 #include <cfloat>

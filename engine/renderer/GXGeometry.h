@@ -5,7 +5,7 @@
 // Neither type forbids a negative width or height; merge keeps the corners as
 // given while unionWithRect puts them in order first.
 
-#include "GXVec2.h"
+#include "renderer/GXVec2.h"
 
 namespace gx {
 

@@ -1,10 +1,10 @@
-#include "GXMat4.h"
+#include "renderer/GXMat4.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "GXMathUtil.h"
-#include "GXQuaternion.h"
+#include "renderer/GXMathUtil.h"
+#include "renderer/GXQuaternion.h"
 
 namespace gx {
 

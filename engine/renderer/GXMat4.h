@@ -8,8 +8,8 @@
 // the object first and moves it second. The matrix stays 16-byte aligned
 // because the renderer pushes every vertex through it with four-lane kernels.
 
-#include "GXVec3.h"
-#include "GXVec4.h"
+#include "renderer/GXVec3.h"
+#include "renderer/GXVec4.h"
 
 namespace gx {
 

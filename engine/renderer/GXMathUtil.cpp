@@ -1,4 +1,4 @@
-#include "GXMathUtil.h"
+#include "renderer/GXMathUtil.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>

@@ -1,4 +1,4 @@
-#include "GXPixelFormat.h"
+#include "renderer/GXPixelFormat.h"
 
 #include <cstdlib>
 #include <cstring>

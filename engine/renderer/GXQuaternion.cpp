@@ -1,8 +1,8 @@
-#include "GXQuaternion.h"
+#include "renderer/GXQuaternion.h"
 
 #include <cmath>
 
-#include "GXMat4.h"
+#include "renderer/GXMat4.h"
 
 namespace gx {
 

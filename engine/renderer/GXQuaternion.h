@@ -2,7 +2,7 @@
 // Rotation quaternion (x, y, z vector part, w scalar part): builds rotation
 // matrices, takes them apart, and interpolates between orientations.
 
-#include "GXVec3.h"
+#include "renderer/GXVec3.h"
 
 namespace gx {
 

@@ -1,7 +1,7 @@
-#include "GXRenderCommand.h"
+#include "renderer/GXRenderCommand.h"
 
-#include "GXCamera.h"
-#include "GXNode.h"
+#include "scene/GXCamera.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "GXMat4.h"
+#include "renderer/GXMat4.h"
 
 namespace gx {
 

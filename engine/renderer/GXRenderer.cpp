@@ -1,8 +1,10 @@
-#include "GXRenderer.h"
+#include "renderer/GXRenderer.h"
 
 #include <algorithm>
 
 #include <GL/glew.h>
+
+#include "renderer/GXGLCheck.h"
 
 namespace gx {
 
@@ -61,8 +63,8 @@ Renderer::Renderer()
 Renderer::~Renderer()
 {
     if (_glViewAssigned) {
-        glDeleteBuffers(2, _buffersVBO);
-        glDeleteBuffers(2, _quadbuffersVBO);
+        GX_GL_CHECK(glDeleteBuffers(2, _buffersVBO));
+        GX_GL_CHECK(glDeleteBuffers(2, _quadbuffersVBO));
     }
 }
 
@@ -89,8 +91,8 @@ void Renderer::initGLView()
 void Renderer::setupBuffer()
 {
     // Vertex array objects are never shared here, so the buffers are bound per draw.
-    glGenBuffers(2, _buffersVBO);
-    glGenBuffers(2, _quadbuffersVBO);
+    GX_GL_CHECK(glGenBuffers(2, _buffersVBO));
+    GX_GL_CHECK(glGenBuffers(2, _quadbuffersVBO));
     mapBuffers();
 }
 
@@ -102,18 +104,18 @@ void Renderer::mapBuffers()
     const std::vector<uint16_t> noIndices(INDEX_CAPACITY, 0);
     const std::vector<unsigned char> noVertices(static_cast<size_t>(vertexBytes), 0);
 
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
+    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW));
+    GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
+    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW));
+    GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
 
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, noIndices.data(), GL_STATIC_DRAW);
+    GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
+    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, noIndices.data(), GL_STATIC_DRAW));
     // The quad pattern never changes: it goes up once, here.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
+    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW));
+    GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }
 
 void Renderer::addCommand(RenderCommand* command)
@@ -193,21 +195,21 @@ void Renderer::clear()
     if (!_glViewAssigned) {
         return;
     }
-    glDepthMask(GL_TRUE);
-    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
+    GX_GL_CHECK(glDepthMask(GL_TRUE));
+    GX_GL_CHECK(glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a));
+    GX_GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    GX_GL_CHECK(glDepthMask(GL_FALSE));
 }
 
 void Renderer::setDepthTest(bool enable)
 {
     if (_glViewAssigned) {
         if (enable) {
-            glClearDepth(1.0f);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
+            GX_GL_CHECK(glClearDepth(1.0f));
+            GX_GL_CHECK(glEnable(GL_DEPTH_TEST));
+            GX_GL_CHECK(glDepthFunc(GL_LEQUAL));
         } else {
-            glDisable(GL_DEPTH_TEST);
+            GX_GL_CHECK(glDisable(GL_DEPTH_TEST));
         }
     }
     _isDepthTestFor2D = enable;

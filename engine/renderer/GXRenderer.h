@@ -8,9 +8,9 @@
 #include <stack>
 #include <vector>
 
-#include "GXMacros.h"
-#include "GXRenderCommand.h"
-#include "gxTypes.h"
+#include "renderer/GXRenderCommand.h"
+#include "runtime/GXMacros.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 

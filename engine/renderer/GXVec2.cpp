@@ -1,4 +1,4 @@
-#include "GXVec2.h"
+#include "renderer/GXVec2.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "GXMathBase.h"
+#include "renderer/GXMathBase.h"
 
 namespace gx {
 

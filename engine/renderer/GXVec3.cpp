@@ -1,6 +1,6 @@
-#include "GXVec3.h"
+#include "renderer/GXVec3.h"
 
-#include "GXMathUtil.h"
+#include "renderer/GXMathUtil.h"
 
 namespace gx {
 

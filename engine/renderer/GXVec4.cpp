@@ -1,4 +1,4 @@
-#include "GXVec4.h"
+#include "renderer/GXVec4.h"
 
 namespace gx {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "GXMathBase.h"
+#include "renderer/GXMathBase.h"
 
 namespace gx {
 

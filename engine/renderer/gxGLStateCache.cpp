@@ -1,6 +1,7 @@
-#include "gxGLStateCache.h"
+#include "renderer/gxGLStateCache.h"
 
-#include "GXDirector.h"
+#include "renderer/GXGLCheck.h"
+#include "runtime/GXDirector.h"
 
 namespace gx {
 namespace GL {
@@ -13,10 +14,10 @@ GLint s_blendingDest = -1;
 void applyBlend(GLenum sfactor, GLenum dfactor)
 {
     if (sfactor == GL_ONE && dfactor == GL_ZERO) {
-        glDisable(GL_BLEND);
+        GX_GL_CHECK(glDisable(GL_BLEND));
     } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(sfactor, dfactor);
+        GX_GL_CHECK(glEnable(GL_BLEND));
+        GX_GL_CHECK(glBlendFunc(sfactor, dfactor));
     }
 }
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ConvertUTF.h"
+#include "runtime/ConvertUTF.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "GXArray.h"
+#include "runtime/GXArray.h"
 
 #include <cstdarg>
 #include <cstdlib>

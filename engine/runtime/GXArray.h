@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "GXRef.h"
-#include "gxCArray.h"
+#include "runtime/GXRef.h"
+#include "runtime/gxCArray.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXAutoreleasePool.h"
+#include "runtime/GXAutoreleasePool.h"
 
 #include <algorithm>
 

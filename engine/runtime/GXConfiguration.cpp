@@ -1,14 +1,15 @@
-#include "GXConfiguration.h"
+#include "runtime/GXConfiguration.h"
 
 #include <cstring>
 
 #include <GL/glew.h>
 
-#include "GXApplication.h"
-#include "GXDirector.h"
-#include "GXEventCustom.h"
-#include "GXEventDispatcher.h"
-#include "GXFileUtils.h"
+#include "platform/GXApplication.h"
+#include "platform/GXFileUtils.h"
+#include "renderer/GXGLCheck.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventDispatcher.h"
 
 namespace gx {
 
@@ -51,7 +52,7 @@ bool Configuration::init()
 namespace {
 std::string glString(GLenum name)
 {
-    const GLubyte* text = glGetString(name);
+    const GLubyte* text = GX_GL_CHECK(glGetString(name));
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 }  // namespace
@@ -62,11 +63,11 @@ void Configuration::gatherGPUInfo()
     _valueDict["gl.renderer"] = Value(glString(GL_RENDERER));
     _valueDict["gl.version"] = Value(glString(GL_VERSION));
 
-    _glExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    _glExtensions = reinterpret_cast<const char*>(GX_GL_CHECK(glGetString(GL_EXTENSIONS)));
 
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &_maxTextureSize);
+    GX_GL_CHECK(glGetIntegerv(GL_MAX_TEXTURE_SIZE, &_maxTextureSize));
     _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &_maxTextureUnits);
+    GX_GL_CHECK(glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &_maxTextureUnits));
     _valueDict["gl.max_texture_units"] = Value(_maxTextureUnits);
 
     // Each flag answers whether the extension text appears anywhere, in this order.

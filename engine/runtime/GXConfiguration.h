@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "GXRef.h"
-#include "GXValue.h"
+#include "runtime/GXRef.h"
+#include "runtime/GXValue.h"
 
 namespace gx {
 

@@ -1,11 +1,11 @@
-#include "GXConsole.h"
+#include "runtime/GXConsole.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <atomic>
 #include <new>
 
-#include "GXDirector.h"
+#include "runtime/GXDirector.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXData.h"
+#include "runtime/GXData.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,29 +1,29 @@
-#include "GXDirector.h"
+#include "runtime/GXDirector.h"
 
 #include <cstdlib>
 #include <string>
 
 #include <GL/glew.h>
 
-#include "GXActionManager.h"
-#include "GXApplication.h"
-#include "GXAutoreleasePool.h"
-#include "GXCamera.h"
-#include "GXConfiguration.h"
-#include "GXConsole.h"
-#include "GXEventCustom.h"
-#include "GXEventDispatcher.h"
-#include "GXFileUtils.h"
-#include "GXFrameBuffer.h"
-#include "GXGLView.h"
-#include "GXRenderer.h"
-#include "GXScene.h"
-#include "GXScheduler.h"
-#include "GXTransition.h"
-#include "GXValue.h"
-#include "GXVec3.h"
-#include "GXVec4.h"
-#include "gxGLStateCache.h"
+#include "actions/GXActionManager.h"
+#include "actions/GXTransition.h"
+#include "platform/GXApplication.h"
+#include "platform/GXFileUtils.h"
+#include "platform/GXGLView.h"
+#include "renderer/GXFrameBuffer.h"
+#include "renderer/GXRenderer.h"
+#include "renderer/GXVec3.h"
+#include "renderer/GXVec4.h"
+#include "renderer/gxGLStateCache.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXConfiguration.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXScheduler.h"
+#include "runtime/GXValue.h"
+#include "scene/GXCamera.h"
+#include "scene/GXScene.h"
 
 namespace gx {
 

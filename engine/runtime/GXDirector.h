@@ -12,10 +12,10 @@
 #include <sys/time.h>
 #include <vector>
 
-#include "GXGeometry.h"
-#include "GXMat4.h"
-#include "GXRef.h"
-#include "GXVec2.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXMat4.h"
+#include "renderer/GXVec2.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXEvent.h"
+#include "runtime/GXEvent.h"
 
 namespace gx {
 

@@ -5,7 +5,7 @@
 // Senders usually make events on their own stack, dispatch them and drop them;
 // a listener's event pointer is only good inside its callback.
 
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXEventAcceleration.h"
+#include "runtime/GXEventAcceleration.h"
 
 namespace gx {
 

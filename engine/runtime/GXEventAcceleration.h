@@ -2,7 +2,7 @@
 // An accelerometer sample. Nothing on the desktop makes these events; the
 // record exists so that acceleration listeners can be made and exercised.
 
-#include "GXEvent.h"
+#include "runtime/GXEvent.h"
 
 namespace gx {
 

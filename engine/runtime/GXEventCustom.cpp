@@ -1,4 +1,4 @@
-#include "GXEventCustom.h"
+#include "runtime/GXEventCustom.h"
 
 namespace gx {
 

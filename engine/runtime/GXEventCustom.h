@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "GXEvent.h"
+#include "runtime/GXEvent.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXEventDispatcher.h"
+#include "runtime/GXEventDispatcher.h"
 
 // Map of this file: the per-id listener record; construction; registration;
 // dirty marking and sorting; dispatch (plain, then touch); applying deferred
@@ -11,18 +11,18 @@
 
 #include <algorithm>
 
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXEventCustom.h"
-#include "GXEventListenerAcceleration.h"
-#include "GXEventListenerCustom.h"
-#include "GXEventListenerFocus.h"
-#include "GXEventListenerKeyboard.h"
-#include "GXEventListenerMouse.h"
-#include "GXEventListenerTouch.h"
-#include "GXEventTouch.h"
-#include "GXNode.h"
-#include "GXScene.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventListenerAcceleration.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXEventListenerFocus.h"
+#include "runtime/GXEventListenerKeyboard.h"
+#include "runtime/GXEventListenerMouse.h"
+#include "runtime/GXEventListenerTouch.h"
+#include "runtime/GXEventTouch.h"
+#include "scene/GXCamera.h"
+#include "scene/GXNode.h"
+#include "scene/GXScene.h"
 
 namespace gx {
 

@@ -24,8 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "GXEventListener.h"
-#include "GXRef.h"
+#include "runtime/GXEventListener.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

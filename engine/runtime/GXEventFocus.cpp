@@ -1,4 +1,4 @@
-#include "GXEventFocus.h"
+#include "runtime/GXEventFocus.h"
 
 namespace gx {
 

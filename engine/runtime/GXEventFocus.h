@@ -3,7 +3,7 @@
 // desktop makes these events; the record exists so that focus listeners can be
 // made and exercised.
 
-#include "GXEvent.h"
+#include "runtime/GXEvent.h"
 
 namespace gx {
 

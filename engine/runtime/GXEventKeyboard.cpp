@@ -1,4 +1,4 @@
-#include "GXEventKeyboard.h"
+#include "runtime/GXEventKeyboard.h"
 
 namespace gx {
 

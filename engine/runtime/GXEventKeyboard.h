@@ -2,7 +2,7 @@
 // A key going down or up. The window sends one pressed and one released event
 // per key stroke and nothing for the window system's key repeat.
 
-#include "GXEvent.h"
+#include "runtime/GXEvent.h"
 
 namespace gx {
 

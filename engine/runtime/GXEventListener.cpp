@@ -1,4 +1,4 @@
-#include "GXEventListener.h"
+#include "runtime/GXEventListener.h"
 
 namespace gx {
 

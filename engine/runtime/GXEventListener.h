@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

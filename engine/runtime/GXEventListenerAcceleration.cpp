@@ -1,8 +1,8 @@
-#include "GXEventListenerAcceleration.h"
+#include "runtime/GXEventListenerAcceleration.h"
 
 #include <new>
 
-#include "GXEventAcceleration.h"
+#include "runtime/GXEventAcceleration.h"
 
 namespace gx {
 

@@ -1,8 +1,8 @@
-#include "GXEventListenerCustom.h"
+#include "runtime/GXEventListenerCustom.h"
 
 #include <new>
 
-#include "GXEventCustom.h"
+#include "runtime/GXEventCustom.h"
 
 namespace gx {
 

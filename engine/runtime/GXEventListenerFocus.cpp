@@ -1,8 +1,8 @@
-#include "GXEventListenerFocus.h"
+#include "runtime/GXEventListenerFocus.h"
 
 #include <new>
 
-#include "GXEventFocus.h"
+#include "runtime/GXEventFocus.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXEventListenerKeyboard.h"
+#include "runtime/GXEventListenerKeyboard.h"
 
 #include <new>
 

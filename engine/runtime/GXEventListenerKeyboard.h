@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "GXEventKeyboard.h"
-#include "GXEventListener.h"
+#include "runtime/GXEventKeyboard.h"
+#include "runtime/GXEventListener.h"
 
 namespace gx {
 

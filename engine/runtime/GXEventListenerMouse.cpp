@@ -1,8 +1,8 @@
-#include "GXEventListenerMouse.h"
+#include "runtime/GXEventListenerMouse.h"
 
 #include <new>
 
-#include "GXEventMouse.h"
+#include "runtime/GXEventMouse.h"
 
 namespace gx {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "GXEventListener.h"
+#include "runtime/GXEventListener.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXEventListenerTouch.h"
+#include "runtime/GXEventListenerTouch.h"
 
 #include <new>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "GXEventListener.h"
+#include "runtime/GXEventListener.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "GXEventMouse.h"
+#include "runtime/GXEventMouse.h"
 
 namespace gx {
 

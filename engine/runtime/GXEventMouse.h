@@ -2,8 +2,8 @@
 // A mouse button, movement or wheel turn, with the cursor's path so far.
 // The window fills it in through the three setters and dispatches it.
 
-#include "GXEvent.h"
-#include "GXPointerTrail.h"
+#include "runtime/GXEvent.h"
+#include "runtime/GXPointerTrail.h"
 
 namespace gx {
 

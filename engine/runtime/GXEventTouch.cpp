@@ -1,4 +1,4 @@
-#include "GXEventTouch.h"
+#include "runtime/GXEventTouch.h"
 
 namespace gx {
 

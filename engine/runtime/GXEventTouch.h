@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "GXEvent.h"
+#include "runtime/GXEvent.h"
 
 namespace gx {
 

@@ -1,7 +1,7 @@
-#include "GXIMEDelegate.h"
+#include "runtime/GXIMEDelegate.h"
 
-#include "GXIMEDispatcher.h"
-#include "gxTypes.h"
+#include "runtime/GXIMEDispatcher.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 

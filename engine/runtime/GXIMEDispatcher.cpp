@@ -1,10 +1,10 @@
-#include "GXIMEDispatcher.h"
+#include "runtime/GXIMEDispatcher.h"
 
 #include <algorithm>
 #include <list>
 #include <vector>
 
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "GXIMEDelegate.h"
+#include "runtime/GXIMEDelegate.h"
 
 namespace gx {
 

@@ -1,6 +1,6 @@
-#include "GXPointerTrail.h"
+#include "runtime/GXPointerTrail.h"
 
-#include "GXDirector.h"
+#include "runtime/GXDirector.h"
 
 namespace gx {
 

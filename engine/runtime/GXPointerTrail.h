@@ -3,7 +3,7 @@
 // it was before and where it is, in view coordinates (origin at the top left),
 // with the same points in the scene's coordinates.
 
-#include "GXVec2.h"
+#include "renderer/GXVec2.h"
 
 namespace gx {
 

@@ -1,6 +1,6 @@
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
-#include "GXAutoreleasePool.h"
+#include "runtime/GXAutoreleasePool.h"
 
 namespace gx {
 

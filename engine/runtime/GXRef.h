@@ -9,7 +9,7 @@
 // release and autorelease on the main thread only; work from other threads
 // reaches the main thread through Scheduler::performFunctionInMainThread.
 
-#include "GXMacros.h"
+#include "runtime/GXMacros.h"
 
 namespace gx {
 

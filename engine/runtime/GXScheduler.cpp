@@ -1,10 +1,10 @@
-#include "GXScheduler.h"
+#include "runtime/GXScheduler.h"
 
 #include <climits>
 
 #include <uthash.h>
 
-#include "gxCArray.h"
+#include "runtime/gxCArray.h"
 
 namespace gx {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

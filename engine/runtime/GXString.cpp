@@ -1,4 +1,4 @@
-#include "GXString.h"
+#include "runtime/GXString.h"
 
 #include <cstdarg>
 #include <cstdio>

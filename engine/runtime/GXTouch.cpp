@@ -1,4 +1,4 @@
-#include "GXTouch.h"
+#include "runtime/GXTouch.h"
 
 namespace gx {
 

@@ -5,8 +5,8 @@
 //
 // Positions are kept in view coordinates (origin at the top left).
 
-#include "GXPointerTrail.h"
-#include "GXRef.h"
+#include "runtime/GXPointerTrail.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

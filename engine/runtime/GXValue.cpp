@@ -1,4 +1,4 @@
-#include "GXValue.h"
+#include "runtime/GXValue.h"
 
 #include <cfloat>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "gxUtils.h"
+#include "runtime/gxUtils.h"
 
 namespace gx {
 

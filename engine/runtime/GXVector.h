@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "gxCArray.h"
+#include "runtime/gxCArray.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "GXRef.h"
+#include "runtime/GXRef.h"
 
 namespace gx {
 

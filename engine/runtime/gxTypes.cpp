@@ -1,4 +1,4 @@
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 #include <cmath>
 

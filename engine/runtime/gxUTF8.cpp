@@ -1,10 +1,10 @@
-#include "gxUTF8.h"
+#include "runtime/gxUTF8.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "ConvertUTF.h"
+#include "runtime/ConvertUTF.h"
 
 namespace gx {
 

@@ -1,4 +1,4 @@
-#include "gxUtils.h"
+#include "runtime/gxUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,12 +1,13 @@
-#include "GXCamera.h"
+#include "scene/GXCamera.h"
 
 #include <cstring>
 
 #include <GL/glew.h>
 
-#include "GXDirector.h"
-#include "GXRenderer.h"
-#include "GXScene.h"
+#include "renderer/GXGLCheck.h"
+#include "renderer/GXRenderer.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
 
 namespace gx {
 
@@ -289,13 +290,17 @@ void Camera::applyViewport()
         return;
     }
     if (_fbo == nullptr) {
-        glViewport(static_cast<GLint>(_defaultViewport._left), static_cast<GLint>(_defaultViewport._bottom),
-                   static_cast<GLsizei>(_defaultViewport._width), static_cast<GLsizei>(_defaultViewport._height));
+        GX_GL_CHECK(glViewport(static_cast<GLint>(_defaultViewport._left),
+                               static_cast<GLint>(_defaultViewport._bottom),
+                               static_cast<GLsizei>(_defaultViewport._width),
+                               static_cast<GLsizei>(_defaultViewport._height)));
     } else {
         float width = static_cast<float>(_fbo->getWidth());
         float height = static_cast<float>(_fbo->getHeight());
-        glViewport(static_cast<GLint>(_viewport._left * width), static_cast<GLint>(_viewport._bottom * height),
-                   static_cast<GLsizei>(_viewport._width * width), static_cast<GLsizei>(_viewport._height * height));
+        GX_GL_CHECK(glViewport(static_cast<GLint>(_viewport._left * width),
+                               static_cast<GLint>(_viewport._bottom * height),
+                               static_cast<GLsizei>(_viewport._width * width),
+                               static_cast<GLsizei>(_viewport._height * height)));
     }
 }
 

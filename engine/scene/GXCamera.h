@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "GXFrameBuffer.h"
-#include "GXNode.h"
+#include "renderer/GXFrameBuffer.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 

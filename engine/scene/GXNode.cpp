@@ -1,15 +1,15 @@
-#include "GXNode.h"
+#include "scene/GXNode.h"
 
 #include <algorithm>
 #include <regex>
 
-#include "GXActionManager.h"
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXScene.h"
-#include "GXScheduler.h"
-#include "GXString.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXScheduler.h"
+#include "runtime/GXString.h"
+#include "scene/GXCamera.h"
+#include "scene/GXScene.h"
 
 namespace gx {
 

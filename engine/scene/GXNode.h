@@ -13,15 +13,15 @@
 #include <functional>
 #include <string>
 
-#include "GXAffineTransform.h"
-#include "GXGeometry.h"
-#include "GXMat4.h"
-#include "GXQuaternion.h"
-#include "GXRef.h"
-#include "GXVec2.h"
-#include "GXVec3.h"
-#include "GXVector.h"
-#include "gxTypes.h"
+#include "renderer/GXAffineTransform.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXMat4.h"
+#include "renderer/GXQuaternion.h"
+#include "renderer/GXVec2.h"
+#include "renderer/GXVec3.h"
+#include "runtime/GXRef.h"
+#include "runtime/GXVector.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 

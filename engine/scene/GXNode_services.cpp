@@ -2,10 +2,10 @@
 // managers (registered paused while the node is not running), and opacity and
 // colour cascading down the tree.
 
-#include "GXActionManager.h"
-#include "GXEventDispatcher.h"
-#include "GXNode.h"
-#include "GXScheduler.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 

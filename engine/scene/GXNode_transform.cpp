@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "GXNode.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 

@@ -1,13 +1,13 @@
-#include "GXScene.h"
+#include "scene/GXScene.h"
 
 #include <algorithm>
 
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventListenerCustom.h"
-#include "GXRenderer.h"
-#include "GXString.h"
+#include "renderer/GXRenderer.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXString.h"
+#include "scene/GXCamera.h"
 
 namespace gx {
 

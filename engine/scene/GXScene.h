@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GXNode.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 

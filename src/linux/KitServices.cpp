@@ -1,5 +1,5 @@
 // What the game asks of the desktop it runs on, Linux edition.
-#include "KitServices.h"
+#include "linux/KitServices.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,12 +2,12 @@
 // the arguments only serve to find the game root.
 #include <csignal>
 
-#include "GXApplication.h"
-#include "GXDirector.h"
-#include "GXGLView.h"
-#include "GXGLViewImpl-desktop.h"
 #include "Kit.h"
-#include "KitServices.h"
+#include "linux/KitServices.h"
+#include "platform/GXApplication.h"
+#include "platform/GXGLView.h"
+#include "platform/GXGLViewImpl-desktop.h"
+#include "runtime/GXDirector.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "GXAction.h"
-#include "GXActionManager.h"
-#include "GXDirector.h"
-#include "GXNode.h"
+#include "actions/GXAction.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXNode.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // director's end, driven frame by frame without a window.
 #include <gtest/gtest.h>
 
-#include "GXDirector.h"
-#include "GXScene.h"
 #include "Kit.h"
-#include "TestGLView.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
+#include "support/TestGLView.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "FileUtilsZip.h"
-#include "GXFileUtils.h"
 #include "Kit.h"
-#include "TestSupport.h"
+#include "platform/GXFileUtils.h"
+#include "support/TestSupport.h"
 
 namespace {
 

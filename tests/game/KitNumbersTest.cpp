@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "GXGeometry.h"
-#include "GXNode.h"
-#include "GXVec2.h"
-#include "GXVec3.h"
 #include "Kit.h"
 #include "KitTypes.h"
-#include "gxTypes.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
+#include "renderer/GXVec3.h"
+#include "runtime/gxTypes.h"
+#include "scene/GXNode.h"
 
 namespace {
 

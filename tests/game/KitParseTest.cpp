@@ -11,7 +11,7 @@
 #include "InChild.h"
 #include "Kit.h"
 #include "Kit_parse.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

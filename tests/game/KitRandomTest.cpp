@@ -8,7 +8,7 @@
 
 #include "InChild.h"
 #include "Kit.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "KitServices.h"
-#include "TestSupport.h"
+#include "linux/KitServices.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "AllocationCounter.h"
 #include "InChild.h"
 #include "Kit.h"
-#include "TestSupport.h"
 #include "ValTree.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -12,21 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "GXApplication.h"
-#include "GXCamera.h"
-#include "GXAutoreleasePool.h"
-#include "GXConfiguration.h"
-#include "GXConsole.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventListenerCustom.h"
-#include "GXEventListenerKeyboard.h"
-#include "GXGLViewImpl-desktop.h"
-#include "GXRenderer.h"
-#include "GXScene.h"
-#include "GXScheduler.h"
-#include "TestSupport.h"
-#include "gxTypes.h"
+#include "GLFixture.h"
+#include "platform/GXApplication.h"
+#include "platform/GXGLViewImpl-desktop.h"
+#include "renderer/GXRenderer.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXConfiguration.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXEventListenerKeyboard.h"
+#include "runtime/GXScheduler.h"
+#include "runtime/gxTypes.h"
+#include "scene/GXCamera.h"
+#include "scene/GXScene.h"
+#include "support/TestSupport.h"
 
 // GLFW's X11 window of a GLFW window (glfw3native.h needs headers we do not install).
 extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
@@ -36,66 +37,8 @@ namespace {
 using gx::Director;
 using gx::GLViewImpl;
 
-// What the engine logged since the test began, read from the director's console.
-std::vector<std::string> g_lines;
-void collectLines()
-{
-    for (std::string& line : Director::getInstance()->getConsole()->takePendingLines()) {
-        g_lines.push_back(std::move(line));
-    }
-}
-
-bool logged(const std::string& text)
-{
-    collectLines();
-    for (const std::string& line : g_lines) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // A failure message must not wait for a click that never comes: the
-        // dialogs found first on PATH close at once.
-        for (const char* dialog : {"zenity", "xmessage"}) {
-            testsupport::writeFile(_dialogs.file(dialog), "#!/bin/sh\nexit 0\n");
-            std::filesystem::permissions(_dialogs.file(dialog), std::filesystem::perms::owner_all);
-        }
-        const char* path = std::getenv("PATH");
-        _oldPath = path != nullptr ? path : "";
-        setenv("PATH", (_dialogs.path() + ":" + _oldPath).c_str(), 1);
-        // Views a test left to the pool go now, not in the middle of this test.
-        gx::PoolManager::getInstance()->getCurrentPool()->clear();
-        g_lines.clear();
-        Director::getInstance()->getConsole()->setForwarding(true);
-        gx::GLContextAttrs attrs = {8, 8, 8, 8, 0, 0};  // the game's own
-        gx::GLView::setGLContextAttrs(attrs);
-    }
-    void TearDown() override
-    {
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
-        setenv("PATH", _oldPath.c_str(), 1);
-    }
-    // A window attached to the director, which holds it until the test ends.
-    GLViewImpl* openAttached(float width, float height)
-    {
-        GLViewImpl* view = GLViewImpl::createWithRect("Halvaron GL test", gx::Rect(0, 0, width, height), 1.0f);
-        if (view != nullptr) {
-            Director::getInstance()->setOpenGLView(view);
-        }
-        return view;
-    }
-
-private:
-    testsupport::TempDir _dialogs;
-    std::string _oldPath;
-};
+// Every window test checks GL errors at its end (see GLFixture).
+using Window = gltest::GLFixture;
 
 TEST_F(Window, OpensWithACurrentGL2ContextAndGLEW)
 {
@@ -280,9 +223,8 @@ TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)
         setenv("DISPLAY", savedDisplay.c_str(), 1);
     }
     EXPECT_EQ(view, nullptr);
-    collectLines();
-    ASSERT_EQ(g_lines.size(), 1u);
-    const std::string& line = g_lines[0];
+    ASSERT_EQ(lines().size(), 1u);
+    const std::string& line = lines()[0];
     EXPECT_EQ(line.rfind("OpenGL Error: There was an error trying to create the OpenGL window. More specifically, "
                          "glfwCreateWindow() failed.\n\nThe most common fix",
                          0),

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "GXApplication.h"
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventListenerKeyboard.h"
-#include "GXEventListenerMouse.h"
-#include "GXEventListenerTouch.h"
-#include "GXEventMouse.h"
-#include "GXGLViewImpl-desktop.h"
-#include "GXIMEDelegate.h"
-#include "GXIMEDispatcher.h"
-#include "GXTouch.h"
+#include "platform/GXApplication.h"
+#include "platform/GXGLViewImpl-desktop.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerKeyboard.h"
+#include "runtime/GXEventListenerMouse.h"
+#include "runtime/GXEventListenerTouch.h"
+#include "runtime/GXEventMouse.h"
+#include "runtime/GXIMEDelegate.h"
+#include "runtime/GXIMEDispatcher.h"
+#include "runtime/GXTouch.h"
+#include "scene/GXCamera.h"
 
 namespace {
 

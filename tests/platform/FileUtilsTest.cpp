@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "GXFileUtils-linux.h"
 #include "PlatformFixture.h"
+#include "platform/GXFileUtils-linux.h"
 
 using gx::FileUtils;
 using platformtest::FileAccessTest;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventListenerTouch.h"
-#include "GXEventTouch.h"
-#include "GXGLView.h"
-#include "GXTouch.h"
-#include "TestGLView.h"
+#include "platform/GXGLView.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerTouch.h"
+#include "runtime/GXEventTouch.h"
+#include "runtime/GXTouch.h"
+#include "scene/GXCamera.h"
+#include "support/TestGLView.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 #include "platform/GXImage.h"
 #include "platform/GXZipUtils.h"
 

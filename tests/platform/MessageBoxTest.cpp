@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GXCommon.h"
-#include "GXConsole.h"
-#include "TestSupport.h"
+#include "platform/GXCommon.h"
+#include "runtime/GXConsole.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "GXFileUtils-linux.h"
-#include "TestSupport.h"
+#include "platform/GXFileUtils-linux.h"
 #include "runtime/GXConsole.h"
+#include "support/TestSupport.h"
 
 namespace platformtest {
 

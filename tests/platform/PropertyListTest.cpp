@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "GXPropertyList.h"
 #include "PlatformFixture.h"
+#include "platform/GXPropertyList.h"
 
 using gx::Value;
 using gx::ValueMap;

@@ -4,8 +4,8 @@
 
 #include <tinyxml2.h>
 
-#include "GXSAXParser.h"
 #include "PlatformFixture.h"
+#include "platform/GXSAXParser.h"
 
 using platformtest::FileAccessTest;
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-#include "TestSupport.h"
-#include "ioapi_mem.h"
-#include "unzip.h"
+#include "platform/ioapi_mem.h"
+#include "platform/unzip.h"
+#include "support/TestSupport.h"
 #include <zlib.h>
 
 using namespace gx;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 #include "platform/GXZipUtils.h"
 
 using gx::ZipFile;

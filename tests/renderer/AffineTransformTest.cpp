@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "GXAffineTransform.h"
-#include "GXMat4.h"
+#include "renderer/GXAffineTransform.h"
+#include "renderer/GXMat4.h"
 
 namespace {
 

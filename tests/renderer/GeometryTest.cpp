@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "GXGeometry.h"
+#include "renderer/GXGeometry.h"
 
 namespace {
 

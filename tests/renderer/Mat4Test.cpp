@@ -6,9 +6,9 @@
 #include <random>
 #include <type_traits>
 
-#include "GXMat4.h"
-#include "GXMathUtil.h"
-#include "GXQuaternion.h"
+#include "renderer/GXMat4.h"
+#include "renderer/GXMathUtil.h"
+#include "renderer/GXQuaternion.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "GXPixelFormat.h"
+#include "renderer/GXPixelFormat.h"
 
 namespace {
 

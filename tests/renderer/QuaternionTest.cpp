@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "GXMat4.h"
-#include "GXQuaternion.h"
+#include "renderer/GXMat4.h"
+#include "renderer/GXQuaternion.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "GXVec2.h"
-#include "GXVec3.h"
-#include "GXVec4.h"
+#include "renderer/GXVec2.h"
+#include "renderer/GXVec3.h"
+#include "renderer/GXVec4.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "GXArray.h"
-#include "GXAutoreleasePool.h"
-#include "GXVector.h"
-#include "gxCArray.h"
+#include "runtime/GXArray.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXVector.h"
+#include "runtime/gxCArray.h"
 
 namespace {
 

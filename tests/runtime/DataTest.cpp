@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "GXData.h"
+#include "runtime/GXData.h"
 
 namespace {
 

@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "GXAction.h"
-#include "GXActionManager.h"
-#include "GXApplication.h"
-#include "GXAutoreleasePool.h"
-#include "GXConsole.h"
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventListenerCustom.h"
-#include "GXFileUtils-linux.h"
-#include "GXScene.h"
-#include "GXScheduler.h"
-#include "GXTransition.h"
-#include "TestGLView.h"
-#include "TestSupport.h"
+#include "actions/GXAction.h"
+#include "actions/GXActionManager.h"
+#include "actions/GXTransition.h"
+#include "platform/GXApplication.h"
+#include "platform/GXFileUtils-linux.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXScene.h"
+#include "support/TestGLView.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include <sys/time.h>
 
-#include "GXDirector.h"
-#include "GXEventDispatcher.h"
-#include "GXEventKeyboard.h"
-#include "GXEventListenerCustom.h"
-#include "GXEventListenerKeyboard.h"
-#include "GXMat4.h"
-#include "GXVec4.h"
-#include "TestGLView.h"
+#include "renderer/GXMat4.h"
+#include "renderer/GXVec4.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventKeyboard.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXEventListenerKeyboard.h"
+#include "support/TestGLView.h"
 
 namespace {
 

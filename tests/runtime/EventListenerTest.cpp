@@ -2,12 +2,12 @@
 
 #include <type_traits>
 
-#include "GXEventListenerAcceleration.h"
-#include "GXEventListenerCustom.h"
-#include "GXEventListenerFocus.h"
-#include "GXEventListenerKeyboard.h"
-#include "GXEventListenerMouse.h"
-#include "GXEventListenerTouch.h"
+#include "runtime/GXEventListenerAcceleration.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXEventListenerFocus.h"
+#include "runtime/GXEventListenerKeyboard.h"
+#include "runtime/GXEventListenerMouse.h"
+#include "runtime/GXEventListenerTouch.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <type_traits>
 
-#include "GXEventCustom.h"
-#include "GXEventKeyboard.h"
-#include "GXEventMouse.h"
-#include "GXEventTouch.h"
-#include "GXTouch.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventKeyboard.h"
+#include "runtime/GXEventMouse.h"
+#include "runtime/GXEventTouch.h"
+#include "runtime/GXTouch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "GXIMEDispatcher.h"
+#include "runtime/GXIMEDispatcher.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "GXConsole.h"
+#include "runtime/GXConsole.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "GXAutoreleasePool.h"
-#include "GXRef.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "runtime/GXRef.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "GXScheduler.h"
+#include "runtime/GXScheduler.h"
 
 namespace {
 

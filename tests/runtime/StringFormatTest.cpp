@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GXString.h"
+#include "runtime/GXString.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "GXDirector.h"
-#include "GXEventMouse.h"
-#include "GXTouch.h"
-#include "TestGLView.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventMouse.h"
+#include "runtime/GXTouch.h"
+#include "support/TestGLView.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "gxTypes.h"
+#include "runtime/gxTypes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ConvertUTF.h"
-#include "gxUTF8.h"
+#include "runtime/ConvertUTF.h"
+#include "runtime/gxUTF8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "gxUtils.h"
+#include "runtime/gxUtils.h"
 
 namespace {
 

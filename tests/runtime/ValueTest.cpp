@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "GXValue.h"
+#include "runtime/GXValue.h"
 
 namespace {
 

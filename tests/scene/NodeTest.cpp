@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "GXAction.h"
-#include "GXCamera.h"
-#include "GXDirector.h"
-#include "GXNode.h"
-#include "GXScene.h"
-#include "GXScheduler.h"
-#include "TestGLView.h"
+#include "actions/GXAction.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXCamera.h"
+#include "scene/GXNode.h"
+#include "scene/GXScene.h"
+#include "support/TestGLView.h"
 
 namespace {
 

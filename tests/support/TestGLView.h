@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "GXGLView.h"
+#include "platform/GXGLView.h"
 
 namespace testsupport {
 
