@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"grey with a key becomes grey-alpha", 0, 8, 2, 1, "0709", "", "0007", PixelFormat::AI88, "070009ff",
                 false},
         PngCase{"grey-alpha 16-bit is AI88, not premultiplied", 4, 16, 1, 1, "abcd8000", "", "", PixelFormat::AI88,
-                "ab80", false}));
+                "ab80", false}),
+    platformtest::CaseName());
 
 // ---- PNG and TGA from ImageMagick, against ImageMagick's reading --------------------------
 
@@ -280,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         MagickCase{"tga rgb run-length", "l.tga", "-alpha off -compress RLE ", PixelFormat::RGB888, Expect::RGB,
                    false, Image::Format::TGA},
         MagickCase{"tga grey", "m.tga", "-alpha off -colorspace Gray -type Grayscale -compress None ",
-                   PixelFormat::I8, Expect::Grey, false, Image::Format::TGA}));
+                   PixelFormat::I8, Expect::Grey, false, Image::Format::TGA}),
+    platformtest::CaseName());
 
 // ---- containers ---------------------------------------------------------------------------------
 
@@ -387,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"four bytes of jpeg start are read as nothing",
                 [](const std::string&) { return std::string("\xff\xd8\xff\xe0", 4); }, Image::Format::UNKNOWN},
         BadCase{"text is no image", [](const std::string&) { return std::string("just some words, no picture"); },
-                Image::Format::UNKNOWN}));
+                Image::Format::UNKNOWN}),
+    platformtest::CaseName());
 
 TEST_F(ImageTest, MissingAndEmptyFilesFailWithALogLine)
 {
@@ -465,7 +468,8 @@ INSTANTIATE_TEST_SUITE_P(Image, SavedPngs,
                          ::testing::Values(SaveCase{"rgba to rgb", "shot.png", false, true, "2"},
                                            SaveCase{"rgba kept", "keep.png", false, false, "6"},
                                            SaveCase{"capital extension", "SHOT.PNG", false, false, "6"},
-                                           SaveCase{"rgb always rgb", "rgb-out.png", true, false, "2"}));
+                                           SaveCase{"rgb always rgb", "rgb-out.png", true, false, "2"}),
+    platformtest::CaseName());
 
 TEST_F(ImageTest, SavingRefusesOtherNamesAndFormats)
 {

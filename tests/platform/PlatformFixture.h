@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -105,6 +106,21 @@ public:
 
 private:
     static void record(const char* line) { lines().emplace_back(line); }
+};
+
+// Names the cases of a parameterised table after their `name` field, so the
+// test list reads "Image/BadFiles.X/png_cut_short_0" and stays the same from
+// run to run.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const
+    {
+        std::string id;
+        for (const char* c = info.param.name; *c != '\0'; ++c) {
+            id += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return id + "_" + std::to_string(info.index);
+    }
 };
 
 // Bytes that no compressor shrinks, the same for the same seed.

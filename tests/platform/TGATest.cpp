@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformFixture.h"
 #include "platform/GXImage.h"
 #include "platform/GXTGAlib.h"
 
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"size far beyond the data is refused before reserving it",
                  tga({2, 65535, 65535, 32}, {1, 2, 3, 4}), TGA_ERROR_READING_FILE, {}},
         ReadCase{"run-length size far beyond the data", tga({10, 65535, 65535, 32}, {0xFF, 1, 2, 3, 4}),
-                 TGA_ERROR_READING_FILE, {}}));
+                 TGA_ERROR_READING_FILE, {}}),
+    platformtest::CaseName());
 
 TEST(TGA, NullBytesGiveNoRecordAndDestroyTakesNull)
 {
@@ -178,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"16-bit grey is refused", tga({3, 1, 1, 16}, {1, 2}), false, Image::PixelFormat::NONE, {}},
         ImageCase{"8-bit true colour is refused", tga({2, 1, 1, 8}, {1}), false, Image::PixelFormat::NONE, {}},
         ImageCase{"cut run-length image fails", tga({10, 4, 1, 24}, {0x03, 1, 2, 3}), false,
-                  Image::PixelFormat::NONE, {}}));
+                  Image::PixelFormat::NONE, {}}),
+    platformtest::CaseName());
 
 }  // namespace
