@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Area.h"
 #include "Kit.h"
 #include "Kit_parse.h"
 
@@ -81,20 +82,15 @@ const Lazy<std::vector<std::string>> kAllFoeTypes{[]() -> const std::vector<std:
     return types;
 }};
 
-#define INT_LIST(name, ...)                                       \
-    const Lazy<std::vector<int>> name{[]() -> const std::vector<int>& { \
-        static const std::vector<int> list{__VA_ARGS__};          \
-        return list;                                              \
-    }}
+#define INT_LIST(name, ...) LAZY_LIST(int, name, __VA_ARGS__)
 
-INT_LIST(kTilesNone, 0);
-// empty, invalidPos, the two bridges, the three stairs, cliff stairs
-INT_LIST(kTilesOpen, 0, 5, 43, 44, 45, 46, 47, 53);
-// water, mooring
-INT_LIST(kTilesWater, 10, 71);
-// the water tiles, then sky, secret sky, rising sky bridge, empty sky
-INT_LIST(kTilesSink, 10, 71, 20, 24, 23, 21);
-INT_LIST(kTilesSky, 20, 24, 21, 23);
+INT_LIST(kTilesNone, kTileEmpty);
+INT_LIST(kTilesOpen, kTileEmpty, kTileInvalidPos, kTileBridgeH, kTileBridgeV, kTileStairsC,
+         kTileStairsLeft, kTileStairsRight, kTileCliffStairs);
+INT_LIST(kTilesWater, kTileWater, kTileMooring);
+INT_LIST(kTilesSink, kTileWater, kTileMooring, kTileSky, kTileSkySecret, kTileSkyBridgeRise,
+         kTileSkyEmpty);
+INT_LIST(kTilesSky, kTileSky, kTileSkySecret, kTileSkyEmpty, kTileSkyBridgeRise);
 INT_LIST(kButtonsCommit, kButtonA, kButtonB, kButtonX, kButtonY, kButtonL, kButtonR,
          kButtonSelect, kButtonStart);
 INT_LIST(kButtonsWakeUp, kButtonUp, kButtonDown, kButtonLeft, kButtonRight, kButtonA,
@@ -734,14 +730,25 @@ int Constants::getStyleNumber(StyleType style)
 
 // ---- health, music, input ----------------------------------------------------------
 
+namespace {
+
+// Hearts from data files are held where their quarters fit an int, so a wild
+// number saturates instead of wrapping; NaN reads as 0.
+float boundedHearts(float hearts)
+{
+    return clampf(hearts, -5.0e8f, 5.0e8f);
+}
+
+}  // namespace
+
 int Constants::hp(float hearts)
 {
-    return static_cast<int>(std::lround(4.0f * hearts));
+    return static_cast<int>(std::lround(4.0f * boundedHearts(hearts)));
 }
 
 int Constants::hpCeil(float hearts)
 {
-    const float units = 4.0f * hearts;
+    const float units = 4.0f * boundedHearts(hearts);
     return static_cast<int>(units >= 0.0f ? std::ceil(units) : std::floor(units));
 }
 
@@ -816,6 +823,11 @@ void Constants::parseBlockSize(const std::string& text, V3f& out, const V3f& blo
         }
     }
     out.set(values[0], values[1], values[2]);
+}
+
+void Constants::parseBlockSize(const std::string& text, V3f& out)
+{
+    parseBlockSize(text, out, Area::blockSize);
 }
 
 // ---- bindings ------------------------------------------------------------------------

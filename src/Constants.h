@@ -24,7 +24,7 @@
 // Plain ints: data files and saves hold them as numbers or as the words of
 // the matching Words table.
 using ItemType = int;         // 0 no item, 1..365
-using TileType = int;
+using TileType = int;         // one byte of a tile cell, 0..78 (kTile...)
 using ButtonType = int;       // Words::kButtons: 0 up .. 11 start, -1 none
 using DoorType = int;         // Words::kDoors
 using PatternType = int;      // Words::kPatterns, 0..166
@@ -35,6 +35,92 @@ using LeaderboardType = int;  // Words::kLeaderboards
 using StatType = int;         // Words::kStats
 using InputType = int;        // Words::kInputTypes
 using NoteType = int;         // Words::kNotes, 0 "a" .. 11 "g#"
+
+// The tile kinds. Worlds are stored and compared by these numbers, so they
+// never move; the names are the ones every terrain pass uses. Only the gate
+// kinds have words (Words::kGates).
+enum : TileType {
+    kTileEmpty = 0,
+    kTileStatic = 1,
+    kTileStaticTop = 2,
+    kTileStaticBottom = 3,
+    kTileStaticInvincible = 4,
+    kTileInvalidPos = 5,
+    kTileBush = 6,
+    kTileTree = 7,
+    kTileRock = 8,
+    kTileMountain = 9,
+    kTileWater = 10,
+    kTileVovuveradCave = 11,
+    kTileEntrance = 12,
+    kTileStatue = 13,
+    kTileRefill = 14,
+    kTileReserved15 = 15,  // never written nor tested
+    kTileWall = 16,
+    kTileDebris = 17,
+    kTileDoor = 18,
+    kTileBossDoor = 19,
+    kTileSky = 20,
+    kTileSkyEmpty = 21,
+    kTileSkyBridgeFall = 22,
+    kTileSkyBridgeRise = 23,
+    kTileSkySecret = 24,
+    kTilePillar = 25,
+    kTileLight = 26,
+    kTileLightSconce = 27,
+    kTileLightPillar = 28,
+    kTileLamp = 29,
+    kTilePushPillar = 30,
+    kTileFirePermanentPillar = 31,  // a fire pillar that never opens as a gate
+    kTileButtonDownward = 32,
+    kTileButtonUpward = 33,
+    kTileSpiritButtonDownward = 34,
+    kTileTogglePillar0 = 35,
+    kTileTogglePillar1 = 36,
+    kTileToggleSwitch = 37,
+    kTileSwitchStone = 38,
+    kTileSmallChest = 39,
+    kTileBossSwitch = 40,
+    kTileReserved41 = 41,  // never written nor tested
+    kTilePlatformPillar = 42,
+    kTileBridgeH = 43,
+    kTileBridgeV = 44,
+    kTileStairsC = 45,
+    kTileStairsLeft = 46,   // the west columns of a cliff edge
+    kTileStairsRight = 47,  // the east columns: the same stairs mirrored
+    kTileStairsWall = 48,
+    kTileBike = 49,
+    kTileBikeCrash = 50,
+    kTileSphere = 51,
+    kTileLavaLamp = 52,
+    kTileCliffStairs = 53,
+    kTileGargoyle = 54,
+    kTileWaterfall = 55,
+    kTileTophatSwitch = 56,
+    kTileTreeInterest = 57,
+    kTileVending = 58,
+    kTileSkeleton = 59,
+    kTileNpc = 60,
+    kTileMisc = 61,
+    kTileSystem = 62,
+    kTileBoneArch = 63,
+    kTileCactusBig = 64,
+    kTileCactusSmall = 65,
+    kTileWigglyGrass = 66,
+    kTileWigglyGrassBig = 67,
+    kTileRedRock = 68,
+    kTileRedTower = 69,
+    kTileGrowback = 70,
+    kTileMooring = 71,
+    kTileBombablePillar = 72,
+    kTileHeat = 73,
+    kTileFirePillar = 74,
+    kTileGhostPillar = 75,
+    kTileAcidPillar = 76,
+    kTileShieldTower = 77,
+    kTileGloveGate = 78,
+};
+constexpr int kNumTileTypes = 79;
 
 enum : ButtonType {
     kButtonNone = -1,
@@ -353,6 +439,8 @@ struct Constants {
     // "x,y,z" (missing parts 0); a number ending in "b" counts blocks of the
     // matching axis of blockSize. An empty text leaves out as it was.
     static void parseBlockSize(const std::string& text, V3f& out, const V3f& blockSize);
+    // The same with the tile size of the world (Area::blockSize).
+    static void parseBlockSize(const std::string& text, V3f& out);
 
     // -- input --
     // The d-pad buttons of a direction: second is -1 for the straight ones.

@@ -17,3 +17,10 @@ struct Lazy {
     const T& operator*() const { return build(); }
     const T* operator->() const { return &build(); }
 };
+
+// Defines the Lazy list `name` of element type T holding the values given.
+#define LAZY_LIST(T, name, ...)                                        \
+    const Lazy<std::vector<T>> name{[]() -> const std::vector<T>& {    \
+        static const std::vector<T> list{__VA_ARGS__};                 \
+        return list;                                                   \
+    }}
