@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "FileUtilsZip.h"
-#include "Kit.h"
+#include "Kit_files.h"
+#include "Kit_log.h"
+#include "Kit_numbers.h"
 #include "platform/GXFileUtils.h"
 
 namespace Kit {

@@ -11,8 +11,9 @@
 #include <ostream>
 
 #include "Entity.h"
-#include "Kit.h"
 #include "Kit_display.h"
+#include "Kit_log.h"
+#include "Kit_numbers.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
 #include "renderer/GXVec2.h"
