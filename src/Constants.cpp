@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Area.h"
 #include "Kit.h"
 #include "Kit_parse.h"
 
@@ -729,14 +730,25 @@ int Constants::getStyleNumber(StyleType style)
 
 // ---- health, music, input ----------------------------------------------------------
 
+namespace {
+
+// Hearts from data files are held where their quarters fit an int, so a wild
+// number saturates instead of wrapping; NaN reads as 0.
+float boundedHearts(float hearts)
+{
+    return clampf(hearts, -5.0e8f, 5.0e8f);
+}
+
+}  // namespace
+
 int Constants::hp(float hearts)
 {
-    return static_cast<int>(std::lround(4.0f * hearts));
+    return static_cast<int>(std::lround(4.0f * boundedHearts(hearts)));
 }
 
 int Constants::hpCeil(float hearts)
 {
-    const float units = 4.0f * hearts;
+    const float units = 4.0f * boundedHearts(hearts);
     return static_cast<int>(units >= 0.0f ? std::ceil(units) : std::floor(units));
 }
 
@@ -811,6 +823,11 @@ void Constants::parseBlockSize(const std::string& text, V3f& out, const V3f& blo
         }
     }
     out.set(values[0], values[1], values[2]);
+}
+
+void Constants::parseBlockSize(const std::string& text, V3f& out)
+{
+    parseBlockSize(text, out, Area::blockSize);
 }
 
 // ---- bindings ------------------------------------------------------------------------

@@ -219,6 +219,19 @@ int64_t parseFlags(const std::string& text, const Words::Table& table)
     return flags;
 }
 
+int64_t parseEnumWord(const std::string& word, const Words::Table& table)
+{
+    if (word.empty()) {
+        return 0;
+    }
+    const auto found = table.find(word);
+    if (found == table.end()) {
+        Kit::log("Unknown word \"%s\"", word.c_str());
+        return 0;
+    }
+    return found->second;
+}
+
 void parseVector(const std::string& text, int& a, int& b, char separator)
 {
     std::vector<std::string> pieces;

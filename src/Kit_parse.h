@@ -56,6 +56,10 @@ namespace Kit {
 // nothing.
 int64_t parseFlags(const std::string& text, const Words::Table& table);
 
+// The value of one enumeration word of a data file. An empty text reads as 0
+// without a word; a word the table lacks is logged and reads as 0.
+int64_t parseEnumWord(const std::string& word, const Words::Table& table);
+
 // Two integers joined by the separator. One number sets both; a text without
 // pieces leaves a and b as they were.
 void parseVector(const std::string& text, int& a, int& b, char separator);

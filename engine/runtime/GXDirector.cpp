@@ -17,12 +17,14 @@
 #include "renderer/GXVec3.h"
 #include "renderer/GXVec4.h"
 #include "renderer/gxGLStateCache.h"
+#include "runtime/GXAsyncTaskPool.h"
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXConfiguration.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXScheduler.h"
+#include "runtime/GXUserDefault.h"
 #include "runtime/GXValue.h"
 #include "scene/GXCamera.h"
 #include "scene/GXScene.h"
@@ -142,6 +144,8 @@ void Director::setDefaultValues()
 
 Director::~Director()
 {
+    // The console's thread hands work to this director's scheduler: it ends first.
+    _console->stop();
     GX_SAFE_RELEASE(_runningScene);
     GX_SAFE_RELEASE(_notificationNode);
     GX_SAFE_RELEASE(_scheduler);
@@ -156,7 +160,7 @@ Director::~Director()
 
     delete _renderer;
     setLogSink(nullptr);
-    delete _console;
+    _console->release();
     GX_SAFE_RELEASE(_eventDispatcher);
 
     delete _lastUpdate;
@@ -457,6 +461,8 @@ void Director::reset()
 
     GLProgramCache::destroyInstance();
     FileUtils::destroyInstance();
+    AsyncTaskPool::destoryInstance();
+    UserDefault::destroyInstance();
 
     // A later context starts from GL's defaults, not from what this one cached.
     GL::invalidateStateCache();

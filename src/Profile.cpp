@@ -1,0 +1,180 @@
+// Asset profiles: the cache, loading from a file or an inline tree, and the
+// queries.
+#include "Profile.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/GXFileUtils.h"
+
+namespace {
+
+// The cache. Deletes every cached profile when the program's statics go.
+class ProfilesMap : public std::map<std::string, Profile*> {
+public:
+    virtual ~ProfilesMap()
+    {
+        for (auto& entry : *this) {
+            if (entry.second != nullptr) {
+                entry.second->release();
+            }
+        }
+    }
+};
+
+ProfilesMap& profiles()
+{
+    static ProfilesMap cache;
+    return cache;
+}
+
+// Handed out, cleared, whenever a request fails.
+Profile& blankProfile()
+{
+    static Profile blank;
+    return blank;
+}
+
+const ValTree& blankTree()
+{
+    static const ValTree blank;
+    return blank;
+}
+
+const std::string& noTitle()
+{
+    static const std::string none;
+    return none;
+}
+
+}  // namespace
+
+Profile::Profile()
+{
+    clear();
+}
+
+Profile::~Profile()
+{
+    clear();
+}
+
+// ---- the cache ---------------------------------------------------------------------
+
+Profile* Profile::get(const std::string& name)
+{
+    return get(name, blankTree());
+}
+
+Profile* Profile::get(const std::string& name, const ValTree& tree)
+{
+    Profile* profile = profileWithName(name, tree);
+    if (profile == nullptr) {
+        profile = &blankProfile();
+        profile->clear();
+    }
+    return profile;
+}
+
+Profile* Profile::profileWithName(const std::string& name, const ValTree& tree)
+{
+    if (name.empty()) {
+        return nullptr;
+    }
+    auto& cache = profiles();
+    auto found = cache.find(name);
+    if (found != cache.end() && found->second != nullptr) {
+        return found->second;
+    }
+    // Profile names are bare kinds; a full stop would name some other file.
+    if (name.find('.') != std::string::npos) {
+        return nullptr;
+    }
+    auto* profile = new Profile();
+    if (!profile->loadProfile(name, tree)) {
+        profile->release();
+        return nullptr;
+    }
+    cache[name] = profile;
+    return profile;
+}
+
+int Profile::forAll(const std::function<void(Profile&)>& fn, const std::vector<std::string>& skip)
+{
+    int visited = 0;
+    for (auto& entry : profiles()) {
+        Profile* profile = entry.second;
+        if (profile == nullptr ||
+            std::find(skip.begin(), skip.end(), profile->getTitle()) != skip.end()) {
+            continue;
+        }
+        fn(*profile);
+        ++visited;
+    }
+    return visited;
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+bool Profile::loadProfile(const std::string& name, const ValTree& tree)
+{
+    clear();
+    if (name.empty()) {
+        return false;
+    }
+    ValTree fromFile;
+    const ValTree* source = &tree;
+    if (!tree.hasChildren()) {
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        if (files != nullptr) {
+            fromFile.parseData(files->getStringFromFile(name + ".txt"));
+        }
+        if (fromFile.isNull()) {
+            return false;
+        }
+        source = &fromFile;
+    }
+    _loaded = true;
+    _title = name;
+    _attributes = source->getChild("attributes");
+    _sounds = source->getChild("sounds");
+    _behavior = source->getChild("behavior");
+    for (const ValTree& bank : source->getChild("banks")) {
+        if (!bank.getKey().empty()) {
+            _banks.push_back(bank.getKey());
+        }
+    }
+    return true;
+}
+
+void Profile::clear()
+{
+    _loaded = false;
+    _title.clear();
+    _attributes.clear();
+    _sounds.clear();
+    _behavior.clear();
+    _banks.clear();
+}
+
+// ---- queries -----------------------------------------------------------------------
+
+const std::string& Profile::getTitle() const
+{
+    return _loaded ? _title : noTitle();
+}
+
+const ValTree& Profile::getAttribute(const std::string& path) const
+{
+    return _loaded ? _attributes.query(path) : blankTree();
+}
+
+const ValTree& Profile::getAttributes() const
+{
+    return _loaded ? _attributes : blankTree();
+}
+
+const ValTree& Profile::getBehavior() const
+{
+    return _loaded ? _behavior : blankTree();
+}

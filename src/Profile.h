@@ -1,0 +1,62 @@
+#pragma once
+// The asset profile of one kind of entity (a creature, a chest, a bird...):
+// its free-form attributes, its sounds, its behaviour tree and its sound
+// banks, read once from the tree-text file named after the kind plus ".txt"
+// (or from an inline tree an entity template gives) and kept for the rest of
+// the run in a cache keyed by name. Every entity of the kind shares it.
+//
+// Profile files hold, all optional, the top-level keys "attributes",
+// "sounds", "behavior", "spritesheets", "animations" and "banks".
+//
+// Requests never fail with null: an empty name, a name with a full stop or a
+// file that cannot be read give the shared cleared blank profile, and a
+// missing file is looked for again at the next request. Every query of a
+// profile that is not loaded answers its neutral value. Main thread only.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ValTree.h"
+#include "runtime/GXRef.h"
+
+class Profile : public gx::Ref {
+public:
+    Profile();
+    ~Profile() override;
+
+    // ---- the cache ----------------------------------------------------------
+    // The cached profile of the name, loaded from its file on first use.
+    static Profile* get(const std::string& name);
+    // The same, built from tree when the name is not cached yet and tree has
+    // children (an inline profile); a later tree under the same name is
+    // ignored.
+    static Profile* get(const std::string& name, const ValTree& tree);
+    // The cached or newly loaded profile, or null.
+    static Profile* profileWithName(const std::string& name, const ValTree& tree);
+    // Calls fn for every cached profile in name order, skipping the titles
+    // listed; returns how many it visited.
+    static int forAll(const std::function<void(Profile&)>& fn,
+                      const std::vector<std::string>& skip = {});
+
+    // ---- loading ------------------------------------------------------------
+    bool loadProfile(const std::string& name, const ValTree& tree);
+    void clear();
+
+    // ---- queries -------------------------------------------------------------
+    bool empty() const { return !_loaded; }
+    const std::string& getTitle() const;
+    // The attribute node at a dotted path ("health.explosionsSize"); a null
+    // node when it is missing.
+    const ValTree& getAttribute(const std::string& path) const;
+    const ValTree& getAttributes() const;
+    const ValTree& getBehavior() const;
+
+private:
+    bool _loaded = false;
+    std::string _title;
+    ValTree _attributes;
+    ValTree _sounds;    // the sound keys, played by the sound half of the profile
+    ValTree _behavior;
+    std::vector<std::string> _banks;  // sound banks, loaded on request
+};

@@ -1,0 +1,20 @@
+#include "components/DialogueComponent.h"
+
+DialogueComponent::DialogueComponent() = default;
+
+bool DialogueComponent::empty() const
+{
+    return !active || layer == nullptr || pointer == nullptr;
+}
+
+bool DialogueComponent::operator==(const DialogueComponent& o) const
+{
+    return active == o.active && layer == o.layer && pointer == o.pointer &&
+           textLabel == o.textLabel && alienLabel == o.alienLabel && prompt == o.prompt &&
+           font.file == o.font.file && font.scale == o.font.scale && font.offsetX == o.font.offsetX &&
+           font.offsetY == o.font.offsetY && font.antiAlias == o.font.antiAlias &&
+           font.ideographic == o.font.ideographic && textColor == o.textColor &&
+           boxColor == o.boxColor && height == o.height && type == o.type &&
+           soundCount == o.soundCount && accentStart == o.accentStart &&
+           accentEnd == o.accentEnd && lastWordStart == o.lastWordStart && sounds == o.sounds;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The speech box of a speaking entity. The record and its blank form; the
+// boxes are made and shown by the dialogue effects and the story.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Constants.h"
+#include "Entity.h"
+#include "runtime/gxTypes.h"
+
+namespace gx {
+class Node;
+}
+
+class DialogueComponent : public Entity::Component {
+public:
+    static constexpr uint32_t cid = 18;
+
+    DialogueComponent();  // blank: inactive, no box
+
+    bool empty() const override;
+    bool operator==(const DialogueComponent& other) const;
+
+    bool active = false;
+    gx::Node* layer = nullptr;       // the box; belongs to the scene
+    gx::Node* pointer = nullptr;     // the triangle under the box
+    gx::Node* textLabel = nullptr;   // the nodes of the line shown
+    gx::Node* alienLabel = nullptr;
+    gx::Node* prompt = nullptr;
+    FontDesc font{};
+    gx::Color3B textColor;
+    gx::Color3B boxColor;
+    float height = 0;                // lift of the box above the speaker
+    int type = 0;                    // Words::kDialogueTypes
+    // The reveal's counters.
+    int soundCount = 0;
+    int accentStart = 0;
+    int accentEnd = 0;
+    int lastWordStart = 0;
+    std::array<std::string, 3> sounds;
+};

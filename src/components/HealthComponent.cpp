@@ -1,0 +1,50 @@
+#include "components/HealthComponent.h"
+
+#include "Kit.h"
+#include "Kit_parse.h"
+#include "ValTree.h"
+#include "Words.h"
+
+HealthComponent::HealthComponent() = default;
+
+HealthComponent::HealthComponent(int hp, int maxHp, double invincibleDuration, int invincibleBlinks,
+                                 uint64_t flags)
+    : hp(clampi(hp, 0, maxHp)),
+      maxHp(maxHp),
+      invincibleDuration(invincibleDuration),
+      invincibleBlinks(clampi(invincibleBlinks, 0, 99)),
+      flags(flags)
+{
+}
+
+HealthComponent::HealthComponent(const ValTree& tree)
+    : hp(clampi(Constants::hp(static_cast<float>(tree.getChild("hp").getFloat())), 0, 9999)),
+      maxHp(hp),
+      invincibleDuration(clampd(tree.getChild("invincibleDuration").getFloat(), 0.001, 60.0)),
+      invincibleBlinks(static_cast<int32_t>(clampd(tree.getChild("invincibleBlinks").getFloat(), 0.0, 16.0))),
+      shieldCooldown(clampd(tree.getChild("shieldCooldown").getFloat(), 0.0, 3600.0)),
+      rechargeDuration(clampd(tree.getChild("rechargeDuration").getFloat(), 0.0, 3600.0)),
+      flags(static_cast<uint64_t>(Kit::parseFlags(tree.getChild("flags").getStr(), Words::kHealthFlags))),
+      activate(static_cast<uint64_t>(Kit::parseFlags(tree.getChild("activate").getStr(), Words::kFilters)))
+{
+}
+
+bool HealthComponent::empty() const
+{
+    return maxHp == 0 && flags == 0;
+}
+
+bool HealthComponent::operator==(const HealthComponent& o) const
+{
+    return hp == o.hp && maxHp == o.maxHp && shieldHp == o.shieldHp &&
+           invincibleDuration == o.invincibleDuration && invincibleTimer == o.invincibleTimer &&
+           invincibleBlinks == o.invincibleBlinks && shieldTimer == o.shieldTimer &&
+           shieldCooldown == o.shieldCooldown && rechargeDuration == o.rechargeDuration &&
+           rechargeTimer == o.rechargeTimer && spawnItem == o.spawnItem && storePos == o.storePos &&
+           flags == o.flags && activate == o.activate;
+}
+
+float HealthComponent::getHPPercent() const
+{
+    return maxHp == 0 ? 0.0f : static_cast<float>(hp) / static_cast<float>(maxHp);
+}

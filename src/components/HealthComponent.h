@@ -1,0 +1,85 @@
+#pragma once
+// Makes an entity damageable: hit points and their maximum in quarter
+// hearts, the timers of post-hit invincibility, shield and recharge, the
+// item dropped on death, and the flag words that pick the health system's
+// special rules.
+
+#include <cstdint>
+
+#include "Constants.h"
+#include "Entity.h"
+#include "KitTypes.h"
+
+class ValTree;
+
+class HealthComponent : public Entity::Component {
+public:
+    static constexpr uint32_t cid = 7;
+
+    // Health flags (the words of Words::kHealthFlags).
+    enum : uint64_t {
+        kInstantRecharge = 0x1,
+        kShieldUntilComplete = 0x2,
+        kStoreHP = 0x4,
+        kInvincibleDuringAttack = 0x8,
+        kJostle = 0x10,
+        kImportantItem = 0x20,
+        kScannedItem = 0x40,
+        kTrackStatus = 0x80,
+        kNoLock = 0x100,
+        kNoRechargeOnDeath = 0x200,
+        kInstantRechargeOnDeath = 0x400,
+        kExplosiveResist = 0x800,
+        kShieldDisabled = 0x1000,
+        kTakeMaxDamage = 0x2000,
+        kNoBlood = 0x4000,
+        kFireWeak = 0x10000,
+        kIceWeak = 0x20000,
+        kLightningWeak = 0x40000,
+        kPoisonWeak = 0x80000,
+        kFearWeak = 0x100000,
+        kWeak = 0x1f0000,
+        kFireResist = 0x200000,
+        kIceResist = 0x400000,
+        kLightningResist = 0x800000,
+        kPoisonResist = 0x1000000,
+        kFearResist = 0x2000000,
+        kResist = 0x3e00800,
+        kFireHeal = 0x4000000,
+        kIceHeal = 0x8000000,
+        kLightningHeal = 0x10000000,
+        kPoisonHeal = 0x20000000,
+        kFearHeal = 0x40000000,
+    };
+
+    HealthComponent();  // blank
+    // hp kept within 0..maxHp, blinks within 0..99; the rest as given.
+    HealthComponent(int hp, int maxHp, double invincibleDuration, int invincibleBlinks, uint64_t flags);
+    // "hp" (hearts; 0..9999 quarters, for both hp and maxHp),
+    // "invincibleDuration" (0.001..60 s), "invincibleBlinks" (0..16),
+    // "flags", "rechargeDuration" and "shieldCooldown" (0..3600 s),
+    // "activate" (Words::kFilters).
+    explicit HealthComponent(const ValTree& tree);
+
+    // Blank while it has no maximum and no flags.
+    bool empty() const override;
+    bool operator==(const HealthComponent& other) const;
+
+    // hp over maxHp; 0 without a maximum.
+    float getHPPercent() const;
+
+    int32_t hp = 0;              // quarter hearts, 0..maxHp
+    int32_t maxHp = 0;
+    int32_t shieldHp = 0;        // absorbs damage before hp
+    double invincibleDuration = 0;
+    double invincibleTimer = 0;
+    int32_t invincibleBlinks = 0;
+    double shieldTimer = 0;      // the shield absorbs only at 0
+    double shieldCooldown = 0;
+    double rechargeDuration = 0; // 0 to maxHp; 0 is no recharge
+    double rechargeTimer = 0;
+    ItemType spawnItem = 0;      // dropped on death
+    V3f storePos;                // placement, for "storeHP"
+    uint64_t flags = 0;
+    uint64_t activate = 0;       // a hit from these categories lifts instantRecharge
+};

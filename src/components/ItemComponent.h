@@ -1,0 +1,21 @@
+#pragma once
+// The item an entity offers or carries, and its price in a shop. The record
+// and its blank form; picking items up belongs to the gear system.
+
+#include <cstdint>
+
+#include "Constants.h"
+#include "Entity.h"
+
+class ItemComponent : public Entity::Component {
+public:
+    static constexpr uint32_t cid = 12;
+
+    ItemComponent();  // blank: no item
+
+    bool empty() const override;
+    bool operator==(const ItemComponent& other) const;
+
+    ItemType type = 0;
+    int price = 0;  // diamonds; 0 or less is free
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A secret wall, sky path or hidden exit, and whether it was revealed. The
+// record, built from entity data; breaking and revealing secrets belongs to
+// the secret system.
+
+#include <cstdint>
+
+#include "Constants.h"
+#include "Entity.h"
+
+class ValTree;
+
+class SecretComponent : public Entity::Component {
+public:
+    static constexpr uint32_t cid = 15;
+
+    SecretComponent();                          // blank: a regular door, hidden
+    explicit SecretComponent(const ValTree& tree);  // "door", a Words::kDoors word
+    explicit SecretComponent(DoorType door);
+
+    bool empty() const override;
+    bool operator==(const SecretComponent& other) const;
+
+    DoorType door = 2;       // the kind of passage it is (regular 2)
+    bool revealed = false;
+};
