@@ -197,12 +197,8 @@ bool Dungeon::sharedBlanksIntact()
 int Dungeon::findRoomIndex(const V3i& cell) const
 {
     if (!_index.slots.empty()) {
-        const int x = cell.x - _index.minX;
-        const int y = cell.y - _index.minY;
-        if (cell.z != _index.z || x < 0 || y < 0 || x >= _index.width || y >= _index.height) {
-            return -1;
-        }
-        return std::max(_index.slots[y * _index.width + x], 0) - 1;
+        const int at = _index.find(cell);
+        return at < 0 ? -1 : std::max(_index.slots[at], 0) - 1;
     }
     for (size_t i = 0; i < _rooms.size(); ++i) {
         if (_rooms[i].pos == cell) {
@@ -215,10 +211,8 @@ int Dungeon::findRoomIndex(const V3i& cell) const
 bool Dungeon::isExcluded(const V3i& cell) const
 {
     if (!_index.slots.empty()) {
-        const int x = cell.x - _index.minX;
-        const int y = cell.y - _index.minY;
-        return cell.z == _index.z && x >= 0 && y >= 0 && x < _index.width && y < _index.height &&
-               _index.slots[y * _index.width + x] < 0;
+        const int at = _index.find(cell);
+        return at >= 0 && _index.slots[at] < 0;
     }
     return contains(_excluded, cell);
 }
@@ -250,14 +244,19 @@ void Dungeon::indexCells()
     index.width = maxX - minX + 1 + 2 * kMargin;
     index.height = maxY - minY + 1 + 2 * kMargin;
     index.slots.assign(static_cast<size_t>(index.width) * index.height, 0);
-    const auto slot = [&](const V3i& cell) -> int& {
-        return index.slots[(cell.y - index.minY) * index.width + (cell.x - index.minX)];
-    };
+    // A cell on another level than the first would be missing from the
+    // grid; generation never makes one.
     for (const V3i& cell : _excluded) {
-        slot(cell) = -1;
+        const int at = index.find(cell);
+        if (at >= 0) {
+            index.slots[at] = -1;
+        }
     }
     for (size_t i = _rooms.size(); i-- > 0;) {
-        slot(_rooms[i].pos) = static_cast<int>(i) + 1;  // the first room of a cell wins
+        const int at = index.find(_rooms[i].pos);
+        if (at >= 0) {
+            index.slots[at] = static_cast<int>(i) + 1;  // the first room of a cell wins
+        }
     }
     _index = std::move(index);
 }
@@ -268,15 +267,11 @@ void Dungeon::appendRoom(const DungeonRoom& room)
     if (_index.slots.empty()) {
         return;
     }
-    const int x = room.pos.x - _index.minX;
-    const int y = room.pos.y - _index.minY;
-    if (room.pos.z == _index.z && x >= 0 && y >= 0 && x < _index.width && y < _index.height) {
-        int& slot = _index.slots[y * _index.width + x];
-        if (slot <= 0) {
-            slot = roomCount();
-        }
-    } else {
+    const int at = _index.find(room.pos);
+    if (at < 0) {
         indexCells();
+    } else if (_index.slots[at] <= 0) {
+        _index.slots[at] = roomCount();
     }
 }
 

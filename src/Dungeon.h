@@ -267,6 +267,17 @@ private:
         int height = 0;
         int z = 0;
         std::vector<int> slots;  // room index + 1; 0 empty; -1 excluded
+
+        // Where the cell's slot is, or -1 when the grid does not hold it.
+        int find(const V3i& cell) const
+        {
+            const int x = cell.x - minX;
+            const int y = cell.y - minY;
+            if (cell.z != z || x < 0 || y < 0 || x >= width || y >= height) {
+                return -1;
+            }
+            return y * width + x;
+        }
     };
 
     int roomCount() const { return static_cast<int>(_rooms.size()); }
