@@ -63,6 +63,9 @@ public:
     virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
     virtual const std::vector<std::string>& getSearchPaths() const;
 
+    // The names resolved so far, with the full paths they resolved to.
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
+
     virtual std::string getWritablePath() const = 0;
     virtual void setWritablePath(const std::string& writablePath);
 

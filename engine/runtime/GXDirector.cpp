@@ -15,12 +15,14 @@
 #include "renderer/GXVec3.h"
 #include "renderer/GXVec4.h"
 #include "renderer/gxGLStateCache.h"
+#include "runtime/GXAsyncTaskPool.h"
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXConfiguration.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXScheduler.h"
+#include "runtime/GXUserDefault.h"
 #include "runtime/GXValue.h"
 #include "scene/GXCamera.h"
 #include "scene/GXScene.h"
@@ -139,6 +141,8 @@ void Director::setDefaultValues()
 
 Director::~Director()
 {
+    // The console's thread hands work to this director's scheduler: it ends first.
+    _console->stop();
     GX_SAFE_RELEASE(_runningScene);
     GX_SAFE_RELEASE(_notificationNode);
     GX_SAFE_RELEASE(_scheduler);
@@ -153,7 +157,7 @@ Director::~Director()
 
     delete _renderer;
     setLogSink(nullptr);
-    delete _console;
+    _console->release();
     GX_SAFE_RELEASE(_eventDispatcher);
 
     delete _lastUpdate;
@@ -453,6 +457,8 @@ void Director::reset()
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
     FileUtils::destroyInstance();
+    AsyncTaskPool::destoryInstance();
+    UserDefault::destroyInstance();
 
     // A later context starts from GL's defaults, not from what this one cached.
     GL::invalidateStateCache();

@@ -1,8 +1,11 @@
 #include "runtime/gxUtils.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/time.h>
+
+#include "renderer/GXAffineTransform.h"
+#include "scene/GXNode.h"
 
 namespace gx {
 
@@ -27,6 +30,55 @@ double atof(const char* text)
         }
     }
     return std::strtod(buffer, nullptr);
+}
+
+double gettime()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1000000.0;
+}
+
+int64_t getTimeInMilliseconds()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+}
+
+std::vector<Node*> findChildren(const Node& node, const std::string& name)
+{
+    std::vector<Node*> found;
+    node.enumerateChildren(name, [&found](Node* child) {
+        found.push_back(child);
+        return false;  // keep searching
+    });
+    return found;
+}
+
+Rect getCascadeBoundingBox(Node* node)
+{
+    Rect box;
+    bool merged = false;
+    auto add = [&box, &merged](const Rect& rect) {
+        box = merged ? box.unionWithRect(rect) : rect;
+        merged = true;
+    };
+    for (Node* child : node->getChildren()) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        const Rect childBox = getCascadeBoundingBox(child);
+        if (childBox.size.width > 0 && childBox.size.height > 0) {
+            add(childBox);
+        }
+    }
+    const Size& content = node->getContentSize();
+    if (content.width > 0 && content.height > 0) {
+        add(RectApplyAffineTransform(Rect(0, 0, content.width, content.height),
+                                     node->getNodeToWorldAffineTransform()));
+    }
+    return box;
 }
 
 }  // namespace utils

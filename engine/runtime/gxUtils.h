@@ -1,13 +1,38 @@
 #pragma once
-// Small free helpers shared across the engine.
+// Small free helpers shared across the engine: number parsing, power-of-two
+// rounding, wall-clock readings, node-tree queries and the screen capture.
+//
+// Threads: atof, gxNextPOT and the clock readings run on any thread; the tree
+// queries and captureScreen on the main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "renderer/GXGeometry.h"
 
 namespace gx {
+
+class Node;
 
 namespace utils {
 // Text to number as the property-list reader wants it: at most seven digits
 // after the first decimal point are read (the text is cut there, exponent
 // included), the rest as strtod reads it. A null text gives 0.0.
 double atof(const char* text);
+
+// The wall clock: seconds (with microseconds) and whole milliseconds since the epoch.
+double gettime();
+int64_t getTimeInMilliseconds();
+
+// The nodes that node.enumerateChildren(name) meets, in that order (not retained).
+std::vector<Node*> findChildren(const Node& node, const std::string& name);
+
+// The world-space box of the node's content and of its visible children's
+// boxes, recursively; children whose box is empty add nothing. The node's own
+// content counts even when the node itself is hidden. Rect::ZERO when nothing counts.
+Rect getCascadeBoundingBox(Node* node);
 }  // namespace utils
 
 // The smallest power of two at or above x, for 1 <= x <= 2^30; 0 for 0 and
