@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "Entity.h"
-#include "Kit.h"
+#include "Kit_random.h"
 #include "System.h"
 #include "components/CollisionComponent.h"
-#include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "renderer/GXVec2.h"

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "InChild.h"
-#include "Kit.h"
+#include "Kit_files.h"
+#include "Kit_log.h"
 #include "support/TestSupport.h"
 
 namespace gametest {
