@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "CapturedLog.h"
 #include "ValTree.h"
 #include "components/AIComponent.h"
+#include "support/CapturedLog.h"
 
 namespace {
 

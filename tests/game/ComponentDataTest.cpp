@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Area.h"
-#include "CapturedLog.h"
 #include "Entity.h"
 #include "ValTree.h"
 #include "components/AIComponent.h"
@@ -28,6 +27,7 @@
 #include "components/SecretComponent.h"
 #include "components/ShadowComponent.h"
 #include "renderer/GXVec2.h"
+#include "support/CapturedLog.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "InChild.h"
 #include "Kit_files.h"
 #include "Kit_log.h"
+#include "support/InChild.h"
 #include "support/TestSupport.h"
 
 namespace gametest {
