@@ -140,6 +140,51 @@ enum : ButtonType {
 constexpr int kNumButtons = 12;
 constexpr int kNumPlayers = 2;
 
+// The terrain styles of Words::kStyles, in its numbering.
+enum : StyleType {
+    kStyleLight1 = 1,
+    kStyleLight2 = 2,
+    kStyleLight3 = 3,
+    kStyleDark1 = 4,
+    kStyleDark2 = 5,
+    kStyleDark3 = 6,
+    kStyleMountain1 = 7,
+    kStyleMountain2 = 8,
+    kStyleMountain3 = 9,
+    kStyleSand = 10,
+    kStyleLake = 11,
+    kStyleSea = 12,
+    kStyleRiver = 13,
+    kStyleWaterfall = 14,
+};
+
+// Bits of an area's flag word (Words::kFlags). The upper half holds the
+// numbers 1..32 (flagNumberBit); on a gate cell of a maze, bits 60..63 tell
+// which sides carry the gate (gateSideBit).
+enum : uint64_t {
+    kFlagHome = 0x2,
+    kFlagRefill = 0x4,
+    kFlagInterest = 0x8,
+    kFlagEntrance = 0x10,
+    kFlagSecret = 0x20,
+    kFlagCorridor = 0x10000,
+    kFlagStore = 0x20000,
+    kFlagStairs = 0x40000,
+    kFlagWaterfall = 0x80000,
+    kFlagRewardItem = 0x100000,
+    kFlagGate = 0x200000,
+    kFlagNumbers = 0xFFFFFFFF00000000,
+};
+// The bit of number n (1..32).
+constexpr uint64_t flagNumberBit(int n)
+{
+    return uint64_t(1) << (31 + n);
+}
+constexpr uint64_t gateSideBit(Dir side)
+{
+    return uint64_t(1) << (60 + side);
+}
+
 enum : InputType {
     kInputKeyboard = 0,
     kInputXbox360 = 1,

@@ -33,14 +33,18 @@ bool isBlocked(const CellList& blocked, const Cell& cell)
 
 }  // namespace
 
-void Pathfinder::pathfind(const Cell& start, const Cell& goal, CellCosts& costs, CellLinks& predecessors,
-                          const CellList& blocked, bool exhaustive, int maxSteps) const
+// The search behind pathfind and getCosts; predecessors may be null when
+// nobody will read them.
+void Pathfinder::search(const Cell& start, const Cell& goal, CellCosts& costs, CellLinks* predecessors,
+                        const CellList& blocked, bool exhaustive, int maxSteps) const
 {
     const int width = pathfindWidth();
     const int height = pathfindHeight();
     OpenList open;
     open.push({1, start});
-    predecessors[start] = start;
+    if (predecessors != nullptr) {
+        (*predecessors)[start] = start;
+    }
     costs[start] = 1;
     if (maxSteps <= 0) {
         return;
@@ -67,12 +71,16 @@ void Pathfinder::pathfind(const Cell& start, const Cell& goal, CellCosts& costs,
                 continue;
             }
             const int cost = currentCost + pathfindCost(current.first, current.second, dir);
-            auto known = costs.find(next);
-            if (known != costs.end() && !(cost < known->second)) {
-                continue;
+            auto [known, added] = costs.try_emplace(next, cost);
+            if (!added) {
+                if (!(cost < known->second)) {
+                    continue;
+                }
+                known->second = cost;
             }
-            predecessors[next] = current;
-            costs[next] = cost;
+            if (predecessors != nullptr) {
+                predecessors->insert_or_assign(next, current);
+            }
             int priority = cost;
             if (!exhaustive) {
                 priority += std::abs(next.first - goal.first) + std::abs(next.second - goal.second);
@@ -86,10 +94,18 @@ void Pathfinder::pathfind(const Cell& start, const Cell& goal, CellCosts& costs,
     }
 }
 
+void Pathfinder::pathfind(const Cell& start, const Cell& goal, CellCosts& costs, CellLinks& predecessors,
+                          const CellList& blocked, bool exhaustive, int maxSteps) const
+{
+    search(start, goal, costs, &predecessors, blocked, exhaustive, maxSteps);
+}
+
 void Pathfinder::getCosts(const Cell& start, CellCosts& costs, int maxSteps) const
 {
-    CellLinks predecessors;
-    pathfind(start, Cell(0, 0), costs, predecessors, CellList(), true, maxSteps);
+    // A flood usually reaches most of the grid: size the table once.
+    costs.reserve(costs.size() + static_cast<size_t>(std::max(0, pathfindWidth())) *
+                                     static_cast<size_t>(std::max(0, pathfindHeight())));
+    search(start, Cell(0, 0), costs, nullptr, CellList(), true, maxSteps);
 }
 
 void Pathfinder::getPath(const Cell& start, const Cell& goal, CellList& path, const CellList& blocked,

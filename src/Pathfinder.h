@@ -65,6 +65,10 @@ public:
 
 protected:
     ~Pathfinder() = default;
+
+private:
+    void search(const Cell& start, const Cell& goal, CellCosts& costs, CellLinks* predecessors,
+                const CellList& blocked, bool exhaustive, int maxSteps) const;
 };
 
 // A cell against a position: x and y only, z is ignored.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/ActionTestSupport.h"
 #include "actions/GXAction.h"
 #include "actions/GXActionManager.h"
-#include "runtime/GXDirector.h"
 #include "scene/GXNode.h"
 
 namespace {
@@ -66,28 +66,12 @@ private:
     std::string _name;
 };
 
-class ActionManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        manager = new ActionManager();
-        node = Node::create();
-        node->retain();
-    }
-    void TearDown() override
-    {
-        manager->release();
-        node->release();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
-    }
-    ActionManager* manager = nullptr;
-    Node* node = nullptr;
-};
+// Its own manager and node, and a log that outlives the autoreleased actions
+// (the fixture drains the pool before the log goes).
+using ActionManagerTest = actiontest::ActionFixture;
 
 TEST_F(ActionManagerTest, ActionsFinishingTogetherAreStoppedRemovedAndTheTargetReleased)
 {
-    std::vector<std::string> log;
     unsigned int before = node->getReferenceCount();
     for (const char* name : {"a", "b", "c"}) {
         manager->addAction(ScriptAction::create(1, nullptr, &log, name), node, false);
@@ -103,7 +87,6 @@ TEST_F(ActionManagerTest, ActionsFinishingTogetherAreStoppedRemovedAndTheTargetR
 
 TEST_F(ActionManagerTest, StoppingAllActionsFromInsideAStepReleasesWithoutStop)
 {
-    std::vector<std::string> log;
     auto* first = ScriptAction::create(5, [this](ScriptAction*) { manager->removeAllActionsFromTarget(node); },
                                        &log, "first");
     manager->addAction(first, node, false);
@@ -115,7 +98,6 @@ TEST_F(ActionManagerTest, StoppingAllActionsFromInsideAStepReleasesWithoutStop)
 
 TEST_F(ActionManagerTest, AFinishedActionWhoseStopRemovesItIsStillReleased)
 {
-    std::vector<std::string> log;
     auto* action = ScriptAction::create(1, nullptr, &log, "a");
     action->onStop = [this] { manager->removeAllActionsFromTarget(node); };
     manager->addAction(action, node, false);
@@ -129,7 +111,6 @@ TEST_F(ActionManagerTest, AFinishedActionWhoseStopRemovesItIsStillReleased)
 
 TEST_F(ActionManagerTest, RemovingAnEarlierActionDoesNotSkipTheNext)
 {
-    std::vector<std::string> log;
     auto* early = ScriptAction::create(5, nullptr, &log, "early");
     manager->addAction(early, node, false);
     manager->addAction(ScriptAction::create(5, [&](ScriptAction*) { manager->removeAction(early); }, &log, "remover"),
@@ -141,7 +122,6 @@ TEST_F(ActionManagerTest, RemovingAnEarlierActionDoesNotSkipTheNext)
 
 TEST_F(ActionManagerTest, ActionAddedDuringAStepIsStartedAndSteppedInTheSameFrame)
 {
-    std::vector<std::string> log;
     bool added = false;
     manager->addAction(ScriptAction::create(5,
                                             [&](ScriptAction*) {
@@ -159,7 +139,6 @@ TEST_F(ActionManagerTest, ActionAddedDuringAStepIsStartedAndSteppedInTheSameFram
 
 TEST_F(ActionManagerTest, PausedRecordsAndTheirResumption)
 {
-    std::vector<std::string> log;
     auto* other = Node::create();
     other->retain();
     manager->addAction(ScriptAction::create(5, nullptr, &log, "n"), node, true);

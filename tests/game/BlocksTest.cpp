@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "Blocks.h"
 #include "Constants.h"
 #include "KitTypes.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -483,14 +483,14 @@ TEST_F(BlocksTest, ShapesStayInTheirAreaExceptRectangles)
 
 TEST_F(BlocksTest, AccessorsAllocateNothing)
 {
-    if (!gametest::countingAllocations()) {
+    if (!testsupport::countingAllocations()) {
         GTEST_SKIP() << "allocations are counted in the sanitized build only";
     }
     number();
     const std::string condition = "rand1 > 0.5";
     const std::vector<TileType> list{kTileWall, kTileRock};
     const V3i area(1, 1, kZ);
-    gametest::AllocationCount count;
+    testsupport::AllocationCount count;
     int sum = 0;
     for (int i = -10; i < 10; ++i) {
         sum += Blocks::get(area, i, i) + Blocks::getRand1(area, i, -i) + Blocks::getHeight(area, i, 2);

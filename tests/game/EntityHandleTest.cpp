@@ -4,7 +4,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "Entity.h"
 #include "System.h"
 #include "ValTree.h"
@@ -20,6 +19,7 @@
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -262,7 +262,7 @@ TEST_F(EntityHandle, TheBossIsTheFirstCreatureWithExplosions)
 
 TEST_F(EntityHandle, BuildingOneAllocatesNothing)
 {
-    if (!gametest::countingAllocations()) {
+    if (!testsupport::countingAllocations()) {
         GTEST_SKIP() << "allocations are counted in the sanitized build";
     }
     const uint32_t eid = Entity::create();
@@ -282,7 +282,7 @@ TEST_F(EntityHandle, BuildingOneAllocatesNothing)
     };
     lookAtAll(ent);
     ent.clear();
-    gametest::AllocationCount count;
+    testsupport::AllocationCount count;
     System::Ent again(eid);
     lookAtAll(again);
     lookAtAll(ent);

@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "InChild.h"
 #include "Kit.h"
 #include "ValTree.h"
@@ -291,7 +291,7 @@ TEST(ValTree, ComparesValueTextsOnly)
 
 TEST(ValTree, MissedLookupsAllocateNothing)
 {
-    if (!gametest::countingAllocations()) {
+    if (!testsupport::countingAllocations()) {
         GTEST_SKIP() << "allocations are counted in the sanitized build";
     }
     ValTree tree;
@@ -299,12 +299,12 @@ TEST(ValTree, MissedLookupsAllocateNothing)
     const std::string longKey(100, 'k');
     const std::string path = "alpha." + longKey + ".delta";
     {
-        gametest::AllocationCount probe;
+        testsupport::AllocationCount probe;
         std::string allocated(200, 'p');
         ASSERT_GT(probe.allocations(), 0u) << "the counter counts";
     }
     ValTree::null();  // its first use registers its destruction at exit
-    gametest::AllocationCount count;
+    testsupport::AllocationCount count;
     const ValTree& a = tree.getChild(longKey);
     const ValTree& b = tree.query(path);
     const ValTree& c = tree.query("alpha.beta");

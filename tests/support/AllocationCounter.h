@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace gametest {
+namespace testsupport {
 
 bool countingAllocations();
 size_t allocationsSoFar();
@@ -19,4 +19,4 @@ private:
     size_t _start;
 };
 
-}  // namespace gametest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <atomic>
 
@@ -39,7 +39,7 @@ const bool gHooked = false;
 
 #endif
 
-namespace gametest {
+namespace testsupport {
 
 bool countingAllocations()
 {
@@ -51,4 +51,4 @@ size_t allocationsSoFar()
     return gAllocations.load(std::memory_order_relaxed);
 }
 
-}  // namespace gametest
+}  // namespace testsupport
