@@ -10,12 +10,12 @@ packages=(
   libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
   libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libx11-dev
   libois-dev libxxhash-dev libtinyxml2-dev libpolyclipping-dev
-  uthash-dev fonts-freefont-ttf
+  uthash-dev fonts-freefont-ttf fonts-dejavu-core
   # the authorities that the HTTP client verifies TLS peers against
   ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils zip unzip python3 openssl
+  xvfb xauth xdotool x11-utils zip unzip python3 openssl imagemagick pngcheck
 )
 
 missing=()

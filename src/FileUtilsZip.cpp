@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/GXZipUtils.h"
 #include "runtime/GXConsole.h"
 
 const FileUtilsZip::File FileUtilsZip::blankFile{};
@@ -117,7 +118,19 @@ FileUtilsZip::EntryRead FileUtilsZip::readEntry(const std::string& filename, gx:
     if (file.size == 0) {
         return EntryRead::NotInArchive;
     }
-    if (gx::unzGoToFilePos(_zip, &file.pos) != gx::UNZ_OK || gx::unzOpenCurrentFile(_zip) != gx::UNZ_OK) {
+    gx::unz_file_info64_s info{};
+    if (gx::unzGoToFilePos(_zip, &file.pos) != gx::UNZ_OK ||
+        gx::unzGetCurrentFileInfo64(_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != gx::UNZ_OK) {
+        return EntryRead::NotInArchive;
+    }
+    if (!gx::ZipUtils::isPlausibleEntrySize(info.compressedSize, info.uncompressedSize)) {
+        // A damaged header must not make us reserve gigabytes.
+        gx::log("FileUtilsZip: %s: damaged entry (states %llu bytes from %llu)", file.name.c_str(),
+                static_cast<unsigned long long>(info.uncompressedSize),
+                static_cast<unsigned long long>(info.compressedSize));
+        return EntryRead::Failed;
+    }
+    if (gx::unzOpenCurrentFile(_zip) != gx::UNZ_OK) {
         return EntryRead::NotInArchive;
     }
     auto* buffer = static_cast<unsigned char*>(std::malloc(size_t(file.size) + 1));

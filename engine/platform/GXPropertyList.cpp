@@ -84,6 +84,9 @@ void DictMaker::startElement(void*, const char* name, const char**)
         _stateStack.push(SAXState::DICT);
         _dictStack.push(_curDict);
     } else if (named(name, "key")) {
+        // An empty <key></key> brings no text at all, so the key starts empty
+        // rather than keeping the previous one.
+        _curKey.clear();
         _state = SAXState::KEY;
     } else if (named(name, "integer")) {
         _state = SAXState::INT;
@@ -185,7 +188,8 @@ void DictMaker::textHandler(void*, const char* s, int len)
     }
     switch (_state) {
     case SAXState::KEY:
-        _curKey.assign(s, static_cast<size_t>(len));
+        // A key may arrive in pieces (text around a comment).
+        _curKey.append(s, static_cast<size_t>(len));
         break;
     case SAXState::INT:
     case SAXState::REAL:

@@ -3,6 +3,10 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "platform/GXFileUtils.h"
+#include "runtime/GXString.h"
+#include "runtime/GXValue.h"
+
 namespace gx {
 
 __Array* __Array::create()
@@ -47,6 +51,22 @@ __Array* __Array::createWithCapacity(int64_t capacity)
 __Array* __Array::createWithArray(__Array* otherArray)
 {
     return otherArray->clone();
+}
+
+__Array* __Array::createWithContentsOfFile(const std::string& fileName)
+{
+    return createWithContentsOfFileThreadSafe(fileName);
+}
+
+__Array* __Array::createWithContentsOfFileThreadSafe(const std::string& fileName)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const ValueVector values = files != nullptr ? files->getValueVectorFromFile(fileName) : ValueVector();
+    __Array* array = createWithCapacity(static_cast<int64_t>(values.size()));
+    for (const Value& value : values) {
+        array->addObject(__String::create(value.asString()));
+    }
+    return array;
 }
 
 __Array::~__Array()

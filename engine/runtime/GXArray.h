@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "runtime/GXRef.h"
 #include "runtime/gxCArray.h"
@@ -11,12 +12,14 @@
 namespace gx {
 
 class __Array;
+class __String;
 
 // Visits engine data objects; no visitor is needed by the game yet.
 class DataVisitor {
 public:
     virtual ~DataVisitor() = default;
     virtual void visit(const __Array* array) = 0;
+    virtual void visit(const __String* text) = 0;
 };
 
 class __Array : public Ref, public Clonable {
@@ -27,6 +30,12 @@ public:
     static __Array* create(Ref* object, ...);
     static __Array* createWithCapacity(int64_t capacity);
     static __Array* createWithArray(__Array* otherArray);
+    // A property-list array file, read through the file utilities: one
+    // __String per value, in order, each the value's text. Empty when the
+    // file cannot be read.
+    static __Array* createWithContentsOfFile(const std::string& fileName);
+    // The same; kept for loader threads, which it equally suits.
+    static __Array* createWithContentsOfFileThreadSafe(const std::string& fileName);
 
     ~__Array() override;
 

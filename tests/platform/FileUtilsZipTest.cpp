@@ -235,3 +235,36 @@ TEST_F(ArchiveTest, SoundCallbacksReadAndSeekWithAHandleEach)
     }
     EXPECT_EQ(bad, 0);
 }
+
+TEST_F(ArchiveTest, AnEntryStatingAnImpossibleSizeIsRefusedBeforeReservingIt)
+{
+    const std::string name = "Assets/Data/World.txt";
+    for (uint32_t stated : {0xFFFFFFF0u, 900000000u}) {
+        // The size field of the entry's local and central headers alike.
+        std::string bytes = testsupport::readFile(_archive);
+        const struct {
+            const char* signature;
+            size_t sizeAt;
+            size_t nameAt;
+        } headers[] = {{"PK\x03\x04", 22, 30}, {"PK\x01\x02", 24, 46}};
+        for (const auto& header : headers) {
+            for (size_t pos = bytes.find(header.signature); pos != std::string::npos;
+                 pos = bytes.find(header.signature, pos + 4)) {
+                if (bytes.compare(pos + header.nameAt, name.size(), name) == 0) {
+                    for (int i = 0; i < 4; ++i) {
+                        bytes[pos + header.sizeAt + i] = static_cast<char>(stated >> (8 * i));
+                    }
+                }
+            }
+        }
+        const std::string archive = put("huge" + std::to_string(stated) + "/Assets.zp", bytes);
+        FileUtilsZip* zip = install(archive);
+        ASSERT_NE(zip, nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(zip->getDataFromFile("World.txt").isNull()) << stated;
+        const std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(logged, "FileUtilsZip: Assets/Data/World.txt: damaged entry (states " + std::to_string(stated) +
+                              " bytes from 11)\n");
+        EXPECT_EQ(zip->getStringFromFile("Hero.png"), "PNG");
+    }
+}

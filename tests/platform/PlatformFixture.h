@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/GXFileUtils-linux.h"
+#include "runtime/GXConsole.h"
 #include "support/TestSupport.h"
 
 namespace platformtest {
@@ -81,6 +84,43 @@ protected:
     ScopedEnv _home{"HOME", (_dir.path() + "/home").c_str()};
     ScopedEnv _config{"XDG_CONFIG_HOME", (_dir.path() + "/config").c_str()};
     OpenFileUtils* _files = nullptr;
+};
+
+// Collects the engine's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        lines().clear();
+        gx::setLogSink(&LogCapture::record);
+    }
+    ~LogCapture() { gx::setLogSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+
+private:
+    static void record(const char* line) { lines().emplace_back(line); }
+};
+
+// Names the cases of a parameterised table after their `name` field, so the
+// test list reads "Image/BadFiles.X/png_cut_short_0" and stays the same from
+// run to run.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const
+    {
+        std::string id;
+        for (const char* c = info.param.name; *c != '\0'; ++c) {
+            id += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return id + "_" + std::to_string(info.index);
+    }
 };
 
 // Bytes that no compressor shrinks, the same for the same seed.

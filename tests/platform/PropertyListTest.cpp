@@ -112,6 +112,20 @@ TEST_F(FileAccessTest, ReaderRulesForNumbersKeysAndNesting)
     EXPECT_EQ(map, (ValueMap{{"inner", Value(ValueMap{{"a", Value(1)}})}, {"x", Value("last")}}));
 }
 
+TEST_F(FileAccessTest, KeysStartEmptyAndGatherEveryPiece)
+{
+    // An empty key must not file the next value under the key before it,
+    // and a key split by a comment is the whole key.
+    EXPECT_EQ(mapOf("<dict><key>a</key><integer>1</integer><key></key><integer>2</integer>"
+                    "<key>b<!--c-->d</key><integer>3</integer></dict>"),
+              (ValueMap{{"a", Value(1)}, {"", Value(2)}, {"bd", Value(3)}}));
+
+    ValueMap dict{{"", Value("empty")}, {"k", Value("kept")}};
+    const std::string path = _dir.file("EmptyKey.plist");
+    ASSERT_TRUE(_files->writeToFile(dict, path));
+    EXPECT_EQ(_files->getValueMapFromFile(path), dict);
+}
+
 TEST_F(FileAccessTest, ContainersOutsideTheRootAreDropped)
 {
     // The array under "a" is closed and then replaced by a string; a second

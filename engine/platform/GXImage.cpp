@@ -1,0 +1,562 @@
+// Image: containers, format recognition, the PNG decoder and writer, and the
+// TGA hand-over. Sections: premultiplication, loading, PNG reading, TGA,
+// saving, format table queries.
+#include "platform/GXImage.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/GXFileUtils.h"
+#include "platform/GXTGAlib.h"
+#include "platform/GXZipUtils.h"
+#include "runtime/GXConsole.h"
+
+namespace gx {
+
+bool Image::_PVRHaveAlphaPremultiplied = false;
+
+namespace {
+
+// Multiplies colour by alpha for a run of RGBA8888 pixels: no branch per
+// pixel, so the compiler can keep it in vector registers.
+void premultiplyPixels(unsigned char* p, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
+        const unsigned scale = p[3] + 1u;
+        p[0] = static_cast<unsigned char>((p[0] * scale) >> 8);
+        p[1] = static_cast<unsigned char>((p[1] * scale) >> 8);
+        p[2] = static_cast<unsigned char>((p[2] * scale) >> 8);
+    }
+}
+
+}  // namespace
+
+Image::Image() = default;
+
+Image::~Image()
+{
+    releaseData();
+}
+
+void Image::releaseData()
+{
+    if (_unpack) {
+        for (int i = 0; i < _numberOfMipmaps; ++i) {
+            delete[] _mipmaps[i].address;
+        }
+    } else {
+        std::free(_data);
+    }
+    for (_MipmapInfo& level : _mipmaps) {
+        level = _MipmapInfo();
+    }
+    _numberOfMipmaps = 0;
+    _unpack = false;
+    _data = nullptr;
+    _dataLen = 0;
+}
+
+void Image::fail(const char* why)
+{
+    _failure = why;
+}
+
+void Image::premultipliedAlpha()
+{
+    GX_ASSERT(_renderFormat == PixelFormat::RGBA8888, "premultipliedAlpha needs RGBA8888 pixels");
+    premultiplyPixels(_data, size_t(_width) * size_t(_height));
+    _hasPremultipliedAlpha = true;
+}
+
+void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
+{
+    _PVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
+}
+
+// ---- loading ------------------------------------------------------------------------
+
+bool Image::initWithImageFile(const std::string& path)
+{
+    FileUtils* files = FileUtils::getInstance();
+    _filePath = files != nullptr ? files->fullPathForFilename(path) : std::string();
+    if (_filePath.empty()) {
+        log("Image: %s: file not found", path.c_str());
+        return false;
+    }
+    return initWithImageFileThreadSafe(_filePath);
+}
+
+bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
+{
+    _filePath = fullpath;
+    FileUtils* files = FileUtils::getInstance();
+    const Data data = files != nullptr ? files->getDataFromFile(fullpath) : Data();
+    if (data.isNull()) {
+        log("Image: %s: cannot read the file, or it is empty", fullpath.c_str());
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
+{
+    _failure.clear();
+    if (data == nullptr || dataLen < 1) {
+        fail("no bytes");
+    } else if (decode(data, dataLen)) {
+        return true;
+    }
+    log("Image: %s: %s", _filePath.empty() ? "(memory)" : _filePath.c_str(), _failure.c_str());
+    return false;
+}
+
+bool Image::isPng(const unsigned char* data, ssize_t dataLen)
+{
+    static const unsigned char signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return dataLen >= 9 && std::memcmp(data, signature, sizeof signature) == 0;
+}
+
+bool Image::isJpg(const unsigned char* data, ssize_t dataLen)
+{
+    return dataLen >= 5 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+bool Image::isTiff(const unsigned char* data, ssize_t dataLen)
+{
+    return dataLen >= 5 && ((std::memcmp(data, "II\x2A\x00", 4) == 0) || std::memcmp(data, "MM\x00\x2A", 4) == 0);
+}
+
+bool Image::isWebp(const unsigned char* data, ssize_t dataLen)
+{
+    return dataLen >= 13 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen)
+{
+    if (isPng(data, dataLen)) {
+        return Format::PNG;
+    }
+    if (isJpg(data, dataLen)) {
+        return Format::JPG;
+    }
+    if (isTiff(data, dataLen)) {
+        return Format::TIFF;
+    }
+    if (isWebp(data, dataLen)) {
+        return Format::WEBP;
+    }
+    return Format::UNKNOWN;
+}
+
+bool Image::decode(const unsigned char* data, ssize_t dataLen)
+{
+    unsigned char* unpacked = nullptr;
+    if (ZipUtils::isGXZBuffer(data, dataLen)) {
+        const int length = ZipUtils::inflateGXZBuffer(data, dataLen, &unpacked);
+        if (length <= 0) {
+            std::free(unpacked);
+            fail("GXZ container does not unwrap to its stated length");
+            return false;
+        }
+        data = unpacked;
+        dataLen = length;
+    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
+        const int64_t length = ZipUtils::inflateMemory(data, dataLen, &unpacked);
+        if (length <= 0) {
+            fail("gzip data does not inflate");
+            return false;
+        }
+        data = unpacked;
+        dataLen = static_cast<ssize_t>(length);
+    }
+
+    bool decoded = false;
+    switch (detectFormat(data, dataLen)) {
+    case Format::PNG: decoded = initWithPngData(data, dataLen); break;
+    case Format::JPG: decoded = initWithJpgData(data, dataLen); break;
+    case Format::TIFF: decoded = initWithTiffData(data, dataLen); break;
+    case Format::WEBP: decoded = initWithWebpData(data, dataLen); break;
+    default: {
+        _fileType = Format::UNKNOWN;
+        sImageTGA* tga = tgaLoadBuffer(data, dataLen);
+        if (tga == nullptr) {
+            fail("out of memory");
+        } else if (tga->status == TGA_OK) {
+            decoded = initWithTGAData(tga);
+        } else if (tga->status == TGA_ERROR_READING_FILE) {
+            fail("TGA pixel data is cut short");
+        } else if (tga->status == TGA_ERROR_INDEXED_COLOR) {
+            fail("colour-mapped TGA is not supported");
+        } else {
+            fail("not an image format this engine reads");
+        }
+        tgaDestroy(tga);
+        break;
+    }
+    }
+    std::free(unpacked);
+    return decoded;
+}
+
+bool Image::initWithJpgData(const unsigned char*, ssize_t)
+{
+    _fileType = Format::JPG;
+    fail("JPEG images are not supported");
+    return false;
+}
+
+bool Image::initWithTiffData(const unsigned char*, ssize_t)
+{
+    _fileType = Format::TIFF;
+    fail("TIFF images are not supported");
+    return false;
+}
+
+bool Image::initWithWebpData(const unsigned char*, ssize_t)
+{
+    _fileType = Format::WEBP;
+    fail("WebP images are not supported");
+    return false;
+}
+
+bool Image::initWithRawData(const unsigned char* data, ssize_t, int width, int height, int, bool preMulti)
+{
+    if (width <= 0 || height <= 0 || data == nullptr) {
+        return false;
+    }
+    const size_t length = size_t(width) * size_t(height) * 4;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(length));
+    if (pixels == nullptr) {
+        return false;
+    }
+    releaseData();
+    std::memcpy(pixels, data, length);
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(length);
+    _width = width;
+    _height = height;
+    _hasPremultipliedAlpha = preMulti;
+    _renderFormat = PixelFormat::RGBA8888;
+    return true;
+}
+
+// ---- PNG reading ----------------------------------------------------------------------
+//
+// libpng reports errors by longjmp back to the setjmp in the caller, so the
+// functions between hold no objects with destructors, and locals changed
+// after setjmp are volatile.
+
+namespace {
+
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t offset;
+    char message[160];
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset) {
+        png_error(png, "pngReaderCallback failed");
+    }
+    std::memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+}
+
+void pngError(png_structp png, png_const_charp message)
+{
+    auto* text = static_cast<char*>(png_get_error_ptr(png));
+    std::snprintf(text, sizeof(PngSource::message), "PNG: %s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings (an unknown chunk, a bad ancillary CRC) do not stop the load.
+void pngWarning(png_structp, png_const_charp) {}
+
+// Runs on every row libpng hands out, after its own transformations.
+void pngPremultiplyRow(png_structp, png_row_infop row, png_bytep data)
+{
+    if (row->color_type == PNG_COLOR_TYPE_RGB_ALPHA && row->bit_depth == 8) {
+        premultiplyPixels(data, row->width);
+    }
+}
+
+}  // namespace
+
+bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
+{
+    _fileType = Format::PNG;
+    if (dataLen < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        fail("PNG: bad signature");
+        return false;
+    }
+    PngSource source{data, static_cast<size_t>(dataLen), 0, "PNG: out of memory"};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source.message, pngError, pngWarning);
+    if (png == nullptr) {
+        fail(source.message);
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        fail(source.message);
+        return false;
+    }
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        std::free(rows);
+        png_destroy_read_struct(&png, &info, nullptr);
+        releaseData();
+        fail(source.message);
+        return false;
+    }
+    png_set_read_fn(png, &source, pngRead);
+    png_read_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    int bitDepth = png_get_bit_depth(png, info);
+    const int colorType = png_get_color_type(png, info);
+
+    // deflate expands at most kMaxInflateRatio times, so a header whose
+    // rows need more than the file can inflate to is damaged: refuse it
+    // before reserving the pixels.
+    const uint64_t rawRow = (uint64_t(width) * png_get_channels(png, info) * uint64_t(bitDepth) + 7) / 8 + 1;
+    if (rawRow * height > uint64_t(dataLen) * ZipUtils::kMaxInflateRatio + 4096) {
+        png_error(png, "image size beyond what its data holds");
+    }
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        bitDepth = 8;
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(png);
+    }
+    if (bitDepth == 16) {
+        png_set_strip_16(png);
+    } else if (bitDepth < 8) {
+        png_set_packing(png);
+    }
+    png_set_interlace_handling(png);
+    // Premultiplied while each row is still in cache, in the same pass that
+    // decodes it.
+    png_set_read_user_transform_fn(png, pngPremultiplyRow);
+    png_read_update_info(png, info);
+
+    switch (png_get_color_type(png, info)) {
+    case PNG_COLOR_TYPE_GRAY: _renderFormat = PixelFormat::I8; break;
+    case PNG_COLOR_TYPE_RGB: _renderFormat = PixelFormat::RGB888; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: _renderFormat = PixelFormat::AI88; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: _renderFormat = PixelFormat::RGBA8888; break;
+    default: break;
+    }
+    _width = static_cast<int>(width);
+    _height = static_cast<int>(height);
+
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    releaseData();
+    _data = static_cast<unsigned char*>(std::malloc(rowBytes * height));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    if (_data == nullptr || rows == nullptr) {
+        png_error(png, "out of memory");
+    }
+    _dataLen = static_cast<ssize_t>(rowBytes * height);
+    for (png_uint_32 i = 0; i < height; ++i) {
+        rows[i] = _data + size_t(i) * rowBytes;
+    }
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+
+    _hasPremultipliedAlpha = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA;
+    std::free(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// ---- TGA ----------------------------------------------------------------------------------
+
+bool Image::initWithTGAData(sImageTGA* tga)
+{
+    PixelFormat format = PixelFormat::NONE;
+    if (tga->type == 2 || tga->type == 10) {
+        if (tga->pixelDepth == 16) {
+            format = PixelFormat::RGB5A1;
+        } else if (tga->pixelDepth == 24) {
+            format = PixelFormat::RGB888;
+        } else if (tga->pixelDepth == 32) {
+            format = PixelFormat::RGBA8888;
+        }
+    } else if (tga->type == 3 && tga->pixelDepth == 8) {
+        format = PixelFormat::I8;
+    }
+    if (format == PixelFormat::NONE) {
+        std::free(tga->imageData);
+        tga->imageData = nullptr;
+        fail("TGA pixel depth not supported for its image type");
+        return false;
+    }
+    // The reader leaves the bottom row first; every image here is held top
+    // row first.
+    tga->flipped = 1;
+    tgaFlipImage(tga);
+    if (tga->flipped != 0) {
+        fail("out of memory");
+        return false;
+    }
+    const size_t pixels = size_t(tga->width) * size_t(tga->height);
+    if (format == PixelFormat::RGB5A1) {
+        // The file's words are A RRRRR GGGGG BBBBB; the texture wants
+        // RRRRR GGGGG BBBBB A. Without attribute bits the top bit is not
+        // alpha, and the pixel is opaque.
+        const bool hasAlphaBit = tga->attributeBits > 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            unsigned char* p = tga->imageData + i * 2;
+            const uint16_t file = static_cast<uint16_t>(p[0] | (p[1] << 8));
+            const uint16_t alpha = hasAlphaBit ? (file >> 15) : 1;
+            const uint16_t word = static_cast<uint16_t>(((file & 0x7FFF) << 1) | alpha);
+            std::memcpy(p, &word, 2);
+        }
+    }
+    releaseData();
+    _renderFormat = format;
+    _width = tga->width;
+    _height = tga->height;
+    _data = tga->imageData;
+    _dataLen = static_cast<ssize_t>(pixels * (tga->pixelDepth / 8));
+    tga->imageData = nullptr;
+    _fileType = Format::TGA;
+    _hasPremultipliedAlpha = false;
+    return true;
+}
+
+// ---- saving -------------------------------------------------------------------------------
+
+bool Image::saveToFile(const std::string& filename, bool isToRGB)
+{
+    const auto& table = TexturePixelFormats::getPixelFormatInfoMap();
+    const auto row = table.find(_renderFormat);
+    const char* refusal = nullptr;
+    if (row == table.end() || row->second.compressed) {
+        refusal = "compressed or unknown pixel format";
+    } else if (_renderFormat != PixelFormat::RGBA8888 && _renderFormat != PixelFormat::RGB888) {
+        refusal = "only RGBA8888 and RGB888 images can be saved";
+    } else if (_data == nullptr) {
+        refusal = "no pixels";
+    }
+    if (refusal == nullptr) {
+        FileUtils* files = FileUtils::getInstance();
+        const std::string extension = files != nullptr ? files->getFileExtension(filename) : std::string();
+        if (extension == ".png") {
+            return saveImageToPNG(filename, isToRGB);
+        }
+        if (extension == ".jpg") {
+            return saveImageToJPG(filename);
+        }
+        refusal = "only .png names can be saved";
+    }
+    log("Image: %s: cannot save: %s", filename.c_str(), refusal);
+    return false;
+}
+
+bool Image::saveImageToJPG(const std::string& filePath)
+{
+    log("Image: %s: cannot save: JPEG writing is not supported", filePath.c_str());
+    return false;
+}
+
+bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::string path = files != nullptr ? files->getSuitableFOpen(filePath) : filePath;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        log("Image: %s: cannot open for writing", filePath.c_str());
+        return false;
+    }
+    char message[sizeof(PngSource::message)] = "PNG: out of memory";
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    png_bytep* volatile rows = nullptr;
+    auto abandon = [&]() {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        std::fclose(file);
+        // A cut file would read as a damaged image: leave none.
+        std::remove(path.c_str());
+        log("Image: %s: cannot save: %s", filePath.c_str(), message);
+        return false;
+    };
+    if (info == nullptr) {
+        return abandon();
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        std::free(rows);
+        return abandon();
+    }
+    png_init_io(png, file);
+    const bool sourceAlpha = hasAlpha();
+    const bool writeAlpha = sourceAlpha && !isToRGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(_width), static_cast<png_uint_32>(_height), 8,
+                 writeAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (sourceAlpha && !writeAlpha) {
+        // Rows keep their four bytes a pixel; libpng drops the alpha byte.
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    }
+    const size_t stride = size_t(_width) * (sourceAlpha ? 4 : 3);
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(_height)));
+    if (rows == nullptr) {
+        png_error(png, "out of memory");
+    }
+    for (int i = 0; i < _height; ++i) {
+        rows[i] = _data + size_t(i) * stride;
+    }
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    std::free(rows);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) {
+        std::remove(path.c_str());
+        log("Image: %s: cannot save: the file could not be completed", filePath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---- format table queries -------------------------------------------------------------
+
+bool Image::hasAlpha() const
+{
+    const auto& table = TexturePixelFormats::getPixelFormatInfoMap();
+    const auto row = table.find(_renderFormat);
+    return row != table.end() && row->second.alpha;
+}
+
+int Image::getBitPerPixel() const
+{
+    return TexturePixelFormats::getBitsPerPixelForFormat(_renderFormat);
+}
+
+bool Image::isCompressed() const
+{
+    const auto& table = TexturePixelFormats::getPixelFormatInfoMap();
+    const auto row = table.find(_renderFormat);
+    if (row != table.end()) {
+        return row->second.compressed;
+    }
+    return static_cast<int32_t>(_renderFormat) >= static_cast<int32_t>(PixelFormat::PVRTC4);
+}
+
+}  // namespace gx

@@ -1,0 +1,146 @@
+#pragma once
+// Image: the bytes of an image file turned into what the texture code
+// uploads (pixels, their size, their pixel format and whether colours are
+// premultiplied by alpha), raw RGBA pixels wrapped, and PNG files written.
+//
+// Loading unwraps gzip and GXZ containers first, then recognises the format
+// by its leading bytes: PNG is decoded here through libpng; JPEG, TIFF and
+// WebP are recognised and refused; anything else is tried as TGA.
+//
+// Rows are held top row first and tightly packed, whatever the file's order.
+// PNG images with an alpha channel in colour come out premultiplied; grey
+// with alpha and TGA images are not.
+//
+// A failed init returns false and logs one line naming the file (or
+// "(memory)" for bytes with no file behind them); the image is then to be
+// released unused.
+//
+// Threads: initWithImageFileThreadSafe may run on a loader thread; the rest
+// belongs to the main thread.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "renderer/GXPixelFormat.h"
+#include "runtime/GXRef.h"
+
+namespace gx {
+
+struct sImageTGA;
+
+// One mipmap level of a compressed image.
+struct _MipmapInfo {
+    unsigned char* address = nullptr;
+    int len = 0;
+};
+
+class Image : public Ref {
+public:
+    using PixelFormat = TexturePixelFormats::PixelFormat;
+
+    enum class Format : int32_t {
+        JPG = 0,
+        PNG = 1,
+        TIFF = 2,
+        WEBP = 3,
+        PVR = 4,
+        ETC = 5,
+        S3TC = 6,
+        ATITC = 7,
+        TGA = 8,
+        UNKNOWN = 10,
+    };
+
+    static constexpr int MIPMAP_MAX = 16;
+
+    Image();
+    ~Image() override;
+
+    // Resolves path through the file utilities' search, reads and decodes it.
+    [[nodiscard]] bool initWithImageFile(const std::string& path);
+    // The same with the path taken as given (no search, no shared caches).
+    [[nodiscard]] bool initWithImageFileThreadSafe(const std::string& fullpath);
+    // Decodes bytes held in memory; the caller keeps them.
+    [[nodiscard]] bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // Copies width x height x 4 bytes of RGBA8888 pixels (dataLen and
+    // bitsPerComponent are not read); false for a width or height below 1.
+    [[nodiscard]] bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
+                                       int bitsPerComponent, bool preMulti = false);
+
+    // Writes an RGBA8888 or RGB888 image as PNG when the name ends in ".png"
+    // (any case); isToRGB drops alpha. False for other formats and names.
+    [[nodiscard]] bool saveToFile(const std::string& filename, bool isToRGB = true);
+
+    unsigned char* getData() const { return _data; }
+    ssize_t getDataLen() const { return _dataLen; }
+    Format getFileType() const { return _fileType; }
+    PixelFormat getRenderFormat() const { return _renderFormat; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    int getNumberOfMipmaps() const { return _numberOfMipmaps; }
+    const _MipmapInfo* getMipmaps() const { return _mipmaps; }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    const std::string& getFilePath() const { return _filePath; }
+
+    // From the texture pixel-format table. A format without a row there
+    // (none yet, or a compressed one this build cannot upload) has no alpha
+    // and counts as compressed when it is a compressed layout.
+    bool hasAlpha() const;
+    int getBitPerPixel() const;
+    bool isCompressed() const;
+
+    // Tells later PVR version 2 loads whether their colours are premultiplied.
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+    // Format tests on leading bytes; a buffer too short for a test fails it.
+    static bool isPng(const unsigned char* data, ssize_t dataLen);
+    static bool isJpg(const unsigned char* data, ssize_t dataLen);
+    static bool isTiff(const unsigned char* data, ssize_t dataLen);
+    static bool isWebp(const unsigned char* data, ssize_t dataLen);
+    // PNG, JPG, TIFF, WEBP, or UNKNOWN for bytes that are left to the TGA
+    // reader.
+    static Format detectFormat(const unsigned char* data, ssize_t dataLen);
+
+    // Multiplies red, green and blue of every RGBA8888 pixel by alpha
+    // ((value x (alpha + 1)) >> 8) and sets the premultiplied flag.
+    void premultipliedAlpha();
+
+    GX_DISALLOW_COPY_AND_ASSIGN(Image)
+
+protected:
+    bool initWithPngData(const unsigned char* data, ssize_t dataLen);
+    bool initWithJpgData(const unsigned char* data, ssize_t dataLen);
+    bool initWithTiffData(const unsigned char* data, ssize_t dataLen);
+    bool initWithWebpData(const unsigned char* data, ssize_t dataLen);
+    // Takes the record's pixel buffer over on success.
+    bool initWithTGAData(sImageTGA* tgaData);
+
+    bool saveImageToPNG(const std::string& filePath, bool isToRGB);
+    bool saveImageToJPG(const std::string& filePath);
+
+    // The decoding road of initWithImageData; why says what failed.
+    bool decode(const unsigned char* data, ssize_t dataLen);
+    void fail(const char* why);
+    void releaseData();
+
+    static bool _PVRHaveAlphaPremultiplied;
+
+    unsigned char* _data = nullptr;
+    ssize_t _dataLen = 0;
+    int _width = 0;
+    int _height = 0;
+    // True when mipmap levels live in buffers of their own.
+    bool _unpack = false;
+    Format _fileType = Format::UNKNOWN;
+    PixelFormat _renderFormat = PixelFormat::NONE;
+    _MipmapInfo _mipmaps[MIPMAP_MAX];
+    int _numberOfMipmaps = 0;
+    bool _hasPremultipliedAlpha = true;
+    std::string _filePath;
+    // Why the last init failed, for its one log line.
+    std::string _failure;
+};
+
+}  // namespace gx
