@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# all of them with ctest under xvfb-run, so GL tests get a real Mesa context.
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer (warnings
+# are errors; the benchmarks are compiled too, not run) and runs all of them with
+# ctest under xvfb-run, so GL tests get a real Mesa context.
 # Extra arguments go to ctest (for example: ./test.sh -L gl, ./test.sh -R ValTree).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# Includes across engine folders follow the table in CONTRIBUTING.md.
+python3 scripts/check-includes.py
 build=${HALVARON_TEST_BUILD:-build-test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON -DHALVARON_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
 # Mesa's software rasteriser: the same pixels on every machine.

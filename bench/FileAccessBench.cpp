@@ -177,13 +177,13 @@ BENCHMARK(BM_OpenArchiveOf2000Entries)->Unit(benchmark::kMillisecond);
 // Three search paths by three resolution directories, the name in the last pair.
 class LookupFiles : public gx::FileUtilsLinux {
 public:
-    explicit LookupFiles(const std::string& root)
+    explicit LookupFiles(const std::string& root) : ready(init())
     {
-        init();
         setDefaultResourceRootPath(root + "/");
         setSearchPaths({root + "/a", root + "/b", root + "/c"});
         setSearchResolutionsOrder({"HD", "SD", ""});
     }
+    const bool ready;
 };
 
 void BM_FullPathForFilename(benchmark::State& state)
@@ -192,6 +192,10 @@ void BM_FullPathForFilename(benchmark::State& state)
     const std::string root = fixture().folder + "/lookup";
     writeBytes(root + "/c/Data/World.txt", "w");
     LookupFiles files(root);
+    if (!files.ready) {
+        state.SkipWithError("file access did not start");
+        return;
+    }
     for (auto _ : state) {
         if (!cached) {
             files.purgeCachedEntries();

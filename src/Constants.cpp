@@ -14,8 +14,9 @@
 #include <utility>
 
 #include "Area.h"
-#include "Kit.h"
+#include "Kit_numbers.h"
 #include "Kit_parse.h"
+#include "Kit_shapes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "Kit.h"
+#include "Kit_numbers.h"
 #include "Kit_parse.h"
 
 // ---- IntVal -----------------------------------------------------------------

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Kit.h"
 #include "KitTypes.h"
+#include "Kit_random.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The game root, the plain file functions and the way out of the program.
-#include "Kit.h"
+#include "Kit_files.h"
 
 #include "FileUtilsZip.h"
+#include "Kit_log.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"

@@ -1,5 +1,5 @@
 // The log file and the shared formatting buffer.
-#include "Kit.h"
+#include "Kit_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <iostream>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "Kit_files.h"
 
 namespace {
 

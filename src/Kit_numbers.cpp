@@ -1,12 +1,14 @@
 // Clamps, range tests, roundings, mixes and waves. Their behaviour at the
 // edges (NaN, infinities, reversed bounds) is relied on by game logic and
 // saved data, so each rule here is deliberate.
-#include "Kit.h"
+#include "Kit_numbers.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <set>
+
+#include "Kit_random.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Kit.h"
+#include "Kit_log.h"
+#include "Kit_numbers.h"
 
 namespace {
 

@@ -2,12 +2,15 @@
 // four-part combined Tausworthe generator). Worlds and saved games depend on
 // every number here staying exactly the same for the same seed and the same
 // order of draws.
-#include "Kit.h"
+#include "Kit_random.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+#include "Kit_log.h"
 
 namespace {
 

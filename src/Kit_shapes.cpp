@@ -1,10 +1,12 @@
 // Vectors, colours, rectangles and polygons: the numeric helpers that work on
 // the engine's types.
+#include "Kit_shapes.h"
+
 #include <cmath>
 #include <cstdlib>
 
-#include "Kit.h"
 #include "KitTypes.h"
+#include "Kit_numbers.h"
 #include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"
 #include "renderer/GXVec3.h"

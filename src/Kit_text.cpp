@@ -1,9 +1,11 @@
 // Text formatting and the small bytewise string helpers.
-#include "Kit.h"
+#include "Kit_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "Kit_log.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include "Kit.h"
+#include "Kit_files.h"
+#include "Kit_log.h"
 
 namespace {
 

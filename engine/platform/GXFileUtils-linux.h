@@ -20,7 +20,7 @@ public:
     std::string getWritablePath() const override;
     // Finds both folders from the executable's path; false when that path
     // cannot be read whole.
-    bool init() override;
+    [[nodiscard]] bool init() override;
 
 protected:
     // Relative paths are taken from the default resource root; folders count.

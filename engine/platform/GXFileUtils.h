@@ -42,11 +42,11 @@ public:
     virtual std::string getStringFromFile(const std::string& filename);
     virtual Data getDataFromFile(const std::string& filename);
     // A malloc'd buffer the caller frees, with its size; null and 0 on failure.
-    virtual unsigned char* getFileData(const std::string& filename, const char* mode, long* size);
+    [[nodiscard]] virtual unsigned char* getFileData(const std::string& filename, const char* mode, long* size);
     // One entry of a zip archive, read whole and checked; null and 0 when it
     // is missing or damaged.
-    virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath,
-                                              const std::string& filename, long* size);
+    [[nodiscard]] virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath,
+                                                            const std::string& filename, long* size);
 
     // The empty string when the name is not found; absolute names come back
     // unchanged, without a test.
@@ -76,13 +76,13 @@ public:
     // cannot be read or parsed; writes answer whether the file was written.
     virtual ValueMap getValueMapFromFile(const std::string& filename);
     virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
-    virtual bool writeToFile(ValueMap& dict, const std::string& fullPath);
-    virtual bool writeStringToFile(std::string dataStr, const std::string& fullPath);
+    [[nodiscard]] virtual bool writeToFile(ValueMap& dict, const std::string& fullPath);
+    [[nodiscard]] virtual bool writeStringToFile(std::string dataStr, const std::string& fullPath);
     // Writes to a temporary file beside fullPath and renames it over the
     // target, so a full disk or a crash leaves the old file, never a cut one.
-    virtual bool writeDataToFile(Data data, const std::string& fullPath);
-    virtual bool writeValueMapToFile(ValueMap& dict, const std::string& fullPath);
-    virtual bool writeValueVectorToFile(ValueVector vecData, const std::string& fullPath);
+    [[nodiscard]] virtual bool writeDataToFile(Data data, const std::string& fullPath);
+    [[nodiscard]] virtual bool writeValueMapToFile(ValueMap& dict, const std::string& fullPath);
+    [[nodiscard]] virtual bool writeValueVectorToFile(ValueVector vecData, const std::string& fullPath);
 
     // The path handed to fopen; unchanged on Linux.
     virtual std::string getSuitableFOpen(const std::string& filenameUtf8) const;
@@ -107,7 +107,7 @@ public:
 
     // Adds the default resource root as a search path and the empty
     // resolution directory.
-    virtual bool init();
+    [[nodiscard]] virtual bool init();
 
     // Relative paths are taken from the default resource root.
     void addSearchPath(const std::string& path, bool front = false);

@@ -185,6 +185,19 @@ void buildKeyCodeMap()
 // Shown after the failure text; a page on updating graphics drivers.
 const char* const kDefaultDriverHelpURL = "https://www.khronos.org/opengl/wiki/Getting_Started#Downloading_OpenGL";
 
+// What the player reads when the window's OpenGL cannot start: what failed,
+// then the usual cure.
+std::string driverFailureMessage(const std::string& whatFailed)
+{
+    return "There was an error trying to create the OpenGL window. More specifically, " + whatFailed +
+           ".\n\nThe most common fix for this is to find the exact make and model for your graphics card, "
+           "then manually download and install the latest drivers directly from the manufacturer's "
+           "website.\n\nDetailed instructions here: " +
+           Configuration::getInstance()
+               ->getValue("gx.x.gl.driver_help_url", Value(kDefaultDriverHelpURL))
+               .asString();
+}
+
 void dispatch(Event* event)
 {
     Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
@@ -388,14 +401,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     }
     _ownWindow = _mainWindow;
     if (_mainWindow == nullptr) {
-        std::string message =
-            "There was an error trying to create the OpenGL window. More specifically, glfwCreateWindow() "
-            "failed.\n\nThe most common fix for this is to find the exact make and model for your graphics "
-            "card, then manually download and install the latest drivers directly from the manufacturer's "
-            "website.\n\nDetailed instructions here: ";
-        message += Configuration::getInstance()
-                       ->getValue("gx.x.gl.driver_help_url", Value(kDefaultDriverHelpURL))
-                       .asString();
+        std::string message = driverFailureMessage("glfwCreateWindow() failed");
         if (!_glfwError.empty()) {
             message += "\n\n" + _glfwError;
         }
@@ -443,18 +449,28 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         return false;
     }
 
-    initGlew();
+    if (!initGlew()) {
+        return false;
+    }
 
     // Shaders that set gl_PointSize need this on desktop GL.
     GX_GL_CHECK(glEnable(GL_VERTEX_PROGRAM_POINT_SIZE));
     return true;
 }
 
+unsigned int GLViewImpl::startGLEW()
+{
+    return glewInit();
+}
+
 bool GLViewImpl::initGlew()
 {
-    GLenum result = glewInit();
+    const unsigned int result = startGLEW();
     if (result != GLEW_OK) {
-        MessageBox(reinterpret_cast<const char*>(glewGetErrorString(result)), "OpenGL error");
+        // Without GLEW's entry points every later GL call would jump through a null pointer.
+        const char* reason = reinterpret_cast<const char*>(glewGetErrorString(result));
+        MessageBox(driverFailureMessage(StringUtils::format("glewInit() failed (%s)", reason)).c_str(),
+                   "OpenGL Error");
         return false;
     }
     if (GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader) {

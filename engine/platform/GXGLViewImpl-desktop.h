@@ -52,7 +52,9 @@ public:
 
     // Resizes the window to the frame size, the pixel density and the zoom.
     void updateFrameSize();
-    bool initGlew();
+    // Loads GL's entry points for the current context; false (and the player
+    // told why) when they cannot be loaded.
+    [[nodiscard]] bool initGlew();
 
     GLFWwindow* getWindow() const { return _mainWindow; }
     GLFWmonitor* getMonitor() const { return _monitor; }
@@ -89,6 +91,8 @@ protected:
     // The hints of a first attempt at the window: a 2.0 context and the
     // process-wide colour, depth and stencil bits.
     virtual void applyWindowHints();
+    // glewInit for the current context: GLEW's status code (GLEW_OK or an error).
+    virtual unsigned int startGLEW();
 
     // Frame pixels (origin top left) to design points (origin bottom left).
     float cursorX() const;

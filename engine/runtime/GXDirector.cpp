@@ -11,6 +11,8 @@
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
 #include "renderer/GXFrameBuffer.h"
+#include "renderer/GXGLProgramCache.h"
+#include "renderer/GXRenderState.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXVec3.h"
 #include "renderer/GXVec4.h"
@@ -116,6 +118,7 @@ bool Director::init()
     initMatrixStack();
 
     _renderer = new Renderer();
+    RenderState::initialize();
     return true;
 }
 
@@ -456,12 +459,14 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    GLProgramCache::destroyInstance();
     FileUtils::destroyInstance();
     AsyncTaskPool::destoryInstance();
     UserDefault::destroyInstance();
 
     // A later context starts from GL's defaults, not from what this one cached.
     GL::invalidateStateCache();
+    RenderState::finalize();
 }
 
 void Director::purgeDirector()
@@ -477,6 +482,7 @@ void Director::purgeDirector()
 void Director::restartDirector()
 {
     reset();
+    RenderState::initialize();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     PoolManager::getInstance()->getCurrentPool()->clear();
     // Animation stays stopped until something calls startAnimation.

@@ -11,12 +11,14 @@ namespace gx {
     Type& operator=(const Type&) = delete;
 
 // An assert is a message to the caller: what went wrong and what to do instead.
-#define GX_ASSERT(cond, msg)                                                             \
-    do {                                                                                 \
-        if (!(cond)) {                                                                   \
-            std::fprintf(stderr, "Assert failed: %s (%s:%d)\n", msg, __FILE__, __LINE__); \
-            assert(cond);                                                                \
-        }                                                                                \
+// The condition is evaluated once, so it may have effects or cost; debug
+// builds stop at a failed one, release builds print the message and go on.
+#define GX_ASSERT(cond, msg)                                                                         \
+    do {                                                                                             \
+        if (!(cond)) {                                                                               \
+            std::fprintf(stderr, "Assert failed: %s (%s:%d: %s)\n", msg, __FILE__, __LINE__, #cond); \
+            assert(!"GX_ASSERT");                                                                    \
+        }                                                                                            \
     } while (0)
 
 #define GX_SAFE_RELEASE(p) \

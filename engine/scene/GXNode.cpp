@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "actions/GXActionManager.h"
+#include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXScheduler.h"
@@ -273,6 +274,41 @@ void Node::sortAllChildren()
     }
 }
 
+namespace {
+// One compiled expression per "/"-separated part of a name pattern.
+using NamePattern = std::vector<std::regex>;
+
+// The children of `node` matching part `index`, and below them the rest.
+bool enumerateMatching(const Node* node, const NamePattern& pattern, size_t index,
+                       const std::function<bool(Node*)>& callback)
+{
+    for (Node* child : node->getChildren()) {
+        if (!std::regex_match(child->getName(), pattern[index])) {
+            continue;
+        }
+        const bool done = index + 1 == pattern.size() ? callback(child)
+                                                      : enumerateMatching(child, pattern, index + 1, callback);
+        if (done) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool enumerateMatchingBelow(const Node* node, const NamePattern& pattern, const std::function<bool(Node*)>& callback)
+{
+    if (enumerateMatching(node, pattern, 0, callback)) {
+        return true;
+    }
+    for (Node* child : node->getChildren()) {
+        if (enumerateMatchingBelow(child, pattern, callback)) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const
 {
     GX_ASSERT(!name.empty(), "enumerateChildren needs a name pattern");
@@ -297,48 +333,32 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
     if (searchFromParent) {
         newName.insert(0, "[[:alnum:]]+/");
     }
+
+    // Each part is compiled once here, not once per child visited; a part that
+    // does not compile is the caller's mistake, logged, and matches nothing.
+    NamePattern pattern;
+    size_t partStart = 0;
+    while (true) {
+        const size_t slash = newName.find('/', partStart);
+        const std::string part = newName.substr(partStart, slash == std::string::npos ? std::string::npos
+                                                                                       : slash - partStart);
+        try {
+            pattern.emplace_back(part);
+        } catch (const std::regex_error& error) {
+            log("Node: enumerateChildren: bad name pattern \"%s\": %s", name.c_str(), error.what());
+            return;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        partStart = slash + 1;
+    }
+
     if (searchRecursively) {
-        doEnumerateRecursive(this, newName, callback);
+        enumerateMatchingBelow(this, pattern, callback);
     } else {
-        doEnumerate(newName, callback);
+        enumerateMatching(this, pattern, 0, callback);
     }
-}
-
-bool Node::doEnumerateRecursive(const Node* node, const std::string& name, std::function<bool(Node*)> callback) const
-{
-    if (node->doEnumerate(name, callback)) {
-        return true;
-    }
-    for (Node* child : node->getChildren()) {
-        if (doEnumerateRecursive(child, name, callback)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool Node::doEnumerate(std::string name, std::function<bool(Node*)> callback) const
-{
-    size_t pos = name.find('/');
-    std::string searchName = name;
-    bool needRecursive = false;
-    if (pos != std::string::npos) {
-        searchName = name.substr(0, pos);
-        name.erase(0, pos + 1);
-        needRecursive = true;
-    }
-    for (Node* child : getChildren()) {
-        if (std::regex_match(child->_name, std::regex(searchName))) {
-            if (!needRecursive) {
-                if (callback(child)) {
-                    return true;
-                }
-            } else if (child->doEnumerate(name, callback)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 Scene* Node::getScene() const

@@ -126,8 +126,11 @@ public:
     virtual void addChild(Node* child, int localZOrder, const std::string& name);
     virtual Node* getChildByTag(int tag) const;
     virtual Node* getChildByName(const std::string& name) const;
-    // Name search by regular expression; "//" at the start searches the whole
-    // subtree, "/.." at the end searches the parent's children.
+    // Name search by regular expression, one "/"-separated part per level
+    // ("orc.*/sword"); "//" at the start searches the whole subtree, "/.." at
+    // the end puts one level of any alphanumeric name in front. The callback
+    // ends the search by answering true. A pattern that does not compile logs
+    // one line and matches nothing.
     virtual void enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const;
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }
@@ -295,8 +298,6 @@ protected:
     void updateRotation3D();
     // Marks the local transform changed: updated, dirty and inverse dirty.
     void markTransformChanged();
-    bool doEnumerate(std::string name, std::function<bool(Node*)> callback) const;
-    bool doEnumerateRecursive(const Node* node, const std::string& name, std::function<bool(Node*)> callback) const;
 
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;

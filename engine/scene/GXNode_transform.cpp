@@ -444,8 +444,12 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     }
 
     uint32_t flags = parentFlags;
-    flags |= _transformUpdated ? FLAGS_TRANSFORM_DIRTY : 0;
-    flags |= _contentSizeDirty ? FLAGS_CONTENT_SIZE_DIRTY : 0;
+    if (_transformUpdated) {
+        flags |= FLAGS_TRANSFORM_DIRTY;
+    }
+    if (_contentSizeDirty) {
+        flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    }
 
     if ((flags & FLAGS_DIRTY_MASK) != 0) {
         _modelViewTransform = this->transform(parentTransform);

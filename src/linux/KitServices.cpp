@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Kit.h"
+#include "Kit_files.h"
+#include "Kit_platform.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 // the arguments only serve to find the game root.
 #include <csignal>
 
-#include "Kit.h"
+#include "Kit_files.h"
+#include "Kit_log.h"
+#include "Kit_platform.h"
 #include "linux/KitServices.h"
 #include "platform/GXApplication.h"
 #include "platform/GXGLView.h"

@@ -42,7 +42,7 @@ void ExitSystem::lockExits(bool lock)
         if (!lock) {
             collision->category = CollisionComponent::kExit;
         } else {
-            collision->category = isElevator(exit.flux) ? 0 : CollisionComponent::kStatic;
+            collision->category = isElevator(exit.flux) ? uint64_t{0} : uint64_t{CollisionComponent::kStatic};
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXNode.h"
+#include "support/DirectorFixture.h"
 
 namespace actiontest {
 
@@ -112,7 +113,7 @@ inline void drainPool()
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-class ActionFixture : public ::testing::Test {
+class ActionFixture : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -124,8 +125,7 @@ protected:
     {
         manager->release();
         node->release();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
         drainPool();
         EXPECT_EQ(recordersAlive(), 0) << "a composition kept or lost a child";
     }

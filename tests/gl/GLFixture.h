@@ -18,11 +18,12 @@
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
+#include "support/DirectorFixture.h"
 #include "support/TestSupport.h"
 
 namespace gltest {
 
-class GLFixture : public ::testing::Test {
+class GLFixture : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -50,8 +51,7 @@ protected:
         for (const std::string& line : lines()) {
             EXPECT_EQ(line.find("GL error"), std::string::npos) << line;
         }
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
         setenv("PATH", _oldPath.c_str(), 1);
     }
 

@@ -27,6 +27,7 @@
 #include "runtime/gxTypes.h"
 #include "scene/GXCamera.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 // GLFW's X11 window of a GLFW window (glfw3native.h needs headers we do not install).
@@ -202,13 +203,12 @@ protected:
 
 TEST_F(Window, AFailedFirstAttemptIsRetriedWithDefaultHints)
 {
-    auto* view = new StereoFirstView();
+    testsupport::Owned<StereoFirstView> view(new StereoFirstView());
     EXPECT_TRUE(view->open());
     EXPECT_TRUE(view->isOpenGLReady());
     // The first attempt's failure is what GLFW said last.
     EXPECT_NE(view->getLastGLFWError().find("GLFW error 0x10009"), std::string::npos) << view->getLastGLFWError();
     EXPECT_FALSE(logged("OpenGL Error"));
-    view->release();
 }
 
 TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)
@@ -233,6 +233,38 @@ TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)
     EXPECT_NE(line.find("Detailed instructions here: https://"), std::string::npos);
     EXPECT_NE(line.find("\n\nGLFW error 0x10001\nThe GLFW library is not initialized\n"), std::string::npos) << line;
     EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);  // the half-made view is gone
+}
+
+// Its window opens, but GL's entry points cannot be loaded, as on a driver
+// that GLEW does not understand.
+class NoGLEWView : public GLViewImpl {
+public:
+    bool open() { return initWithRect("Halvaron GLEW test", gx::Rect(0, 0, 200, 100), 1.0f); }
+
+protected:
+    unsigned int startGLEW() override { return GLEW_ERROR_NO_GL_VERSION; }
+};
+
+TEST_F(Window, WhenGLEWCannotStartThePlayerIsToldAndTheViewFails)
+{
+    auto* view = new NoGLEWView();
+    EXPECT_FALSE(view->open());
+    view->release();
+    EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);
+    EXPECT_EQ(glfwGetCurrentContext(), nullptr);  // its window went with it
+    std::vector<std::string> failures;
+    for (const std::string& line : lines()) {
+        if (line.rfind("OpenGL Error: ", 0) == 0) {
+            failures.push_back(line);
+        }
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("OpenGL Error: There was an error trying to create the OpenGL window. More "
+                                "specifically, glewInit() failed (Missing GL version).\n\nThe most common fix",
+                                0),
+              0u)
+        << failures[0];
+    EXPECT_FALSE(logged("Ready for GLSL"));
 }
 
 TEST_F(Window, AKeyPressedOnTheWindowArrivesOncePressedAndOnceReleased)

@@ -19,6 +19,8 @@
 #include "runtime/GXIMEDispatcher.h"
 #include "runtime/GXTouch.h"
 #include "scene/GXCamera.h"
+#include "support/DirectorFixture.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ std::string format(const char* fmt, double a, double b)
     return text;
 }
 
-class DesktopInput : public ::testing::Test {
+class DesktopInput : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -90,11 +92,6 @@ protected:
         touches->onTouchesEnded = touch("touch ended");
         dispatcher->addEventListenerWithFixedPriority(touches, 3);
     }
-    void TearDown() override
-    {
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();  // ends the view: its last reference goes
-    }
     Lines take()
     {
         Lines out;
@@ -108,7 +105,7 @@ protected:
 
 TEST(DesktopKeyTable, GLFWKeysBecomeTheEngineCodesBindingsStore)
 {
-    gx::GLViewImpl* view = new WindowlessView();  // builds the table
+    testsupport::Owned<gx::GLViewImpl> view(new WindowlessView());  // builds the table
     const std::pair<int, int> cases[] = {
         {GLFW_KEY_UNKNOWN, 0},  {GLFW_KEY_SPACE, 59},    {GLFW_KEY_APOSTROPHE, 67}, {GLFW_KEY_COMMA, 72},
         {GLFW_KEY_SLASH, 75},   {GLFW_KEY_0, 76},        {GLFW_KEY_9, 85},          {GLFW_KEY_SEMICOLON, 87},
@@ -129,7 +126,6 @@ TEST(DesktopKeyTable, GLFWKeysBecomeTheEngineCodesBindingsStore)
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<int>(gx::GLViewImpl::keyCodeForGLFWKey(c.first)), c.second) << "GLFW key " << c.first;
     }
-    view->release();
 }
 
 // Text input's receiver.
@@ -209,7 +205,7 @@ TEST_F(DesktopInput, AClickOutsideTheViewportStartsNoTouch)
 
 TEST_F(DesktopInput, WithoutADesignEveryClickStartsATouch)
 {
-    auto* bare = new WindowlessView();  // replaces the live view; no viewport yet
+    testsupport::Owned<WindowlessView> bare(new WindowlessView());  // replaces the live view; no viewport yet
     bare->setFrameSize(640, 480);
     bare->onGLFWMouseMoveCallBack(nullptr, 5000, 5000);
     take();
@@ -217,7 +213,6 @@ TEST_F(DesktopInput, WithoutADesignEveryClickStartsATouch)
     bare->onGLFWMouseCallBack(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
     EXPECT_EQ(take(), (Lines{"touch began 0 5000,5000", "down 5000,-5000 button 0", "touch ended 0 5000,5000",
                              "up 5000,-5000 button 0"}));
-    bare->release();
 }
 
 TEST_F(DesktopInput, ScrollTurnsTheVerticalSignAndZoomScalesTheCursor)

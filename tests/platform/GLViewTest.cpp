@@ -11,6 +11,7 @@
 #include "runtime/GXEventTouch.h"
 #include "runtime/GXTouch.h"
 #include "scene/GXCamera.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -20,7 +21,7 @@ using gx::ResolutionPolicy;
 using testsupport::TestGLView;
 
 // A 1920x1080 frame attached to the director; the game's 420x240 design on it.
-class GLViewTest : public ::testing::Test {
+class GLViewTest : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -30,8 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
         view->release();
     }
     TestGLView* view = nullptr;

@@ -187,7 +187,7 @@ TEST_F(DirectorTest, RunLoopsUntilTheViewClosesThenTearsDownOnce)
         };
         int filesGone = 0;
         auto* files = new CountingFiles(&filesGone);
-        files->init();
+        ASSERT_TRUE(files->init());
         gx::FileUtils::setDelegate(files);
         EXPECT_EQ(app.run(), 0);
         ASSERT_NE(app.view, nullptr);

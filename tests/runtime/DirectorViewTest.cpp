@@ -11,6 +11,7 @@
 #include "runtime/GXEventKeyboard.h"
 #include "runtime/GXEventListenerCustom.h"
 #include "runtime/GXEventListenerKeyboard.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -19,14 +20,7 @@ using gx::Director;
 using gx::MATRIX_STACK_TYPE;
 using testsupport::TestGLView;
 
-class DirectorView : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
-    }
-};
+using DirectorView = testsupport::DirectorFixture;
 
 // Scene point -> normalised device coordinates through the director's stacks.
 gx::Vec4 toDevice(float x, float y, float z)

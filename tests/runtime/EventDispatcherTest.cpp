@@ -22,6 +22,7 @@
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
+#include "support/DirectorFixture.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ using Log = std::vector<std::string>;
 
 // Works on the director's own dispatcher, since nodes report entering and
 // leaving the running scene to it, with a fresh running scene per test.
-class Dispatch : public ::testing::Test {
+class Dispatch : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -56,9 +57,7 @@ protected:
     {
         dispatcher->removeAllEventListeners();
         gx::PoolManager::getInstance()->getCurrentPool()->clear();
-        // The next test starts from a fresh director without a scene.
-        director->end();
-        director->mainLoop();
+        DirectorFixture::TearDown();  // the next test starts from a fresh director without a scene
     }
 
     void runScene(Scene* next)

@@ -7,6 +7,7 @@
 #include "runtime/GXEventMouse.h"
 #include "runtime/GXEventTouch.h"
 #include "runtime/GXTouch.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(EventRecords, KindsAndStartingState)
 // A touch's first position is also its previous one; a mouse event's is not.
 TEST(EventRecords, TouchAndMouseKeepTheirPathDifferently)
 {
-    Touch* touch = new Touch();
+    testsupport::Owned<Touch> touch(new Touch());
     touch->setTouchInfo(3, 10, 20);
     EXPECT_EQ(touch->getId(), 3);
     EXPECT_TRUE(touch->getPreviousLocationInView().equals(gx::Vec2(10, 20)));
@@ -90,7 +91,6 @@ TEST(EventRecords, TouchAndMouseKeepTheirPathDifferently)
     touch->setTouchInfo(3, 18, 22);
     EXPECT_TRUE(touch->getStartLocationInView().equals(gx::Vec2(10, 20)));
     EXPECT_TRUE(touch->getPreviousLocationInView().equals(gx::Vec2(15, 20)));
-    touch->release();
 
     EventMouse move(EventMouse::MouseEventType::MOUSE_MOVE);
     move.setCursorPosition(40, 50);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/GXScheduler.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class TimerTable : public ::testing::TestWithParam<TimerCase> {};
 TEST_P(TimerTable, FiresAsSpecified)
 {
     const TimerCase& c = GetParam();
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     int target = 0;
     int update = 0;
     std::vector<Fire> fires;
@@ -47,7 +48,6 @@ TEST_P(TimerTable, FiresAsSpecified)
         EXPECT_NEAR(fires[i].arg, c.expected[i].arg, 1e-5) << c.name << " firing " << i;
     }
     EXPECT_EQ(scheduler->isScheduled("t", &target), c.stillScheduled) << c.name;
-    scheduler->release();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Scheduler, TimeScaleStretchesTimersButNotQueuedFunctions)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     scheduler->setTimeScale(0.5f);
     int target = 0;
     int fires = 0;
@@ -82,12 +82,11 @@ TEST(Scheduler, TimeScaleStretchesTimersButNotQueuedFunctions)
     EXPECT_EQ(queued, 1);
     scheduler->update(1.0f);
     EXPECT_EQ(fires, 1);
-    scheduler->release();
 }
 
 TEST(Scheduler, PerFrameUpdatesRunByPriorityThenSchedulingOrder)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     std::string order;
     int a, b, c, d, e;
     scheduler->schedulePerFrame([&](float) { order += "a"; }, &a, 1, false);
@@ -104,14 +103,13 @@ TEST(Scheduler, PerFrameUpdatesRunByPriorityThenSchedulingOrder)
     scheduler->schedulePerFrame([&](float) { order += "X"; }, &b, 0, false);
     scheduler->update(0.016f);
     EXPECT_EQ(order, "eAcbd");
-    scheduler->release();
 }
 
 TEST(Scheduler, UpdateScheduledIntoALaterListDuringTheWalkRunsInTheSameUpdate)
 {
     // The zero and positive lists are empty when the update starts; callbacks of
     // the earlier lists fill them, and the walk still reaches the new entries.
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     std::string order;
     int first, zero, positive;
     scheduler->schedulePerFrame(
@@ -127,12 +125,11 @@ TEST(Scheduler, UpdateScheduledIntoALaterListDuringTheWalkRunsInTheSameUpdate)
         &first, -1, false);
     scheduler->update(0.016f);
     EXPECT_EQ(order, "nzp");
-    scheduler->release();
 }
 
 TEST(Scheduler, UnscheduleUpdateDuringUpdateSkipsLaterEntryAndKeepsRevivedOne)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     std::string order;
     int a, b, c;
     scheduler->schedulePerFrame(
@@ -152,12 +149,11 @@ TEST(Scheduler, UnscheduleUpdateDuringUpdateSkipsLaterEntryAndKeepsRevivedOne)
     scheduler->unscheduleUpdate(&a);
     scheduler->update(0.016f);
     EXPECT_EQ(order, "c");
-    scheduler->release();
 }
 
 TEST(Scheduler, TimerUnschedulingItselfStillLetsTheNextTimerRun)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     int target = 0;
     std::string order;
     scheduler->schedule(
@@ -174,12 +170,11 @@ TEST(Scheduler, TimerUnschedulingItselfStillLetsTheNextTimerRun)
     EXPECT_EQ(order, "111222");
     EXPECT_FALSE(scheduler->isScheduled("first", &target));
     EXPECT_TRUE(scheduler->isScheduled("second", &target));
-    scheduler->release();
 }
 
 TEST(Scheduler, UnscheduleAllForOwnTargetThenRescheduleKeepsRecord)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     int target = 0;
     int later = 0;
     scheduler->schedule(
@@ -195,12 +190,11 @@ TEST(Scheduler, UnscheduleAllForOwnTargetThenRescheduleKeepsRecord)
     scheduler->update(0.1f);  // the new timer starts
     scheduler->update(0.1f);
     EXPECT_EQ(later, 1);
-    scheduler->release();
 }
 
 TEST(Scheduler, SchedulingSameKeyOnlyChangesInterval)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     int target = 0;
     int first = 0;
     int second = 0;
@@ -210,12 +204,11 @@ TEST(Scheduler, SchedulingSameKeyOnlyChangesInterval)
     scheduler->update(0.5f);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
-    scheduler->release();
 }
 
 TEST(Scheduler, PausedTargetAccumulatesNoTime)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     int target = 0;
     int fires = 0;
     scheduler->schedule([&](float) { ++fires; }, &target, 1.0f, false, "t");
@@ -233,12 +226,11 @@ TEST(Scheduler, PausedTargetAccumulatesNoTime)
     EXPECT_EQ(fires, 2);  // only the per-frame update: the timer has 0.9 s of its second
     scheduler->update(0.1f);
     EXPECT_EQ(fires, 4);
-    scheduler->release();
 }
 
 TEST(Scheduler, TargetFirstScheduledDuringTimerWalkRunsLaterInSameWalk)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     int first = 0;
     int second = 0;
     int started = 0;
@@ -252,7 +244,6 @@ TEST(Scheduler, TargetFirstScheduledDuringTimerWalkRunsLaterInSameWalk)
     EXPECT_EQ(started, 0);
     scheduler->update(0.1f);
     EXPECT_EQ(started, 1);
-    scheduler->release();
 }
 
 struct Counter : gx::Ref {
@@ -263,8 +254,8 @@ struct Counter : gx::Ref {
 
 TEST(Scheduler, MethodTimersAndUnscheduleAll)
 {
-    auto* scheduler = new Scheduler();
-    auto* counter = new Counter();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
+    testsupport::Owned<Counter> counter(new Counter());
     scheduler->schedule(GX_SCHEDULE_SELECTOR(Counter::tick), counter, 0.25f, false);
     EXPECT_TRUE(scheduler->isScheduled(GX_SCHEDULE_SELECTOR(Counter::tick), counter));
     scheduler->update(0);
@@ -278,13 +269,11 @@ TEST(Scheduler, MethodTimersAndUnscheduleAll)
     EXPECT_FALSE(scheduler->isTargetPaused(&other));
     scheduler->update(1.0f);
     EXPECT_EQ(counter->ticks, 2);
-    counter->release();
-    scheduler->release();
 }
 
 TEST(Scheduler, UnscheduleAllWithMinPriorityKeepsLowerOnes)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     std::string order;
     int a, b, c;
     scheduler->schedulePerFrame([&](float) { order += "a"; }, &a, -3, false);
@@ -293,12 +282,11 @@ TEST(Scheduler, UnscheduleAllWithMinPriorityKeepsLowerOnes)
     scheduler->unscheduleAllWithMinPriority(1);
     scheduler->update(0);
     EXPECT_EQ(order, "ab");
-    scheduler->release();
 }
 
 TEST(Scheduler, FunctionsFromOtherThreadsRunInOrderOnTheNextUpdate)
 {
-    auto* scheduler = new Scheduler();
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
     std::vector<int> seen;
     std::atomic<int> done{0};
     std::vector<std::thread> threads;
@@ -330,7 +318,6 @@ TEST(Scheduler, FunctionsFromOtherThreadsRunInOrderOnTheNextUpdate)
     }
     scheduler->update(0);
     EXPECT_EQ(seen.back(), -1);
-    scheduler->release();
 }
 
 }  // namespace

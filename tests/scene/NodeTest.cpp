@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "actions/GXAction.h"
+#include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
+#include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -33,13 +36,8 @@ private:
     std::string _label;
 };
 
-class NodeTest : public ::testing::Test {
+class NodeTest : public testsupport::DirectorFixture {
 protected:
-    void TearDown() override
-    {
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
-    }
     void visit(Node* node) { node->visit(gx::Director::getInstance()->getRenderer(), gx::Mat4::IDENTITY, 0); }
 };
 
@@ -240,6 +238,75 @@ TEST_F(NodeTest, TagsNamesAndDescriptions)
     EXPECT_EQ(found.size(), 2u);
     root->removeChildByTag(7);
     EXPECT_EQ(root->getChildByTag(7), nullptr);
+}
+
+struct NameSearch {
+    const char* pattern;
+    std::vector<std::string> found;  // paths of the nodes met, in order
+    bool logsABadPattern;
+};
+
+TEST_F(NodeTest, NameSearchFollowsEachPartOfThePatternAndRefusesOneThatDoesNotCompile)
+{
+    // root: hero (hero, sword), orc1 (sword), orc2 (axe)
+    std::map<Node*, std::string> paths;
+    auto* root = Node::create();
+    auto add = [&](Node* parent, const std::string& name) {
+        auto* node = Node::create();
+        node->setName(name);
+        parent->addChild(node);
+        paths[node] = parent == root ? name : paths[parent] + "/" + name;
+        return node;
+    };
+    Node* hero = add(root, "hero");
+    add(hero, "hero");
+    add(hero, "sword");
+    add(add(root, "orc1"), "sword");
+    add(add(root, "orc2"), "axe");
+
+    const std::vector<NameSearch> cases = {
+        {"hero", {"hero"}, false},
+        {"orc[0-9]", {"orc1", "orc2"}, false},
+        {"orc.*/sword", {"orc1/sword"}, false},
+        {".*/sword", {"hero/sword", "orc1/sword"}, false},
+        {"//hero", {"hero", "hero/hero"}, false},
+        {"//sword", {"hero/sword", "orc1/sword"}, false},
+        {"sword/..", {"hero/sword", "orc1/sword"}, false},
+        {"nobody", {}, false},
+        {"[unclosed", {}, true},
+        {"hero/(", {}, true},
+        {"//orc(", {}, true},
+    };
+    gx::Console* console = gx::Director::getInstance()->getConsole();
+    console->setForwarding(true);
+    for (const NameSearch& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        console->takePendingLines();
+        std::vector<std::string> found;
+        root->enumerateChildren(c.pattern, [&](Node* n) {
+            found.push_back(paths[n]);
+            return false;
+        });
+        EXPECT_EQ(found, c.found);
+        const std::vector<std::string> lines = console->takePendingLines();
+        if (c.logsABadPattern) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind(std::string("Node: enumerateChildren: bad name pattern \"") + c.pattern + "\"", 0),
+                      0u)
+                << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        }
+    }
+    console->setForwarding(false);
+
+    // A callback that answers true ends the search at once.
+    std::vector<std::string> found;
+    root->enumerateChildren("//.*", [&](Node* n) {
+        found.push_back(paths[n]);
+        return paths[n] == "orc1";
+    });
+    EXPECT_EQ(found, (std::vector<std::string>{"hero", "orc1"}));
 }
 
 TEST_F(NodeTest, OpacityCascadesOnlyAcrossEnabledNodes)

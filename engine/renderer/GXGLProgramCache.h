@@ -1,0 +1,68 @@
+#pragma once
+// The one place where shader programs are held by key.
+//
+// The first getInstance compiles the engine's 28 built-in programs (so a GL
+// context must be current by then) and stores each under its key
+// (GLProgram::SHADER_NAME_... and SHADER_3D_...); a built-in that fails to
+// build is logged and left out. Anyone may add programs under keys of their
+// own: the game stores its shaders at launch and fetches them by name,
+// treating null as a missing shader. The director destroys the cache when it
+// resets; the next getInstance builds new programs.
+//
+// The cache owns one reference to every program in it. Main (GL) thread only.
+
+#include <string>
+#include <unordered_map>
+
+#include "runtime/GXRef.h"
+
+namespace gx {
+
+class EventDispatcher;
+class EventListenerCustom;
+class GLProgram;
+
+class GLProgramCache : public Ref {
+public:
+    static GLProgramCache* getInstance();
+    // Releases the cache and its programs (program states keep their own
+    // references).
+    static void destroyInstance();
+    // Older names of the two above.
+    static GLProgramCache* sharedShaderCache() { return getInstance(); }
+    static void purgeSharedShaderCache() { destroyInstance(); }
+
+    GLProgramCache();
+    ~GLProgramCache() override;
+
+    // Builds the built-ins and listens for a loaded configuration file, whose
+    // light counts the lit programs are compiled with.
+    bool init();
+    void loadDefaultGLPrograms();
+    // Builds an existing program from the sources of built-in kind 0 to 27;
+    // false when it fails (logged) or the kind is unknown (program untouched).
+    bool loadDefaultGLProgram(GLProgram* program, int kind);
+    // Rebuilds every built-in in place after the GL context was lost; one
+    // that fails is logged and dropped.
+    void reloadDefaultGLPrograms();
+    // Rebuilds the three lit programs in place with fresh light counts.
+    void reloadDefaultGLProgramsRelativeToLights();
+    // The maximum light counts of the configuration as define lines.
+    std::string getShaderMacrosForLight() const;
+
+    // Null for a key never added, or added with null.
+    GLProgram* getGLProgram(const std::string& key) const;
+    // Stores the program (null allowed) under the key, releasing a program
+    // stored there before.
+    void addGLProgram(GLProgram* program, const std::string& key);
+    const std::unordered_map<std::string, GLProgram*>& getPrograms() const { return _programs; }
+
+private:
+    bool reloadBuiltIn(const std::string& key, int kind);
+
+    std::unordered_map<std::string, GLProgram*> _programs;
+    EventDispatcher* _dispatcher = nullptr;  // retained while listening
+    EventListenerCustom* _configListener = nullptr;  // retained
+};
+
+}  // namespace gx

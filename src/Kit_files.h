@@ -1,0 +1,54 @@
+#pragma once
+// The game root, plain file functions and the way out of the program
+// (Kit_files.cpp). Main thread only, except requestExit.
+
+#include <cstdint>
+#include <string>
+
+namespace Kit {
+
+// ---- game root and files ----------------------------------------------------
+// Records the asset archive's file name ("Assets.zp"); after autoSetGameRoot
+// getArchiveFilename is the full path of the archive found, or empty when the
+// game runs from the "Assets" folder.
+void setArchiveFilename(const std::string& name);
+const std::string& getArchiveFilename();
+// Walks up from the executable (argv[0], links resolved) at most five
+// folders to the nearest one holding the archive or an "Assets" folder (the
+// archive wins at the same level) and makes it the game root; with neither,
+// the executable's own folder.
+void autoSetGameRoot(int argc, char** argv);
+// The folder that holds the assets, always ending in "/" once set (empty
+// before). The first call that finds an archive switches the engine's file
+// access to it.
+void setGameRoot(const std::string& path);
+const std::string& getGameRoot();
+const std::string& getExecutablePath();
+char getTrailingSlash();
+bool fileExists(const std::string& path);
+bool directoryExists(const std::string& path);
+// The part after the last '/' (without one, after the last '\\'); false
+// when that part is empty ("dir/").
+bool basename(const std::string& path, std::string& out);
+// Whether the engine's file access (the archive's, once installed) finds
+// the name; false for an empty name.
+bool hasFile(const std::string& name);
+// Reads a file into out: all of it for limit 0, at most limit bytes from the
+// start for a positive limit, at most -limit bytes from the end for a
+// negative one. False, with out untouched, when the file cannot be opened.
+bool read(const std::string& path, std::string& out, int64_t limit);
+
+// ---- leaving --------------------------------------------------------------
+// Ends the program through the director's end: now when a scene runs, else
+// after the next frame's update. playerChose tells a quit the player asked
+// for from one forced by a failure or a signal; both take the same road.
+// Main thread only.
+void exit(bool playerChose);
+// The one part of leaving a signal handler may call: it only records the
+// request, which watchForExit turns into exit(false) on the main thread.
+void requestExit();
+bool exitRequested();
+// Checks every frame, before any other update, for a recorded request.
+void watchForExit();
+
+}  // namespace Kit

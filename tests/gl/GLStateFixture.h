@@ -1,0 +1,62 @@
+#pragma once
+// GL tests of the state layer: a window of its own, a state cache that knows
+// nothing yet, and the objects a test autoreleased freed while their context
+// still exists (the base teardown closes the window).
+
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "GLFixture.h"
+#include "renderer/gxGLStateCache.h"
+#include "runtime/GXAutoreleasePool.h"
+
+namespace gltest {
+
+// The 2D texture bound on a unit, read without leaving another unit active
+// behind the state cache's back.
+inline GLuint boundTexture(GLenum unit)
+{
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(unit);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(static_cast<GLenum>(active));
+    return static_cast<GLuint>(bound);
+}
+
+inline GLint integer(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+class GLStateFixture : public GLFixture {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        ASSERT_NE(openAttached(64, 64), nullptr);
+        gx::GL::invalidateStateCache();
+        forgetLines();  // opening the window logs its GL version
+    }
+    void TearDown() override
+    {
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        GLFixture::TearDown();
+    }
+
+    // GL calls the state layer makes while `work` runs.
+    template <typename Work>
+    uint64_t callsDuring(Work&& work)
+    {
+        const uint64_t before = gx::GL::getCallCount();
+        work();
+        return gx::GL::getCallCount() - before;
+    }
+
+};
+
+}  // namespace gltest
