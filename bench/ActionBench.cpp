@@ -27,8 +27,13 @@ gx::Action* makeAction(int kind)
         case 0:
             return gx::Sequence::create(gx::MoveBy::create(1e6f, gx::Vec2(50, 0)), gx::DelayTime::create(1),
                                         gx::FadeTo::create(1, 0), nullptr);
-        case 1:
-            return gx::RepeatForever::create(gx::RotateBy::create(1, 360));
+        case 1: {
+            // A bob up and down, the game's most common endless effect after
+            // frame animation. (A RotateBy here makes the step about 1.4 times as
+            // long, nearly all of that in the node's rotation quaternion.)
+            auto* up = gx::MoveBy::create(0.5f, gx::Vec2(0, 4));
+            return gx::RepeatForever::create(gx::Sequence::create(up, up->reverse(), nullptr));
+        }
         default:
             return gx::EaseSineInOut::create(gx::FadeTo::create(1e6f, 0));
     }
