@@ -32,6 +32,15 @@ const std::string& World::getError()
     return world.error;
 }
 
+std::string& World::getStyleKey(int z)
+{
+    std::string& key = world.styleKeys[z];
+    if (key.empty()) {
+        key = worldData.query("defaults.style").getStr();
+    }
+    return key;
+}
+
 int World::getVerbosity()
 {
     return verbosity;

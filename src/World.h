@@ -18,6 +18,7 @@
 
 #include "Area.h"
 #include "Constants.h"
+#include "Dungeon.h"
 #include "KitTypes.h"
 #include "Maze.h"
 #include "PerlinNoise.h"
@@ -37,6 +38,7 @@ struct WorldInfo {
     double creationDuration = 0.0;
     double creationTime = 0.0;
     std::unordered_map<int, Maze> mazes;  // per level z, built in place
+    std::map<int, Dungeon> dungeons;      // per dungeon-shaped level z
     std::unordered_map<uint64_t, Area> areas;  // keyed by V3i::hash of the coordinate
     std::map<int, std::string> styleKeys;  // World.txt style of each z
     std::map<int, char> styleChars;
@@ -94,6 +96,11 @@ public:
     // wins.
     static void setError(const std::string& text);
     static const std::string& getError();
+
+    // The name of level z's style in the world data; a z never given one
+    // takes the default style ("defaults.style") on its first lookup and
+    // keeps it until the world is cleared.
+    static std::string& getStyleKey(int z);
 
     static int getVerbosity();
     static void setVerbosity(int level);
