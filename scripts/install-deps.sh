@@ -9,8 +9,6 @@ packages=(
   # engine and game libraries
   libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
   libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libx11-dev
-  # the X11 window id of the GL view (GLFW's native header includes Xrandr's)
-  libxrandr-dev
   libois-dev libxxhash-dev libtinyxml2-dev libpolyclipping-dev
   uthash-dev fonts-freefont-ttf fonts-dejavu-core
   # sound: Ogg Vorbis decoding and the sound server's client

@@ -34,6 +34,7 @@
 #include "systems/GearSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
+#include "systems/LayerSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/MusicSystem.h"
 #include "systems/RenderSystem.h"
@@ -192,7 +193,7 @@ void step(const TickDrive& drive)
     }
     drive.inputTick(dt);
     drive.gameSceneTick(dt);
-    if (!msgBox && drive.layerTick != nullptr) {
+    if (!msgBox) {
         drive.layerTick(dt);
     }
     if (playing) {
@@ -339,6 +340,7 @@ TickDrive TickDrive::game()
     drive.fluxTick = &Flux::tick;
     drive.inputTick = &InputSystem::tick;
     drive.gameSceneTick = &GameScene::tick;
+    drive.layerTick = &LayerSystem::tick;
     drive.storyTick = &StorySystem::tick;
     drive.gearTick = &GearSystem::tick;
     drive.healthTick = &HealthSystem::tick;

@@ -17,10 +17,13 @@
 
 // Last: Xlib's macros (None, Status, Bool) would clash with the headers above.
 #include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+// The X11 window of a GLFW window (GLFW's native header would pull in
+// extension headers the game does not otherwise need).
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
 
 namespace {
 
