@@ -11,11 +11,13 @@ packages=(
   libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libx11-dev
   libois-dev libxxhash-dev libtinyxml2-dev libpolyclipping-dev
   uthash-dev fonts-freefont-ttf fonts-dejavu-core
+  # sound: Ogg Vorbis decoding and the sound server's client
+  libvorbis-dev libpulse-dev
   # the authorities that the HTTP client verifies TLS peers against
   ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils zip unzip python3 openssl imagemagick pngcheck
+  xvfb xauth xdotool x11-utils zip unzip python3 openssl imagemagick pngcheck vorbis-tools
 )
 
 missing=()

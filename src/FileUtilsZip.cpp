@@ -194,7 +194,7 @@ bool FileUtilsZip::isDirectoryExist(const std::string& dirPath) const
 
 // ---- sound-engine file callbacks --------------------------------------------------------
 
-int FileUtilsZip::useropen(const char* name, unsigned int* filesize, void** handle, void*)
+FMOD_RESULT FileUtilsZip::useropen(const char* name, unsigned int* filesize, void** handle, void*)
 {
     auto* files = dynamic_cast<FileUtilsZip*>(gx::FileUtils::getInstance());
     if (files == nullptr || name == nullptr) {
@@ -223,7 +223,7 @@ int FileUtilsZip::useropen(const char* name, unsigned int* filesize, void** hand
     return kFileOk;
 }
 
-int FileUtilsZip::userread(void* handle, void* buffer, unsigned int sizebytes,
+FMOD_RESULT FileUtilsZip::userread(void* handle, void* buffer, unsigned int sizebytes,
                            unsigned int* bytesread, void*)
 {
     auto* sound = static_cast<ArchiveSoundFile*>(handle);
@@ -244,7 +244,7 @@ int FileUtilsZip::userread(void* handle, void* buffer, unsigned int sizebytes,
     return kFileOk;
 }
 
-int FileUtilsZip::userseek(void* handle, unsigned int pos, void*)
+FMOD_RESULT FileUtilsZip::userseek(void* handle, unsigned int pos, void*)
 {
     auto* sound = static_cast<ArchiveSoundFile*>(handle);
     if (sound == nullptr) {
@@ -260,7 +260,7 @@ int FileUtilsZip::userseek(void* handle, unsigned int pos, void*)
     return kFileOk;
 }
 
-int FileUtilsZip::userclose(void* handle, void*)
+FMOD_RESULT FileUtilsZip::userclose(void* handle, void*)
 {
     auto* sound = static_cast<ArchiveSoundFile*>(handle);
     if (sound == nullptr) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "fmod/FmodTypes.h"
 #include "platform/GXFileUtils-linux.h"
 #include "platform/unzip.h"
 
@@ -49,15 +50,15 @@ public:
     const File& getFile(const std::string& name) const;
     const std::string& getArchivePath() const { return _archivePath; }
 
-    // ---- sound-engine file callbacks (results as the sound library's) ----
-    static constexpr int kFileOk = 0;
-    static constexpr int kFileEof = 16;
-    static constexpr int kFileNotFound = 18;
-    static int useropen(const char* name, unsigned int* filesize, void** handle, void* userdata);
-    static int userread(void* handle, void* buffer, unsigned int sizebytes,
-                        unsigned int* bytesread, void* userdata);
-    static int userseek(void* handle, unsigned int pos, void* userdata);
-    static int userclose(void* handle, void* userdata);
+    // ---- sound-engine file callbacks ----
+    static constexpr FMOD_RESULT kFileOk = FMOD_OK;
+    static constexpr FMOD_RESULT kFileEof = FMOD_ERR_FILE_EOF;
+    static constexpr FMOD_RESULT kFileNotFound = FMOD_ERR_FILE_NOTFOUND;
+    static FMOD_RESULT useropen(const char* name, unsigned int* filesize, void** handle, void* userdata);
+    static FMOD_RESULT userread(void* handle, void* buffer, unsigned int sizebytes,
+                                unsigned int* bytesread, void* userdata);
+    static FMOD_RESULT userseek(void* handle, unsigned int pos, void* userdata);
+    static FMOD_RESULT userclose(void* handle, void* userdata);
 
 private:
     enum class EntryRead { NotInArchive, Failed, Read };

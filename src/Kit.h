@@ -1,7 +1,8 @@
 #pragma once
 // The game's toolkit: the log file, text formatting, the game root and the
 // plain file functions, the way out of the program, the seeded random table
-// and the small text and number helpers that every other part leans on.
+// and the small text and number helpers that every other part leans on; the
+// wall clock (Kit_display.h) and the sound (Kit_sound.h) come with it.
 //
 // Each family has a small header of its own beside the .cpp that defines it;
 // this one gathers them. A file includes the families it uses, so a change to
@@ -12,10 +13,12 @@
 // Everything runs on the main thread; the formatting buffer and the random
 // table are shared and unguarded.
 
+#include "Kit_display.h"
 #include "Kit_files.h"
 #include "Kit_log.h"
 #include "Kit_numbers.h"
 #include "Kit_platform.h"
 #include "Kit_random.h"
 #include "Kit_shapes.h"
+#include "Kit_sound.h"
 #include "Kit_text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CapturedLog.h"
+#include "support/CapturedLog.h"
 #include "DungeonTestAccess.h"
 #include "Kit.h"
 #include "World.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CapturedLog.h"
+#include "support/CapturedLog.h"
 #include "DungeonTestAccess.h"
 #include "Kit.h"
 #include "Words.h"

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "CapturedLog.h"
+#include "support/CapturedLog.h"
 #include "Entity.h"
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Constants.h"
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
 #include "Kit_parse.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
 #include "support/TestSupport.h"
 

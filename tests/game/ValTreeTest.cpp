@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/AllocationCounter.h"
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
 #include "ValTree.h"
 #include "support/TestSupport.h"

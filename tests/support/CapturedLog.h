@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "InChild.h"
+#include "support/InChild.h"
 #include "Kit.h"
 #include "support/TestSupport.h"
 

@@ -1,0 +1,369 @@
+// The layer's shared machinery: its lock and clock, the call log and the
+// failure switches, file access with and without the game's callbacks, the
+// loading thread, the bank text, and the controls that tests use.
+#include "fmod/FmodLocal.h"
+#include "fmod/FmodStandIn.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <sstream>
+
+namespace FMOD {
+namespace local {
+
+namespace {
+
+bool _recording = false;
+std::vector<std::string> _calls;
+Switches _switches;
+bool _manualClock = false;
+double _manualMs = 0;
+
+// Through the game's file callbacks; the handle is closed with the source.
+class CallbackSource final : public ByteSource {
+public:
+    CallbackSource(const FileSystem& files, void* handle, unsigned size)
+        : _files(files), _handle(handle), _size(size) {}
+    ~CallbackSource() override { _files.close(_handle, nullptr); }
+    uint64_t size() const override { return _size; }
+    long read(void* buffer, size_t bytes) override
+    {
+        const size_t asked = std::min<size_t>(bytes, _size > _position ? _size - _position : 0);
+        if (asked == 0) {
+            return 0;
+        }
+        unsigned got = 0;
+        const FMOD_RESULT result = _files.read(_handle, buffer, static_cast<unsigned>(asked), &got, nullptr);
+        if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF) {
+            return -1;
+        }
+        got = std::min<unsigned>(got, static_cast<unsigned>(asked));
+        _position += got;
+        return static_cast<long>(got);
+    }
+    bool seek(uint64_t position) override
+    {
+        if (position > _size || _files.seek(_handle, static_cast<unsigned>(position), nullptr) != FMOD_OK) {
+            return false;
+        }
+        _position = position;
+        return true;
+    }
+    uint64_t tell() const override { return _position; }
+
+private:
+    FileSystem _files;
+    void* _handle;
+    uint64_t _size;
+    uint64_t _position = 0;
+};
+
+class DiskSource final : public ByteSource {
+public:
+    DiskSource(std::FILE* file, uint64_t size) : _file(file), _size(size) {}
+    ~DiskSource() override { std::fclose(_file); }
+    uint64_t size() const override { return _size; }
+    long read(void* buffer, size_t bytes) override
+    {
+        const size_t got = std::fread(buffer, 1, bytes, _file);
+        return got == 0 && std::ferror(_file) ? -1 : static_cast<long>(got);
+    }
+    bool seek(uint64_t position) override
+    {
+        return position <= _size && fseeko(_file, static_cast<off_t>(position), SEEK_SET) == 0;
+    }
+    uint64_t tell() const override { return static_cast<uint64_t>(ftello(_file)); }
+
+private:
+    std::FILE* _file;
+    uint64_t _size;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(const std::string* bytes) : _bytes(bytes) {}
+    uint64_t size() const override { return _bytes->size(); }
+    long read(void* buffer, size_t bytes) override
+    {
+        const size_t got = std::min(bytes, _bytes->size() - _position);
+        std::memcpy(buffer, _bytes->data() + _position, got);
+        _position += got;
+        return static_cast<long>(got);
+    }
+    bool seek(uint64_t position) override
+    {
+        if (position > _bytes->size()) {
+            return false;
+        }
+        _position = static_cast<size_t>(position);
+        return true;
+    }
+    uint64_t tell() const override { return _position; }
+
+private:
+    const std::string* _bytes;
+    size_t _position = 0;
+};
+
+}  // namespace
+
+std::recursive_mutex& layerLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+double now()
+{
+    if (_manualClock) {
+        return _manualMs;
+    }
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void record(const char* format, ...)
+{
+    if (!_recording) {
+        return;
+    }
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    _calls.emplace_back(line);
+}
+
+Switches& switches()
+{
+    return _switches;
+}
+
+std::vector<SystemImpl*>& systems()
+{
+    static std::vector<SystemImpl*> live;
+    return live;
+}
+
+FMOD_RESULT openFile(const FileSystem& files, const std::string& name, std::unique_ptr<ByteSource>* source)
+{
+    if (name.empty()) {
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    if (files.open != nullptr) {
+        void* handle = nullptr;
+        unsigned size = 0;
+        const FMOD_RESULT result = files.open(name.c_str(), &size, &handle, nullptr);
+        if (result != FMOD_OK) {
+            return result;
+        }
+        *source = std::make_unique<CallbackSource>(files, handle, size);
+        return FMOD_OK;
+    }
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        std::fclose(file);
+        return FMOD_ERR_FILE_BAD;
+    }
+    const off_t size = ftello(file);
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return FMOD_ERR_FILE_BAD;
+    }
+    *source = std::make_unique<DiskSource>(file, static_cast<uint64_t>(size));
+    return FMOD_OK;
+}
+
+std::unique_ptr<ByteSource> memorySource(const std::string* bytes)
+{
+    return std::make_unique<MemorySource>(bytes);
+}
+
+FMOD_RESULT readWhole(ByteSource& source, std::string* bytes)
+{
+    bytes->assign(static_cast<size_t>(source.size()), '\0');
+    size_t have = 0;
+    while (have < bytes->size()) {
+        const long got = source.read(&(*bytes)[have], bytes->size() - have);
+        if (got <= 0) {
+            return FMOD_ERR_FILE_BAD;
+        }
+        have += static_cast<size_t>(got);
+    }
+    return FMOD_OK;
+}
+
+void onLoadingThread(const std::function<void()>& job)
+{
+    std::async(std::launch::async, job).wait();
+}
+
+bool parseBank(const std::string& text, std::vector<BankEvent>* events)
+{
+    std::istringstream in(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (first) {
+            if (line != "halvaron-bank 1") {
+                return false;
+            }
+            first = false;
+            continue;
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string path;
+        std::string length;
+        std::string extra;
+        if (!(fields >> path >> length) || (fields >> extra) || path.size() > 255 ||
+            length.find_first_not_of("0123456789") != std::string::npos || length.size() > 9) {
+            return false;
+        }
+        events->push_back({path, std::stoi(length)});
+    }
+    return !first;
+}
+
+}  // namespace local
+
+// ---- controls ----------------------------------------------------------------------------
+
+namespace StandIn {
+
+using namespace local;
+
+void recordCalls(bool on)
+{
+    Guard guard(layerLock());
+    _recording = on;
+}
+
+const std::vector<std::string>& calls()
+{
+    return _calls;
+}
+
+void clearCalls()
+{
+    Guard guard(layerLock());
+    _calls.clear();
+}
+
+void failCreate(bool on)
+{
+    _switches.failCreate = on;
+}
+
+void failBankLoad(bool on)
+{
+    _switches.failBankLoad = on;
+}
+
+void failPlaySound(bool on)
+{
+    _switches.failPlaySound = on;
+}
+
+void useManualClock(bool on)
+{
+    Guard guard(layerLock());
+    if (on && !_manualClock) {
+        _manualMs = now();
+    }
+    // Positions measured on one clock must not be read on the other.
+    for (SystemImpl* system : systems()) {
+        system->settleAll();
+    }
+    _manualClock = on;
+    for (SystemImpl* system : systems()) {
+        for (ChannelSlot& slot : system->slots) {
+            slot.measuredAt = now();
+        }
+    }
+}
+
+void advanceClock(double milliseconds)
+{
+    Guard guard(layerLock());
+    if (milliseconds > 0) {
+        _manualMs += milliseconds;
+    }
+}
+
+void allowDevice(bool allowed)
+{
+    _switches.allowDevice = allowed;
+}
+
+bool deviceOpen()
+{
+    Guard guard(layerLock());
+    return !systems().empty() && systems().back()->output != nullptr;
+}
+
+int render(float* stereo, int frames)
+{
+    Guard guard(layerLock());
+    if (systems().empty() || systems().back()->output != nullptr || frames <= 0) {
+        return 0;
+    }
+    mix(*systems().back(), stereo, frames);
+    return frames;
+}
+
+std::vector<ChannelState> channels()
+{
+    Guard guard(layerLock());
+    std::vector<ChannelState> states;
+    if (systems().empty()) {
+        return states;
+    }
+    SystemImpl& system = *systems().back();
+    system.settleAll();
+    std::vector<const ChannelSlot*> live;
+    for (const ChannelSlot& slot : system.slots) {
+        if (slot.live) {
+            live.push_back(&slot);
+        }
+    }
+    std::sort(live.begin(), live.end(),
+              [](const ChannelSlot* a, const ChannelSlot* b) { return a->order < b->order; });
+    for (const ChannelSlot* slot : live) {
+        states.push_back({slot->sound->name, slot->group->name, slot->volume, slot->pan, slot->paused,
+                          slot->loopsLeft, slot->frequency, system.remainingMs(*slot)});
+    }
+    return states;
+}
+
+System* lowLevelSystem()
+{
+    Guard guard(layerLock());
+    return systems().empty() ? nullptr : systems().back();
+}
+
+void reset()
+{
+    Guard guard(layerLock());
+    _recording = false;
+    _calls.clear();
+    _switches = Switches();
+    useManualClock(false);
+}
+
+}  // namespace StandIn
+}  // namespace FMOD

@@ -1,0 +1,253 @@
+#pragma once
+// The machinery behind our sound layer's calls; only the layer's own files
+// include this.
+//
+// One lock guards all of the layer's state: the calls take it, and so does
+// the mixer thread for each block it mixes. Channel and timeline positions
+// are not ticked: each keeps the clock time at which it was last measured
+// and is brought up to date whenever it is looked at.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fmod/FmodLowLevel.h"
+#include "fmod/FmodStudio.h"
+
+namespace FMOD {
+namespace local {
+
+constexpr int kMixRate = 48000;
+constexpr int kGenerations = 1024;  // handles of one channel slot before one repeats
+
+std::recursive_mutex& layerLock();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// The layer clock in milliseconds.
+double now();
+
+// Appends one line to the call log when recording.
+void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+struct Switches {
+    bool failCreate = false;
+    bool failBankLoad = false;
+    bool failPlaySound = false;
+    bool allowDevice = true;
+};
+Switches& switches();
+
+// ---- files ---------------------------------------------------------------------------
+
+struct FileSystem {
+    FMOD_FILE_OPEN_CALLBACK open = nullptr;
+    FMOD_FILE_CLOSE_CALLBACK close = nullptr;
+    FMOD_FILE_READ_CALLBACK read = nullptr;
+    FMOD_FILE_SEEK_CALLBACK seek = nullptr;
+};
+
+// A file opened through the installed callbacks, from disk without them, or
+// bytes already in memory. Used on one thread at a time.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t size() const = 0;
+    // Bytes read, 0 at the end, -1 on an error.
+    virtual long read(void* buffer, size_t bytes) = 0;
+    virtual bool seek(uint64_t position) = 0;
+    virtual uint64_t tell() const = 0;
+};
+// FMOD_OK with source set, or why not.
+FMOD_RESULT openFile(const FileSystem& files, const std::string& name, std::unique_ptr<ByteSource>* source);
+std::unique_ptr<ByteSource> memorySource(const std::string* bytes);
+FMOD_RESULT readWhole(ByteSource& source, std::string* bytes);
+
+// Runs the job on the layer's loading thread and waits for it; the job must
+// not take the layer lock.
+void onLoadingThread(const std::function<void()>& job);
+
+// ---- Ogg Vorbis ----------------------------------------------------------------------
+
+struct AudioInfo {
+    int channels = 0;
+    int rate = 0;
+    int64_t frames = 0;
+};
+// Reads the stream's header and length; false when it is not Ogg Vorbis.
+bool probeVorbis(ByteSource& source, AudioInfo* info);
+// The whole stream as interleaved floats.
+bool decodeVorbis(ByteSource& source, std::vector<float>* samples);
+class StreamDecoder;
+
+// ---- low-level objects ------------------------------------------------------------------
+
+class SystemImpl;
+
+class SoundImpl final : public Sound {
+public:
+    SystemImpl* system = nullptr;
+    std::string path;  // as given to createSound
+    std::string name;  // without folders
+    FMOD_MODE mode = 0;
+    AudioInfo info;
+    double lengthMs = 0;
+    std::string bytes;          // the file, for samples
+    std::vector<float> pcm;     // decoded on first mix
+    bool decoded = false;
+    bool loops() const { return (mode & FMOD_LOOP_NORMAL) != 0; }
+    bool stream() const { return (mode & FMOD_CREATESTREAM) != 0; }
+};
+
+class GroupImpl final : public ChannelGroup {
+public:
+    SystemImpl* system = nullptr;
+    std::string name;
+    GroupImpl* parent = nullptr;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    float wet[FMOD_REVERB_MAXINSTANCES] = {};
+};
+
+class ChannelHandle final : public Channel {};
+
+struct ChannelSlot {
+    unsigned generation = 0;
+    bool live = false;
+    uint64_t order = 0;  // when it started, for listings
+    SoundImpl* sound = nullptr;
+    GroupImpl* group = nullptr;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    float frequency = 0.0f;
+    bool paused = false;
+    int loopsLeft = 0;       // -1 for ever
+    double passMs = 0;       // position within the current pass
+    double measuredAt = 0;   // clock time of passMs
+    float wet[FMOD_REVERB_MAXINSTANCES] = {};
+    // The mixer's side: its read position in source frames, and for a stream
+    // the open file.
+    double cursor = 0;
+    std::shared_ptr<StreamDecoder> decoder;
+};
+
+// The device thread; stopping it waits for its block, so never with the lock held.
+class Output;
+struct OutputCloser {
+    void operator()(Output* output) const;
+};
+using OutputPtr = std::unique_ptr<Output, OutputCloser>;
+
+class SystemImpl final : public System {
+public:
+    SystemImpl();
+    ~SystemImpl();
+
+    // Everything below with the layer lock held.
+    FMOD_RESULT init(int maxChannels);
+    // The live slot a handle names (brought up to date), or null when the
+    // handle is stale, finished or not this system's.
+    ChannelSlot* slotOf(const ChannelControl* handle);
+    bool owns(const ChannelControl* handle) const;
+    Channel* handleFor(size_t slot);
+    // Whether the slot plays on: neither it nor a group above it is paused.
+    bool running(const ChannelSlot& slot) const;
+    // Moves the slot's position up to the clock; false once it has played out
+    // (the slot is then freed).
+    bool settle(ChannelSlot& slot);
+    void settleAll();
+    void freeSlot(ChannelSlot& slot);
+    double remainingMs(const ChannelSlot& slot) const;
+    float gainOf(const ChannelSlot& slot) const;
+    void releaseSound(SoundImpl* sound);
+
+    bool initialized = false;
+    int maxChannels = 0;
+    std::unique_ptr<ChannelHandle[]> handles;  // maxChannels * kGenerations
+    std::vector<ChannelSlot> slots;
+    size_t nextSlot = 0;
+    uint64_t started = 0;
+    std::vector<std::unique_ptr<GroupImpl>> groups;
+    GroupImpl* master = nullptr;
+    std::vector<std::unique_ptr<SoundImpl>> sounds;
+    FMOD_REVERB_PROPERTIES reverb[FMOD_REVERB_MAXINSTANCES];
+    FileSystem files;
+    OutputPtr output;
+};
+
+// Removes and frees the one item of owned that is item.
+template <typename T>
+void eraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* item)
+{
+    for (auto it = owned.begin(); it != owned.end(); ++it) {
+        if (it->get() == item) {
+            owned.erase(it);
+            return;
+        }
+    }
+}
+
+// The live low-level systems, newest last.
+std::vector<SystemImpl*>& systems();
+
+// ---- mixing --------------------------------------------------------------------------
+
+// Mixes frames of the system's playing channels into interleaved stereo
+// (layer lock held).
+void mix(SystemImpl& system, float* stereo, int frames);
+// Opens the sound device and starts the thread that feeds it; null when
+// there is no device.
+OutputPtr openOutput(SystemImpl& system);
+
+// ---- studio objects -----------------------------------------------------------------------
+
+class StudioImpl;
+class DescriptionImpl;
+
+class InstanceImpl final : public Studio::EventInstance {
+public:
+    DescriptionImpl* description = nullptr;
+    bool playing = false;
+    bool paused = false;
+    double timelineMs = 0;
+    double measuredAt = 0;
+    float volume = 1.0f;
+    std::map<std::string, float> parameters;
+    void settle();
+};
+
+class DescriptionImpl final : public Studio::EventDescription {
+public:
+    Studio::Bank* bank = nullptr;
+    std::string path;
+    int lengthMs = 0;
+    std::vector<std::unique_ptr<InstanceImpl>> instances;
+};
+
+class BankImpl final : public Studio::Bank {
+public:
+    StudioImpl* studio = nullptr;
+    std::string path;
+    std::vector<std::unique_ptr<DescriptionImpl>> events;
+};
+
+class StudioImpl final : public Studio::System {
+public:
+    std::unique_ptr<SystemImpl> lowLevel;
+    std::vector<std::unique_ptr<BankImpl>> banks;
+    bool initialized = false;
+};
+
+// Reads a bank's text; false with a result when it breaks the format.
+struct BankEvent {
+    std::string path;
+    int lengthMs;
+};
+bool parseBank(const std::string& text, std::vector<BankEvent>* events);
+
+}  // namespace local
+}  // namespace FMOD

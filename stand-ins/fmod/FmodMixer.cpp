@@ -1,0 +1,299 @@
+// Decoding and mixing: Ogg Vorbis through libvorbisfile, the channels mixed
+// into stereo at the mixer's rate, and the thread that hands the mix to the
+// sound server (PulseAudio) when there is one.
+//
+// The clock, not the mixer, decides when a channel has played out; the
+// mixer keeps its own read position per channel and only follows along.
+#include "fmod/FmodLocal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <vorbis/vorbisfile.h>
+
+namespace FMOD {
+namespace local {
+
+namespace {
+
+size_t readSource(void* buffer, size_t size, size_t count, void* source)
+{
+    const long got = static_cast<ByteSource*>(source)->read(buffer, size * count);
+    return got <= 0 || size == 0 ? 0 : static_cast<size_t>(got) / size;
+}
+
+int seekSource(void* source, ogg_int64_t offset, int whence)
+{
+    auto* bytes = static_cast<ByteSource*>(source);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<int64_t>(bytes->tell());
+    } else if (whence == SEEK_END) {
+        base = static_cast<int64_t>(bytes->size());
+    }
+    const int64_t target = base + offset;
+    return target >= 0 && bytes->seek(static_cast<uint64_t>(target)) ? 0 : -1;
+}
+
+long tellSource(void* source)
+{
+    return static_cast<long>(static_cast<ByteSource*>(source)->tell());
+}
+
+const ov_callbacks kSourceCallbacks = {readSource, seekSource, nullptr, tellSource};
+
+// Decodes up to frames frames, interleaved, appended to out; frames read, 0
+// at the end, -1 on damage.
+long decodeSome(OggVorbis_File* file, int channels, long frames, std::vector<float>* out)
+{
+    float** planes = nullptr;
+    int section = 0;
+    const long got = ov_read_float(file, &planes, static_cast<int>(frames), &section);
+    if (got <= 0) {
+        return got < 0 ? -1 : 0;
+    }
+    const int streamChannels = ov_info(file, -1)->channels;
+    for (long i = 0; i < got; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            out->push_back(planes[std::min(c, streamChannels - 1)][i]);
+        }
+    }
+    return got;
+}
+
+}  // namespace
+
+bool probeVorbis(ByteSource& source, AudioInfo* info)
+{
+    OggVorbis_File file;
+    if (ov_open_callbacks(&source, &file, nullptr, 0, kSourceCallbacks) != 0) {
+        return false;
+    }
+    const vorbis_info* vi = ov_info(&file, -1);
+    const bool fits = vi != nullptr && vi->channels >= 1 && vi->channels <= 2 && vi->rate > 0;
+    if (fits) {
+        info->channels = vi->channels;
+        info->rate = static_cast<int>(vi->rate);
+        info->frames = std::max<int64_t>(0, ov_pcm_total(&file, -1));
+    }
+    ov_clear(&file);
+    return fits;
+}
+
+bool decodeVorbis(ByteSource& source, std::vector<float>* samples)
+{
+    OggVorbis_File file;
+    if (ov_open_callbacks(&source, &file, nullptr, 0, kSourceCallbacks) != 0) {
+        return false;
+    }
+    const int channels = ov_info(&file, -1)->channels;
+    long got = 0;
+    while ((got = decodeSome(&file, channels, 4096, samples)) > 0) {
+    }
+    ov_clear(&file);
+    return got == 0;
+}
+
+// A stream read while it plays, through the file system it was made with.
+class StreamDecoder {
+public:
+    StreamDecoder(const FileSystem& files, const SoundImpl& sound) : _channels(sound.info.channels)
+    {
+        if (openFile(files, sound.path, &_source) == FMOD_OK &&
+            ov_open_callbacks(_source.get(), &_file, nullptr, 0, kSourceCallbacks) == 0) {
+            _open = true;
+        }
+    }
+    ~StreamDecoder()
+    {
+        if (_open) {
+            ov_clear(&_file);
+        }
+    }
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    // Sample c of frame n, 0 past the end or on damage. Frames are asked for
+    // in rising order, except after a wrap to the start.
+    float at(int64_t frame, int c)
+    {
+        if (!_open || frame < 0) {
+            return 0.0f;
+        }
+        if (frame < _first) {
+            if (ov_pcm_seek(&_file, frame) != 0) {
+                return 0.0f;
+            }
+            _buffer.clear();
+            _first = frame;
+        }
+        while (frame >= _first + bufferedFrames()) {
+            // Keep only what is still ahead, so the buffer stays small.
+            const int64_t drop = std::min<int64_t>(bufferedFrames(), std::max<int64_t>(0, frame - 1 - _first));
+            _buffer.erase(_buffer.begin(), _buffer.begin() + drop * _channels);
+            _first += drop;
+            if (decodeSome(&_file, _channels, 4096, &_buffer) <= 0) {
+                return 0.0f;
+            }
+        }
+        return _buffer[static_cast<size_t>((frame - _first) * _channels + c)];
+    }
+
+private:
+    int64_t bufferedFrames() const { return static_cast<int64_t>(_buffer.size()) / _channels; }
+
+    int _channels;
+    std::unique_ptr<ByteSource> _source;
+    OggVorbis_File _file{};
+    bool _open = false;
+    std::vector<float> _buffer;
+    int64_t _first = 0;
+};
+
+namespace {
+
+float sampleOf(SystemImpl& system, ChannelSlot& slot, int64_t frame, int c)
+{
+    SoundImpl& sound = *slot.sound;
+    if (frame >= sound.info.frames) {
+        if (!sound.loops() || slot.loopsLeft == 0 || sound.info.frames == 0) {
+            return 0.0f;
+        }
+        frame %= sound.info.frames;
+    }
+    if (sound.stream()) {
+        if (slot.decoder == nullptr) {
+            slot.decoder = std::make_shared<StreamDecoder>(system.files, sound);
+        }
+        return slot.decoder->at(frame, c);
+    }
+    const size_t at = static_cast<size_t>(frame) * sound.info.channels + c;
+    return at < sound.pcm.size() ? sound.pcm[at] : 0.0f;
+}
+
+}  // namespace
+
+void mix(SystemImpl& system, float* stereo, int frames)
+{
+    std::fill(stereo, stereo + 2 * frames, 0.0f);
+    for (ChannelSlot& slot : system.slots) {
+        if (!system.settle(slot) || !system.running(slot)) {
+            continue;
+        }
+        SoundImpl& sound = *slot.sound;
+        if (!sound.stream() && !sound.decoded) {
+            auto bytes = memorySource(&sound.bytes);
+            decodeVorbis(*bytes, &sound.pcm);
+            sound.decoded = true;
+        }
+        const float gain = system.gainOf(slot);
+        float left = gain;
+        float right = gain;
+        if (sound.info.channels == 1) {
+            // Equal power across the field: both sides at 0.707 in the middle.
+            const double angle = (slot.pan + 1.0) * M_PI / 4.0;
+            left *= static_cast<float>(std::cos(angle));
+            right *= static_cast<float>(std::sin(angle));
+        } else {
+            left *= std::min(1.0f, 1.0f - slot.pan);
+            right *= std::min(1.0f, 1.0f + slot.pan);
+        }
+        const double step = static_cast<double>(slot.frequency) / kMixRate;
+        const int last = sound.info.channels - 1;
+        for (int i = 0; i < frames; ++i) {
+            const auto whole = static_cast<int64_t>(slot.cursor);
+            const auto part = static_cast<float>(slot.cursor - static_cast<double>(whole));
+            int64_t next = whole + 1;
+            // No blending across a loop's wrap: a stream would be sought back
+            // to its start for one sample.
+            if (sound.info.frames > 0 && next % sound.info.frames < whole % sound.info.frames) {
+                next = whole;
+            }
+            const float l0 = sampleOf(system, slot, whole, 0);
+            const float r0 = sampleOf(system, slot, whole, last);
+            const float l1 = sampleOf(system, slot, next, 0);
+            const float r1 = sampleOf(system, slot, next, last);
+            stereo[2 * i] += left * (l0 + (l1 - l0) * part);
+            stereo[2 * i + 1] += right * (r0 + (r1 - r0) * part);
+            slot.cursor += step;
+        }
+        if (sound.loops() && sound.info.frames > 0 && slot.cursor >= static_cast<double>(sound.info.frames)) {
+            slot.cursor = std::fmod(slot.cursor, static_cast<double>(sound.info.frames));
+        }
+    }
+    for (int i = 0; i < 2 * frames; ++i) {
+        stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+    }
+}
+
+// ---- the sound server ----------------------------------------------------------------------
+
+class Output {
+public:
+    Output(SystemImpl& system, pa_simple* server) : _system(system), _server(server)
+    {
+        _thread = std::thread([this] { run(); });
+    }
+    ~Output()
+    {
+        _stopping = true;
+        _thread.join();
+        pa_simple_free(_server);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+private:
+    void run()
+    {
+        constexpr int kFrames = kMixRate / 100;  // 10 ms a block
+        std::vector<float> block(2 * kFrames);
+        while (!_stopping) {
+            {
+                Guard guard(layerLock());
+                mix(_system, block.data(), kFrames);
+            }
+            int error = 0;
+            if (pa_simple_write(_server, block.data(), block.size() * sizeof(float), &error) < 0) {
+                std::fprintf(stderr, "Sound output stopped: %s\n", pa_strerror(error));
+                return;
+            }
+        }
+    }
+
+    SystemImpl& _system;
+    pa_simple* _server;
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
+};
+
+OutputPtr openOutput(SystemImpl& system)
+{
+    const pa_sample_spec format = {PA_SAMPLE_FLOAT32LE, kMixRate, 2};
+    pa_buffer_attr buffering;
+    buffering.maxlength = static_cast<uint32_t>(-1);
+    buffering.tlength = static_cast<uint32_t>(kMixRate / 20 * 2 * sizeof(float));  // 50 ms ahead
+    buffering.prebuf = static_cast<uint32_t>(-1);
+    buffering.minreq = static_cast<uint32_t>(-1);
+    buffering.fragsize = static_cast<uint32_t>(-1);
+    int error = 0;
+    pa_simple* server = pa_simple_new(nullptr, "Halvaron", PA_STREAM_PLAYBACK, nullptr, "Game", &format,
+                                      nullptr, &buffering, &error);
+    if (server == nullptr) {
+        return nullptr;
+    }
+    return OutputPtr(new Output(system, server));
+}
+
+void OutputCloser::operator()(Output* output) const
+{
+    delete output;
+}
+
+}  // namespace local
+}  // namespace FMOD

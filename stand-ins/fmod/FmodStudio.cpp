@@ -1,0 +1,414 @@
+// The studio system: banks read on the loading thread, their events and the
+// instances that play them.
+#include "fmod/FmodLocal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace FMOD {
+
+using namespace local;
+
+namespace local {
+
+void InstanceImpl::settle()
+{
+    const double t = now();
+    if (playing && !paused && t > measuredAt) {
+        timelineMs += t - measuredAt;
+        if (description->lengthMs > 0) {
+            timelineMs = std::fmod(timelineMs, description->lengthMs);
+        }
+    }
+    measuredAt = t;
+}
+
+}  // namespace local
+
+namespace Studio {
+
+namespace {
+
+StudioImpl* impl(System* system)
+{
+    return static_cast<StudioImpl*>(system);
+}
+
+const char* pathOf(EventInstance* instance)
+{
+    return static_cast<InstanceImpl*>(instance)->description->path.c_str();
+}
+
+template <typename T, typename Owned>
+FMOD_RESULT list(const std::vector<std::unique_ptr<Owned>>& items, T** array, int capacity, int* count)
+{
+    if (capacity < 0 || (array == nullptr && capacity > 0)) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    const int n = std::min(capacity, static_cast<int>(items.size()));
+    for (int i = 0; i < n; ++i) {
+        array[i] = items[static_cast<size_t>(i)].get();
+    }
+    if (count != nullptr) {
+        *count = n;
+    }
+    return FMOD_OK;
+}
+
+}  // namespace
+
+// ---- the system -------------------------------------------------------------------------------
+
+FMOD_RESULT System::create(System** system, unsigned int headerversion)
+{
+    Guard guard(layerLock());
+    if (system == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    *system = nullptr;
+    if (switches().failCreate) {
+        record("Studio::System::create refused");
+        return FMOD_ERR_INTERNAL;
+    }
+    if (headerversion != FMOD_VERSION) {
+        return FMOD_ERR_HEADER_MISMATCH;
+    }
+    auto* made = new StudioImpl;
+    made->lowLevel = std::make_unique<SystemImpl>();
+    *system = made;
+    record("Studio::System::create");
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::initialize(int maxchannels, FMOD_STUDIO_INITFLAGS, FMOD_INITFLAGS, void*)
+{
+    Guard guard(layerLock());
+    StudioImpl* self = impl(this);
+    if (self->initialized) {
+        return FMOD_ERR_INTERNAL;
+    }
+    const FMOD_RESULT result = self->lowLevel->init(maxchannels);
+    if (result == FMOD_OK) {
+        self->initialized = true;
+        record("Studio::System::initialize %d", maxchannels);
+    }
+    return result;
+}
+
+FMOD_RESULT System::getLowLevelSystem(FMOD::System** system)
+{
+    if (system == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    *system = impl(this)->lowLevel.get();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS, Bank** bank)
+{
+    StudioImpl* self = impl(this);
+    if (bank == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    *bank = nullptr;
+    const std::string path = filename != nullptr ? filename : "";
+    FileSystem files;
+    {
+        Guard guard(layerLock());
+        if (!self->initialized) {
+            return FMOD_ERR_NOT_READY;
+        }
+        if (switches().failBankLoad) {
+            record("Studio::System::loadBankFile %s refused", path.c_str());
+            return FMOD_ERR_FILE_BAD;
+        }
+        for (const auto& loaded : self->banks) {
+            if (loaded->path == path) {
+                return FMOD_ERR_ALREADY_LOADED;
+            }
+        }
+        files = self->lowLevel->files;
+    }
+    FMOD_RESULT result = FMOD_OK;
+    std::vector<BankEvent> events;
+    onLoadingThread([&] {
+        std::unique_ptr<ByteSource> source;
+        std::string text;
+        result = openFile(files, path, &source);
+        if (result == FMOD_OK) {
+            result = readWhole(*source, &text);
+        }
+        if (result == FMOD_OK && !parseBank(text, &events)) {
+            result = FMOD_ERR_FORMAT;
+        }
+    });
+    Guard guard(layerLock());
+    if (result != FMOD_OK) {
+        record("Studio::System::loadBankFile %s failed %d", path.c_str(), static_cast<int>(result));
+        return result;
+    }
+    auto made = std::make_unique<BankImpl>();
+    made->studio = self;
+    made->path = path;
+    for (const BankEvent& event : events) {
+        auto description = std::make_unique<DescriptionImpl>();
+        description->bank = made.get();
+        description->path = event.path;
+        description->lengthMs = event.lengthMs;
+        made->events.push_back(std::move(description));
+    }
+    *bank = made.get();
+    record("Studio::System::loadBankFile %s", path.c_str());
+    self->banks.push_back(std::move(made));
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::update()
+{
+    Guard guard(layerLock());
+    StudioImpl* self = impl(this);
+    if (!self->initialized) {
+        return FMOD_ERR_NOT_READY;
+    }
+    self->lowLevel->settleAll();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::release()
+{
+    StudioImpl* self = impl(this);
+    OutputPtr output;
+    {
+        Guard guard(layerLock());
+        output = std::move(self->lowLevel->output);
+    }
+    // The mixer thread takes the lock for every block: stop it without holding it.
+    output.reset();
+    Guard guard(layerLock());
+    record("Studio::System::release");
+    delete self;
+    return FMOD_OK;
+}
+
+// ---- banks ------------------------------------------------------------------------------------
+
+FMOD_RESULT Bank::getLoadingState(FMOD_STUDIO_LOADING_STATE* state)
+{
+    if (state == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    // Loads finish before loadBankFile returns, and only loaded banks exist.
+    *state = FMOD_STUDIO_LOADING_STATE_LOADED;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Bank::getEventList(EventDescription** array, int capacity, int* count)
+{
+    Guard guard(layerLock());
+    return list(static_cast<BankImpl*>(this)->events, array, capacity, count);
+}
+
+FMOD_RESULT Bank::unload()
+{
+    Guard guard(layerLock());
+    auto* self = static_cast<BankImpl*>(this);
+    record("Bank::unload %s", self->path.c_str());
+    eraseOwned(self->studio->banks, self);
+    return FMOD_OK;
+}
+
+// ---- event descriptions ------------------------------------------------------------------------
+
+FMOD_RESULT EventDescription::getPath(char* path, int size, int* retrieved)
+{
+    Guard guard(layerLock());
+    const std::string& text = static_cast<DescriptionImpl*>(this)->path;
+    if (retrieved != nullptr) {
+        *retrieved = static_cast<int>(text.size()) + 1;
+    }
+    if (path == nullptr || size <= 0) {
+        return size == 0 && path == nullptr ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+    }
+    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(path, text.data(), length);
+    path[length] = '\0';
+    return length < text.size() ? FMOD_ERR_TRUNCATED : FMOD_OK;
+}
+
+FMOD_RESULT EventDescription::createInstance(EventInstance** instance)
+{
+    Guard guard(layerLock());
+    auto* self = static_cast<DescriptionImpl*>(this);
+    if (instance == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    auto made = std::make_unique<InstanceImpl>();
+    made->description = self;
+    made->measuredAt = now();
+    *instance = made.get();
+    self->instances.push_back(std::move(made));
+    record("EventDescription::createInstance %s", self->path.c_str());
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventDescription::getInstanceList(EventInstance** array, int capacity, int* count)
+{
+    Guard guard(layerLock());
+    return list(static_cast<DescriptionImpl*>(this)->instances, array, capacity, count);
+}
+
+FMOD_RESULT EventDescription::getLength(int* length)
+{
+    if (length == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    *length = static_cast<DescriptionImpl*>(this)->lengthMs;
+    return FMOD_OK;
+}
+
+// ---- event instances ---------------------------------------------------------------------------
+
+FMOD_RESULT EventInstance::start()
+{
+    Guard guard(layerLock());
+    auto* self = static_cast<InstanceImpl*>(this);
+    self->settle();
+    self->playing = true;
+    self->timelineMs = 0;
+    record("EventInstance::start %s", pathOf(this));
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode)
+{
+    Guard guard(layerLock());
+    auto* self = static_cast<InstanceImpl*>(this);
+    if (mode != FMOD_STUDIO_STOP_ALLOWFADEOUT && mode != FMOD_STUDIO_STOP_IMMEDIATE) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    self->settle();
+    self->playing = false;
+    record("EventInstance::stop %s %s", pathOf(this),
+           mode == FMOD_STUDIO_STOP_IMMEDIATE ? "immediate" : "allowfadeout");
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::getPaused(bool* paused)
+{
+    if (paused == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    *paused = static_cast<InstanceImpl*>(this)->paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::setPaused(bool paused)
+{
+    Guard guard(layerLock());
+    auto* self = static_cast<InstanceImpl*>(this);
+    self->settle();
+    self->paused = paused;
+    record("EventInstance::setPaused %s %d", pathOf(this), paused ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::getPlaybackState(FMOD_STUDIO_PLAYBACK_STATE* state)
+{
+    if (state == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    *state = static_cast<InstanceImpl*>(this)->playing ? FMOD_STUDIO_PLAYBACK_PLAYING
+                                                       : FMOD_STUDIO_PLAYBACK_STOPPED;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::setParameterValue(const char* name, float value)
+{
+    if (name == nullptr || *name == '\0') {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    static_cast<InstanceImpl*>(this)->parameters[name] = value;
+    record("EventInstance::setParameterValue %s %s %g", pathOf(this), name, value);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::getParameterValue(const char* name, float* value)
+{
+    if (name == nullptr || value == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    const auto& parameters = static_cast<InstanceImpl*>(this)->parameters;
+    auto found = parameters.find(name);
+    *value = found != parameters.end() ? found->second : 0.0f;
+    return found != parameters.end() ? FMOD_OK : FMOD_ERR_EVENT_NOTFOUND;
+}
+
+FMOD_RESULT EventInstance::getTimelinePosition(int* position)
+{
+    if (position == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    auto* self = static_cast<InstanceImpl*>(this);
+    self->settle();
+    *position = static_cast<int>(self->timelineMs);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::setTimelinePosition(int position)
+{
+    if (position < 0) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    auto* self = static_cast<InstanceImpl*>(this);
+    self->settle();
+    self->timelineMs = position;
+    record("EventInstance::setTimelinePosition %s %d", pathOf(this), position);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::getVolume(float* volume)
+{
+    if (volume == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    Guard guard(layerLock());
+    *volume = static_cast<InstanceImpl*>(this)->volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::setVolume(float volume)
+{
+    Guard guard(layerLock());
+    static_cast<InstanceImpl*>(this)->volume = volume;
+    record("EventInstance::setVolume %s %g", pathOf(this), volume);
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::getDescription(EventDescription** description)
+{
+    if (description == nullptr) {
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    *description = static_cast<InstanceImpl*>(this)->description;
+    return FMOD_OK;
+}
+
+FMOD_RESULT EventInstance::release()
+{
+    Guard guard(layerLock());
+    auto* self = static_cast<InstanceImpl*>(this);
+    record("EventInstance::release %s", pathOf(this));
+    eraseOwned(self->description->instances, self);
+    return FMOD_OK;
+}
+
+}  // namespace Studio
+}  // namespace FMOD
