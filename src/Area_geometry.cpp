@@ -96,28 +96,31 @@ void Area::clampWithinWalls(int& x, int& y, int extra) const
     y = clampi(y, t, height - t - 3);
 }
 
-int Area::getWallThicknessX(int x, int y) const
+namespace {
+
+// Steps 1..7 from (x, y) by (dx, dy) until a tile is neither a wall nor the
+// hidden stairs; that count, or -1.
+int stepsOutOfWall(const Area& area, int x, int y, int dx, int dy)
 {
-    const int step = x < centerX ? 1 : -1;
     for (int j = 1; j <= 7; ++j) {
-        const int tx = x + j * step;
-        if (!Blocks::is(pos, tx, y, kTileWall) && hiddenStairs != V3i(tx, y, 0)) {
+        const V3i tile(x + j * dx, y + j * dy, 0);
+        if (!Blocks::is(area.pos, tile.x, tile.y, kTileWall) && area.hiddenStairs != tile) {
             return j;
         }
     }
     return -1;
 }
 
+}  // namespace
+
+int Area::getWallThicknessX(int x, int y) const
+{
+    return stepsOutOfWall(*this, x, y, x < centerX ? 1 : -1, 0);
+}
+
 int Area::getWallThicknessY(int x, int y) const
 {
-    const int step = y < centerY ? 1 : -1;
-    for (int j = 1; j <= 7; ++j) {
-        const int ty = y + j * step;
-        if (!Blocks::is(pos, x, ty, kTileWall) && hiddenStairs != V3i(x, ty, 0)) {
-            return j;
-        }
-    }
-    return -1;
+    return stepsOutOfWall(*this, x, y, 0, y < centerY ? 1 : -1);
 }
 
 // ---- margins and visibility ----------------------------------------------------------------

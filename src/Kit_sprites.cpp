@@ -7,6 +7,23 @@ namespace {
 
 bool (*frameLookup)(const std::string&) = nullptr;
 
+// The answers given so far per pattern; a new lookup forgets them.
+std::unordered_map<std::string, int> knownDigits;
+std::unordered_map<std::string, int> knownCounts;
+
+// The remembered answer for pattern, else count(pattern), remembered.
+template <class Count>
+int remembered(std::unordered_map<std::string, int>& known, const std::string& pattern, Count count)
+{
+    auto found = known.find(pattern);
+    if (found != known.end()) {
+        return found->second;
+    }
+    const int answer = count();
+    known.emplace(pattern, answer);
+    return answer;
+}
+
 std::string replaceHashes(const std::string& pattern, const std::string& text)
 {
     std::string name;
@@ -43,6 +60,8 @@ bool hasSpriteframe(const std::string& name)
 void setSpriteframeLookup(bool (*lookup)(const std::string& name))
 {
     frameLookup = lookup;
+    knownDigits.clear();
+    knownCounts.clear();
 }
 
 int countSpriteframeDigits(const std::string& pattern)
@@ -50,23 +69,17 @@ int countSpriteframeDigits(const std::string& pattern)
     if (pattern.empty()) {
         return 0;
     }
-    static std::unordered_map<std::string, int> known;
-    auto found = known.find(pattern);
-    if (found != known.end()) {
-        return found->second;
-    }
-    int digits = 0;
-    if (pattern.find('#') != std::string::npos) {
-        digits = -1;
+    return remembered(knownDigits, pattern, [&pattern] {
+        if (pattern.find('#') == std::string::npos) {
+            return 0;
+        }
         for (int d = 3; d >= 0; --d) {
             if (hasSpriteframe(replaceHashes(pattern, std::string(static_cast<size_t>(d), '0')))) {
-                digits = d;
-                break;
+                return d;
             }
         }
-    }
-    known.emplace(pattern, digits);
-    return digits;
+        return -1;
+    });
 }
 
 int countSpriteframes(const std::string& pattern)
@@ -74,22 +87,17 @@ int countSpriteframes(const std::string& pattern)
     if (pattern.empty()) {
         return 0;
     }
-    static std::unordered_map<std::string, int> known;
-    auto found = known.find(pattern);
-    if (found != known.end()) {
-        return found->second;
-    }
-    int count = 0;
-    if (pattern.find('#') == std::string::npos) {
-        count = hasSpriteframe(pattern) ? 1 : 0;
-    } else {
+    return remembered(knownCounts, pattern, [&pattern] {
+        if (pattern.find('#') == std::string::npos) {
+            return hasSpriteframe(pattern) ? 1 : 0;
+        }
         const int digits = countSpriteframeDigits(pattern);
+        int count = 0;
         while (count < 255 && hasSpriteframe(frameName(pattern, count, digits))) {
             ++count;
         }
-    }
-    known.emplace(pattern, count);
-    return count;
+        return count;
+    });
 }
 
 void formatImage(std::string& pattern, int index)

@@ -8,8 +8,9 @@
 // cache is part of the game, the frames known are the ones the installed
 // lookup reports (setSpriteframeLookup); with none installed no frame exists.
 //
-// Both counts are remembered per pattern on the first question and never
-// forgotten, so frames added later do not change an answer once given.
+// Both counts are remembered per pattern on the first question and kept
+// while the same lookup is installed, so frames added later do not change an
+// answer once given.
 // Main thread only.
 
 #include <string>

@@ -118,6 +118,22 @@ TEST_F(AreaGeometry, WallsLeaveAnExtraColumnEachSideAndTwoRowsNorth)
     }
 }
 
+TEST_F(AreaGeometry, WallDepthCountsStepsTowardsTheCentre)
+{
+    Area& area = addArea(V3i(0, 0, 0));
+    Blocks::alloc(0, 1, 1, 21, 20);
+    Blocks::rect(area.pos, 0, 2, 0, 19, kTileWall);
+    Blocks::rect(area.pos, 18, 20, 0, 19, kTileWall);
+    Blocks::rect(area.pos, 0, 20, 5, 5, kTileWall);
+    Blocks::rect(area.pos, 5, 5, 0, 4, kTileWall);
+    EXPECT_EQ(area.getWallThicknessX(0, 8), 3);
+    EXPECT_EQ(area.getWallThicknessX(20, 8), 3) << "from the east side, westwards";
+    EXPECT_EQ(area.getWallThicknessX(0, 5), -1) << "walls all the way";
+    EXPECT_EQ(area.getWallThicknessY(5, 0), 6) << "northwards from the south edge";
+    area.hiddenStairs = V3i(3, 8, 0);
+    EXPECT_EQ(area.getWallThicknessX(0, 8), 4) << "the hidden stairs count as wall";
+}
+
 TEST_F(AreaGeometry, MarginsReportTheSideLeft)
 {
     Area& area = addArea(V3i(0, 0, 0));
