@@ -6,8 +6,8 @@
 // Run by hand in a Release build:
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target halvaron_bench
-//   build-release/halvaron_bench --benchmark_filter=World --benchmark_repetitions=9 \
-//       --benchmark_report_aggregates_only=true
+//   build-release/halvaron_bench --benchmark_filter=World --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
