@@ -8,17 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "Kit_log.h"
-#include "Steam.h"
-#include "Steam_local.h"
+#include "game/CommunityScript.h"
+
 #include "steam/SteamApi.h"
-#include "steam/SteamStandIn.h"
-#include "support/CapturedLog.h"
-#include "systems/InputSystem.h"
 
 namespace {
 
-constexpr uint64_t kMe = 76561197960287930ull;  // wider than 32 bits
+constexpr uint64_t kMe = gametest::kCommunityUser;
 constexpr LeaderboardType kAny = 0;
 constexpr LeaderboardType kHundred = 1;
 constexpr LeaderboardType kScore = 2;
@@ -44,23 +40,6 @@ std::string ranks(int first, int last)
     return text;
 }
 
-void logCalls()
-{
-    std::string line = "calls:";
-    for (const std::string& call : SteamStandIn::calls()) {
-        line += (line.size() > 6 ? " | " : " ") + call;
-    }
-    Kit::log("%s", line.c_str());
-    SteamStandIn::clearCalls();
-}
-
-void pump(int times)
-{
-    for (int i = 0; i < times; i++) {
-        Kit::communityUpdate();
-    }
-}
-
 // Board "any" with ranks 1 to 200, the user at 159; two immediate friends at
 // 3 and 160 and a friend of another kind at 5. Board "hundred" with ranks 5
 // to 10. Login done.
@@ -84,13 +63,7 @@ void signedOn()
 
 std::string transcript(const std::function<void()>& script)
 {
-    return gametest::capturedLog([&] {
-        SteamStandIn::reset();
-        steamlocal::forget();
-        InputSystem::setPlaybackMode(kPlaybackNone);
-        signedOn();
-        script();
-    });
+    return gametest::communityTranscript(signedOn, script);
 }
 
 // What the leaderboard menu asks for when it opens on a board.
@@ -107,10 +80,10 @@ TEST(CommunityLeaderboard, TheMenuChainMergesItsThreeRanges)
     const std::string around = ranks(150, 168);
     EXPECT_EQ(transcript([] {
                   openMenu(kAny);
-                  logCalls();
-                  pump(1);
-                  logCalls();
-                  pump(4);
+                  gametest::logServiceCalls();
+                  gametest::pumpCommunity(1);
+                  gametest::logServiceCalls();
+                  gametest::pumpCommunity(4);
               }),
               "[Steam] init success\n"
               "[Steam] loading leaderboard any, request 0, start 1, end 20\n"
@@ -136,13 +109,13 @@ TEST(CommunityLeaderboard, AFoundBoardKeepsOneDownloadInFlight)
     const std::string merged = ranks(1, 20) + " |" + ranks(150, 168);
     const std::string log = transcript([] {
         openMenu(kAny);
-        pump(4);
+        gametest::pumpCommunity(4);
         SteamStandIn::clearCalls();
         Kit::log("-- again");
         openMenu(kAny);
         for (int i = 0; i < 4; i++) {
-            logCalls();
-            pump(1);
+            gametest::logServiceCalls();
+            gametest::pumpCommunity(1);
         }
     });
     const size_t again = log.find("-- again\n");
@@ -172,10 +145,10 @@ TEST(CommunityLeaderboard, SeparatorsAndTheViewOfAnotherBoard)
     EXPECT_EQ(transcript([] {
                   // A first download that starts at rank 5 opens with a separator.
                   Kit::communityGetLeaderboard(kHundred, Kit::kLeaderboardGlobal, 5, 7, showView);
-                  pump(2);
+                  gametest::pumpCommunity(2);
                   // Another board empties the view at once.
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 1, 2, showView);
-                  pump(2);
+                  gametest::pumpCommunity(2);
               }),
               "[Steam] init success\n"
               "[Steam] loading leaderboard hundred, request 0, start 5, end 7\n"
@@ -205,7 +178,7 @@ TEST(CommunityLeaderboard, RowsCarryExactIdsNamesAndDetails)
                                                                 r.isFriend);
                                                    }
                                                });
-                  pump(2);
+                  gametest::pumpCommunity(2);
               }),
               "[Steam] init success\n"
               "[Steam] loading leaderboard hundred, request 0, start 1, end 3\n"
@@ -225,7 +198,7 @@ TEST(CommunityLeaderboard, UploadsSendSixteenDetailBytes)
                   Kit::communitySetLeaderboard(kScore, 400, "abc");
                   Kit::communitySetLeaderboard(kScore, 300, nullptr);
                   Kit::communitySetLeaderboard(3, 300, nullptr);
-                  pump(5);
+                  gametest::pumpCommunity(5);
                   for (const auto& upload : SteamStandIn::uploads()) {
                       std::string bytes;
                       for (uint8_t b : upload.details) {
@@ -258,36 +231,36 @@ TEST(CommunityLeaderboard, FailuresStopTheChainUntilTheNextRequest)
                   // Signed off: the request waits and only logs its line.
                   SteamStandIn::setLoggedOn(false);
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 1, 1, showView);
-                  pump(2);
-                  logCalls();
+                  gametest::pumpCommunity(2);
+                  gametest::logServiceCalls();
                   // A find lost on the way: logged, the requests wait.
                   SteamStandIn::setLoggedOn(true);
                   SteamStandIn::failIO(true);
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 2, 2, showView);
-                  pump(1);
+                  gametest::pumpCommunity(1);
                   SteamStandIn::failIO(false);
-                  logCalls();
+                  gametest::logServiceCalls();
                   // A handle of 0 binds nothing.
                   SteamStandIn::zeroCallHandles(true);
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 3, 3, showView);
-                  pump(1);
+                  gametest::pumpCommunity(1);
                   SteamStandIn::zeroCallHandles(false);
-                  logCalls();
+                  gametest::logServiceCalls();
                   // The next request restarts the chain, and all that waited runs.
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 4, 4, showView);
-                  pump(5);
+                  gametest::pumpCommunity(5);
                   // A download lost on the way: no line, no callback; the next
                   // request moves on.
                   SteamStandIn::failIO(true);
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 5, 5, showView);
-                  pump(1);
+                  gametest::pumpCommunity(1);
                   SteamStandIn::failIO(false);
                   Kit::log("-- lost");
                   Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 6, 6, showView);
-                  pump(2);
+                  gametest::pumpCommunity(2);
                   // A board the service does not have.
                   Kit::communityGetLeaderboard(kScore, Kit::kLeaderboardGlobal, 1, 1, showView);
-                  pump(2);
+                  gametest::pumpCommunity(2);
               }),
               "[Steam] init success\n"
               "[Steam] loading leaderboard any, request 0, start 1, end 1\n"

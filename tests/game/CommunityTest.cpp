@@ -7,42 +7,19 @@
 #include <functional>
 #include <string>
 
-#include "Kit_log.h"
-#include "Steam.h"
-#include "Steam_local.h"
-#include "steam/SteamStandIn.h"
-#include "support/CapturedLog.h"
-#include "systems/InputSystem.h"
+#include "game/CommunityScript.h"
 
 namespace {
 
-constexpr uint64_t kMe = 76561197960287930ull;
+constexpr uint64_t kMe = gametest::kCommunityUser;
 constexpr StatType kKills = 1;
 constexpr StatType kDeaths = 3;
 constexpr AchievementType kSword = 1;
 constexpr AchievementType kExplorer = 2;
 
-// Logs the calls that reached the service since the last look.
-void logCalls()
-{
-    std::string line = "calls:";
-    for (const std::string& call : SteamStandIn::calls()) {
-        line += (line.size() > 6 ? " | " : " ") + call;
-    }
-    Kit::log("%s", line.c_str());
-    SteamStandIn::clearCalls();
-}
-
 void logStats()
 {
     Kit::log("kills %d deaths %d", SteamStandIn::stat("kills"), SteamStandIn::stat("deaths"));
-}
-
-void pump(int times)
-{
-    for (int i = 0; i < times; i++) {
-        Kit::communityUpdate();
-    }
 }
 
 // A running service with a signed-on user, two stats and three achievements
@@ -60,20 +37,9 @@ void signedOn()
     SteamStandIn::clearCalls();
 }
 
-std::string transcript(const std::function<void()>& setUp, const std::function<void()>& script)
-{
-    return gametest::capturedLog([&] {
-        SteamStandIn::reset();
-        steamlocal::forget();
-        InputSystem::setPlaybackMode(kPlaybackNone);
-        setUp();
-        script();
-    });
-}
-
 std::string transcript(const std::function<void()>& script)
 {
-    return transcript(signedOn, script);
+    return gametest::communityTranscript(signedOn, script);
 }
 
 void logUnlock(AchievementType type)
@@ -86,10 +52,10 @@ TEST(Community, StatRequestsInOneStepRunTogetherAtTheFirstReceiptInCallOrder)
     EXPECT_EQ(transcript([] {
                   Kit::communityAddStat(kKills, 3);
                   Kit::communitySetStat(kDeaths, 7);
-                  logCalls();
-                  pump(1);
-                  logCalls();
-                  pump(1);
+                  gametest::logServiceCalls();
+                  gametest::pumpCommunity(1);
+                  gametest::logServiceCalls();
+                  gametest::pumpCommunity(1);
                   logStats();
               }),
               "[Steam] init success\n"
@@ -149,9 +115,9 @@ TEST(Community, StatClosureOutcomes)
                       c.switches();
                       Kit::communityAddStat(kKills, 5);
                       SteamStandIn::clearCalls();
-                      pump(1);
-                      logCalls();
-                      pump(1);
+                      gametest::pumpCommunity(1);
+                      gametest::logServiceCalls();
+                      gametest::pumpCommunity(1);
                       logStats();
                   }),
                   std::string("[Steam] init success\n") + c.expected);
@@ -163,15 +129,15 @@ TEST(Community, AFailedOrForeignReceiptKeepsTheQueue)
     EXPECT_EQ(transcript([] {
                   SteamStandIn::setReceivedResult(2);
                   Kit::communityAddStat(kKills, 1);
-                  pump(1);
+                  gametest::pumpCommunity(1);
                   SteamStandIn::setReceivedResult(1);
                   SteamStandIn::setCallbackGameId(12345);
                   Kit::communityAddStat(kKills, 1);
-                  pump(2);
+                  gametest::pumpCommunity(2);
                   Kit::log("-- right game");
                   SteamStandIn::setCallbackGameId(0);
                   Kit::communityGetAchievements(nullptr);
-                  pump(1);
+                  gametest::pumpCommunity(1);
                   logStats();
               }),
               "[Steam] init success\n"
@@ -194,11 +160,11 @@ TEST(Community, SignedOffRequestsWaitAndAreNotLost)
                   Kit::communityGetAchievements(
                       [](Kit::Achievement*, int count) { Kit::log("second list %d", count); });
                   Kit::communityReset();
-                  pump(2);
-                  logCalls();
+                  gametest::pumpCommunity(2);
+                  gametest::logServiceCalls();
                   SteamStandIn::setLoggedOn(true);
                   Kit::communitySetStat(kDeaths, 9);
-                  pump(1);
+                  gametest::pumpCommunity(1);
               }),
               "[Steam] init success\n"
               "calls:\n"
@@ -208,21 +174,21 @@ TEST(Community, SignedOffRequestsWaitAndAreNotLost)
               "[Steam] set stat 'deaths' to 9\n");
 
     // No service at all: the game runs on, and a list request never calls back.
-    EXPECT_EQ(transcript([] { Kit::communityLogin(); },
+    EXPECT_EQ(gametest::communityTranscript([] { Kit::communityLogin(); },
                          [] {
                              Kit::log("logged in %d", Kit::communityIsLoggedIn() ? 1 : 0);
                              Kit::communityGetAchievements(
                                  [](Kit::Achievement*, int) { Kit::log("list"); });
                              Kit::communityAddStat(kKills, 1);
-                             pump(3);
-                             logCalls();
+                             gametest::pumpCommunity(3);
+                             gametest::logServiceCalls();
                          }),
               "[Steam] init failed\n"
               "logged in 0\n"
               "calls:\n");
 
     // A service whose start-up is refused is absent too.
-    EXPECT_EQ(transcript(
+    EXPECT_EQ(gametest::communityTranscript(
                   [] {
                       SteamStandIn::startService(480, kMe, "Me");
                       SteamStandIn::failInit(true);
@@ -241,14 +207,14 @@ TEST(Community, ReplaysAndUnknownNamesReachNothing)
                   Kit::communitySetStat(kDeaths, 1);
                   Kit::communitySetAchievement(kSword, logUnlock);
                   Kit::communityAddStat(0, 1);  // not even the unknown-stat line
-                  pump(2);
-                  logCalls();
+                  gametest::pumpCommunity(2);
+                  gametest::logServiceCalls();
                   InputSystem::setPlaybackMode(kPlaybackRecord);
                   Kit::communityAddStat(0, 1);
                   Kit::communitySetAchievement(32, logUnlock);
                   Kit::communitySetAchievement(-1, logUnlock);
-                  pump(2);
-                  logCalls();
+                  gametest::pumpCommunity(2);
+                  gametest::logServiceCalls();
                   logStats();
               }),
               "[Steam] init success\n"
@@ -304,9 +270,9 @@ TEST(Community, TheUnlockFunctionRunsOnlyForAGrantedNewUnlock)
                       c.switches();
                       Kit::communitySetAchievement(c.type, logUnlock);
                       SteamStandIn::clearCalls();
-                      pump(1);
-                      logCalls();
-                      pump(1);
+                      gametest::pumpCommunity(1);
+                      gametest::logServiceCalls();
+                      gametest::pumpCommunity(1);
                       const std::string key = c.type == kSword ? "sword" : "explorer";
                       const auto* a = SteamStandIn::achievement(key);
                       Kit::log("%s %d %u", key.c_str(), a->achieved ? 1 : 0, a->unlockTime);
@@ -334,9 +300,9 @@ TEST(Community, TheListHoldsEveryAchievementAndCountsTheDescribed)
                       Kit::communityGetAchievements(
                           [](Kit::Achievement*, int count) { Kit::log("again %d", count); });
                   });
-                  pump(1);
+                  gametest::pumpCommunity(1);
                   Kit::communityAddStat(kKills, 1);
-                  pump(1);
+                  gametest::pumpCommunity(1);
               }),
               "[Steam] init success\n"
               "[Steam] successfully loaded 2 achievements\n"
@@ -354,8 +320,8 @@ TEST(Community, ResetClearsEverythingAndRebuildsTheList)
     EXPECT_EQ(transcript([] {
                   Kit::communityGetAchievements(logList);
                   Kit::communityReset();
-                  logCalls();
-                  pump(2);
+                  gametest::logServiceCalls();
+                  gametest::pumpCommunity(2);
                   logStats();
               }),
               "[Steam] init success\n"
