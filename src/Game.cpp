@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Game_local.h"
 #include "Kit_log.h"
 #include "Steam.h"
 #include "Tick.h"
@@ -15,12 +16,22 @@ double playTime = 0;
 // Play time at the last report to the statistics.
 double playtimePrevious = 0;
 double gameTime = 0;
-bool testingRelease = false;
 
 // The statistics hear of play time once a minute, in whole seconds.
 constexpr double kPlayTimeReport = 60;
 
 }  // namespace
+
+namespace GameLocal {
+bool testingRelease = false;
+
+void setTimes(double play, double previous, double game)
+{
+    playTime = play;
+    playtimePrevious = previous;
+    gameTime = game;
+}
+}  // namespace GameLocal
 
 uint32_t Game::getMyPlayerEid(int index)
 {
@@ -61,12 +72,13 @@ void Game::addGameTime(double seconds)
     gameTime += seconds;
 }
 
-bool Game::isTestingRelease()
+void Game::resetPlayTime()
 {
-    return testingRelease;
+    playTime = 0;
+    gameTime = 0;
 }
 
-void Game::setTestingRelease(bool testing)
+bool Game::isTestingRelease()
 {
-    testingRelease = testing;
+    return GameLocal::testingRelease;
 }

@@ -9,14 +9,15 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <vector>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Kit_display.h"
 #include "Kit_files.h"
 #include "Kit_platform.h"
+#include "ValTree.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
 
@@ -144,6 +145,11 @@ void writeDesktopEntry(const std::string& home, const std::string& exePath, cons
         }
         return;
     }
+}
+
+bool saveData(const ValTree& tree, const std::string& path)
+{
+    return tree.save(path);
 }
 
 }  // namespace Kit
