@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
 #include "FileUtilsZip.h"
+#include "halvaron_assets/AssetSet.h"
+#include "halvaron_assets/ChecksumList.h"
 #include "ToolTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -216,9 +219,19 @@ TEST_F(AssetTool, ChecksumListFollowsTheGroupsAndMatchesAnIndependentFnv1)
 
 TEST_F(AssetTool, OnlyCountedBytesMoveTheExpectedValue)
 {
-    archive("Assets.zp");
-    const std::string before = expectedValue(checksumList("Assets.zp", "List.cpp"));
-    ASSERT_FALSE(before.empty());
+    // The tool's two steps, run in this process for speed.
+    auto expectedNow = [&]() {
+        size_t files = 0;
+        uint64_t size = 0;
+        uint32_t value = 0;
+        std::string error;
+        const std::vector<std::string> sources = {_dir.file("one"), _dir.file("two")};
+        EXPECT_TRUE(assets::buildAssets(sources, _dir.file("Assets.zp"), false, files, size, error)) << error;
+        EXPECT_TRUE(assets::writeChecksumList(_dir.file("Assets.zp"), _dir.file("List.cpp"), files, value, error))
+            << error;
+        return value;
+    };
+    const uint32_t before = expectedNow();
     struct Case {
         const char* what;
         const char* file;
@@ -237,8 +250,13 @@ TEST_F(AssetTool, OnlyCountedBytesMoveTheExpectedValue)
         std::string bytes = _sources.at(c.file);
         bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x5a);
         writeFile(_dir.file(c.file), bytes);
-        archive("Assets.zp");
-        EXPECT_EQ(expectedValue(checksumList("Assets.zp", "List.cpp")) != before, c.changes);
+        const uint32_t after = expectedNow();
+        EXPECT_EQ(after != before, c.changes);
+        // The written list carries the value the program will expect.
+        char hex[9];
+        std::snprintf(hex, sizeof(hex), "%08x", after);
+        EXPECT_EQ(expectedValue(readFile(_dir.file("List.cpp"))), hex);
         writeFile(_dir.file(c.file), _sources.at(c.file));
     }
+    EXPECT_EQ(expectedNow(), before);
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "FileUtilsZip.h"
+#include "halvaron_assets/StarterSheet.h"
 #include "halvaron_assets/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +88,7 @@ bool AssetSet::addFolder(const std::string& folder)
         _error = folder + ": not a folder";
         return false;
     }
-    fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, ec);
+    fs::recursive_directory_iterator it(folder, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (isSkipped(name)) {
@@ -169,6 +170,27 @@ bool AssetSet::writeFolder(const std::string& root, uint64_t& size)
         }
         size += file.bytes.size();
     }
+    return true;
+}
+
+bool buildAssets(const std::vector<std::string>& sources, const std::string& output, bool folder,
+                 size_t& files, uint64_t& size, std::string& error)
+{
+    AssetSet set;
+    for (const std::string& source : sources) {
+        if (!set.addFolder(source)) {
+            error = set.error();
+            return false;
+        }
+    }
+    if (!addStarterSheet(set, error)) {
+        return false;
+    }
+    if (folder ? !set.writeFolder(output, size) : !set.writeArchive(output, size)) {
+        error = set.error();
+        return false;
+    }
+    files = set.files().size();
     return true;
 }
 

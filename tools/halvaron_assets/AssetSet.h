@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace assets {
 
@@ -46,6 +47,12 @@ private:
     std::map<std::string, File> _files;
     std::string _error;
 };
+
+// The archive command: the files of the source folders and the starter
+// sheet, written as the archive output or, with folder, under output +
+// "/Assets". files and size receive what was written.
+[[nodiscard]] bool buildAssets(const std::vector<std::string>& sources, const std::string& output, bool folder,
+                               size_t& files, uint64_t& size, std::string& error);
 
 // Writes bytes to path unless the file holds them already (through a
 // temporary file and a rename, so a reader never sees half a file).

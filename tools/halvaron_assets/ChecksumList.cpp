@@ -6,6 +6,7 @@
 
 #include "FileUtilsZip.h"
 #include "Kit_checksum.h"
+#include "halvaron_assets/AssetSet.h"
 #include "platform/unzip.h"
 
 namespace assets {
@@ -134,6 +135,22 @@ std::string checksumListSource(const std::vector<std::string>& list, uint32_t ex
            "), true);\n";
     out += "\n}  // namespace\n";
     return out;
+}
+
+bool writeChecksumList(const std::string& archive, const std::string& output, size_t& count, uint32_t& expected,
+                       std::string& error)
+{
+    std::vector<std::string> entries;
+    if (!listArchive(archive, entries, error)) {
+        return false;
+    }
+    const std::vector<std::string> list = checksumList(entries);
+    if (!checksumArchive(archive, list, expected, error) ||
+        !writeIfChanged(output, checksumListSource(list, expected), error)) {
+        return false;
+    }
+    count = list.size();
+    return true;
 }
 
 }  // namespace assets

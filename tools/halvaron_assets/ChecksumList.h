@@ -26,5 +26,9 @@ std::vector<std::string> checksumList(const std::vector<std::string>& entries);
 // The generated source: the list as one constant table, handed to the game
 // with the expected value before main.
 std::string checksumListSource(const std::vector<std::string>& list, uint32_t expected);
+// The checksum-list command: the source for an archive, written to output
+// when it changed. count and expected receive the list's length and value.
+[[nodiscard]] bool writeChecksumList(const std::string& archive, const std::string& output, size_t& count,
+                                     uint32_t& expected, std::string& error);
 
 }  // namespace assets

@@ -29,40 +29,41 @@ bool whiteAt(int x)
     return x < kWidth / 2;
 }
 
+// One key of a dictionary and its value element, at an indentation depth.
+void put(std::string& out, int depth, const std::string& key, const std::string& element)
+{
+    const std::string indent(size_t(depth) * 4, ' ');
+    out += indent + "<key>" + key + "</key>\n" + indent + element + "\n";
+}
+
+std::string text(const std::string& value)
+{
+    return "<string>" + value + "</string>";
+}
+
 std::string plist()
 {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<plist version=\"1.0\">\n"
-        "<dict>\n"
-        "    <key>frames</key>\n"
-        "    <dict>\n";
+        "<dict>\n";
+    put(out, 1, "frames", "<dict>");
     for (const Frame& frame : kFrames) {
-        out += "        <key>" + std::string(frame.name) + "</key>\n";
-        out += "        <dict>\n";
-        out += "            <key>frame</key>\n";
-        out += "            <string>{{" + std::to_string(frame.x) + "," + std::to_string(frame.y) +
-               "},{1,1}}</string>\n";
-        out += "            <key>offset</key>\n";
-        out += "            <string>{0,0}</string>\n";
-        out += "            <key>rotated</key>\n";
-        out += "            <false/>\n";
-        out += "            <key>sourceSize</key>\n";
-        out += "            <string>{1,1}</string>\n";
+        put(out, 2, frame.name, "<dict>");
+        put(out, 3, "frame", text("{{" + std::to_string(frame.x) + "," + std::to_string(frame.y) + "},{1,1}}"));
+        put(out, 3, "offset", text("{0,0}"));
+        put(out, 3, "rotated", "<false/>");
+        put(out, 3, "sourceSize", text("{1,1}"));
         out += "        </dict>\n";
     }
     out += "    </dict>\n";
-    out += "    <key>metadata</key>\n";
-    out += "    <dict>\n";
-    out += "        <key>format</key>\n";
-    out += "        <integer>2</integer>\n";
-    out += "        <key>size</key>\n";
-    out += "        <string>{" + std::to_string(kWidth) + "," + std::to_string(kHeight) + "}</string>\n";
-    out += "        <key>textureFileName</key>\n";
-    out += "        <string>" + std::string(kSheet) + ".png</string>\n";
-    out += "    </dict>\n";
-    out += "</dict>\n";
-    out += "</plist>\n";
+    put(out, 1, "metadata", "<dict>");
+    put(out, 2, "format", "<integer>2</integer>");
+    put(out, 2, "size", text("{" + std::to_string(kWidth) + "," + std::to_string(kHeight) + "}"));
+    put(out, 2, "textureFileName", text(std::string(kSheet) + ".png"));
+    out += "    </dict>\n"
+           "</dict>\n"
+           "</plist>\n";
     return out;
 }
 

@@ -2,13 +2,11 @@
 // it. One program with one subcommand per product; the build runs it.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/ChecksumList.h"
-#include "halvaron_assets/StarterSheet.h"
 
 namespace {
 
@@ -41,31 +39,20 @@ long long millisecondsSince(std::chrono::steady_clock::time_point start)
 int archive(const std::vector<std::string>& args)
 {
     const auto start = std::chrono::steady_clock::now();
-    size_t at = 0;
-    const bool folder = at < args.size() && args[at] == "--folder";
-    if (folder) {
-        ++at;
-    }
+    const bool folder = !args.empty() && args[0] == "--folder";
+    const size_t at = folder ? 1 : 0;
     if (args.size() < at + 2) {
         return usage();
     }
-    const std::string output = args[at++];
-    assets::AssetSet set;
-    for (; at < args.size(); ++at) {
-        if (!set.addFolder(args[at])) {
-            return fail(set.error());
-        }
-    }
+    const std::string& output = args[at];
+    size_t files = 0;
+    uint64_t size = 0;
     std::string error;
-    if (!assets::addStarterSheet(set, error)) {
+    if (!assets::buildAssets({args.begin() + at + 1, args.end()}, output, folder, files, size, error)) {
         return fail(error);
     }
-    uint64_t size = 0;
-    if (folder ? !set.writeFolder(output, size) : !set.writeArchive(output, size)) {
-        return fail(set.error());
-    }
     std::printf("%s: %zu files, %llu bytes (%lld ms)\n", folder ? (output + "/Assets").c_str() : output.c_str(),
-                set.files().size(), static_cast<unsigned long long>(size), millisecondsSince(start));
+                files, static_cast<unsigned long long>(size), millisecondsSince(start));
     return 0;
 }
 
@@ -75,19 +62,14 @@ int checksumList(const std::vector<std::string>& args)
     if (args.size() != 2) {
         return usage();
     }
-    std::vector<std::string> entries;
-    std::string error;
-    if (!assets::listArchive(args[0], entries, error)) {
-        return fail(error);
-    }
-    const std::vector<std::string> list = assets::checksumList(entries);
+    size_t count = 0;
     uint32_t expected = 0;
-    if (!assets::checksumArchive(args[0], list, expected, error) ||
-        !assets::writeIfChanged(args[1], assets::checksumListSource(list, expected), error)) {
+    std::string error;
+    if (!assets::writeChecksumList(args[0], args[1], count, expected, error)) {
         return fail(error);
     }
-    std::printf("%s: %zu files checked, expected value %08x (%lld ms)\n", args[1].c_str(), list.size(),
-                expected, millisecondsSince(start));
+    std::printf("%s: %zu files checked, expected value %08x (%lld ms)\n", args[1].c_str(), count, expected,
+                millisecondsSince(start));
     return 0;
 }
 
