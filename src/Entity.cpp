@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Kit.h"
+#include "Kit_log.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "platform/GXCommon.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,7 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/GXBitmapDC-linux.h"
 #include "runtime/GXConsole.h"
+#include "runtime/gxTypes.h"
+
+// Last: Xlib's macros (None, Status, Bool) would clash with names above.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -97,5 +103,57 @@ void MessageBox(const char* msg, const char* title)
         showWithXmessage(message, heading);
     }
 }
+
+void LuaLog(const char* text)
+{
+    std::printf("%s\n", text != nullptr ? text : "");
+    std::fflush(stdout);
+}
+
+// ---- device services -----------------------------------------------------------------
+
+int Device::getDPI()
+{
+    static int dpi = -1;
+    if (dpi == -1) {
+        // Without a display (or one that states no size) there is nothing to
+        // measure: 96 is the density desktops assume.
+        dpi = 96;
+        if (Display* display = XOpenDisplay(nullptr)) {
+            const int millimetres = DisplayWidthMM(display, 0);
+            if (millimetres > 0) {
+                dpi = static_cast<int>(DisplayWidth(display, 0) * 25.4 / millimetres + 0.5);
+            }
+            XCloseDisplay(display);
+        }
+    }
+    return dpi;
+}
+
+Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
+                                   int& width, int& height, bool& hasPremultipliedAlpha)
+{
+    Data pixels;
+    int madeWidth = 0;
+    int madeHeight = 0;
+    if (text != nullptr &&
+        BitmapDC::sharedBitmapDC().getBitmap(text, static_cast<int>(textDefinition._dimensions.width),
+                                             static_cast<int>(textDefinition._dimensions.height), align,
+                                             textDefinition._fontName, textDefinition._fontSize, &pixels,
+                                             &madeWidth, &madeHeight)) {
+        width = madeWidth;
+        height = madeHeight;
+        hasPremultipliedAlpha = true;
+    }
+    return pixels;
+}
+
+void Device::setAccelerometerEnabled(bool) {}
+
+void Device::setAccelerometerInterval(float) {}
+
+void Device::setKeepScreenOn(bool) {}
+
+void Device::vibrate(float) {}
 
 }  // namespace gx

@@ -216,15 +216,12 @@ void HttpClient::destroyInstance()
     client->reapImmediateWorkers(true);
 
     // Every worker has ended: what is left belongs to this thread alone.
-    for (HttpResponse* response : client->_requestQueue) {
-        HttpRequest* request = response->getHttpRequest();
-        response->release();
-        request->release();
-    }
-    for (HttpResponse* response : client->_responseQueue) {
-        HttpRequest* request = response->getHttpRequest();
-        response->release();
-        request->release();
+    for (std::vector<HttpResponse*>* queue : {&client->_requestQueue, &client->_responseQueue}) {
+        for (HttpResponse* response : *queue) {
+            HttpRequest* request = response->getHttpRequest();
+            response->release();
+            request->release();
+        }
     }
     scheduler->release();
     delete client;

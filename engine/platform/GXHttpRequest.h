@@ -6,6 +6,7 @@
 // run on the main thread. Do not change a request once it has been sent; the
 // network thread reads it while the transfer runs.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

@@ -566,19 +566,24 @@ void GLProgram::setHalvaronUniforms(const UniformsHalvaron& uniforms)
 
 // ---- the value cache and its setters --------------------------------------------------
 
+GLProgram::CachedValue* GLProgram::findCachedValue(GLint location)
+{
+    if (location < kIndexedLocations) {
+        if (static_cast<size_t>(location) >= _valuesByLocation.size()) {
+            _valuesByLocation.resize(static_cast<size_t>(location) + 1);
+        }
+        return &_valuesByLocation[static_cast<size_t>(location)];
+    }
+    return &_hashForUniforms[location];
+}
+
 bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes)
 {
     if (location < 0) {
         return false;
     }
-    auto found = _hashForUniforms.find(location);
-    if (found == _hashForUniforms.end()) {
-        const auto* first = static_cast<const unsigned char*>(data);
-        _hashForUniforms.emplace(location, CachedValue(first, first + bytes));
-        return true;
-    }
-    CachedValue& cached = found->second;
-    if (cached.size() >= bytes && std::memcmp(cached.data(), data, bytes) == 0) {
+    CachedValue& cached = *findCachedValue(location);
+    if (!cached.empty() && cached.size() >= bytes && std::memcmp(cached.data(), data, bytes) == 0) {
         return false;
     }
     // A shorter value keeps the longer record's tail: only the first bytes count.
@@ -591,6 +596,7 @@ bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsign
 
 void GLProgram::clearHashUniforms()
 {
+    _valuesByLocation.clear();
     _hashForUniforms.clear();
 }
 

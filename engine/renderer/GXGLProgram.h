@@ -306,8 +306,13 @@ private:
         unsigned usesP : 1;
         unsigned usesRandom : 1;
     };
-    // The bytes last sent to one location; its size is the recorded length.
+    // The bytes last sent to one location; its size is the recorded length,
+    // and no bytes at all means nothing was sent there yet.
     using CachedValue = std::vector<unsigned char>;
+    // Drivers hand out small locations: those are looked up by index, any
+    // larger one by hash.
+    static constexpr GLint kIndexedLocations = 1024;
+    CachedValue* findCachedValue(GLint location);
 
     void logFailure(const char* what, const std::string& infoLog) const;
     void deleteGLObjects();
@@ -322,6 +327,7 @@ private:
     Flags _flags;
     std::unordered_map<std::string, Uniform> _userUniforms;
     std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
+    std::vector<CachedValue> _valuesByLocation;
     std::unordered_map<GLint, CachedValue> _hashForUniforms;
     Director* _director;
     std::string _key;

@@ -25,6 +25,7 @@
 #include "runtime/GXConfiguration.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "runtime/gxBase64.h"
 #include "runtime/gxUtils.h"
 #include "scene/GXScene.h"
 
@@ -144,6 +145,19 @@ void sendWithZero(int fd, const char* text)
     sendBytes(fd, text, std::strlen(text) + 1);
 }
 
+// Reads and drops the rest of a line, so that what a refused upload carried
+// is not taken for the next command.
+void skipLine(int fd)
+{
+    for (;;) {
+        char c;
+        const ssize_t got = recv(fd, &c, 1, 0);
+        if (got == 1 ? c == '\n' : (got == 0 || errno != EINTR)) {
+            return;
+        }
+    }
+}
+
 std::string formatText(const char* format, va_list args)
 {
     char buffer[16386];
@@ -241,6 +255,8 @@ Console::Console()
         {"resolution", "Change or print the window resolution. Args: [width height resolution_policy | ]",
          std::bind(&Console::commandResolution, this, _1, _2)},
         {"scenegraph", "Print the scene graph", std::bind(&Console::commandSceneGraph, this, _1, _2)},
+        {"upload", "upload file. Args: [filename base64_encoded_data]",
+         [this](int fd, const std::string&) { commandUpload(fd); }},
         {"touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
          std::bind(&Console::commandTouch, this, _1, _2)},
         {"version", "print version string ", std::bind(&Console::commandVersion, this, _1, _2)},
@@ -339,6 +355,7 @@ bool Console::listenOnFileDescriptor(int fd)
     }
     // Marked as running before the thread starts, so a second listen is refused at once.
     _running = true;
+    _writablePath = FileUtils::getInstance()->getWritablePath();
     _listenfd = fd;
     _thread = std::thread(&Console::loop, this);
     return true;
@@ -524,6 +541,23 @@ bool Console::parseCommand(int fd)
     }
     if (got == 0) {
         buffer[0] = '\0';  // the end of the stream: what came is dropped
+    }
+    if (more && std::strncmp(buffer, "upload", 6) == 0) {
+        char c = '\0';
+        ssize_t next;
+        do {
+            next = recv(fd, &c, 1, 0);
+        } while (next == -1 && errno == EINTR);
+        if (next == 1 && c == ' ') {
+            commandUpload(fd);
+        } else {
+            sendWithZero(fd, "upload: invalid args! Type 'help' for options\n");
+            if (next == 1 && c != '\n') {
+                skipLine(fd);
+            }
+        }
+        sendPrompt(fd);
+        return true;
     }
     if (more) {
         if (readline(fd, buffer + 6, sizeof buffer - 6) < 0) {
@@ -806,6 +840,67 @@ void Console::commandTouch(int fd, const std::string& args)
         }
         queue(&GLView::handleTouchesEnd, id, x2, y2);
     }
+}
+
+
+void Console::commandUpload(int fd)
+{
+    std::string name;
+    while (name.size() < 511) {
+        char c;
+        const ssize_t got = recv(fd, &c, 1, 0);
+        if (got == 1) {
+            if (c == ' ') {
+                break;
+            }
+            name += c;
+            if (c == '\n') {
+                break;  // a line without data: the name holds the newline and is refused
+            }
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    if (name.find_first_of(invalid_filename_char, 0, sizeof invalid_filename_char - 1) != std::string::npos) {
+        sendWithZero(fd, "upload: invalid file name!\n");
+        if (name.find('\n') == std::string::npos) {
+            skipLine(fd);
+        }
+        return;
+    }
+    FILE* file = std::fopen(FileUtils::getInstance()->getSuitableFOpen(_writablePath + name).c_str(), "wb");
+    if (file == nullptr) {
+        sendWithZero(fd, "can't create file!\n");
+        skipLine(fd);
+        return;
+    }
+    for (;;) {
+        // A group of four characters decodes to up to three bytes; a line
+        // break or the end of the stream ends the file, dropping a part group.
+        unsigned char group[4] = {'=', '=', '=', '='};
+        bool ended = false;
+        for (size_t filled = 0; filled < 4 && !ended;) {
+            char c;
+            const ssize_t got = recv(fd, &c, 1, 0);
+            if (got == 1 && c != '\n') {
+                group[filled++] = static_cast<unsigned char>(c);
+            } else if (got == -1 && errno == EINTR) {
+                ++filled;  // an interrupted read uses up its place
+            } else {
+                ended = true;
+            }
+        }
+        if (ended) {
+            break;
+        }
+        unsigned char* decoded = nullptr;
+        const int length = base64Decode(group, 4, &decoded);
+        if (length > 0) {
+            std::fwrite(decoded, 1, static_cast<size_t>(length), file);
+        }
+        std::free(decoded);
+    }
+    std::fclose(file);
 }
 
 void Console::commandVersion(int fd, const std::string&)

@@ -116,6 +116,8 @@ protected:
     void commandResolution(int fd, const std::string& args);
     void commandSceneGraph(int fd, const std::string& args);
     void commandTouch(int fd, const std::string& args);
+    // Reads "name base64-data" from the connection into the writable folder.
+    void commandUpload(int fd);
     void commandVersion(int fd, const std::string& args);
 
     // Main-thread halves of the listing commands.
@@ -138,6 +140,8 @@ protected:
     std::vector<std::string> _DebugStrings;
 
     int64_t _touchId = 0;
+    // Taken on the main thread when listening starts, for uploads.
+    std::string _writablePath;
     std::string _bindAddress = "127.0.0.1";
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/GXFileUtils.h"
 #include "runtime/GXConsole.h"
+#include "runtime/gxBase64.h"
 #include "runtime/gxUtils.h"
 
 namespace gx {
@@ -222,6 +223,25 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     return text != nullptr ? std::string(text) : defaultValue;
 }
 
+Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
+{
+    KeyLookup lookup;
+    const char* text = storedText(key, &lookup);
+    if (text == nullptr) {
+        return defaultValue;
+    }
+    unsigned char* decoded = nullptr;
+    const int length =
+        base64Decode(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned>(std::strlen(text)), &decoded);
+    if (length <= 0) {
+        std::free(decoded);
+        return defaultValue;
+    }
+    Data data;
+    data.fastSet(decoded, length);
+    return data;
+}
+
 // ---- setters ----------------------------------------------------------------------------
 
 void UserDefault::setBoolForKey(const char* key, bool value)
@@ -253,6 +273,16 @@ void UserDefault::setDoubleForKey(const char* key, double value)
 void UserDefault::setStringForKey(const char* key, const std::string& value)
 {
     setValueForKey(key, value.c_str());
+}
+
+void UserDefault::setDataForKey(const char* key, const Data& value)
+{
+    char* encoded = nullptr;
+    base64Encode(value.getBytes(), static_cast<unsigned>(value.getSize()), &encoded);
+    if (encoded != nullptr && encoded[0] != '\0') {
+        setValueForKey(key, encoded);
+    }
+    std::free(encoded);
 }
 
 void UserDefault::flush()

@@ -46,12 +46,17 @@ public:
     virtual double getDoubleForKey(const char* key, double defaultValue);
     std::string getStringForKey(const char* key) { return getStringForKey(key, ""); }
     virtual std::string getStringForKey(const char* key, const std::string& defaultValue);
+    // A copy of the default also when the text decodes to nothing.
+    Data getDataForKey(const char* key) { return getDataForKey(key, Data::Null); }
+    virtual Data getDataForKey(const char* key, const Data& defaultValue);
 
     virtual void setBoolForKey(const char* key, bool value);
     virtual void setIntegerForKey(const char* key, int value);
     virtual void setFloatForKey(const char* key, float value);
     virtual void setDoubleForKey(const char* key, double value);
     virtual void setStringForKey(const char* key, const std::string& value);
+    // Empty bytes store nothing.
+    virtual void setDataForKey(const char* key, const Data& value);
 
     // Writes are made at once; nothing is left to flush.
     virtual void flush();

@@ -1,6 +1,7 @@
 #pragma once
 // Small value types shared by the whole engine: colours as bytes or floats, the
-// blend-function pair, the textured vertex and quad, and two shared constants.
+// blend-function pair, the textured vertex and quad, the system-font text
+// description, and two shared constants.
 //
 // Converting a float channel to a byte multiplies by 255 and truncates, keeping
 // the low 8 bits: no rounding and no clamping (2.0 becomes 254, -0.5 becomes
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "renderer/GXGeometry.h"
 #include "renderer/GXVec3.h"
 
 namespace gx {
@@ -147,6 +149,39 @@ struct V3F_C4B_T2F_Quad {
     V3F_C4B_T2F bl;
     V3F_C4B_T2F tr;
     V3F_C4B_T2F br;
+};
+
+// Where text sits across and down its box.
+enum class TextHAlignment : int { LEFT = 0, CENTER = 1, RIGHT = 2 };
+enum class TextVAlignment : int { TOP = 0, CENTER = 1, BOTTOM = 2 };
+
+struct FontShadow {
+    bool _shadowEnabled = false;
+    Size _shadowOffset;
+    float _shadowBlur = 0.0f;
+    float _shadowOpacity = 0.0f;
+};
+
+struct FontStroke {
+    bool _strokeEnabled = false;
+    Color3B _strokeColor = Color3B(0, 0, 0);
+    uint8_t _strokeAlpha = 255;
+    float _strokeSize = 0.0f;
+};
+
+// Text in a system font, as labels describe it to the texture code: the font
+// is a family name or a font file name, the size is in pixels, and zero
+// dimensions leave that side unbounded.
+struct FontDefinition {
+    std::string _fontName;
+    int _fontSize = 0;
+    TextHAlignment _alignment = TextHAlignment::CENTER;
+    TextVAlignment _vertAlignment = TextVAlignment::TOP;
+    Size _dimensions;
+    Color3B _fontFillColor = Color3B(255, 255, 255);
+    uint8_t _fontAlpha = 255;
+    FontShadow _shadow;
+    FontStroke _stroke;
 };
 
 // Handed out by functions that return a string by reference and have none.

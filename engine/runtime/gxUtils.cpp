@@ -2,9 +2,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <sys/time.h>
 
+#include <GL/glew.h>
+
+#include "platform/GXFileUtils.h"
+#include "platform/GXGLView.h"
+#include "platform/GXImage.h"
 #include "renderer/GXAffineTransform.h"
+#include "renderer/GXGLCheck.h"
+#include "renderer/GXRenderCommand.h"
+#include "renderer/GXRenderer.h"
+#include "runtime/GXAsyncTaskPool.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
 #include "scene/GXNode.h"
 
 namespace gx {
@@ -79,6 +93,91 @@ Rect getCascadeBoundingBox(Node* node)
                                      node->getNodeToWorldAffineTransform()));
     }
     return box;
+}
+
+// ---- the screen capture ------------------------------------------------------------------
+
+// Runs after everything else of the frame it is queued in; lives for the whole process.
+CustomCommand s_captureScreenCommand;
+// The listener waiting for the end of the frame's drawing; null when no capture is pending.
+EventListenerCustom* s_captureScreenListener = nullptr;
+
+void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
+{
+    if (s_captureScreenListener != nullptr) {
+        return;  // one capture per frame: the later request is dropped
+    }
+    s_captureScreenCommand.init(std::numeric_limits<float>::max());
+    s_captureScreenCommand.func = [afterCaptured, filename] { onCaptureScreen(afterCaptured, filename); };
+    s_captureScreenListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_DRAW, [](EventCustom*) {
+            Director* director = Director::getInstance();
+            director->getEventDispatcher()->removeEventListener(s_captureScreenListener);
+            s_captureScreenListener = nullptr;
+            director->getRenderer()->addCommand(&s_captureScreenCommand);
+            director->getRenderer()->render();
+        });
+}
+
+void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
+{
+    // From the start of a capture until its callback has run; the saved flag
+    // is written on the I/O worker and read on the main thread after the pool
+    // hands the callback over.
+    static bool startedCapture = false;
+    static bool succeedSaveToFile = false;
+    if (startedCapture) {
+        if (afterCaptured) {
+            afterCaptured(false, filename);
+        }
+        return;
+    }
+    startedCapture = true;
+
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    const Size frameSize = glView->getFrameSize();
+    const float scale = glView->getFrameZoomFactor() * static_cast<float>(glView->getRetinaFactor());
+    const int width = static_cast<int>(frameSize.width * scale);
+    const int height = static_cast<int>(frameSize.height * scale);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+
+    std::vector<unsigned char> buffer(rowBytes * static_cast<size_t>(height));
+    GX_GL_CHECK(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    GX_GL_CHECK(glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data()));
+    // GL's rows run bottom-up; the file's top-down.
+    std::vector<unsigned char> upright(buffer.size());
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(&upright[static_cast<size_t>(height - 1 - row) * rowBytes],
+                    &buffer[static_cast<size_t>(row) * rowBytes], rowBytes);
+    }
+
+    Image* image = new (std::nothrow) Image();
+    if (image == nullptr || !image->initWithRawData(upright.data(), static_cast<ssize_t>(upright.size()), width,
+                                                    height, 8, false)) {
+        GX_SAFE_RELEASE(image);
+        if (afterCaptured) {
+            afterCaptured(false, "");
+        }
+        startedCapture = false;
+        return;
+    }
+
+    FileUtils* files = FileUtils::getInstance();
+    const std::string outputFile = files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename;
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_IO,
+        [afterCaptured, outputFile](void*) {
+            if (afterCaptured) {
+                afterCaptured(succeedSaveToFile, outputFile);
+            }
+            startedCapture = false;
+        },
+        nullptr,
+        [image, outputFile] {
+            succeedSaveToFile = image->saveToFile(outputFile, true);
+            // The worker holds the only reference: no other thread counts on it.
+            image->release();
+        });
 }
 
 }  // namespace utils

@@ -33,6 +33,16 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name);
 // boxes, recursively; children whose box is empty add nothing. The node's own
 // content counts even when the node itself is hidden. Rect::ZERO when nothing counts.
 Rect getCascadeBoundingBox(Node* node);
+
+// Saves the next finished frame as an upright RGB PNG: at the end of the
+// frame's drawing the pixels are read back, the file is written on the task
+// pool's I/O worker, and afterCaptured(succeeded, path) runs on the main
+// thread. A relative name goes into the writable folder. A second request
+// before the frame is drawn is dropped without a call; a capture that starts
+// while an earlier one is still saving answers false at once.
+void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
+// The drawing-time half of captureScreen, run by its render command.
+void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
 }  // namespace utils
 
 // The smallest power of two at or above x, for 1 <= x <= 2^30; 0 for 0 and

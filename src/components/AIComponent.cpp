@@ -8,8 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "Kit.h"
+#include "Kit_log.h"
 #include "Kit_parse.h"
+#include "Kit_text.h"
 #include "ValTree.h"
 #include "Words.h"
 

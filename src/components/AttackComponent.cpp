@@ -1,7 +1,7 @@
 #include "components/AttackComponent.h"
 
 #include "Constants.h"
-#include "Kit.h"
+#include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
 #include "Words.h"

@@ -1,6 +1,6 @@
 #include "components/HealthComponent.h"
 
-#include "Kit.h"
+#include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
 #include "Words.h"

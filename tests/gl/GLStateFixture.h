@@ -4,8 +4,11 @@
 // still exists (the base teardown closes the window).
 
 #include <GL/glew.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "GLFixture.h"
 #include "renderer/gxGLStateCache.h"
@@ -33,12 +36,30 @@ inline GLint integer(GLenum name)
     return value;
 }
 
+// Mesa unloads its driver when the last context goes, before the leak check
+// at exit: what the driver still holds would then be reported against
+// addresses no library owns, past the suppressions for the driver. Marking
+// the loaded driver libraries never-unload keeps the blame on them.
+inline void keepGLDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr)) {
+                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 class GLStateFixture : public GLFixture {
 protected:
     void SetUp() override
     {
         GLFixture::SetUp();
         ASSERT_NE(openAttached(64, 64), nullptr);
+        keepGLDriverLoaded();
         gx::GL::invalidateStateCache();
         forgetLines();  // opening the window logs its GL version
     }

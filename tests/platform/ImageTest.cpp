@@ -40,34 +40,6 @@ png += chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
 open(path, 'wb').write(png)
 )PY";
 
-// Decodes an 8-bit RGB or RGBA PNG by itself and prints
-// "colour-type width height chunk,names pixel-hex".
-const char* kPngReader = R"PY(
-import sys, zlib, struct
-d = open(sys.argv[1], 'rb').read()
-assert d[:8] == b'\x89PNG\r\n\x1a\n'
-pos, idat, names = 8, b'', []
-while pos < len(d):
-    n, = struct.unpack('>I', d[pos:pos + 4]); kind = d[pos + 4:pos + 8]; body = d[pos + 8:pos + 8 + n]; pos += 12 + n
-    names.append(kind.decode())
-    if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
-    if kind == b'IDAT': idat += body
-bpp = {2: 3, 6: 4}[ctype]
-raw, stride, out, prev = zlib.decompress(idat), w * bpp, bytearray(), bytearray(w * bpp)
-for y in range(h):
-    f = raw[y * (stride + 1)]; line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for x in range(stride):
-        a = line[x - bpp] if x >= bpp else 0; b = prev[x]; c = prev[x - bpp] if x >= bpp else 0
-        if f == 1: line[x] = (line[x] + a) & 255
-        elif f == 2: line[x] = (line[x] + b) & 255
-        elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    out += line; prev = line
-print(ctype, w, h, ','.join(names), out.hex())
-)PY";
-
 std::string hex(const unsigned char* bytes, size_t count)
 {
     static const char digits[] = "0123456789abcdef";
@@ -101,7 +73,6 @@ protected:
     {
         FileAccessTest::SetUp();
         put("pngwrite.py", kPngWriter);
-        put("pngread.py", kPngReader);
     }
 
     std::string writePng(const std::string& name, int colorType, int depth, int width, int height,
@@ -459,7 +430,7 @@ TEST_P(SavedPngs, AreReadByOtherPrograms)
     const std::string path = _dir.file(c.fileName);
     ASSERT_TRUE(image.saveToFile(path, c.toRGB)) << c.name;
     run("pngcheck -q '" + path + "'");
-    run("/usr/bin/python3 '" + _dir.file("pngread.py") + "' '" + path + "' > '" + path + ".txt'");
+    run("/usr/bin/python3 '" HALVARON_SOURCE_DIR "/tests/support/png_reader.py' '" + path + "' > '" + path + ".txt'");
     const std::string read = testsupport::readFile(path + ".txt");
     EXPECT_EQ(read, std::string(c.colourType) + " 3 2 IHDR,IDAT,IEND " + expected + "\n") << c.name;
 }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "runtime/GXScheduler.h"
 #include "runtime/GXTouch.h"
 #include "scene/GXScene.h"
+#include "support/ScopedWritablePath.h"
 #include "support/TestGLView.h"
 #include "support/TestSupport.h"
 
@@ -151,6 +153,7 @@ protected:
         return client;
     }
 
+    testsupport::ScopedWritablePath _writable;
     testsupport::TestGLView* _view = nullptr;
     Console* _console = nullptr;
     int _port = 0;
@@ -177,7 +180,7 @@ TEST_F(ConsoleTest, HelpListsTheCommandsInByteOrderWithAlignedTabs)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"allocator", "config", "debugmsg", "director", "exit", "fileutils",
                                                "fps", "help", "projection", "resolution", "scenegraph", "touch",
-                                               "version"}));
+                                               "upload", "version"}));
 }
 
 TEST_F(ConsoleTest, LinesAreAnsweredAsTheCommandTableSays)
@@ -300,6 +303,36 @@ TEST_F(ConsoleTest, DebugMessagesAreForwardedOnRequest)
     EXPECT_EQ(client->exchange("debugmsg\n"), "Debug message is: on\n> ");
     EXPECT_EQ(client->exchange("debugmsg off\n"), kPrompt);
     EXPECT_TRUE(_console->takePendingLines().empty());
+}
+
+TEST_F(ConsoleTest, UploadWritesDecodedBytesIntoTheWritableFolder)
+{
+    auto client = connectClient();
+    const std::string badName = "upload: invalid file name!\n"s + '\0' + "> ";
+    const struct {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        {"upload a.txt YWJj\n", kPrompt},
+        {"upload b.bin AAEC/w==\n", kPrompt},
+        // A part group before the line's end is dropped.
+        {"upload c.txt YWJjZA\n", kPrompt},
+        // The rest of a refused line is not read as a command.
+        {"upload a/b YWJj\n", badName},
+        {"upload ../up YWJj\n", badName},
+        {"upload d.txt\n", badName},
+        {"upload\n", "upload: invalid args! Type 'help' for options\n"s + '\0' + "> "},
+        {"uploads x\n", "upload: invalid args! Type 'help' for options\n"s + '\0' + "> "},
+        {"upload . YWJj\n", "can't create file!\n"s + '\0' + "> "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(client->exchange(c.line), c.answer) << "for " << c.line;
+    }
+    EXPECT_EQ(client->exchange("fps\n"), "FPS is: off\n> ");
+    EXPECT_EQ(testsupport::readFile(_writable.file("a.txt")), "abc");
+    EXPECT_EQ(testsupport::readFile(_writable.file("b.bin")), std::string("\x00\x01\x02\xff", 4));
+    EXPECT_EQ(testsupport::readFile(_writable.file("c.txt")), "abc");
+    EXPECT_FALSE(std::ifstream(_writable.file("d.txt")).good());
 }
 
 TEST_F(ConsoleTest, ExitClosesOnlyItsOwnConnection)

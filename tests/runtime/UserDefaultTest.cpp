@@ -97,6 +97,34 @@ TEST_F(UserDefaultTest, ValuesAreStoredAsTextInFirstStoredOrderAndReadBack)
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("score"), 43);
 }
 
+TEST_F(UserDefaultTest, BytesAreStoredAsBase64)
+{
+    const unsigned char bytes[] = {0, 1, 2, 255, 'a'};
+    gx::Data data;
+    data.copy(bytes, sizeof bytes);
+    _store->setDataForKey("blob", data);
+    // Nothing to encode: nothing stored.
+    _store->setDataForKey("none", gx::Data());
+    // A text that decodes to nothing, written by hand.
+    std::string text = testsupport::readFile(_file);
+    text.insert(text.find("</userDefaultRoot>"), "<pad>=</pad>");
+    testsupport::writeFile(_file, text);
+    EXPECT_EQ(parsed(), "userDefaultRoot|blob=AAEC/2E=|pad==");
+
+    const gx::Data back = _store->getDataForKey("blob");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.getBytes()), static_cast<size_t>(back.getSize())),
+              std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    gx::Data fallback;
+    fallback.copy(reinterpret_cast<const unsigned char*>("d"), 1);
+    for (const char* key : {"pad", "none", "missing"}) {
+        const gx::Data got = _store->getDataForKey(key, fallback);
+        ASSERT_EQ(got.getSize(), 1) << key;
+        EXPECT_NE(got.getBytes(), fallback.getBytes()) << "a copy, not the default's own bytes";
+        EXPECT_EQ(got.getBytes()[0], 'd');
+    }
+    EXPECT_TRUE(_store->getDataForKey("none").isNull());
+}
+
 TEST_F(UserDefaultTest, HandWrittenTextsReadAsTheTableSays)
 {
     testsupport::writeFile(_file,

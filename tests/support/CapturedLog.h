@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "Kit_files.h"
+#include "Kit_log.h"
 #include "support/InChild.h"
-#include "Kit.h"
 #include "support/TestSupport.h"
 
 namespace gametest {
