@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 
+#include "platform/GXCommon.h"
 #include "platform/GXImage.h"
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXConfiguration.h"
+#include "runtime/GXData.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXString.h"
 
@@ -231,6 +233,74 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     if (uploaded) {
         _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     }
+    return uploaded;
+}
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize, const Size& dimensions,
+                               TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    FontDefinition definition;
+    definition._fontName = fontName;
+    definition._fontSize = static_cast<int>(fontSize);
+    definition._dimensions = dimensions;
+    definition._alignment = hAlignment;
+    definition._vertAlignment = vAlignment;
+    definition._fontFillColor = Color3B(255, 255, 255);
+    definition._fontAlpha = 255;
+    return initWithString(text, definition);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    // Down in the high nibble (1 top, 3 centre, 2 bottom), across in the low
+    // one (1 left, 3 centre, 2 right).
+    int down = 0;
+    switch (textDefinition._vertAlignment) {
+    case TextVAlignment::TOP: down = 0x10; break;
+    case TextVAlignment::CENTER: down = 0x30; break;
+    case TextVAlignment::BOTTOM: down = 0x20; break;
+    default: return false;
+    }
+    int across = 2;
+    if (textDefinition._alignment == TextHAlignment::LEFT) {
+        across = 1;
+    } else if (textDefinition._alignment == TextHAlignment::CENTER) {
+        across = 3;
+    }
+    const auto align = static_cast<Device::TextAlign>(down + across);
+
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    FontDefinition scaled = textDefinition;
+    scaled._fontSize = static_cast<int>(static_cast<float>(scaled._fontSize) * scale);
+    scaled._dimensions.width *= scale;
+    scaled._dimensions.height *= scale;
+    scaled._stroke._strokeSize *= scale;
+    scaled._shadow._shadowEnabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data pixels = Device::getTextureDataForText(text, scaled, align, width, height, premultiplied);
+    if (pixels.isNull()) {
+        return false;
+    }
+    const unsigned char* source = pixels.getBytes();
+    const auto length = static_cast<ssize_t>(width) * height * 4;
+    unsigned char* converted = const_cast<unsigned char*>(source);
+    ssize_t convertedLen = length;
+    PixelFormat format = PixelFormat::RGBA8888;
+    if (g_defaultAlphaPixelFormat != PixelFormat::AUTO && g_defaultAlphaPixelFormat != PixelFormat::RGBA8888) {
+        format = convertRGBA8888ToFormat(source, length, g_defaultAlphaPixelFormat, &converted, &convertedLen);
+    }
+    const bool uploaded = initWithData(converted, convertedLen, format, width, height,
+                                       Size(static_cast<float>(width), static_cast<float>(height)));
+    if (converted != source) {
+        std::free(converted);
+    }
+    _hasPremultipliedAlpha = premultiplied;
     return uploaded;
 }
 

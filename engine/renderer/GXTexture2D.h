@@ -31,6 +31,7 @@
 #include "renderer/GXPixelFormat.h"
 #include "runtime/GXMacros.h"
 #include "runtime/GXRef.h"
+#include "runtime/gxTypes.h"
 
 namespace gx {
 
@@ -76,6 +77,15 @@ public:
     // the upload's.
     [[nodiscard]] bool initWithImage(Image* image);
     [[nodiscard]] bool initWithImage(Image* image, PixelFormat format);
+
+    // Text in a system font, white, drawn by the platform at the director's
+    // content scale (size, box and stroke scaled; no shadow: labels draw
+    // theirs as a sprite of its own) and uploaded in the default alpha
+    // format. False for no text, an unknown vertical alignment, or nothing
+    // rendered. A horizontal alignment other than left and centre is right.
+    [[nodiscard]] bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                                      const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment);
+    [[nodiscard]] bool initWithString(const char* text, const FontDefinition& textDefinition);
 
     // Replaces a rectangle of level 0 with pixels in the texture's own format;
     // false for an empty texture.

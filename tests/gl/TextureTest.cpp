@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -281,6 +282,47 @@ TEST_F(Textures, EditsLandOnTheirOwnTextureWhateverUnitIsActive)
     EXPECT_EQ(texParameter(texture->getName(), GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
     EXPECT_EQ(levelParameter(texture->getName(), 1, GL_TEXTURE_WIDTH), 1);
     EXPECT_TRUE(texture->hasMipmaps());
+}
+
+TEST_F(Textures, TextIsRenderedByThePlatformAndUploadedWhite)
+{
+    using H = gx::TextHAlignment;
+    using V = gx::TextVAlignment;
+    Owned<Texture2D> left(new Texture2D());
+    Owned<Texture2D> right(new Texture2D());
+    Owned<Texture2D> unknown(new Texture2D());
+    const gx::Size box(120, 40);
+    ASSERT_TRUE(left->initWithString("Halvaron", "DejaVu Sans", 16.9f, box, H::LEFT, V::TOP));
+    ASSERT_TRUE(right->initWithString("Halvaron", "DejaVu Sans", 16, box, H::RIGHT, V::TOP));
+    // An unknown horizontal alignment is right-aligned; an unknown vertical
+    // one is refused.
+    ASSERT_TRUE(unknown->initWithString("Halvaron", "DejaVu Sans", 16, box, static_cast<H>(7), V::TOP));
+    EXPECT_FALSE(unknown->initWithString("Halvaron", "DejaVu Sans", 16, box, H::LEFT, static_cast<V>(3)));
+    EXPECT_FALSE(unknown->initWithString("", "DejaVu Sans", 16, box, H::LEFT, V::TOP));
+
+    EXPECT_EQ(left->getPixelsWide(), 120);
+    EXPECT_EQ(left->getPixelsHigh(), 40);
+    EXPECT_TRUE(left->hasPremultipliedAlpha());
+    const size_t bytes = 120 * 40 * 4;
+    const std::vector<unsigned char> l = readBack(left->getName(), GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    const std::vector<unsigned char> r = readBack(right->getName(), GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    EXPECT_EQ(readBack(unknown->getName(), GL_RGBA, GL_UNSIGNED_BYTE, bytes), r);
+    EXPECT_NE(l, r);
+    // Where the first ink is across the box: left-aligned text starts far
+    // further left; every inked pixel is white premultiplied by its coverage.
+    auto firstInkedColumn = [](const std::vector<unsigned char>& pixels) {
+        int first = 120;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            if (pixels[i + 3] != 0) {
+                first = std::min(first, static_cast<int>(i / 4 % 120));
+                EXPECT_EQ(pixels[i], pixels[i + 3]);
+                EXPECT_EQ(pixels[i + 1], pixels[i + 3]);
+            }
+        }
+        return first;
+    };
+    EXPECT_LT(firstInkedColumn(l), 5);
+    EXPECT_GT(firstInkedColumn(r), 20);
 }
 
 TEST_F(Textures, EmptyTexturesRefuseEditsAndDescribeThemselves)
