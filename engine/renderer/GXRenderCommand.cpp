@@ -45,6 +45,24 @@ void putLittleEndian(unsigned char* out, uint32_t word)
     out[3] = static_cast<unsigned char>(word >> 24);
 }
 
+// Stores the material when it differs from the one held, for the caller to
+// work the id out again. Hashing every frame would cost as much as copying a
+// small quad, so the id changes only with what it is made of; that includes a
+// state that gained or lost uniform values since, or a command holding one
+// would go on batching with its neighbours.
+bool takeMaterial(uint32_t textureID, GLProgramState* state, const BlendFunc& blend, uint32_t& heldTexture,
+                  GLProgramState*& heldState, BlendFunc& heldBlend, bool heldHadUniforms)
+{
+    if (heldTexture == textureID && heldBlend == blend && heldState == state &&
+        heldHadUniforms == holdsUniforms(state)) {
+        return false;
+    }
+    heldTexture = textureID;
+    heldState = state;
+    heldBlend = blend;
+    return true;
+}
+
 }  // namespace
 
 uint32_t makeMaterialID(const GLProgramState* glProgramState, uint32_t textureID, const BlendFunc& blendType)
@@ -71,13 +89,8 @@ void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* gl
     _quadsCount = quadCount;
     _quads = quads;
     _mv = modelView;
-    // Hashing every frame would cost as much as the copy of a small quad:
-    // the id changes only with what it is made of.
-    if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState ||
-        _stateHadUniforms != holdsUniforms(glProgramState)) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
+    if (takeMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType,
+                     _stateHadUniforms)) {
         generateMaterialID();
     }
 }
@@ -107,11 +120,8 @@ void TrianglesCommand::init(float globalOrder, uint32_t textureID, GLProgramStat
     // Only whole triangles reach the batch.
     _triangles.indexCount -= _triangles.indexCount % 3;
     _mv = modelView;
-    if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState ||
-        _stateHadUniforms != holdsUniforms(glProgramState)) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
+    if (takeMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType,
+                     _stateHadUniforms)) {
         generateMaterialID();
     }
 }

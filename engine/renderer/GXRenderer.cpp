@@ -111,6 +111,33 @@ void drawIndexed(Renderer* renderer, int start, int count)
     renderer->addDrawnVertices(static_cast<uint64_t>(count));
 }
 
+// One draw per run of equal non-zero material ids over the batched commands,
+// whose indices lie one after another; id 0 always starts a run of its own
+// and applies its own material.
+template <typename Command, typename IndexCount>
+void drawInRuns(Renderer* renderer, const std::vector<Command*>& commands, uint32_t& lastMaterialID,
+                IndexCount indexCount)
+{
+    int start = 0;
+    int count = 0;
+    for (const Command* command : commands) {
+        const uint32_t material = command->getMaterialID();
+        if (material == 0 || material != lastMaterialID) {
+            if (count > 0) {
+                drawIndexed(renderer, start, count);
+                start += count;
+                count = 0;
+            }
+            lastMaterialID = material;
+            command->useMaterial();
+        }
+        count += static_cast<int>(indexCount(command));
+    }
+    if (count > 0) {
+        drawIndexed(renderer, start, count);
+    }
+}
+
 }  // namespace
 
 // ---- render queues ------------------------------------------------------------------------
@@ -515,26 +542,8 @@ void Renderer::drawBatchedTriangles()
         GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex),
                                  _indices.data(), GL_STATIC_DRAW));
 
-        // One draw per run of equal non-zero material ids; id 0 always starts
-        // a run of its own and applies its own material.
-        int start = 0;
-        int count = 0;
-        for (const TrianglesCommand* command : _batchedCommands) {
-            const uint32_t material = command->getMaterialID();
-            if (material == 0 || material != _lastMaterialID) {
-                if (count > 0) {
-                    drawIndexed(this, start, count);
-                    start += count;
-                    count = 0;
-                }
-                command->useMaterial();
-                _lastMaterialID = material;
-            }
-            count += static_cast<int>(command->getIndexCount());
-        }
-        if (count > 0) {
-            drawIndexed(this, start, count);
-        }
+        drawInRuns(this, _batchedCommands, _lastMaterialID,
+                   [](const TrianglesCommand* command) { return command->getIndexCount(); });
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
@@ -555,24 +564,8 @@ void Renderer::drawBatchedQuads()
         // uses indices 6k to 6k+5.
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
 
-        int start = 0;
-        int count = 0;
-        for (const QuadCommand* command : _batchQuadCommands) {
-            const uint32_t material = command->getMaterialID();
-            if (material == 0 || material != _lastMaterialID) {
-                if (count > 0) {
-                    drawIndexed(this, start, count);
-                    start += count;
-                    count = 0;
-                }
-                _lastMaterialID = material;
-                command->useMaterial();
-            }
-            count += static_cast<int>(command->getQuadCount() * 6);
-        }
-        if (count > 0) {
-            drawIndexed(this, start, count);
-        }
+        drawInRuns(this, _batchQuadCommands, _lastMaterialID,
+                   [](const QuadCommand* command) { return command->getQuadCount() * 6; });
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
