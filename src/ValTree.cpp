@@ -387,6 +387,13 @@ int lineNumberAt(const std::string& text, size_t pos)
 
 bool ValTree::parseData(const std::string& text)
 {
+    bool whole = true;
+    return parseData(text, whole);
+}
+
+bool ValTree::parseData(const std::string& text, bool& whole)
+{
+    whole = true;
     if (text.empty()) {
         return false;
     }
@@ -402,6 +409,7 @@ bool ValTree::parseData(const std::string& text)
             std::printf("*** WARNING: ValTree parse truncated due to exceeding maximum file size\n");
             Kit::log("ValTree: reading stopped at line %d, beyond %zu bytes", lineNumberAt(text, start),
                      kMaxTextSize);
+            whole = false;
             return true;
         }
         const size_t firstText = skip(text, start, lineEnd, isBlank);
@@ -419,6 +427,7 @@ bool ValTree::parseData(const std::string& text)
             if (open.back().indent != indent) {
                 Kit::log("ValTree: reading stopped at line %d: its indentation (%d) fits no open level",
                          lineNumberAt(text, start), indent);
+                whole = false;
                 return true;
             }
             open.pop_back();  // a sibling of the node at this level

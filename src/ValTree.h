@@ -106,6 +106,9 @@ public:
     // children; false only for an empty text. Reading stops at 8 MiB and at
     // the first line whose indentation fits no open level, with a log line.
     bool parseData(const std::string& text);
+    // The same; whole tells whether every line was read (false when the
+    // reading stopped early, so the tree holds only part of the text).
+    bool parseData(const std::string& text, bool& whole);
     // Reads a file from the local disk; false when it cannot be read or is
     // empty. Game data comes through the engine's file access instead.
     bool parse(const std::string& path);

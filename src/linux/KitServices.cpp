@@ -9,6 +9,7 @@
 
 #include "Kit_files.h"
 #include "Kit_platform.h"
+#include "ValTree.h"
 
 namespace {
 
@@ -124,6 +125,11 @@ void writeDesktopEntry(const std::string& home, const std::string& exePath, cons
         }
         return;
     }
+}
+
+bool saveData(const ValTree& tree, const std::string& path)
+{
+    return tree.save(path);
 }
 
 }  // namespace Kit

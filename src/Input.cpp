@@ -1,0 +1,206 @@
+// Input codes, the binding table and the devices.
+#include "Input.h"
+
+#include <algorithm>
+
+#include "Kit_text.h"
+#include "Words.h"
+
+namespace {
+
+std::map<uint32_t, Binding> bindings;
+bool customBindings = false;
+std::map<uint32_t, std::string> deviceIDs;
+std::vector<uint32_t> inverted;
+bool humans[2] = {true, false};
+
+// A player with this many bound codes has chosen keys of their own.
+constexpr size_t kCustomBindingCount = 12;
+// Codes of this value or less are keyboard (and touch) controls.
+constexpr uint32_t kLastKeyboardCode = 999;
+
+// The first code, in ascending order, whose word is exactly the text.
+uint32_t findWord(const Words::Names& table, const std::string& text)
+{
+    for (const auto& entry : table) {
+        if (entry.second == text) {
+            return static_cast<uint32_t>(entry.first);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+const std::vector<Input::DefaultBinding>& Input::defaultKeyboardBindings()
+{
+    static const std::vector<DefaultBinding> table = {
+        {28, kButtonUp, 0},     {37, kButtonUp, 0},      {146, kButtonUp, 0},     {161, kButtonUp, 0},
+        {29, kButtonDown, 0},   {43, kButtonDown, 0},    {142, kButtonDown, 0},   {162, kButtonDown, 0},
+        {26, kButtonLeft, 0},   {39, kButtonLeft, 0},    {124, kButtonLeft, 0},   {159, kButtonLeft, 0},
+        {27, kButtonRight, 0},  {41, kButtonRight, 0},   {127, kButtonRight, 0},  {160, kButtonRight, 0},
+        {164, kButtonA, 0},     {35, kButtonA, 0},       {128, kButtonA, 0},
+        {140, kButtonB, 0},     {149, kButtonX, 0},      {147, kButtonY, 0},
+        {126, kButtonL, 0},     {145, kButtonR, 0},
+        {8, kButtonSelect, 0},  {59, kButtonSelect, 0},
+        {6, kButtonStart, 0},   {1, kButtonStart, 0},    {5, kButtonStart, 0},
+    };
+    return table;
+}
+
+// ---- the binding table ----------------------------------------------------------------
+
+void Input::setBinding(uint32_t code, ButtonType button, int player)
+{
+    bindings[code] = Binding(button, player);
+    customBindings = bindings.size() >= kCustomBindingCount;
+}
+
+const Binding& Input::getBinding(uint32_t code)
+{
+    static const Binding invalidBinding;
+    auto found = bindings.find(code);
+    return found != bindings.end() ? found->second : invalidBinding;
+}
+
+uint32_t Input::getCode(const Binding& binding)
+{
+    for (const auto& entry : bindings) {
+        if (entry.second == binding) {
+            return entry.first;
+        }
+    }
+    return 0;
+}
+
+void Input::getCodes(const Binding& binding, std::vector<uint32_t>& out)
+{
+    for (const auto& entry : bindings) {
+        if (entry.second == binding) {
+            out.push_back(entry.first);
+        }
+    }
+}
+
+bool Input::hasAnyBindings()
+{
+    return !bindings.empty();
+}
+
+bool Input::hasCustomBindings()
+{
+    return customBindings;
+}
+
+bool Input::hasBindings(uint32_t code)
+{
+    for (const auto& entry : bindings) {
+        if ((entry.first & kDeviceMask) == (code & kDeviceMask)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Input::clearBindings(int player)
+{
+    for (auto entry = bindings.begin(); entry != bindings.end();) {
+        entry = entry->second.player == player ? bindings.erase(entry) : std::next(entry);
+    }
+}
+
+void Input::doneSettingBindings()
+{
+    if (!bindings.empty() && bindings.begin()->first <= kLastKeyboardCode) {
+        return;
+    }
+    for (const DefaultBinding& entry : defaultKeyboardBindings()) {
+        bindings.emplace(entry.code, entry.binding);
+    }
+}
+
+const std::map<uint32_t, Binding>& Input::getBindings()
+{
+    return bindings;
+}
+
+// ---- text form ------------------------------------------------------------------------
+
+uint32_t Input::parseCode(const std::string& text)
+{
+    if (text.size() > 3) {
+        uint32_t code = 0;
+        if (text.compare(0, 3, "key") == 0) {
+            code = findWord(Words::kKeyboard, text);
+        }
+        if (code == 0) {
+            code = findWord(Words::kControllers, text);
+        }
+        if (code != 0) {
+            return code;
+        }
+    }
+    return static_cast<uint32_t>(parseHex(text));
+}
+
+std::string Input::unparseCode(uint32_t code)
+{
+    return Words::lookup(Words::kControllers, code);
+}
+
+// ---- devices --------------------------------------------------------------------------
+
+void Input::setDeviceID(uint32_t code, const std::string& id)
+{
+    deviceIDs[code & kDeviceMask] = id;
+}
+
+const std::string& Input::getDeviceID(uint32_t code)
+{
+    static const std::string blank = "blank";
+    auto found = deviceIDs.find(code & kDeviceMask);
+    return found != deviceIDs.end() ? found->second : blank;
+}
+
+void Input::setInvertedAxis(uint32_t code, bool invert)
+{
+    if (code == 0) {
+        return;
+    }
+    auto found = std::find(inverted.begin(), inverted.end(), code);
+    if (invert && found == inverted.end()) {
+        inverted.push_back(code);
+    } else if (!invert && found != inverted.end()) {
+        inverted.erase(found);
+    }
+}
+
+bool Input::isInvertedAxis(uint32_t code)
+{
+    return code != 0 && std::find(inverted.begin(), inverted.end(), code) != inverted.end();
+}
+
+const std::vector<uint32_t>& Input::getInvertedAxes()
+{
+    return inverted;
+}
+
+void Input::clearInvertedAxes()
+{
+    inverted.clear();
+}
+
+// ---- players --------------------------------------------------------------------------
+
+bool Input::isHuman(int player)
+{
+    return (player == 0 || player == 1) && humans[player];
+}
+
+void Input::setHuman(int player, bool human)
+{
+    if (player != 0 && player != 1) {
+        return;
+    }
+    humans[player] = human;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the game knows about input beyond one entity and one step: the input
+// codes and their text, the binding table from codes to buttons and
+// players with its default keyboard set, each game pad's device name and
+// inverted axes, the held key for the binding menus, and which players are
+// human.
+//
+// An input code is one 32-bit number: the upper 16 bits are a game pad's
+// device hash (0 for the keyboard), the lower 16 the control (keyboard keys
+// 1..165, pad inputs 1000..1055). 0 is no code.
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Constants.h"
+
+class Input {
+public:
+    static constexpr uint32_t kDeviceMask = 0xFFFF0000u;
+    static constexpr uint32_t kCodeMask = 0x0000FFFFu;
+
+    struct DefaultBinding {
+        DefaultBinding(uint32_t code, ButtonType button, int player) : code(code), binding(button, player) {}
+        uint32_t code;
+        Binding binding;
+    };
+    // The keys a player without keyboard bindings gets, all for player 0.
+    static const std::vector<DefaultBinding>& defaultKeyboardBindings();
+
+    // ---- the binding table (walked in ascending code order) ---------------
+    static void setBinding(uint32_t code, ButtonType button, int player);
+    // The binding of exactly that code; an invalid one (-1, -1) when unbound.
+    static const Binding& getBinding(uint32_t code);
+    // The first code bound to that button and player; 0 for none.
+    static uint32_t getCode(const Binding& binding);
+    // Appends every code bound to it, in ascending order.
+    static void getCodes(const Binding& binding, std::vector<uint32_t>& out);
+    static bool hasAnyBindings();
+    // Twelve or more codes were bound at the last setBinding.
+    static bool hasCustomBindings();
+    // Some bound code belongs to the same device as code.
+    static bool hasBindings(uint32_t code);
+    static void clearBindings(int player);
+    // After the stored bindings are loaded: with no keyboard binding at all,
+    // adds the default keys that are not bound.
+    static void doneSettingBindings();
+    static const std::map<uint32_t, Binding>& getBindings();
+
+    // ---- text form ----------------------------------------------------------
+    // A key word ("keyW"), a pad input word ("button3"), else the text read
+    // as hexadecimal (texts of three characters or fewer always are); 0 when
+    // it is none of these.
+    static uint32_t parseCode(const std::string& text);
+    // The pad input word of exactly that code; empty otherwise.
+    static std::string unparseCode(uint32_t code);
+
+    // ---- devices ------------------------------------------------------------
+    static void setDeviceID(uint32_t code, const std::string& id);
+    // The name of the code's device; "blank" when it is not known.
+    static const std::string& getDeviceID(uint32_t code);
+    // Code 0 is ignored; a code is listed once.
+    static void setInvertedAxis(uint32_t code, bool inverted);
+    static bool isInvertedAxis(uint32_t code);
+    static const std::vector<uint32_t>& getInvertedAxes();
+    static void clearInvertedAxes();
+
+    // ---- players --------------------------------------------------------------
+    static bool isHuman(int player);
+    // Players other than 0 and 1 are ignored.
+    static void setHuman(int player, bool human);
+};
