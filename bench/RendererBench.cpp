@@ -3,14 +3,17 @@
 // textures alternate in runs of N / textures quads, as sprites of one sheet
 // do). The baseline is the same frame with every quad drawn on its own, by a
 // program state that holds a uniform value. Each run reports draw calls per
-// frame. The quads are a pixel wide, so the driver's rasterising stays out of
-// the figures. Needs a display: run under `xvfb-run -a` with
-// LIBGL_ALWAYS_SOFTWARE=1.
+// frame. The quads are a pixel wide, so rasterising costs little; Mesa's
+// software driver still shades every vertex and copies every upload on this
+// thread, so the "EngineOnly" runs keep the draws and uploads from the driver
+// (they are only logged) and measure what the engine itself spends. Needs a
+// display: run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "gl/GLCallLog.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
@@ -88,13 +91,15 @@ V3F_C4B_T2F_Quad pixelQuad(int i)
     return q;
 }
 
-void frame(benchmark::State& state, bool batched)
+void frame(benchmark::State& state, bool batched, gltest::GLCallLog::PassOn driver)
 {
     Scene& s = scene();
     if (s.renderer == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
+    // After the scene: the log swaps an entry point that GLEW fills in.
+    gltest::GLCallLog log(driver);
     const int count = static_cast<int>(state.range(0));
     const int textures = static_cast<int>(state.range(1));
     std::vector<V3F_C4B_T2F_Quad> quads(static_cast<size_t>(count));
@@ -109,6 +114,7 @@ void frame(benchmark::State& state, bool batched)
 
     uint64_t draws = 0;
     for (auto _ : state) {
+        log.clear();
         s.renderer->clearDrawStats();
         for (int i = 0; i < count; ++i) {
             const gx::Texture2D* texture = s.textures[i / run];
@@ -123,15 +129,27 @@ void frame(benchmark::State& state, bool batched)
     state.counters["draws"] = static_cast<double>(draws);
 }
 
+using PassOn = gltest::GLCallLog::PassOn;
+
 void BM_RenderQuadsBatched(benchmark::State& state)
 {
-    frame(state, true);
+    frame(state, true, PassOn::YES);
 }
 
 // The baseline: the same frame, one draw call per quad.
 void BM_RenderQuadsOneDrawEach(benchmark::State& state)
 {
-    frame(state, false);
+    frame(state, false, PassOn::YES);
+}
+
+void BM_RenderQuadsBatchedEngineOnly(benchmark::State& state)
+{
+    frame(state, true, PassOn::NO);
+}
+
+void BM_RenderQuadsOneDrawEachEngineOnly(benchmark::State& state)
+{
+    frame(state, false, PassOn::NO);
 }
 
 void quadsAndTextures(benchmark::internal::Benchmark* b)
@@ -145,5 +163,7 @@ void quadsAndTextures(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_RenderQuadsBatched)->Apply(quadsAndTextures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderQuadsOneDrawEach)->Apply(quadsAndTextures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderQuadsBatchedEngineOnly)->Apply(quadsAndTextures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderQuadsOneDrawEachEngineOnly)->Apply(quadsAndTextures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -37,6 +37,8 @@ public:
     // Uploads to GL_ARRAY_BUFFER.
     std::vector<GLCall> vertexUploads() const;
     void record(const GLCall& call) { _calls.push_back(call); }
+    // Forgets the calls so far and keeps the room.
+    void clear() { _calls.clear(); }
     bool passesOn() const { return _passOn == PassOn::YES; }
 
 private:
