@@ -20,7 +20,8 @@
 //
 // Files: Area.cpp (the record, names, loops, set-up and reset),
 // Area_geometry.cpp (tile and world positions, walls, margins, sides,
-// neighbours, edge positions). Area::area() and Area::area(V3i) are the
+// neighbours, edge positions), Area_doors.cpp (the door list),
+// Area_paths.cpp (open paths and exit points). Area::area() and Area::area(V3i) are the
 // world's lookups and live with the world record (World.cpp).
 //
 // Main thread only.
@@ -40,6 +41,7 @@
 #include "renderer/GXVec2.h"
 #include "runtime/gxTypes.h"
 
+class Maze;
 class ValTree;
 namespace gx {
 class Node;
@@ -159,6 +161,40 @@ public:
     // The tile entered lies in the area and a walker may stand on it.
     bool pathfindIsOpen(int x, int y, Dir dir) const override;
     int pathfindCost(int, int, Dir) const override { return 1; }
+
+    // ---- open paths (Area_paths.cpp) -------------------------------------------------------------
+    // The path marks of the tiles' flags byte: 1 open path, 2 exterior, 4
+    // pathway. Drawn once, from the level's maze (a fixed cross without
+    // one), then the exit points recorded. Draws nothing.
+    void setOpenPaths();
+    // ORs mark into the path bands of the four quadrants; centred and
+    // offsets hold one entry per side (Dir).
+    void drawOpenPath(const Maze& maze, unsigned mark, bool includeInner, const bool* centred, const int* offsets);
+    // Appends an exit point for the first run of open-path marks seen from
+    // each end of each edge (south, north, west, east), unless one already
+    // lies within a tile of it.
+    void recordExitPoints();
+    bool isOpenPath(int x, int y) const;          // 0 outside the level
+    bool isOpenPathExterior(int x, int y) const;
+    // The open-path mark of the edge tile in line with (x, y) on that side.
+    bool isExitPath(int x, int y, Dir side) const;
+    // The same on the nearer south or north edge, else the nearer west or
+    // east one.
+    bool isExitPath(int x, int y) const;
+    bool isAnyExitPath(int x, int y) const;
+    // Tile (x, y) lies on the band from some exit point to the target:
+    // straight off the edge for two steps, then a line to the target. Beside
+    // an open wall, alternate tiles near the middle count as off it.
+    bool isExitPathTo(int x, int y, int tx, int ty) const;
+
+    // ---- doors (Area_doors.cpp) --------------------------------------------------------------------
+    void setDoors(const std::vector<DungeonDoor>& list);
+    // Some door leading one step in that direction has the type.
+    bool hasDoor(CompassDir d, DoorType type) const;
+    bool hasDoor(Dir d, DoorType type) const;
+    // The first door leading one step in that direction; the blank door for
+    // none.
+    const DungeonDoor& getDoor(CompassDir d) const;
 
     // ---- tile and world positions (Area_geometry.cpp) -----------------------------------
     static gx::Vec2 getTilePos(int x, int y);

@@ -184,6 +184,7 @@ enum : uint64_t {
     kFlagUpstairs = 0x800000,
     kFlagPuzzle = 0x2000000,
     kFlagDark = 0x4000000,
+    kFlagAdjacentToHome = 0x8000000,
     kFlagNumbers = 0xFFFFFFFF00000000,
 };
 // The bit of number n (1..32).

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "KitTypes.h"
 #include "Kit_log.h"
 
 namespace {
@@ -199,3 +201,19 @@ void setDeterministicRandVerbosity(int level)
 }
 
 }  // namespace Kit
+
+// ---- shuffles -------------------------------------------------------------------
+
+template <class T>
+void Kit::randomizeElements(std::vector<T>& v)
+{
+    const unsigned index = getDrandIndex();
+    const unsigned long n = v.size();
+    for (unsigned long i = 0; i < n; ++i) {
+        std::swap(v[0], v[drandu(n)]);
+    }
+    setDrandIndex(index);
+}
+
+template void Kit::randomizeElements<V3i>(std::vector<V3i>& v);
+template void Kit::randomizeElements<int>(std::vector<int>& v);  // ItemType

@@ -3,6 +3,8 @@
 // (Kit_random.cpp). Worlds and saved games depend on every number staying
 // the same for the same seed and order of draws. Main thread only.
 
+#include <vector>
+
 namespace Kit {
 
 // ---- seeded live generator --------------------------------------------------
@@ -31,3 +33,14 @@ double drandd01();                       // [0, 1)
 float drandf();                          // -1..1
 unsigned getDrandMax();
 unsigned drandAt(int i);  // entry i & 1023; the index does not move
+
+namespace Kit {
+
+// Shuffles v by swapping its first element with a drawn one, once per
+// element, then puts the table index back: the shuffle does not move the
+// sequence, and the next draw repeats its first. Not uniform; worlds depend
+// on exactly these swaps. Made for V3i and ItemType.
+template <class T>
+void randomizeElements(std::vector<T>& v);
+
+}  // namespace Kit

@@ -172,20 +172,21 @@ public:
     // The number of the current seed text: 279061952 plus, for each of its
     // first six characters c (i from 0), ((c - 65) % 26) x 13 x 26^i, in
     // wrapping 32-bit arithmetic. Lower-case letters count six places on,
-    // digits negatively.
+    // digits negatively. The debug setting "seed" would replace it; debug
+    // settings are not read from the save, so it never does.
     static uint32_t getSeedAsLong();
     // Makes the text the seed, cut to six characters. A shorter one is
     // completed with letters drawn after seeding the random table with its
     // own number (or, for no text, with the clock).
     static void setSeed(const std::string& text);
     // Chooses the seed (the text when it has exactly six characters, else
-    // savedSeed, the seed of the saved game) and seeds the random table with
-    // its number plus salt, wrapping at 2^32.
-    static void seed(const std::string& text, unsigned salt, const std::string& savedSeed = "");
-    // The seed to show: the saved game's (filtered: its display form), else
-    // the current one. Empty saved texts fall through.
-    static std::string getSeed(SeedType type, const std::string& savedSeed = "",
-                               const std::string& savedFiltered = "");
+    // the saved game's "megaSeed") and seeds the random table with its
+    // number plus salt, wrapping at 2^32.
+    static void seed(const std::string& text, unsigned salt);
+    // The seed to show: the saved game's ("megaSeed"; filtered:
+    // "megaSeed_Filtered", else "megaSeed"), else the current one. Empty
+    // saved texts fall through.
+    static std::string getSeed(SeedType type);
 
     // ---- data files and style lookups (World_data.cpp) ------------------------------------
     static ValTree& getData();       // the World.txt root

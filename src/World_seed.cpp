@@ -5,6 +5,7 @@
 // the same world on every machine.
 #include <ctime>
 
+#include "Game.h"
 #include "Kit_log.h"
 #include "Kit_random.h"
 #include "World.h"
@@ -23,8 +24,10 @@ constexpr uint32_t kSeedWeights[kSeedLength] = {13u, 338u, 8788u, 228488u, 59406
 
 uint32_t World::getSeedAsLong()
 {
-    // The debug setting "seed" would replace the number; debug settings are
-    // never read from the save, so it is always 0 and the text decides.
+    const int64_t forced = Game::getIntSetting("seed", true);
+    if (forced != 0) {
+        return static_cast<uint32_t>(forced);
+    }
     uint32_t number = kSeedBase;
     const std::string& text = world.seedText;
     for (size_t i = 0; i < text.size() && i < kSeedLength; ++i) {
@@ -54,9 +57,9 @@ void World::setSeed(const std::string& text)
     }
 }
 
-void World::seed(const std::string& text, unsigned salt, const std::string& savedSeed)
+void World::seed(const std::string& text, unsigned salt)
 {
-    setSeed(text.size() == kSeedLength ? text : savedSeed);
+    setSeed(text.size() == kSeedLength ? text : Game::getSaveGameKeyVal("megaSeed"));
     const uint32_t number = getSeedAsLong();
     if (verbosity >= 0) {
         Kit::log("Mega seed: %s (%llu + %llu)", world.seedText.c_str(), static_cast<unsigned long long>(number),
@@ -65,8 +68,10 @@ void World::seed(const std::string& text, unsigned salt, const std::string& save
     seedDrands(number + salt);
 }
 
-std::string World::getSeed(SeedType type, const std::string& savedSeed, const std::string& savedFiltered)
+std::string World::getSeed(SeedType type)
 {
+    const std::string savedFiltered = Game::getSaveGameKeyVal("megaSeed_Filtered");
+    const std::string savedSeed = Game::getSaveGameKeyVal("megaSeed");
     if (type == SeedType::filtered && !savedFiltered.empty()) {
         return savedFiltered;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Game.h"
 #include "Kit_random.h"
 #include "World.h"
 
@@ -32,7 +33,13 @@ std::vector<unsigned> currentTable()
 class WorldSeed : public ::testing::Test {
 protected:
     void SetUp() override { World::clearWorld(); }
-    void TearDown() override { World::clearWorld(); }
+    void TearDown() override
+    {
+        Game::setSaveGameKeyVal("megaSeed", "");
+        Game::setSaveGameKeyVal("megaSeed_Filtered", "");
+        Game::setStringSetting("seed", "");
+        World::clearWorld();
+    }
 };
 
 struct SeedCase {
@@ -61,6 +68,11 @@ TEST_F(WorldSeed, TextsTurnIntoTheirNumbers)
     }
     World::clearWorld();
     EXPECT_EQ(World::getSeedAsLong(), 279061952u) << "an empty seed";
+
+    // The debug setting is never read from the save: the text still decides.
+    Game::setIntSetting("seed", 12345);
+    World::setSeed("BAAAAA");
+    EXPECT_EQ(World::getSeedAsLong(), 279061965u);
 }
 
 TEST_F(WorldSeed, ASeedTextIsCutToSixCharacters)
@@ -100,11 +112,12 @@ TEST_F(WorldSeed, AShortTextIsCompletedFromItsOwnNumber)
 
 TEST_F(WorldSeed, SeedingTakesTheSixLetterTextOrTheSavedSeed)
 {
-    World::seed("ABCDEF", 0, "QQQQQQ");
+    Game::setSaveGameKeyVal("megaSeed", "ZZZZZZ");
+    World::seed("ABCDEF", 0);
     EXPECT_EQ(World::getSeed(SeedType::current), "ABCDEF");
     EXPECT_EQ(currentTable(), tableOf(1075817522u));
 
-    World::seed("ABCDE", 0, "ZZZZZZ");
+    World::seed("ABCDE", 0);
     EXPECT_EQ(World::getSeed(SeedType::current), "ZZZZZZ") << "five letters use the saved seed";
     EXPECT_EQ(currentTable(), tableOf(4294967027u));
     EXPECT_EQ(getDrandIndex(), 0u);
@@ -122,12 +135,17 @@ TEST_F(WorldSeed, TheSaltIsAddedInThirtyTwoBits)
 TEST_F(WorldSeed, TheSeedShownFallsThroughEmptySavedTexts)
 {
     World::setSeed("ABCDEF");
-    EXPECT_EQ(World::getSeed(SeedType::current, "SAVEDS", "FILTER"), "ABCDEF");
-    EXPECT_EQ(World::getSeed(SeedType::saved, "SAVEDS", "FILTER"), "SAVEDS");
-    EXPECT_EQ(World::getSeed(SeedType::filtered, "SAVEDS", "FILTER"), "FILTER");
-    EXPECT_EQ(World::getSeed(SeedType::filtered, "SAVEDS", ""), "SAVEDS");
-    EXPECT_EQ(World::getSeed(SeedType::filtered, "", ""), "ABCDEF");
-    EXPECT_EQ(World::getSeed(SeedType::saved, "", "FILTER"), "ABCDEF");
+    Game::setSaveGameKeyVal("megaSeed", "SAVEDS");
+    Game::setSaveGameKeyVal("megaSeed_Filtered", "FILTER");
+    EXPECT_EQ(World::getSeed(SeedType::current), "ABCDEF");
+    EXPECT_EQ(World::getSeed(SeedType::saved), "SAVEDS");
+    EXPECT_EQ(World::getSeed(SeedType::filtered), "FILTER");
+    Game::setSaveGameKeyVal("megaSeed_Filtered", "");
+    EXPECT_EQ(World::getSeed(SeedType::filtered), "SAVEDS");
+    Game::setSaveGameKeyVal("megaSeed", "");
+    EXPECT_EQ(World::getSeed(SeedType::filtered), "ABCDEF");
+    Game::setSaveGameKeyVal("megaSeed_Filtered", "FILTER");
+    EXPECT_EQ(World::getSeed(SeedType::saved), "ABCDEF");
 }
 
 }  // namespace
