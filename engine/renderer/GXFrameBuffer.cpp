@@ -281,6 +281,11 @@ void FrameBuffer::applyFBO()
 void FrameBuffer::clearFBO()
 {
     applyFBO();
+    if (!_complete) {
+        // GL refuses to clear it (an error every frame); the report came from applyFBO.
+        applyDefaultFBO();
+        return;
+    }
     GX_GL_CHECK(glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a));
     GX_GL_CHECK(glClearDepth(_clearDepth));
     GX_GL_CHECK(glClearStencil(_clearStencil));

@@ -121,6 +121,7 @@ public:
     // False once an apply found the attachments incomplete; true before the
     // first apply and for the default frame buffer.
     bool isComplete() const { return _complete; }
+    // An incomplete frame buffer is skipped: GL cannot clear it.
     void clearFBO();
 
     void setClearColor(const Color4F& color) { _clearColor = color; }
