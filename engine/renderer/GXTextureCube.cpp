@@ -28,7 +28,7 @@ FaceImage loadFace(const std::string& path)
     }
     FaceImage image(new Image());
     if (!image->initWithImageFile(fullPath)) {
-        log("TextureCube: %s: cannot be decoded", path.c_str());
+        log("TextureCube: %s: cannot be read or decoded", path.c_str());
         return nullptr;
     }
     return image;

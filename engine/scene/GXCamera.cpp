@@ -319,8 +319,10 @@ void Camera::apply()
 
 void Camera::clearBackground()
 {
-    // Brushes draw with GL: without a context (headless views) there is nothing to clear.
-    if (_clearBrush != nullptr && Director::getInstance()->getRenderer()->isGLViewAssigned()) {
+    // Brushes draw with GL: without a context (headless views) there is nothing to clear, and GL
+    // refuses to draw into an incomplete frame buffer (which its apply has reported).
+    if (_clearBrush != nullptr && Director::getInstance()->getRenderer()->isGLViewAssigned() &&
+        (_fbo == nullptr || _fbo->isComplete())) {
         _clearBrush->drawBackground(this);
     }
 }
