@@ -18,7 +18,7 @@
 namespace gx {
 
 namespace {
-template <typename Brush, typename... Args>
+template <typename Brush>
 Brush* autoreleased(Brush* brush)
 {
     if (!brush->init()) {
