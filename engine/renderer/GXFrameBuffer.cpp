@@ -2,7 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <vector>
+
 #include "renderer/GXGLCheck.h"
+#include "renderer/GXTexture2D.h"
+#include "runtime/GXConsole.h"
 
 namespace gx {
 namespace experimental {
@@ -36,6 +40,49 @@ void deleteRenderBuffer(unsigned int& buffer)
     buffer = 0;
 }
 }  // namespace
+
+RenderTarget::RenderTarget()
+{
+    _type = Type::Texture2D;
+}
+
+RenderTarget::~RenderTarget()
+{
+    GX_SAFE_RELEASE_NULL(_texture);
+}
+
+RenderTarget* RenderTarget::create(unsigned int width, unsigned int height, TexturePixelFormats::PixelFormat format)
+{
+    auto* target = new RenderTarget();
+    if (!target->init(width, height, format)) {
+        delete target;
+        return nullptr;
+    }
+    target->autorelease();
+    return target;
+}
+
+bool RenderTarget::init(unsigned int width, unsigned int height)
+{
+    return init(width, height, TexturePixelFormats::PixelFormat::RGBA8888);
+}
+
+bool RenderTarget::init(unsigned int width, unsigned int height, TexturePixelFormats::PixelFormat format)
+{
+    RenderTargetBase::init(width, height);
+    GX_SAFE_RELEASE_NULL(_texture);
+    // Four bytes a pixel whatever the format: enough for every uncompressed one.
+    const size_t length = static_cast<size_t>(width) * height * 4;
+    std::vector<unsigned char> zeros(length, 0);
+    auto* texture = new Texture2D();
+    if (!texture->initWithData(zeros.data(), static_cast<ssize_t>(length), format, static_cast<int>(width),
+                               static_cast<int>(height), Size(static_cast<float>(width), static_cast<float>(height)))) {
+        texture->release();
+        return false;
+    }
+    _texture = texture;
+    return true;
+}
 
 RenderTargetDepthStencil* RenderTargetDepthStencil::create(unsigned int width, unsigned int height)
 {
@@ -177,7 +224,9 @@ void FrameBuffer::attachRenderTarget(RenderTargetBase* rt)
     }
     GX_ASSERT(rt != nullptr, "attachRenderTarget needs a target");
     if (rt->getWidth() != _width || rt->getHeight() != _height) {
-        return;  // a target must match the frame buffer's size
+        log("FrameBuffer %u: a %ux%u colour target does not fit its %ux%u size: not attached", _fid,
+            rt->getWidth(), rt->getHeight(), _width, _height);
+        return;
     }
     GX_SAFE_RETAIN(rt);
     GX_SAFE_RELEASE(_rt);
@@ -191,6 +240,8 @@ void FrameBuffer::attachDepthStencilTarget(RenderTargetDepthStencil* rt)
         return;
     }
     if (rt != nullptr && (rt->getWidth() != _width || rt->getHeight() != _height)) {
+        log("FrameBuffer %u: a %ux%u depth-stencil target does not fit its %ux%u size: not attached", _fid,
+            rt->getWidth(), rt->getHeight(), _width, _height);
         return;
     }
     GX_SAFE_RETAIN(rt);
@@ -204,20 +255,37 @@ void FrameBuffer::applyFBO()
     GX_GL_CHECK(glBindFramebuffer(GL_FRAMEBUFFER, _fbo));
     if (_fboBindingDirty && !_isDefault) {
         if (_rt != nullptr) {
-            GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                                  _rt->getBuffer()));
+            if (_rt->getType() == RenderTargetBase::Type::Texture2D) {
+                Texture2D* texture = _rt->getTexture();
+                GX_GL_CHECK(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                                   texture != nullptr ? texture->getName() : 0, 0));
+            } else {
+                GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                                      _rt->getBuffer()));
+            }
         }
         GLuint depthStencil = _rtDepthStencil != nullptr ? _rtDepthStencil->getBuffer() : 0;
         GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil));
         GX_GL_CHECK(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil));
         _fboBindingDirty = false;
+        // Only after attaching: the answer cannot change between attachments,
+        // and asking every frame would stall some drivers.
+        const GLenum status = GX_GL_CHECK(glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        _complete = status == GL_FRAMEBUFFER_COMPLETE;
+        if (!_complete) {
+            log("FrameBuffer %u: incomplete (status 0x%04X): nothing drawn into it will show", _fid, status);
+        }
     }
-    GX_GL_CHECK(glCheckFramebufferStatus(GL_FRAMEBUFFER));
 }
 
 void FrameBuffer::clearFBO()
 {
     applyFBO();
+    if (!_complete) {
+        // GL refuses to clear it (an error every frame); the report came from applyFBO.
+        applyDefaultFBO();
+        return;
+    }
     GX_GL_CHECK(glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a));
     GX_GL_CHECK(glClearDepth(_clearDepth));
     GX_GL_CHECK(glClearStencil(_clearStencil));

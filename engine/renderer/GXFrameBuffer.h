@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 
+#include "renderer/GXPixelFormat.h"
 #include "runtime/GXRef.h"
 #include "runtime/gxTypes.h"
 
@@ -44,6 +45,26 @@ protected:
     Type _type = Type::RenderBuffer;
     unsigned int _width = 0;
     unsigned int _height = 0;
+};
+
+// A colour texture the frame buffer draws into; whoever shows the result
+// samples getTexture(). Its pixels start as zeros (transparent black).
+class RenderTarget : public RenderTargetBase {
+public:
+    // Null when the texture cannot be made.
+    static RenderTarget* create(unsigned int width, unsigned int height,
+                                TexturePixelFormats::PixelFormat format = TexturePixelFormats::PixelFormat::RGBA8888);
+    RenderTarget();
+    ~RenderTarget() override;
+    // The texture's upload result; on failure getTexture() stays null.
+    [[nodiscard]] bool init(unsigned int width, unsigned int height, TexturePixelFormats::PixelFormat format);
+    bool init(unsigned int width, unsigned int height) override;
+    Texture2D* getTexture() const override { return _texture; }
+
+    GX_DISALLOW_COPY_AND_ASSIGN(RenderTarget)
+
+private:
+    Texture2D* _texture = nullptr;
 };
 
 // A packed depth-and-stencil render buffer.
@@ -88,9 +109,19 @@ public:
     bool init(uint8_t fid, unsigned int width, unsigned int height);
     bool initWithGLView(GLView* view);
 
+    // A target whose size differs from the frame buffer's is refused (one log
+    // line) and the old one stays. Null detaches the depth-stencil target.
     void attachRenderTarget(RenderTargetBase* renderTarget);
     void attachDepthStencilTarget(RenderTargetDepthStencil* renderTarget);
+    // Binds this frame buffer. After (re)attaching it asks GL whether the
+    // buffer is complete: an incomplete one logs one line per attachment
+    // change and isComplete() turns false, so its creator can draw to the
+    // window instead of showing a black picture.
     void applyFBO();
+    // False once an apply found the attachments incomplete; true before the
+    // first apply and for the default frame buffer.
+    bool isComplete() const { return _complete; }
+    // An incomplete frame buffer is skipped: GL cannot clear it.
     void clearFBO();
 
     void setClearColor(const Color4F& color) { _clearColor = color; }
@@ -121,6 +152,7 @@ private:
     RenderTargetBase* _rt = nullptr;
     RenderTargetDepthStencil* _rtDepthStencil = nullptr;
     bool _isDefault = false;
+    bool _complete = true;
 
     static FrameBuffer* _defaultFBO;
     static std::set<FrameBuffer*>& frameBuffers();

@@ -139,6 +139,11 @@ public:
 
     GX_DISALLOW_COPY_AND_ASSIGN(Texture2D)
 
+protected:
+    // For textures of another GL target (cube maps) that make their own GL
+    // name; the texture deletes it like its own.
+    void adoptGLName(unsigned int name) { _name = name; }
+
 private:
     struct NinePatchInfo {
         Rect wholeCapInsets;

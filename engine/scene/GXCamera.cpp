@@ -4,9 +4,11 @@
 
 #include <GL/glew.h>
 
+#include "renderer/GXAABB.h"
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXCameraBackgroundBrush.h"
 #include "scene/GXScene.h"
 
 namespace gx {
@@ -14,11 +16,16 @@ namespace gx {
 Camera* Camera::_visitingCamera = nullptr;
 experimental::Viewport Camera::_defaultViewport;
 
-Camera::Camera() = default;
+Camera::Camera()
+{
+    _clearBrush = CameraBackgroundBrush::createDepthBrush(1.0f);
+    GX_SAFE_RETAIN(_clearBrush);
+}
 
 Camera::~Camera()
 {
     GX_SAFE_RELEASE_NULL(_fbo);
+    GX_SAFE_RELEASE_NULL(_clearBrush);
 }
 
 Camera* Camera::create()
@@ -312,7 +319,29 @@ void Camera::apply()
 
 void Camera::clearBackground()
 {
-    // The background brush comes with the camera's brushes; a camera without one clears nothing.
+    // Brushes draw with GL: without a context (headless views) there is nothing to clear, and GL
+    // refuses to draw into an incomplete frame buffer (which its apply has reported).
+    if (_clearBrush != nullptr && Director::getInstance()->getRenderer()->isGLViewAssigned() &&
+        (_fbo == nullptr || _fbo->isComplete())) {
+        _clearBrush->drawBackground(this);
+    }
+}
+
+void Camera::setBackgroundBrush(CameraBackgroundBrush* brush)
+{
+    GX_SAFE_RETAIN(brush);
+    GX_SAFE_RELEASE(_clearBrush);
+    _clearBrush = brush;
+}
+
+bool Camera::isVisibleInFrustum(const AABB* aabb) const
+{
+    getViewMatrix();  // marks the frustum dirty when the camera moved since
+    if (_frustumDirty) {
+        _frustum.initFrustum(this);
+        _frustumDirty = false;
+    }
+    return !_frustum.isOutOfFrustum(*aabb);
 }
 
 void Camera::setScene(Scene* scene)

@@ -7,10 +7,13 @@
 #include <cstdint>
 
 #include "renderer/GXFrameBuffer.h"
+#include "renderer/GXFrustum.h"
 #include "scene/GXNode.h"
 
 namespace gx {
 
+class AABB;
+class CameraBackgroundBrush;
 class Scene;
 
 enum class CameraFlag : unsigned short {
@@ -67,6 +70,9 @@ public:
     void unproject(const Size& size, const Vec3* src, Vec3* dst) const;
     void unprojectGL(const Size& size, const Vec3* src, Vec3* dst) const;
     float getDepthInView(const Mat4& transform) const;
+    // False when the box lies wholly outside the view volume; the planes are
+    // rebuilt first when the view or the projection changed.
+    bool isVisibleInFrustum(const AABB* aabb) const;
 
     virtual void lookAt(const Vec3& target, const Vec3& up = Vec3::UNIT_Y);
 
@@ -85,8 +91,12 @@ public:
     void applyFrameBufferObject();
     void applyViewport();
     void apply();
-    // Prepares the camera's target before its nodes draw.
+    // Draws the background brush over the applied viewport, before the
+    // camera's nodes. A new camera has a depth brush of depth 1.
     void clearBackground();
+    // Retained; null draws nothing before the nodes.
+    void setBackgroundBrush(CameraBackgroundBrush* brush);
+    CameraBackgroundBrush* getBackgroundBrush() const { return _clearBrush; }
 
     void setScene(Scene* scene);
     Scene* getOwnerScene() const { return _scene; }
@@ -109,8 +119,10 @@ protected:
     float _farPlane = 0.0f;
     mutable bool _viewProjectionDirty = true;
     unsigned short _cameraFlag = 1;
+    mutable Frustum _frustum;
     mutable bool _frustumDirty = true;
     int8_t _depth = -1;
+    CameraBackgroundBrush* _clearBrush = nullptr;
     experimental::Viewport _viewport;
     experimental::FrameBuffer* _fbo = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "actions/GXActionManager.h"
+#include "renderer/GXGLProgramState.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
@@ -49,6 +50,7 @@ Node* Node::create()
 Node::~Node()
 {
     GX_SAFE_RELEASE_NULL(_userObject);
+    GX_SAFE_RELEASE_NULL(_glProgramState);
     for (Node* child : _children) {
         child->_parent = nullptr;
     }
@@ -118,19 +120,23 @@ void Node::addChild(Node* child, int localZOrder)
 void Node::addChild(Node* child, int localZOrder, int tag)
 {
     GX_ASSERT(child != nullptr, "addChild needs a node");
-    GX_ASSERT(child->_parent == nullptr, "node already has a parent: remove it first");
     addChildHelper(child, localZOrder, tag, "", true);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name)
 {
     GX_ASSERT(child != nullptr, "addChild needs a node");
-    GX_ASSERT(child->_parent == nullptr, "node already has a parent: remove it first");
     addChildHelper(child, localZOrder, INVALID_TAG, name, false);
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
+    // Refused in every build: a second parent would list the child twice and
+    // release it twice.
+    if (child->_parent != nullptr) {
+        log("Node: addChild: node already has a parent: remove it first");
+        return;
+    }
     if (_children.empty() && _children.capacity() < 4) {
         childrenAlloc();
     }

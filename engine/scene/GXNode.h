@@ -7,7 +7,7 @@
 //
 // GXNode.cpp: creation and children; ordering and visit; running state.
 // GXNode_transform.cpp: transforms and coordinate conversions.
-// GXNode_services.cpp: actions, scheduling, opacity and colour.
+// GXNode_services.cpp: actions, scheduling, program state, opacity and colour.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +30,8 @@ class ActionManager;
 class Camera;
 class Director;
 class EventDispatcher;
+class GLProgram;
+class GLProgramState;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -255,6 +257,15 @@ public:
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
 
+    // ---- program state
+    // The shared state of the program (the same program keeps the state and
+    // its uniforms); retained, bound to this node.
+    virtual void setGLProgram(GLProgram* glprogram);
+    GLProgram* getGLProgram() const;
+    // Retained and bound to this node; null drops the state.
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+
     // ---- opacity and colour
     virtual uint8_t getOpacity() const { return _realOpacity; }
     virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
@@ -359,6 +370,7 @@ protected:
     bool _cascadeOpacityEnabled = false;
 
     unsigned short _cameraMask = 1;
+    GLProgramState* _glProgramState = nullptr;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
@@ -366,6 +378,48 @@ protected:
     std::function<void()> _onExitTransitionDidStartCallback;
 
     static int s_globalOrderOfArrival;
+};
+
+// Opacity and colour as an interface of their own, for code that handles
+// coloured things without caring that they are nodes.
+class __RGBAProtocol {
+public:
+    virtual ~__RGBAProtocol() = default;
+    virtual void setColor(const Color3B& color) = 0;
+    virtual const Color3B& getColor() const = 0;
+    virtual const Color3B& getDisplayedColor() const = 0;
+    virtual uint8_t getDisplayedOpacity() const = 0;
+    virtual uint8_t getOpacity() const = 0;
+    virtual void setOpacity(uint8_t opacity) = 0;
+    virtual void setOpacityModifyRGB(bool value) = 0;
+    virtual bool isOpacityModifyRGB() const = 0;
+    virtual bool isCascadeColorEnabled() const = 0;
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled) = 0;
+    virtual void updateDisplayedColor(const Color3B& color) = 0;
+    virtual bool isCascadeOpacityEnabled() const = 0;
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) = 0;
+    virtual void updateDisplayedOpacity(uint8_t opacity) = 0;
+};
+
+// A node reached through the interface above: every call is the node's own.
+class __NodeRGBA : public Node, public __RGBAProtocol {
+public:
+    __NodeRGBA() = default;
+    ~__NodeRGBA() override = default;
+    void setColor(const Color3B& color) override { Node::setColor(color); }
+    const Color3B& getColor() const override { return Node::getColor(); }
+    const Color3B& getDisplayedColor() const override { return Node::getDisplayedColor(); }
+    uint8_t getDisplayedOpacity() const override { return Node::getDisplayedOpacity(); }
+    uint8_t getOpacity() const override { return Node::getOpacity(); }
+    void setOpacity(uint8_t opacity) override { Node::setOpacity(opacity); }
+    void setOpacityModifyRGB(bool value) override { Node::setOpacityModifyRGB(value); }
+    bool isOpacityModifyRGB() const override { return Node::isOpacityModifyRGB(); }
+    bool isCascadeColorEnabled() const override { return Node::isCascadeColorEnabled(); }
+    void setCascadeColorEnabled(bool enabled) override { Node::setCascadeColorEnabled(enabled); }
+    void updateDisplayedColor(const Color3B& color) override { Node::updateDisplayedColor(color); }
+    bool isCascadeOpacityEnabled() const override { return Node::isCascadeOpacityEnabled(); }
+    void setCascadeOpacityEnabled(bool enabled) override { Node::setCascadeOpacityEnabled(enabled); }
+    void updateDisplayedOpacity(uint8_t opacity) override { Node::updateDisplayedOpacity(opacity); }
 };
 
 // Sibling order: local z first, then order of arrival.

@@ -1,13 +1,47 @@
 // Node services: actions and scheduled callbacks forwarded to the director's
-// managers (registered paused while the node is not running), and opacity and
-// colour cascading down the tree.
+// managers (registered paused while the node is not running), the program
+// state its draw uses, and opacity and colour cascading down the tree.
 
 #include "actions/GXActionManager.h"
+#include "renderer/GXGLProgramState.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXNode.h"
 
 namespace gx {
+
+// ---- program state -------------------------------------------------------------------
+
+void Node::setGLProgram(GLProgram* glprogram)
+{
+    if (_glProgramState != nullptr && _glProgramState->getGLProgram() == glprogram) {
+        return;  // keeps the state and the uniforms set on it
+    }
+    GX_SAFE_RELEASE_NULL(_glProgramState);
+    _glProgramState = glprogram != nullptr ? GLProgramState::getOrCreateWithGLProgram(glprogram) : nullptr;
+    if (_glProgramState != nullptr) {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
+}
+
+GLProgram* Node::getGLProgram() const
+{
+    return _glProgramState != nullptr ? _glProgramState->getGLProgram() : nullptr;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState)
+{
+    if (glProgramState == _glProgramState) {
+        return;
+    }
+    GX_SAFE_RELEASE(_glProgramState);
+    _glProgramState = glProgramState;
+    if (_glProgramState != nullptr) {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
+}
 
 // ---- managers -------------------------------------------------------------------------
 

@@ -56,6 +56,30 @@ TEST_F(NodeTest, VisitDrawsNegativeChildrenThenSelfThenTheRestInArrivalOrder)
     EXPECT_EQ(root->getChildren().at(0)->getLocalZOrder(), -1);
 }
 
+TEST_F(NodeTest, AChildWithAParentIsRefusedWithTheAdviceToRemoveItFirst)
+{
+    std::vector<std::string> drawn;
+    auto* first = DrawNode::create(&drawn, "first");
+    auto* second = DrawNode::create(&drawn, "second");
+    auto* child = DrawNode::create(&drawn, "child");
+    first->addChild(child);
+    const unsigned int references = child->getReferenceCount();
+    gx::Console* console = gx::Director::getInstance()->getConsole();
+    console->setForwarding(true);
+    console->takePendingLines();
+    second->addChild(child, 1, 7);
+    first->addChild(child, 2, "again");
+    EXPECT_EQ(console->takePendingLines(),
+              std::vector<std::string>(2, "Node: addChild: node already has a parent: remove it first\n"));
+    EXPECT_EQ(child->getParent(), first);
+    EXPECT_EQ(first->getChildrenCount(), 1);
+    EXPECT_EQ(second->getChildrenCount(), 0);
+    EXPECT_EQ(child->getReferenceCount(), references);
+    EXPECT_EQ(child->getTag(), int{Node::INVALID_TAG});
+    visit(first);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"first", "child"}));
+}
+
 TEST_F(NodeTest, ReorderingToTheSameZMovesBehindSiblings)
 {
     std::vector<std::string> drawn;
