@@ -22,11 +22,23 @@ void setTimes(double play, double previous, double game)
     playtimePrevious = previous;
     gameTime = game;
 }
+
+void setPlayTime(double play)
+{
+    playTime = play;
+}
 }  // namespace GameLocal
 
 uint32_t Game::getMyPlayerEid(int index)
 {
     return index == 0 || index == 1 ? myPlayerEids[index] : 0;
+}
+
+void Game::setMyPlayerEid(uint32_t eid, int index)
+{
+    if (index == 0 || index == 1) {
+        myPlayerEids[index] = eid;
+    }
 }
 
 double Game::getPlayTime()

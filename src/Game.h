@@ -24,6 +24,7 @@ public:
     // ---- local players and time ------------------------------------------
     // The entity of local player 0 or 1; 0 for none and for any other index.
     static uint32_t getMyPlayerEid(int index);
+    static void setMyPlayerEid(uint32_t eid, int index);
     // Play time of the current game; every whole minute of it also counts
     // towards the players' total-time statistic.
     static double getPlayTime();
@@ -98,6 +99,14 @@ public:
 
     // ---- games in the current slot -----------------------------------------
     static void newGame(const std::string& seed);
+    // Writes the running game (the first player's gear and button choices,
+    // the play time) into the current slot and the file.
+    static void saveGame();
+    // The same after storing the health (hero 0's own when hp is negative)
+    // and the position to start from.
+    static void saveGame(const V3i& pos, int hp);
+    // Restores the running game from the current slot.
+    static void loadGame();
     static void setSaveGameStartPos(const V3i& pos);
     static void setSaveHP(int hp);
     // Drops the current slot and the times; the callers write the file.

@@ -27,7 +27,6 @@ namespace {
 ValTree savesRoot;
 std::string savePath;
 int saveGameIndex = 0;
-bool permadeath = false;
 // The save file was read only in part: the next write keeps the file as it
 // was beside the new one before replacing it.
 bool keepBadCopy = false;
@@ -217,7 +216,7 @@ void Game::setSaveGameIndex(int index)
 
 bool Game::isPermadeath()
 {
-    return permadeath;
+    return GameLocal::permadeath;
 }
 
 bool Game::hasSaveGame(int slot)
