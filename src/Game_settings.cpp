@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "Game_local.h"
+#include "Input.h"
 #include "Kit_files.h"
 #include "Kit_random.h"
 #include "Kit_sound.h"
@@ -235,6 +236,8 @@ void Game::loadSettings()
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
+    Input::setHuman(0, true);
+    Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
 
     GameLocal::registeredAchievements.clear();
