@@ -3,6 +3,7 @@
 // destination of its exit. The world keeps one record per area; the one the
 // player is in is the current area.
 
+#include "Constants.h"
 #include "KitTypes.h"
 
 class Area {
@@ -19,4 +20,6 @@ public:
 
     V3i pos;       // x, y on the level's grid, z the level; invalid for the blank area
     V3i exitDest;  // where the area's exit leads, for areas that lead to another level
+    uint64_t flags = 0;      // Words::kFlags bits
+    PatternType pattern = 0;
 };

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Entity.h"
+#include "GameScene.h"
 #include "Game_local.h"
 #include "Kit_log.h"
 #include "Kit_parse.h"
@@ -15,6 +16,8 @@
 #include "Words.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "systems/MusicSystem.h"
+#include "systems/StorySystem.h"
 
 namespace GameLocal {
 bool permadeath = false;
@@ -95,7 +98,12 @@ void Game::saveGame()
 {
     const GearComponent& gear = Entity::get<GearComponent>(getMyPlayerEid(0));
     gear.saveEquipment();
+    setSaveGameKeyVal("positions", GameLocal::positionsText(GameScene::getMapPositions()));
+    std::map<std::string, int> story;
+    StorySystem::getAllData(story);
+    setSaveGameKeyVal("story", GameLocal::storyText(story));
     setSaveGameKeyVal("time", Kit::format("%f", getPlayTime()));
+    setSaveGameKeyVal("songs", MusicSystem::getPositions());
     gear.save();
     for (const auto& choice : gear.buttons) {
         const std::string& item = Constants::getItemKey(choice.first);
@@ -134,4 +142,11 @@ void Game::loadGame()
         const double seconds = parseDouble(time);
         GameLocal::setTimes(seconds, seconds, seconds);
     }
+    const std::string positions = getSaveGameKeyVal("positions");
+    if (!positions.empty()) {
+        GameScene::setMapPositions(GameLocal::parsePositions(positions));
+    }
+    MusicSystem::setPositions(getSaveGameKeyVal("songs"));
+    StorySystem::clear();
+    StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
 }

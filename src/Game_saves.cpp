@@ -19,7 +19,6 @@
 #include "Kit_log.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
-#include "linux/KitServices.h"
 #include "platform/GXFileUtils.h"
 
 namespace {

@@ -22,6 +22,11 @@ int verbosity = 0;
 
 }  // namespace
 
+V3i& World::getPos()
+{
+    return world.pos;
+}
+
 void World::setError(const std::string& text)
 {
     world.error = text;

@@ -102,6 +102,9 @@ public:
     // keeps it until the world is cleared.
     static std::string& getStyleKey(int z);
 
+    // The current area's coordinate (z the level).
+    static V3i& getPos();
+
     static int getVerbosity();
     static void setVerbosity(int level);
 };

@@ -6,7 +6,10 @@
 
 #include "Entity.h"
 #include "GameFixture.h"
+#include "GameScene.h"
 #include "components/GearComponent.h"
+#include "systems/MusicSystem.h"
+#include "systems/StorySystem.h"
 
 namespace {
 
@@ -72,6 +75,54 @@ TEST_F(GameSaveGame, LoadingRestoresTheTimesAndTheMode)
     EXPECT_EQ(Game::getPlayTime(), 0.0);
     Game::loadGame();
     EXPECT_FALSE(Game::isPermadeath());
+}
+
+TEST_F(GameSaveGame, TheWholeRoadOfASaveSurvivesARestart)
+{
+    const std::vector<std::vector<V3i>> maps = {{V3i(1, 2, 0), V3i(~3, 4, 0)}, {}};
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.size());
+        Game::getSaves().clear();
+        GameScene::setMapPositions(map);
+        StorySystem::setAllData({{"metVelle", 1}, {"bridges", 3}, {"none", 0}});
+        MusicSystem::setPositions("event:/World 12.5 event:/Level8 0");
+        GameLocal::setTimes(75.25, 60, 75.25);
+        Game::saveGame();
+
+        GameScene::setMapPositions({V3i(9, 9, 9)});
+        StorySystem::clear();
+        MusicSystem::setPositions("");
+        restart();
+        EXPECT_TRUE(Game::hasSaveGame(0)) << "a game with no map positions is still a game";
+        EXPECT_EQ(Game::getSaveGameKeyVal("story"), "bridges=3 metVelle");
+        Game::loadGame();
+        EXPECT_EQ(GameScene::getMapPositions(), map);
+        std::map<std::string, int> story;
+        StorySystem::getAllData(story);
+        EXPECT_EQ(story, (std::map<std::string, int>{{"bridges", 3}, {"metVelle", 1}}));
+        EXPECT_EQ(MusicSystem::getPositions(), "event:/World 12.5");
+        EXPECT_EQ(Game::getPlayTime(), 75.25);
+    }
+    GameScene::setMapPositions({});
+    StorySystem::clear();
+}
+
+TEST(MusicPositions, TextsPairPathsWithSeconds)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"a/World 1.5 b/Level8 0", "a/World 1.5"},
+        {"a/World 2 b/World", "a/World 2"},
+        {"b 3 a 1e-07 b 4", "a 1e-07 b 4"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MusicSystem::setPositions(c.text);
+        EXPECT_EQ(MusicSystem::getPositions(), c.written);
+    }
 }
 
 }  // namespace
