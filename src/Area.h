@@ -1,25 +1,338 @@
 #pragma once
-// One screen of the world: an area of a level, with its coordinate and the
-// destination of its exit. The world keeps one record per area; the one the
-// player is in is the current area.
+// One screen of the world: an area of a level (the overworld, a dungeon level
+// or a side level), 21 x 20 tiles when generated. World creation builds one
+// record per area, keeps it by value in the world's area map (World.h) and
+// sets it up once; the record then lives until the world is cleared. Only
+// the current area has a built scene (its entities, sprites and masks).
+//
+// Coordinates: a tile (x, y) lies inside its area, x east from 0 and y north
+// from 0 (row 0 the south edge). A world position (x, y, z) is measured in
+// world units from the area's south-west corner, z being height. Tile (x, y)
+// stands at ((x + 0.5) bs.x, y bs.y), bs = Area::blockSize.
+//
+// Lookups that find no area answer the shared blank area (width 0): callers
+// treat an area of width 0 as no area.
+//
+// A copy of an area starts without the scene's masks and with a clear ground
+// texture: those belong to the one record whose scene made them. Moving
+// hands them over. Destroying any area, a copy included, resets
+// globalAmbienceIndex (the music relies on it).
+//
+// Files: Area.cpp (the record, names, loops, set-up and reset),
+// Area_geometry.cpp (tile and world positions, walls, margins, sides,
+// neighbours, edge positions). Area::area() and Area::area(V3i) are the
+// world's lookups and live with the world record (World.cpp).
+//
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Constants.h"
+#include "Dungeon.h"
 #include "KitTypes.h"
+#include "Pathfinder.h"
+#include "SavedSprite.h"
+#include "Tex.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
+#include "runtime/gxTypes.h"
 
-class Area {
+class ValTree;
+namespace gx {
+class Node;
+}
+
+// Keys of the background and ground builders and of the ambience placement
+// (Words::kBackgroundStyles, Words::kGroundStyles); 0 is none.
+using BackgroundStyle = int;
+using GroundStyle = int;
+using AmbienceStyle = int;
+
+class Area : public Pathfinder {
 public:
+    // An opening of the open paths on the area's edge.
+    struct ExitPoint {
+        ExitPoint(const V3i& opening, int openingWidth, Dir side)
+            : opening(opening), openingWidth(openingWidth), side(side)
+        {
+        }
+        V3i opening;       // tile (x, y, 0) of the opening's centre
+        int openingWidth;  // in tiles
+        Dir side;
+    };
+
+    // ---- construction ---------------------------------------------------------
+    // Every member at its default; the definition is the shared blank tree.
     Area();
+    // The same, defined by a level style's record of the world data (kept by
+    // the world data, never owned here).
+    explicit Area(const ValTree& def);
+    Area(const Area& other);
+    Area& operator=(const Area& other);
+    Area(Area&& other) noexcept;
+    Area& operator=(Area&& other) noexcept;
+    ~Area();
 
-    // The current area; the blank area (no coordinate) while the player is
-    // in none.
+    // Every scalar member back to its default and the ground texture cleared;
+    // the masks are released. Keeps the definition, style, hidden stairs and
+    // every container and text.
+    void clear();
+    // Every member that clear resets holds its default (pathfindEid aside) and
+    // the ground texture is clear; containers are not looked at.
+    bool isClear() const;
+    // Releases the scene's reflection and shadow masks.
+    void deleteMasks();
+
+    // ---- the world's lookups (World.cpp) ----------------------------------------
+    // The current area; the blank area when there is none.
     static Area& area();
+    // The area at a coordinate; the blank area when there is none. Never
+    // inserts.
+    static Area& area(const V3i& pos);
 
-    // The size of one tile in world units: x and y for the grid, z for
-    // heights. Set from the world data; 16 on every axis until then.
-    static V3f blockSize;
+    // ---- simple accessors --------------------------------------------------------
+    bool isActive() const { return active; }
+    double getUptime() const { return uptime; }
+    // While active: adds dt and answers the new uptime; else answers dt.
+    double addUptime(double dt);
+    const V3f& getGravity() const { return gravity; }
+    void setGravity(const V3f& g) { gravity = g; }
+    int getFlagNumber() const;  // 1..32 of the lowest number bit, 0 for none
+    void addFlags(uint64_t bits) { flags |= bits; }
+    void clearFlags(uint64_t bits) { flags &= ~bits; }
+    // Patterns whose flags have bit 2 make the walls 1 thick, else bit 4
+    // makes them 7 thick; other patterns keep the thickness.
+    void setPattern(PatternType p);
+    bool areWeaponsAllowed() const;  // false only on the ship's bridge
+    bool operator==(const Area& other) const { return pos == other.pos; }
+    bool operator!=(const Area& other) const { return pos != other.pos; }
+    // True unless the coordinate is the invalid one. Only asks: changing it
+    // would give the shared blank area a coordinate.
+    bool validate() const { return pos.isValid(); }
+    // A sprite name: '@' becomes the style letter of level pos.z (or z),
+    // then '#' the frame n of the numbered frames the name stands for.
+    void format(std::string& s, int n) const;
+    void format(std::string& s, int n, int z) const;
 
-    V3i pos;       // x, y on the level's grid, z the level; invalid for the blank area
-    V3i exitDest;  // where the area's exit leads, for areas that lead to another level
+    // ---- names (named places and foes with their counts) -------------------------
+    bool hasNames() const { return !names.empty(); }
+    bool hasName(const std::string& text) const;       // some name contains text
+    bool hasExactName(const std::string& text) const;  // some name equals text
+    int countNames() const;                             // the sum of the counts
+    void clearName(const std::string& text);            // every name containing text
+    void clearNames() { names.clear(); }
+    // Adds count to the name's count (a new name starts at 0); a count that
+    // ends at 0 removes the name.
+    void addName(const std::string& name, int count);
+
+    // ---- ambient sound loops ---------------------------------------------------------
+    const std::map<std::string, gx::Vec2>& getLoopPositions() const { return loopPositions; }
+    bool hasLoopPosition(const std::string& text) const;  // some loop name contains text
+    void removeLoopPosition(const std::string& text);      // every loop name containing text
+    // The loop sits at tile (x, y) or at a world position; an empty name is
+    // ignored.
+    void setLoopPosition(const std::string& name, int x, int y);
+    void setLoopPosition(const std::string& name, const gx::Vec2& position);
+    // Every loop whose name contains part becomes one loop newName, at the
+    // position of the last one removed (in name order). Areas never set up
+    // keep their loops.
+    void changeLoops(const std::string& part, const std::string& newName);
+
+    // ---- set-up and reset ---------------------------------------------------------------
+    // Gives a fresh record its identity once; a record that has a width keeps
+    // everything. Re-bases the random table at x + y + z of pos and takes the
+    // area's own random value from it.
+    void setup(int w, int h, int wallThickness, char styleChar, StyleType style, PatternType pattern,
+               const std::vector<ItemType>& items, const V3i& pos, const V3i& exitDest, uint64_t flags,
+               float outdoorness, float lightness);
+    // Back to the first-visit state for a replay of the level: the visited
+    // and story marks, the ambience index, saved sprites and item statuses
+    // go, and slain named foes come back.
+    void reset();
+
+    // ---- the grid the path finder searches (one cell per tile) ------------------------
+    int pathfindWidth() const override { return width; }
+    int pathfindHeight() const override { return height; }
+    // The tile entered lies in the area and a walker may stand on it.
+    bool pathfindIsOpen(int x, int y, Dir dir) const override;
+    int pathfindCost(int, int, Dir) const override { return 1; }
+
+    // ---- tile and world positions (Area_geometry.cpp) -----------------------------------
+    static gx::Vec2 getTilePos(int x, int y);
+    // The tile a world position lies on. A point on a boundary between two
+    // tiles belongs to the one farther from 0.
+    static void getTilePos(const V2f& p, int& x, int& y);
+    static void getTilePos(const V3f& p, int& x, int& y);
+    static gx::Vec2 snapTilePos(const V3f& p);  // the position of p's tile
+    static float getTileDist(int x1, int y1, int x2, int y2);
+    bool isValidPos(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    bool isXCenter(int x) const { return x >= centerX - 1 && x <= centerX + 1; }
+    bool isYCenter(int y) const { return y >= centerY - 1 && y <= centerY + 1; }
+    // Ground level plus height of the tile under p, and the same kept within
+    // -bs.y..60.
+    int getTileMaxZ(const V3f& p) const;
+    int getTileMaxZClamped(const V3f& p) const;
+
+    // ---- walls -------------------------------------------------------------------------------
+    int getWallThickness() const { return wallThickness; }
+    // With t = wallThickness + extra: t < x < width - t - 1 and
+    // t <= y < height - t - 2. One more column stays free on each side than
+    // the wall covers, and two more rows at the north than at the south.
+    bool isWithinWalls(int x, int y, int extra) const;
+    void clampWithinWalls(int& x, int& y, int extra) const;
+    // Steps 1..7 from the tile towards the centre column (row) until the
+    // tile is neither a wall nor the hidden stairs; that count, or -1.
+    int getWallThicknessX(int x, int y) const;
+    int getWallThicknessY(int x, int y) const;
+
+    // ---- margins and visibility ------------------------------------------------------------------
+    static void setMargins(float x0, float x1, float y0, float y1);
+    const gx::Rect& getMargin() const { return margin; }
+    // A box box.x wide centred on pos.x and box.y high standing on pos.y
+    // lies strictly inside the margin.
+    bool isWithinMargin(const V3f& pos, const V3f& box) const;
+    // West or east beyond the side margins (tested first), else south or
+    // north beyond those; none inside.
+    CompassDir getMarginDir(const gx::Vec2& p) const;
+    // Within the area shrunk by the fraction shrink: centred across, from the
+    // south edge up.
+    bool isWithinArea(const V3f& pos, float shrink) const;
+
+    // ---- quadrants, sides and directions ------------------------------------------------------------
+    Quadrant getQuadrant(int x, int y) const;
+    Quadrant getQuadrant(const V3f& p) const;
+    // The direction from the centre tile, limited to the mask; none at the
+    // centre.
+    CompassDir getCompassDir(int x, int y, unsigned mask) const;
+    CompassDir getCompassDir(const V3f& p, unsigned mask) const;
+    // The side a tile faces, by the diamond inscribed in the area.
+    Dir getDir(int x, int y) const;
+
+    // ---- neighbouring areas (one step only) ------------------------------------------------------------
+    // Moves the coordinate p one area and (x, y) into that area's tiles when
+    // the tile lies beyond an edge.
+    void adjustPos(V3i& p, int& x, int& y) const;
+    // The area that owns tile (x, y) of this grid, with x and y turned into
+    // its tiles; this area when that area is missing.
+    Area& area(int& x, int& y);
+    // The same; null when the neighbour is missing or lies at a negative x
+    // or y. x and y are adjusted either way.
+    Area* getAreaXY(int& x, int& y) const;
+    // The neighbour that contains tile (x, y) of this grid; this area when
+    // the tile is inside, or the neighbour lies at a negative x or y or is
+    // missing.
+    Area* getArea(int x, int y) const;
+    Area* getArea(const V3f& p) const;
+    // The neighbour in a direction (this area for none). A missing one is
+    // looked for clamped into the level's maze; where that fails, this area.
+    Area* getArea(CompassDir d);
+
+    // ---- entry positions -------------------------------------------------------------------------------
+    // Routes on the level's maze from quarter `from` of this area towards
+    // the target area; outQuadrant and outDir name the quarter and direction
+    // through which the route leaves this area (1 and none without a route).
+    void findEdgePositionFor(const V3i& target, Quadrant from, Quadrant& outQuadrant,
+                             CompassDir& outDir) const;
+    // A world point on the open tiles of one side: the side's middle tile
+    // when it is open, else the mean of the first run of open tiles in the
+    // quarter's half of the side, moved inwards by that side's inset.
+    V3f getEdgePosition(Quadrant q, Dir side, float left, float right, float bottom, float top) const;
+    // Reads a position description "x,y,z": numbers (a "b" suffix counts
+    // tiles), "rand" (a random place in the area; two draws for z),
+    // "target-rand" (a random offset of up to 3 tiles), and "ground" for z
+    // (the top of the tile under the point). Parts are read in order, so the
+    // draws come in order.
+    void parsePosition(V3f& out, const std::string& text) const;
+
+    // ---- members, in declaration order ----------------------------------------------------------------------
+    V3i pos;                 // x, y on the level's grid, z the level; invalid for the blank area
     uint64_t flags = 0;      // Words::kFlags bits
+    uint64_t constantDamage = 0;  // Words::kFilters mask of the level's constant damage
+    char styleChar = '0';    // the style letter of the area's region
     PatternType pattern = 0;
+    int width = 0;           // in tiles; below 1 for the blank area
+    int height = 0;
+    int centerX = 0;         // width / 2
+    int centerY = 0;
+    int quarterX = 0;        // width / 4: the depth of the edge band of exits and secrets
+    int quarterY = 0;
+    int wallThickness = 0;
+    V3f size;                // width x bs.x, height x bs.y, bs.z
+    V3f gravity;
+    float friction = 1.0f;   // 0..1, 1 full grip
+    const ValTree* data;     // the level style's record of the world data; never owned
+    const ValTree* attributes;  // its child "attributes"
+    float lightness = 1.0f;
+    float outdoorness = 1.0f;  // 0 indoors
+    bool active = false;     // the scene is built
+    bool visited = false;    // built at least once since the last reset
+    bool storyRan = false;   // a story node acted here since the last reset
+    std::vector<DungeonDoor> doors;
+    std::vector<ExitPoint> exitPoints;
+    bool exitHidden = false;         // the exit to exitDest is still hidden
+    bool exitHiddenAtSetup = false;  // and was at set-up
+    bool exitSecret = false;         // the exit to exitDest is a secret one
+    V3i exitDest;            // where the area's exit leads, for areas that lead to another level
+    V3i hiddenStairs;        // tile of the hidden stairs; zero for none
+    V3i hiddenPos;           // tile hiding the area's item; invalid for none
+    V3i itemPos;             // tile of the area's item; invalid for the default place
+    std::vector<ItemType> items;
+    double uptime = 0.0;     // seconds active
+    int hiddenKind = -1;     // -1 none, 0 and 1 a bush, 2 a pillar, 3 water, 4 a tree
+    StyleType style = 0;
+    BackgroundStyle bgStyle = 0;
+    GroundStyle groundStyle = 0;
+    AmbienceStyle ambienceStyle = 0;
+    int ambienceId = -1;     // the playing ambience sound; -1 none
+    int ambienceIndex = 0;   // into the style's ambience list; the music's "Index"
+    std::string ambienceFilename;
+    std::vector<unsigned> entities;  // owned by the scene, in creation order
+    int createdTick = 0;
+    Tex groundTex;
+    uint32_t rand = 0;       // the area's own random value: where its scene's draws start
+    gx::Rect margin;         // the playable rectangle in world units
+    std::vector<gx::Color3B> colors;  // one per colour type
+    std::vector<SavedSprite> savedSprites;  // at most 1024
+    std::vector<ItemStatus> itemStatuses;
+    std::map<std::string, int> names;
+    std::map<std::string, int> createdNames;  // foes made in the current scene
+    std::vector<gx::Vec2> foePositions;       // of the current scene's foes
+    gx::Node* reflectionMask = nullptr;  // retained while set
+    gx::Node* shadowMask = nullptr;      // retained while set
+    std::map<std::string, gx::Vec2> loopPositions;
+    std::map<TileType, int> tileCounts;
+    int npcCount = 0;
+    unsigned pathfindEid = 0;  // the entity routed while a path search runs
+
+    // ---- shared by every area -------------------------------------------------------------------------------
+    // One tile in world units: x and y for the grid, z for heights. 16 on
+    // every axis until a world sets it from its data.
+    static V3f blockSize;
+    // Screen margins in world units (setMargins).
+    static float marginX0;
+    static float marginX1;
+    static float marginY0;
+    static float marginY1;
+    // Tile rows and columns built around an area.
+    static int tileMarginX0;
+    static int tileMarginX1;
+    static int tileMarginY0;
+    static int tileMarginY1;
+    // Margins of the terrain texture.
+    static int terrainMarginX0;
+    static int terrainMarginX1;
+    static int terrainMarginY0;
+    static int terrainMarginY1;
+    static float waterDepth;
+    // The running ambience index; any area's destruction sets it to 0.
+    static int globalAmbienceIndex;
+
+private:
+    // Every member but the masks and the ground texture, copied from an
+    // lvalue and moved from an rvalue.
+    template <class Source>
+    static void assignRecord(Area& to, Source&& from);
 };

@@ -30,6 +30,9 @@ void transition(const V3i& area, uint32_t eid, FluxType type)
     } else if (fluxPhase != 0) {
         return;
     }
+    if (!World::hasPos(area)) {
+        return;
+    }
     oldAreaPos = World::getPos();
     newAreaPos = area;
     fluxEid = eid;

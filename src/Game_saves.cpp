@@ -19,6 +19,7 @@
 #include "Kit_log.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
+#include "linux/KitServices.h"
 #include "platform/GXFileUtils.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "FileUtilsZip.h"
 #include "Kit_log.h"
 #include "Tick.h"
-#include "ValTree.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
@@ -227,11 +226,6 @@ void exit(bool playerChose)
         // next frame update of the main loop.
         Tick::scheduleAfterUpdate([] { gx::Director::getInstance()->end(); });
     }
-}
-
-bool saveData(const ValTree& tree, const std::string& path)
-{
-    return tree.save(path);
 }
 
 void requestExit()

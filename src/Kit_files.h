@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class ValTree;
-
 namespace Kit {
 
 // ---- game root and files ----------------------------------------------------
@@ -39,10 +37,6 @@ bool hasFile(const std::string& name);
 // start for a positive limit, at most -limit bytes from the end for a
 // negative one. False, with out untouched, when the file cannot be opened.
 bool read(const std::string& path, std::string& out, int64_t limit);
-
-// Writes tree as tree text to path; false when it cannot be written (a
-// missing folder, for one), leaving any old file whole.
-bool saveData(const ValTree& tree, const std::string& path);
 
 // ---- leaving --------------------------------------------------------------
 // Ends the program through the director's end: now when a scene runs, else

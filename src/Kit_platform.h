@@ -30,6 +30,12 @@ void focusWindow();
 // full-screen window is iconified once when it loses the focus.
 bool isActiveWindow();
 bool isAlreadyRunning();
+// Shows title and text with one to three buttons (empty labels are left
+// out) and waits for the player: the index of the chosen label, 0 for
+// button1. Closing the box, or having no desktop to show it on, answers the
+// last label given.
+int messageBox(const std::string& title, const std::string& text, const std::string& button1,
+               const std::string& button2 = "", const std::string& button3 = "");
 // The game window's native id for the controller library; 0 without one.
 unsigned long getWindowHandle();
 

@@ -1,10 +1,21 @@
 #pragma once
 // The world: everything generated from the seed lives in one record,
 // `world` (WorldInfo), owned by the World code and reached by everyone else
-// through the static functions of World. Beside it the World code keeps the
-// world data trees, the dungeon style names, the colour cache, the foe kinds
-// and the door kinds that let a secret room count; all of them exist from
-// before main until exit.
+// through the static functions of World and through Area::area(). Beside it
+// the World code keeps the world data trees ("World.txt", "Entities.txt"),
+// the dungeon style names, the colour cache, the foe kinds ("Foes.txt") and
+// the door kinds that let a secret room count; all of them exist from before
+// main until exit.
+//
+// Nothing here fails loudly: a missing area is the blank area (width 0), a
+// missing maze or dungeon the blank one, a missing coordinate V3i::INVALID,
+// a missing data node the shared blank tree.
+//
+// Files: World.cpp (the record, the area map and the current position),
+// World_seed.cpp (the six-letter seed), World_data.cpp (the data files and
+// style lookups), World_rules.cpp (area rules and foe kinds),
+// World_progress.cpp (boss states and item locations). World_local.h holds
+// the objects those files share.
 //
 // Main thread only.
 
@@ -17,16 +28,26 @@
 #include <vector>
 
 #include "Area.h"
+#include "AreaMap.h"
 #include "Constants.h"
 #include "Dungeon.h"
 #include "KitTypes.h"
 #include "Maze.h"
 #include "PerlinNoise.h"
 
+class ValTree;
+
 enum class BossStatus : int {
     undefeated = 0,
     defeated = 1,
     tracked = 2,  // the second compass sent its drones towards the boss
+};
+
+// Which text World::getSeed answers with.
+enum class SeedType : int {
+    current = 0,
+    saved = 1,
+    filtered = 2,
 };
 
 struct WorldInfo {
@@ -36,15 +57,15 @@ struct WorldInfo {
     std::string error;        // why the last world creation failed
     int retryCount = 0;
     double creationDuration = 0.0;
-    double creationTime = 0.0;
+    double creationTime = 0.0;  // Kit::time() when the last world was finished; 0 before
     std::unordered_map<int, Maze> mazes;  // per level z, built in place
     std::map<int, Dungeon> dungeons;      // per dungeon-shaped level z
-    std::unordered_map<uint64_t, Area> areas;  // keyed by V3i::hash of the coordinate
+    AreaMap areas;                        // keyed by V3i::hash of the coordinate
     std::map<int, std::string> styleKeys;  // World.txt style of each z
     std::map<int, char> styleChars;
     std::vector<BossStatus> bossStatuses;  // 0 the overworld, 1..10 the dungeons
     PerlinNoise terrainNoise;
-    std::map<int, std::map<std::string, int>> foeKindCounts;
+    std::map<int, std::map<std::string, int>> foeKindCounts;  // per level number
     std::map<int, std::map<int, std::map<int, std::string>>> foeKindNames;  // z, y, x
     std::map<int, std::vector<PatternType>> usedPatterns;
     std::map<int, TileType> gateTiles;  // per gate number 1..9
@@ -60,14 +81,28 @@ struct WorldInfo {
     std::function<void(int, int, int)> mazeGenCallback;  // handed to every maze
     std::map<std::string, int> values;
     std::vector<double> bossVictoryTimes;
+
+    // Empties everything that belongs to one world, frees the tile store
+    // and leaves exactly 11 undefeated bosses. The retry count, the creation
+    // duration and the maze callback stay.
+    void clear();
+    // Clears the record and reads the data files: "World.txt" and
+    // "Entities.txt" every time, "Foes.txt" until it has been read.
+    void parse();
 };
 
 class World {
 public:
     // A rule that tests an area (level, style, flags, pattern, doors): the
-    // foe kinds and the story's nodes carry one.
+    // foe kinds and the story's nodes carry one. A default rule holds no
+    // requirement.
     class Matcher {
     public:
+        // Fills the rule from its tree: the rule's name is the tree's key,
+        // "priority" is always read, and every other key that is absent or
+        // empty leaves its members as they are.
+        void parse(const ValTree& tree);
+
         std::string ruleName;
         bool hasZ = false;
         V2f zRange;
@@ -92,25 +127,127 @@ public:
         int rulePriority = 0;
     };
 
+    // ---- the record, the area map and the current position -------------------------
+    // The current position: the record's first member.
+    static V3i& getPos();
+    // An area of width above 0 lies there.
+    static bool hasPos(const V3i& pos);
+    // True at once for the current position; false, with the position kept,
+    // where no area lies; else the position moves there.
+    static bool setPos(const V3i& pos);
+    // The coordinate of the first area (in the map's order) whose coordinate
+    // hashes to key; INVALID when none does.
+    static V3i findPos(uint64_t key);
+    // One draw of drand(number of areas): the coordinate of the area that
+    // many steps along the map's order; INVALID, without a draw, when there
+    // is none.
+    static V3i getRandomPos();
+    // Draws as above until the area lies on z. INVALID, without a draw, when
+    // no area lies on z.
+    static V3i getRandomPos(int z);
+    // Resets every area of level z for a replay of it.
+    static void reset(int z);
+    // The maze or dungeon of level z; a blank one (size 0) when it has none.
+    static Maze& getMaze(int z);
+    static bool hasMaze(int z);  // z has a maze of width above 0
+    static Dungeon& getDungeon(int z);
+    static bool isClear();  // no area
+    static void clearWorld();
+    // Reads the data files; once at launch.
+    static void init();
+    static int getVerbosity();
+    static void setVerbosity(int level);
     // Stores the text of the last world-creation failure; the last one
     // wins.
     static void setError(const std::string& text);
     static const std::string& getError();
+    static int getRetryCount();
+    static double getCreationDuration();
+    // Seconds since the last world was finished; 0 before any.
+    static double getUptime();
+    static PerlinNoise& getTerrain();
+    static void setMazeGenCallback(const std::function<void(int, int, int)>& callback);
 
+    // ---- the seed (World_seed.cpp) ------------------------------------------------------
+    // The number of the current seed text: 279061952 plus, for each of its
+    // first six characters c (i from 0), ((c - 65) % 26) x 13 x 26^i, in
+    // wrapping 32-bit arithmetic. Lower-case letters count six places on,
+    // digits negatively.
+    static uint32_t getSeedAsLong();
+    // Makes the text the seed, cut to six characters. A shorter one is
+    // completed with letters drawn after seeding the random table with its
+    // own number (or, for no text, with the clock).
+    static void setSeed(const std::string& text);
+    // Chooses the seed (the text when it has exactly six characters, else
+    // savedSeed, the seed of the saved game) and seeds the random table with
+    // its number plus salt, wrapping at 2^32.
+    static void seed(const std::string& text, unsigned salt, const std::string& savedSeed = "");
+    // The seed to show: the saved game's (filtered: its display form), else
+    // the current one. Empty saved texts fall through.
+    static std::string getSeed(SeedType type, const std::string& savedSeed = "",
+                               const std::string& savedFiltered = "");
+
+    // ---- data files and style lookups (World_data.cpp) ------------------------------------
+    static ValTree& getData();       // the World.txt root
+    static ValTree& getData(int z);  // the style record of level z
     // The name of level z's style in the world data; a z never given one
     // takes the default style ("defaults.style") on its first lookup and
     // keeps it until the world is cleared.
     static std::string& getStyleKey(int z);
+    // The first letter of the style's "attributes.styleChar", remembered per
+    // z; '_' (not remembered) when the text is empty.
+    static char getStyleChar(int z);
+    // The lowest z >= 0 already asked for whose style letter is c; 0 when
+    // none.
+    static int getLevelZForStyleChar(char c);
+    static bool isSwordless(int z);
+    // The n-th (from 0) of the dungeon levels 1..10 that are not swordless
+    // (are swordless); -1 when there are fewer.
+    static int getSwordedZ(int n);
+    static int getSwordlessZ(int n);
+    // Five colours, one per colour type (white where the style gives none):
+    // the style's "colors" record, its child for the StyleType or for the
+    // StyleType's group overriding. Remembered per z and style.
+    static void getColors(int z, StyleType style, std::vector<gx::Color3B>& out);
+    // The tile that bars gate n (1..9); 0 for any other n, without noting it.
+    static TileType getGateTile(int n);
+    static int getGateNum(TileType tile);  // the lowest gate with that tile; 0 for none
+    // Level z has a maze of fewer than 4 cells.
+    static bool isSmall(int z);
+    static int getValue(const std::string& name);  // 0 when absent
+    static void setValue(const std::string& name, int value);
+    // The Entities.txt node at a dotted path.
+    static ValTree& getEntityData(const std::string& path);
+    // The template c + name, else "0" + name, else name; the blank tree.
+    static ValTree& getAnyEntityData(const std::string& name, char c);
+    // Sprite names: '@' becomes the style letter of level z; '*' a variant
+    // r modulo the number of variants; '#' the frame f modulo the frames.
+    static void formatStyle(std::string& text, int z);
+    static void formatRand(std::string& text, int r);
+    static void formatFrame(std::string& text, int f);
+    static void format(std::string& text, int z, int r, int f);
 
-    // The current area's coordinate (z the level).
-    static V3i& getPos();
-
-    static int getVerbosity();
-    static void setVerbosity(int level);
+    // ---- progress (World_progress.cpp) ----------------------------------------------------
+    // Entry i of the boss list; undefeated outside it.
+    static BossStatus getBossStatus(int i);
+    // Where an item was placed; item 0 is ignored.
+    static void setItemLocation(ItemType item, const V3i& pos);
+    // INVALID for item 0 and for an item never placed.
+    static V3i getItemLocation(ItemType item);
 };
 
-// A kind of foe population and the areas it fits ("Foes.txt").
-struct FoeKind : World::Matcher {
+// A kind of foe population and the areas it fits ("Foes.txt"). `parse` is
+// its one virtual operation; nothing derives from it.
+struct FoeKind final : World::Matcher {
+    // The rule's keys, then "difficulty", "max" and one count range per key
+    // that begins with a capital letter (a foe's name).
+    virtual void parse(const ValTree& tree);
+    // Whether the kind may populate the area at that difficulty (0..1): the
+    // level range (compared with the dungeon number when it starts at 0..10),
+    // the difficulty range, style letters, styles, flags, patterns and door
+    // counts. Draws nothing.
+    bool fits(const Area& area, float difficulty) const;
+
     V2f difficultyRange;  // (0, 0): any difficulty
     int maxUses = 0;      // per dungeon level; 0: no limit
     std::map<std::string, V2f> foeCounts;  // foe name to lowest and highest count

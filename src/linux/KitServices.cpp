@@ -3,15 +3,21 @@
 // platform flags.
 #include "linux/KitServices.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Kit_display.h"
 #include "Kit_files.h"
 #include "Kit_platform.h"
+#include "ValTree.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
 
@@ -141,6 +147,11 @@ void writeDesktopEntry(const std::string& home, const std::string& exePath, cons
     }
 }
 
+bool saveData(const ValTree& tree, const std::string& path)
+{
+    return tree.save(path);
+}
+
 }  // namespace Kit
 
 // ---- the desktop: X11 ----------------------------------------------------------
@@ -259,6 +270,166 @@ void activate(Window window)
 }
 
 }  // namespace
+
+// ---- message boxes --------------------------------------------------------------
+
+extern char** environ;
+
+namespace {
+
+// Runs a dialog program found on PATH with argv as given (no shell sees
+// them), input on its standard input, and waits for it: its exit status
+// with its standard output in output, or -1 when it could not run.
+int runDialog(const std::vector<std::string>& args, const std::string& input, std::string& output)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (failed == 0) {
+        // The text is short: it fits the pipe before the dialog reads it.
+        fcntl(in[1], F_SETFL, O_NONBLOCK);
+        ssize_t written = write(in[1], input.data(), input.size());
+        (void)written;
+    }
+    close(in[1]);
+    if (failed == 0) {
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+            if (got > 0) {
+                output.append(buffer, static_cast<size_t>(got));
+            }
+        }
+    }
+    close(out[0]);
+    if (failed != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool desktopPresent()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    return x11 != nullptr && *x11 != '\0';
+}
+
+struct Button {
+    std::string label;
+    int index;
+};
+
+// zenity: the first label is OK, the last Cancel, a middle one an extra
+// button whose label comes back on standard output. -1: not shown.
+int askZenity(const std::string& title, const std::string& text, const std::vector<Button>& buttons)
+{
+    std::vector<std::string> args = {"zenity", buttons.size() == 1 ? "--info" : "--question", "--no-markup",
+                                     "--title=" + title, "--text=" + text, "--ok-label=" + buttons.front().label};
+    if (buttons.size() == 3) {
+        args.push_back("--extra-button=" + buttons[1].label);
+    }
+    if (buttons.size() > 1) {
+        args.push_back("--cancel-label=" + buttons.back().label);
+    }
+    std::string output;
+    const int status = runDialog(args, "", output);
+    if (status == 0) {
+        return buttons.front().index;
+    }
+    if (status != 1) {
+        return -1;
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
+        output.pop_back();
+    }
+    for (const Button& button : buttons) {
+        if (!output.empty() && button.label == output) {
+            return button.index;
+        }
+    }
+    return buttons.back().index;
+}
+
+// xmessage: each button exits with its own status; the labels lose the two
+// characters that its button list reserves. -1: not shown.
+int askXmessage(const std::string& title, const std::string& text, const std::vector<Button>& buttons)
+{
+    constexpr int kFirstStatus = 101;
+    std::string list;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        std::string label;
+        for (char c : buttons[i].label) {
+            if (c != ',' && c != ':') {
+                label += c;
+            }
+        }
+        list += (i > 0 ? "," : "") + label + ":" + std::to_string(kFirstStatus + static_cast<int>(i));
+    }
+    std::string output;
+    const int status =
+        runDialog({"xmessage", "-center", "-title", title, "-buttons", list, "-file", "-"}, text, output);
+    if (status < 0) {
+        return -1;
+    }
+    const size_t chosen = static_cast<size_t>(status - kFirstStatus);
+    return status >= kFirstStatus && chosen < buttons.size() ? buttons[chosen].index : buttons.back().index;
+}
+
+}  // namespace
+
+namespace Kit {
+
+int messageBox(const std::string& title, const std::string& text, const std::string& button1,
+               const std::string& button2, const std::string& button3)
+{
+    std::vector<Button> buttons;
+    const std::string* labels[] = {&button1, &button2, &button3};
+    for (int i = 0; i < 3; ++i) {
+        if (!labels[i]->empty()) {
+            buttons.push_back({*labels[i], i});
+        }
+    }
+    if (buttons.empty()) {
+        buttons.push_back({"OK", 0});
+    }
+    if (!desktopPresent()) {
+        return buttons.back().index;
+    }
+    int answer = askZenity(title, text, buttons);
+    if (answer < 0) {
+        answer = askXmessage(title, text, buttons);
+    }
+    return answer < 0 ? buttons.back().index : answer;
+}
+
+}  // namespace Kit
 
 namespace Kit {
 

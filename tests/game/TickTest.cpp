@@ -11,10 +11,13 @@
 #include "Flux.h"
 #include "Flux_local.h"
 #include "Game.h"
+#include "Game_local.h"
 #include "GameScene.h"
 #include "Kit_display.h"
 #include "Tick.h"
 #include "Tick_local.h"
+#include "World.h"
+#include "World_local.h"
 #include "components/GearComponent.h"
 #include "components/InputComponent.h"
 #include "runtime/GXDirector.h"
@@ -128,9 +131,12 @@ protected:
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();
         Game::setMyPlayerEid(0, 0);
-        Game::setTestingRelease(false);
-        Area::area().pattern = 0;
-        Area::area().flags = 0;
+        GameLocal::testingRelease = false;
+        // The player stands in one area of an otherwise empty world.
+        World::clearWorld();
+        Area& area = worldstate::world.areas.emplace(V3i::ZERO.hash(), Area()).first;
+        area.setup(21, 20, 1, '0', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
+        worldstate::world.pos = V3i::ZERO;
 
         _view = TestGLView::create(-1);
         _view->retain();
@@ -158,6 +164,8 @@ protected:
         GameScene::_heroEids.clear();
         Flux::fluxType = kFluxNone;
         Flux::fluxPhase = 0;
+        GameLocal::testingRelease = false;
+        World::clearWorld();
     }
 
     // One frame whose wall-clock time is seconds after the last.
@@ -557,7 +565,7 @@ TEST_F(TickTest, ATestingReleaseLeavesOnceNinetySecondsHaveBeenStepped)
         frame(0.25);
     }
     EXPECT_EQ(_view->ends, 0) << "an ordinary release keeps running";
-    Game::setTestingRelease(true);
+    GameLocal::testingRelease = true;
     frame(0.25);
     frame(0);
     EXPECT_EQ(_view->ends, 1);

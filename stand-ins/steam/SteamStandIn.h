@@ -1,0 +1,98 @@
+#pragma once
+// What our community-service layer shows to tests and tools beyond the calls
+// the game makes: the service's state (the signed-in user, friends,
+// statistics, achievements, leaderboards), the answers waiting for the pump,
+// a log of the calls that reached the service, and switches that make calls
+// fail the ways the real service can.
+//
+// A process starts with no service running: SteamAPI_Init fails and the game
+// plays signed off.
+//
+// Main thread only, like the calls themselves.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SteamStandIn {
+
+// ---- the service ------------------------------------------------------------------
+// A service runs for this application with this user signed on. Init must
+// still be called.
+void startService(uint32_t appId, uint64_t userId, const std::string& personaName);
+void setLoggedOn(bool loggedOn);
+// Another user the service knows; friendFlags as HasFriend tests them (0 for
+// a stranger).
+void addPerson(uint64_t userId, const std::string& personaName, int friendFlags);
+
+// ---- statistics and achievements --------------------------------------------------------
+void defineStat(const std::string& name, int32_t value);
+// The stored value; 0 for a name without a stat.
+int32_t stat(const std::string& name);
+bool hasStat(const std::string& name);
+
+struct Achievement {
+    std::string key;
+    std::string name;  // display name
+    std::string desc;
+    bool hidden = false;
+    bool achieved = false;
+    uint32_t unlockTime = 0;
+};
+void defineAchievement(const Achievement& achievement);
+// Null for a key without an achievement.
+const Achievement* achievement(const std::string& key);
+// The unlock time that SetAchievement records; the wall clock while 0.
+void setClock(uint32_t secondsSinceEpoch);
+
+// ---- leaderboards -----------------------------------------------------------------
+void defineBoard(const std::string& name, int displayType);
+// A row with its rank as given; details are at most 16 bytes, an empty text
+// means a row without details.
+void addRow(const std::string& board, uint64_t userId, int rank, int score,
+            const std::string& details = "");
+
+struct Row {
+    uint64_t userId;
+    int rank;
+    int score;
+    int detailCount;
+    std::array<int32_t, 4> details;
+};
+std::vector<Row> rows(const std::string& board);
+
+struct Upload {
+    std::string board;
+    int method;
+    int score;
+    int detailCount;
+    std::array<uint8_t, 16> details;  // as the four values lie in memory
+};
+const std::vector<Upload>& uploads();
+
+// ---- switches (each stays until changed or reset) ------------------------------------
+void failInit(bool on);          // SteamAPI_Init fails even with a running service
+void failGet(bool on);           // GetStat and GetAchievement answer false
+void failSet(bool on);           // SetStat and SetAchievement answer false
+void failStore(bool on);         // StoreStats answers false and sends nothing
+void setReceivedResult(int code);  // result of UserStatsReceived_t (1 at start)
+void setStoredResult(int code);    // result of UserStatsStored_t (1 at start)
+// Game id carried by the callbacks; 0 (at start) carries the application's.
+void setCallbackGameId(uint64_t gameId);
+void failIO(bool on);            // call results arrive with the failure flag set
+void zeroCallHandles(bool on);   // calls that answer later send nothing and return 0
+
+// ---- what happened ----------------------------------------------------------------
+// One line per call that reached the service, for instance "SetStat kills 3",
+// "DownloadLeaderboardEntries any 1 -9 9".
+const std::vector<std::string>& calls();
+void clearCalls();
+// Answers waiting for the next pump.
+int waitingAnswers();
+
+// Everything back to the start: no service, no state, switches off, logs
+// cleared, registrations forgotten.
+void reset();
+
+}  // namespace SteamStandIn
