@@ -75,6 +75,13 @@ public:
     // Language codes that have a strings file, in the game's fixed order.
     static const std::vector<std::string>& getLanguages();
     static const std::vector<int>& getRegisteredAchievements();
+    // Grants an achievement once per game (never while recorded input plays
+    // back); the last of the list also grants the award for all of them.
+    static void setAchievement(AchievementType type);
+    // Records a defeated foe kind or a met character in the current slot;
+    // the whole list grants its achievement.
+    static void trackFoes(const std::string& name);
+    static void trackNPCs(const std::string& name);
 
     // ---- exit and named callbacks --------------------------------------------
     // Run in order when the game ends.

@@ -18,7 +18,9 @@
 #include "Kit_files.h"
 #include "Kit_log.h"
 #include "Kit_parse.h"
+#include "Steam.h"
 #include "ValTree.h"
+#include "Words.h"
 #include "linux/KitServices.h"
 #include "platform/GXFileUtils.h"
 
@@ -264,6 +266,8 @@ void Game::newGame(const std::string& seed)
     }
     resetPlayTime();
     (void)flushSaveGame();
+    static const StatType worldStarts = static_cast<StatType>(Words::lookup(Words::kStats, "worldStarts"));
+    Kit::communityAddStat(worldStarts, 1);
 }
 
 void Game::setSaveGameStartPos(const V3i& pos)

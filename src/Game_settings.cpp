@@ -12,6 +12,7 @@
 #include "Kit_sound.h"
 #include "Dungeon.h"
 #include "Maze.h"
+#include "Steam.h"
 #include "ValTree.h"
 #include "World.h"
 #include "platform/GXApplication.h"
@@ -231,6 +232,8 @@ void Game::loadSettings()
     // file passed around cannot turn them on.
     GameLocal::capturingScreen = getBoolSetting("alwaysScreencap", true);
     (void)getIntSetting("screencapFPS", true);
+    // Only the save file's own top-level entry counts, never a setting.
+    GameLocal::testingRelease = saves().getChild("testRelease").getStr() == Kit::getProductRevision();
     Kit::setDeterministicRandVerbosity(static_cast<int>(getIntSetting("drandVerbosity", true)));
     World::setVerbosity(static_cast<int>(getIntSetting("worldVerbosity", true)));
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
