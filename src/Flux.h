@@ -24,6 +24,7 @@ enum : FluxType {
     kFluxIntro = 20,
     kFluxOutro = 21,
     kFluxEnding = 22,
+    kFluxQuit = 28,
 };
 
 namespace Flux {

@@ -11,22 +11,29 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Constants.h"
 #include "KitTypes.h"
+#include "renderer/GXVec2.h"
 
 class ValTree;
 
 class Game {
 public:
-    // ---- local players and time ------------------------------------------
+    // ---- players, time and play state --------------------------------------
     // The entity of local player 0 or 1; 0 for none and for any other index.
     static uint32_t getMyPlayerEid(int index);
     // Stores the entity of local player 0 or 1 and logs it; other indexes
     // change nothing.
     static void setMyPlayerEid(uint32_t eid, int index);
+    // Entities by name (a missing name reads 0 and is kept as 0).
+    static uint32_t getPlayerEid(const std::string& name);
+    static void setPlayerEid(const std::string& name, uint32_t eid);
+    static void clearPlayerEids();
+
     // Play time of the current game; every whole minute of it also counts
     // towards the players' total-time statistic.
     static double getPlayTime();
@@ -36,11 +43,56 @@ public:
     static void addGameTime(double seconds);
     // Play and game time back to 0 (the statistics' mark stays).
     static void resetPlayTime();
+    // 1 for the first 64 s of play, falling to 0 at 340 squared seconds.
+    static double getTimePercent();
+    // The time of day in [0, 1): a new game starts in the early morning.
+    // The outro always shows the same evening.
+    static double getHour();
+    // Daylight 0..1 at that hour.
+    static double getLight();
+
+    // A local player exists and the game is neither paused nor quitting.
+    static bool isPlayingGame();
+    // Input is locked while any reason to pause holds; each pause is undone
+    // by one unpause, and the count never stays below 0.
+    static bool isPaused();
+    static void setPaused(bool paused, const char* reason);
+    static void clearPaused();
+    // The same for the whole run: the wind blows one way on even days since
+    // the epoch and the other way on odd ones.
+    static gx::Vec2 getWindVector();
+    static const gx::Vec2& getDpadPos();
+    static const gx::Vec2& getAbButtonPos();
+    static const gx::Vec2& getSsButtonPos();
+    static bool isCapturingScreen();
+    static void setScreenCapture(bool capturing);
+    static void autoCaptureScreen(double frameTime);
+
     // Testing releases end themselves after 90 s of play time stepped.
     static bool isTestingRelease();
+    static void setTestingRelease(bool testing);
     static const std::string& getPlatformCode();
     // Language codes that have a strings file, in the game's fixed order.
     static const std::vector<std::string>& getLanguages();
+    static const std::vector<int>& getRegisteredAchievements();
+    // Grants an achievement once per game (never while recorded input plays
+    // back); the last of the list also grants the award for all of them.
+    static void setAchievement(AchievementType type);
+    // Records a defeated foe kind or a met character in the current slot;
+    // the whole list grants its achievement.
+    static void trackFoes(const std::string& name);
+    static void trackNPCs(const std::string& name);
+
+    // ---- exit and named callbacks --------------------------------------------
+    // Run in order when the game ends.
+    static void scheduleOnExit(const std::function<void()>& function);
+    // Replaces a callback of the same name.
+    static void addCallback(const std::string& name, const std::function<void()>& function);
+    // Removes the callback and then calls it once, so it may add itself
+    // again; an unknown name does nothing.
+    static void triggerCallback(const std::string& name);
+    // Reads the save file again and applies its settings, then calls done.
+    static void loadData(const std::function<void()>& done);
 
     // ---- settings ----------------------------------------------------------
     // Each getter ignores the stored value when ignore is true (development
@@ -101,6 +153,14 @@ public:
 
     // ---- games in the current slot -----------------------------------------
     static void newGame(const std::string& seed);
+    // Writes the running game (the first player's gear and button choices,
+    // the play time) into the current slot and the file.
+    static void saveGame();
+    // The same after storing the health (hero 0's own when hp is negative)
+    // and the position to start from.
+    static void saveGame(const V3i& pos, int hp);
+    // Restores the running game from the current slot.
+    static void loadGame();
     static void setSaveGameStartPos(const V3i& pos);
     static void setSaveHP(int hp);
     // Drops the current slot and the times; the callers write the file.

@@ -6,6 +6,22 @@
 std::vector<System::Ent> GameScene::_heroes;
 std::vector<uint32_t> GameScene::_heroEids;
 
+namespace {
+
+std::vector<V3i> mapPositions;
+
+}  // namespace
+
+const std::vector<V3i>& GameScene::getMapPositions()
+{
+    return mapPositions;
+}
+
+void GameScene::setMapPositions(const std::vector<V3i>& positions)
+{
+    mapPositions = positions;
+}
+
 void GameScene::tick(double step) {}
 
 void GameScene::animate(double frameTime) {}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "KitTypes.h"
 #include "System.h"
 
 class GameScene {
@@ -21,6 +22,11 @@ public:
     // never test for null.
     static System::Ent* hero(int i);
     static bool isHero(uint32_t eid);
+
+    // The areas the map shows as visited (x as is) or known (x complemented),
+    // in the order they were recorded; what a saved game keeps of the map.
+    static const std::vector<V3i>& getMapPositions();
+    static void setMapPositions(const std::vector<V3i>& positions);
 
     // In the order they were added; element i of both describes one hero.
     static std::vector<System::Ent> _heroes;

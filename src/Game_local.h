@@ -2,8 +2,11 @@
 // State of the game shell shared by the Game_*.cpp files and nobody else.
 // Main thread only.
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "KitTypes.h"
 
 class ValTree;
 
@@ -25,5 +28,20 @@ extern bool capturingScreen;
 
 // The times of the current game, as a load restores them.
 void setTimes(double playTime, double playtimePrevious, double gameTime);
+void setPlayTime(double playTime);
+extern bool permadeath;
+
+// ---- the text forms of a slot's values ------------------------------------
+// Visited map positions: "x,y,z" joined by blanks; "," for none, so that
+// a game that has visited nothing yet still counts as a game.
+std::string positionsText(const std::vector<V3i>& positions);
+// The valid positions of such a text.
+std::vector<V3i> parsePositions(const std::string& text);
+// Story values in name order joined by blanks: a value of 1 as the name
+// alone, any other as name=value.
+std::string storyText(const std::map<std::string, int>& values);
+// The values of such a text: a later piece of a name overrides an earlier
+// one; a piece of value 0 is dropped.
+std::map<std::string, int> parseStory(const std::string& text);
 
 }  // namespace GameLocal

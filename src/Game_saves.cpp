@@ -18,7 +18,9 @@
 #include "Kit_files.h"
 #include "Kit_log.h"
 #include "Kit_parse.h"
+#include "Steam.h"
 #include "ValTree.h"
+#include "Words.h"
 #include "linux/KitServices.h"
 #include "platform/GXFileUtils.h"
 
@@ -27,7 +29,6 @@ namespace {
 ValTree savesRoot;
 std::string savePath;
 int saveGameIndex = 0;
-bool permadeath = false;
 // The save file was read only in part: the next write keeps the file as it
 // was beside the new one before replacing it.
 bool keepBadCopy = false;
@@ -217,7 +218,7 @@ void Game::setSaveGameIndex(int index)
 
 bool Game::isPermadeath()
 {
-    return permadeath;
+    return GameLocal::permadeath;
 }
 
 bool Game::hasSaveGame(int slot)
@@ -265,6 +266,8 @@ void Game::newGame(const std::string& seed)
     }
     resetPlayTime();
     (void)flushSaveGame();
+    static const StatType worldStarts = static_cast<StatType>(Words::lookup(Words::kStats, "worldStarts"));
+    Kit::communityAddStat(worldStarts, 1);
 }
 
 void Game::setSaveGameStartPos(const V3i& pos)

@@ -6,11 +6,13 @@
 #include <charconv>
 
 #include "Game_local.h"
+#include "Input.h"
 #include "Kit_files.h"
 #include "Kit_random.h"
 #include "Kit_sound.h"
 #include "Dungeon.h"
 #include "Maze.h"
+#include "Steam.h"
 #include "ValTree.h"
 #include "World.h"
 #include "platform/GXApplication.h"
@@ -230,11 +232,15 @@ void Game::loadSettings()
     // file passed around cannot turn them on.
     GameLocal::capturingScreen = getBoolSetting("alwaysScreencap", true);
     (void)getIntSetting("screencapFPS", true);
+    // Only the save file's own top-level entry counts, never a setting.
+    GameLocal::testingRelease = saves().getChild("testRelease").getStr() == Kit::getProductRevision();
     Kit::setDeterministicRandVerbosity(static_cast<int>(getIntSetting("drandVerbosity", true)));
     World::setVerbosity(static_cast<int>(getIntSetting("worldVerbosity", true)));
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
+    Input::setHuman(0, true);
+    Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
 
     GameLocal::registeredAchievements.clear();

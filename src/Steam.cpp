@@ -191,8 +191,10 @@ private:
 
 std::unique_ptr<Achievements>& holder()
 {
-    static std::unique_ptr<Achievements> achievements;
-    return achievements;
+    // Left alive at exit: the service's own state may be gone by then, and
+    // the callbacks would unregister from it.
+    static auto* achievements = new std::unique_ptr<Achievements>();
+    return *achievements;
 }
 
 Achievements& _achievements()

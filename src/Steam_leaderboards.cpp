@@ -235,8 +235,10 @@ private:
 
 std::unique_ptr<Leaderboards>& holder()
 {
-    static std::unique_ptr<Leaderboards> leaderboards;
-    return leaderboards;
+    // Left alive at exit: the service's own state may be gone by then, and
+    // the callbacks would unregister from it.
+    static auto* leaderboards = new std::unique_ptr<Leaderboards>();
+    return *leaderboards;
 }
 
 Leaderboards& leaderboards()

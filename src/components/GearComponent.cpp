@@ -1,5 +1,13 @@
 #include "components/GearComponent.h"
 
+#include <string>
+
+#include "Game.h"
+#include "Kit_numbers.h"
+#include "Kit_text.h"
+#include "ValTree.h"
+#include "Words.h"
+
 GearComponent::GearComponent() = default;
 
 bool GearComponent::empty() const
@@ -11,4 +19,147 @@ bool GearComponent::operator==(const GearComponent& o) const
 {
     return active == o.active && counts == o.counts && equipped == o.equipped && ready == o.ready &&
            crafting == o.crafting && buttons == o.buttons;
+}
+
+// ---- counts and limits ------------------------------------------------------------------
+
+namespace {
+
+constexpr ItemType kDiamond = 2;
+constexpr ItemType kCactus = 10;
+constexpr ItemType kBomb = 22;
+constexpr ItemType kSuperBomb = 23;
+constexpr ItemType kDroidsmith = 97;
+// The end-of-game item never survives a save and a load.
+constexpr ItemType kEnding = 364;
+// The diamond limit by the number of sacks held.
+constexpr int kDiamondMaxBySacks[] = {0, 511, 767, 1023};
+
+}  // namespace
+
+int GearComponent::count(ItemType type) const
+{
+    if (!active || type == 0) {
+        return 0;
+    }
+    auto found = counts.find(type);
+    return found != counts.end() ? found->second : 0;
+}
+
+int GearComponent::sumCounts(ItemType first, ItemType last) const
+{
+    int sum = 0;
+    for (ItemType type = first; type <= last; ++type) {
+        sum += count(type);
+    }
+    return sum;
+}
+
+int GearComponent::getMax(ItemType type) const
+{
+    if (!active) {
+        return 0;
+    }
+    const int max = static_cast<int>(Constants::getItemMax(type));
+    switch (type) {
+    case kBomb:
+        return max * sumCounts(118, 130);
+    case kSuperBomb:
+        return max * sumCounts(131, 133);
+    case kCactus:
+        return max * sumCounts(134, 142);
+    case kDiamond: {
+        int sacks = 0;
+        for (ItemType sack = 6; sack <= 8; ++sack) {
+            sacks += count(sack) > 0 ? 1 : 0;
+        }
+        return sacks > 0 ? kDiamondMaxBySacks[sacks] : max;
+    }
+    default:
+        break;
+    }
+    if (Constants::isEmptyFlask(type)) {
+        return count(type + 3) > 0 ? 0 : 1;
+    }
+    return max;
+}
+
+void GearComponent::clamp()
+{
+    if (!active) {
+        return;
+    }
+    for (auto& entry : counts) {
+        entry.second = clampi(entry.second, static_cast<int>(Constants::getItemMin(entry.first)), getMax(entry.first));
+    }
+}
+
+// ---- the save slot ------------------------------------------------------------------------
+
+void GearComponent::save() const
+{
+    if (!active) {
+        return;
+    }
+    for (ItemType type = 1; type <= kNumItemTypes; ++type) {
+        const std::string& key = Constants::getItemKey(type);
+        if (type == kEnding || key.empty()) {
+            continue;
+        }
+        int held = count(type);
+        if (type == kDroidsmith && held == 4) {
+            held = 3;
+        }
+        const std::string path = "items." + key;
+        // A count that drops to 0 overwrites the old one; an item never held
+        // gets no entry.
+        if (held > 0 || !Game::getSaveGameKeyVal(path).empty()) {
+            Game::setSaveGameKeyVal(path, std::to_string(held));
+        }
+    }
+    Game::setSaveGameKeyVal("items." + Constants::getItemKey(kEnding), "");
+}
+
+void GearComponent::saveEquipment() const
+{
+    if (!active) {
+        return;
+    }
+    for (int slot = 0; slot < 6; ++slot) {
+        Game::setSaveGameKeyVal(std::string(1, Constants::getEquipableChar(slot)),
+                                Constants::getItemKey(equipped[static_cast<size_t>(slot)]));
+    }
+}
+
+void GearComponent::load()
+{
+    const bool wasActive = active;
+    for (ItemType type = 0; type <= kNumItemTypes; ++type) {
+        const std::string& key = Constants::getItemKey(type);
+        if (key.empty()) {
+            continue;
+        }
+        const std::string value = Game::getSaveGameKeyVal("items." + key);
+        if (!value.empty()) {
+            counts[type] = parseInt(value);
+        }
+    }
+    if (wasActive) {
+        clamp();
+    }
+    for (const ValTree& entry : Game::getSaveGameKey("buttons")) {
+        if (entry.getKey().empty() || entry.getStr().empty()) {
+            continue;
+        }
+        const ItemType type = Constants::getItemType(entry.getKey());
+        const ButtonType button =
+            clampi(static_cast<int>(Words::reverseLookup(Words::kButtons, entry.getStr())), 0, 11);
+        if (type != 0) {
+            buttons.emplace_back(type, button);
+        }
+    }
+    if (wasActive && count(kEnding) > 0) {
+        counts[kEnding] = 0;
+    }
+    active = true;
 }

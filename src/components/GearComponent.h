@@ -22,10 +22,29 @@ public:
     bool empty() const override;
     bool operator==(const GearComponent& other) const;
 
+    // How many of the item the inventory holds; 0 when inactive.
+    int count(ItemType type) const;
+    // The most the inventory may hold of the item: containers raise the
+    // bomb, super-bomb and cactus limits, sacks the diamond limit, and a
+    // flask is either empty or full. 0 when inactive.
+    int getMax(ItemType type) const;
+    // Brings every count into its item's range; entries are never removed.
+    void clamp();
+
+    // The inventory in the current save slot: "items.<key>" counts and the
+    // six slot letters. Saving writes nothing for an inactive inventory;
+    // loading makes it active (and clamps it when it already was).
+    void save() const;
+    void saveEquipment() const;
+    void load();
+
     bool active = false;
     std::map<ItemType, int> counts;                     // an item without entry counts 0
     std::array<ItemType, 6> equipped{};                 // per slot, 0 empty
     std::array<bool, 6> ready{};                        // the slot's item is out
     std::array<ItemType, 2> crafting{};                 // the bench's ingredients
     std::vector<std::pair<ItemType, ButtonType>> buttons;  // newest last
+
+private:
+    int sumCounts(ItemType first, ItemType last) const;
 };

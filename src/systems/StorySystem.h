@@ -3,8 +3,19 @@
 // when their conditions hold.
 // Main thread only.
 
+#include <map>
+#include <string>
+
 class StorySystem {
 public:
+    // The story's named values (progress flags and counters), as a saved
+    // game keeps them: getAllData empties out and copies every named value
+    // that is not 0; setAllData replaces them all.
+    static void getAllData(std::map<std::string, int>& out);
+    static void setAllData(const std::map<std::string, int>& values);
+    // Forgets the story state.
+    static void clear();
+
     // One story step: dialogue input, statuses, the delay timer, then the
     // next queued action or a runnable story node.
     static void tick(double step);

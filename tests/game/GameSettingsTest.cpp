@@ -171,6 +171,23 @@ TEST_F(GameSettings, SettersWriteTheGameTextForms)
     EXPECT_FALSE(GameLocal::settingsDirty);
 }
 
+TEST_F(GameSettings, OnlyTwoMakesTheSecondPlayerHuman)
+{
+    const struct {
+        const char* value;
+        bool human;
+    } cases[] = {{"1", false}, {"2", true}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Game::getSaves().clear();
+        Game::setStringSetting("enablePlayer2", c.value);
+        Game::loadSettings();
+        EXPECT_TRUE(Input::isHuman(0));
+        EXPECT_EQ(Input::isHuman(1), c.human);
+    }
+    Input::setHuman(1, false);
+}
+
 TEST_F(GameSettings, AlwaysSendReportIsStoredWithTheDefaults)
 {
     GameLocal::alwaysSendReport = true;

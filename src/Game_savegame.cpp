@@ -1,0 +1,152 @@
+// Saving the running game into the current slot and restoring it.
+//
+// Map: the text forms of a slot's values (positions, story); saving;
+// loading the game.
+#include "Game.h"
+
+#include <map>
+
+#include "Entity.h"
+#include "GameScene.h"
+#include "Game_local.h"
+#include "Kit_log.h"
+#include "Kit_parse.h"
+#include "Kit_text.h"
+#include "ValTree.h"
+#include "Words.h"
+#include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "systems/MusicSystem.h"
+#include "systems/StorySystem.h"
+
+namespace GameLocal {
+bool permadeath = false;
+}  // namespace GameLocal
+
+// ---- text forms ----------------------------------------------------------------------------
+
+std::string GameLocal::positionsText(const std::vector<V3i>& positions)
+{
+    if (positions.empty()) {
+        // A game that has visited nothing yet still holds a game: an empty
+        // value would read back as an empty slot.
+        return ",";
+    }
+    std::string text;
+    for (const V3i& pos : positions) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(pos.x) + "," + std::to_string(pos.y) + "," + std::to_string(pos.z);
+    }
+    return text;
+}
+
+std::vector<V3i> GameLocal::parsePositions(const std::string& text)
+{
+    std::vector<V3i> positions;
+    std::vector<std::string> pieces;
+    split(text, ' ', pieces, true);
+    for (const std::string& piece : pieces) {
+        const V3i pos(piece, ',');
+        if (pos.isValid()) {
+            positions.push_back(pos);
+        }
+    }
+    return positions;
+}
+
+std::string GameLocal::storyText(const std::map<std::string, int>& values)
+{
+    std::string text;
+    for (const auto& value : values) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += value.first;
+        if (value.second != 1) {
+            text += "=" + std::to_string(value.second);
+        }
+    }
+    return text;
+}
+
+std::map<std::string, int> GameLocal::parseStory(const std::string& text)
+{
+    std::map<std::string, int> values;
+    std::vector<std::string> pieces;
+    split(text, ' ', pieces, true);
+    for (const std::string& piece : pieces) {
+        const size_t equals = piece.find('=');
+        if (equals == std::string::npos) {
+            values[piece] = 1;
+            continue;
+        }
+        const std::string name = piece.substr(0, equals);
+        const int value = parseInt(piece.substr(equals + 1));
+        // A piece of value 0 says nothing; it does not undo an earlier one.
+        if (value != 0) {
+            values[name] = value;
+        }
+    }
+    return values;
+}
+
+// ---- saving -----------------------------------------------------------------------------
+
+void Game::saveGame()
+{
+    const GearComponent& gear = Entity::get<GearComponent>(getMyPlayerEid(0));
+    gear.saveEquipment();
+    setSaveGameKeyVal("positions", GameLocal::positionsText(GameScene::getMapPositions()));
+    std::map<std::string, int> story;
+    StorySystem::getAllData(story);
+    setSaveGameKeyVal("story", GameLocal::storyText(story));
+    setSaveGameKeyVal("time", Kit::format("%f", getPlayTime()));
+    setSaveGameKeyVal("songs", MusicSystem::getPositions());
+    gear.save();
+    for (const auto& choice : gear.buttons) {
+        const std::string& item = Constants::getItemKey(choice.first);
+        if (choice.second == kButtonNone || item.empty()) {
+            continue;
+        }
+        // Emptied first, so the entry moves to the end in the list's order
+        // and a second save of the same choice leaves one entry.
+        const std::string key = "buttons." + item;
+        setSaveGameKeyVal(key, "");
+        setSaveGameKeyVal(key, Words::lookup(Words::kButtons, choice.second));
+    }
+    (void)flushSaveGame();
+}
+
+void Game::saveGame(const V3i& pos, int hp)
+{
+    setSaveHP(hp >= 0 ? hp : Entity::get<HealthComponent>(getMyPlayerEid(0)).hp);
+    setSaveGameStartPos(pos);
+    saveGame();
+}
+
+// ---- loading ------------------------------------------------------------------------------
+
+void Game::loadGame()
+{
+    GameLocal::permadeath = getSaveGameKeyVal("mode") == "permadeath";
+    const uint32_t player = getMyPlayerEid(0);
+    if (Entity::getComponent(GearComponent::cid, player) != nullptr) {
+        Entity::getWritable<GearComponent>(player).load();
+    }
+    const std::string time = getSaveGameKeyVal("time");
+    if (time.empty()) {
+        GameLocal::setPlayTime(0);
+    } else {
+        const double seconds = parseDouble(time);
+        GameLocal::setTimes(seconds, seconds, seconds);
+    }
+    const std::string positions = getSaveGameKeyVal("positions");
+    if (!positions.empty()) {
+        GameScene::setMapPositions(GameLocal::parsePositions(positions));
+    }
+    MusicSystem::setPositions(getSaveGameKeyVal("songs"));
+    StorySystem::clear();
+    StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
+}

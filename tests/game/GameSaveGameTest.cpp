@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Entity.h"
+#include "GameFixture.h"
+#include "GameScene.h"
+#include "components/GearComponent.h"
+#include "systems/MusicSystem.h"
+#include "systems/StorySystem.h"
+
+namespace {
+
+using gametest::GameFixture;
+using gametest::textOf;
+
+TEST(SlotTexts, StoryValuesRoundTrip)
+{
+    const std::map<std::string, int> parsed = GameLocal::parseStory("a b=3 c=0 a=2");
+    EXPECT_EQ(parsed, (std::map<std::string, int>{{"a", 2}, {"b", 3}}));
+    EXPECT_EQ(GameLocal::storyText({{"b", 3}, {"a", 1}, {"z", -4}}), "a b=3 z=-4");
+    EXPECT_EQ(GameLocal::parseStory(GameLocal::storyText({{"b", 3}, {"a", 1}, {"z", -4}})),
+              (std::map<std::string, int>{{"a", 1}, {"b", 3}, {"z", -4}}));
+    EXPECT_TRUE(GameLocal::parseStory("").empty());
+    EXPECT_EQ(GameLocal::parseStory("c=5 c=0"), (std::map<std::string, int>{{"c", 5}}));
+}
+
+TEST(SlotTexts, PositionsKeepTheValidOnesAndNoneIsAComma)
+{
+    EXPECT_EQ(GameLocal::positionsText({}), ",");
+    EXPECT_EQ(GameLocal::positionsText({V3i(1, 2, 0), V3i(-3, 4, -2)}), "1,2,0 -3,4,-2");
+    EXPECT_EQ(GameLocal::parsePositions("1,2,0  -3,4,-2 5,6 ,"), (std::vector<V3i>{V3i(1, 2, 0), V3i(-3, 4, -2)}));
+}
+
+class GameSaveGame : public GameFixture {
+protected:
+    void TearDown() override { Entity::dealloc(); }
+};
+
+TEST_F(GameSaveGame, EquippedButtonsAreSavedOncePerItem)
+{
+    Entity::alloc();
+    const uint32_t hero = Entity::create();
+    GearComponent* gear = new GearComponent();
+    gear->active = true;
+    gear->counts = {{9, 1}, {22, 4}, {118, 1}};
+    gear->equipped = {9, 22, 0, 0, 0, 0};
+    gear->buttons = {{9, kButtonA}, {22, kButtonB}, {53, kButtonNone}};
+    Entity::addComponent(GearComponent::cid, hero, gear);
+    Game::setMyPlayerEid(hero, 0);
+
+    Game::newGame("ABCDEF");
+    Game::saveGame();
+    Game::saveGame();
+    restart();
+    EXPECT_EQ(textOf(Game::getSaveGameKey("buttons")), "sword  a\nbomb  b\n");
+    EXPECT_EQ(Game::getSaveGameKeyVal("items.bomb"), "4");
+    EXPECT_EQ(Game::getSaveGameKeyVal("A"), "sword");
+    EXPECT_TRUE(Game::hasSaveGame(0));
+    Game::setMyPlayerEid(0, 0);
+}
+
+TEST_F(GameSaveGame, LoadingRestoresTheTimesAndTheMode)
+{
+    Game::setSaveGameKeyVal("time", "125.500000");
+    Game::setSaveGameKeyVal("mode", "permadeath");
+    Game::loadGame();
+    EXPECT_EQ(Game::getPlayTime(), 125.5);
+    EXPECT_EQ(Game::getGameTime(), 125.5);
+    EXPECT_TRUE(Game::isPermadeath());
+
+    Game::eraseSaveGame();
+    EXPECT_EQ(Game::getPlayTime(), 0.0);
+    Game::loadGame();
+    EXPECT_FALSE(Game::isPermadeath());
+}
+
+TEST_F(GameSaveGame, TheWholeRoadOfASaveSurvivesARestart)
+{
+    const std::vector<std::vector<V3i>> maps = {{V3i(1, 2, 0), V3i(~3, 4, 0)}, {}};
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.size());
+        Game::getSaves().clear();
+        GameScene::setMapPositions(map);
+        StorySystem::setAllData({{"metVelle", 1}, {"bridges", 3}, {"none", 0}});
+        MusicSystem::setPositions("event:/World 12.5 event:/Level8 0");
+        GameLocal::setTimes(75.25, 60, 75.25);
+        Game::saveGame();
+
+        GameScene::setMapPositions({V3i(9, 9, 9)});
+        StorySystem::clear();
+        MusicSystem::setPositions("");
+        restart();
+        EXPECT_TRUE(Game::hasSaveGame(0)) << "a game with no map positions is still a game";
+        EXPECT_EQ(Game::getSaveGameKeyVal("story"), "bridges=3 metVelle");
+        Game::loadGame();
+        EXPECT_EQ(GameScene::getMapPositions(), map);
+        std::map<std::string, int> story;
+        StorySystem::getAllData(story);
+        EXPECT_EQ(story, (std::map<std::string, int>{{"bridges", 3}, {"metVelle", 1}}));
+        EXPECT_EQ(MusicSystem::getPositions(), "event:/World 12.5");
+        EXPECT_EQ(Game::getPlayTime(), 75.25);
+    }
+    GameScene::setMapPositions({});
+    StorySystem::clear();
+}
+
+TEST(MusicPositions, TextsPairPathsWithSeconds)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"a/World 1.5 b/Level8 0", "a/World 1.5"},
+        {"a/World 2 b/World", "a/World 2"},
+        {"b 3 a 1e-07 b 4", "a 1e-07 b 4"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MusicSystem::setPositions(c.text);
+        EXPECT_EQ(MusicSystem::getPositions(), c.written);
+    }
+}
+
+}  // namespace
