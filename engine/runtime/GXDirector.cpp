@@ -29,6 +29,7 @@
 #include "runtime/GXUserDefault.h"
 #include "runtime/GXValue.h"
 #include "scene/GXCamera.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "scene/GXScene.h"
 
 namespace gx {
@@ -464,6 +465,7 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -515,6 +517,7 @@ void Director::destroyTextureCache()
 void Director::purgeCachedData()
 {
     if (_openGLView != nullptr) {
+        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
         log("%s\n", _textureCache->getCachedTextureInfo().c_str());
     }

@@ -15,7 +15,9 @@
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
+#include "runtime/GXConsole.h"
 #include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 
 namespace gx {
 
@@ -85,6 +87,16 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
     return made([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
+Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (frame == nullptr) {
+        log("Sprite: no sprite frame named %s", spriteFrameName.c_str());
+        return nullptr;
+    }
+    return createWithSpriteFrame(frame);
+}
+
 Sprite::Sprite()
 {
     _polyInfo.setQuad(&_quad);
@@ -136,6 +148,16 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame)
     const bool ok = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
     setSpriteFrame(spriteFrame);
     return ok;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (frame == nullptr) {
+        log("Sprite: no sprite frame named %s", spriteFrameName.c_str());
+        return false;
+    }
+    return initWithSpriteFrame(frame);
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info)
@@ -300,6 +322,16 @@ void Sprite::setTextureCoords(const Rect& rectInPoints)
 }
 
 // ---- frames ----------------------------------------------------------------------------
+
+void Sprite::setSpriteFrame(const std::string& spriteFrameName)
+{
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    if (frame == nullptr) {
+        log("Sprite: no sprite frame named %s: the shown frame stays", spriteFrameName.c_str());
+        return;
+    }
+    setSpriteFrame(frame);
+}
 
 void Sprite::setSpriteFrame(SpriteFrame* newFrame)
 {

@@ -28,6 +28,8 @@ public:
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    // Null when the sprite frame cache has no frame of that name.
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     Sprite();
     ~Sprite() override;
@@ -44,6 +46,9 @@ public:
     const Rect& getTextureRect() const { return _rect; }
     bool isTextureRectRotated() const { return _rectRotated; }
 
+    // The frame of that name from the sprite frame cache; an unknown name is
+    // refused with one log line and the shown frame kept.
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
     // The frame must not be null (a null one is refused).
     virtual void setSpriteFrame(SpriteFrame* newFrame);
     virtual void setDisplayFrame(SpriteFrame* newFrame) { setSpriteFrame(newFrame); }
@@ -96,6 +101,7 @@ public:
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);
 
