@@ -15,6 +15,7 @@
 #include "renderer/GXGLProgramStateCache.h"
 #include "renderer/GXRenderState.h"
 #include "renderer/GXRenderer.h"
+#include "renderer/GXTextureCache.h"
 #include "renderer/GXVec3.h"
 #include "renderer/GXVec4.h"
 #include "renderer/gxGLStateCache.h"
@@ -28,6 +29,7 @@
 #include "runtime/GXUserDefault.h"
 #include "runtime/GXValue.h"
 #include "scene/GXCamera.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "scene/GXScene.h"
 
 namespace gx {
@@ -118,6 +120,7 @@ bool Director::init()
 
     initMatrixStack();
 
+    initTextureCache();
     _renderer = new Renderer();
     RenderState::initialize();
     return true;
@@ -160,6 +163,8 @@ Director::~Director()
     delete _eventProjectionChanged;
 
     delete _renderer;
+    // A director dropped without a reset still ends the loader thread.
+    destroyTextureCache();
     setLogSink(nullptr);
     _console->release();
     GX_SAFE_RELEASE(_eventDispatcher);
@@ -460,6 +465,7 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -469,6 +475,7 @@ void Director::reset()
     // A later context starts from GL's defaults, not from what this one cached.
     GL::invalidateStateCache();
     RenderState::finalize();
+    destroyTextureCache();
 }
 
 void Director::purgeDirector()
@@ -485,12 +492,37 @@ void Director::restartDirector()
 {
     reset();
     RenderState::initialize();
+    initTextureCache();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     PoolManager::getInstance()->getCurrentPool()->clear();
     // Animation stays stopped until something calls startAnimation.
 }
 
 // ---- services ---------------------------------------------------------------------------
+
+void Director::initTextureCache()
+{
+    destroyTextureCache();
+    _textureCache = new TextureCache();
+}
+
+void Director::destroyTextureCache()
+{
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+        GX_SAFE_RELEASE_NULL(_textureCache);
+    }
+}
+
+void Director::purgeCachedData()
+{
+    if (_openGLView != nullptr) {
+        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+        _textureCache->removeUnusedTextures();
+        log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+    }
+    FileUtils::getInstance()->purgeCachedEntries();
+}
 
 void Director::setNotificationNode(Node* node)
 {

@@ -27,6 +27,7 @@ class EventDispatcher;
 class GLView;
 class Node;
 class Renderer;
+class TextureCache;
 class Scene;
 class Scheduler;
 struct Color4F;
@@ -99,6 +100,14 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    // A new, empty texture cache (the old one, if any, is dropped first).
+    void initTextureCache();
+    // Ends the cache's loader thread and drops the cache.
+    void destroyTextureCache();
+    // Drops the textures nobody else holds, logs what stays cached and
+    // forgets the file utilities' cached lookups.
+    void purgeCachedData();
     Console* getConsole() const { return _console; }
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
@@ -203,6 +212,7 @@ protected:
 
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
+    TextureCache* _textureCache = nullptr;
     Console* _console = nullptr;
     experimental::FrameBuffer* _defaultFBO = nullptr;
     bool _isStatusLabelUpdated = true;

@@ -1,0 +1,137 @@
+#pragma once
+// The textured node: one rectangle (or its frame's mesh) cut from a texture,
+// placed by the node transform, tinted by the displayed colour and opacity,
+// and drawn as one triangles command. The quad's corners are in the order
+// top-left, bottom-left, top-right, bottom-right.
+
+#include <string>
+
+#include "renderer/GXRenderCommand.h"
+#include "scene/GXNode.h"
+#include "scene/GXPolygonInfo.h"
+#include "scene/GXProtocols.h"
+
+namespace gx {
+
+class SpriteFrame;
+class GLProgramState;
+
+class Sprite : public Node, public TextureProtocol {
+public:
+    // Key of the shared white texture a sprite without one shows.
+    static const char* const WHITE_TEXTURE_KEY;
+
+    static Sprite* create();
+    static Sprite* create(const std::string& filename);
+    static Sprite* create(const std::string& filename, const Rect& rect);
+    static Sprite* create(const PolygonInfo& info);
+    static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    // Null when the sprite frame cache has no frame of that name.
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
+
+    Sprite();
+    ~Sprite() override;
+
+    // Texture by file name (the white texture and an empty rect when the
+    // file gives none), or the texture itself (null: the white texture).
+    virtual void setTexture(const std::string& filename);
+    void setTexture(Texture2D* texture) override;
+    Texture2D* getTexture() const override { return _texture; }
+
+    virtual void setTextureRect(const Rect& rect);
+    virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    virtual void setVertexRect(const Rect& rect) { _rect = rect; }
+    const Rect& getTextureRect() const { return _rect; }
+    bool isTextureRectRotated() const { return _rectRotated; }
+
+    // The frame of that name from the sprite frame cache; an unknown name is
+    // refused with one log line and the shown frame kept.
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
+    // The frame must not be null (a null one is refused).
+    virtual void setSpriteFrame(SpriteFrame* newFrame);
+    virtual void setDisplayFrame(SpriteFrame* newFrame) { setSpriteFrame(newFrame); }
+    virtual bool isFrameDisplayed(SpriteFrame* frame) const;
+    // The frame set last, or a new one describing the current rect.
+    virtual SpriteFrame* getSpriteFrame() const;
+    virtual SpriteFrame* getDisplayFrame() const { return getSpriteFrame(); }
+    virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
+
+    virtual bool isDirty() const { return _dirty; }
+    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const override { return _blendFunc; }
+
+    void setFlippedX(bool flippedX);
+    bool isFlippedX() const { return _flippedX; }
+    void setFlippedY(bool flippedY);
+    bool isFlippedY() const { return _flippedY; }
+
+    PolygonInfo getPolygonInfo() const { return _polyInfo; }
+    void setPolygonInfo(const PolygonInfo& info) { _polyInfo = info; }
+    const V3F_C4B_T2F_Quad& getQuad() const { return _quad; }
+    const Vec2& getOffsetPosition() const { return _offsetPosition; }
+    GLProgramState* getSpriteProgramState() const { return _programState; }
+
+    // ---- node
+    std::string getDescription() const override;
+    bool init() override;
+    void setScaleX(float scaleX) override;
+    void setScaleY(float scaleY) override;
+    void setScale(float scale) override;
+    void setScale(float scaleX, float scaleY) override;
+    void setPosition(const Vec2& position) override;
+    void setPosition(float x, float y) override;
+    void setPositionZ(float positionZ) override;
+    void setSkewX(float sx) override;
+    void setSkewY(float sy) override;
+    void setAnchorPoint(const Vec2& anchor) override;
+    void setVisible(bool visible) override;
+    void setRotation(float rotation) override;
+    void setRotationSkewX(float rotationX) override;
+    void setRotationSkewY(float rotationY) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void setOpacityModifyRGB(bool modify) override;
+    bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
+
+    // ---- initialisers
+    virtual bool initWithTexture(Texture2D* texture);
+    virtual bool initWithPolygon(const PolygonInfo& info);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
+    virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
+    virtual bool initWithFile(const std::string& filename);
+    virtual bool initWithFile(const std::string& filename, const Rect& rect);
+
+    GX_DISALLOW_COPY_AND_ASSIGN(Sprite)
+
+protected:
+    void updateColor() override;
+    virtual void setTextureCoords(const Rect& rect);
+    virtual void updateBlendFunc();
+    virtual void setDirtyRecursively(bool value);
+    // Marks the sprite and its sprite children after a transform change.
+    void markDirty();
+    void writeQuadPositions();
+
+    bool _dirty = false;
+    bool _recursiveDirty = false;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Texture2D* _texture = nullptr;
+    SpriteFrame* _spriteFrame = nullptr;
+    GLProgramState* _programState = nullptr;
+    TrianglesCommand _trianglesCommand;
+    Rect _rect;
+    bool _rectRotated = false;
+    Vec2 _offsetPosition;
+    Vec2 _unflippedOffsetPositionFromCenter;
+    V3F_C4B_T2F_Quad _quad{};
+    PolygonInfo _polyInfo;
+    bool _opacityModifyRGB = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+};
+
+}  // namespace gx

@@ -1,0 +1,424 @@
+#include "scene/GXSpriteFrameCache.h"
+
+// Map: the instance, loading sheets, one frame dictionary per format and the
+// format-3 mesh, lookup, removal.
+
+#include <cstdlib>
+#include <cstdint>
+
+#include "platform/GXFileUtils.h"
+#include "platform/GXImage.h"
+#include "renderer/GXNinePatchImageParser.h"
+#include "renderer/GXTexture2D.h"
+#include "renderer/GXTextureCache.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXNS.h"
+#include "scene/GXSpriteFrame.h"
+
+namespace gx {
+
+namespace {
+
+SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
+
+const Value& entry(const ValueMap& map, const char* key)
+{
+    auto found = map.find(key);
+    return found != map.end() ? found->second : Value::Null;
+}
+
+// The frame's mesh from a format-3 entry; false (and one log line) when its
+// lists disagree, so the frame keeps its plain quad.
+bool buildMesh(const ValueMap& frameDict, const std::string& frameName, const std::string& source,
+               const Size& textureSize, SpriteFrame* frame, PolygonInfo* mesh)
+{
+    const std::vector<int> vertices = SpriteFrameCache::parseIntegerList(entry(frameDict, "vertices").asString());
+    const std::vector<int> uvs = SpriteFrameCache::parseIntegerList(entry(frameDict, "verticesUV").asString());
+    const std::vector<int> indices = SpriteFrameCache::parseIntegerList(entry(frameDict, "triangles").asString());
+    const size_t vertCount = vertices.size() / 2;
+    const char* what = nullptr;
+    if (uvs.size() < vertices.size()) {
+        what = "\"verticesUV\" is shorter than \"vertices\"";
+    } else if (indices.size() % 3 != 0) {
+        what = "\"triangles\" is not a whole number of triangles";
+    } else if (vertCount > 65536) {
+        what = "too many vertices";
+    } else {
+        for (int index : indices) {
+            if (index < 0 || static_cast<size_t>(index) >= vertCount) {
+                what = "\"triangles\" names a vertex past the vertex count";
+                break;
+            }
+        }
+    }
+    if (what != nullptr) {
+        log("SpriteFrameCache: %s: frame %s: %s: drawn as a plain quad", source.c_str(), frameName.c_str(), what);
+        return false;
+    }
+
+    const float s = Director::getInstance()->getContentScaleFactor();
+    const Size& original = frame->getOriginalSizeInPixels();
+    mesh->releaseVertsAndIndices();
+    mesh->isVertsOwner = true;
+    mesh->triangles.vertCount = static_cast<ssize_t>(vertCount);
+    mesh->triangles.indexCount = static_cast<ssize_t>(indices.size());
+    mesh->triangles.verts = new V3F_C4B_T2F[vertCount];
+    mesh->triangles.indices = new unsigned short[indices.size()];
+    for (size_t i = 0; i < vertCount; ++i) {
+        V3F_C4B_T2F& v = mesh->triangles.verts[i];
+        v.vertices = Vec3(static_cast<float>(vertices[2 * i]) / s,
+                          (original.height - static_cast<float>(vertices[2 * i + 1])) / s, 0);
+        v.colors = Color4B::WHITE;
+        v.texCoords = Tex2F{static_cast<float>(uvs[2 * i]) / textureSize.width,
+                            static_cast<float>(uvs[2 * i + 1]) / textureSize.height};
+    }
+    for (size_t i = 0; i < indices.size(); ++i) {
+        mesh->triangles.indices[i] = static_cast<unsigned short>(indices[i]);
+    }
+    mesh->rect = Rect(0, 0, original.width, original.height);
+    return true;
+}
+
+// The sheet's texture beside it: "textureFileName" when given, else the
+// sheet's name with its extension replaced by ".png".
+std::string texturePathOf(const ValueMap& dictionary, const std::string& plist)
+{
+    const Value& metadata = entry(dictionary, "metadata");
+    if (metadata.getType() == Value::Type::MAP) {
+        const std::string name = entry(metadata.asValueMap(), "textureFileName").asString();
+        if (!name.empty()) {
+            return FileUtils::getInstance()->fullPathFromRelativeFile(name, plist);
+        }
+    }
+    std::string path = plist;
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos) {
+        path.erase(dot);
+    }
+    return path + ".png";
+}
+
+}  // namespace
+
+SpriteFrameCache* SpriteFrameCache::getInstance()
+{
+    if (s_sharedSpriteFrameCache == nullptr) {
+        s_sharedSpriteFrameCache = new SpriteFrameCache();
+        s_sharedSpriteFrameCache->init();
+    }
+    return s_sharedSpriteFrameCache;
+}
+
+void SpriteFrameCache::destroyInstance()
+{
+    GX_SAFE_RELEASE_NULL(s_sharedSpriteFrameCache);
+}
+
+bool SpriteFrameCache::init()
+{
+    _spriteFrames.reserve(20);
+    _spriteFramesAliases.reserve(20);
+    delete _loadedFileNames;
+    _loadedFileNames = new std::set<std::string>();
+    return true;
+}
+
+SpriteFrameCache::~SpriteFrameCache()
+{
+    delete _loadedFileNames;
+    _spriteFramesAliases.clear();
+    for (auto& item : _spriteFrames) {
+        item.second->release();
+    }
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
+{
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    if (fullPath.empty() || _loadedFileNames->count(plist) != 0) {
+        return;
+    }
+    ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+    const std::string texturePath = texturePathOf(dictionary, plist);
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texturePath);
+    if (texture == nullptr) {
+        log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
+            texturePath.c_str());
+        return;
+    }
+    addFrames(dictionary, texture, plist);
+    _loadedFileNames->insert(plist);
+}
+
+void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture)
+{
+    if (_loadedFileNames->count(plist) != 0) {
+        return;
+    }
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+    addFrames(dictionary, texture, plist);
+    _loadedFileNames->insert(plist);
+}
+
+void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName)
+{
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(textureFileName);
+    if (texture == nullptr) {
+        log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
+            textureFileName.c_str());
+        return;
+    }
+    addSpriteFramesWithFile(plist, texture);
+}
+
+void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture)
+{
+    ValueMap dictionary =
+        FileUtils::getInstance()->getValueMapFromData(plistContent.data(), static_cast<int>(plistContent.size()));
+    addFrames(dictionary, texture, "<sheet text>");
+}
+
+void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Texture2D* texture)
+{
+    addFrames(dictionary, texture, "<sheet dictionary>");
+}
+
+void SpriteFrameCache::addFrames(const ValueMap& dictionary, Texture2D* texture, const std::string& source)
+{
+    const Value& framesValue = entry(dictionary, "frames");
+    if (framesValue.getType() != Value::Type::MAP) {
+        log("SpriteFrameCache: %s: no \"frames\" dictionary: no frames added", source.c_str());
+        return;
+    }
+    if (texture == nullptr) {
+        log("SpriteFrameCache: %s: no texture: no frames added", source.c_str());
+        return;
+    }
+    int format = 0;
+    Size textureSize;
+    const Value& metadata = entry(dictionary, "metadata");
+    if (metadata.getType() == Value::Type::MAP) {
+        format = entry(metadata.asValueMap(), "format").asInt();
+        const Value& size = entry(metadata.asValueMap(), "size");
+        if (!size.isNull()) {
+            textureSize = SizeFromString(size.asString());
+        }
+    }
+    if (format < 0 || format > 3) {
+        log("SpriteFrameCache: %s: unknown format %d: no frames added", source.c_str(), format);
+        return;
+    }
+
+    const std::string texturePath = Director::getInstance()->getTextureCache()->getTextureFilePath(texture);
+    Image* image = nullptr;
+    for (const auto& item : framesValue.asValueMap()) {
+        const std::string& name = item.first;
+        if (_spriteFrames.count(name) != 0) {
+            continue;
+        }
+        if (item.second.getType() != Value::Type::MAP) {
+            log("SpriteFrameCache: %s: frame %s is not a dictionary: skipped", source.c_str(), name.c_str());
+            continue;
+        }
+        const ValueMap& d = item.second.asValueMap();
+        SpriteFrame* frame = nullptr;
+        if (format == 0) {
+            const Rect rect(entry(d, "x").asFloat(), entry(d, "y").asFloat(), entry(d, "width").asFloat(),
+                            entry(d, "height").asFloat());
+            const Vec2 offset(entry(d, "offsetX").asFloat(), entry(d, "offsetY").asFloat());
+            const Size original(static_cast<float>(std::abs(entry(d, "originalWidth").asInt())),
+                                static_cast<float>(std::abs(entry(d, "originalHeight").asInt())));
+            frame = SpriteFrame::createWithTexture(texture, rect, false, offset, original);
+        } else if (format == 1 || format == 2) {
+            const bool rotated = format == 2 && entry(d, "rotated").asBool();
+            frame = SpriteFrame::createWithTexture(texture, RectFromString(entry(d, "frame").asString()), rotated,
+                                                   PointFromString(entry(d, "offset").asString()),
+                                                   SizeFromString(entry(d, "sourceSize").asString()));
+        } else {
+            const Size spriteSize = SizeFromString(entry(d, "spriteSize").asString());
+            const Rect textureRect = RectFromString(entry(d, "textureRect").asString());
+            frame = SpriteFrame::createWithTexture(
+                texture, Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height),
+                entry(d, "textureRotated").asBool(), PointFromString(entry(d, "spriteOffset").asString()),
+                SizeFromString(entry(d, "spriteSourceSize").asString()));
+            const Value& aliases = entry(d, "aliases");
+            if (aliases.getType() == Value::Type::VECTOR) {
+                for (const Value& alias : aliases.asValueVector()) {
+                    _spriteFramesAliases[alias.asString()] = Value(name);
+                }
+            }
+            if (d.count("vertices") != 0) {
+                PolygonInfo mesh;
+                if (buildMesh(d, name, source, textureSize, frame, &mesh)) {
+                    frame->setPolygonInfo(mesh);
+                }
+            }
+        }
+        if (NinePatchImageParser::isNinePatchImage(name)) {
+            if (image == nullptr) {
+                image = new Image();
+                if (!image->initWithImageFile(texturePath)) {
+                    log("SpriteFrameCache: %s: cannot decode %s for nine-patch frames", source.c_str(),
+                        texturePath.c_str());
+                }
+            }
+            NinePatchImageParser parser(image, frame->getRectInPixels(), frame->isRotated());
+            texture->addSpriteFrameCapInset(frame, parser.parseCapInset(source));
+        }
+        addSpriteFrame(frame, name);
+    }
+    GX_SAFE_RELEASE(image);
+}
+
+void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName)
+{
+    frame->retain();
+    eraseFrame(frameName);
+    _spriteFrames[frameName] = frame;
+}
+
+bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const
+{
+    return _loadedFileNames->count(plist) != 0;
+}
+
+// ---- lookup ----------------------------------------------------------------------------
+
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name)
+{
+    auto found = _spriteFrames.find(name);
+    if (found != _spriteFrames.end() && found->second != nullptr) {
+        return found->second;
+    }
+    auto alias = _spriteFramesAliases.find(name);
+    if (alias != _spriteFramesAliases.end()) {
+        const std::string key = alias->second.asString();
+        if (!key.empty()) {
+            auto target = _spriteFrames.find(key);
+            return target != _spriteFrames.end() ? target->second : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// ---- removal ---------------------------------------------------------------------------
+
+void SpriteFrameCache::eraseFrame(const std::string& name)
+{
+    auto found = _spriteFrames.find(name);
+    if (found != _spriteFrames.end()) {
+        found->second->release();
+        _spriteFrames.erase(found);
+    }
+}
+
+void SpriteFrameCache::removeSpriteFrames()
+{
+    for (auto& item : _spriteFrames) {
+        item.second->release();
+    }
+    _spriteFrames.clear();
+    _spriteFramesAliases.clear();
+    _loadedFileNames->clear();
+}
+
+void SpriteFrameCache::removeUnusedSpriteFrames()
+{
+    std::vector<std::string> unused;
+    for (auto& item : _spriteFrames) {
+        SpriteFrame* frame = item.second;
+        if (frame->getReferenceCount() == 1) {
+            unused.push_back(item.first);
+            if (Texture2D* texture = frame->getTexture()) {
+                texture->removeSpriteFrameCapInset(frame);
+            }
+        }
+    }
+    for (const std::string& name : unused) {
+        eraseFrame(name);
+    }
+    if (!unused.empty()) {
+        _loadedFileNames->clear();
+    }
+}
+
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name)
+{
+    if (name.empty()) {
+        return;
+    }
+    auto alias = _spriteFramesAliases.find(name);
+    const std::string key = alias != _spriteFramesAliases.end() ? alias->second.asString() : std::string();
+    if (!key.empty()) {
+        eraseFrame(key);
+        _spriteFramesAliases.erase(alias);
+    } else {
+        eraseFrame(name);
+    }
+    _loadedFileNames->clear();
+}
+
+void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist)
+{
+    ValueMap dictionary =
+        FileUtils::getInstance()->getValueMapFromFile(FileUtils::getInstance()->fullPathForFilename(plist));
+    if (dictionary.empty()) {
+        return;
+    }
+    removeSpriteFramesFromDictionary(dictionary);
+    _loadedFileNames->erase(plist);
+}
+
+void SpriteFrameCache::removeSpriteFramesFromFileContent(const std::string& plistContent)
+{
+    ValueMap dictionary =
+        FileUtils::getInstance()->getValueMapFromData(plistContent.data(), static_cast<int>(plistContent.size()));
+    if (!dictionary.empty()) {
+        removeSpriteFramesFromDictionary(dictionary);
+    }
+}
+
+void SpriteFrameCache::removeSpriteFramesFromDictionary(ValueMap& dictionary)
+{
+    const Value& frames = entry(dictionary, "frames");
+    if (frames.getType() != Value::Type::MAP) {
+        return;
+    }
+    for (const auto& item : frames.asValueMap()) {
+        eraseFrame(item.first);
+    }
+}
+
+void SpriteFrameCache::removeSpriteFramesFromTexture(Texture2D* texture)
+{
+    for (auto it = _spriteFrames.begin(); it != _spriteFrames.end();) {
+        if (it->second->getTexture() == texture) {
+            it->second->release();
+            it = _spriteFrames.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<int> SpriteFrameCache::parseIntegerList(const std::string& text)
+{
+    std::vector<int> values;
+    size_t start = 0;
+    for (;;) {
+        const size_t space = text.find(' ', start);
+        const std::string piece = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        values.push_back(std::atoi(piece.c_str()));
+        if (space == std::string::npos) {
+            break;
+        }
+        start = space + 1;
+    }
+    return values;
+}
+
+}  // namespace gx

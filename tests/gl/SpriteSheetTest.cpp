@@ -1,0 +1,300 @@
+// Sprite sheets of the four layouts loaded into the frame cache, their
+// textures found beside them, aliases and meshes, and sheets with bad data
+// that must log and fall back rather than read past their lists.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GLStateFixture.h"
+#include "platform/GXFileUtils.h"
+#include "platform/GXImage.h"
+#include "renderer/GXTexture2D.h"
+#include "renderer/GXTextureCache.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXSprite.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using gx::Rect;
+using gx::Size;
+using gx::SpriteFrame;
+using gx::SpriteFrameCache;
+using gx::Vec2;
+
+// A property list whose "frames" holds the given entries (XML fragments of
+// key/dict pairs) and whose metadata says the format.
+std::string sheet(int format, const std::string& frames, const std::string& extraMetadata = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\"><dict><key>frames</key><dict>" +
+           frames + "</dict><key>metadata</key><dict><key>format</key><integer>" + std::to_string(format) +
+           "</integer>" + extraMetadata + "</dict></dict></plist>\n";
+}
+
+std::string format3Frame(const std::string& name, const std::string& aliases, const std::string& mesh)
+{
+    return "<key>" + name +
+           "</key><dict><key>spriteSize</key><string>{10,20}</string>"
+           "<key>spriteOffset</key><string>{1,2}</string>"
+           "<key>spriteSourceSize</key><string>{12,20}</string>"
+           "<key>textureRect</key><string>{{3,4},{99,99}}</string>"
+           "<key>textureRotated</key><false/>"
+           "<key>aliases</key><array>" +
+           aliases + "</array>" + mesh + "</dict>";
+}
+
+std::string meshOf(const std::string& vertices, const std::string& uv, const std::string& triangles)
+{
+    return "<key>vertices</key><string>" + vertices + "</string><key>verticesUV</key><string>" + uv +
+           "</string><key>triangles</key><string>" + triangles + "</string>";
+}
+
+class SpriteSheets : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        gx::FileUtils::getInstance()->addSearchPath(_dir.path(), true);
+        _frames = SpriteFrameCache::getInstance();
+    }
+    void TearDown() override
+    {
+        SpriteFrameCache::destroyInstance();
+        GLStateFixture::TearDown();
+    }
+
+    void write(const std::string& name, const std::string& text)
+    {
+        const std::string path = _dir.file(name);
+        const size_t slash = path.find_last_of('/');
+        ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, slash) + "'").c_str()), 0);
+        testsupport::writeFile(path, text);
+    }
+    void png(const std::string& name, int w = 64, int h = 64)
+    {
+        const std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4), 0x80);
+        auto* image = new gx::Image();
+        ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
+        write(name, "");
+        EXPECT_TRUE(image->saveToFile(_dir.file(name), false));
+        image->release();
+    }
+    gx::Texture2D* textureOf(const std::string& name)
+    {
+        return gx::Director::getInstance()->getTextureCache()->getTextureForKey(_dir.file(name));
+    }
+
+    testsupport::TempDir _dir;
+    SpriteFrameCache* _frames = nullptr;
+};
+
+TEST_F(SpriteSheets, EachFormatReadsItsOwnKeys)
+{
+    const std::string format0 =
+        "<key>f0</key><dict><key>x</key><real>1</real><key>y</key><integer>2</integer>"
+        "<key>width</key><string>3</string><key>height</key><real>4</real>"
+        "<key>offsetX</key><real>-1</real><key>offsetY</key><real>0.5</real>"
+        "<key>originalWidth</key><integer>-40</integer><key>originalHeight</key><integer>30</integer></dict>";
+    const std::string rotatedFrame = "<dict><key>frame</key><string>{{1,2},{3,4}}</string>"
+                                     "<key>rotated</key><true/><key>offset</key><string>{5,6}</string>"
+                                     "<key>sourceSize</key><string>{7,8}</string></dict>";
+    png("sheets/hero.png");
+    write("sheets/hero.plist", sheet(0, format0));
+    write("one.plist", sheet(1, "<key>f1</key>" + rotatedFrame));
+    write("two.plist", sheet(2, "<key>f2</key>" + rotatedFrame));
+    png("one.png");
+    png("two.png");
+    _frames->addSpriteFramesWithFile("sheets/hero.plist");
+    _frames->addSpriteFramesWithFile("one.plist");
+    _frames->addSpriteFramesWithFile("two.plist");
+
+    SpriteFrame* f0 = _frames->getSpriteFrameByName("f0");
+    ASSERT_NE(f0, nullptr);
+    EXPECT_EQ(f0->getTexture(), textureOf("sheets/hero.png"));
+    EXPECT_TRUE(f0->getRectInPixels().equals(Rect(1, 2, 3, 4)));
+    EXPECT_EQ(f0->getOffsetInPixels(), Vec2(-1, 0.5f));
+    EXPECT_TRUE(f0->getOriginalSizeInPixels().equals(Size(40, 30)));
+    EXPECT_FALSE(f0->isRotated());
+
+    struct Case {
+        const char* name;
+        bool rotated;
+    } cases[] = {{"f1", false}, {"f2", true}};
+    for (const Case& c : cases) {
+        SpriteFrame* frame = _frames->getSpriteFrameByName(c.name);
+        ASSERT_NE(frame, nullptr) << c.name;
+        EXPECT_EQ(frame->isRotated(), c.rotated) << c.name;
+        EXPECT_TRUE(frame->getRectInPixels().equals(Rect(1, 2, 3, 4))) << c.name;
+        EXPECT_EQ(frame->getOffsetInPixels(), Vec2(5, 6)) << c.name;
+        EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(Size(7, 8))) << c.name;
+    }
+    EXPECT_TRUE(_frames->isSpriteFramesWithFileLoaded("one.plist"));
+    EXPECT_NE(gx::Sprite::createWithSpriteFrameName("f2"), nullptr);
+    EXPECT_EQ(gx::Sprite::createWithSpriteFrameName("nothing"), nullptr);
+    forgetLines();
+}
+
+TEST_F(SpriteSheets, TexturesAreFoundBesideTheSheet)
+{
+    png("maps.png");
+    png("art/atlas.png");
+    write("maps.old/hero", sheet(1, "<key>m</key><dict><key>frame</key><string>{{0,0},{1,1}}</string></dict>"));
+    write("art/named.plist", sheet(1, "<key>n</key><dict><key>frame</key><string>{{0,0},{1,1}}</string></dict>",
+                                   "<key>textureFileName</key><string>atlas.png</string>"));
+    _frames->addSpriteFramesWithFile("maps.old/hero");
+    _frames->addSpriteFramesWithFile("art/named.plist");
+    ASSERT_NE(_frames->getSpriteFrameByName("m"), nullptr);
+    EXPECT_EQ(_frames->getSpriteFrameByName("m")->getTexture(), textureOf("maps.png"));
+    ASSERT_NE(_frames->getSpriteFrameByName("n"), nullptr);
+    EXPECT_EQ(_frames->getSpriteFrameByName("n")->getTexture(), textureOf("art/atlas.png"));
+}
+
+TEST_F(SpriteSheets, AliasesAndMeshesOfFormatThree)
+{
+    png("poly.png");
+    write("poly.plist", sheet(3,
+                              format3Frame("hero", "<string>a</string><string>b</string>",
+                                           meshOf("0 0 10 0 10 20", "0 0 32 0 32 64", "0 1 2")),
+                              "<key>size</key><string>{64,64}</string>"));
+    _frames->addSpriteFramesWithFile("poly.plist");
+    SpriteFrame* hero = _frames->getSpriteFrameByName("hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(_frames->getSpriteFrameByName("a"), hero);
+    EXPECT_EQ(_frames->getSpriteFrameByName("b"), hero);
+    EXPECT_TRUE(hero->getRectInPixels().equals(Rect(3, 4, 10, 20)));
+
+    ASSERT_TRUE(hero->hasPolygonInfo());
+    const gx::PolygonInfo& mesh = hero->getPolygonInfo();
+    ASSERT_EQ(mesh.triangles.vertCount, 3);
+    ASSERT_EQ(mesh.triangles.indexCount, 3);
+    const Vec2 want[3] = {Vec2(0, 20), Vec2(10, 20), Vec2(10, 0)};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Vec2(mesh.triangles.verts[i].vertices.x, mesh.triangles.verts[i].vertices.y), want[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(mesh.triangles.verts[2].texCoords.v, 1.0f);
+
+    // A sprite showing the frame draws the mesh.
+    gx::Sprite* sprite = gx::Sprite::createWithSpriteFrameName("a");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getPolygonInfo().getVertCount(), 3);
+
+    _frames->removeSpriteFrameByName("a");
+    EXPECT_EQ(_frames->getSpriteFrameByName("hero"), nullptr);
+    EXPECT_EQ(_frames->getSpriteFrameByName("b"), nullptr);
+    _frames->addSpriteFramesWithFile("poly.plist");
+    EXPECT_NE(_frames->getSpriteFrameByName("b"), nullptr);
+}
+
+TEST_F(SpriteSheets, BadSheetsLogAndFallBack)
+{
+    png("bad.png");
+    struct Case {
+        const char* name;
+        std::string mesh;
+        const char* logged;
+    } cases[] = {
+        {"shortUV", meshOf("0 0 10 0 10 20", "0 0 1 1", "0 1 2"), "\"verticesUV\" is shorter than \"vertices\""},
+        {"badIndex", meshOf("0 0 10 0 10 20", "0 0 1 1 2 2", "0 1 7"), "\"triangles\" names a vertex past the vertex count"},
+        {"shortTriangles", meshOf("0 0 10 0 10 20", "0 0 1 1 2 2", "0 1"), "\"triangles\" is not a whole number of triangles"},
+    };
+    for (const Case& c : cases) {
+        write(std::string(c.name) + ".plist", sheet(3, format3Frame(c.name, "", c.mesh)));
+        ASSERT_EQ(std::system(("cp '" + _dir.file("bad.png") + "' '" + _dir.file(std::string(c.name) + ".png") + "'").c_str()), 0);
+        _frames->addSpriteFramesWithFile(std::string(c.name) + ".plist");
+        SpriteFrame* frame = _frames->getSpriteFrameByName(c.name);
+        ASSERT_NE(frame, nullptr) << c.name;
+        EXPECT_FALSE(frame->hasPolygonInfo()) << c.name;
+        EXPECT_TRUE(logged(std::string(c.name) + ".plist: frame " + c.name + ": " + c.logged))
+            << c.name << ": " << (lines().empty() ? "" : lines().back());
+    }
+
+    // No texture: nothing added, nothing recorded, so a later call tries again.
+    write("lonely.plist", sheet(1, "<key>lonely</key><dict><key>frame</key><string>{{0,0},{1,1}}</string></dict>"));
+    _frames->addSpriteFramesWithFile("lonely.plist");
+    EXPECT_EQ(_frames->getSpriteFrameByName("lonely"), nullptr);
+    EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("lonely.plist"));
+    EXPECT_TRUE(logged("lonely.plist: its texture"));
+    png("lonely.png");
+    _frames->addSpriteFramesWithFile("lonely.plist");
+    EXPECT_NE(_frames->getSpriteFrameByName("lonely"), nullptr);
+
+    // No "frames" at all, and a format nobody knows.
+    write("empty.plist", "<plist version=\"1.0\"><dict></dict></plist>");
+    png("empty.png");
+    _frames->addSpriteFramesWithFile("empty.plist");
+    EXPECT_TRUE(logged("empty.plist: no \"frames\" dictionary"));
+    write("odd.plist", sheet(7, "<key>odd</key><dict/>"));
+    png("odd.png");
+    _frames->addSpriteFramesWithFile("odd.plist");
+    EXPECT_TRUE(logged("odd.plist: unknown format 7"));
+    EXPECT_EQ(_frames->getSpriteFrameByName("odd"), nullptr);
+    forgetLines();
+}
+
+TEST_F(SpriteSheets, ASheetWrittenByPlistlibLoads)
+{
+    png("py.png");
+    const std::string script =
+        "import plistlib,sys\n"
+        "d={'frames':{'walk_01.png':{'frame':'{{2,4},{6,8}}','offset':'{1,-1}','rotated':True,"
+        "'sourceSize':'{10,12}'}},'metadata':{'format':2,'textureFileName':'py.png'}}\n"
+        "open(sys.argv[1],'wb').write(plistlib.dumps(d,fmt=plistlib.FMT_XML))\n";
+    write("make.py", script);
+    ASSERT_EQ(std::system(("python3 '" + _dir.file("make.py") + "' '" + _dir.file("py.plist") + "'").c_str()), 0);
+    _frames->addSpriteFramesWithFile("py.plist");
+    SpriteFrame* frame = _frames->getSpriteFrameByName("walk_01.png");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isRotated());
+    EXPECT_TRUE(frame->getRectInPixels().equals(Rect(2, 4, 6, 8)));
+    EXPECT_EQ(frame->getOffsetInPixels(), Vec2(1, -1));
+    EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(Size(10, 12)));
+}
+
+TEST_F(SpriteSheets, CacheRulesForNamesAndUse)
+{
+    png("a.png");
+    png("b.png");
+    const std::string frameA = "<key>same</key><dict><key>frame</key><string>{{0,0},{1,1}}</string></dict>";
+    const std::string frameB = "<key>same</key><dict><key>frame</key><string>{{5,5},{2,2}}</string></dict>";
+    write("a.plist", sheet(1, frameA));
+    write("b.plist", sheet(1, frameB));
+    _frames->addSpriteFramesWithFile("a.plist");
+    _frames->addSpriteFramesWithFile("b.plist");
+    SpriteFrame* first = _frames->getSpriteFrameByName("same");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->getRectInPixels().equals(Rect(0, 0, 1, 1)));  // the first sheet's stays
+
+    gx::Texture2D* texture = first->getTexture();
+    SpriteFrame* replacement = SpriteFrame::createWithTexture(texture, Rect(0, 0, 3, 3));
+    _frames->addSpriteFrame(replacement, "same");
+    EXPECT_EQ(_frames->getSpriteFrameByName("same"), replacement);
+
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    replacement->retain();  // still shown somewhere
+    _frames->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 1, 1)), "spare");
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    _frames->removeUnusedSpriteFrames();
+    EXPECT_EQ(_frames->getSpriteFrameByName("same"), replacement);
+    EXPECT_EQ(_frames->getSpriteFrameByName("spare"), nullptr);
+    EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("a.plist"));
+    replacement->release();
+
+    struct Case {
+        const char* text;
+        std::vector<int> values;
+    } lists[] = {{"1  2", {1, 0, 2}}, {"", {0}}, {"-3 x 7", {-3, 0, 7}}};
+    for (const Case& c : lists) {
+        EXPECT_EQ(SpriteFrameCache::parseIntegerList(c.text), c.values) << c.text;
+    }
+}
+
+}  // namespace
