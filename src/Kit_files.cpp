@@ -28,12 +28,16 @@ static_assert(std::atomic<bool>::is_always_lock_free, "requestExit is called fro
 constexpr int kRootSearchLevels = 5;
 
 // Once installed, the archive's file access belongs to the engine's file
-// utilities; installing it again would make them delete it.
-bool _archiveInstalled = false;
-
+// utilities; installing the same archive again would make them delete it. A
+// root with another archive replaces it, so the game always reads its own
+// root's files.
 void installArchive()
 {
-    if (_archivePath.empty() || _archiveInstalled) {
+    if (_archivePath.empty()) {
+        return;
+    }
+    auto* installed = dynamic_cast<FileUtilsZip*>(gx::FileUtils::getInstance());
+    if (installed != nullptr && installed->getArchivePath() == _archivePath) {
         return;
     }
     auto* files = new FileUtilsZip(_archivePath, _gameRoot);
@@ -44,7 +48,6 @@ void installArchive()
         return;
     }
     gx::FileUtils::setDelegate(files);
-    _archiveInstalled = true;
 }
 
 // The program's path as the kernel knows it.
