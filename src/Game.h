@@ -24,6 +24,9 @@ public:
     // ---- local players and time ------------------------------------------
     // The entity of local player 0 or 1; 0 for none and for any other index.
     static uint32_t getMyPlayerEid(int index);
+    // Stores the entity of local player 0 or 1 and logs it; other indexes
+    // change nothing.
+    static void setMyPlayerEid(uint32_t eid, int index);
     // Play time of the current game; every whole minute of it also counts
     // towards the players' total-time statistic.
     static double getPlayTime();

@@ -3,6 +3,7 @@
 
 #include "FileUtilsZip.h"
 #include "Kit_log.h"
+#include "Tick.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
@@ -221,7 +222,9 @@ void exit(bool playerChose)
     if (director->getRunningScene() != nullptr) {
         director->end();
     } else {
-        director->getScheduler()->performFunctionInMainThread([] { gx::Director::getInstance()->end(); });
+        // The scene is about to run: the request waits for the end of the
+        // next frame update of the main loop.
+        Tick::scheduleAfterUpdate([] { gx::Director::getInstance()->end(); });
     }
 }
 

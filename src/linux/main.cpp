@@ -2,14 +2,17 @@
 // the arguments only serve to find the game root.
 #include <csignal>
 
+#include "Kit_display.h"
 #include "Kit_files.h"
 #include "Kit_log.h"
 #include "Kit_platform.h"
+#include "Tick.h"
 #include "linux/KitServices.h"
 #include "platform/GXApplication.h"
 #include "platform/GXGLView.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ class Launcher : public gx::Application {
 public:
     ~Launcher() override
     {
+        Kit::onExit();
         Kit::log("Game exiting cleanly");
         Kit::logClose();
     }
@@ -45,6 +49,10 @@ public:
         gx::Director::getInstance()->setOpenGLView(view);
         view->setDesignResolutionSize(420, 240, gx::ResolutionPolicy::SHOW_ALL);
         Kit::watchForExit();
+        // The run's one scene, driven by the fixed-step clock.
+        gx::Scene* scene = gx::Scene::create();
+        Tick::scheduleUpdate(scene);
+        Kit::runScene(scene);
         return true;
     }
     void applicationDidEnterBackground() override {}

@@ -225,6 +225,27 @@ TEST(CommunityLeaderboard, UploadsSendSixteenDetailBytes)
               "score 1 300 4 ................\n");
 }
 
+TEST(CommunityLeaderboard, AnUploadShowsTheViewWhenItStartsButNotWhenItEnds)
+{
+    EXPECT_EQ(transcript([] {
+                  Kit::communityGetLeaderboard(kAny, Kit::kLeaderboardGlobal, 1, 2, showView);
+                  gametest::pumpCommunity(2);
+                  Kit::log("-- upload");
+                  Kit::communitySetLeaderboard(kAny, 100500, "seed");
+                  gametest::pumpCommunity(2);
+              }),
+              "[Steam] init success\n"
+              "[Steam] loading leaderboard any, request 0, start 1, end 2\n"
+              "[Steam] found leaderboard 'any' id 1\n"
+              "view 0 0 1 2 count 0:\n"
+              "[Steam] loaded 2 entries from leaderboard 'any', total 2\n"
+              "view 0 0 1 2 count 2: 1 2\n"
+              "-- upload\n"
+              "[Steam] uploading score to leaderboard 'any'\n"
+              "view 0 0 1 2 count 2: 1 2\n"
+              "[Steam] successfully uploaded to leaderboard 'any'\n");
+}
+
 TEST(CommunityLeaderboard, FailuresStopTheChainUntilTheNextRequest)
 {
     EXPECT_EQ(transcript([] {

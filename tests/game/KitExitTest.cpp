@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kit.h"
+#include "Tick.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
 #include "support/TestGLView.h"
@@ -32,9 +33,19 @@ int framesUntilClosed(TestGLView* view)
     return -1;
 }
 
+// The run's one scene with the clock's node, pushed but not yet running.
+void pushClockScene()
+{
+    Tick::clearFuncs();
+    gx::Scene* scene = gx::Scene::create();
+    Tick::scheduleUpdate(scene);
+    gx::Director::getInstance()->runWithScene(scene);
+}
+
 TEST(KitExit, ARecordedRequestEndsTheLoopOnTheMainThread)
 {
     TestGLView* view = startFrames();
+    pushClockScene();
     Kit::watchForExit();
     EXPECT_EQ(framesUntilClosed(view), -1) << "nothing asked to leave yet";
     Kit::requestExit();  // what the SIGTERM handler does
@@ -55,12 +66,13 @@ TEST(KitExit, WithARunningSceneTheNextFrameEnds)
     view->release();
 }
 
-TEST(KitExit, WithoutASceneTheEndWaitsForAnUpdate)
+TEST(KitExit, BeforeTheSceneRunsTheEndWaitsForTheClocksUpdate)
 {
     TestGLView* view = startFrames();
+    pushClockScene();
     Kit::exit(false);
     EXPECT_FALSE(view->windowShouldClose());
-    EXPECT_EQ(framesUntilClosed(view), 2) << "one frame's update asks, the next ends";
+    EXPECT_EQ(framesUntilClosed(view), 3) << "the scene starts, the clock's update asks, the next frame ends";
     view->release();
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// Scripted transitions: every change of area and every scripted moment of
+// play (scrolling, stairs, doors, dying, pausing, cut-scenes, the ending)
+// is one transition of a FluxType, run as a queue of phases. The clock
+// calls Flux::tick once per step and Flux::animate once per frame; many
+// systems ask whether a transition runs and of which type.
+//
+// The phases' shared state is in Flux_local.h. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "Constants.h"
+
+struct V3i;
+
+// The transitions the main loop and the shell tell apart (Words::kFluxTypes;
+// the ending has no word).
+enum : FluxType {
+    kFluxNone = 0,
+    kFluxDeath = 10,
+    kFluxGear = 11,
+    kFluxPause = 16,
+    kFluxIntro = 20,
+    kFluxOutro = 21,
+    kFluxEnding = 22,
+};
+
+namespace Flux {
+
+// Starts a transition of type for entity eid towards area, or refuses it:
+// a pause is refused while a phase runs or right after the intro; any
+// other type is refused while a phase runs.
+void transition(const V3i& area, uint32_t eid, FluxType type);
+// One fixed step of the running phase.
+void tick(double step);
+// One frame of the running phase; with none, the scene is not dimmed.
+void animate(double frameTime);
+
+// Whether a phase runs.
+bool isFluxing();
+// The type of the last accepted transition until it ends; 0 when none.
+FluxType getType();
+bool is(FluxType type);
+// Whether the type is one of types (false for none).
+bool is(const std::vector<FluxType>& types);
+
+}  // namespace Flux

@@ -1,0 +1,4 @@
+// Secrets: hidden passages and what reveals them.
+#include "systems/SecretSystem.h"
+
+void SecretSystem::tick(double step) {}
