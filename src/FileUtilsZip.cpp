@@ -95,14 +95,7 @@ const FileUtilsZip::File& FileUtilsZip::getFile(const std::string& name) const
     }
     std::string key;
     if (name.find_first_of("/\\") == std::string::npos) {
-        // A bare name: ".txt" anywhere in it wins over the sound extensions.
-        if (contains(name, ".txt")) {
-            key = "Assets/Data/" + name;
-        } else if (contains(name, ".bank") || contains(name, ".ogg")) {
-            key = "Assets/Sounds/" + name;
-        } else {
-            key = "Assets/Textures/" + name;
-        }
+        key = entryNameFor(name);
     } else {
         key = name;
         replaceAll(&key, _gameRoot, "");
@@ -110,6 +103,18 @@ const FileUtilsZip::File& FileUtilsZip::getFile(const std::string& name) const
     }
     auto found = files.find(key);
     return found == files.end() ? blankFile : found->second;
+}
+
+std::string FileUtilsZip::entryNameFor(const std::string& bareName)
+{
+    // ".txt" anywhere in the name wins over the sound extensions.
+    if (contains(bareName, ".txt")) {
+        return "Assets/Data/" + bareName;
+    }
+    if (contains(bareName, ".bank") || contains(bareName, ".ogg")) {
+        return "Assets/Sounds/" + bareName;
+    }
+    return "Assets/Textures/" + bareName;
 }
 
 FileUtilsZip::EntryRead FileUtilsZip::readEntry(const std::string& filename, gx::Data* data)
@@ -146,6 +151,17 @@ FileUtilsZip::EntryRead FileUtilsZip::readEntry(const std::string& filename, gx:
     buffer[file.size] = '\0';
     data->fastSet(buffer, file.size);
     return EntryRead::Read;
+}
+
+int FileUtilsZip::readFront(const File& file, void* buffer, unsigned size)
+{
+    if (file.size == 0 || _zip == nullptr || gx::unzGoToFilePos(_zip, &file.pos) != gx::UNZ_OK ||
+        gx::unzOpenCurrentFile(_zip) != gx::UNZ_OK) {
+        return 0;
+    }
+    const int n = gx::unzReadCurrentFile(_zip, buffer, std::min(size, file.size));
+    gx::unzCloseCurrentFile(_zip);
+    return std::max(n, 0);
 }
 
 gx::Data FileUtilsZip::getDataFromFile(const std::string& filename)

@@ -48,6 +48,15 @@ public:
     virtual bool loadFiles();
 
     const File& getFile(const std::string& name) const;
+    // Where the archive keeps a file given by its bare name: "Assets/Data/"
+    // for a name containing ".txt", else "Assets/Sounds/" for one containing
+    // ".bank" or ".ogg", else "Assets/Textures/", followed by the name. The
+    // asset tool lays its archives out by the same rule.
+    static std::string entryNameFor(const std::string& bareName);
+    // Reads up to size bytes from the start of an entry that getFile gave,
+    // with the shared handle; the count, 0 for an absent or empty entry, one
+    // that does not open, or a failed read.
+    int readFront(const File& file, void* buffer, unsigned size);
     const std::string& getArchivePath() const { return _archivePath; }
 
     // ---- sound-engine file callbacks ----

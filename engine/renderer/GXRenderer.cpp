@@ -1,18 +1,150 @@
 #include "renderer/GXRenderer.h"
 
-#include <algorithm>
+// Map: render queues (grouping, sorting, the GL flags they save), construction
+// and buffers, queueing, a frame (render, visiting a queue, one command),
+// filling the batches, drawing the batches, flushes, clearing and depth, the
+// visibility test.
+//
+// Flush points, each drawing whatever the batches hold before going on:
+// - a quad command after triangles, and triangles after quads: draw order
+//   follows queue order across kinds;
+// - a command that would overflow its batch: the batch is drawn and the
+//   command starts a fresh one at vertex 0;
+// - a command whose material skips batching: what is batched goes first, then
+//   the command alone;
+// - custom, batch and group commands: they set GL state (program, texture,
+//   blend, buffers) of their own, so everything before them is drawn first;
+// - the end of each of the five groups: the next group sets other depth,
+//   blend and cull state.
+// Every flush but the overflow one also forgets the last material, since the
+// GL state it stood for may be gone.
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 #include "renderer/GXGLCheck.h"
+#include "renderer/GXGLProgram.h"
+#include "renderer/GXRenderState.h"
+#include "renderer/gxGLStateCache.h"
+#include "runtime/GXConsole.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXCamera.h"
+#include "scene/GXScene.h"
 
 namespace gx {
 
-// ---- render queue ------------------------------------------------------------------
+static_assert(sizeof(V3F_C4B_T2F) == 24, "the batch layout assumes 24-byte vertices");
+static_assert(sizeof(V3F_C4B_T2F_Quad) == 4 * sizeof(V3F_C4B_T2F), "a quad is four vertices in a row");
+static_assert(std::is_trivially_copyable<V3F_C4B_T2F>::value, "vertices are copied as bytes");
+
+namespace {
+
+// What GL has now, for the state blocks that compare against it; absent
+// before the director made it and after its reset.
+RenderState::StateBlock* defaultState()
+{
+    return RenderState::StateBlock::_defaultState;
+}
+
+void setCapability(GLenum capability, bool on)
+{
+    if (on) {
+        GX_GL_CHECK(glEnable(capability));
+    } else {
+        GX_GL_CHECK(glDisable(capability));
+    }
+}
+
+// A stable bottom-up merge sort through a scratch array the queue keeps, so a
+// steady frame sorts without allocating (std::stable_sort takes a fresh buffer
+// every call).
+template <typename Less>
+void stableSort(std::vector<RenderCommand*>& items, std::vector<RenderCommand*>& scratch, Less less)
+{
+    const size_t count = items.size();
+    if (std::is_sorted(items.begin(), items.end(), less)) {
+        return;
+    }
+    if (scratch.size() < count) {
+        scratch.resize(count);
+    }
+    RenderCommand** from = items.data();
+    RenderCommand** to = scratch.data();
+    for (size_t width = 1; width < count; width *= 2) {
+        for (size_t low = 0; low < count; low += 2 * width) {
+            const size_t middle = std::min(low + width, count);
+            const size_t high = std::min(low + 2 * width, count);
+            std::merge(from + low, from + middle, from + middle, from + high, to + low, less);
+        }
+        std::swap(from, to);
+    }
+    if (from != items.data()) {
+        std::copy(from, from + count, items.data());
+    }
+}
+
+// Positions become modelView x (x, y, z, 1); colours and coordinates stay.
+void transformPositions(const Mat4& modelView, V3F_C4B_T2F* vertices, ssize_t count)
+{
+    const float* m = modelView.m;
+    for (ssize_t i = 0; i < count; ++i) {
+        Vec3& p = vertices[i].vertices;
+        const float x = p.x;
+        const float y = p.y;
+        const float z = p.z;
+        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    }
+}
+
+void drawIndexed(Renderer* renderer, int start, int count)
+{
+    GX_GL_CHECK(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<GLvoid*>(static_cast<intptr_t>(start) * sizeof(uint16_t))));
+    renderer->addDrawnBatches(1);
+    renderer->addDrawnVertices(static_cast<uint64_t>(count));
+}
+
+// One draw per run of equal non-zero material ids over the batched commands,
+// whose indices lie one after another; id 0 always starts a run of its own
+// and applies its own material.
+template <typename Command, typename IndexCount>
+void drawInRuns(Renderer* renderer, const std::vector<Command*>& commands, uint32_t& lastMaterialID,
+                IndexCount indexCount)
+{
+    int start = 0;
+    int count = 0;
+    for (const Command* command : commands) {
+        const uint32_t material = command->getMaterialID();
+        if (material == 0 || material != lastMaterialID) {
+            if (count > 0) {
+                drawIndexed(renderer, start, count);
+                start += count;
+                count = 0;
+            }
+            lastMaterialID = material;
+            command->useMaterial();
+        }
+        count += static_cast<int>(indexCount(command));
+    }
+    if (count > 0) {
+        drawIndexed(renderer, start, count);
+    }
+}
+
+}  // namespace
+
+// ---- render queues ------------------------------------------------------------------------
 
 void RenderQueue::push_back(RenderCommand* command)
 {
-    float z = command->getGlobalOrder();
+    const float z = command->getGlobalOrder();
     if (z < 0) {
         _commands[GLOBALZ_NEG].push_back(command);
     } else if (z > 0) {
@@ -33,16 +165,30 @@ ssize_t RenderQueue::size() const
     return count;
 }
 
+RenderCommand* RenderQueue::operator[](ssize_t index) const
+{
+    if (index < 0) {
+        return nullptr;
+    }
+    for (const auto& group : _commands) {
+        const auto size = static_cast<ssize_t>(group.size());
+        if (index < size) {
+            return group[static_cast<size_t>(index)];
+        }
+        index -= size;
+    }
+    return nullptr;
+}
+
 void RenderQueue::sort()
 {
     auto byGlobalOrder = [](const RenderCommand* a, const RenderCommand* b) {
         return a->getGlobalOrder() < b->getGlobalOrder();
     };
-    // Stable, so commands of equal order keep the order of the visit.
-    std::stable_sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), byGlobalOrder);
-    std::stable_sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), byGlobalOrder);
-    std::stable_sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
-                     [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
+    stableSort(_commands[GLOBALZ_NEG], _sortScratch, byGlobalOrder);
+    stableSort(_commands[GLOBALZ_POS], _sortScratch, byGlobalOrder);
+    stableSort(_commands[TRANSPARENT_3D], _sortScratch,
+               [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
 }
 
 void RenderQueue::clear()
@@ -52,16 +198,47 @@ void RenderQueue::clear()
     }
 }
 
-// ---- renderer -------------------------------------------------------------------------
+void RenderQueue::saveRenderState()
+{
+    _isDepthEnabled = GX_GL_CHECK(glIsEnabled(GL_DEPTH_TEST)) == GL_TRUE;
+    _isCullEnabled = GX_GL_CHECK(glIsEnabled(GL_CULL_FACE)) == GL_TRUE;
+    GLboolean depthWrite = GL_FALSE;
+    GX_GL_CHECK(glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite));
+    _isDepthWrite = depthWrite == GL_TRUE;
+}
+
+void RenderQueue::restoreRenderState()
+{
+    RenderState::StateBlock* defaults = defaultState();
+    setCapability(GL_CULL_FACE, _isCullEnabled);
+    setCapability(GL_DEPTH_TEST, _isDepthEnabled);
+    GX_GL_CHECK(glDepthMask(_isDepthWrite ? GL_TRUE : GL_FALSE));
+    if (defaults != nullptr) {
+        defaults->setCullFace(_isCullEnabled);
+        defaults->setDepthTest(_isDepthEnabled);
+        defaults->setDepthWrite(_isDepthWrite);
+    }
+}
+
+// ---- construction and buffers ---------------------------------------------------------------
 
 Renderer::Renderer()
+    : _verts(VERTEX_CAPACITY),
+      _indices(INDEX_CAPACITY, 0),
+      _quadVerts(VERTEX_CAPACITY),
+      _groupCommandManager(new GroupCommandManager(this))
 {
-    _commandGroupStack.push(DEFAULT_RENDER_QUEUE);
+    _commandGroupStack.reserve(16);
+    _commandGroupStack.push_back(DEFAULT_RENDER_QUEUE);
     _renderGroups.emplace_back();
+    _batchedCommands.reserve(64);
+    _batchQuadCommands.reserve(64);
 }
 
 Renderer::~Renderer()
 {
+    _renderGroups.clear();
+    _groupCommandManager->release();
     if (_glViewAssigned) {
         GX_GL_CHECK(glDeleteBuffers(2, _buffersVBO));
         GX_GL_CHECK(glDeleteBuffers(2, _quadbuffersVBO));
@@ -98,29 +275,41 @@ void Renderer::setupBuffer()
 
 void Renderer::mapBuffers()
 {
-    // One batch vertex: position (3 floats), colour (4 bytes), texture coordinate (2 floats).
-    const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(VERTEX_CAPACITY) * 24;
-    const GLsizeiptr indexBytes = static_cast<GLsizeiptr>(INDEX_CAPACITY) * sizeof(uint16_t);
-    const std::vector<uint16_t> noIndices(INDEX_CAPACITY, 0);
-    const std::vector<unsigned char> noVertices(static_cast<size_t>(vertexBytes), 0);
+    GL::bindVAO(0);
+    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * VERTEX_CAPACITY);
+    const auto indexBytes = static_cast<GLsizeiptr>(sizeof(uint16_t) * INDEX_CAPACITY);
 
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
-    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts.data(), GL_DYNAMIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
-    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, noVertices.data(), GL_DYNAMIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts.data(), GL_DYNAMIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
 
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
-    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, noIndices.data(), GL_STATIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _indices.data(), GL_STATIC_DRAW));
     // The quad pattern never changes: it goes up once, here.
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
     GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }
 
+void Renderer::setupVertexLayout()
+{
+    GL::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
+    GX_GL_CHECK(glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices))));
+    GX_GL_CHECK(glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                      reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors))));
+    GX_GL_CHECK(glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords))));
+}
+
+// ---- queueing -----------------------------------------------------------------------------------
+
 void Renderer::addCommand(RenderCommand* command)
 {
-    addCommand(command, _commandGroupStack.top());
+    addCommand(command, _commandGroupStack.back());
 }
 
 void Renderer::addCommand(RenderCommand* command, int renderQueue)
@@ -128,19 +317,24 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue)
     GX_ASSERT(!_isRendering, "addCommand while rendering: queue commands during the visit");
     GX_ASSERT(command != nullptr && command->getType() != RenderCommand::Type::UNKNOWN_COMMAND,
               "addCommand needs a command of a known kind");
+    GX_ASSERT(renderQueue >= 0 && static_cast<size_t>(renderQueue) < _renderGroups.size(),
+              "addCommand to a render queue that does not exist: take ids from a GroupCommand");
     _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
 }
 
 void Renderer::pushGroup(int renderQueueID)
 {
     GX_ASSERT(!_isRendering, "pushGroup while rendering");
-    _commandGroupStack.push(renderQueueID);
+    _commandGroupStack.push_back(renderQueueID);
 }
 
 void Renderer::popGroup()
 {
     GX_ASSERT(!_isRendering, "popGroup while rendering");
-    _commandGroupStack.pop();
+    GX_ASSERT(_commandGroupStack.size() > 1, "popGroup without a pushGroup: the main queue stays");
+    if (_commandGroupStack.size() > 1) {
+        _commandGroupStack.pop_back();
+    }
 }
 
 int Renderer::createRenderQueue()
@@ -149,26 +343,7 @@ int Renderer::createRenderQueue()
     return static_cast<int>(_renderGroups.size()) - 1;
 }
 
-void Renderer::processRenderCommand(RenderCommand* command)
-{
-    switch (command->getType()) {
-    case RenderCommand::Type::CUSTOM_COMMAND:
-        static_cast<CustomCommand*>(command)->execute();
-        break;
-    default:
-        // Batched geometry, atlases and groups are drawn by their own paths.
-        break;
-    }
-}
-
-void Renderer::visitRenderQueue(RenderQueue& queue)
-{
-    for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group) {
-        for (RenderCommand* command : queue.getSubQueue(static_cast<RenderQueue::QUEUE_GROUP>(group))) {
-            processRenderCommand(command);
-        }
-    }
-}
+// ---- a frame ------------------------------------------------------------------------------------
 
 void Renderer::render()
 {
@@ -188,7 +363,241 @@ void Renderer::clean()
     for (auto& queue : _renderGroups) {
         queue.clear();
     }
+    _batchedCommands.clear();
+    _batchQuadCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _numberQuads = 0;
+    _lastMaterialID = 0;
 }
+
+void Renderer::visitRenderQueue(RenderQueue& queue)
+{
+    struct GroupState {
+        RenderQueue::QUEUE_GROUP group;
+        bool depth;  // test and writes
+        bool depthWrite;
+        bool blend;
+        bool cull;
+    };
+    const bool depth2D = _isDepthTestFor2D;
+    const GroupState groups[] = {
+        {RenderQueue::GLOBALZ_NEG, depth2D, depth2D, true, false},
+        {RenderQueue::OPAQUE_3D, true, true, false, true},
+        {RenderQueue::TRANSPARENT_3D, true, false, true, true},
+        {RenderQueue::GLOBALZ_ZERO, depth2D, depth2D, true, false},
+        {RenderQueue::GLOBALZ_POS, depth2D, depth2D, true, false},
+    };
+
+    queue.saveRenderState();
+    for (const GroupState& state : groups) {
+        std::vector<RenderCommand*>& commands = queue.getSubQueue(state.group);
+        if (commands.empty()) {
+            continue;
+        }
+        setCapability(GL_DEPTH_TEST, state.depth);
+        GX_GL_CHECK(glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE));
+        setCapability(GL_BLEND, state.blend);
+        setCapability(GL_CULL_FACE, state.cull);
+        // Blending was switched behind the blend cache's back: without this a
+        // command asking for (ONE, ZERO) after one that had it would be
+        // skipped by the cache and drawn blended.
+        GL::blendInvalidateCache();
+        if (RenderState::StateBlock* defaults = defaultState()) {
+            defaults->setDepthTest(state.depth);
+            defaults->setDepthWrite(state.depthWrite);
+            defaults->setBlend(state.blend);
+            defaults->setCullFace(state.cull);
+        }
+        for (RenderCommand* command : commands) {
+            processRenderCommand(command);
+        }
+        flush();
+    }
+    queue.restoreRenderState();
+}
+
+void Renderer::processRenderCommand(RenderCommand* command)
+{
+    switch (command->getType()) {
+    case RenderCommand::Type::TRIANGLES_COMMAND:
+        processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+        break;
+    case RenderCommand::Type::QUAD_COMMAND:
+        processQuadCommand(static_cast<QuadCommand*>(command));
+        break;
+    case RenderCommand::Type::CUSTOM_COMMAND:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::GROUP_COMMAND: {
+        flush();
+        const int queue = static_cast<GroupCommand*>(command)->getRenderQueueID();
+        visitRenderQueue(_renderGroups[static_cast<size_t>(queue)]);
+        break;
+    }
+    default:
+        // Mesh and primitive commands come with the mesh path.
+        break;
+    }
+}
+
+bool Renderer::fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices)
+{
+    if (vertices >= 0 && indices >= 0 && vertices <= VERTEX_CAPACITY && indices <= INDEX_CAPACITY) {
+        return true;
+    }
+    if (command != _lastRefused) {
+        _lastRefused = command;
+        log("Renderer: a command of %zd vertices and %zd indices does not fit a batch of %d and %d: not drawn",
+            vertices, indices, VERTEX_CAPACITY, INDEX_CAPACITY);
+    }
+    return false;
+}
+
+void Renderer::processQuadCommand(QuadCommand* command)
+{
+    flushTriangles();
+    const ssize_t quads = command->getQuadCount();
+    if (!fitsOneBatch(command, quads * 4, quads * 6)) {
+        return;
+    }
+    if (command->isSkipBatching()) {
+        drawBatchedQuads();
+    } else if ((_numberQuads + quads) * 4 > VERTEX_CAPACITY) {
+        drawBatchedQuads();
+    }
+    fillQuads(command);
+    if (command->isSkipBatching()) {
+        drawBatchedQuads();
+    }
+}
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command)
+{
+    flushQuads();
+    const ssize_t vertices = command->getVertexCount();
+    const ssize_t indices = command->getIndexCount();
+    if (!fitsOneBatch(command, vertices, indices)) {
+        return;
+    }
+    if (command->isSkipBatching() || _filledVertex + vertices > VERTEX_CAPACITY ||
+        _filledIndex + indices > INDEX_CAPACITY) {
+        drawBatchedTriangles();
+    }
+    fillVerticesAndIndices(command);
+    if (command->isSkipBatching()) {
+        drawBatchedTriangles();
+    }
+}
+
+// ---- filling the batches ---------------------------------------------------------------------
+
+void Renderer::fillQuads(const QuadCommand* command)
+{
+    _batchQuadCommands.push_back(const_cast<QuadCommand*>(command));
+    const ssize_t count = command->getQuadCount() * 4;
+    V3F_C4B_T2F* to = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
+    if (count > 0) {
+        std::memcpy(static_cast<void*>(to), command->getQuads(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+        transformPositions(command->getModelView(), to, count);
+    }
+    _numberQuads += static_cast<int>(command->getQuadCount());
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
+{
+    _batchedCommands.push_back(const_cast<TrianglesCommand*>(command));
+    const ssize_t vertices = command->getVertexCount();
+    const ssize_t indices = command->getIndexCount();
+    V3F_C4B_T2F* to = &_verts[static_cast<size_t>(_filledVertex)];
+    if (vertices > 0) {
+        std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertices));
+        transformPositions(command->getModelView(), to, vertices);
+    }
+    const auto offset = static_cast<uint16_t>(_filledVertex);
+    const unsigned short* from = command->getIndices();
+    uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
+    for (ssize_t i = 0; i < indices; ++i) {
+        out[i] = static_cast<uint16_t>(from[i] + offset);
+    }
+    _filledVertex += static_cast<int>(vertices);
+    _filledIndex += static_cast<int>(indices);
+}
+
+// ---- drawing the batches -------------------------------------------------------------------
+
+void Renderer::drawBatchedTriangles()
+{
+    if (_filledVertex > 0 && _filledIndex > 0 && !_batchedCommands.empty()) {
+        GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
+        GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
+                                 _verts.data(), GL_DYNAMIC_DRAW));
+        setupVertexLayout();
+        GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
+        GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex),
+                                 _indices.data(), GL_STATIC_DRAW));
+
+        drawInRuns(this, _batchedCommands, _lastMaterialID,
+                   [](const TrianglesCommand* command) { return command->getIndexCount(); });
+        GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+        GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    }
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::drawBatchedQuads()
+{
+    if (_numberQuads > 0 && !_batchQuadCommands.empty()) {
+        GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
+        GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER,
+                                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * 4 * _numberQuads),
+                                 _quadVerts.data(), GL_DYNAMIC_DRAW));
+        setupVertexLayout();
+        // The quad index pattern went up once: quad k of the batch always
+        // uses indices 6k to 6k+5.
+        GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
+
+        drawInRuns(this, _batchQuadCommands, _lastMaterialID,
+                   [](const QuadCommand* command) { return command->getQuadCount() * 6; });
+        GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+        GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    }
+    _batchQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+// ---- flushes ------------------------------------------------------------------------------------
+
+void Renderer::flush()
+{
+    flushQuads();
+    flushTriangles();
+}
+
+void Renderer::flushQuads()
+{
+    if (_numberQuads > 0 || !_batchQuadCommands.empty()) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+}
+
+void Renderer::flushTriangles()
+{
+    if (_filledIndex > 0 || _filledVertex > 0 || !_batchedCommands.empty()) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+}
+
+// ---- clearing and depth ---------------------------------------------------------------------------
 
 void Renderer::clear()
 {
@@ -199,20 +608,60 @@ void Renderer::clear()
     GX_GL_CHECK(glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a));
     GX_GL_CHECK(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     GX_GL_CHECK(glDepthMask(GL_FALSE));
+    if (RenderState::StateBlock* defaults = defaultState()) {
+        defaults->setDepthWrite(false);
+    }
 }
 
 void Renderer::setDepthTest(bool enable)
 {
     if (_glViewAssigned) {
+        RenderState::StateBlock* defaults = defaultState();
         if (enable) {
             GX_GL_CHECK(glClearDepth(1.0f));
             GX_GL_CHECK(glEnable(GL_DEPTH_TEST));
             GX_GL_CHECK(glDepthFunc(GL_LEQUAL));
+            if (defaults != nullptr) {
+                defaults->setDepthTest(true);
+                defaults->setDepthFunction(RenderState::DEPTH_LEQUAL);
+            }
         } else {
             GX_GL_CHECK(glDisable(GL_DEPTH_TEST));
+            if (defaults != nullptr) {
+                defaults->setDepthTest(false);
+            }
         }
     }
     _isDepthTestFor2D = enable;
+}
+
+// ---- the visibility test --------------------------------------------------------------------------
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    Camera* camera = Camera::getVisitingCamera();
+    if (scene == nullptr || camera == nullptr || camera != scene->getDefaultCamera()) {
+        return true;
+    }
+    Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
+
+    const float hx = size.width / 2;
+    const float hy = size.height / 2;
+    Vec3 centre;
+    transform.transformVector(hx, hy, 0.0f, 1.0f, &centre);
+    const Vec2 onScreen = camera->projectGL(centre);
+
+    // The half extents of the transformed rectangle along x and y.
+    const float* m = transform.m;
+    const float ex = std::max(std::fabs(m[0] * hx - m[4] * hy), std::fabs(m[0] * hx + m[4] * hy));
+    const float ey = std::max(std::fabs(m[1] * hx - m[5] * hy), std::fabs(m[1] * hx + m[5] * hy));
+    visible.origin.x -= ex;
+    visible.origin.y -= ey;
+    visible.size.width += 2 * ex;
+    visible.size.height += 2 * ey;
+    return visible.containsPoint(onScreen);
 }
 
 }  // namespace gx

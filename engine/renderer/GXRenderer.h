@@ -3,9 +3,23 @@
 // calls. Commands go into render queues (one per group command, queue 0 by
 // default), each split into five groups drawn in order: negative global z,
 // opaque 3D, transparent 3D, zero z, positive z.
+//
+// render() sorts every queue, draws queue 0 and forgets every command. Quad
+// and triangles commands are copied into one of two CPU batches (transformed
+// by their model-view matrix on the way) and drawn with one glDrawElements per
+// run of equal non-zero material ids, all from one buffer upload per batch.
+// Custom, batch and group commands first draw what is batched, then run in
+// place; a group command draws its own queue there. Draw order follows queue
+// order across kinds.
+//
+// A command bigger than a whole batch (more than QUAD_CAPACITY quads, or more
+// than VERTEX_CAPACITY vertices or INDEX_CAPACITY indices) is refused with one
+// log line and not drawn.
+//
+// Queue storage and both batches live as long as the renderer, so a steady
+// frame allocates nothing. Main (GL) thread only.
 
 #include <cstdint>
-#include <stack>
 #include <vector>
 
 #include "renderer/GXRenderCommand.h"
@@ -14,21 +28,40 @@
 
 namespace gx {
 
+class Size;
+
 class RenderQueue {
 public:
     enum QUEUE_GROUP { GLOBALZ_NEG = 0, OPAQUE_3D = 1, TRANSPARENT_3D = 2, GLOBALZ_ZERO = 3, GLOBALZ_POS = 4,
                        QUEUE_COUNT = 5 };
 
+    // Negative and positive global orders go to their groups; 0 (and NaN,
+    // which is neither below nor above) to the zero group, or to a 3D group
+    // when the command is 3D.
     void push_back(RenderCommand* command);
     ssize_t size() const;
-    // Negative and positive groups by global order, transparent 3D back to front.
+    // The five groups as one sequence in drawing order; null past the end.
+    RenderCommand* operator[](ssize_t index) const;
+    // Negative and positive groups by global order, transparent 3D back to
+    // front; equal keys keep the order of the visit. The others stay as queued.
     void sort();
     std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
     ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
+    // Empties the groups and keeps their storage.
     void clear();
+
+    // The GL flags the groups change, read before the queue is drawn and put
+    // back (also into the default render-state block) afterwards.
+    void saveRenderState();
+    void restoreRenderState();
 
 private:
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    // Room for the stable sort, kept between frames.
+    std::vector<RenderCommand*> _sortScratch;
+    bool _isCullEnabled = false;
+    bool _isDepthEnabled = false;
+    bool _isDepthWrite = false;
 };
 
 class Renderer {
@@ -39,6 +72,10 @@ public:
     static constexpr int VERTEX_CAPACITY = 65536;
     static constexpr int INDEX_CAPACITY = 98304;
     static constexpr int QUAD_CAPACITY = VERTEX_CAPACITY / 4;
+
+    // Points the position, colour and texture-coordinate attributes at
+    // V3F_C4B_T2F vertices in the bound GL_ARRAY_BUFFER and enables just those.
+    static void setupVertexLayout();
 
     Renderer();
     ~Renderer();
@@ -60,14 +97,28 @@ public:
     void pushGroup(int renderQueueID);
     void popGroup();
     int createRenderQueue();
+    size_t getRenderQueueCount() const { return _renderGroups.size(); }
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
     // Draws every queued command, then forgets them all.
     void render();
+    // Forgets every queued and batched command without drawing.
     void clean();
+    // Clears colour and depth of the bound frame buffer.
     void clear();
+
+    // Draw what the batches hold now, if anything.
+    void drawBatchedQuads();
+    void drawBatchedTriangles();
+
+    // Whether a node of this size under this transform can be seen by the
+    // running scene's default camera; true whenever another camera (or none)
+    // is visiting.
+    bool checkVisibility(const Mat4& transform, const Size& size);
 
     void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }
     const Color4F& getClearColor() const { return _clearColor; }
+    // Whether the 2D groups draw with depth test and depth writes.
     void setDepthTest(bool enable);
     bool getDepthTest() const { return _isDepthTestFor2D; }
 
@@ -76,31 +127,55 @@ public:
         _drawnBatches = 0;
         _drawnVertices = 0;
     }
+    // Draw calls, and vertices drawn (the index count for indexed draws).
     uint64_t getDrawnBatches() const { return _drawnBatches; }
     uint64_t getDrawnVertices() const { return _drawnVertices; }
     void addDrawnBatches(uint64_t number) { _drawnBatches += number; }
     void addDrawnVertices(uint64_t number) { _drawnVertices += number; }
 
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+    GX_DISALLOW_COPY_AND_ASSIGN(Renderer)
 
 private:
     void setupBuffer();
     void mapBuffers();
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
+    void processQuadCommand(QuadCommand* command);
+    void processTrianglesCommand(TrianglesCommand* command);
+    void fillQuads(const QuadCommand* command);
+    void fillVerticesAndIndices(const TrianglesCommand* command);
+    bool fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices);
+    // Draw what is batched and forget the material, before anything that may
+    // change GL state behind the batch's back.
+    void flush();
+    void flushQuads();
+    void flushTriangles();
 
     Color4F _clearColor = Color4F::BLACK;
-    std::stack<int> _commandGroupStack;
+    std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
+
+    uint32_t _lastMaterialID = 0;
+    std::vector<TrianglesCommand*> _batchedCommands;
+    std::vector<QuadCommand*> _batchQuadCommands;
+    std::vector<V3F_C4B_T2F> _verts;
+    std::vector<uint16_t> _indices;
+    int _filledVertex = 0;
+    int _filledIndex = 0;
+    std::vector<V3F_C4B_T2F> _quadVerts;
     std::vector<uint16_t> _quadIndices;
+    int _numberQuads = 0;
     unsigned int _buffersVBO[2] = {0, 0};
     unsigned int _quadbuffersVBO[2] = {0, 0};
+    // The one command refused as too big, so it is named once, not every frame.
+    const RenderCommand* _lastRefused = nullptr;
+
     bool _glViewAssigned = false;
     bool _isRendering = false;
     bool _isDepthTestFor2D = false;
     uint64_t _drawnBatches = 0;
     uint64_t _drawnVertices = 0;
+    GroupCommandManager* _groupCommandManager;  // owned (one reference)
 };
 
 }  // namespace gx

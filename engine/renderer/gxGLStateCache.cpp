@@ -101,6 +101,12 @@ void blendResetToCache()
     }
 }
 
+void blendInvalidateCache()
+{
+    s_blendingSource = -1;
+    s_blendingDest = -1;
+}
+
 void bindTexture2D(GLuint textureId)
 {
     bindTexture2DN(0, textureId);

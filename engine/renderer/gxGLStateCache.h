@@ -33,6 +33,9 @@ void blendFunc(GLenum sfactor, GLenum dfactor);
 // Sends the cached pair again (with the additive equation), for code that
 // changed blending behind the cache's back.
 void blendResetToCache();
+// Forgets the cached pair, for code that switched GL_BLEND on or off with a
+// direct call: the next blendFunc reaches GL whatever it asks for.
+void blendInvalidateCache();
 
 // Unit 0.
 void bindTexture2D(GLuint textureId);

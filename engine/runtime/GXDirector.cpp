@@ -12,6 +12,7 @@
 #include "platform/GXGLView.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgramCache.h"
+#include "renderer/GXGLProgramStateCache.h"
 #include "renderer/GXRenderState.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXVec3.h"
@@ -460,6 +461,7 @@ void Director::reset()
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
     GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
     AsyncTaskPool::destoryInstance();
     UserDefault::destroyInstance();

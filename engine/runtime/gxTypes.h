@@ -1,7 +1,7 @@
 #pragma once
 // Small value types shared by the whole engine: colours as bytes or floats, the
-// blend-function pair, the system-font text description, and two shared
-// constants.
+// blend-function pair, the textured vertex and quad, the system-font text
+// description, and two shared constants.
 //
 // Converting a float channel to a byte multiplies by 255 and truncates, keeping
 // the low 8 bits: no rounding and no clamping (2.0 becomes 254, -0.5 becomes
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "renderer/GXGeometry.h"
+#include "renderer/GXVec3.h"
 
 namespace gx {
 
@@ -124,6 +125,30 @@ struct BlendFunc {
     static const BlendFunc ALPHA_NON_PREMULTIPLIED;
     // SRC_ALPHA, ONE: light adds up.
     static const BlendFunc ADDITIVE;
+};
+
+// A texture coordinate.
+struct Tex2F {
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// The vertex that sprites, labels and atlases hand the renderer: 24 bytes,
+// position at byte 0, colour at 12, texture coordinate at 16. The renderer
+// and the atlases feed GL with exactly this layout.
+struct V3F_C4B_T2F {
+    Vec3 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
+// Four corners of a textured rectangle, in the order top-left, bottom-left,
+// top-right, bottom-right (96 bytes).
+struct V3F_C4B_T2F_Quad {
+    V3F_C4B_T2F tl;
+    V3F_C4B_T2F bl;
+    V3F_C4B_T2F tr;
+    V3F_C4B_T2F br;
 };
 
 // Where text sits across and down its box.

@@ -1,0 +1,444 @@
+// The renderer on Mesa: the order commands are drawn in, how quads and
+// triangles are merged into draw calls (counted by the renderer and by a log
+// of the GL calls themselves), where batches are flushed, and the pixels that
+// come out.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GLCallLog.h"
+#include "GLStateFixture.h"
+#include "renderer/GXGLProgram.h"
+#include "renderer/GXGLProgramCache.h"
+#include "renderer/GXGLProgramState.h"
+#include "renderer/GXRenderCommand.h"
+#include "renderer/GXRenderer.h"
+#include "renderer/GXTexture2D.h"
+#include "renderer/GXVec4.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXCamera.h"
+#include "support/AllocationCounter.h"
+#include "support/Owned.h"
+
+namespace {
+
+using gltest::GLCall;
+using gltest::GLCallLog;
+using gx::BlendFunc;
+using gx::GLProgramState;
+using gx::Mat4;
+using gx::QuadCommand;
+using gx::Renderer;
+using gx::Texture2D;
+using gx::TrianglesCommand;
+using gx::V3F_C4B_T2F;
+using gx::V3F_C4B_T2F_Quad;
+using testsupport::Owned;
+
+using Pixel = std::vector<unsigned char>;
+
+// A 64 x 64 window whose projection is the identity, so quad corners are
+// given in clip space (-1 .. 1) and drawn with the program that takes
+// positions as the batch transformed them.
+class RendererFixture : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        gx::Director* director = gx::Director::getInstance();
+        director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        _renderer = director->getRenderer();
+        ASSERT_TRUE(_renderer->isGLViewAssigned());
+        _state = GLProgramState::getOrCreateWithGLProgramName(gx::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        ASSERT_NE(_state, nullptr);
+        glViewport(0, 0, 64, 64);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        _renderer->clearDrawStats();
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : _textures) {
+            texture->release();
+        }
+        GLStateFixture::TearDown();
+    }
+
+    // A 1 x 1 texture of one colour.
+    Texture2D* solid(unsigned char r, unsigned char g, unsigned char b)
+    {
+        const unsigned char pixel[4] = {r, g, b, 255};
+        auto* texture = new Texture2D();
+        _textures.emplace_back(texture);
+        EXPECT_TRUE(texture->initWithData(pixel, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, gx::Size()));
+        return texture;
+    }
+
+    // The rectangle x0..x1, y0..y1 in clip space, white, the whole texture.
+    static V3F_C4B_T2F_Quad quad(float x0, float y0, float x1, float y1)
+    {
+        const gx::Color4B white(255, 255, 255, 255);
+        V3F_C4B_T2F_Quad q;
+        q.tl = {gx::Vec3(x0, y1, 0), white, {0, 0}};
+        q.bl = {gx::Vec3(x0, y0, 0), white, {0, 1}};
+        q.tr = {gx::Vec3(x1, y1, 0), white, {1, 0}};
+        q.br = {gx::Vec3(x1, y0, 0), white, {1, 1}};
+        return q;
+    }
+
+    void queueQuads(QuadCommand& command, Texture2D* texture, V3F_C4B_T2F_Quad* quads, ssize_t count,
+                    GLProgramState* state = nullptr, float order = 0)
+    {
+        command.init(order, texture->getName(), state != nullptr ? state : _state, BlendFunc::DISABLE, quads, count,
+                     Mat4::IDENTITY);
+        _renderer->addCommand(&command);
+    }
+
+    static Pixel pixelAt(int x, int y)
+    {
+        Pixel pixel(4);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    }
+
+    Renderer* _renderer = nullptr;
+    GLProgramState* _state = nullptr;
+    std::vector<Texture2D*> _textures;  // released by the teardown
+};
+
+using RendererDraws = RendererFixture;
+
+// ---- order ------------------------------------------------------------------------------------
+
+TEST_F(RendererDraws, GroupsAreDrawnInOrderAndSortedWithinThemselves)
+{
+    std::string drawn;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    gx::CustomCommand commands[8];
+    struct Case {
+        char name;
+        float order;
+        float z;  // 0: a 2D command; else a transparent 3D one at that distance
+    };
+    // Queued in this order.
+    const Case cases[] = {{'a', 3, 0},  {'b', -1, 0}, {'c', 0, 0}, {'d', 2, 0},
+                          {'e', nan, 0}, {'f', 0, 1},  {'g', 0, 5}, {'h', 0, 3}};
+    Owned<gx::Camera> camera(new gx::Camera());  // at the origin, looking down -z
+    gx::Camera::_visitingCamera = camera;
+    for (size_t i = 0; i < 8; ++i) {
+        const Case& c = cases[i];
+        Mat4 away;
+        Mat4::createTranslation(0, 0, -c.z, &away);
+        commands[i].init(c.order, away, c.z != 0 ? static_cast<uint32_t>(gx::FLAGS_RENDER_AS_3D) : 0u);
+        commands[i].func = [&drawn, name = c.name] { drawn += name; };
+        _renderer->addCommand(&commands[i]);
+    }
+    gx::CustomCommand opaque;
+    opaque.init(0, Mat4::IDENTITY, gx::FLAGS_RENDER_AS_3D);
+    opaque.setTransparent(false);
+    opaque.func = [&drawn] { drawn += 'o'; };
+    _renderer->addCommand(&opaque);
+    gx::Camera::_visitingCamera = nullptr;
+
+    _renderer->render();
+    // Negative, opaque 3D, transparent 3D far to near, zero (NaN among them,
+    // in queue order), positive by order.
+    EXPECT_EQ(drawn, "boghfceda");
+
+    drawn.clear();
+    _renderer->render();  // nothing survives a frame
+    EXPECT_EQ(drawn, "");
+}
+
+// ---- batching ---------------------------------------------------------------------------------
+
+TEST_F(RendererDraws, QuadsOfOneMaterialShareOneDrawAndOneUpload)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* blue = solid(0, 0, 255);
+    V3F_C4B_T2F_Quad quads[11];
+    for (int i = 0; i < 11; ++i) {
+        quads[i] = quad(-1, -1, 1, 1);
+    }
+    QuadCommand commands[11];
+
+    {
+        GLCallLog log;
+        for (int i = 0; i < 10; ++i) {
+            queueQuads(commands[i], red, &quads[i], 1);
+        }
+        _renderer->render();
+        ASSERT_EQ(log.draws().size(), 1u);
+        EXPECT_EQ(log.draws()[0].count, 60);
+        EXPECT_EQ(log.draws()[0].offset, 0);
+        EXPECT_EQ(log.draws()[0].bufferBound, _renderer->getQuadBuffers()[1]);
+        ASSERT_EQ(log.vertexUploads().size(), 1u);
+        EXPECT_EQ(log.vertexUploads()[0].count, 10 * 96);
+        EXPECT_EQ(_renderer->getDrawnBatches(), 1u);
+        EXPECT_EQ(_renderer->getDrawnVertices(), 60u);
+    }
+
+    // Another material in the middle: before, itself, after; still one upload.
+    _renderer->clearDrawStats();
+    GLCallLog log;
+    for (int i = 0; i < 11; ++i) {
+        queueQuads(commands[i], i == 5 ? blue : red, &quads[i], 1);
+    }
+    _renderer->render();
+    std::vector<int64_t> counts;
+    std::vector<int64_t> offsets;
+    for (const GLCall& draw : log.draws()) {
+        counts.push_back(draw.count);
+        offsets.push_back(draw.offset);
+    }
+    EXPECT_EQ(counts, (std::vector<int64_t>{30, 6, 30}));
+    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 60, 72}));  // bytes into the quad index pattern
+    EXPECT_EQ(log.vertexUploads().size(), 1u);
+    EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
+    EXPECT_EQ(_renderer->getDrawnVertices(), 66u);
+}
+
+TEST_F(RendererDraws, AStateHoldingUniformValuesIsDrawnOnItsOwnWithItsValues)
+{
+    // The built-in program has no uniforms of its own; this one has a tint.
+    const char* const vertex =
+        "attribute vec4 a_position;\nattribute vec4 a_color;\nvarying vec4 v_color;\n"
+        "void main() { gl_Position = GX_PMatrix * a_position; v_color = a_color; }\n";
+    const char* const fragment =
+        "uniform vec4 u_tint;\nvarying vec4 v_color;\nvoid main() { gl_FragColor = v_color * u_tint; }\n";
+    gx::GLProgram* program = gx::GLProgram::createWithByteArrays(vertex, fragment);
+    ASSERT_NE(program, nullptr);
+    GLProgramState* tinted = GLProgramState::create(program);
+    ASSERT_NE(tinted, nullptr);
+    tinted->setUniformVec4("u_tint", gx::Vec4(0, 1, 0, 1));
+    EXPECT_GT(tinted->getUniformCount(), 0);
+
+    Texture2D* red = solid(255, 0, 0);
+    V3F_C4B_T2F_Quad quads[3] = {quad(-1, -1, 1, 1), quad(-1, -1, 0, 1), quad(0, -1, 1, 1)};
+    QuadCommand commands[3];
+    GLCallLog log;
+    queueQuads(commands[0], red, &quads[0], 1);
+    queueQuads(commands[1], red, &quads[1], 1, tinted);
+    queueQuads(commands[2], red, &quads[2], 1);
+    EXPECT_EQ(commands[1].getMaterialID(), 0u);
+    EXPECT_TRUE(commands[1].isSkipBatching());
+    EXPECT_NE(commands[0].getMaterialID(), 0u);
+    EXPECT_EQ(commands[0].getMaterialID(), commands[2].getMaterialID());
+    _renderer->render();
+    EXPECT_EQ(log.draws().size(), 3u);  // its neighbours share its texture and blend, yet not its draw
+    EXPECT_EQ(pixelAt(16, 32), (Pixel{0, 255, 0, 255}));  // white tinted green
+    EXPECT_EQ(pixelAt(48, 32), (Pixel{255, 0, 0, 255}));
+}
+
+TEST_F(RendererDraws, ABatchThatWouldOverflowIsDrawnAndTheNextStartsAtVertexZero)
+{
+    Texture2D* red = solid(255, 0, 0);
+    // Two triangles commands of 40,000 vertices each: 80,000 do not fit 65,536.
+    const int vertices = 40000;
+    std::vector<V3F_C4B_T2F> verts(vertices);
+    for (int i = 0; i < vertices; ++i) {
+        verts[static_cast<size_t>(i)].vertices = gx::Vec3(static_cast<float>(i % 3) * 0.1f - 1.0f, -1, 0);
+    }
+    std::vector<unsigned short> indices(static_cast<size_t>(vertices - 1) / 3 * 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<unsigned short>(i);
+    }
+    const TrianglesCommand::Triangles triangles{verts.data(), indices.data(), vertices,
+                                                static_cast<ssize_t>(indices.size())};
+    TrianglesCommand first;
+    TrianglesCommand second;
+    first.init(0, red->getName(), _state, BlendFunc::DISABLE, triangles, Mat4::IDENTITY);
+    second.init(0, red->getName(), _state, BlendFunc::DISABLE, triangles, Mat4::IDENTITY);
+    ASSERT_EQ(first.getMaterialID(), second.getMaterialID());
+    _renderer->addCommand(&first);
+    _renderer->addCommand(&second);
+
+    // The index buffer holds the second batch's indices after the frame:
+    // offset from vertex 0, not from 40,000.
+    std::vector<unsigned short> lastIndices(indices.size());
+    GLCallLog log;
+    _renderer->render();
+    ASSERT_EQ(log.draws().size(), 2u);
+    for (const GLCall& draw : log.draws()) {
+        EXPECT_EQ(draw.count, static_cast<int64_t>(indices.size()));
+        EXPECT_EQ(draw.offset, 0);
+    }
+    std::vector<int64_t> uploads;
+    for (const GLCall& upload : log.vertexUploads()) {
+        uploads.push_back(upload.count);
+    }
+    EXPECT_EQ(uploads, (std::vector<int64_t>{vertices * 24, vertices * 24}));
+    const GLuint indexBuffer = log.draws()[1].bufferBound;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lastIndices.size() * 2),
+                       lastIndices.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EXPECT_EQ(lastIndices, indices);
+}
+
+TEST_F(RendererDraws, ACommandLargerThanABatchIsRefusedWithOneLogLine)
+{
+    Texture2D* red = solid(255, 0, 0);
+    std::vector<V3F_C4B_T2F_Quad> quads(Renderer::QUAD_CAPACITY + 1, quad(-1, -1, 1, 1));
+    QuadCommand tooMany;
+    QuadCommand fine;
+    V3F_C4B_T2F_Quad one = quad(-1, -1, 0, 1);
+    GLCallLog log;
+    for (int frame = 0; frame < 2; ++frame) {
+        queueQuads(tooMany, red, quads.data(), static_cast<ssize_t>(quads.size()));
+        queueQuads(fine, red, &one, 1);
+        _renderer->render();
+    }
+    ASSERT_EQ(log.draws().size(), 2u);  // the small one, each frame
+    EXPECT_EQ(log.draws()[0].count, 6);
+    int refusals = 0;
+    for (const std::string& line : lines()) {
+        refusals += line.find("does not fit a batch") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(refusals, 1);
+    forgetLines();
+}
+
+TEST_F(RendererDraws, TrianglesAndQuadsFlushEachOtherToKeepQueueOrder)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    // A red quad over the whole window, then green triangles over the left
+    // half, then a red quad over the left quarter: each must be drawn over the
+    // one before.
+    V3F_C4B_T2F_Quad whole = quad(-1, -1, 1, 1);
+    V3F_C4B_T2F_Quad quarter = quad(-1, -1, -0.5f, 1);
+    V3F_C4B_T2F_Quad left = quad(-1, -1, 0, 1);
+    V3F_C4B_T2F corners[4] = {left.tl, left.bl, left.tr, left.br};
+    unsigned short indices[6] = {0, 1, 2, 3, 2, 1};
+    QuadCommand first;
+    TrianglesCommand middle;
+    QuadCommand last;
+    queueQuads(first, red, &whole, 1);
+    middle.init(0, green->getName(), _state, BlendFunc::DISABLE, {corners, indices, 4, 6}, Mat4::IDENTITY);
+    _renderer->addCommand(&middle);
+    queueQuads(last, red, &quarter, 1);
+    _renderer->render();
+    EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
+    EXPECT_EQ(pixelAt(8, 32), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(24, 32), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (Pixel{255, 0, 0, 255}));
+}
+
+// ---- pixels -----------------------------------------------------------------------------------
+
+TEST_F(RendererDraws, TwoTexturedQuadsShowTheirOwnTexturesTintedAndMoved)
+{
+    Texture2D* red = solid(255, 0, 0);
+    // 2 x 1: white on the left, blue on the right, sampled exactly.
+    const unsigned char pixels[8] = {255, 255, 255, 255, 0, 0, 255, 255};
+    Texture2D* twoTone = new Texture2D();
+    _textures.emplace_back(twoTone);
+    ASSERT_TRUE(twoTone->initWithData(pixels, 8, Texture2D::PixelFormat::RGBA8888, 2, 1, gx::Size()));
+    twoTone->setAliasTexParameters();
+
+    // The left quad is given at the right and moved left by its model view.
+    V3F_C4B_T2F_Quad left = quad(0, -1, 1, 1);
+    V3F_C4B_T2F_Quad right = quad(0, -1, 1, 1);
+    const gx::Color4B halfGreen(0, 128, 0, 255);
+    right.tl.colors = right.bl.colors = right.tr.colors = right.br.colors = halfGreen;
+    Mat4 toTheLeft;
+    Mat4::createTranslation(-1, 0, 0, &toTheLeft);
+    QuadCommand a;
+    QuadCommand b;
+    a.init(0, red->getName(), _state, BlendFunc::DISABLE, &left, 1, toTheLeft);
+    b.init(0, twoTone->getName(), _state, BlendFunc::DISABLE, &right, 1, Mat4::IDENTITY);
+    _renderer->addCommand(&a);
+    _renderer->addCommand(&b);
+    _renderer->render();
+
+    EXPECT_EQ(pixelAt(10, 32), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(40, 32), (Pixel{0, 128, 0, 255}));  // white times the tint
+    EXPECT_EQ(pixelAt(56, 32), (Pixel{0, 0, 0, 255}));    // blue times the tint
+    // The caller's quads are never changed by the transform.
+    EXPECT_EQ(left.tl.vertices.x, 0.0f);
+}
+
+TEST_F(RendererDraws, AGroupCommandDrawsItsQueueAtItsPlace)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Texture2D* blue = solid(0, 0, 255);
+    V3F_C4B_T2F_Quad whole = quad(-1, -1, 1, 1);
+    V3F_C4B_T2F_Quad inside = quad(-1, -1, 1, 1);
+    V3F_C4B_T2F_Quad rightHalf = quad(0, -1, 1, 1);
+    QuadCommand before;
+    QuadCommand grouped;
+    QuadCommand after;
+    gx::GroupCommand group;
+    group.init(0);
+
+    queueQuads(before, red, &whole, 1);
+    _renderer->addCommand(&group);
+    _renderer->pushGroup(group.getRenderQueueID());
+    queueQuads(grouped, green, &inside, 1);
+    _renderer->popGroup();
+    queueQuads(after, blue, &rightHalf, 1);
+    _renderer->render();
+
+    // Red first, covered by the group's green, then blue on the right only.
+    EXPECT_EQ(pixelAt(16, 32), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
+}
+
+// ---- steady frames ----------------------------------------------------------------------------
+
+TEST_F(RendererDraws, ASteadyFrameAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    Texture2D* textures[2] = {solid(255, 0, 0), solid(0, 0, 255)};
+    std::vector<V3F_C4B_T2F_Quad> quads(200, quad(-1, -1, 1, 1));
+    std::vector<QuadCommand> commands(200);
+    V3F_C4B_T2F corners[4] = {quads[0].tl, quads[0].bl, quads[0].tr, quads[0].br};
+    unsigned short indices[6] = {0, 1, 2, 3, 2, 1};
+    TrianglesCommand triangles;
+    gx::CustomCommand custom;
+    int customRuns = 0;
+    custom.func = [&customRuns] { ++customRuns; };
+    gx::GroupCommand group;
+
+    auto frame = [&] {
+        for (size_t i = 0; i < commands.size(); ++i) {
+            queueQuads(commands[i], textures[(i / 50) % 2], &quads[i], 1, nullptr, static_cast<float>(i % 3) - 1.0f);
+        }
+        triangles.init(0, textures[0]->getName(), _state, BlendFunc::DISABLE, {corners, indices, 4, 6},
+                       Mat4::IDENTITY);
+        _renderer->addCommand(&triangles);
+        custom.init(1);
+        _renderer->addCommand(&custom);
+        group.init(0);
+        _renderer->addCommand(&group);
+        _renderer->pushGroup(group.getRenderQueueID());
+        _renderer->addCommand(&custom);
+        _renderer->popGroup();
+        _renderer->render();
+    };
+    frame();  // the first frame may size the queues
+    // Mesa allocates inside every upload and draw: those reach the log only.
+    GLCallLog driverless(GLCallLog::PassOn::NO);
+    testsupport::AllocationCount count;
+    frame();
+    frame();
+    EXPECT_EQ(count.allocations(), 0u);
+    EXPECT_GT(driverless.draws().size(), 4u);
+    EXPECT_EQ(customRuns, 6);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// halvaron_assets: builds the game's asset archive and what is generated from
+// it. One program with one subcommand per product; the build runs it.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "halvaron_assets/AssetSet.h"
+#include "halvaron_assets/ChecksumList.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: halvaron_assets archive [--folder] OUTPUT SOURCE...\n"
+    "         builds the archive OUTPUT (with --folder: the same files under\n"
+    "         OUTPUT/Assets/) from the files in the SOURCE folders\n"
+    "       halvaron_assets checksum-list ARCHIVE OUTPUT\n"
+    "         writes the start-up checksum's file list and expected value for\n"
+    "         ARCHIVE as the C++ source OUTPUT\n";
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "halvaron_assets: %s\n", message.c_str());
+    return 1;
+}
+
+int usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+long long millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+int archive(const std::vector<std::string>& args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool folder = !args.empty() && args[0] == "--folder";
+    const size_t at = folder ? 1 : 0;
+    if (args.size() < at + 2) {
+        return usage();
+    }
+    const std::string& output = args[at];
+    size_t files = 0;
+    uint64_t size = 0;
+    std::string error;
+    if (!assets::buildAssets({args.begin() + at + 1, args.end()}, output, folder, files, size, error)) {
+        return fail(error);
+    }
+    std::printf("%s: %zu files, %llu bytes (%lld ms)\n", folder ? (output + "/Assets").c_str() : output.c_str(),
+                files, static_cast<unsigned long long>(size), millisecondsSince(start));
+    return 0;
+}
+
+int checksumList(const std::vector<std::string>& args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (args.size() != 2) {
+        return usage();
+    }
+    size_t count = 0;
+    uint32_t expected = 0;
+    std::string error;
+    if (!assets::writeChecksumList(args[0], args[1], count, expected, error)) {
+        return fail(error);
+    }
+    std::printf("%s: %zu files checked, expected value %08x (%lld ms)\n", args[1].c_str(), count, expected,
+                millisecondsSince(start));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        return usage();
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "archive") {
+        return archive(args);
+    }
+    if (command == "checksum-list") {
+        return checksumList(args);
+    }
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return usage();
+}
