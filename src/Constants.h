@@ -185,6 +185,7 @@ enum : uint64_t {
     kFlagPuzzle = 0x2000000,
     kFlagDark = 0x4000000,
     kFlagAdjacentToHome = 0x8000000,
+    kFlagOpenBlock = 0x20000000,  // a cell of an open 2 x 2 block of the overworld
     kFlagNumbers = 0xFFFFFFFF00000000,
 };
 // The bit of number n (1..32).

@@ -43,6 +43,8 @@ void removeWhere(std::vector<Edge>& edges, Drop drop)
 
 Edges::Edges(Maze& maze, GateSetter gateSetter) : maze(&maze), gateSetter(std::move(gateSetter)) {}
 
+std::map<StyleType, std::vector<StyleType>> Edges::stylesUsed;
+
 void Edges::clear()
 {
     fromStyles.clear();
@@ -242,6 +244,15 @@ void Edges::placeGates()
         const Edge& gate = gates[k];
         if (!maze->hasGate(gate.x, gate.y, gate.dir)) {
             gateSetter(gate.x, gate.y, gate.dir, gateNumbers[k]);
+            int bx = 0;
+            int by = 0;
+            addDir(gate.x, gate.y, gate.dir, bx, by);
+            std::vector<StyleType>& used = stylesUsed[maze->getDominantStyle(bx, by)];
+            for (StyleType style : fromStyles) {
+                if (std::find(used.begin(), used.end(), style) == used.end()) {
+                    used.push_back(style);
+                }
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 // lists are not reset between batches unless clear() is called.
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "Constants.h"
@@ -38,6 +39,9 @@ public:
 
     // Styles that no gate may border diagonally: lake, sea, waterfall.
     static const std::vector<StyleType> notStyle;
+    // For each priority style found beyond a placed gate, the from styles
+    // whose gates led into it. The overworld clears it before its gates.
+    static std::map<StyleType, std::vector<StyleType>> stylesUsed;
 
     Edges(Maze& maze, GateSetter gateSetter);
 

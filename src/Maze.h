@@ -265,7 +265,59 @@ public:
     // passage inside one section or on the way to a key cell, else 2.
     void gateSectionBorder(int x, int y, Dir dir, const std::vector<V3i>& keyCells);
 
+    // ---- the overworld (Maze_overworldPre.cpp, Maze_overworldPost.cpp,
+    // Maze_overworldPlaces.cpp) ------------------------------------------------------------
+    // Before carving: style regions, sections, gates between regions,
+    // dungeon entrances and tunnel waterfalls. After carving: openings,
+    // joining, dungeon order, refills, interests, stores, secrets, corridors,
+    // the pathway, the final styles, open blocks, start gates and the checks.
+    // Each is false, with the world's error text set, when a step fails; the
+    // maze is then left as far as it got.
+    bool generateOverworldPre();
+    bool generateOverworldPost();
+    // Dead-end cells and entrances, easiest first (see the key in the
+    // source); the corners join a list shorter than nine.
+    void getDeadEnds(std::vector<V3i>& out) const;
+
+    // Single steps, for the passes above and for checking them one at a time.
+    // Paints sand beside the sea at the first size that finds a place; the
+    // block tested lies half a block up and right of the painted one.
+    bool placeSand(int seaX, int seaY, int& centreX, int& centreY);
+    // Numbers the entrances by walking distance, giving the south-only
+    // dungeons their cells first.
+    bool orderDungeons();
+    // Secrets 1..16 from the front of the easiest cells, 17..31 from the back.
+    void placeSecrets();
+    void bleedStyles();
+
 private:
+    void paintMountains(int pivot);
+    void paintSea(int pivot, int& centreX, int& centreY);
+    std::vector<V3i> placeLakes(int pivot);
+    void paintLight(int pivot, int sandX);
+    bool placeRegionGates();
+    bool placeDungeonSites(const std::vector<V3i>& lakes);
+    bool placeTunnels();
+    void openByDifficulty(float openness);
+    void openStartArea();
+    void joinSections();
+    void repairGates();
+    void removeOneSidedOpenings();
+    void placeDeadEndSecret(std::vector<V3i>& dead);
+    void placeCliffStairs(const std::vector<V3i>& dead);
+    void openSouthOnly(int x, int y);
+    bool placeRefillsInterestsStores();
+    void placeRefills();
+    bool placeTopInterests();
+    bool placeInterests();
+    void lowerGatesOnTheWay();
+    bool checkFirstDungeonsReachable();
+    bool placeStores();
+    bool placeSecretsAndStyles();
+    bool finishOverworld();
+    void placeOpenBlocks();
+    void placeStartGates();
+
     int index(int x, int y, Quadrant q) const { return 4 * (x + _sizeX * y) + q; }
     // The storage index of a sub-square; 0 outside.
     int indexSq(int sx, int sy) const;
@@ -300,6 +352,8 @@ private:
     bool _hasGates = false;
     bool _hasSections = false;
     bool _roomsEnabled = false;
+    V3i _interest3 = V3i::INVALID;
+    std::vector<V3i> _gateTargets;  // dungeons 1, 2 and Velle's cave
 
     static int verbosity;
 };
