@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Kit.h"
+#include "renderer/GXTexture2D.h"
 #include "runtime/gxTypes.h"
 
 namespace {
@@ -27,8 +28,17 @@ Tex& Tex::operator=(Tex&& other) noexcept
         texHeight = std::exchange(other.texHeight, 0);
         byteSize = std::exchange(other.byteSize, 0);
         pixels = std::move(other.pixels);
+        if (texture != nullptr) {
+            texture->release();
+        }
+        texture = std::exchange(other.texture, nullptr);
     }
     return *this;
+}
+
+Tex::~Tex()
+{
+    clear();
 }
 
 void Tex::clear()
@@ -37,11 +47,36 @@ void Tex::clear()
     texHeight = 0;
     byteSize = 0;
     pixels.reset();
+    if (texture != nullptr) {
+        texture->release();
+        texture = nullptr;
+    }
 }
 
 bool Tex::isClear() const
 {
-    return texWidth == 0 && texHeight == 0 && byteSize == 0 && !pixels;
+    return texWidth == 0 && texHeight == 0 && byteSize == 0 && !pixels && texture == nullptr;
+}
+
+gx::Texture2D* Tex::createTexture()
+{
+    if (texture != nullptr) {
+        return texture;
+    }
+    if (!pixels) {
+        Kit::log("Tex: no pixels to make a texture of");
+        return nullptr;
+    }
+    auto* made = new gx::Texture2D();
+    if (!made->initWithData(pixels.get(), byteSize, gx::Texture2D::PixelFormat::RGBA8888, texWidth, texHeight,
+                            gx::Size(float(texWidth), float(texHeight)))) {
+        Kit::log("Tex: the %d x %d texture was refused", texWidth, texHeight);
+        made->release();
+        return nullptr;
+    }
+    made->setAliasTexParameters();
+    texture = made;
+    return texture;
 }
 
 void Tex::setSize(int width, int height)

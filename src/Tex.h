@@ -5,8 +5,8 @@
 // top, as textures take them: its four bytes (red, green, blue, alpha) start
 // at (x + (height - y - 1) * width) * 4.
 //
-// Move-only: it owns its buffer, and a copy would free it twice. A moved-from
-// Tex is clear.
+// Move-only: it owns its buffer and holds a reference on its texture, and a
+// copy would free both twice. A moved-from Tex is clear.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,7 @@
 namespace gx {
 struct Color3B;
 struct Color4B;
+class Texture2D;
 }  // namespace gx
 
 class Tex {
@@ -23,9 +24,9 @@ public:
     Tex& operator=(Tex&& other) noexcept;
     Tex(const Tex&) = delete;
     Tex& operator=(const Tex&) = delete;
-    ~Tex() = default;
+    ~Tex();
 
-    // No size and no buffer.
+    // No size, no buffer and no texture (its reference is released).
     void clear();
     bool isClear() const;
     // Clears, then makes a width by height buffer of zeros. A size without
@@ -48,9 +49,16 @@ public:
     int getByteSize() const { return byteSize; }
     const uint8_t* getPixels() const { return pixels.get(); }
 
+    // The buffer as a texture (RGBA8888, nearest-neighbour sampling), made on
+    // the first call and kept: later calls return the same texture, and later
+    // painting does not reach it. Null, with a log line, for a clear Tex or a
+    // texture the driver refused. Needs a GL context.
+    gx::Texture2D* createTexture();
+
 private:
     int texWidth = 0;
     int texHeight = 0;
     int byteSize = 0;
     std::unique_ptr<uint8_t[]> pixels;
+    gx::Texture2D* texture = nullptr;  // retained
 };
