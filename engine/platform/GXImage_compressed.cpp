@@ -510,6 +510,29 @@ bool walkBlockLevels(uint32_t width, uint32_t height, uint32_t levelCount, size_
     return true;
 }
 
+// Decodes every level to RGBA8888, one after another in one zero-filled
+// buffer (pixels outside whole blocks stay zero), and points the mipmap
+// table at them. Returns the buffer, its size in *bytes.
+template <typename Decode>
+unsigned char* decodeLevels(const std::vector<BlockLevel>& levels, const unsigned char* blocks, Decode decode,
+                            _MipmapInfo* mipmaps, size_t* bytes)
+{
+    *bytes = 0;
+    for (const BlockLevel& level : levels) {
+        *bytes += size_t(level.width) * level.height * 4;
+    }
+    auto* pixels = static_cast<unsigned char*>(std::calloc(*bytes, 1));
+    size_t offset = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const BlockLevel& level = levels[i];
+        const size_t size = size_t(level.width) * level.height * 4;
+        decode(blocks + level.source, pixels + offset, int(level.width), int(level.height));
+        mipmaps[i] = {pixels + offset, int(size)};
+        offset += size;
+    }
+    return pixels;
+}
+
 }  // namespace
 
 bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
@@ -556,6 +579,7 @@ bool Image::loadS3TC(const unsigned char* data, ssize_t dataLen)
         fail(why.c_str());
         return false;
     }
+    _MipmapInfo levelTable[MIPMAP_MAX];
     unsigned char* pixels = nullptr;
     size_t pixelBytes = 0;
     const bool keep = config()->supportsS3TC();
@@ -563,25 +587,16 @@ bool Image::loadS3TC(const unsigned char* data, ssize_t dataLen)
         pixelBytes = available;
         pixels = static_cast<unsigned char*>(std::malloc(std::max<size_t>(pixelBytes, 1)));
         std::memcpy(pixels, blocks, pixelBytes);
-    } else {
-        for (const BlockLevel& level : levels) {
-            pixelBytes += size_t(level.width) * level.height * 4;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            levelTable[i] = {pixels + levels[i].source, int(levels[i].bytes)};
         }
-        pixels = static_cast<unsigned char*>(std::calloc(pixelBytes, 1));
+    } else {
+        pixels = decodeLevels(
+            levels, blocks, [flag](const uint8_t* in, uint8_t* out, int w, int h) { s3tc_decode(in, out, w, h, flag); },
+            levelTable, &pixelBytes);
     }
     releaseData();
-    size_t decodedOffset = 0;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const BlockLevel& level = levels[i];
-        if (keep) {
-            _mipmaps[i] = {pixels + level.source, int(level.bytes)};
-        } else {
-            const size_t bytes = size_t(level.width) * level.height * 4;
-            s3tc_decode(blocks + level.source, pixels + decodedOffset, int(level.width), int(level.height), flag);
-            _mipmaps[i] = {pixels + decodedOffset, int(bytes)};
-            decodedOffset += bytes;
-        }
-    }
+    std::copy(levelTable, levelTable + levels.size(), _mipmaps);
     _numberOfMipmaps = int(levels.size());
     _width = int(width);
     _height = int(height);
@@ -640,20 +655,13 @@ bool Image::loadATITC(const unsigned char* data, ssize_t dataLen)
     }
     // The texture code has no upload for ATC, so even a driver that reports
     // the format gets decoded pixels.
+    _MipmapInfo levelTable[MIPMAP_MAX];
     size_t pixelBytes = 0;
-    for (const BlockLevel& level : levels) {
-        pixelBytes += size_t(level.width) * level.height * 4;
-    }
-    auto* pixels = static_cast<unsigned char*>(std::calloc(pixelBytes, 1));
+    unsigned char* pixels = decodeLevels(
+        levels, blocks, [flag](const uint8_t* in, uint8_t* out, int w, int h) { atitc_decode(in, out, w, h, flag); },
+        levelTable, &pixelBytes);
     releaseData();
-    size_t decodedOffset = 0;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const BlockLevel& level = levels[i];
-        const size_t bytes = size_t(level.width) * level.height * 4;
-        atitc_decode(blocks + level.source, pixels + decodedOffset, int(level.width), int(level.height), flag);
-        _mipmaps[i] = {pixels + decodedOffset, int(bytes)};
-        decodedOffset += bytes;
-    }
+    std::copy(levelTable, levelTable + levels.size(), _mipmaps);
     _numberOfMipmaps = int(levels.size());
     _width = int(width);
     _height = int(height);

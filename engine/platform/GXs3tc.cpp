@@ -146,58 +146,47 @@ void writeBlock(const Rgba* palette, uint32_t indices, const uint8_t* alpha, uin
     }
 }
 
+// The block walk both families share: an optional alpha block (explicit or
+// interpolated) in front of a colour block whose palette `palette` builds.
+template <typename Palette>
+void decodeBlocks(const uint8_t* encodeData, uint8_t* decodeData, int width, int height, int blockSize,
+                  void (*alphaBlock)(const uint8_t*, uint8_t*), Palette palette)
+{
+    const uint8_t* block = encodeData;
+    for (int by = 0; by < height / 4; ++by) {
+        for (int bx = 0; bx < width / 4; ++bx, block += blockSize) {
+            Rgba colours[4];
+            uint8_t alpha[16];
+            const uint8_t* colour = block;
+            if (alphaBlock != nullptr) {
+                alphaBlock(block, alpha);
+                colour = block + 8;
+            }
+            palette(colour, colours);
+            writeBlock(colours, read32(colour + 4), alphaBlock != nullptr ? alpha : nullptr, decodeData, bx, by,
+                       width);
+        }
+    }
+}
+
 }  // namespace
 
 void s3tc_decode(const uint8_t* encodeData, uint8_t* decodeData, int pixelsWidth, int pixelsHeight,
                  S3TCDecodeFlag decodeFlag)
 {
-    const int blockSize = decodeFlag == S3TCDecodeFlag::DXT1 ? 8 : 16;
-    const uint8_t* block = encodeData;
-    for (int by = 0; by < pixelsHeight / 4; ++by) {
-        for (int bx = 0; bx < pixelsWidth / 4; ++bx, block += blockSize) {
-            Rgba palette[4];
-            uint8_t alpha[16];
-            const uint8_t* colour = block;
-            const uint8_t* alphas = nullptr;
-            if (decodeFlag == S3TCDecodeFlag::DXT3) {
-                explicitAlpha(block, alpha);
-                alphas = alpha;
-                colour = block + 8;
-            } else if (decodeFlag == S3TCDecodeFlag::DXT5) {
-                interpolatedAlpha(block, alpha);
-                alphas = alpha;
-                colour = block + 8;
-            }
-            dxtPalette(colour, decodeFlag == S3TCDecodeFlag::DXT1, palette);
-            writeBlock(palette, read32(colour + 4), alphas, decodeData, bx, by, pixelsWidth);
-        }
-    }
+    const bool dxt1 = decodeFlag == S3TCDecodeFlag::DXT1;
+    auto alphaBlock = dxt1 ? nullptr : (decodeFlag == S3TCDecodeFlag::DXT3 ? explicitAlpha : interpolatedAlpha);
+    decodeBlocks(encodeData, decodeData, pixelsWidth, pixelsHeight, dxt1 ? 8 : 16, alphaBlock,
+                 [dxt1](const uint8_t* colour, Rgba* palette) { dxtPalette(colour, dxt1, palette); });
 }
 
 void atitc_decode(const uint8_t* encodeData, uint8_t* decodeData, int pixelsWidth, int pixelsHeight,
                   ATITCDecodeFlag decodeFlag)
 {
-    const int blockSize = decodeFlag == ATITCDecodeFlag::ATC_RGB ? 8 : 16;
-    const uint8_t* block = encodeData;
-    for (int by = 0; by < pixelsHeight / 4; ++by) {
-        for (int bx = 0; bx < pixelsWidth / 4; ++bx, block += blockSize) {
-            Rgba palette[4];
-            uint8_t alpha[16];
-            const uint8_t* colour = block;
-            const uint8_t* alphas = nullptr;
-            if (decodeFlag == ATITCDecodeFlag::ATC_EXPLICIT_ALPHA) {
-                explicitAlpha(block, alpha);
-                alphas = alpha;
-                colour = block + 8;
-            } else if (decodeFlag == ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA) {
-                interpolatedAlpha(block, alpha);
-                alphas = alpha;
-                colour = block + 8;
-            }
-            atcPalette(colour, palette);
-            writeBlock(palette, read32(colour + 4), alphas, decodeData, bx, by, pixelsWidth);
-        }
-    }
+    const bool rgb = decodeFlag == ATITCDecodeFlag::ATC_RGB;
+    auto alphaBlock =
+        rgb ? nullptr : (decodeFlag == ATITCDecodeFlag::ATC_EXPLICIT_ALPHA ? explicitAlpha : interpolatedAlpha);
+    decodeBlocks(encodeData, decodeData, pixelsWidth, pixelsHeight, rgb ? 8 : 16, alphaBlock, atcPalette);
 }
 
 }  // namespace gx

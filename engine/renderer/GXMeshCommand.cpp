@@ -31,33 +31,32 @@ MeshCommand::~MeshCommand()
 void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
                        GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
 {
-    RenderCommand::init(globalZOrder, mv, flags);
+    initGeometry(globalZOrder, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv, flags);
     _material = material;
-    _vertexBuffer = vertexBuffer;
-    _indexBuffer = indexBuffer;
-    _primitive = primitive;
-    _indexFormat = indexFormat;
-    _indexCount = indexCount;
-    _mv = mv;
-    _is3D = true;
 }
 
 void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
                        RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer,
                        GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
 {
-    RenderCommand::init(globalZOrder, mv, flags);
+    initGeometry(globalZOrder, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv, flags);
     _material = nullptr;
     _textureID = textureID;
     _glProgramState = glProgramState;
     _stateBlock = stateBlock;
+}
+
+void MeshCommand::initGeometry(float globalZOrder, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+                               GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
+{
+    RenderCommand::init(globalZOrder, mv, flags);
     _vertexBuffer = vertexBuffer;
     _indexBuffer = indexBuffer;
     _primitive = primitive;
     _indexFormat = indexFormat;
     _indexCount = indexCount;
     _mv = mv;
-    _is3D = true;
+    _is3D = true;  // whatever the flags say
 }
 
 void MeshCommand::genMaterialID(GLuint texID, void* glProgramState, GLuint vertexBuffer, GLuint indexBuffer,
@@ -90,6 +89,17 @@ void MeshCommand::drawElements()
     renderer->addDrawnVertices(uint64_t(_indexCount));
 }
 
+void MeshCommand::drawPasses()
+{
+    Technique* technique = _material->getTechnique();
+    for (ssize_t i = 0; technique != nullptr && i < technique->getPassCount(); ++i) {
+        Pass* pass = technique->getPassByIndex(i);
+        pass->bind(_mv, true);
+        drawElements();
+        pass->unbind();
+    }
+}
+
 void MeshCommand::applyRenderState()
 {
     GL::bindTexture2D(_textureID);
@@ -103,13 +113,7 @@ void MeshCommand::execute()
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer));
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer));
     if (_material != nullptr) {
-        Technique* technique = _material->getTechnique();
-        for (ssize_t i = 0; technique != nullptr && i < technique->getPassCount(); ++i) {
-            Pass* pass = technique->getPassByIndex(i);
-            pass->bind(_mv, true);
-            drawElements();
-            pass->unbind();
-        }
+        drawPasses();
     } else {
         if (_glProgramState != nullptr) {
             _glProgramState->apply(_mv);
@@ -143,13 +147,7 @@ void MeshCommand::preBatchDraw()
 void MeshCommand::batchDraw()
 {
     if (_material != nullptr) {
-        Technique* technique = _material->getTechnique();
-        for (ssize_t i = 0; technique != nullptr && i < technique->getPassCount(); ++i) {
-            Pass* pass = technique->getPassByIndex(i);
-            pass->bind(_mv, true);
-            drawElements();
-            pass->unbind();
-        }
+        drawPasses();
         return;
     }
     if (_glProgramState != nullptr) {

@@ -60,8 +60,12 @@ public:
     void releaseVAO();
 
 private:
+    void initGeometry(float globalZOrder, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+                      GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
     // Draws once and counts it.
     void drawElements();
+    // Draws once per pass of the material's current technique.
+    void drawPasses();
 
     Vec4 _displayColor = Vec4::ONE;
     const Vec4* _matrixPalette = nullptr;
