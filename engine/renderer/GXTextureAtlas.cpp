@@ -20,10 +20,13 @@ namespace gx {
 static_assert(sizeof(V3F_C4B_T2F) == 24, "the GL attribute layout below assumes 24-byte vertices");
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "four vertices per quad");
 
-TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
+namespace {
+
+template <typename Init>
+TextureAtlas* made(Init init)
 {
     auto* atlas = new TextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
+    if (!init(atlas)) {
         atlas->release();
         return nullptr;
     }
@@ -31,15 +34,16 @@ TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capaci
     return atlas;
 }
 
+}  // namespace
+
+TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
+{
+    return made([&](TextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
+}
+
 TextureAtlas* TextureAtlas::create(const std::string& file, ssize_t capacity)
 {
-    auto* atlas = new TextureAtlas();
-    if (!atlas->initWithFile(file, capacity)) {
-        atlas->release();
-        return nullptr;
-    }
-    atlas->autorelease();
-    return atlas;
+    return made([&](TextureAtlas* atlas) { return atlas->initWithFile(file, capacity); });
 }
 
 TextureAtlas::~TextureAtlas()
