@@ -124,8 +124,13 @@ void LabelLetter::updateColor()
     if (_letterAtlas == nullptr) {
         return;
     }
-    paint(_quad, quadColor(_displayedColor, _displayedOpacity, _opacityModifyRGB));
-    writeToAtlas();
+    const Color4B color = quadColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
+    paint(_quad, color);
+    // Only the colour: the corners reach the quad with the next transform
+    // update, and until then the quad keeps the label's placement.
+    if (_letterAtlasIndex >= 0 && _letterAtlasIndex < _letterAtlas->getTotalQuads()) {
+        paint(_letterAtlas->getQuads()[_letterAtlasIndex], color);
+    }
 }
 
 // ---- construction -----------------------------------------------------------------------
