@@ -34,6 +34,7 @@ namespace gx {
 class EventCustom;
 class EventListenerCustom;
 class FontAtlas;
+struct FontLetterDefinition;
 class TextureAtlas;
 
 // What a text node offers to code that only sets and reads text.
@@ -188,6 +189,9 @@ protected:
     // ---- layout (GXLabel_layout.cpp)
     bool multilineTextWrapByWord();
     bool multilineTextWrapByChar();
+    // The pen after a letter: its kerning with the next unit, its advance and
+    // the additional kerning.
+    float penAfterLetter(int index, const FontLetterDefinition& letterDef, float penX) const;
     void finishLayout(int lineIndex, float longestLine, float highestY, float lowestY);
     void computeAlignmentOffset();
     void updateQuads();

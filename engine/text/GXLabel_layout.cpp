@@ -111,28 +111,52 @@ void Label::recordPlaceholderInfo(int letterIndex, char16_t utf16Char)
 
 // ---- the two layouts --------------------------------------------------------------------
 
+namespace {
+
+// Where the layout stands: the line, the pen, the right edge of the line so
+// far, and the extent of everything placed.
+struct LinePen {
+    int lineIndex = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float letterRight = 0.0f;
+    float longestLine = 0.0f;
+    float highestY = 0.0f;
+    float lowestY = 0.0f;
+
+    void newLine(std::vector<float>& lineWidths, float lineStep)
+    {
+        lineWidths.push_back(letterRight);
+        letterRight = 0.0f;
+        ++lineIndex;
+        x = 0.0f;
+        y -= lineStep;
+    }
+};
+
+}  // namespace
+
+float Label::penAfterLetter(int index, const FontLetterDefinition& letterDef, float penX) const
+{
+    // Entry index + 1 holds the kerning of the pair this letter opens.
+    if (_horizontalKernings && index < _lengthOfString - 1) {
+        penX += static_cast<float>(_horizontalKernings[static_cast<size_t>(index) + 1]);
+    }
+    return static_cast<float>(letterDef.xAdvance) + _additionalKerning + penX;
+}
+
 bool Label::multilineTextWrapByWord()
 {
     const int textLen = getStringLength();
     const float scale = Director::getInstance()->getContentScaleFactor();
     const float lineStep = _lineHeight + _lineSpacing * scale;
-    int lineIndex = 0;
-    float nextWordX = 0.0f;
-    float nextWordY = 0.0f;
-    float letterRight = 0.0f;
-    float longestLine = 0.0f;
-    float highestY = 0.0f;
-    float lowestY = 0.0f;
+    LinePen pen;
     FontLetterDefinition letterDef;
 
     for (int index = 0; index < textLen;) {
         const char16_t character = _utf16Text[static_cast<size_t>(index)];
         if (isNewline(character)) {
-            _linesWidth.push_back(letterRight);
-            letterRight = 0.0f;
-            ++lineIndex;
-            nextWordX = 0.0f;
-            nextWordY -= lineStep;
+            pen.newLine(_linesWidth, lineStep);
             recordPlaceholderInfo(index, character);
             ++index;
             continue;
@@ -154,10 +178,10 @@ bool Label::multilineTextWrapByWord()
             wordLen = end - index;
         }
 
-        float wordHighestY = highestY;
-        float wordLowestY = lowestY;
-        float wordRight = letterRight;
-        float nextLetterX = nextWordX;
+        float wordHighestY = pen.highestY;
+        float wordLowestY = pen.lowestY;
+        float wordRight = pen.letterRight;
+        float nextLetterX = pen.x;
         bool newLine = false;
         for (int position = index; position < index + wordLen; ++position) {
             const char16_t unit = _utf16Text[static_cast<size_t>(position)];
@@ -166,21 +190,14 @@ bool Label::multilineTextWrapByWord()
                 continue;
             }
             const float letterX = (nextLetterX + letterDef.xOffset) / scale;
-            if (_maxLineWidth > 0.0f && nextWordX > 0.0f && letterX + letterDef.width > _maxLineWidth) {
-                _linesWidth.push_back(letterRight);
-                letterRight = 0.0f;
-                ++lineIndex;
-                nextWordX = 0.0f;
-                nextWordY -= lineStep;
+            if (_maxLineWidth > 0.0f && pen.x > 0.0f && letterX + letterDef.width > _maxLineWidth) {
+                pen.newLine(_linesWidth, lineStep);
                 newLine = true;
                 break;
             }
-            const float letterY = (nextWordY - letterDef.yOffset) / scale;
-            recordLetterInfo(Vec2(letterX, letterY), unit, position, lineIndex);
-            if (_horizontalKernings && position < textLen - 1) {
-                nextLetterX += static_cast<float>(_horizontalKernings[static_cast<size_t>(position) + 1]);
-            }
-            nextLetterX = static_cast<float>(letterDef.xAdvance) + _additionalKerning + nextLetterX;
+            const float letterY = (pen.y - letterDef.yOffset) / scale;
+            recordLetterInfo(Vec2(letterX, letterY), unit, position, pen.lineIndex);
+            nextLetterX = penAfterLetter(position, letterDef, nextLetterX);
             wordRight = letterX + letterDef.width;
             wordHighestY = std::max(wordHighestY, letterY);
             wordLowestY = std::min(wordLowestY, letterY - letterDef.height);
@@ -190,15 +207,15 @@ bool Label::multilineTextWrapByWord()
             // pen at 0 it is not broken again, so an over-long word sticks out.
             continue;
         }
-        nextWordX = nextLetterX;
-        letterRight = wordRight;
-        highestY = std::max(highestY, wordHighestY);
-        lowestY = std::min(lowestY, wordLowestY);
-        longestLine = std::max(longestLine, letterRight);
+        pen.x = nextLetterX;
+        pen.letterRight = wordRight;
+        pen.highestY = std::max(pen.highestY, wordHighestY);
+        pen.lowestY = std::min(pen.lowestY, wordLowestY);
+        pen.longestLine = std::max(pen.longestLine, pen.letterRight);
         index += wordLen;
     }
-    _linesWidth.push_back(letterRight);
-    finishLayout(lineIndex, longestLine, highestY, lowestY);
+    _linesWidth.push_back(pen.letterRight);
+    finishLayout(pen.lineIndex, pen.longestLine, pen.highestY, pen.lowestY);
     return true;
 }
 
@@ -207,13 +224,7 @@ bool Label::multilineTextWrapByChar()
     const int textLen = getStringLength();
     const float scale = Director::getInstance()->getContentScaleFactor();
     const float lineStep = _lineHeight + _lineSpacing * scale;
-    int lineIndex = 0;
-    float nextLetterX = 0.0f;
-    float nextLetterY = 0.0f;
-    float letterRight = 0.0f;
-    float longestLine = 0.0f;
-    float highestY = 0.0f;
-    float lowestY = 0.0f;
+    LinePen pen;
     FontLetterDefinition letterDef;
 
     for (int index = 0; index < textLen; ++index) {
@@ -223,11 +234,7 @@ bool Label::multilineTextWrapByChar()
             continue;
         }
         if (isNewline(character)) {
-            _linesWidth.push_back(letterRight);
-            letterRight = 0.0f;
-            ++lineIndex;
-            nextLetterX = 0.0f;
-            nextLetterY -= lineStep;
+            pen.newLine(_linesWidth, lineStep);
             recordPlaceholderInfo(index, character);
             continue;
         }
@@ -235,28 +242,21 @@ bool Label::multilineTextWrapByChar()
             recordPlaceholderInfo(index, character);
             continue;
         }
-        float letterX = (nextLetterX + letterDef.xOffset) / scale;
-        if (_maxLineWidth > 0.0f && nextLetterX > 0.0f && letterX + letterDef.width > _maxLineWidth) {
-            _linesWidth.push_back(letterRight);
-            letterRight = 0.0f;
-            ++lineIndex;
-            nextLetterX = 0.0f;
-            nextLetterY -= lineStep;
+        float letterX = (pen.x + letterDef.xOffset) / scale;
+        if (_maxLineWidth > 0.0f && pen.x > 0.0f && letterX + letterDef.width > _maxLineWidth) {
+            pen.newLine(_linesWidth, lineStep);
             letterX = letterDef.xOffset / scale;
         }
-        const float letterY = (nextLetterY - letterDef.yOffset) / scale;
-        recordLetterInfo(Vec2(letterX, letterY), character, index, lineIndex);
-        if (_horizontalKernings && index < textLen - 1) {
-            nextLetterX += static_cast<float>(_horizontalKernings[static_cast<size_t>(index) + 1]);
-        }
-        nextLetterX = static_cast<float>(letterDef.xAdvance) + _additionalKerning + nextLetterX;
-        letterRight = letterX + letterDef.width;
-        highestY = std::max(highestY, letterY);
-        lowestY = std::min(lowestY, letterY - letterDef.height);
-        longestLine = std::max(longestLine, letterRight);
+        const float letterY = (pen.y - letterDef.yOffset) / scale;
+        recordLetterInfo(Vec2(letterX, letterY), character, index, pen.lineIndex);
+        pen.x = penAfterLetter(index, letterDef, pen.x);
+        pen.letterRight = letterX + letterDef.width;
+        pen.highestY = std::max(pen.highestY, letterY);
+        pen.lowestY = std::min(pen.lowestY, letterY - letterDef.height);
+        pen.longestLine = std::max(pen.longestLine, pen.letterRight);
     }
-    _linesWidth.push_back(letterRight);
-    finishLayout(lineIndex, longestLine, highestY, lowestY);
+    _linesWidth.push_back(pen.letterRight);
+    finishLayout(pen.lineIndex, pen.longestLine, pen.highestY, pen.lowestY);
     return true;
 }
 
