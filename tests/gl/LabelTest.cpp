@@ -347,6 +347,26 @@ TEST_F(LabelFixture, LayoutPlacesLettersBreaksLinesAndSizesTheContent)
     }
 }
 
+TEST_F(LabelFixture, ContentScaleHalvesPenPositionsButNotSpacingOrWidth)
+{
+    gx::Director::getInstance()->setContentScaleFactor(2);
+    Label* text = label("A\nB");
+    ASSERT_NE(text, nullptr);
+    text->setLineSpacing(3);
+    text->setMaxLineWidth(4.5f);  // in points: B (at 0.5, 4 wide) still fits
+    text->getContentSize();
+    const auto& infos = text->getLetterInfos();
+    // pen pixels / 2: A at (0, -2 / 2); B after a line step of 20 + 3 * 2 pixels
+    EXPECT_EQ(infos[0].positionX, 0);
+    EXPECT_EQ(infos[0].positionY, -1);
+    EXPECT_EQ(infos[2].positionX, 0.5f);
+    EXPECT_EQ(infos[2].positionY, -14);
+    EXPECT_EQ(text->getStringNumLines(), 2);
+    // 2 lines of 20 pixels in points, plus one spacing in points
+    EXPECT_EQ(text->getTextHeight(), 23);
+    EXPECT_EQ(text->getLineWidths(), (std::vector<float>{5, 4.5f}));
+}
+
 TEST_F(LabelFixture, AlignmentOffsetsFollowTheBoxAndTheText)
 {
     struct Case {
