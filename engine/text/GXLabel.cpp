@@ -163,11 +163,15 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
     _hAlignment = hAlignment;
     _vAlignment = vAlignment;
 
+    // Held by the label too: a director reset drops every listener, and the
+    // label still removes its own when it goes.
     _purgeTextureListener = EventListenerCustom::create(FontAtlas::CMD_PURGE_FONTATLAS,
                                                         [this](EventCustom* event) { onPurge(event); });
+    _purgeTextureListener->retain();
     _eventDispatcher->addEventListenerWithFixedPriority(_purgeTextureListener, 1);
     _resetTextureListener = EventListenerCustom::create(FontAtlas::CMD_RESET_FONTATLAS,
                                                         [this](EventCustom* event) { onReset(event); });
+    _resetTextureListener->retain();
     _eventDispatcher->addEventListenerWithFixedPriority(_resetTextureListener, 2);
 }
 
@@ -183,6 +187,8 @@ Label::~Label()
     GX_SAFE_RELEASE_NULL(_reusedLetter);
     _eventDispatcher->removeEventListener(_purgeTextureListener);
     _eventDispatcher->removeEventListener(_resetTextureListener);
+    _purgeTextureListener->release();
+    _resetTextureListener->release();
 }
 
 void Label::reset()

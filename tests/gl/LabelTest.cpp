@@ -271,6 +271,17 @@ TEST_F(LabelFixture, PurgesLeaveBitmapFontAtlasesInPlaceForListeningLabels)
     forgetLines();  // the purge lists the texture cache
 }
 
+TEST_F(LabelFixture, LabelOutlivesADirectorResetOfItsListeners)
+{
+    Label* text = label("AB");
+    ASSERT_NE(text, nullptr);
+    gx::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    _labels.clear();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    text->release();  // removes listeners the dispatcher already dropped
+    EXPECT_EQ(FontAtlasCache::getAtlasCount(), _atlasesBefore);
+}
+
 // ---- layout -----------------------------------------------------------------------------
 
 struct Placed {
