@@ -678,3 +678,55 @@ TEST_F(FtfModuleTest, ARealTrueTypeFaceLoadsAlikeWithTheModuleRegistered)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FtfModuleTest, AFontWrittenByFontToolsLoadsThroughTheLayer)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Ftf.ttf");
+    ASSERT_EQ(testsupport::runCommand("/usr/bin/python3 " HALVARON_SOURCE_DIR
+                                      "/tests/text/make_ftf_font.py " + path),
+              0);
+    const std::string bytes = testsupport::readFile(path);
+    ASSERT_EQ(openBytes(bytes), 0);
+    EXPECT_NE(_face->faceFlags & kFtfFaceFlag, 0);
+    struct Case {
+        FT_UInt glyph;
+        std::vector<FT_Vector> expected;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, pts({{110, 800}, {100, 790}})},
+        {2, pts({{210, 800}, {200, 790}})},
+        {3, pts({{100, 790}, {110, 800}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glyph);
+        Loaded loaded = loadUnscaled(c.glyph);
+        ASSERT_EQ(loaded.error, 0);
+        EXPECT_EQ(describe(loaded.points), describe(c.expected));
+        EXPECT_EQ(loaded.advance, 600);
+    }
+
+    // The library's own TrueType driver does not call the module: the font
+    // opens and loads the same with the module registered as without it.
+    FT_Library bare = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&bare), 0);
+    std::string results[2];
+    FT_Library libraries[2] = {_library, bare};
+    for (int i = 0; i < 2; ++i) {
+        FT_Face face = nullptr;
+        FT_Error error = FT_New_Memory_Face(libraries[i], reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                            FT_Long(bytes.size()), 0, &face);
+        results[i] = std::to_string(error);
+        if (!error) {
+            results[i] += " " + std::to_string(face->num_glyphs) + " " + outlines(face, face->num_glyphs);
+            FT_Done_Face(face);
+        }
+    }
+    EXPECT_EQ(results[0], results[1]);
+    FT_Done_FreeType(bare);
+}
+
+}  // namespace
