@@ -330,19 +330,27 @@ FT_Error applyItem(FTF_Context* context, FTF_Outline* list, const FTF_Item& item
     return FT_Err_Ok;
 }
 
+FT_Error growList(FTF_Outline* list, FT_UInt capacity)
+{
+    FT_Error error = FT_Err_Ok;
+    // On failure the old array comes back and stays the list's.
+    list->items = static_cast<FTF_BaseOutline**>(
+        ftfRealloc(list->memory, list->items, list->capacity * sizeof(void*),
+                   capacity * sizeof(void*), &error));
+    if (!error) {
+        list->capacity = capacity;
+    }
+    return error;
+}
+
 FT_Error appendList(FTF_Outline* output, FTF_Outline* fresh)
 {
     FT_UInt needed = output->count + fresh->count;
     if (needed > output->capacity) {
-        FT_UInt capacity = (needed / 16 + 1) * 16;
-        FT_Error error = FT_Err_Ok;
-        output->items = static_cast<FTF_BaseOutline**>(
-            ftfRealloc(output->memory, output->items, output->capacity * sizeof(void*),
-                       capacity * sizeof(void*), &error));
+        FT_Error error = growList(output, (needed / 16 + 1) * 16);
         if (error) {
             return error;
         }
-        output->capacity = capacity;
     }
     for (FT_UInt i = 0; i < fresh->count; ++i) {
         output->items[output->count++] = fresh->items[i];
@@ -479,15 +487,10 @@ void ftf_outline_reset(FTF_Outline* outline)
 FT_Error ftf_outline_append(FTF_Outline* outline, FTF_BaseOutline* item)
 {
     if (outline->count == outline->capacity) {
-        FT_UInt capacity = outline->capacity + 16;
-        FT_Error error = FT_Err_Ok;
-        outline->items = static_cast<FTF_BaseOutline**>(
-            ftfRealloc(outline->memory, outline->items, outline->capacity * sizeof(void*),
-                       capacity * sizeof(void*), &error));
+        FT_Error error = growList(outline, outline->capacity + 16);
         if (error) {
             return error;
         }
-        outline->capacity = capacity;
     }
     outline->items[outline->count++] = item;
     return FT_Err_Ok;
