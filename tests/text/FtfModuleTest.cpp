@@ -730,3 +730,24 @@ TEST_F(FtfModuleTest, AFontWrittenByFontToolsLoadsThroughTheLayer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FtfModuleTest, OneByteValuesAreSigned)
+{
+    FtfTestFont font;
+    font.sizes = 0x11;
+    font.glyphs = {
+        outlineRecord({}, {{-5, 7}}, {1}, {}, false, 1),
+        // a = -1.0 mirrors x, then tx = 10 units.
+        referenceRecord(0, 1, Bytes().u8(0x11).val(-64, 1).val(10, 1).s),
+        // An item of kind 5 moves y by -3 units (up, the format's y points down).
+        referenceRecord(0, 1, Bytes().u8(0x80).u8(0).u8(0xA0).val(-3, 1).s),
+    };
+    ASSERT_EQ(open(font), 0);
+    EXPECT_EQ(describe(loadUnscaled(0).points), describe(pts({{-5, 793}})));
+    EXPECT_EQ(describe(loadUnscaled(1).points), describe(pts({{15, 793}})));
+    EXPECT_EQ(describe(loadUnscaled(2).points), describe(pts({{-5, 796}})));
+}
+
+}  // namespace
