@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "actions/GXActionManager.h"
+#include "actions/GXAnimationCache.h"
 #include "actions/GXTransition.h"
 #include "platform/GXApplication.h"
 #include "platform/GXFileUtils.h"
@@ -465,6 +466,7 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
