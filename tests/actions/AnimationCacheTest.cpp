@@ -13,6 +13,7 @@
 #include "actions/GXAnimationCache.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXTexture2D.h"
+#include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
@@ -205,6 +206,27 @@ TEST_F(AnimationCacheTest, StoringByNameHoldsOneReferencePerName)
     EXPECT_EQ(get(""), nullptr);
     first->release();
     second->release();
+}
+
+TEST_F(AnimationCacheTest, ASpriteShowsAFrameOfAStoredAnimation)
+{
+    load("sprite.plist", R"({'animations': {'walk': {'frames': ['walk1', 'walk3'], 'delay': 0.1}}})");
+    SpriteFrame* walk3 = SpriteFrameCache::getInstance()->getSpriteFrameByName("walk3");
+    auto* sprite = new gx::Sprite();
+    sprite->setDisplayFrameWithAnimationName("walk", 1);
+    EXPECT_EQ(sprite->getSpriteFrame(), walk3);
+
+    gx::Console* console = gx::Director::getInstance()->getConsole();
+    console->setForwarding(true);  // keeps the lines logged from now on
+    sprite->setDisplayFrameWithAnimationName("walk", 2);
+    sprite->setDisplayFrameWithAnimationName("walk", -1);
+    sprite->setDisplayFrameWithAnimationName("run", 0);
+    EXPECT_EQ(sprite->getSpriteFrame(), walk3);  // refused, the frame kept
+    const std::vector<std::string> lines = console->takePendingLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("animation walk has no frame 2"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[2].find("no animation named run"), std::string::npos) << lines[2];
+    sprite->release();
 }
 
 TEST_F(AnimationCacheTest, TheDirectorsResetEmptiesIt)
