@@ -1,6 +1,7 @@
 #include "actions/GXActionInstant.h"
 
 #include "scene/GXNode.h"
+#include "scene/GXSprite.h"
 
 namespace gx {
 
@@ -117,6 +118,68 @@ void RemoveSelf::update(float time)
 {
     if (_target != nullptr) {
         _target->removeFromParentAndCleanup(_isNeedCleanUp);
+    }
+}
+
+// ---- flips ------------------------------------------------------------------------------
+
+FlipX* FlipX::create(bool x)
+{
+    auto* action = new FlipX();
+    action->initWithFlipX(x);
+    return autoreleased(action);
+}
+
+bool FlipX::initWithFlipX(bool x)
+{
+    _flipX = x;
+    return true;
+}
+
+FlipX* FlipX::clone() const
+{
+    return create(_flipX);
+}
+
+FlipX* FlipX::reverse() const
+{
+    return create(!_flipX);
+}
+
+void FlipX::update(float time)
+{
+    if (auto* sprite = dynamic_cast<Sprite*>(_target)) {
+        sprite->setFlippedX(_flipX);
+    }
+}
+
+FlipY* FlipY::create(bool y)
+{
+    auto* action = new FlipY();
+    action->initWithFlipY(y);
+    return autoreleased(action);
+}
+
+bool FlipY::initWithFlipY(bool y)
+{
+    _flipY = y;
+    return true;
+}
+
+FlipY* FlipY::clone() const
+{
+    return create(_flipY);
+}
+
+FlipY* FlipY::reverse() const
+{
+    return create(!_flipY);
+}
+
+void FlipY::update(float time)
+{
+    if (auto* sprite = dynamic_cast<Sprite*>(_target)) {
+        sprite->setFlippedY(_flipY);
     }
 }
 

@@ -7,7 +7,7 @@
 // step or update runs the effect again (a Sequence relies on isDone to update
 // an instant child only once per run).
 //
-// Map: ActionInstant; Show; Hide; ToggleVisibility; RemoveSelf; Place;
+// Map: ActionInstant; Show; Hide; ToggleVisibility; RemoveSelf; FlipX; FlipY; Place;
 // CallFunc and its selector kinds CallFuncN, __GXCallFuncND, __GXCallFuncO.
 
 #include <functional>
@@ -84,6 +84,37 @@ public:
 
 protected:
     bool _isNeedCleanUp = true;
+};
+
+// Sets a sprite's horizontal flip; a target that is not a sprite is left alone.
+class FlipX : public ActionInstant {
+public:
+    static FlipX* create(bool x);
+    FlipX() = default;
+    bool initWithFlipX(bool x);
+
+    FlipX* clone() const override;
+    // The opposite flag.
+    FlipX* reverse() const override;
+    void update(float time) override;
+
+protected:
+    bool _flipX = false;
+};
+
+// The same for the vertical flip.
+class FlipY : public ActionInstant {
+public:
+    static FlipY* create(bool y);
+    FlipY() = default;
+    bool initWithFlipY(bool y);
+
+    FlipY* clone() const override;
+    FlipY* reverse() const override;
+    void update(float time) override;
+
+protected:
+    bool _flipY = false;
 };
 
 class Place : public ActionInstant {

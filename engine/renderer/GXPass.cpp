@@ -3,6 +3,7 @@
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
 #include "renderer/GXMaterial.h"
+#include "renderer/GXTexture2D.h"
 #include "renderer/GXVertexAttribBinding.h"
 #include "scene/GXNode.h"
 
@@ -89,8 +90,7 @@ uint32_t Pass::getHash() const
 {
     auto* self = const_cast<Pass*>(this);
     if (_hashDirty || (_state != nullptr && _state->isDirty())) {
-        // Render states carry no texture here: every pass hashes as untextured.
-        const uint32_t texture = 0xFFFFFFFFu;
+        const uint32_t texture = _texture != nullptr ? _texture->getName() : 0xFFFFFFFFu;
         const uint32_t program =
             _glProgramState != nullptr && _glProgramState->getGLProgram() != nullptr
                 ? _glProgramState->getGLProgram()->getProgram()

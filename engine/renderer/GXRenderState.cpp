@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
 
 namespace gx {
@@ -327,6 +328,7 @@ RenderState::RenderState() : _state(new StateBlock())
 
 RenderState::~RenderState()
 {
+    GX_SAFE_RELEASE(_texture);
     GX_SAFE_RELEASE(_state);
 }
 
@@ -343,8 +345,21 @@ void RenderState::setStateBlock(StateBlock* state)
     _state = state;
 }
 
+void RenderState::setTexture(Texture2D* texture)
+{
+    if (_texture != texture) {
+        GX_SAFE_RETAIN(texture);
+        GX_SAFE_RELEASE(_texture);
+        _texture = texture;
+    }
+}
+
 void RenderState::bind(Pass* /*pass*/)
 {
+    if (_texture != nullptr) {
+        GL::bindTexture2D(_texture->getName());
+    }
+
     int64_t overrideBits = 0;
     for (RenderState* rs = this; rs != nullptr; rs = rs->_parent) {
         if (rs->_state != nullptr) {
@@ -377,6 +392,7 @@ void RenderState::cloneInto(RenderState* other) const
         _state->cloneInto(other->_state);
     }
     other->_name = _name;
+    other->setTexture(_texture);
     other->_parent = _parent;
 }
 

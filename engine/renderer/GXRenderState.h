@@ -11,8 +11,9 @@
 // frees it when it resets (RenderState::finalize); using it outside that
 // span is a caller error.
 //
-// A RenderState wraps one block with a name and a parent; binding it binds
-// the blocks of its whole parent chain, the lower ones winning.
+// A RenderState wraps one block with a name, a parent and a texture; binding
+// it binds its texture and the blocks of its whole parent chain, the lower
+// ones winning.
 //
 // Main thread only.
 
@@ -27,6 +28,7 @@
 namespace gx {
 
 class Pass;
+class Texture2D;
 
 class RenderState : public Ref {
 public:
@@ -172,14 +174,19 @@ public:
     StateBlock* getStateBlock() const { return _state; }
     void setStateBlock(StateBlock* state);
     RenderState* getParent() const { return _parent; }
+    Texture2D* getTexture() const { return _texture; }
+    // Retains the new texture and releases the old one.
+    void setTexture(Texture2D* texture);
 
-    // Restores what the chain does not set, then binds the chain's blocks
-    // from the topmost ancestor down; the pass is not used.
+    // Binds the texture (when there is one) on unit 0, restores
+    // what the chain does not set, then binds the chain's blocks from the
+    // topmost ancestor down; the pass is not used.
     void bind(Pass* pass);
     // The highest state on the chain from this one whose parent is none or
     // is `below`; null when this state is `below`.
     RenderState* getTopmost(RenderState* below);
-    // Copies the block's values into the other's block, the name and parent.
+    // Copies the block's values into the other's block, the name, the
+    // texture and the parent.
     void cloneInto(RenderState* other) const;
 
 protected:
@@ -189,6 +196,7 @@ protected:
     StateBlock* _state = nullptr;  // retained
     RenderState* _parent = nullptr;  // not retained
     std::string _name;
+    Texture2D* _texture = nullptr;  // retained
 };
 
 }  // namespace gx

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "actions/GXActionManager.h"
+#include "actions/GXAnimationCache.h"
 #include "actions/GXTransition.h"
 #include "platform/GXApplication.h"
 #include "platform/GXFileUtils.h"
@@ -469,6 +470,7 @@ void Director::reset()
 
     FontFNT::purgeCachedData();
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();

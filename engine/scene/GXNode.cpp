@@ -11,6 +11,7 @@
 #include "runtime/GXScheduler.h"
 #include "runtime/GXString.h"
 #include "scene/GXCamera.h"
+#include "scene/GXComponentContainer.h"
 #include "scene/GXScene.h"
 
 namespace gx {
@@ -53,6 +54,11 @@ Node::~Node()
     GX_SAFE_RELEASE_NULL(_glProgramState);
     for (Node* child : _children) {
         child->_parent = nullptr;
+    }
+    if (_componentContainer != nullptr) {
+        _componentContainer->removeAll();
+        delete _componentContainer;
+        _componentContainer = nullptr;
     }
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
@@ -463,6 +469,9 @@ void Node::onEnter()
     if (_onEnterCallback) {
         _onEnterCallback();
     }
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->onEnter();
+    }
     _isTransitionFinished = false;
     for (Node* child : _children) {
         child->onEnter();
@@ -496,6 +505,9 @@ void Node::onExit()
 {
     if (_onExitCallback) {
         _onExitCallback();
+    }
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->onExit();
     }
     this->pause();
     _running = false;

@@ -7,7 +7,8 @@
 //
 // GXNode.cpp: creation and children; ordering and visit; running state.
 // GXNode_transform.cpp: transforms and coordinate conversions.
-// GXNode_services.cpp: actions, scheduling, program state, opacity and colour.
+// GXNode_services.cpp: actions, scheduling, components, program state, opacity
+// and colour.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,8 @@ namespace gx {
 class Action;
 class ActionManager;
 class Camera;
+class Component;
+class ComponentContainer;
 class Director;
 class EventDispatcher;
 class GLProgram;
@@ -227,8 +230,22 @@ public:
     void unscheduleAllCallbacks();
     virtual void resume();
     virtual void pause();
-    // Called every frame once scheduleUpdate has run.
-    virtual void update(float delta) {}
+    // Called every frame once scheduleUpdate has run: updates the node's
+    // components.
+    virtual void update(float delta);
+
+    // ---- components (named; at most one per name)
+    // Schedules the node's update and adds the component; false (and the
+    // component untouched) when one of that name is held.
+    virtual bool addComponent(Component* component);
+    // False when nothing of that name is held.
+    virtual bool removeComponent(const std::string& name);
+    // Removes whatever is held under the component's name.
+    virtual bool removeComponent(Component* component);
+    // Also stops the node's update when there was anything to remove.
+    virtual void removeAllComponents();
+    // Null when none of that name is held; no reference is added.
+    Component* getComponent(const std::string& name);
 
     // ---- transforms
     virtual void updateTransform();
@@ -355,6 +372,7 @@ protected:
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+    ComponentContainer* _componentContainer = nullptr;  // made on the first addComponent
 
     bool _running = false;
     bool _visible = true;

@@ -1,11 +1,14 @@
 // Node services: actions and scheduled callbacks forwarded to the director's
-// managers (registered paused while the node is not running), the program
-// state its draw uses, and opacity and colour cascading down the tree.
+// managers (registered paused while the node is not running), the node's
+// components, the program state its draw uses, and opacity and colour
+// cascading down the tree.
 
 #include "actions/GXActionManager.h"
 #include "renderer/GXGLProgramState.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXScheduler.h"
+#include "scene/GXComponent.h"
+#include "scene/GXComponentContainer.h"
 #include "scene/GXNode.h"
 
 namespace gx {
@@ -146,6 +149,50 @@ void Node::scheduleUpdateWithPriority(int priority)
 void Node::unscheduleUpdate()
 {
     _scheduler->unscheduleUpdate(this);
+}
+
+void Node::update(float delta)
+{
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->visit(delta);
+    }
+}
+
+// ---- components ----------------------------------------------------------------------
+
+bool Node::addComponent(Component* component)
+{
+    if (component == nullptr) {
+        return false;
+    }
+    if (_componentContainer == nullptr) {
+        _componentContainer = new ComponentContainer(this);
+    }
+    // Every time, as the container may have stopped it when it was emptied.
+    scheduleUpdate();
+    return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name)
+{
+    return _componentContainer != nullptr && _componentContainer->remove(name);
+}
+
+bool Node::removeComponent(Component* component)
+{
+    return _componentContainer != nullptr && _componentContainer->remove(component);
+}
+
+void Node::removeAllComponents()
+{
+    if (_componentContainer != nullptr) {
+        _componentContainer->removeAll();
+    }
+}
+
+Component* Node::getComponent(const std::string& name)
+{
+    return _componentContainer != nullptr ? _componentContainer->get(name) : nullptr;
 }
 
 void Node::schedule(SEL_SCHEDULE selector)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "actions/GXAnimation.h"
+#include "actions/GXAnimationCache.h"
 #include "platform/GXImage.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
@@ -331,6 +333,21 @@ void Sprite::setSpriteFrame(const std::string& spriteFrameName)
         return;
     }
     setSpriteFrame(frame);
+}
+
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)
+{
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (animation == nullptr) {
+        log("Sprite: no animation named %s: the shown frame stays", animationName.c_str());
+        return;
+    }
+    const Vector<AnimationFrame*>& frames = animation->getFrames();
+    if (frameIndex < 0 || frameIndex >= frames.size() || frames.at(frameIndex)->getSpriteFrame() == nullptr) {
+        log("Sprite: animation %s has no frame %zd: the shown frame stays", animationName.c_str(), frameIndex);
+        return;
+    }
+    setSpriteFrame(frames.at(frameIndex)->getSpriteFrame());
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* newFrame)

@@ -57,6 +57,10 @@ public:
     virtual SpriteFrame* getSpriteFrame() const;
     virtual SpriteFrame* getDisplayFrame() const { return getSpriteFrame(); }
     virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
+    // The sprite frame of entry `frameIndex` of the animation cache's
+    // animation of that name; an unknown name or index is refused with one
+    // log line and the shown frame kept.
+    virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
     virtual bool isDirty() const { return _dirty; }
     virtual void setDirty(bool dirty) { _dirty = dirty; }

@@ -7,6 +7,7 @@
 #include "GLStateFixture.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXRenderState.h"
+#include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
 
 namespace {
@@ -197,6 +198,61 @@ TEST_F(GLStateCache, ARenderStateBindsItsChainTheLowerBlockWinning)
     EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
     child->release();
     parent->release();
+}
+
+TEST_F(GLStateCache, ARenderStateBindsItsTextureOnUnitZeroAndHoldsIt)
+{
+    const unsigned char pixel[4] = {255, 0, 0, 255};
+    auto* texture = new gx::Texture2D();
+    ASSERT_TRUE(texture->initWithData(pixel, sizeof(pixel), gx::Texture2D::PixelFormat::RGBA8888, 1, 1, gx::Size(1, 1)));
+    const GLuint name = texture->getName();
+    ASSERT_NE(name, 0u);
+
+    auto* state = new RenderState();
+    state->setTexture(texture);
+    EXPECT_EQ(texture->getReferenceCount(), 2u);
+    state->setTexture(texture);  // the same one again: no second retain
+    EXPECT_EQ(texture->getReferenceCount(), 2u);
+    EXPECT_EQ(state->getTexture(), texture);
+
+    // Bind a state without a texture until its blocks cost nothing (the
+    // restore of the blend factors takes two binds to settle), so what the
+    // texture costs shows alone.
+    auto* bare = new RenderState();
+    GL::bindTexture2DN(1, 0);
+    GL::bindTexture2DN(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        bare->bind(nullptr);
+    }
+    ASSERT_EQ(callsDuring([&] { bare->bind(nullptr); }), 0u);
+    EXPECT_EQ(boundTexture(GL_TEXTURE0), 0u);  // no texture: units left alone
+
+    EXPECT_EQ(callsDuring([&] { state->bind(nullptr); }), 1u);
+    EXPECT_EQ(boundTexture(GL_TEXTURE0), name);
+    EXPECT_EQ(boundTexture(GL_TEXTURE1), 0u);
+    EXPECT_EQ(callsDuring([&] { state->bind(nullptr); }), 0u);  // already there: the cache skips it
+
+    // Unit 0 whatever unit is active.
+    GL::bindTexture2DN(0, 0);
+    GL::bindTexture2DN(1, 0);
+    state->bind(nullptr);
+    EXPECT_EQ(boundTexture(GL_TEXTURE0), name);
+    EXPECT_EQ(boundTexture(GL_TEXTURE1), 0u);
+
+    // A clone holds the texture too.
+    auto* copy = new RenderState();
+    state->cloneInto(copy);
+    EXPECT_EQ(copy->getTexture(), texture);
+    EXPECT_EQ(texture->getReferenceCount(), 3u);
+
+    state->setTexture(nullptr);
+    EXPECT_EQ(state->getTexture(), nullptr);
+    EXPECT_EQ(texture->getReferenceCount(), 2u);
+    copy->release();
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    bare->release();
+    state->release();
+    texture->release();
 }
 
 }  // namespace
