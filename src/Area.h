@@ -196,6 +196,84 @@ public:
     // none.
     const DungeonDoor& getDoor(CompassDir d) const;
 
+    // The door whose side the tile faces (south, west, north or east of the
+    // centre); the blank door at the centre.
+    const DungeonDoor& getDoor(int x, int y) const;
+    bool hasDoor(CompassDir d) const;
+    // West or east when the target differs in x, else south or north; none
+    // for a door to this area's own cell.
+    CompassDir getDoorDir(const DungeonDoor& door) const;
+    // The door tile of a straight side; other directions leave x and y.
+    void getDoorPos(CompassDir d, int& x, int& y) const;
+    // The door of the side is bombable, kilobombable, spirit or a secret path.
+    bool isSecretDoorOrPath(CompassDir d) const;
+    // The side of the middle cross a tile belongs to for secret passages;
+    // none away from the cross or in its middle.
+    CompassDir getSecretDir(int x, int y, int bandX, int bandY) const;
+
+    // ---- tile counts, neighbours and styles (Area_tiles.cpp) ------------------------------
+    int count(TileType t) const;
+    int count(const std::vector<TileType>& kinds) const;
+    // Adds every tile of the area to tileCounts (it does not clear first).
+    void countTiles();
+    int getTileCount(TileType t) const;  // 0 when absent
+    // All four straight neighbours are of the kind (in the list).
+    bool areSurroundingTiles(int x, int y, TileType t) const;
+    bool areSurroundingTiles(int x, int y, const std::vector<TileType>& kinds) const;
+    bool areAnySurroundingTiles(int x, int y, TileType t) const;
+    bool areAnySurroundingTiles(int x, int y, const std::vector<TileType>& kinds) const;
+    // A side is open through a valid door that is not a secret one.
+    void getOpenings(bool& north, bool& south, bool& west, bool& east) const;
+    // A side has some door record.
+    void getAnyOpenings(bool& north, bool& south, bool& west, bool& east) const;
+    // The tile a terrain style is drawn with: bush, rock or water; empty for
+    // anything else.
+    static TileType getTileStyle(StyleType s);
+    void setTileStyle(int x, int y, StyleType s);
+
+    // ---- tile generation (Area_generate.cpp) ------------------------------------------------
+    // Three random bytes per tile, the open paths, the base layout of the
+    // level's kind and the pattern layout. Draws only the bytes: everything
+    // after reads them back.
+    void generateTiles();
+    // One quarter of the area filled with a style's tile from its outer
+    // sides inwards; negative arguments are taken from the area.
+    void patternQuadrant(int quadrant, int style, int seed, float amount);
+    void patternConnector();    // the overworld, the ship and stores
+    void patternCave();         // the other side levels
+    void patternLevelRandom();  // dungeon and extra levels: a walled room
+    // The area's own pattern layout.
+    void addPattern();
+
+    // ---- water (Area_water.cpp) -------------------------------------------------------------------
+    // Overworld water where the world's terrain noise gives level 1.
+    void addWater();
+    // A river three tiles wide through each river quadrant of the maze cell,
+    // bridged where the maze crosses it.
+    void addRiver();
+    // The lake and sea quadrants flooded around causeways, islands and
+    // ponds, bridged between lake quadrants, bridge ends freed.
+    void addLake();
+
+    // ---- conversion passes and ambience (Area_convert.cpp) -------------------------------------
+    // The level's materials from the attributes "wallType", "skyType" and
+    // "waterType".
+    TileType getWallTile() const;
+    TileType getSkyTile() const;
+    TileType getWaterTile() const;
+    void bushesToRocks() {}  // kept in the pass order; turns nothing
+    void bushesToTrees();
+    void rocksToPillars();
+    void rocksToMountains();
+    void convertWalls();
+    void rocksToBushes();
+    void chooseStyles();
+    void bulldozeWalls();
+    void secretsToDebris();
+    // The ambience class of the area from its level and tiles; the argument
+    // is not used.
+    void setAmbience(AmbienceStyle style);
+
     // ---- tile and world positions (Area_geometry.cpp) -----------------------------------
     static gx::Vec2 getTilePos(int x, int y);
     // The tile a world position lies on. A point on a boundary between two
