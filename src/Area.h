@@ -21,7 +21,10 @@
 // Files: Area.cpp (the record, names, loops, set-up and reset),
 // Area_geometry.cpp (tile and world positions, walls, margins, sides,
 // neighbours, edge positions), Area_doors.cpp (the door list),
-// Area_paths.cpp (open paths and exit points). Area::area() and Area::area(V3i) are the
+// Area_paths.cpp (open paths and exit points), Area_tiles.cpp (tile counts
+// and neighbours), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
+// Area_cliffs.cpp, Area_edges.cpp and Area_heights.cpp (the terrain passes
+// of world creation, sharing AreaPatterns.h). Area::area() and Area::area(V3i) are the
 // world's lookups and live with the world record (World.cpp).
 //
 // Main thread only.
@@ -254,6 +257,33 @@ public:
     // The lake and sea quadrants flooded around causeways, islands and
     // ponds, bridged between lake quadrants, bridge ends freed.
     void addLake();
+
+    // ---- cliffs (Area_cliffs.cpp) -----------------------------------------------------------------
+    // Stairs that carry the open paths over the overworld's height steps,
+    // and the stairs at a swordless room's regular doors.
+    void addCliffs();
+
+    // ---- edges, gates, doors and stairs (Area_edges.cpp) ------------------------------------------
+    // Puts t on the first diagonal neighbour of (x, y) towards d that is
+    // empty and whose edge tile on side d is not open.
+    void closeSides(int x, int y, TileType t, Dir d);
+    // Terrain runs on across the west and south edges; dark areas turn
+    // enclosed plants into chasm.
+    void blendEdges();
+    // The gate tile of a side; empty when the side has no gate.
+    TileType getGateTile(Dir d) const;
+    void addGates();
+    void placeDoors();
+    // Chooses and seals the hidden stairs to exitDest.
+    void placeStairs();
+    // Chooses the tile that hides the area's hidden item.
+    void placeHiddenPosition();
+
+    // ---- heights (Area_heights.cpp) ----------------------------------------------------------------
+    // Mountain heights and every tile's ground level: land rises a step per
+    // tile away from water, walls and chasms, which sink a step per tile
+    // inwards.
+    void setTileZs();
 
     // ---- conversion passes and ambience (Area_convert.cpp) -------------------------------------
     // The level's materials from the attributes "wallType", "skyType" and

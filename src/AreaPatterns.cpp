@@ -22,7 +22,6 @@ LAZY_LIST(TileType, kTilesAroundStairs, kTileMountain, kTileRock, kTileTree, kTi
 LAZY_LIST(TileType, kTilesMountain, kTileMountain);
 LAZY_LIST(TileType, kTilesRocks, kTileRock, kTileMountain);
 LAZY_LIST(TileType, kTilesWaterDepth, kTileWater, kTileMooring, kTileBridgeH, kTileBridgeV);
-LAZY_LIST(TileType, kTilesBridges, kTileBridgeH, kTileBridgeV);
 LAZY_LIST(TileType, kTilesNoOverworldSecretPath, kTileBridgeH, kTileBridgeV);
 LAZY_LIST(TileType, kTilesDoConvertBushes, kTileBush, kTileTree);
 

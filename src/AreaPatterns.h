@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AreaCreation.h"  // the tile creators' lists, kTilesBridges among them
 #include "Constants.h"
 #include "Lazy.h"
 
@@ -26,7 +27,6 @@ extern const Lazy<std::vector<TileType>> kTilesAroundStairs;
 extern const Lazy<std::vector<TileType>> kTilesMountain;
 extern const Lazy<std::vector<TileType>> kTilesRocks;
 extern const Lazy<std::vector<TileType>> kTilesWaterDepth;
-extern const Lazy<std::vector<TileType>> kTilesBridges;
 extern const Lazy<std::vector<TileType>> kTilesNoOverworldSecretPath;
 extern const Lazy<std::vector<TileType>> kTilesDoConvertBushes;
 

@@ -268,4 +268,382 @@ TEST_F(AreaTerrain, OverworldConnectorCorridorsAndRiverCells)
     }
 }
 
+// ---- water ------------------------------------------------------------------------------------
+
+class AreaWater : public AreaTerrain {
+protected:
+    // Area (1, 0) of a 3 x 2 overworld maze, every tile a bush.
+    Area& overworldArea(uint64_t flags = 0)
+    {
+        Blocks::alloc(0, 3, 2, kW, kH);
+        world.mazes[0].setup(3, 2, 0, 0);
+        Area& area = addArea({V3i(1, 0, 0), flags});
+        fill(area, kTileBush);
+        return area;
+    }
+};
+
+TEST_F(AreaWater, RiversAndTheirBridges)
+{
+    struct Case {
+        const char* name;
+        bool horizontal;
+        uint64_t flags;
+        int x0, x1, y0, y1;        // the river
+        int bx0, bx1, by0, by1;    // its bridge
+    };
+    const std::vector<Case> cases = {
+        {"vertical, south-west", false, 0, 7, 9, 0, 9, 7, 9, 4, 6},
+        {"vertical beside a waterfall", false, kFlagWaterfall, 7, 9, 0, 9, 7, 9, 3, 4},
+        {"horizontal, north-west", true, 0, 0, 9, 10, 12, 4, 6, 10, 12},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Area& area = overworldArea(c.flags);
+        Maze& maze = world.mazes[0];
+        if (c.horizontal) {
+            maze.setStyleSq(2, 1, kStyleRiver);
+            maze.setStyleSq(1, 1, kStyleRiver);  // the river runs on west
+            maze.setOpenSq(2, 1, kDirSouth, true);
+        } else {
+            maze.setStyleSq(2, 0, kStyleRiver);
+            maze.setOpenSq(2, 0, kDirEast, true);
+        }
+        area.addRiver();
+        const TileType bridge = c.horizontal ? kTileBridgeH : kTileBridgeV;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                TileType want = kTileBush;
+                if (x >= c.bx0 - 1 && x <= c.bx1 + 1 && y >= c.by0 - 1 && y <= c.by1 + 1) {
+                    want = kTileEmpty;  // the banks of the bridge are cleared first
+                }
+                if (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) {
+                    const bool onBridge = x >= c.bx0 && x <= c.bx1 && y >= c.by0 && y <= c.by1;
+                    want = onBridge ? bridge : kTileWater;
+                }
+                ASSERT_EQ(Blocks::get(area.pos, x, y), want) << c.name << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(AreaWater, BusyAreasGetNoBridgeAndAKeptMiddle)
+{
+    Area& area = overworldArea(kFlagEntrance);
+    world.mazes[0].setStyleSq(2, 0, kStyleRiver);
+    world.mazes[0].setOpenSq(2, 0, kDirEast, true);
+    area.addRiver();
+    EXPECT_EQ(area.count(kTileBridgeV), 0);
+    EXPECT_EQ(Blocks::get(area.pos, 8, 5), kTileBush) << "distance 5 from the centre";
+    EXPECT_EQ(Blocks::get(area.pos, 8, 3), kTileWater);
+}
+
+TEST_F(AreaWater, ALakeQuadrantKeepsAnIslandSizedByAByte)
+{
+    for (const int parity : {0, 1}) {
+        World::clearWorld();
+        Area& area = overworldArea();
+        world.mazes[0].setStyleSq(3, 0, kStyleSea);
+        setRand(area.pos, 0, 1, 1, parity);
+        area.addLake();
+        EXPECT_EQ(Blocks::get(area.pos, 12, 10), kTileBush) << "radius 2 stays dry";
+        EXPECT_EQ(Blocks::get(area.pos, 13, 10), parity ? kTileBush : kTileWater) << "radius 3 by parity";
+        EXPECT_EQ(Blocks::get(area.pos, 20, 0), kTileWater);
+        EXPECT_EQ(Blocks::get(area.pos, 9, 0), kTileBush) << "one quadrant only";
+    }
+}
+
+TEST_F(AreaWater, ALakeBridgeEndsAtTheAreaEdgeAndItsEndsAreFree)
+{
+    Area& area = overworldArea();
+    Maze& maze = world.mazes[0];
+    maze.setStyleSq(2, 0, kStyleSea);
+    maze.setStyleSq(3, 0, kStyleSea);
+    maze.setOpen(1, 0, kQuadrantSE, kDirSouth, true);
+    for (int x = 15; x < kW; ++x) {
+        Blocks::addFlags(area.pos, x, 0, Blocks::kFlagOpenPath);  // a run up to the east edge
+    }
+    const V3i west(0, 0, 0);
+    const V3i east(2, 0, 0);
+    Blocks::rect(east, 0, 0, 0, kH - 1, kTileWater);
+    area.addLake();
+
+    // The span is columns 15..20 and stops at the edge: nothing of the
+    // western neighbour is painted.
+    for (int y = 0; y < kH; ++y) {
+        EXPECT_EQ(Blocks::get(west, kW - 1, y), kTileEmpty) << y;
+        for (int x = 0; x < kW; ++x) {
+            const bool bridge = x >= 15 && y <= 9;
+            EXPECT_EQ(Blocks::is(area.pos, x, y, kTileBridgeH), bridge) << x << "," << y;
+        }
+    }
+    for (int x = 15; x < kW; ++x) {
+        EXPECT_EQ(Blocks::get(area.pos, x, 10), kTileEmpty) << "the bridge's north end";
+    }
+    for (int x = 6; x <= 14; ++x) {
+        EXPECT_EQ(Blocks::get(area.pos, x, 10), kTileBush) << "the causeway stays dry";
+    }
+    EXPECT_EQ(Blocks::get(area.pos, 5, 10), kTileWater);
+}
+
+TEST_F(AreaWater, BridgeEndsAreEmptyOverManySeeds)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        World::clearWorld();
+        seedDrands(seed);
+        Blocks::alloc(0, 3, 2, kW, kH);
+        Maze& maze = world.mazes[0];
+        maze.setup(3, 2, 0, 0);
+        maze.setOpenings(1, 0, true, true, true, true);
+        const StyleType styles[4] = {kStyleLake, kStyleSea, kStyleRiver, kStyleLight1};
+        for (int q = 0; q < 4; ++q) {
+            maze.setStyle(1, 0, static_cast<Quadrant>(q), styles[(q + seed) % 4]);
+        }
+        Area& area = addArea({V3i(1, 0, 0), 0, kStyleLight1});
+        area.generateTiles();
+        area.addRiver();
+        area.addLake();
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if (Blocks::is(area.pos, x, y, kTilesBridges)) {
+                    continue;
+                }
+                const bool end = Blocks::is(area.pos, x + 1, y, kTileBridgeV) || Blocks::is(area.pos, x - 1, y, kTileBridgeV) ||
+                                 Blocks::is(area.pos, x, y + 1, kTileBridgeH) || Blocks::is(area.pos, x, y - 1, kTileBridgeH);
+                if (end) {
+                    EXPECT_EQ(Blocks::get(area.pos, x, y), kTileEmpty) << "seed " << seed << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// ---- conversions ---------------------------------------------------------------------------------
+
+TEST_F(AreaTerrain, WallMaterials)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> attributes;
+        TileType walls;
+    };
+    const std::vector<Case> cases = {
+        {"rock", {{"wallType", "rock"}}, kTileRock},
+        {"absent", {}, kTileWall},
+        {"unknown text", {{"wallType", "marble"}}, kTileWall},
+        {"sky without frames", {{"wallType", "sky"}}, kTileSky},
+        {"sky turned to water", {{"wallType", "sky"}, {"skyType", "water"}}, kTileWater},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(3, 1, 1, kW, kH);
+        Area& area = addArea({V3i(0, 0, 3)}, definition(c.attributes));
+        fill(area, kTileWall);
+        area.convertWalls();
+        EXPECT_EQ(area.count(c.walls), kW * kH) << c.name;
+    }
+    Blocks::alloc(4, 1, 1, kW, kH);
+    Area& area = addArea({V3i(0, 0, 4)}, definition({{"waterType", "none"}, {"skyType", "water"}}));
+    Blocks::set(area.pos, 5, 5, kTileSkyBridgeRise);
+    Blocks::set(area.pos, 15, 15, kTileWater);
+    area.convertWalls();
+    EXPECT_EQ(Blocks::get(area.pos, 5, 5), kTileMooring);
+    EXPECT_EQ(Blocks::get(area.pos, 15, 15), kTileEmpty);
+}
+
+TEST_F(AreaTerrain, SkyWallsKeepADoorFrameDecidedByTheAreaSouthOfTheEdge)
+{
+    for (const int byte : {127, 128}) {
+        World::clearWorld();
+        Blocks::alloc(3, 1, 2, kW, kH);
+        const ValTree& def = definition({{"wallType", "sky"}});
+        Area& south = addArea({V3i(0, 0, 3)}, def);
+        Area& north = addArea({V3i(0, 1, 3)}, def);
+        fill(south, kTileWall);
+        fill(north, kTileWall);
+        setRand(south.pos, 1, kCompassN, 1, byte);  // decides the edge between them
+        south.convertWalls();
+        north.convertWalls();
+        const bool framed = byte >= 128;
+        for (int x = 6; x <= 14; ++x) {
+            const TileType want = framed && x >= 7 && x <= 13 ? kTileWall : kTileSky;
+            EXPECT_EQ(Blocks::get(north.pos, x, 0), want) << byte << ": north area, column " << x;
+            for (int y = 17; y < kH; ++y) {
+                EXPECT_EQ(Blocks::get(south.pos, x, y), want) << byte << ": south area " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(Blocks::get(north.pos, 10, 1), kTileSky);
+    }
+}
+
+TEST_F(AreaTerrain, BushColumnsGrowTreesAtTheirFootAwayFromTheStart)
+{
+    struct Case {
+        const char* name;
+        int areaX;       // the start is cell (0, 0)
+        int x, y, tall;  // the column's foot and height
+        int foot;        // rand1 of the foot
+        bool tree;
+    };
+    const std::vector<Case> cases = {
+        {"five bushes", 5, 3, 2, 5, 100, true},
+        {"four bushes", 5, 3, 2, 4, 0, false},
+        {"a foot byte above 100", 5, 3, 2, 5, 101, false},
+        {"the middle of an area near the start", 1, 10, 8, 5, 0, false},
+        {"the edge of an area near the start", 1, 3, 2, 5, 0, true},
+        {"the middle far from the start", 5, 10, 8, 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(0, 6, 2, kW, kH);
+        world.mazes[0].setup(6, 2, 0, 0);
+        Area& area = addArea({V3i(c.areaX, 1, 0)});
+        Blocks::rect(area.pos, c.x, c.x, c.y, c.y + c.tall - 1, kTileBush);
+        setRand(area.pos, c.x, c.y, 1, c.foot);
+        for (int k = 1; k < c.tall; ++k) {
+            setRand(area.pos, c.x, c.y + k, 1, 200);
+        }
+        area.bushesToTrees();
+        EXPECT_EQ(Blocks::get(area.pos, c.x, c.y), c.tree ? kTileTree : kTileBush) << c.name;
+        EXPECT_EQ(area.count(kTileTree), c.tree ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(AreaTerrain, RocksToPillarsMountainsAndBushes)
+{
+    Blocks::alloc(0, 1, 1, kW, kH);
+    Area& area = addArea({V3i(0, 0, 0), 0, kStyleLight1, 5});
+    Blocks::set(area.pos, 3, 3, kTileRock);
+    Blocks::rect(area.pos, 8, 9, 3, 3, kTileRock);
+    area.rocksToPillars();
+    EXPECT_EQ(Blocks::get(area.pos, 3, 3), kTilePillar);
+    EXPECT_EQ(Blocks::get(area.pos, 8, 3), kTileRock);
+    EXPECT_EQ(Blocks::get(area.pos, 9, 3), kTileRock);
+    area.rocksToMountains();
+    EXPECT_EQ(area.count(kTileRock), 0);
+    EXPECT_EQ(area.count(kTileMountain), 2);
+
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        PatternType pattern;
+        int byte;  // rand3 of (0, 1)
+        int converted;
+    };
+    const std::vector<Case> cases = {
+        {"an ordinary area", 0, 5, 2, 1},
+        {"a secret area", kFlagSecret, 5, 2, 5},
+        {"pattern none", 0, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(0, 1, 1, kW, kH);
+        Area& cliff = addArea({V3i(0, 0, 0), c.flags, kStyleLight1, c.pattern});
+        Blocks::rect(cliff.pos, 0, kW - 1, 5, 6, kTileMountain);  // a face over row 4
+        setRand(cliff.pos, 0, 1, 3, c.byte);
+        cliff.rocksToBushes();
+        EXPECT_EQ(cliff.count(kTileMountain), 2 * kW - c.converted) << c.name;
+        EXPECT_EQ(Blocks::count(cliff.pos, 0, kW - 1, 6, 6, kTileMountain), kW) << c.name << ": the upper row stays";
+    }
+}
+
+TEST_F(AreaTerrain, BackgroundAndGroundStyles)
+{
+    struct Case {
+        const char* name;
+        int z;
+        PatternType pattern;
+        bool skyTile;
+        BackgroundStyle bg;
+        GroundStyle ground;
+    };
+    const std::vector<Case> cases = {
+        {"a sky background needs sky", 3, 5, false, 0, 2},
+        {"a sky background with sky", 3, 5, true, 2, 2},
+        {"the overworld is fog even without sky", 0, 5, false, 3, 2},
+        {"the ship's bridge", -2, 126, false, 1, 4},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(c.z, 1, 1, kW, kH);
+        Area& area = addArea({V3i(0, 0, c.z), 0, kStyleLight1, c.pattern},
+                             definition({{"background", "sky2"}, {"ground", "tiles1"}}));
+        if (c.skyTile) {
+            Blocks::set(area.pos, 4, 4, kTileSky);
+        }
+        area.countTiles();
+        area.chooseStyles();
+        EXPECT_EQ(area.bgStyle, c.bg) << c.name;
+        EXPECT_EQ(area.groundStyle, c.ground) << c.name;
+    }
+}
+
+TEST_F(AreaTerrain, AmbienceClasses)
+{
+    struct Case {
+        const char* name;
+        int z;
+        uint64_t flags;
+        StyleType style;
+        char styleChar;
+        int water;
+        AmbienceStyle want;
+    };
+    const std::vector<Case> cases = {
+        {"more than a quarter water", 0, 0, kStyleDark1, '1', 106, 1},
+        {"exactly a quarter water", 0, 0, kStyleDark1, '1', 105, 4},
+        {"plain overworld", 0, 0, kStyleLight1, '1', 0, 3},
+        {"waterfall", 0, kFlagWaterfall, kStyleLight1, '1', 300, 8},
+        {"dungeon letter 3", 3, 0, kStyleLight1, '3', 0, 11},
+        {"dungeon letter 0", 3, 0, kStyleLight1, '0', 0, 9},
+        {"tower", 7, 0, kStyleLight1, 'T', 0, 18},
+        {"other letters keep 0", 7, 0, kStyleLight1, 'Q', 0, 0},
+        {"the ship", -2, 0, kStyleLight1, 'Q', 0, 16},
+        {"a secret level", -40, 0, kStyleLight1, 'Q', 0, 7},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(c.z, 1, 1, kW, kH);
+        Area& area = addArea({V3i(0, 0, c.z), c.flags, c.style, 5, 1, c.styleChar});
+        for (int i = 0; i < c.water; ++i) {
+            Blocks::set(area.pos, i % kW, i / kW, kTileWater);
+        }
+        area.countTiles();
+        area.setAmbience(0);
+        EXPECT_EQ(area.ambienceStyle, c.want) << c.name;
+    }
+}
+
+TEST_F(AreaTerrain, AmbienceLoopsCarryTheLevelsDrumNote)
+{
+    Blocks::alloc(0, 1, 1, kW, kH);
+    Blocks::alloc(3, 1, 1, kW, kH);
+    world.mazes[0].setup(1, 1, 0, 0);
+    world.mazes[3].setup(1, 1, 0, 0);
+    Area& over = addArea({V3i(0, 0, 0)});
+    Area& level = addArea({V3i(0, 0, 3)});
+    addAmbience(over, "Entrance");
+    // The overworld's key is 4 (c sharp major): its drum note is c sharp.
+    EXPECT_TRUE(over.getLoopPositions().count("EntranceAmbience0C#.wav"));
+    const gx::Vec2 centre = over.getLoopPositions().begin()->second;
+    EXPECT_FLOAT_EQ(centre.x, over.size.x / 2);
+    EXPECT_FLOAT_EQ(centre.y, over.size.y / 2);
+
+    // Level 3's key is rand1 of its start area's tile (0, 1), modulo 12.
+    setRand(level.pos, 0, 1, 1, 12 + 2);  // b major: drum note b
+    addAmbience(level, "Entrance");
+    EXPECT_TRUE(level.getLoopPositions().count("EntranceAmbienceB.wav"));
+    std::set<std::string> names;
+    for (int key = 0; key < 12; ++key) {
+        setRand(level.pos, 0, 1, 1, key);
+        addAmbience(level, "BeforeBoss");
+    }
+    for (const auto& loop : level.getLoopPositions()) {
+        names.insert(loop.first);
+    }
+    EXPECT_TRUE(names.count("BeforeBossAmbienceC#.wav"));
+    EXPECT_TRUE(names.count("BeforeBossAmbienceC.wav"));
+    EXPECT_EQ(names.size(), 4u) << "b, c and c sharp, and the entrance loop";
+}
+
 }  // namespace
