@@ -646,4 +646,395 @@ TEST_F(AreaTerrain, AmbienceLoopsCarryTheLevelsDrumNote)
     EXPECT_EQ(names.size(), 4u) << "b, c and c sharp, and the entrance loop";
 }
 
+// ---- edges, gates, doors and stairs ----------------------------------------------------------------
+
+TEST_F(AreaTerrain, ClosingASideTakesTheFirstFreeDiagonal)
+{
+    struct Case {
+        const char* name;
+        V3i rock;      // a tile made rock first
+        int openEdge;  // a column whose south edge tile is open, or -1
+        V3i filled;    // the tile that receives the gate, or x -1 for none
+    };
+    const std::vector<Case> cases = {
+        {"the first candidate", V3i(0, 10, 0), -1, V3i(4, 2, 0)},
+        {"the first's edge is open", V3i(0, 10, 0), 4, V3i(6, 2, 0)},
+        {"the first is not empty", V3i(4, 2, 0), -1, V3i(6, 2, 0)},
+        {"neither", V3i(4, 2, 0), 6, V3i(-1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(3, 1, 1, kW, kH);
+        Area& area = addArea({V3i(0, 0, 3)});
+        Blocks::set(area.pos, c.rock.x, c.rock.y, kTileRock);
+        if (c.openEdge >= 0) {
+            Blocks::addFlags(area.pos, c.openEdge, 0, Blocks::kFlagOpenPath);
+        }
+        area.closeSides(5, 3, kTileFirePillar, kDirSouth);
+        EXPECT_EQ(area.count(kTileFirePillar), c.filled.x < 0 ? 0 : 1) << c.name;
+        if (c.filled.x >= 0) {
+            EXPECT_EQ(Blocks::get(area.pos, c.filled.x, c.filled.y), kTileFirePillar) << c.name;
+        }
+    }
+}
+
+TEST_F(AreaTerrain, GateTilesBySideAndLevel)
+{
+    struct Case {
+        const char* name;
+        int z;
+        PatternType pattern;
+        DoorType type;
+        int condition;
+        TileType want;
+    };
+    const std::vector<Case> cases = {
+        {"no gate number", 0, 5, kDoorRegular, 0, kTileEmpty},
+        {"a tease room's own side", 0, kPatternTeaseS + kDirNorth, kDoorRegular, 2, kTileEmpty},
+        {"an overworld water gate moves on", 0, 5, kDoorRegular, 2, kTileFirePillar},
+        {"a shield tower moves on to the last", 0, 5, kDoorRegular, 8, kTileBombablePillar},
+        {"a dungeon door is clamped to its level", 3, 5, kDoorRegular, 7, kTileAcidPillar},
+        {"a gate door opens with the next level", 3, 5, kDoorGate, 7, kTileHeat},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        world.gateTiles = {{1, kTileGhostPillar}, {2, kTileWater}, {3, kTileAcidPillar},
+                           {4, kTileHeat},        {5, kTileWater}, {6, kTileFirePillar},
+                           {7, kTileGloveGate},   {8, kTileShieldTower}, {9, kTileBombablePillar}};
+        // Gate 2 is water and moves on to 3 (acid, excluded) then 4 (heat,
+        // excluded), 5 (water), 6: a fire pillar.
+        Blocks::alloc(c.z, 1, 2, kW, kH);
+        Area& area = addArea({V3i(0, 0, c.z), 0, kStyleLight1, c.pattern});
+        area.setDoors({DungeonDoor(c.condition, c.type, area.pos, V3i(0, 1, c.z))});
+        EXPECT_EQ(area.getGateTile(kDirNorth), c.want) << c.name;
+        EXPECT_EQ(area.getGateTile(kDirSouth), kTileEmpty) << c.name << ": no door south";
+    }
+}
+
+TEST_F(AreaTerrain, AGateBandUnderAnOpenPath)
+{
+    Blocks::alloc(3, 1, 2, kW, kH);
+    world.gateTiles = {{1, kTileFirePillar}};
+    Area& area = addArea({V3i(0, 1, 3)});
+    area.setDoors({DungeonDoor(1, kDoorRegular, area.pos, V3i(0, 0, 3))});
+    for (int x = 9; x <= 11; ++x) {
+        Blocks::addFlags(area.pos, x, 0, Blocks::kFlagOpenPath);
+    }
+    Blocks::rect(area.pos, 2, 18, 4, 6, kTileRock);
+    Blocks::set(area.pos, 9, 5, kTileStairsC);  // a kept kind
+    area.addGates();
+    // The band under the path, and the gaps beside it closed diagonally.
+    const std::set<std::pair<int, int>> gates = {{9, 2}, {10, 2}, {11, 2}, {9, 3}, {10, 3},
+                                                 {11, 3}, {8, 1}, {12, 1}, {8, 2}, {12, 2}};
+    EXPECT_EQ(tilesOf(area, kTileFirePillar), gates);
+    for (int x = 2; x <= 18; ++x) {
+        for (int y = 4; y <= 6; ++y) {
+            TileType want = x >= 9 && x <= 11 ? kTileEmpty : kTileRock;  // cleared behind the band
+            if (x == 9 && y == 5) {
+                want = kTileStairsC;
+            }
+            EXPECT_EQ(Blocks::get(area.pos, x, y), want) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(AreaTerrain, DoorTilesOnDungeonLevels)
+{
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        PatternType pattern;
+        DoorType type;
+        V3i at;
+        TileType want;
+    };
+    const std::vector<Case> cases = {
+        {"a regular door", 0, 5, kDoorRegular, V3i(10, 17, 0), kTileDoor},
+        {"before the boss", kFlagBeforeBoss, 5, kDoorRegular, V3i(10, 11, 0), kTileBossDoor},
+        {"the eighth before-boss room", kFlagBeforeBoss, kPatternBeforeBoss8, kDoorRegular, V3i(10, 17, 0), kTileDoor},
+        {"no door tiles without a sword", kFlagSwordless, 5, kDoorRegular, V3i(10, 17, 0), kTileWall},
+        {"a gate door is cleared", kFlagSwordless, 5, kDoorGate, V3i(9, 16, 0), kTileEmpty},
+        {"but not on the second row from the top", kFlagSwordless, 5, kDoorGate, V3i(9, 18, 0), kTileWall},
+        {"an open wall is no door", 0, 5, kDoorOpenWall, V3i(10, 17, 0), kTileWall},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(3, 1, 2, kW, kH);
+        Area& area = addArea({V3i(0, 0, 3), c.flags, kStyleLight1, c.pattern});
+        area.setDoors({DungeonDoor(1, c.type, area.pos, V3i(0, 1, 3))});
+        fill(area, kTileWall);
+        area.placeDoors();
+        EXPECT_EQ(Blocks::get(area.pos, c.at.x, c.at.y), c.want) << c.name;
+    }
+}
+
+TEST_F(AreaTerrain, HiddenStairsOfALevelAreSealedUnderWalls)
+{
+    for (const int byte : {100, 200}) {
+        World::clearWorld();
+        Blocks::alloc(3, 1, 1, kW, kH);
+        AreaSpec s{V3i(0, 0, 3)};
+        s.exitDest = V3i(0, 0, 4);
+        Area& area = addArea(s);
+        setRand(area.pos, 7, 5, 1, byte);
+        area.placeStairs();
+        const int x = byte <= 127 ? 5 : 15;  // no host tile anywhere: the fallback spot
+        EXPECT_EQ(area.hiddenStairs, V3i(x, 12, 0)) << byte;
+        EXPECT_EQ(area.count(kTileWall), 12) << byte;
+        EXPECT_EQ(Blocks::count(area.pos, x - 1, x + 1, 12, 15, kTileWall), 12) << byte << ": a 3 x 4 block";
+    }
+}
+
+TEST_F(AreaTerrain, HiddenStairsOfAnOverworldAreaWithoutCandidates)
+{
+    Blocks::alloc(0, 1, 1, kW, kH);
+    world.mazes[0].setup(1, 1, 0, 0);
+    AreaSpec s{V3i(0, 0, 0), 0, kStyleMountain1, 5};
+    s.exitDest = V3i(0, 0, -8);
+    Area& area = addArea(s);
+    area.placeStairs();
+    EXPECT_EQ(area.hiddenStairs, V3i(10, 8, 0));
+    EXPECT_EQ(Blocks::get(area.pos, 10, 8), kTileMountain) << "the stairs sit in the mound's foot";
+    EXPECT_EQ(Blocks::get(area.pos, 10, 7), kTileEmpty) << "with cleared ground before them";
+    EXPECT_EQ(Blocks::get(area.pos, 10, 5), kTileEmpty);
+    EXPECT_EQ(Blocks::get(area.pos, 10, 13), kTileMountain);
+    EXPECT_EQ(Blocks::get(area.pos, 7, 12), kTileMountain) << "the wider base";
+
+    area.placeStairs();  // placed once
+    EXPECT_EQ(area.hiddenStairs, V3i(10, 8, 0));
+}
+
+TEST_F(AreaTerrain, TheHiddenItemPrefersItsKind)
+{
+    struct Case {
+        int kind;
+        int byte;  // rand3 of (3, 7)
+        V3i want;
+        int kindAfter;
+    };
+    const std::vector<Case> cases = {
+        {2, 0, V3i(8, 8, 0), 2},   // only pillars
+        {0, 1, V3i(5, 5, 0), 0},   // only bushes
+        {-1, 1, V3i(8, 8, 0), 2},  // any: the second candidate, and its kind
+        {-1, 0, V3i(5, 5, 0), 0},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(0, 1, 1, kW, kH);
+        Area& area = addArea({V3i(0, 0, 0), kFlagChestHidden});
+        area.hiddenKind = c.kind;
+        Blocks::set(area.pos, 5, 5, kTileBush);
+        Blocks::set(area.pos, 8, 8, kTilePillar);
+        Blocks::set(area.pos, 0, 4, kTileBush);  // on the outer ring: never
+        setRand(area.pos, 3, 7, 3, c.byte);
+        area.placeHiddenPosition();
+        EXPECT_EQ(area.hiddenPos, c.want) << c.kind << "/" << c.byte;
+        EXPECT_EQ(area.hiddenKind, c.kindAfter) << c.kind << "/" << c.byte;
+    }
+}
+
+TEST_F(AreaTerrain, BlendingAcrossTheSouthEdgeAndDarkChasms)
+{
+    Blocks::alloc(0, 1, 2, kW, kH);
+    Area& below = addArea({V3i(0, 0, 0)});
+    Area& area = addArea({V3i(0, 1, 0), 0, kStyleDark1});
+    Blocks::rect(area.pos, 0, kW - 1, 0, 0, kTileBush);
+    Blocks::set(below.pos, 3, kH - 1, kTileWater);
+    setRand(below.pos, 3, kH - 1, 1, 200);
+    Blocks::set(below.pos, 4, kH - 1, kTileWater);  // its byte stays 0
+    Blocks::set(below.pos, 5, kH - 1, kTileSky);
+    setRand(below.pos, 5, kH - 1, 1, 200);
+    Blocks::rect(area.pos, 10, 14, 8, 12, kTileBush);  // a dark thicket
+    area.blendEdges();
+    EXPECT_EQ(Blocks::get(area.pos, 3, 0), kTileWater);
+    EXPECT_EQ(Blocks::get(area.pos, 4, 0), kTileBush);
+    EXPECT_EQ(Blocks::get(area.pos, 5, 0), kTileSky);
+    EXPECT_EQ(Blocks::count(area.pos, 11, 13, 9, 11, kTileSky), 9) << "the enclosed middle";
+    EXPECT_EQ(Blocks::get(area.pos, 10, 10), kTileBush) << "its rim touches open ground";
+}
+
+// ---- cliffs ---------------------------------------------------------------------------------------
+
+TEST_F(AreaTerrain, AStairsAreaCliffAndItsStaircase)
+{
+    Blocks::alloc(0, 1, 2, kW, kH);
+    world.mazes[0].setup(1, 2, 0, 0);
+    Area& area = addArea({V3i(0, 0, 0), kFlagStairs});
+    for (int x = 8; x <= 11; ++x) {
+        Blocks::addFlags(area.pos, x, kH - 1, Blocks::kFlagOpenPath);  // n 4: half-width 2, depth 4
+    }
+    Blocks::addFlags(area.pos, 0, 12, Blocks::kFlagOpenPath);
+    Blocks::addFlags(area.pos, 0, 13, Blocks::kFlagOpenPath);  // lowest open west row: 12
+    area.addCliffs();
+    const int cr = 11;
+    EXPECT_EQ(Blocks::get(area.pos, 10, cr), kTileCliffStairs);
+    EXPECT_EQ(Blocks::count(area.pos, 8, 12, cr + 1, kH - 1, kTileStairsC), 5 * (kH - 1 - cr));
+    EXPECT_EQ(Blocks::get(area.pos, 7, cr + 1), kTileStaticInvincible);
+    EXPECT_EQ(Blocks::get(area.pos, 5, cr + 1), kTileTree) << "the cliff's edge, rand1 0";
+    EXPECT_EQ(Blocks::get(area.pos, 3, cr + 1), kTileEmpty) << "beyond the edge";
+    EXPECT_EQ(Blocks::get(area.pos, 3, cr + 4), kTileStaticInvincible) << "above the cliff's depth";
+    EXPECT_EQ(Blocks::get(area.pos, 3, cr), kTileEmpty);
+    EXPECT_EQ(Blocks::get(area.pos, 6, 8), kTileGargoyle);
+    EXPECT_EQ(Blocks::get(area.pos, 14, 8), kTileGargoyle);
+
+    // The area north of it carries the staircase's foot.
+    Area& north = addArea({V3i(0, 1, 0)});
+    for (int x = 8; x <= 12; ++x) {
+        Blocks::addFlags(north.pos, x, 0, Blocks::kFlagOpenPath);
+    }
+    north.addCliffs();
+    EXPECT_EQ(Blocks::count(north.pos, 8, 12, 0, 3, kTileStairsC), 20);
+    EXPECT_EQ(Blocks::get(north.pos, 7, 2), kTileStaticInvincible);
+    EXPECT_EQ(Blocks::get(north.pos, 10, 4), kTileCliffStairs);
+}
+
+TEST_F(AreaTerrain, EdgeStairsAreDecidedAlikeOnBothSides)
+{
+    for (const int byte : {10, 200}) {
+        World::clearWorld();
+        Blocks::alloc(0, 2, 2, kW, kH);
+        world.mazes[0].setup(2, 2, 0, 0);
+        Area& west = addArea({V3i(0, 0, 0)});
+        Area& east = addArea({V3i(1, 0, 0)});
+        Area& top = addArea({V3i(0, 1, 0)});
+        for (int y = 8; y <= 12; ++y) {
+            Blocks::addFlags(west.pos, kW - 1, y, Blocks::kFlagOpenPath);
+            Blocks::addFlags(east.pos, 0, y, Blocks::kFlagOpenPath);
+        }
+        west.exitPoints.emplace_back(V3i(kW - 1, 10, 0), 5, kDirEast);
+        east.exitPoints.emplace_back(V3i(0, 10, 0), 5, kDirWest);
+        setRand(east.pos, 10, 0, 1, byte);
+        // West and top share an edge with a door.
+        west.setDoors({DungeonDoor(0, kDoorRegular, west.pos, top.pos)});
+        top.setDoors({DungeonDoor(0, kDoorRegular, top.pos, west.pos)});
+        for (int x = 9; x <= 11; ++x) {
+            Blocks::addFlags(west.pos, x, kH - 1, Blocks::kFlagOpenPath);
+            Blocks::addFlags(top.pos, x, 0, Blocks::kFlagOpenPath);
+        }
+        setRand(west.pos, 10, 0, 1, byte);
+        west.addCliffs();
+        east.addCliffs();
+        top.addCliffs();
+        const bool westLays = byte >= 128;
+        EXPECT_EQ(Blocks::count(west.pos, kW - 2, kW - 1, 8, 12, kTileStairsRight), westLays ? 8 : 0) << byte;
+        EXPECT_EQ(Blocks::count(east.pos, 0, 1, 8, 12, kTileStairsLeft), westLays ? 0 : 8) << byte;
+        // The first row of the run is closed by pillars on both sides of the
+        // edge, its last row by a gargoyle.
+        EXPECT_EQ(Blocks::get(west.pos, kW - 1, 8), kTilePillar) << byte;
+        EXPECT_EQ(Blocks::get(east.pos, 0, 8), kTilePillar) << byte;
+        const int topStairs = Blocks::count(west.pos, 9, 11, kH - 2, kH - 1, kTileStairsC);
+        const int bottomStairs = Blocks::count(top.pos, 9, 11, 0, 1, kTileStairsC);
+        EXPECT_EQ(topStairs, bottomStairs) << byte << ": both or neither";
+        EXPECT_EQ(topStairs, byte <= 191 ? 6 : 0) << byte;
+    }
+}
+
+TEST_F(AreaTerrain, SwordlessRoomsGetStairsAndStatuesAtRegularDoors)
+{
+    for (const int z : {3, -40}) {
+        World::clearWorld();
+        Blocks::alloc(z, 1, 2, kW, kH);
+        Area& area = addArea({V3i(0, 1, z), kFlagSwordless});
+        area.setDoors({DungeonDoor(0, kDoorRegular, area.pos, V3i(0, 0, z))});
+        Blocks::set(area.pos, 11, 1, kTileRock);
+        area.addCliffs();
+        EXPECT_EQ(Blocks::get(area.pos, 8, 1), kTileStatue) << z;
+        EXPECT_EQ(Blocks::get(area.pos, 12, 1), kTileStatue) << z;
+        EXPECT_EQ(Blocks::count(area.pos, 9, 11, 0, 1, kTileStairsC), 5) << z << ": empty tiles only";
+    }
+}
+
+// ---- heights --------------------------------------------------------------------------------------
+
+TEST_F(AreaTerrain, MountainHeights)
+{
+    Blocks::alloc(0, 1, 8, kW, kH);
+    Area& area = addArea({V3i(0, 7, 0)});
+    Blocks::set(area.pos, 2, 2, kTileMountain);        // lone, empty above
+    Blocks::rect(area.pos, 5, 5, 10, kH - 1, kTileMountain);  // a column to the top
+    area.setTileZs();
+    const int bs = static_cast<int>(Area::blockSize.y);
+    EXPECT_EQ(Blocks::getHeight(area.pos, 2, 2), bs);
+    EXPECT_EQ(Blocks::getHeight(area.pos, 5, 10), 4 * bs) << "three steps in the north row";
+    EXPECT_EQ(Blocks::getHeight(area.pos, 5, kH - 2), 2 * bs) << "limited by the top edge";
+    EXPECT_EQ(Blocks::getHeight(area.pos, 5, kH - 1), bs);
+
+    Blocks::alloc(-40, 1, 1, kW, kH);
+    Area& cave = addArea({V3i(0, 0, -40)});
+    Blocks::rect(cave.pos, 0, kW - 1, 10, kH - 1, kTileMountain);
+    cave.setTileZs();
+    EXPECT_EQ(Blocks::getHeight(cave.pos, 10, 14), 6 * bs) << "d + 4 without a regular north door, capped";
+    EXPECT_EQ(Blocks::getHeight(cave.pos, 10, 10), 4 * bs);
+}
+
+TEST_F(AreaTerrain, GroundLevelsRiseFromWaterAndSinkIntoIt)
+{
+    struct Case {
+        const char* name;
+        int z;
+        int north;  // z of the water row just north of the shore
+    };
+    const std::vector<Case> cases = {
+        {"the overworld does not deepen northwards", 0, 1},
+        {"a dungeon level does", 3, -2},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(c.z, 1, 1, kW, kH);
+        Area& area = addArea({V3i(0, 0, c.z)});
+        Blocks::rect(area.pos, 0, kW - 1, 0, 4, kTileWater);    // south water
+        Blocks::rect(area.pos, 0, kW - 1, 10, kH - 1, kTileWater);  // north water
+        area.countTiles();
+        area.setTileZs();
+        for (int x = 0; x < kW; ++x) {
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 4), -1) << c.name;
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 3), -2) << c.name;
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 10), -1) << c.name;
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 11), c.north) << c.name;
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 5), 1) << c.name;
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 7), 3) << c.name << ": three tiles in";
+            EXPECT_EQ(Blocks::getZ(area.pos, x, 9), 1) << c.name;
+        }
+    }
+
+    Blocks::alloc(0, 1, 1, kW, kH);
+    Area& dry = addArea({V3i(0, 0, 0)});
+    dry.setTileZs();
+    EXPECT_EQ(Blocks::getZ(dry.pos, 10, 10), 1) << "no boundary: 0, then level 1";
+    EXPECT_EQ(Blocks::getZ(dry.pos, 0, 0), 1);
+}
+
+TEST_F(AreaTerrain, GeneratedOverworldKeepsLandAndWaterLevelsInRange)
+{
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        World::clearWorld();
+        seedDrands(seed);
+        Blocks::alloc(0, 3, 2, kW, kH);
+        Maze& maze = world.mazes[0];
+        maze.setup(3, 2, 0, 0);
+        maze.setOpenings(1, 0, true, true, true, true);
+        const StyleType styles[4] = {kStyleLake, kStyleSea, kStyleRiver, kStyleLight1};
+        for (int q = 0; q < 4; ++q) {
+            maze.setStyle(1, 0, static_cast<Quadrant>(q), styles[(q + seed) % 4]);
+        }
+        Area& area = addArea({V3i(1, 0, 0), 0, kStyleLight1});
+        area.generateTiles();
+        area.addRiver();
+        area.addLake();
+        area.countTiles();
+        area.setTileZs();
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const int z = Blocks::getZ(area.pos, x, y);
+                if (Blocks::is(area.pos, x, y, kTilesWaterDepth)) {
+                    EXPECT_LT(z, 0) << "seed " << seed << " water at " << x << "," << y;
+                } else {
+                    EXPECT_GE(z, 1) << "seed " << seed << " land at " << x << "," << y;
+                    EXPECT_LE(z, 6) << "seed " << seed << " land at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
