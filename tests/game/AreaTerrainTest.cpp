@@ -71,6 +71,27 @@ protected:
 
     static void fill(const Area& area, TileType t) { Blocks::rect(area.pos, 0, kW - 1, 0, kH - 1, t); }
 
+    // The middle area of a 3 x 2 overworld whose quadrants take lake, sea,
+    // river and plain styles in turn by seed, generated with its water.
+    static Area& watery(unsigned seed)
+    {
+        World::clearWorld();
+        seedDrands(seed);
+        Blocks::alloc(0, 3, 2, kW, kH);
+        Maze& maze = world.mazes[0];
+        maze.setup(3, 2, 0, 0);
+        maze.setOpenings(1, 0, true, true, true, true);
+        const StyleType styles[4] = {kStyleLake, kStyleSea, kStyleRiver, kStyleLight1};
+        for (int q = 0; q < 4; ++q) {
+            maze.setStyle(1, 0, static_cast<Quadrant>(q), styles[(q + seed) % 4]);
+        }
+        Area& area = addArea({V3i(1, 0, 0), 0, kStyleLight1});
+        area.generateTiles();
+        area.addRiver();
+        area.addLake();
+        return area;
+    }
+
     static std::set<std::pair<int, int>> tilesOf(const Area& area, TileType t)
     {
         std::set<std::pair<int, int>> out;
@@ -389,20 +410,7 @@ TEST_F(AreaWater, ALakeBridgeEndsAtTheAreaEdgeAndItsEndsAreFree)
 TEST_F(AreaWater, BridgeEndsAreEmptyOverManySeeds)
 {
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        World::clearWorld();
-        seedDrands(seed);
-        Blocks::alloc(0, 3, 2, kW, kH);
-        Maze& maze = world.mazes[0];
-        maze.setup(3, 2, 0, 0);
-        maze.setOpenings(1, 0, true, true, true, true);
-        const StyleType styles[4] = {kStyleLake, kStyleSea, kStyleRiver, kStyleLight1};
-        for (int q = 0; q < 4; ++q) {
-            maze.setStyle(1, 0, static_cast<Quadrant>(q), styles[(q + seed) % 4]);
-        }
-        Area& area = addArea({V3i(1, 0, 0), 0, kStyleLight1});
-        area.generateTiles();
-        area.addRiver();
-        area.addLake();
+        Area& area = watery(seed);
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
                 if (Blocks::is(area.pos, x, y, kTilesBridges)) {
@@ -1007,20 +1015,7 @@ TEST_F(AreaTerrain, GroundLevelsRiseFromWaterAndSinkIntoIt)
 TEST_F(AreaTerrain, GeneratedOverworldKeepsLandAndWaterLevelsInRange)
 {
     for (unsigned seed = 1; seed <= 10; ++seed) {
-        World::clearWorld();
-        seedDrands(seed);
-        Blocks::alloc(0, 3, 2, kW, kH);
-        Maze& maze = world.mazes[0];
-        maze.setup(3, 2, 0, 0);
-        maze.setOpenings(1, 0, true, true, true, true);
-        const StyleType styles[4] = {kStyleLake, kStyleSea, kStyleRiver, kStyleLight1};
-        for (int q = 0; q < 4; ++q) {
-            maze.setStyle(1, 0, static_cast<Quadrant>(q), styles[(q + seed) % 4]);
-        }
-        Area& area = addArea({V3i(1, 0, 0), 0, kStyleLight1});
-        area.generateTiles();
-        area.addRiver();
-        area.addLake();
+        Area& area = watery(seed);
         area.countTiles();
         area.setTileZs();
         for (int y = 0; y < kH; ++y) {
