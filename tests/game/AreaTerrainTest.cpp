@@ -1032,4 +1032,44 @@ TEST_F(AreaTerrain, GeneratedOverworldKeepsLandAndWaterLevelsInRange)
     }
 }
 
+TEST_F(AreaTerrain, OpenWallsAreBulldozedIntoTheNorthernRoom)
+{
+    Blocks::alloc(3, 1, 2, kW, kH);
+    Area& area = addArea({V3i(0, 0, 3)});
+    Area& north = addArea({V3i(0, 1, 3)});
+    area.setDoors({DungeonDoor(0, kDoorOpenWall, area.pos, north.pos)});
+    fill(area, kTileWall);
+    fill(north, kTileWall);
+    Blocks::rect(area.pos, 5, 15, kH - 4, kH - 4, kTileEmpty);
+    Blocks::set(area.pos, 8, kH - 2, kTileButtonUpward);
+    Blocks::set(north.pos, 9, 1, kTileStairsC);
+    area.itemPos = V3i(3, 3, 0);
+    area.bulldozeWalls();
+    EXPECT_EQ(Blocks::count(area.pos, 5, 15, kH - 4, kH - 1, kTileEmpty), 11 * 4 - 1);
+    EXPECT_EQ(Blocks::get(area.pos, 8, kH - 2), kTileButtonUpward);
+    EXPECT_EQ(Blocks::count(north.pos, 5, 15, 0, 2, kTileEmpty), 11 * 3 - 1) << "t + 2 rows of the next room";
+    EXPECT_EQ(Blocks::get(north.pos, 9, 1), kTileStairsC);
+    EXPECT_EQ(Blocks::count(north.pos, 0, kW - 1, 3, 3, kTileWall), kW);
+    EXPECT_EQ(Blocks::get(area.pos, 4, kH - 2), kTileWall);
+    EXPECT_EQ(area.itemPos, V3i(5, kH - 4, 0)) << "the item moves to the nearest open tile";
+}
+
+TEST_F(AreaTerrain, OpenedSecretsTurnOnlySolidTilesToDebris)
+{
+    Blocks::alloc(3, 2, 1, kW, kH);
+    Area& area = addArea({V3i(1, 0, 3)});
+    area.setDoors({DungeonDoor(0, kDoorSecretOpen, area.pos, V3i(0, 0, 3))});
+    Blocks::set(area.pos, 2, 10, kTileWall);
+    Blocks::set(area.pos, 1, 9, kTileMountain);
+    Blocks::set(area.pos, 3, 10, kTileWater);
+    Blocks::set(area.pos, 2, 5, kTileWall);   // off the middle cross
+    Blocks::set(area.pos, 18, 10, kTileWall); // the east side has no opened secret
+    area.secretsToDebris();
+    EXPECT_EQ(Blocks::get(area.pos, 2, 10), kTileDebris);
+    EXPECT_EQ(Blocks::get(area.pos, 1, 9), kTileDebris);
+    EXPECT_EQ(Blocks::get(area.pos, 3, 10), kTileWater);
+    EXPECT_EQ(Blocks::get(area.pos, 2, 5), kTileWall);
+    EXPECT_EQ(Blocks::get(area.pos, 18, 10), kTileWall);
+}
+
 }  // namespace
