@@ -1072,4 +1072,47 @@ TEST_F(AreaTerrain, OpenedSecretsTurnOnlySolidTilesToDebris)
     EXPECT_EQ(Blocks::get(area.pos, 18, 10), kTileWall);
 }
 
+TEST_F(AreaWater, TerrainWaterKeepsPlacesDry)
+{
+    struct Case {
+        const char* name;
+        int z;
+        uint64_t flags;
+        StyleType style;
+        std::vector<std::pair<V3i, bool>> wet;  // tile of area (0, 0) and whether it is water
+    };
+    const std::vector<Case> cases = {
+        {"home: dry within 11 to the north", 0, kFlagHome, kStyleLight1,
+         {{V3i(10, 19, 0), false}, {V3i(0, 19, 0), true}, {V3i(0, 10, 0), false}}},
+        {"home: dry within 8 to the south", 0, kFlagHome, kStyleLight1,
+         {{V3i(10, 3, 0), false}, {V3i(10, 2, 0), true}, {V3i(3, 5, 0), true}}},
+        {"sand", 0, 0, kStyleSand, {{V3i(0, 0, 0), false}, {V3i(10, 10, 0), false}}},
+        {"off the overworld", -40, 0, kStyleLight1, {{V3i(0, 0, 0), false}}},
+        {"a plain area floods", 0, 0, kStyleLight1, {{V3i(0, 0, 0), true}, {V3i(10, 10, 0), true}}},
+    };
+    for (const Case& c : cases) {
+        World::clearWorld();
+        Blocks::alloc(c.z, 1, 2, kW, kH);
+        World::getTerrain().generate(1, 2, kW, kH, 1);  // every tile at level 1
+        Area& area = addArea({V3i(0, 0, c.z), c.flags, c.style});
+        area.addWater();
+        for (const auto& tile : c.wet) {
+            EXPECT_EQ(Blocks::is(area.pos, tile.first.x, tile.first.y, kTileWater), tile.second)
+                << c.name << " at " << tile.first.x << "," << tile.first.y;
+        }
+    }
+
+    // A bottom-row tile floods only above water in the area below.
+    World::clearWorld();
+    Blocks::alloc(0, 1, 2, kW, kH);
+    World::getTerrain().generate(1, 2, kW, kH, 1);
+    Area& below = addArea({V3i(0, 0, 0)});
+    Area& above = addArea({V3i(0, 1, 0)});
+    Blocks::set(below.pos, 5, kH - 1, kTileWater);
+    above.addWater();
+    EXPECT_EQ(Blocks::get(above.pos, 5, 0), kTileWater);
+    EXPECT_EQ(Blocks::get(above.pos, 6, 0), kTileEmpty);
+    EXPECT_EQ(Blocks::get(above.pos, 6, 1), kTileWater);
+}
+
 }  // namespace
