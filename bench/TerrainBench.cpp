@@ -38,6 +38,7 @@ void buildLevel(const Level& level)
 {
     World::clearWorld();
     seedDrands(1234);
+    world.gateTiles = {{1, kTileFirePillar}, {2, kTileAcidPillar}};
     Blocks::alloc(level.z, level.areasX, level.areasY, 21, 20);
     if (level.z == 0) {
         Maze& maze = world.mazes[0];
@@ -62,7 +63,11 @@ void buildLevel(const Level& level)
                     doors.emplace_back(1, kDoorRegular, pos, to);
                 }
             }
-            area.setup(21, 20, 1, '1', level.z == 0 ? kStyleLight1 : 0, 0, {}, pos, V3i::INVALID, 0, 1.0f, 1.0f);
+            // Some areas lead elsewhere or hide an item, so the stairs and
+            // hidden-item passes have work.
+            const V3i exit = (x + y) % 4 == 0 ? V3i(0, 0, -8) : V3i::INVALID;
+            const uint64_t flags = (x + y) % 3 == 0 ? uint64_t(kFlagChestHidden) : uint64_t(0);
+            area.setup(21, 20, 1, '1', level.z == 0 ? kStyleLight1 : 0, 0, {}, pos, exit, flags, 1.0f, 1.0f);
             area.setDoors(doors);
             area.generateTiles();
         }
@@ -100,10 +105,19 @@ void BM_TerrainPass(benchmark::State& state, Level level, Pass pass)
         e.second.countTiles();
     }
     const std::vector<Blocks::Cell> cells = snapshot(level.z);
+    // What the passes choose once per area is put back with the tiles.
+    std::vector<std::pair<V3i, V3i>> chosen;
+    for (const AreaMap::Entry& e : world.areas) {
+        chosen.emplace_back(e.second.hiddenStairs, e.second.hiddenPos);
+    }
     int areas = 0;
     for (auto _ : state) {
         state.PauseTiming();
         restore(level.z, cells);
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            world.areas.at(i).second.hiddenStairs = chosen[i].first;
+            world.areas.at(i).second.hiddenPos = chosen[i].second;
+        }
         state.ResumeTiming();
         if (pass != nullptr) {
             for (AreaMap::Entry& e : world.areas) {
