@@ -21,7 +21,10 @@
 // Files: Area.cpp (the record, names, loops, set-up and reset),
 // Area_geometry.cpp (tile and world positions, walls, margins, sides,
 // neighbours, edge positions), Area_doors.cpp (the door list),
-// Area_paths.cpp (open paths and exit points). Area::area() and Area::area(V3i) are the
+// Area_paths.cpp (open paths and exit points), Area_tiles.cpp (tile counts
+// and neighbours), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
+// Area_cliffs.cpp, Area_edges.cpp and Area_heights.cpp (the terrain passes
+// of world creation, sharing AreaPatterns.h). Area::area() and Area::area(V3i) are the
 // world's lookups and live with the world record (World.cpp).
 //
 // Main thread only.
@@ -195,6 +198,111 @@ public:
     // The first door leading one step in that direction; the blank door for
     // none.
     const DungeonDoor& getDoor(CompassDir d) const;
+
+    // The door whose side the tile faces (south, west, north or east of the
+    // centre); the blank door at the centre.
+    const DungeonDoor& getDoor(int x, int y) const;
+    bool hasDoor(CompassDir d) const;
+    // West or east when the target differs in x, else south or north; none
+    // for a door to this area's own cell.
+    CompassDir getDoorDir(const DungeonDoor& door) const;
+    // The door tile of a straight side; other directions leave x and y.
+    void getDoorPos(CompassDir d, int& x, int& y) const;
+    // The door of the side is bombable, kilobombable, spirit or a secret path.
+    bool isSecretDoorOrPath(CompassDir d) const;
+    // The side of the middle cross a tile belongs to for secret passages;
+    // none away from the cross or in its middle.
+    CompassDir getSecretDir(int x, int y, int bandX, int bandY) const;
+
+    // ---- tile counts, neighbours and styles (Area_tiles.cpp) ------------------------------
+    int count(TileType t) const;
+    int count(const std::vector<TileType>& kinds) const;
+    // Adds every tile of the area to tileCounts (it does not clear first).
+    void countTiles();
+    int getTileCount(TileType t) const;  // 0 when absent
+    // All four straight neighbours are of the kind (in the list).
+    bool areSurroundingTiles(int x, int y, TileType t) const;
+    bool areSurroundingTiles(int x, int y, const std::vector<TileType>& kinds) const;
+    bool areAnySurroundingTiles(int x, int y, TileType t) const;
+    bool areAnySurroundingTiles(int x, int y, const std::vector<TileType>& kinds) const;
+    // A side is open through a valid door that is not a secret one.
+    void getOpenings(bool& north, bool& south, bool& west, bool& east) const;
+    // A side has some door record.
+    void getAnyOpenings(bool& north, bool& south, bool& west, bool& east) const;
+    // The tile a terrain style is drawn with: bush, rock or water; empty for
+    // anything else.
+    static TileType getTileStyle(StyleType s);
+    void setTileStyle(int x, int y, StyleType s);
+
+    // ---- tile generation (Area_generate.cpp) ------------------------------------------------
+    // Three random bytes per tile, the open paths, the base layout of the
+    // level's kind and the pattern layout. Draws only the bytes: everything
+    // after reads them back.
+    void generateTiles();
+    // One quarter of the area filled with a style's tile from its outer
+    // sides inwards; negative arguments are taken from the area.
+    void patternQuadrant(int quadrant, int style, int seed, float amount);
+    void patternConnector();    // the overworld, the ship and stores
+    void patternCave();         // the other side levels
+    void patternLevelRandom();  // dungeon and extra levels: a walled room
+    // The area's own pattern layout.
+    void addPattern();
+
+    // ---- water (Area_water.cpp) -------------------------------------------------------------------
+    // Overworld water where the world's terrain noise gives level 1.
+    void addWater();
+    // A river three tiles wide through each river quadrant of the maze cell,
+    // bridged where the maze crosses it.
+    void addRiver();
+    // The lake and sea quadrants flooded around causeways, islands and
+    // ponds, bridged between lake quadrants, bridge ends freed.
+    void addLake();
+
+    // ---- cliffs (Area_cliffs.cpp) -----------------------------------------------------------------
+    // Stairs that carry the open paths over the overworld's height steps,
+    // and the stairs at a swordless room's regular doors.
+    void addCliffs();
+
+    // ---- edges, gates, doors and stairs (Area_edges.cpp) ------------------------------------------
+    // Puts t on the first diagonal neighbour of (x, y) towards d that is
+    // empty and whose edge tile on side d is not open.
+    void closeSides(int x, int y, TileType t, Dir d);
+    // Terrain runs on across the west and south edges; dark areas turn
+    // enclosed plants into chasm.
+    void blendEdges();
+    // The gate tile of a side; empty when the side has no gate.
+    TileType getGateTile(Dir d) const;
+    void addGates();
+    void placeDoors();
+    // Chooses and seals the hidden stairs to exitDest.
+    void placeStairs();
+    // Chooses the tile that hides the area's hidden item.
+    void placeHiddenPosition();
+
+    // ---- heights (Area_heights.cpp) ----------------------------------------------------------------
+    // Mountain heights and every tile's ground level: land rises a step per
+    // tile away from water, walls and chasms, which sink a step per tile
+    // inwards.
+    void setTileZs();
+
+    // ---- conversion passes and ambience (Area_convert.cpp) -------------------------------------
+    // The level's materials from the attributes "wallType", "skyType" and
+    // "waterType".
+    TileType getWallTile() const;
+    TileType getSkyTile() const;
+    TileType getWaterTile() const;
+    void bushesToRocks() {}  // kept in the pass order; turns nothing
+    void bushesToTrees();
+    void rocksToPillars();
+    void rocksToMountains();
+    void convertWalls();
+    void rocksToBushes();
+    void chooseStyles();
+    void bulldozeWalls();
+    void secretsToDebris();
+    // The ambience class of the area from its level and tiles; the argument
+    // is not used.
+    void setAmbience(AmbienceStyle style);
 
     // ---- tile and world positions (Area_geometry.cpp) -----------------------------------
     static gx::Vec2 getTilePos(int x, int y);

@@ -182,6 +182,7 @@ enum : uint64_t {
     kFlagGate = 0x200000,
     kFlagDownstairs = 0x400000,
     kFlagUpstairs = 0x800000,
+    kFlagSwordless = 0x1000000,
     kFlagPuzzle = 0x2000000,
     kFlagDark = 0x4000000,
     kFlagAdjacentToHome = 0x8000000,

@@ -152,6 +152,12 @@ public:
     static bool hasMaze(int z);  // z has a maze of width above 0
     static Dungeon& getDungeon(int z);
     static bool isClear();  // no area
+    // The start area of level z: its maze's start cell, else its first
+    // entrance area, else the world's start area.
+    static V3i getStartPos(int z);
+    // The musical key of a level: 4 on the overworld, else rand1 of tile
+    // (0, 1) of the level's start area modulo 12.
+    static int getRootKey(int z);
     static void clearWorld();
     // Reads the data files; once at launch.
     static void init();

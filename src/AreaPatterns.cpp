@@ -1,0 +1,31 @@
+// The tile lists of the terrain passes (AreaPatterns.h).
+#include "AreaPatterns.h"
+
+#include <algorithm>
+
+LAZY_LIST(TileType, kTilesThatMakeShortMountains, kTileEmpty, kTileGrowback, kTileMooring, kTileBombablePillar,
+          kTileFirePillar, kTileStairsC, kTileStairsLeft, kTileStairsRight, kTileSky);
+LAZY_LIST(TileType, kTilesBlendable, kTileWater, kTileSky, kTileRock, kTileMountain, kTileBush, kTileTree);
+LAZY_LIST(TileType, kTilesNotBlendable, kTileGargoyle, kTileStairsC, kTileStairsLeft, kTileStairsRight);
+LAZY_LIST(TileType, kTilesReplaceWithGate, kTileEmpty, kTileStatic);
+LAZY_LIST(TileType, kTilesEmptyEdge, kTileEmpty, kTileInvalidPos);
+LAZY_LIST(TileType, kTilesSecretsBombable, kTileWall, kTileMountain, kTileRock);
+LAZY_LIST(TileType, kTilesBullDoze, kTileEmpty, kTileWater, kTileSky, kTileSkyBridgeRise, kTileSkyBridgeFall,
+          kTileInvalidPos);
+LAZY_LIST(TileType, kTilesNoBullDoze, kTileButtonDownward, kTileButtonUpward, kTileSpiritButtonDownward,
+          kTileSystem, kTileMisc, kTileStairsC);
+LAZY_LIST(TileType, kTilesNearEdgePath, kTileWall, kTileLamp, kTileLightSconce, kTileLightPillar, kTileStatue,
+          kTileGargoyle, kTileButtonUpward, kTileButtonDownward, kTileSpiritButtonDownward, kTileSkeleton);
+LAZY_LIST(TileType, kTilesNearEdgePathOverworld, kTileWall, kTileLamp, kTileLightSconce, kTileLightPillar,
+          kTileStatue, kTileGargoyle, kTileButtonUpward, kTileButtonDownward, kTileSpiritButtonDownward);
+LAZY_LIST(TileType, kTilesAroundStairs, kTileMountain, kTileRock, kTileTree, kTileBush);
+LAZY_LIST(TileType, kTilesMountain, kTileMountain);
+LAZY_LIST(TileType, kTilesRocks, kTileRock, kTileMountain);
+LAZY_LIST(TileType, kTilesWaterDepth, kTileWater, kTileMooring, kTileBridgeH, kTileBridgeV);
+LAZY_LIST(TileType, kTilesNoOverworldSecretPath, kTileBridgeH, kTileBridgeV);
+LAZY_LIST(TileType, kTilesDoConvertBushes, kTileBush, kTileTree);
+
+bool isTileListed(const std::vector<TileType>& list, TileType t)
+{
+    return std::find(list.begin(), list.end(), t) != list.end();
+}
