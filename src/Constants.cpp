@@ -44,6 +44,8 @@ bool between(int z, int lo, int hi)
 
 // ---- colours, lists, fonts ---------------------------------------------------
 
+float kMenuFontScale = 1.2f;
+
 const Lazy<gx::Color3B> kRefillRuneStartColor{[]() -> const gx::Color3B& {
     static const gx::Color3B color(89, 87, 82);
     return color;

@@ -216,6 +216,8 @@ enum : InputType {
 inline constexpr char kCommon[] = "Common";
 // The default animation key.
 inline constexpr char kIdle[] = "idle";
+// The save file in the game root.
+inline constexpr char kSaveName[] = "Saves.txt";
 // The name on the last line of the gold tier of "Backers.txt".
 inline constexpr char kLastGoldBacker[] = "Odalys Brenneke";
 
@@ -227,6 +229,11 @@ inline constexpr gx::Vec2 kDialogueMargin{7.0f, 4.0f};
 // Far outside every area: where a creature waits when no place was found for
 // it. Compared exactly.
 inline constexpr gx::Vec2 kAIOffscreenPos{-99999.0f, 0.0f};
+
+// ---- menus -----------------------------------------------------------------
+// How much larger the menus' text is drawn than the rest; 1 in the smallest
+// (240p) window, where the larger text would not fit.
+extern float kMenuFontScale;
 
 // ---- colours and blending -------------------------------------------------
 extern const Lazy<gx::Color3B> kRefillRuneStartColor;

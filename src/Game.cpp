@@ -61,6 +61,26 @@ void setPlayTime(double play)
 {
     playTime = play;
 }
+
+void runOnExit()
+{
+    // Called from copies: a function may schedule another, which then runs
+    // in turn.
+    for (size_t i = 0; i < onExitFuncs.size(); ++i) {
+        std::function<void()> function = onExitFuncs[i];
+        if (function) {
+            function();
+        }
+    }
+    onExitFuncs.clear();
+}
+
+void setTouchPadPositions(const gx::Vec2& dpad, const gx::Vec2& abButtons, const gx::Vec2& ssButtons)
+{
+    dpadPos = dpad;
+    abButtonsPos = abButtons;
+    ssButtonsPos = ssButtons;
+}
 }  // namespace GameLocal
 
 // ---- players ------------------------------------------------------------------------

@@ -9,6 +9,14 @@
 // "Saves.txt" is rewritten whole by flushSaveGame, through a temporary file
 // and a rename, so a failed write leaves the last good file in place.
 // Main thread only.
+//
+// Game is also the application object: main constructs exactly one and runs
+// the engine's loop on it. The constructor does what must happen before the
+// window exists (the crash-report offer, the refusals, the log, the save
+// file, settings, strings, the asset checksum) and opens the window;
+// applicationDidFinishLaunching builds the run's one scene and picks the
+// first screen; the destructor runs the exit list and writes the clean-exit
+// line that the next start looks for (Game_launch.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +25,55 @@
 
 #include "Constants.h"
 #include "KitTypes.h"
+#include "platform/GXApplication.h"
+#include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"
 
 class ValTree;
+namespace gx {
+class Node;
+}
 
-class Game {
+class Game : public gx::Application {
 public:
+    // ---- start-up, launch and exit -------------------------------------------
+    Game();
+    ~Game() override;
+    // False when the constructor refused to start: the engine's loop then
+    // ends at once.
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // The screen a launch starts with.
+    enum FirstSceneType : int {
+        kFirstSceneMenu = 0,      // the intro (with a game pad) or the preview
+        kFirstSceneGame = 1,      // straight into the saved game
+        kFirstSceneTitle = 2,     // a testing release: the title
+    };
+    static FirstSceneType getFirstSceneType();
+    // The run's one engine scene; null before the launch and after exit.
+    static gx::Node* parent();
+    // Makes a layer of class T, initialises it and adds it to the scene.
+    template <class T>
+    static void runLayer();
+    // Adds a node to the run's scene; nothing before the launch.
+    static void addToScene(gx::Node* node);
+    // fps above 1, else 60; kept within 30..12000.
+    static void setFPS(float fps);
+    // Whether the "windowSize" setting asks for a full-screen window.
+    static bool isFullscreen();
+    // The aspect the "windowRatio" setting forces: 1 for none.
+    static double getWindowRatio();
+    // The window asked for on a work area of width x height at this screen
+    // scale, by the "windowSize" and "windowRatio" settings.
+    static gx::Rect getWindowRect(unsigned width, unsigned height, float scale);
+    // The design height for a window of this aspect (width / height): 420
+    // design units wide, 236..315 high.
+    static float getDesignHeight(float aspect);
+    // Whether the start-up's asset checksum matched.
+    static bool isChecksumSuccess();
+
     // ---- players, time and play state --------------------------------------
     // The entity of local player 0 or 1; 0 for none and for any other index.
     static uint32_t getMyPlayerEid(int index);
@@ -194,3 +245,14 @@ public:
     // from the save tree and the input layer; the file is not written.
     static void clearBindings(int player);
 };
+
+template <class T>
+void Game::runLayer()
+{
+    T* layer = new T();
+    if (layer->init()) {
+        addToScene(layer);
+    }
+    // The scene holds the only reference from now on.
+    layer->release();
+}

@@ -2,6 +2,13 @@
 #include "GameScene.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "Game.h"
+#include "Kit_display.h"
+#include "Tick.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
 
 std::vector<System::Ent> GameScene::_heroes;
 std::vector<uint32_t> GameScene::_heroEids;
@@ -9,6 +16,35 @@ std::vector<uint32_t> GameScene::_heroEids;
 namespace {
 
 std::vector<V3i> mapPositions;
+
+// Built once per process and kept between games; freed at exit.
+gx::Layer* mainScene = nullptr;
+gx::Layer* mainLayer = nullptr;
+// The debug lines (tick, area, camera) once one has been shown.
+gx::Node* debugLabels[3] = {nullptr, nullptr, nullptr};
+
+// The world is 420 by 240 design units: in a window taller than 7:4 it is
+// lifted by this part of the window's height.
+constexpr float kWorldAspect = 240.0f / 420.0f;
+
+void createLayer()
+{
+    if (mainScene != nullptr && mainScene->getTag() == GameScene::kMainSceneTag) {
+        return;
+    }
+    const gx::Size& window = gx::Director::getInstance()->getWinSize();
+    mainScene = gx::Layer::create();
+    mainScene->setTag(GameScene::kMainSceneTag);
+    // Ours for the whole run: leaving the run's scene between games must not
+    // free it.
+    mainScene->retain();
+    mainLayer = gx::Layer::create();
+    mainLayer->setCameraMask(Kit::getCameraFlag(), true);
+    const float lift = window.width > 0 ? (window.height / window.width - kWorldAspect) * 0.5f * window.height : 0;
+    mainLayer->setPosition(0, std::round(lift));
+    mainScene->addChild(mainLayer);
+}
+
 
 }  // namespace
 
@@ -20,6 +56,51 @@ const std::vector<V3i>& GameScene::getMapPositions()
 void GameScene::setMapPositions(const std::vector<V3i>& positions)
 {
     mapPositions = positions;
+}
+
+void GameScene::createScene(FluxType flux)
+{
+    (void)flux;
+    createLayer();
+    if (mainScene->getParent() == nullptr && Game::parent() != nullptr) {
+        Game::parent()->addChild(mainScene);
+    }
+    Tick::clear();
+    Game::clearPaused();
+}
+
+void GameScene::clearLabels()
+{
+    for (gx::Node*& label : debugLabels) {
+        if (label != nullptr) {
+            label->removeFromParentAndCleanup(true);
+            label = nullptr;
+        }
+    }
+}
+
+void GameScene::onExit()
+{
+    if (mainScene == nullptr) {
+        return;
+    }
+    mainLayer->stopAllActions();
+    mainLayer->unscheduleAllCallbacks();
+    mainLayer->removeAllChildren();
+    mainScene->removeFromParentAndCleanup(false);
+    mainScene->release();
+    mainScene = nullptr;
+    mainLayer = nullptr;
+}
+
+gx::Layer* GameScene::getMainScene()
+{
+    return mainScene;
+}
+
+gx::Layer* GameScene::getMainLayer()
+{
+    return mainLayer;
 }
 
 void GameScene::tick(double step) {}

@@ -7,11 +7,31 @@
 #include <cstdint>
 #include <vector>
 
+#include "Constants.h"
 #include "KitTypes.h"
 #include "System.h"
 
+namespace gx {
+class Layer;
+class Node;
+}  // namespace gx
+
 class GameScene {
 public:
+    // The play scene's root carries this tag once it is built.
+    static constexpr int kMainSceneTag = 9001;
+    // Builds the play scene's nodes on first use, adds the root to the run's
+    // one scene (Game::parent) and resets the clock and the pause count.
+    static void createScene(FluxType flux);
+    // At program exit: the play scene's text labels go.
+    static void clearLabels();
+    // At program exit: the world layer is stopped and emptied, the root
+    // leaves the run's scene and the nodes are freed.
+    static void onExit();
+    // The root of the play scene and its world layer (null until built).
+    static gx::Layer* getMainScene();
+    static gx::Layer* getMainLayer();
+
     // Once per step, and once per drawn frame.
     static void tick(double step);
     static void animate(double frameTime);

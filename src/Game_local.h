@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KitTypes.h"
+#include "renderer/GXVec2.h"
 
 class ValTree;
 
@@ -31,6 +32,9 @@ void setTimes(double playTime, double playtimePrevious, double gameTime);
 void setPlayTime(double playTime);
 extern bool permadeath;
 
+// Runs the functions of Game::scheduleOnExit in order, then forgets them.
+void runOnExit();
+void setTouchPadPositions(const gx::Vec2& dpad, const gx::Vec2& abButtons, const gx::Vec2& ssButtons);
 // ---- the text forms of a slot's values ------------------------------------
 // Visited map positions: "x,y,z" joined by blanks; "," for none, so that
 // a game that has visited nothing yet still counts as a game.

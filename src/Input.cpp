@@ -1,10 +1,16 @@
 // Input codes, the binding table and the devices.
 #include "Input.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "Kit_text.h"
 #include "Words.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerKeyboard.h"
+#include "scene/GXNode.h"
 
 namespace {
 
@@ -203,4 +209,102 @@ void Input::setHuman(int player, bool human)
         return;
     }
     humans[player] = human;
+}
+
+// ---- the keyboard listener ----------------------------------------------------
+
+namespace {
+
+uint32_t heldKey = 0;
+
+// The node the keyboard listener belongs to: it hears keys while it is part
+// of the running scene, and its clean-up removes the listener with it.
+class EventHandler : public gx::Node {
+public:
+    static EventHandler* create()
+    {
+        auto* node = new EventHandler();
+        if (!node->init()) {
+            delete node;
+            return nullptr;
+        }
+        node->autorelease();
+        return node;
+    }
+    void onKeyPressed(gx::EventKeyboard::KeyCode key) { heldKey = static_cast<uint32_t>(key); }
+    void onKeyReleased(gx::EventKeyboard::KeyCode) { heldKey = 0; }
+};
+
+// Pads found at the last scan, and the seconds since it (-1: never scanned).
+std::string controllerPrefix = "/dev/input/js";
+int controllerCount = 0;
+double sinceScan = -1;
+constexpr int kMaxControllers = 16;
+
+int scanControllers()
+{
+    int count = 0;
+    for (int i = 0; i < kMaxControllers; ++i) {
+        if (access((controllerPrefix + std::to_string(i)).c_str(), R_OK) == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void Input::createEventListener(gx::Node* parent)
+{
+    if (parent == nullptr) {
+        return;
+    }
+    EventHandler* handler = EventHandler::create();
+    if (handler == nullptr) {
+        return;
+    }
+    handler->setTag(kListenerTag);
+    parent->addChild(handler);
+    auto* listener = gx::EventListenerKeyboard::create();
+    listener->onKeyPressed = [handler](gx::EventKeyboard::KeyCode key, gx::Event*) { handler->onKeyPressed(key); };
+    listener->onKeyReleased = [handler](gx::EventKeyboard::KeyCode key, gx::Event*) { handler->onKeyReleased(key); };
+    gx::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, handler);
+}
+
+void Input::removeEventListener(gx::Node* parent)
+{
+    if (parent == nullptr) {
+        return;
+    }
+    if (gx::Node* handler = parent->getChildByTag(kListenerTag)) {
+        handler->removeFromParentAndCleanup(true);
+    }
+}
+
+uint32_t Input::getHeldKey()
+{
+    return heldKey;
+}
+
+// ---- game pads ------------------------------------------------------------------
+
+void Input::preTickControllers(double dt)
+{
+    if (sinceScan < 0 || sinceScan + dt >= kControllerRescan) {
+        controllerCount = scanControllers();
+        sinceScan = 0;
+        return;
+    }
+    sinceScan += dt;
+}
+
+int Input::getControllerCount()
+{
+    return controllerCount;
+}
+
+void Input::setControllerDevicePrefix(const std::string& prefix)
+{
+    controllerPrefix = prefix;
+    sinceScan = -1;
 }

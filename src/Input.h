@@ -17,6 +17,10 @@
 
 #include "Constants.h"
 
+namespace gx {
+class Node;
+}
+
 class Input {
 public:
     static constexpr uint32_t kDeviceMask = 0xFFFF0000u;
@@ -66,6 +70,28 @@ public:
     static bool isInvertedAxis(uint32_t code);
     static const std::vector<uint32_t>& getInvertedAxes();
     static void clearInvertedAxes();
+
+    // ---- the keyboard listener ------------------------------------------------
+    // The node (tag kListenerTag) that hears the keyboard while it is part of
+    // the running scene; made once at launch under the run's one scene.
+    static constexpr int kListenerTag = 9003;
+    static void createEventListener(gx::Node* parent);
+    // Removes the parent's listener node with clean-up; nothing without one.
+    static void removeEventListener(gx::Node* parent);
+    // The key held down last (the binding menus wait for it); 0 after its
+    // release.
+    static uint32_t getHeldKey();
+
+    // ---- game pads ------------------------------------------------------------
+    // Looks for connected pads on the first call and every kControllerRescan
+    // seconds of dt after it. The launch runs it once, so the first screen
+    // knows the pads.
+    static constexpr double kControllerRescan = 5.0;
+    static void preTickControllers(double dt);
+    static int getControllerCount();
+    // Where pads are looked for ("/dev/input/js" by default, numbers 0..15
+    // appended); tests point it elsewhere.
+    static void setControllerDevicePrefix(const std::string& prefix);
 
     // ---- players --------------------------------------------------------------
     static bool isHuman(int player);

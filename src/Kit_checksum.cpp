@@ -8,8 +8,13 @@
 #include <memory>
 
 #include "FileUtilsZip.h"
+#include "Game.h"
 #include "KitTypes.h"
+#include "Kit_display.h"
 #include "Kit_files.h"
+#include "Kit_log.h"
+#include "Kit_numbers.h"
+#include "Kit_platform.h"
 #include "Kit_text.h"
 
 namespace {
@@ -105,6 +110,36 @@ uint32_t checksumFiles(const std::vector<std::string>& files, const std::string&
         checksum(path, value, buffer.get(), kChecksumBufferSize);
     }
     return value;
+}
+
+bool checksum(bool& okay)
+{
+    const double start = time();
+    const uint32_t value = checksumFiles(getChecksumList(), getGameRoot());
+    const uint32_t expected = getExpectedChecksum();
+    const bool same = value == expected;
+    log("Checksum %llx %s %llx (took %dms)", static_cast<unsigned long long>(value), same ? "==" : "!=",
+        static_cast<unsigned long long>(expected), ms(time() - start));
+
+    const std::string version = getProductVersion();
+    if (Game::getStringSetting("noChecksumFail", false) == version) {
+        return same;
+    }
+    // Told once per version, and recorded before the box so that a player
+    // who kills the box is not asked again.
+    Game::setStringSetting("noChecksumFail", version);
+    (void)Game::flushSaveGame();
+    if (same) {
+        return true;
+    }
+    std::string text = Game::getLocalizedString("menuCorrupt");
+    ::replace(text, '|', "\n");
+    ::replace(text, '#', format("%llx", static_cast<unsigned long long>(value)));
+    ::replace(text, '$', format("%llx", static_cast<unsigned long long>(expected)));
+    messageBox(Game::getLocalizedString("menuCorruptTitle"), text, "OK", "", "");
+    exit(false);
+    okay = false;
+    return false;
 }
 
 void setChecksumList(const char* const* paths, int count, uint32_t expected)

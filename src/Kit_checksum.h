@@ -37,6 +37,14 @@ int checksum(const std::string& path, uint32_t& value, char* buffer, int size);
 // ("/" becoming the platform's separator), in list order; 0 for no file.
 uint32_t checksumFiles(const std::vector<std::string>& files, const std::string& root);
 
+// Start-up's check of the whole list under the game root: logs the value
+// against the expected one and answers whether they are equal. The first
+// start of each product version records the version in the setting
+// "noChecksumFail" and writes the save file; when its data differ it also
+// shows the localized "menuCorrupt" box, asks the program to end and clears
+// okay. Later starts of the same version say nothing.
+bool checksum(bool& okay);
+
 // The list that start-up checks and the value it expects. The program's
 // generated list calls setChecksumList during static initialisation; a
 // program without one (a test) has an empty list and expects 0.

@@ -36,6 +36,12 @@ bool isAlreadyRunning();
 // last label given.
 int messageBox(const std::string& title, const std::string& text, const std::string& button1,
                const std::string& button2 = "", const std::string& button3 = "");
+// Where messageBox sends its questions instead of the desktop while set
+// (null: the desktop again); the handler's answer is messageBox's. Tests
+// script the player's answers with it.
+using MessageBoxHandler = int (*)(const std::string& title, const std::string& text, const std::string& button1,
+                                  const std::string& button2, const std::string& button3);
+void setMessageBoxHandler(MessageBoxHandler handler);
 // The game window's native id for the controller library; 0 without one.
 unsigned long getWindowHandle();
 

@@ -406,9 +406,21 @@ int askXmessage(const std::string& title, const std::string& text, const std::ve
 
 namespace Kit {
 
+namespace {
+MessageBoxHandler messageBoxHandler = nullptr;
+}  // namespace
+
+void setMessageBoxHandler(MessageBoxHandler handler)
+{
+    messageBoxHandler = handler;
+}
+
 int messageBox(const std::string& title, const std::string& text, const std::string& button1,
                const std::string& button2, const std::string& button3)
 {
+    if (messageBoxHandler != nullptr) {
+        return messageBoxHandler(title, text, button1, button2, button3);
+    }
     std::vector<Button> buttons;
     const std::string* labels[] = {&button1, &button2, &button3};
     for (int i = 0; i < 3; ++i) {

@@ -88,8 +88,12 @@ struct GameRoot {
             return;
         }
         fs::create_directories(root + "bin/linux");
-        fs::create_directories(root + "Assets");
         fs::copy_file(built, program);
+        // The archive built beside the program: the game refuses to start
+        // without assets, and reports changed ones.
+        fs::copy_file(fs::path(built).parent_path() / "Assets.zp", root + "Assets.zp");
+        // No sound: the sound server's client keeps files of its own in HOME.
+        writeFile(root + "Saves.txt", "settings-linux\n\tnoSound  1\n\tnoMusic  1\n");
         fs::create_directories(home);
     }
 
@@ -119,7 +123,8 @@ TEST(Program, FindsItsRootLogsAndEndsCleanlyOnSigterm)
     ASSERT_EQ(game.run(game.program, "/", game.home), 0);
     std::string log = readFile(game.root + "Log.txt");
     EXPECT_EQ(log.find("a log from the previous run"), std::string::npos) << "emptied at launch";
-    EXPECT_NE(log.find("Halvaron 1.0.0 on Linux\n"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("Halvaron v1.0.0 r", 0), 0u) << log;
+    EXPECT_NE(log.find("Game root " + game.root + "\n"), std::string::npos) << log;
     ASSERT_GE(log.size(), 21u);
     EXPECT_EQ(log.substr(log.size() - 21), "Game exiting cleanly\n") << log;
 

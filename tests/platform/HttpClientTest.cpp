@@ -19,13 +19,13 @@
 #include "platform/GXHttpResponse.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "support/LoopbackServer.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace {
 
+using testsupport::LoopbackServer;
 using gx::network::HttpClient;
 using gx::network::HttpRequest;
 using gx::network::HttpResponse;
@@ -33,54 +33,6 @@ using Type = HttpRequest::Type;
 
 static_assert(!std::is_copy_constructible<HttpRequest>::value, "requests are shared by reference, not copied");
 static_assert(!std::is_copy_constructible<HttpClient>::value, "the client is a singleton");
-
-// The Python server, started on a free loopback port and stopped with the object.
-class LoopbackServer {
-public:
-    LoopbackServer(const testsupport::TempDir& dir, const std::string& cert = "", const std::string& key = "")
-    {
-        const std::string portFile = dir.file(cert.empty() ? "port" : "tls-port");
-        std::vector<std::string> args = {"python3", HALVARON_SOURCE_DIR "/tests/support/loopback_http_server.py",
-                                         "--port-file", portFile};
-        if (!cert.empty()) {
-            args.insert(args.end(), {"--cert", cert, "--key", key});
-        }
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawnp(&_pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) {
-            _pid = -1;
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string text = testsupport::readFile(portFile);
-            if (!text.empty()) {
-                _port = std::stoi(text);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~LoopbackServer()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    int port() const { return _port; }
-    std::string url(const std::string& path, const char* scheme = "http") const
-    {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port) + path;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _port = 0;
-};
 
 // What one callback saw.
 struct Delivery {

@@ -9,6 +9,8 @@ and answers until it is terminated:
   /redirect        302 to /landed;  /landed answers "landed by METHOD"
   /set-cookie      sets the cookie flavour=oat;  /cookie answers the Cookie header
   /slow/MS         waits MS milliseconds, then answers "slow"
+  /store           keeps the raw body in PORT_FILE.body and the header lines
+                   in PORT_FILE.headers, answers "stored"
 With --cert and --key it speaks TLS with that certificate.
 """
 import argparse
@@ -35,9 +37,19 @@ class Handler(BaseHTTPRequestHandler):
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length).decode("latin-1") if length else ""
+        raw = self.rfile.read(length) if length else b""
+        body = raw.decode("latin-1")
         path = self.path
-        if path.startswith("/status/"):
+        if path == "/store":
+            base = self.server.port_file
+            with open(base + ".headers.part", "w") as out:
+                out.write(str(self.headers))
+            with open(base + ".body.part", "wb") as out:
+                out.write(raw)
+            os.rename(base + ".headers.part", base + ".headers")
+            os.rename(base + ".body.part", base + ".body")
+            self.answer(200, "stored")
+        elif path.startswith("/status/"):
             code = int(path[len("/status/"):])
             self.answer(code, "status %d" % code, [("X-Halvaron", "yes")])
         elif path == "/echo":
@@ -70,6 +82,7 @@ def main():
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    server.port_file = args.port_file
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)

@@ -1,0 +1,266 @@
+// The game's start-up as main runs it, in a small real game root: an
+// "Assets" folder and a zip-made "Assets.zp" with a strings file, the
+// "Common" profile and one sprite sheet. Each run happens in a forked child
+// (the log takes over its standard streams); message boxes are answered by a
+// script that also records them, and the run is ended from inside its own
+// loop the way SIGTERM ends it.
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Game.h"
+#include "GameScene.h"
+#include "IntroLayer.h"
+#include "Kit_files.h"
+#include "Kit_platform.h"
+#include "PreviewLayer.h"
+#include "Steam.h"
+#include "TitleLayer.h"
+#include "platform/GXGLViewImpl-desktop.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXNode.h"
+#include "support/InChild.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// ---- the scripted message box -----------------------------------------------------
+
+std::string boxesPath;
+std::vector<int> boxAnswers;
+
+int scriptedBox(const std::string& title, const std::string& text, const std::string& button1,
+                const std::string& button2, const std::string& button3)
+{
+    std::ofstream out(boxesPath, std::ios::app);
+    out << title << "\n" << text << "\n[" << button1 << "|" << button2 << "|" << button3 << "]\n";
+    if (boxAnswers.empty()) {
+        return 0;
+    }
+    const int answer = boxAnswers.front();
+    boxAnswers.erase(boxAnswers.begin());
+    return answer;
+}
+
+// ---- what the running game showed ----------------------------------------------------
+
+std::string resultPath;
+int exitKey = 0;
+
+void recordRunningGame()
+{
+    std::ofstream out(resultPath);
+    auto* view = static_cast<gx::GLViewImpl*>(gx::Director::getInstance()->getOpenGLView());
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(view->getWindow(), &width, &height);
+    out << "window " << width << "x" << height << "\n";
+    out << "work area " << Kit::getVisibleWidth() << "x" << Kit::getVisibleHeight() << "\n";
+    out << "first " << Game::getFirstSceneType() << "\n";
+    for (gx::Node* child : Game::parent()->getChildren()) {
+        if (dynamic_cast<TitleLayer*>(child) != nullptr) {
+            out << "layer title\n";
+        } else if (dynamic_cast<IntroLayer*>(child) != nullptr) {
+            out << "layer intro\n";
+        } else if (dynamic_cast<PreviewLayer*>(child) != nullptr) {
+            out << "layer preview\n";
+        } else if (child == GameScene::getMainScene()) {
+            out << "layer play\n";
+        } else if (child->getTag() == 9003) {
+            out << "listener\n";
+        }
+    }
+}
+
+class GameStartup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The game's sample sheet from the built archive, under a name of ours.
+        const std::string sheet = _root.file("Assets/Textures/Sheet.png");
+        std::filesystem::create_directories(_root.file("Assets/Data"));
+        std::filesystem::create_directories(_root.file("Assets/Textures"));
+        ASSERT_EQ(testsupport::runCommand("unzip -p '" HALVARON_BINARY_DIR "/Assets.zp' Assets/Textures/Hud.png > '" +
+                                          sheet + "'"),
+                  0);
+        testsupport::writeFile(_root.file("Assets/Textures/Sheet.plist"),
+                               testsupport::readFile(HALVARON_SOURCE_DIR "/tests/fixtures/StartupSheet.plist"));
+        testsupport::writeFile(_root.file("Assets/Data/Strings-en.txt"),
+                               "menuCorrupt  Changed data:|# is not $\nmenuCorruptTitle  Changed\n"
+                               "version  Version\npresents  presents\nmenuHealth  Health\n");
+        testsupport::writeFile(_root.file("Assets/Data/Common.txt"), "spritesheets  Sheet.plist\n");
+        ASSERT_EQ(testsupport::runCommand("cd '" + _root.path() + "' && zip -q -r Assets.zp Assets"), 0);
+    }
+
+    void writeSave(const std::string& text) { testsupport::writeFile(_root.file("Saves.txt"), text); }
+    std::string log() const { return testsupport::readFile(_root.file("Log.txt")); }
+    std::string boxes() const { return testsupport::readFile(_root.file("boxes.txt")); }
+    std::string result() const { return testsupport::readFile(_root.file("result.txt")); }
+
+    // Starts the game as main does and ends it from its loop after half a
+    // second; the child's exit status.
+    int run(std::vector<int> answers = {}, bool withArchive = true)
+    {
+        boxesPath = _root.file("boxes.txt");
+        resultPath = _root.file("result.txt");
+        boxAnswers = std::move(answers);
+        const std::string root = _root.path() + "/";
+        return gametest::inChild([&] {
+            Kit::setMessageBoxHandler(&scriptedBox);
+            Kit::setArchiveFilename(withArchive ? root + "Assets.zp" : "");
+            Kit::setGameRoot(root);
+            Game game;
+            gx::Director::getInstance()->getScheduler()->schedule(
+                [](float) {
+                    recordRunningGame();
+                    Kit::requestExit();
+                },
+                &exitKey, 0, 0, 0.5f, false, "end the test run");
+            game.run();
+        });
+    }
+
+    testsupport::TempDir _root;
+};
+
+std::string lastLine(const std::string& text)
+{
+    std::string line;
+    std::istringstream in(text);
+    for (std::string next; std::getline(in, next);) {
+        if (!next.empty()) {
+            line = next;
+        }
+    }
+    return line;
+}
+
+TEST_F(GameStartup, AFreshRootStartsShowsThePreviewAndEndsCleanly)
+{
+    ASSERT_EQ(run(), 0);
+    const std::string text = log();
+    EXPECT_EQ(text.rfind(std::string("Halvaron v") + Kit::getProductVersion() + " r" + Kit::getProductRevision() +
+                             " " + Kit::communityGetPlatformName() + "\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Loading archive " + _root.path() + "/Assets.zp"), std::string::npos) << text;
+    EXPECT_NE(text.find("Checksum "), std::string::npos) << text;
+    EXPECT_NE(text.find("Game launch took "), std::string::npos) << text;
+    EXPECT_NE(text.find("GameScene creation took "), std::string::npos) << text;
+    EXPECT_EQ(lastLine(text), "Game exiting cleanly");
+    EXPECT_EQ(boxes(), "");
+    // The first start writes the save file with its settings.
+    EXPECT_NE(testsupport::readFile(_root.file("Saves.txt")).find("windowSize  full"), std::string::npos);
+    const std::string shown = result();
+    EXPECT_NE(shown.find("first 0\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("layer preview\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("listener\n"), std::string::npos) << shown;
+}
+
+TEST_F(GameStartup, WindowSizeComesFromTheSettings)
+{
+    // A 240p window is asked for as 420 by 240, the same on any work area.
+    writeSave("settings-linux\n\twindowSize  240p\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(result().find("window 420x240\n"), std::string::npos) << result();
+    EXPECT_NE(log().find("Windowed, screen "), std::string::npos) << log();
+    // "full": a borderless window of the work area.
+    writeSave("settings-linux\n\twindowSize  full\n");
+    ASSERT_EQ(run(), 0);
+    // (The work area is read in the child: the test program itself keeps no
+    // display connection that the children would share.)
+    const std::string shown = result();
+    const size_t area = shown.find("work area ");
+    ASSERT_NE(area, std::string::npos) << shown;
+    const std::string size = shown.substr(area + 10, shown.find('\n', area) - area - 10);
+    EXPECT_NE(shown.find("window " + size + "\n"), std::string::npos) << shown;
+    EXPECT_NE(log().find("Borderless, screen "), std::string::npos) << log();
+}
+
+TEST_F(GameStartup, FirstScreenFollowsTestingReleaseAndSavedGames)
+{
+    writeSave(std::string("testRelease  ") + Kit::getProductRevision() + "\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(result().find("first 2\n"), std::string::npos) << result();
+    EXPECT_NE(result().find("layer title\n"), std::string::npos) << result();
+
+    // A saved game in slot 2 alone with "skipMenu" goes straight to play.
+    writeSave("settings-linux\n\tskipMenu  1\n2\n\tpositions  1,2,0\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(result().find("first 1\n"), std::string::npos) << result();
+    EXPECT_NE(result().find("layer play\n"), std::string::npos) << result();
+    EXPECT_EQ(lastLine(log()), "Game exiting cleanly");
+}
+
+TEST_F(GameStartup, RefusalsShowTheirBoxAndEndBeforeTheWindow)
+{
+    // No Assets folder and no archive.
+    std::filesystem::remove_all(_root.file("Assets"));
+    ASSERT_EQ(run({}, false), 0);
+    EXPECT_EQ(boxes(), "Assets Not Found\nAssets not found. Expected near: " + _root.path() + "/\n[OK||]\n");
+    EXPECT_EQ(result(), "") << "the game loop must not run";
+
+    // A save file that cannot be written: its temporary file's name is taken.
+    std::filesystem::remove(_root.file("boxes.txt"));
+    std::filesystem::create_directories(_root.file("Saves.txt.tmp"));
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(boxes(), "Cannot Save\nCannot create save file in: " + _root.path() + "/\n[OK||]\n");
+    EXPECT_EQ(result(), "");
+}
+
+TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)
+{
+    const std::string settings = "settings-linux\n\treportEndpoint  http://127.0.0.1:9/report\n";
+    // A clean previous run, or none: no question.
+    writeSave(settings);
+    testsupport::writeFile(_root.file("Log.txt"), std::string(300, 'x') + "\nGame exiting cleanly\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(boxes(), "");
+
+    // The line far back in a long log does not count: asked, "No" sends nothing.
+    testsupport::writeFile(_root.file("Log.txt"), "Game exiting cleanly\n" + std::string(300, 'x') + "\n");
+    ASSERT_EQ(run({2}), 0);
+    EXPECT_EQ(boxes().rfind("Send Report?\nLooks like Halvaron may have crashed.", 0), 0u) << boxes();
+    EXPECT_NE(boxes().find("See Log.txt and Saves.txt.)\n[Yes|Yes, Always|No]\n"), std::string::npos) << boxes();
+    EXPECT_EQ(log().find("Sending error report"), std::string::npos) << log();
+
+    // "Yes, Always" sends and is remembered in the settings.
+    std::filesystem::remove(_root.file("boxes.txt"));
+    testsupport::writeFile(_root.file("Log.txt"), "killed\n");
+    ASSERT_EQ(run({1}), 0);
+    EXPECT_NE(log().find("Sending error report (always from now on)..."), std::string::npos) << log();
+    EXPECT_NE(testsupport::readFile(_root.file("Saves.txt")).find("alwaysSendReport  1"), std::string::npos);
+
+    // From then on it sends without asking.
+    std::filesystem::remove(_root.file("boxes.txt"));
+    testsupport::writeFile(_root.file("Log.txt"), "killed\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_NE(log().find("Sending error report (always)..."), std::string::npos) << log();
+}
+
+TEST_F(GameStartup, ConsentIsReadFromTheSettingNotFromAnyText)
+{
+    // A pad name that happens to hold the setting's line gives no consent.
+    writeSave("settings-linux\n\treportEndpoint  http://127.0.0.1:9/report\n\tpadName  alwaysSendReport  1\n");
+    testsupport::writeFile(_root.file("Log.txt"), "killed\n");
+    ASSERT_EQ(run({2}), 0);
+    EXPECT_EQ(boxes().rfind("Send Report?\n", 0), 0u) << boxes();
+    // Without a report service there is nothing to offer.
+    std::filesystem::remove(_root.file("boxes.txt"));
+    writeSave("settings-linux\n\talwaysSendReport  1\n");
+    testsupport::writeFile(_root.file("Log.txt"), "killed\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(log().find("Sending error report"), std::string::npos) << log();
+}
+
+}  // namespace
