@@ -12,6 +12,7 @@
 
 #include "GLStateFixture.h"
 #include "platform/GXImage.h"
+#include "renderer/GXFrameBuffer.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXDirector.h"
@@ -199,6 +200,47 @@ TEST_F(RenderTextureFixture, SavesStayInTheWritableFolderAndReportWhatHappened)
     EXPECT_EQ(pixels.substr(0, 8), "00ff00ff");              // green on top
     EXPECT_EQ(pixels.substr(pixels.size() - 8), "ff0000ff");
     forgetLines();
+}
+
+TEST_F(RenderTextureFixture, ACameraBuffersTextureStandsUprightThroughAFlippedSprite)
+{
+    // What a camera drew into its frame buffer: red below, green on top (GL's
+    // rows run bottom-up, so the top is the texture's last rows).
+    auto* fbo = gx::experimental::FrameBuffer::create(9, 32, 32);
+    ASSERT_NE(fbo, nullptr);
+    gx::experimental::RenderTarget* colour = gx::experimental::RenderTarget::create(32, 32);
+    ASSERT_NE(colour, nullptr);
+    fbo->attachRenderTarget(colour);
+    fbo->applyFBO();
+    glViewport(0, 0, 32, 32);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 16, 32, 16);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    gx::experimental::FrameBuffer::applyDefaultFBO();
+
+    Sprite* shown = Sprite::createWithTexture(colour->getTexture());
+    shown->setFlippedY(true);
+    shown->setPosition(32, 32);
+    gx::Director* director = gx::Director::getInstance();
+    director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gx::Mat4 toClip;
+    gx::Mat4::createTranslation(-1, -1, 0, &toClip);
+    gx::Mat4 scale;
+    gx::Mat4::createScale(2.0f / 64, 2.0f / 64, 1, &scale);
+    shown->visit(director->getRenderer(), toClip * scale, 0);
+    director->getRenderer()->render();
+    Pixel seen(4);
+    glReadPixels(32, 44, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
+    EXPECT_EQ(seen, kGreen);
+    glReadPixels(32, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
+    EXPECT_EQ(seen, kRed);
 }
 
 }  // namespace
