@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXImage.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXRenderer.h"
@@ -25,7 +26,8 @@ namespace {
 
 using gx::RenderTexture;
 using gx::Sprite;
-using Pixel = std::vector<unsigned char>;
+using gltest::Pixel;
+using gltest::pixelAt;
 
 const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
 
@@ -43,11 +45,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        const std::vector<unsigned char> white(2 * 2 * 4, 255);
-        _white = new gx::Texture2D();
-        ASSERT_TRUE(_white->initWithData(white.data(), static_cast<ssize_t>(white.size()),
-                                         gx::Texture2D::PixelFormat::RGBA8888, 2, 2, gx::Size(2, 2)));
-        _white->autorelease();
+        _white = gltest::whiteTexture();
+        ASSERT_NE(_white, nullptr);
     }
 
     // A w x h rectangle of one colour with its lower-left corner at (x, y).
@@ -104,22 +103,10 @@ TEST_F(RenderTextureFixture, ATreeIsCapturedAndTheWindowsStateComesBack)
     asRead->release();
 
     // Shown through its sprite, the capture stands upright in the window.
-    gx::Director* director = gx::Director::getInstance();
-    director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    glViewport(0, 0, 64, 64);
-    glClear(GL_COLOR_BUFFER_BIT);
-    gx::Mat4 toClip;
-    gx::Mat4::createTranslation(-1, -1, 0, &toClip);
-    gx::Mat4 scale;
-    gx::Mat4::createScale(2.0f / 64, 2.0f / 64, 1, &scale);
     rt->setPosition(32, 32);
-    rt->visit(director->getRenderer(), toClip * scale, 0);
-    director->getRenderer()->render();
-    Pixel seen(4);
-    glReadPixels(32, 44, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
-    EXPECT_EQ(seen, kGreen);
-    glReadPixels(32, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
-    EXPECT_EQ(seen, kRed);
+    gltest::drawInWindow(rt);
+    EXPECT_EQ(pixelAt(32, 44), kGreen);
+    EXPECT_EQ(pixelAt(32, 20), kRed);
     EXPECT_TRUE(rt->getSprite()->isFlippedY());
 }
 
@@ -225,22 +212,9 @@ TEST_F(RenderTextureFixture, ACameraBuffersTextureStandsUprightThroughAFlippedSp
     Sprite* shown = Sprite::createWithTexture(colour->getTexture());
     shown->setFlippedY(true);
     shown->setPosition(32, 32);
-    gx::Director* director = gx::Director::getInstance();
-    director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    glViewport(0, 0, 64, 64);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    gx::Mat4 toClip;
-    gx::Mat4::createTranslation(-1, -1, 0, &toClip);
-    gx::Mat4 scale;
-    gx::Mat4::createScale(2.0f / 64, 2.0f / 64, 1, &scale);
-    shown->visit(director->getRenderer(), toClip * scale, 0);
-    director->getRenderer()->render();
-    Pixel seen(4);
-    glReadPixels(32, 44, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
-    EXPECT_EQ(seen, kGreen);
-    glReadPixels(32, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
-    EXPECT_EQ(seen, kRed);
+    gltest::drawInWindow(shown);
+    EXPECT_EQ(pixelAt(32, 44), kGreen);
+    EXPECT_EQ(pixelAt(32, 20), kRed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "GLCallLog.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureAtlas.h"
@@ -23,6 +24,7 @@ using gx::Sprite;
 using gx::SpriteBatchNode;
 using gx::Vec2;
 using gx::Vec3;
+using gltest::pixelAt;
 
 class BatchFixture : public gltest::GLStateFixture {
 protected:
@@ -32,11 +34,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        const std::vector<unsigned char> white(2 * 2 * 4, 255);
-        _texture = new gx::Texture2D();
-        ASSERT_TRUE(_texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
-                                           gx::Texture2D::PixelFormat::RGBA8888, 2, 2, gx::Size(2, 2)));
-        _texture->autorelease();
+        _texture = gltest::whiteTexture();
+        ASSERT_NE(_texture, nullptr);
     }
 
     // A sprite of the white texture, w x h points, centred at (x, y).
@@ -47,29 +46,6 @@ protected:
         s->setScale(w / 2, h / 2);
         s->setPosition(x, y);
         return s;
-    }
-
-    // Visits the batch with node units = window pixels and draws the queue.
-    void drawBatch(SpriteBatchNode* batch)
-    {
-        gx::Director* director = gx::Director::getInstance();
-        director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        glViewport(0, 0, 64, 64);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gx::Mat4 toClip;
-        gx::Mat4::createTranslation(-1, -1, 0, &toClip);
-        gx::Mat4 scale;
-        gx::Mat4::createScale(2.0f / 64, 2.0f / 64, 1, &scale);
-        batch->visit(director->getRenderer(), toClip * scale, 0);
-        director->getRenderer()->render();
-    }
-
-    static std::vector<unsigned char> pixelAt(int x, int y)
-    {
-        std::vector<unsigned char> pixel(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return pixel;
     }
 
     // The batch's descendants in atlas order, by tag, checking each sits at
@@ -97,7 +73,7 @@ TEST_F(BatchFixture, ChildrenTakeAtlasPlacesInDrawingOrder)
     for (int z : {3, -1, 0}) {
         batch->addChild(sprite(static_cast<float>(10 + z), 10), z, z);
     }
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{-1, 0, 3}));
 
     // A batched sprite's own children go below (z < 0) or above it.
@@ -105,11 +81,11 @@ TEST_F(BatchFixture, ChildrenTakeAtlasPlacesInDrawingOrder)
     batch->addChild(parent, 7, 7);
     parent->addChild(sprite(1, 1), 5, 75);
     parent->addChild(sprite(2, 2), -2, 72);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{-1, 0, 3, 72, 7, 75}));
 
     parent->reorderChild(parent->getChildByTag(72), 9);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{-1, 0, 3, 7, 75, 72}));
 
     batch->removeChild(batch->getChildByTag(0), true);
@@ -163,7 +139,7 @@ TEST_F(BatchFixture, QuadsAreInBatchSpaceAndHiddenOnesCollapse)
     batch->addChild(s);
     Sprite* child = sprite(0, 0);  // at its parent's lower-left corner
     s->addChild(child);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(s->getQuad().bl.vertices, Vec3(6, 18, 0));
     EXPECT_EQ(s->getQuad().tr.vertices, Vec3(14, 22, 0));
     // The child: (-1, -1) .. (1, 1) in its parent's units, scaled by 4 x 2 and
@@ -172,11 +148,11 @@ TEST_F(BatchFixture, QuadsAreInBatchSpaceAndHiddenOnesCollapse)
     EXPECT_EQ(child->getQuad().tr.vertices, Vec3(10, 20, 0));
 
     s->setFlippedX(true);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(s->getQuad().bl.vertices, Vec3(14, 18, 0));
 
     s->setVisible(false);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     for (const Sprite* hidden : {s, child}) {
         EXPECT_EQ(hidden->getQuad().tl.vertices, Vec3(0, 0, 0));
         EXPECT_EQ(hidden->getQuad().br.vertices, Vec3(0, 0, 0));
@@ -208,7 +184,7 @@ TEST_F(BatchFixture, OneCommandDrawsTheWholeBatchInOrder)
     gx::Renderer* renderer = gx::Director::getInstance()->getRenderer();
     renderer->clearDrawStats();
     gltest::GLCallLog log;
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(pixelAt(16, 32), (std::vector<unsigned char>{0, 0, 255, 255}));
     EXPECT_EQ(pixelAt(48, 32), (std::vector<unsigned char>{255, 0, 0, 255}));
     EXPECT_EQ(log.draws().size(), 1u);
@@ -219,12 +195,12 @@ TEST_F(BatchFixture, OneCommandDrawsTheWholeBatchInOrder)
     log.clear();
     batch->reorderChild(blue, -9);
     batch->setVisible(false);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(log.draws().size(), 0u);
     EXPECT_EQ(blue->getAtlasIndex(), 99);
     batch->setVisible(true);
     batch->removeAllChildrenWithCleanup(true);
-    drawBatch(batch);
+    gltest::drawInWindow(batch);
     EXPECT_EQ(log.draws().size(), 0u);
 }
 
