@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -18,6 +19,8 @@
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXConsole.h"
+#include "renderer/GXTextureAtlas.h"
+#include "scene/GXSpriteBatchNode.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 
@@ -108,7 +111,6 @@ Sprite::~Sprite()
 {
     GX_SAFE_RELEASE(_spriteFrame);
     GX_SAFE_RELEASE(_texture);
-    GX_SAFE_RELEASE(_programState);
 }
 
 bool Sprite::init()
@@ -178,6 +180,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
     bool result = Node::init();
     if (result) {
+        _batchNode = nullptr;
         _recursiveDirty = false;
         setDirty(false);
         _opacityModifyRGB = true;
@@ -188,16 +191,11 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         _quad = V3F_C4B_T2F_Quad{};
         _quad.tl.colors = _quad.bl.colors = _quad.tr.colors = _quad.br.colors = Color4B::WHITE;
 
-        GLProgramState* state =
-            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        if (state != _programState) {
-            GX_SAFE_RETAIN(state);
-            GX_SAFE_RELEASE(_programState);
-            _programState = state;
-        }
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
         setTexture(texture);
         setTextureRect(rect, rotated, rect.size);
-        writeQuadPositions();
+        setBatchNode(nullptr);
     }
     _recursiveDirty = true;
     setDirty(true);
@@ -232,6 +230,9 @@ void Sprite::setTexture(Texture2D* texture)
             image->release();
         }
     }
+    if (_batchNode != nullptr) {
+        return;  // a batched sprite draws with its batch's texture
+    }
     if (texture != _texture) {
         GX_SAFE_RETAIN(texture);
         GX_SAFE_RELEASE(_texture);
@@ -263,7 +264,11 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
     _offsetPosition.x = relativeOffset.x + (content.width - _rect.size.width) * 0.5f;
     _offsetPosition.y = relativeOffset.y + (content.height - _rect.size.height) * 0.5f;
 
-    writeQuadPositions();
+    if (_batchNode != nullptr) {
+        setDirty(true);  // the next updateTransform refreshes the atlas copy
+    } else {
+        writeQuadPositions();
+    }
     _polyInfo.setQuad(&_quad);
 }
 
@@ -281,14 +286,15 @@ void Sprite::writeQuadPositions()
 
 void Sprite::setTextureCoords(const Rect& rectInPoints)
 {
-    if (_texture == nullptr) {
+    Texture2D* texture = _batchNode != nullptr ? _textureAtlas->getTexture() : _texture;
+    if (texture == nullptr) {
         return;
     }
     const float s = scaleFactor();
     const Rect rect(rectInPoints.origin.x * s, rectInPoints.origin.y * s, rectInPoints.size.width * s,
                     rectInPoints.size.height * s);
-    const auto atlasWidth = static_cast<float>(_texture->getPixelsWide());
-    const auto atlasHeight = static_cast<float>(_texture->getPixelsHigh());
+    const auto atlasWidth = static_cast<float>(texture->getPixelsWide());
+    const auto atlasHeight = static_cast<float>(texture->getPixelsHigh());
 
     if (_rectRotated) {
         float left = rect.origin.x / atlasWidth;
@@ -407,6 +413,9 @@ void Sprite::setFlippedX(bool flippedX)
         float& x = _polyInfo.triangles.verts[i].vertices.x;
         x = width - x;
     }
+    if (_textureAtlas != nullptr) {
+        setDirty(true);
+    }
 }
 
 void Sprite::setFlippedY(bool flippedY)
@@ -419,6 +428,9 @@ void Sprite::setFlippedY(bool flippedY)
     for (ssize_t i = 0; i < _polyInfo.triangles.vertCount; ++i) {
         float& y = _polyInfo.triangles.verts[i].vertices.y;
         y = height - y;
+    }
+    if (_textureAtlas != nullptr) {
+        setDirty(true);
     }
 }
 
@@ -435,6 +447,13 @@ void Sprite::updateColor()
     }
     for (ssize_t i = 0; i < _polyInfo.triangles.vertCount; ++i) {
         _polyInfo.triangles.verts[i].colors = color;
+    }
+    if (_batchNode != nullptr) {
+        if (_atlasIndex != INDEX_NOT_INITIALIZED) {
+            _textureAtlas->updateQuad(&_quad, _atlasIndex);
+        } else {
+            setDirty(true);
+        }
     }
 }
 
@@ -502,19 +521,174 @@ void Sprite::setRotationSkewY(float rotationY) { Node::setRotationSkewY(rotation
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (_texture == nullptr || _programState == nullptr) {
+    if (_texture == nullptr || _glProgramState == nullptr) {
         return;
     }
-    _trianglesCommand.init(_globalZOrder, _texture->getName(), _programState, _blendFunc, _polyInfo.triangles,
+    _trianglesCommand.init(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc, _polyInfo.triangles,
                            transform, flags);
     renderer->addCommand(&_trianglesCommand);
+}
+
+// ---- batch mode --------------------------------------------------------------------------
+
+void Sprite::setBatchNode(SpriteBatchNode* batchNode)
+{
+    _batchNode = batchNode;
+    if (batchNode == nullptr) {
+        _atlasIndex = INDEX_NOT_INITIALIZED;
+        _textureAtlas = nullptr;
+        _recursiveDirty = false;
+        setDirty(false);
+        writeQuadPositions();
+    } else {
+        _transformToBatch = Mat4::IDENTITY;
+        _textureAtlas = batchNode->getTextureAtlas();
+    }
+}
+
+void Sprite::updateTransform()
+{
+    if (isDirty()) {
+        auto* parentSprite = _parent != _batchNode ? dynamic_cast<Sprite*>(_parent) : nullptr;
+        if (!_visible || (parentSprite != nullptr && parentSprite->_shouldBeHidden)) {
+            _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
+            _shouldBeHidden = true;
+        } else {
+            _shouldBeHidden = false;
+            if (parentSprite == nullptr) {
+                _transformToBatch = getNodeToParentTransform();
+            } else {
+                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            }
+            float x1 = _offsetPosition.x;
+            float y1 = _offsetPosition.y;
+            float x2 = x1 + _rect.size.width;
+            float y2 = y1 + _rect.size.height;
+            if (_flippedX) {
+                std::swap(x1, x2);
+            }
+            if (_flippedY) {
+                std::swap(y1, y2);
+            }
+            const float* m = _transformToBatch.m;
+            const float z = _positionZ;
+            auto map = [&](float x, float y) { return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], z); };
+            _quad.bl.vertices = map(x1, y1);
+            _quad.br.vertices = map(x2, y1);
+            _quad.tr.vertices = map(x2, y2);
+            _quad.tl.vertices = map(x1, y2);
+        }
+        if (_textureAtlas != nullptr) {
+            _textureAtlas->updateQuad(&_quad, _atlasIndex);
+        }
+        _recursiveDirty = false;
+        setDirty(false);
+    }
+    Node::updateTransform();
+}
+
+bool Sprite::batchChild(Node* child)
+{
+    if (child == nullptr) {
+        return false;
+    }
+    if (_batchNode == nullptr || child->getParent() != nullptr) {
+        return true;  // the node's own addChild decides (and refuses a second parent)
+    }
+    if (!_batchNode->accepts(child)) {
+        return false;
+    }
+    _batchNode->appendChild(static_cast<Sprite*>(child));
+    if (!_reorderChildDirty) {
+        setReorderChildDirtyRecursively();
+    }
+    return true;
+}
+
+void Sprite::addChild(Node* child, int zOrder, int tag)
+{
+    if (batchChild(child)) {
+        Node::addChild(child, zOrder, tag);
+    }
+}
+
+void Sprite::addChild(Node* child, int zOrder, const std::string& name)
+{
+    if (batchChild(child)) {
+        Node::addChild(child, zOrder, name);
+    }
+}
+
+void Sprite::setReorderChildDirtyRecursively()
+{
+    if (_reorderChildDirty) {
+        return;
+    }
+    _reorderChildDirty = true;
+    for (Node* node = _parent; node != nullptr && node != _batchNode; node = node->getParent()) {
+        if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+            sprite->setReorderChildDirtyRecursively();
+        }
+    }
+}
+
+void Sprite::reorderChild(Node* child, int zOrder)
+{
+    if (child == nullptr) {
+        return;
+    }
+    if (_batchNode != nullptr && !_reorderChildDirty) {
+        setReorderChildDirtyRecursively();
+        _batchNode->reorderBatch(true);
+    }
+    Node::reorderChild(child, zOrder);
+}
+
+void Sprite::removeChild(Node* child, bool cleanup)
+{
+    if (child == nullptr || child->getParent() != this) {
+        return;
+    }
+    if (_batchNode != nullptr) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+            _batchNode->removeSpriteFromAtlas(sprite);
+        }
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void Sprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (_batchNode != nullptr) {
+        for (Node* child : _children) {
+            if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+                _batchNode->removeSpriteFromAtlas(sprite);
+            }
+        }
+    }
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Sprite::sortAllChildren()
+{
+    if (!_reorderChildDirty) {
+        return;
+    }
+    std::sort(_children.getData().begin(), _children.getData().end(), nodeComparisonLess);
+    if (_batchNode != nullptr) {
+        for (Node* child : _children) {
+            child->sortAllChildren();
+        }
+    }
+    _reorderChildDirty = false;
 }
 
 std::string Sprite::getDescription() const
 {
     char text[96];
+    const Texture2D* texture = _batchNode != nullptr ? _textureAtlas->getTexture() : _texture;
     std::snprintf(text, sizeof(text), "<Sprite | Tag = %d, TextureID = %d>", _tag,
-                  _texture != nullptr ? static_cast<int>(_texture->getName()) : 0);
+                  texture != nullptr ? static_cast<int>(texture->getName()) : 0);
     return text;
 }
 

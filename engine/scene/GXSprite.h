@@ -3,6 +3,11 @@
 // placed by the node transform, tinted by the displayed colour and opacity,
 // and drawn as one triangles command. The quad's corners are in the order
 // top-left, bottom-left, top-right, bottom-right.
+//
+// Under a SpriteBatchNode (as a child, or a sprite descendant of one) the
+// sprite draws nothing itself: it keeps a copy of its quad in the batch's
+// atlas at its atlas index, recomputed in batch space by updateTransform when
+// it changed.
 
 #include <string>
 
@@ -14,7 +19,8 @@
 namespace gx {
 
 class SpriteFrame;
-class GLProgramState;
+class SpriteBatchNode;
+class TextureAtlas;
 
 class Sprite : public Node, public TextureProtocol {
 public:
@@ -76,7 +82,17 @@ public:
     void setPolygonInfo(const PolygonInfo& info) { _polyInfo = info; }
     const V3F_C4B_T2F_Quad& getQuad() const { return _quad; }
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
-    GLProgramState* getSpriteProgramState() const { return _programState; }
+
+    // ---- batch mode
+    static constexpr ssize_t INDEX_NOT_INITIALIZED = -1;
+    virtual SpriteBatchNode* getBatchNode() const { return _batchNode; }
+    // Null gives the sprite its own drawing back.
+    virtual void setBatchNode(SpriteBatchNode* batchNode);
+    ssize_t getAtlasIndex() const { return _atlasIndex; }
+    void setAtlasIndex(ssize_t index) { _atlasIndex = index; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    void setTextureAtlas(TextureAtlas* atlas) { _textureAtlas = atlas; }
+    virtual void setReorderChildDirtyRecursively();
 
     // ---- node
     std::string getDescription() const override;
@@ -95,7 +111,15 @@ public:
     void setRotation(float rotation) override;
     void setRotationSkewX(float rotationX) override;
     void setRotationSkewY(float rotationY) override;
+    void addChild(Node* child, int zOrder, int tag) override;
+    void addChild(Node* child, int zOrder, const std::string& name) override;
+    using Node::addChild;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(Node* child, int zOrder) override;
+    void sortAllChildren() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void updateTransform() override;
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
 
@@ -119,13 +143,20 @@ protected:
     // Marks the sprite and its sprite children after a transform change.
     void markDirty();
     void writeQuadPositions();
+    // In batch mode: the child joins the batch's atlas first; false when it
+    // may not be added.
+    bool batchChild(Node* child);
 
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    SpriteBatchNode* _batchNode = nullptr;
     bool _dirty = false;
     bool _recursiveDirty = false;
+    bool _shouldBeHidden = false;
+    Mat4 _transformToBatch;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
     SpriteFrame* _spriteFrame = nullptr;
-    GLProgramState* _programState = nullptr;
     TrianglesCommand _trianglesCommand;
     Rect _rect;
     bool _rectRotated = false;
