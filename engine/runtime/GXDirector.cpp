@@ -10,6 +10,7 @@
 #include "platform/GXApplication.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
+#include "renderer/GXDrawPrimitives.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramStateCache.h"
@@ -465,6 +466,8 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    // The immediate shapes hold the program that the cache below lets go.
+    DrawPrimitives::free();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
