@@ -11,6 +11,7 @@
 #include "platform/GXApplication.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
+#include "renderer/GXDrawPrimitives.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramStateCache.h"
@@ -470,6 +471,8 @@ void Director::reset()
 
     FontFNT::purgeCachedData();
 
+    // The immediate shapes hold the program that the cache below lets go.
+    DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
