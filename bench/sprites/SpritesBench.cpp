@@ -173,8 +173,11 @@ double floorFrame(int count, GLuint texture, long* lit)
     glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // The same state the engine draws 2D with: blending on, no depth test.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (GLuint a = 0; a < 3; ++a) {
         glEnableVertexAttribArray(a);
     }
