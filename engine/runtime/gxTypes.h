@@ -142,6 +142,15 @@ struct V3F_C4B_T2F {
     Tex2F texCoords;
 };
 
+// The draw node's vertex: 20 bytes, position at byte 0, colour at 8 (alpha
+// at 11), texture coordinate at 12. Code that rewrites records in place
+// relies on this layout.
+struct V2F_C4B_T2F {
+    Vec2 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
 // Four corners of a textured rectangle, in the order top-left, bottom-left,
 // top-right, bottom-right (96 bytes).
 struct V3F_C4B_T2F_Quad {
