@@ -17,7 +17,7 @@ packages=(
   ca-certificates
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils zip unzip python3 openssl imagemagick pngcheck vorbis-tools
+  xvfb xauth xdotool x11-utils zip unzip python3 openssl imagemagick pngcheck vorbis-tools etc1tool
 )
 
 missing=()

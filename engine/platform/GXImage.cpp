@@ -151,6 +151,18 @@ Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen)
     if (isWebp(data, dataLen)) {
         return Format::WEBP;
     }
+    if (isPvr(data, dataLen)) {
+        return Format::PVR;
+    }
+    if (isEtc(data, dataLen)) {
+        return Format::ETC;
+    }
+    if (isS3TC(data, dataLen)) {
+        return Format::S3TC;
+    }
+    if (isATITC(data, dataLen)) {
+        return Format::ATITC;
+    }
     return Format::UNKNOWN;
 }
 
@@ -182,6 +194,10 @@ bool Image::decode(const unsigned char* data, ssize_t dataLen)
     case Format::JPG: decoded = initWithJpgData(data, dataLen); break;
     case Format::TIFF: decoded = initWithTiffData(data, dataLen); break;
     case Format::WEBP: decoded = initWithWebpData(data, dataLen); break;
+    case Format::PVR: decoded = loadPVR(data, dataLen); break;
+    case Format::ETC: decoded = loadETC(data, dataLen); break;
+    case Format::S3TC: decoded = loadS3TC(data, dataLen); break;
+    case Format::ATITC: decoded = loadATITC(data, dataLen); break;
     default: {
         _fileType = Format::UNKNOWN;
         sImageTGA* tga = tgaLoadBuffer(data, dataLen);

@@ -5,7 +5,16 @@
 //
 // Loading unwraps gzip and GXZ containers first, then recognises the format
 // by its leading bytes: PNG is decoded here through libpng; JPEG, TIFF and
-// WebP are recognised and refused; anything else is tried as TGA.
+// WebP are recognised and refused; PVR, PKM (ETC1), DDS (S3TC) and KTX (ATC)
+// texture containers go to the loaders of GXImage_compressed.cpp; anything
+// else is tried as TGA.
+//
+// Texture containers keep their levels in the mipmap table (at most
+// MIPMAP_MAX). Levels stay compressed only where the driver takes the format
+// (as the configuration reports it) and the texture code can upload it;
+// otherwise they are decoded in software: PVRTC, S3TC and ATC to RGBA8888,
+// ETC1 to RGB888. Every header, count and level is checked against the bytes
+// present, so any bytes fail cleanly rather than being read past their end.
 //
 // Rows are held top row first and tightly packed, whatever the file's order.
 // PNG images with an alpha channel in colour come out premultiplied; grey
@@ -99,9 +108,31 @@ public:
     static bool isJpg(const unsigned char* data, ssize_t dataLen);
     static bool isTiff(const unsigned char* data, ssize_t dataLen);
     static bool isWebp(const unsigned char* data, ssize_t dataLen);
-    // PNG, JPG, TIFF, WEBP, or UNKNOWN for bytes that are left to the TGA
-    // reader.
+    static bool isPvr(const unsigned char* data, ssize_t dataLen);
+    static bool isEtc(const unsigned char* data, ssize_t dataLen);
+    static bool isS3TC(const unsigned char* data, ssize_t dataLen);
+    static bool isATITC(const unsigned char* data, ssize_t dataLen);
+    // PNG, JPG, TIFF, WEBP, PVR, ETC, S3TC, ATITC, or UNKNOWN for bytes that
+    // are left to the TGA reader.
     static Format detectFormat(const unsigned char* data, ssize_t dataLen);
+
+    // The texture container loaders, for bytes already known to be of their
+    // kind. Each fails with one log line (the file, or "(memory)", and why).
+    // initWithPVRData takes the version 2 loader when the "PVR!" tag is there
+    // and it succeeds, else the version 3 one.
+    [[nodiscard]] bool initWithPVRData(const unsigned char* data, ssize_t dataLen);
+    [[nodiscard]] bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
+    [[nodiscard]] bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
+    [[nodiscard]] bool initWithETCData(const unsigned char* data, ssize_t dataLen);
+    [[nodiscard]] bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
+    [[nodiscard]] bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
+
+    // A PVR file's size, formats and level data, as its loaders read it.
+    struct PvrLayout;
+
+    // What a level of this format becomes on this driver: PVRTC without
+    // driver support decodes to RGBA8888, ETC to RGB888; others stay.
+    static PixelFormat getDevicePixelFormat(PixelFormat format);
 
     // Multiplies red, green and blue of every RGBA8888 pixel by alpha
     // ((value x (alpha + 1)) >> 8) and sets the premultiplied flag.
@@ -119,6 +150,18 @@ protected:
 
     bool saveImageToPNG(const std::string& filePath, bool isToRGB);
     bool saveImageToJPG(const std::string& filePath);
+
+    // The container loaders behind the public ones, which log; these only
+    // record why they failed.
+    bool loadPVR(const unsigned char* data, ssize_t dataLen);
+    bool loadPVRv2(const unsigned char* data, ssize_t dataLen);
+    bool loadPVRv3(const unsigned char* data, ssize_t dataLen);
+    bool loadETC(const unsigned char* data, ssize_t dataLen);
+    bool loadS3TC(const unsigned char* data, ssize_t dataLen);
+    bool loadATITC(const unsigned char* data, ssize_t dataLen);
+    bool adoptPvrLevels(const PvrLayout& layout, bool premultiplied);
+    // Logs the failure of a direct container load.
+    bool reportLoad(bool loaded);
 
     // The decoding road of initWithImageData; why says what failed.
     bool decode(const unsigned char* data, ssize_t dataLen);

@@ -29,6 +29,8 @@
 
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
+#include "renderer/GXMeshCommand.h"
+#include "renderer/GXPrimitiveCommand.h"
 #include "renderer/GXRenderState.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXConsole.h"
@@ -369,6 +371,7 @@ void Renderer::clean()
     _filledIndex = 0;
     _numberQuads = 0;
     _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
 }
 
 void Renderer::visitRenderQueue(RenderQueue& queue)
@@ -440,9 +443,33 @@ void Renderer::processRenderCommand(RenderCommand* command)
         visitRenderQueue(_renderGroups[static_cast<size_t>(queue)]);
         break;
     }
-    default:
-        // Mesh and primitive commands come with the mesh path.
+    case RenderCommand::Type::PRIMITIVE_COMMAND:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
         break;
+    case RenderCommand::Type::MESH_COMMAND:
+        processMeshCommand(static_cast<MeshCommand*>(command));
+        break;
+    default:
+        break;
+    }
+}
+
+void Renderer::processMeshCommand(MeshCommand* command)
+{
+    flush2D();
+    if (command->isSkipBatching() || _lastBatchedMeshCommand == nullptr ||
+        _lastBatchedMeshCommand->getMaterialID() != command->getMaterialID()) {
+        flush3D();
+        if (command->isSkipBatching()) {
+            command->execute();
+        } else {
+            command->preBatchDraw();
+            command->batchDraw();
+            _lastBatchedMeshCommand = command;
+        }
+    } else {
+        command->batchDraw();
     }
 }
 
@@ -461,6 +488,7 @@ bool Renderer::fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssiz
 
 void Renderer::processQuadCommand(QuadCommand* command)
 {
+    flush3D();
     flushTriangles();
     const ssize_t quads = command->getQuadCount();
     if (!fitsOneBatch(command, quads * 4, quads * 6)) {
@@ -479,6 +507,7 @@ void Renderer::processQuadCommand(QuadCommand* command)
 
 void Renderer::processTrianglesCommand(TrianglesCommand* command)
 {
+    flush3D();
     flushQuads();
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
@@ -577,8 +606,22 @@ void Renderer::drawBatchedQuads()
 
 void Renderer::flush()
 {
+    flush2D();
+    flush3D();
+}
+
+void Renderer::flush2D()
+{
     flushQuads();
     flushTriangles();
+}
+
+void Renderer::flush3D()
+{
+    if (_lastBatchedMeshCommand != nullptr) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
 }
 
 void Renderer::flushQuads()

@@ -28,6 +28,7 @@
 
 namespace gx {
 
+class MeshCommand;
 class Size;
 
 class RenderQueue {
@@ -142,12 +143,16 @@ private:
     void processRenderCommand(RenderCommand* command);
     void processQuadCommand(QuadCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
+    void processMeshCommand(MeshCommand* command);
     void fillQuads(const QuadCommand* command);
     void fillVerticesAndIndices(const TrianglesCommand* command);
     bool fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices);
     // Draw what is batched and forget the material, before anything that may
-    // change GL state behind the batch's back.
+    // change GL state behind the batch's back: flush2D draws the quad and
+    // triangle batches, flush3D closes an open mesh batch, flush does both.
     void flush();
+    void flush2D();
+    void flush3D();
     void flushQuads();
     void flushTriangles();
 
@@ -156,6 +161,8 @@ private:
     std::vector<RenderQueue> _renderGroups;
 
     uint32_t _lastMaterialID = 0;
+    // The mesh command whose batch is open (its state stays applied).
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<TrianglesCommand*> _batchedCommands;
     std::vector<QuadCommand*> _batchQuadCommands;
     std::vector<V3F_C4B_T2F> _verts;

@@ -57,6 +57,15 @@ std::string glString(GLenum name)
 }
 }  // namespace
 
+void Configuration::setTextureCapabilitiesForTesting(const TextureCapabilities& capabilities)
+{
+    _supportsNPOT = capabilities.npot;
+    _supportsPVRTC = capabilities.pvrtc;
+    _supportsS3TC = capabilities.s3tc;
+    _supportsATITC = capabilities.atitc;
+    _supportsBGRA8888 = capabilities.bgra8888;
+}
+
 void Configuration::gatherGPUInfo()
 {
     _valueDict["gl.vendor"] = Value(glString(GL_VENDOR));

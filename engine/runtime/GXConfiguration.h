@@ -42,6 +42,18 @@ public:
     int getMaxSupportSpotLightInShader() const { return _maxSpotLightInShader; }
     int getAnimate3DQuality() const { return _animate3DQuality; }
 
+    // Test seam: sets the capability flags that gatherGPUInfo would read
+    // from the driver, so format choices can be checked without one. Each
+    // call replaces all five; the next gatherGPUInfo overwrites them.
+    struct TextureCapabilities {
+        bool npot = false;
+        bool pvrtc = false;
+        bool s3tc = false;
+        bool atitc = false;
+        bool bgra8888 = false;
+    };
+    void setTextureCapabilitiesForTesting(const TextureCapabilities& capabilities);
+
     // The stored value, or the given default itself when the key is absent.
     const Value& getValue(const std::string& key, const Value& defaultValue = Value::Null) const;
     void setValue(const std::string& key, const Value& value);
