@@ -354,20 +354,11 @@ void Label::updateQuads()
             continue;
         }
         TextureAtlas* atlas = _pageAtlases[static_cast<size_t>(letterDef.textureIndex)];
-        ssize_t quadIndex = atlas->getTotalQuads();
-        if (quadIndex >= atlas->getCapacity()) {
-            // Grow by a third, keeping the quads made so far.
-            TextureAtlas* grown = TextureAtlas::createWithTexture(atlas->getTexture(), (atlas->getCapacity() + 1) * 4 / 3);
-            if (grown == nullptr) {
-                log("Label: no room for more than %zd letters on one page", quadIndex);
-                break;
-            }
-            std::copy(atlas->getQuads(), atlas->getQuads() + quadIndex, grown->getQuads());
-            grown->increaseTotalQuadsWith(quadIndex);
-            grown->retain();
-            atlas->release();
-            atlas = grown;
-            _pageAtlases[static_cast<size_t>(letterDef.textureIndex)] = grown;
+        const ssize_t quadIndex = atlas->getTotalQuads();
+        // Grow by a third, as a sprite batch does, keeping the quads made so far.
+        if (quadIndex >= atlas->getCapacity() && !atlas->resizeCapacity((atlas->getCapacity() + 1) * 4 / 3)) {
+            log("Label: no room for more than %zd letters on one page", quadIndex);
+            break;
         }
         info.atlasIndex = static_cast<int>(quadIndex);
 

@@ -459,6 +459,21 @@ TEST_F(LabelFixture, QuadsSpanTheGlyphsAndAFixedHeightClipsThem)
     }
 }
 
+TEST_F(LabelFixture, PagesGrowForLongTextsAndLettersFollow)
+{
+    Label* text = label(std::string(100, 'A'));
+    ASSERT_NE(text, nullptr);
+    const auto all = quads(text);
+    ASSERT_EQ(all.size(), 100u);  // capacity 29 -> 40 -> 54 -> 73 -> 98 -> 132
+    EXPECT_EQ(text->getPageAtlases().at(0)->getCapacity(), 132);
+    EXPECT_EQ(all[99].bl.vertices.x, 990);
+    gx::Sprite* last = text->getLetter(99);
+    ASSERT_NE(last, nullptr);
+    last->setOpacity(0);
+    EXPECT_EQ(quads(text)[99].tl.colors.a, 0);
+    EXPECT_EQ(quads(text)[98].tl.colors.a, 255);
+}
+
 // ---- label model ------------------------------------------------------------------------
 
 TEST_F(LabelFixture, TextIsKeptAsSetAndRefusedWhenNotUTF8)
