@@ -32,6 +32,8 @@
 #include "scene/GXCamera.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "scene/GXScene.h"
+#include "text/GXFontAtlasCache.h"
+#include "text/GXFontFNT.h"
 
 namespace gx {
 
@@ -466,8 +468,10 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    FontFNT::purgeCachedData();
     // The immediate shapes hold the program that the cache below lets go.
     DrawPrimitives::free();
+
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
@@ -519,6 +523,8 @@ void Director::destroyTextureCache()
 
 void Director::purgeCachedData()
 {
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
     if (_openGLView != nullptr) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
