@@ -443,4 +443,11 @@ public:
 // Sibling order: local z first, then order of arrival.
 bool nodeComparisonLess(Node* n1, Node* n2);
 
+// Whether the screen point (GL window coordinates), seen through the camera,
+// falls in the rectangle of a node's plane (worldToLocal is the node's
+// world-to-node transform). The point in the plane goes to `out` when given.
+// No camera, an empty rectangle or a ray along the plane answer false.
+bool isScreenPointInRect(const Vec2& pt, const Camera* camera, const Mat4& worldToLocal, const Rect& rect,
+                         Vec3* out);
+
 }  // namespace gx

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scene/GXNode.h"
+#include "scene/GXCamera.h"
 
 namespace gx {
 
@@ -498,6 +499,35 @@ Rect Node::getBoundingBox() const
 {
     Rect rect(0, 0, _contentSize.width, _contentSize.height);
     return RectApplyAffineTransform(rect, getNodeToParentAffineTransform());
+}
+
+bool isScreenPointInRect(const Vec2& pt, const Camera* camera, const Mat4& worldToLocal, const Rect& rect,
+                         Vec3* out)
+{
+    if (camera == nullptr || rect.size.width <= 0.0f || rect.size.height <= 0.0f) {
+        return false;
+    }
+    // The ray through the point from the near plane to the far one, in the node's space.
+    Vec3 nearP = camera->unprojectGL(Vec3(pt.x, pt.y, -1.0f));
+    Vec3 farP = camera->unprojectGL(Vec3(pt.x, pt.y, 1.0f));
+    worldToLocal.transformVector(nearP.x, nearP.y, nearP.z, 1.0f, &nearP);
+    worldToLocal.transformVector(farP.x, farP.y, farP.z, 1.0f, &farP);
+    const Vec3 e(farP.x - nearP.x, farP.y - nearP.y, farP.z - nearP.z);
+    const Vec3 a(rect.origin.x, rect.origin.y, 0.0f);
+    const Vec3 b(rect.size.width, 0.0f, 0.0f);
+    const Vec3 c(0.0f, rect.size.height, 0.0f);
+    Vec3 n;
+    Vec3::cross(b, c, &n);
+    const float d = n.dot(e);
+    if (d == 0.0f) {
+        return false;
+    }
+    const float t = (n.dot(a) - n.dot(nearP)) / d;
+    const Vec3 p(nearP.x + e.x * t, nearP.y + e.y * t, nearP.z + e.z * t);
+    if (out != nullptr) {
+        *out = p;
+    }
+    return rect.containsPoint(Vec2(p.x, p.y));
 }
 
 }  // namespace gx
