@@ -31,6 +31,8 @@
 #include "scene/GXCamera.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "scene/GXScene.h"
+#include "text/GXFontAtlasCache.h"
+#include "text/GXFontFNT.h"
 
 namespace gx {
 
@@ -465,6 +467,8 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    FontFNT::purgeCachedData();
+
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
@@ -516,6 +520,8 @@ void Director::destroyTextureCache()
 
 void Director::purgeCachedData()
 {
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
     if (_openGLView != nullptr) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
