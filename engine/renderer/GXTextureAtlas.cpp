@@ -9,6 +9,7 @@
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXTexture2D.h"
+#include "renderer/GXTextureCache.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
@@ -19,15 +20,30 @@ namespace gx {
 static_assert(sizeof(V3F_C4B_T2F) == 24, "the GL attribute layout below assumes 24-byte vertices");
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "four vertices per quad");
 
-TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
+namespace {
+
+template <typename Init>
+TextureAtlas* made(Init init)
 {
     auto* atlas = new TextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
+    if (!init(atlas)) {
         atlas->release();
         return nullptr;
     }
     atlas->autorelease();
     return atlas;
+}
+
+}  // namespace
+
+TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
+{
+    return made([&](TextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
+}
+
+TextureAtlas* TextureAtlas::create(const std::string& file, ssize_t capacity)
+{
+    return made([&](TextureAtlas* atlas) { return atlas->initWithFile(file, capacity); });
 }
 
 TextureAtlas::~TextureAtlas()
@@ -40,14 +56,28 @@ TextureAtlas::~TextureAtlas()
     GX_SAFE_RELEASE(_texture);
 }
 
+bool TextureAtlas::initWithFile(const std::string& file, ssize_t capacity)
+{
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(file);
+    if (texture == nullptr) {
+        log("TextureAtlas: no texture from %s", file.c_str());
+        return false;
+    }
+    return initWithTexture(texture, capacity);
+}
+
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
 {
+    if (capacity < 0 || capacity > kMaxQuads) {
+        log("TextureAtlas: a capacity of %zd quads is outside 0 to %zd", capacity, kMaxQuads);
+        return false;
+    }
     _capacity = capacity;
     _totalQuads = 0;
     _texture = texture;
     GX_SAFE_RETAIN(_texture);
 
-    const auto count = static_cast<size_t>(capacity > 0 ? capacity : 0);
+    const auto count = static_cast<size_t>(capacity);
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(count, sizeof(V3F_C4B_T2F_Quad)));
     _indices = static_cast<unsigned short*>(std::calloc(count * 6, sizeof(unsigned short)));
     if ((_quads == nullptr || _indices == nullptr) && capacity > 0) {
@@ -56,12 +86,12 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
         std::free(_indices);
         _quads = nullptr;
         _indices = nullptr;
+        _capacity = 0;
         GX_SAFE_RELEASE_NULL(_texture);
         return false;
     }
     setupIndices();
-    GX_GL_CHECK(glGenBuffers(2, _buffersVBO));
-    mapBuffers();
+    setupVBO();
     _dirty = true;
     return true;
 }
@@ -79,10 +109,18 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads()
     return _quads;
 }
 
+bool TextureAtlas::inside(const char* what, ssize_t first, ssize_t count, ssize_t limit) const
+{
+    if (first < 0 || count < 0 || first > limit || count > limit - first) {
+        log("TextureAtlas: %s of %zd quads at %zd reaches past %zd quads", what, count, first, limit);
+        return false;
+    }
+    return true;
+}
+
 void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
 {
-    if (index < 0 || index >= _capacity) {
-        log("TextureAtlas: quad %zd is outside its %zd quads", index, _capacity);
+    if (!inside("updateQuad", index, 1, _capacity)) {
         return;
     }
     if (index + 1 > _totalQuads) {
@@ -90,6 +128,165 @@ void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
     }
     _quads[index] = *quad;
     _dirty = true;
+}
+
+void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+{
+    insertQuads(quad, index, 1);
+}
+
+void TextureAtlas::insertQuads(const V3F_C4B_T2F_Quad* quads, ssize_t index, ssize_t amount)
+{
+    if (!inside("insertQuads", index, amount, _capacity) || !inside("insertQuads", _totalQuads, amount, _capacity)) {
+        return;
+    }
+    if (index < _totalQuads) {
+        std::memmove(_quads + index + amount, _quads + index,
+                     sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(_totalQuads - index));
+    }
+    _totalQuads += amount;
+    std::memcpy(_quads + index, quads, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(amount));
+    _dirty = true;
+}
+
+void TextureAtlas::insertQuadFromIndex(ssize_t from, ssize_t to)
+{
+    if (from == to || !inside("insertQuadFromIndex", from, 1, _totalQuads) ||
+        !inside("insertQuadFromIndex", to, 1, _totalQuads)) {
+        return;
+    }
+    const V3F_C4B_T2F_Quad moved = _quads[from];
+    if (from < to) {
+        std::memmove(_quads + from, _quads + from + 1, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(to - from));
+    } else {
+        std::memmove(_quads + to + 1, _quads + to, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(from - to));
+    }
+    _quads[to] = moved;
+    _dirty = true;
+}
+
+void TextureAtlas::removeQuadAtIndex(ssize_t index)
+{
+    removeQuadsAtIndex(index, 1);
+}
+
+void TextureAtlas::removeQuadsAtIndex(ssize_t index, ssize_t amount)
+{
+    if (!inside("removeQuadsAtIndex", index, amount, _totalQuads)) {
+        return;
+    }
+    const ssize_t after = _totalQuads - index - amount;
+    if (after > 0) {
+        std::memmove(_quads + index, _quads + index + amount, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(after));
+    }
+    _totalQuads -= amount;
+    _dirty = true;
+}
+
+void TextureAtlas::increaseTotalQuadsWith(ssize_t amount)
+{
+    if (!inside("increaseTotalQuadsWith", _totalQuads, amount, _capacity)) {
+        return;
+    }
+    _totalQuads += amount;
+}
+
+void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t newIndex)
+{
+    if (oldIndex == newIndex || !inside("moveQuadsFromIndex", oldIndex, amount, _totalQuads) ||
+        !inside("moveQuadsFromIndex", newIndex, amount, _totalQuads)) {
+        return;
+    }
+    const auto bytes = sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(amount);
+    auto* saved = static_cast<V3F_C4B_T2F_Quad*>(std::malloc(bytes));
+    if (saved == nullptr && amount > 0) {
+        log("TextureAtlas: no memory to move %zd quads", amount);
+        return;
+    }
+    if (amount > 0) {
+        std::memcpy(saved, _quads + oldIndex, bytes);
+    }
+    if (newIndex < oldIndex) {
+        std::memmove(_quads + newIndex + amount, _quads + newIndex,
+                     sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(oldIndex - newIndex));
+    } else {
+        std::memmove(_quads + oldIndex, _quads + oldIndex + amount,
+                     sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(newIndex - oldIndex));
+    }
+    if (amount > 0) {
+        std::memcpy(_quads + newIndex, saved, bytes);
+    }
+    std::free(saved);
+    _dirty = true;
+}
+
+void TextureAtlas::moveQuadsFromIndex(ssize_t index, ssize_t newIndex)
+{
+    if (!inside("moveQuadsFromIndex", index, 0, _totalQuads)) {
+        return;
+    }
+    const ssize_t amount = _totalQuads - index;
+    if (!inside("moveQuadsFromIndex", newIndex, amount, _capacity)) {
+        return;
+    }
+    std::memmove(_quads + newIndex, _quads + index, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(amount));
+}
+
+void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount)
+{
+    if (!inside("fillWithEmptyQuadsFromIndex", index, amount, _capacity)) {
+        return;
+    }
+    std::memset(static_cast<void*>(_quads + index), 0, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(amount));
+}
+
+bool TextureAtlas::resizeCapacity(ssize_t capacity)
+{
+    if (capacity == _capacity) {
+        return true;
+    }
+    if (capacity < 0 || capacity > kMaxQuads) {
+        log("TextureAtlas: cannot hold %zd quads (at most %zd)", capacity, kMaxQuads);
+        return false;
+    }
+    if (capacity == 0) {
+        std::free(_quads);
+        std::free(_indices);
+        _quads = nullptr;
+        _indices = nullptr;
+    } else {
+        const auto count = static_cast<size_t>(capacity);
+        auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, count * sizeof(V3F_C4B_T2F_Quad)));
+        if (quads != nullptr) {
+            _quads = quads;
+        }
+        auto* indices = static_cast<unsigned short*>(std::realloc(_indices, count * 6 * sizeof(unsigned short)));
+        if (indices != nullptr) {
+            _indices = indices;
+        }
+        if (quads == nullptr || indices == nullptr) {
+            log("TextureAtlas: no memory for %zd quads", capacity);
+            std::free(_quads);
+            std::free(_indices);
+            _quads = nullptr;
+            _indices = nullptr;
+            _totalQuads = 0;
+            _capacity = 0;
+            return false;
+        }
+    }
+    if (capacity > _capacity) {
+        std::memset(static_cast<void*>(_quads + _capacity), 0,
+                    sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(capacity - _capacity));
+    }
+    if (_totalQuads > capacity) {
+        _totalQuads = capacity;
+    }
+    _capacity = capacity;
+    setupIndices();
+    mapBuffers();
+    _dirty = true;
+    return true;
 }
 
 void TextureAtlas::setupIndices()
@@ -104,6 +301,19 @@ void TextureAtlas::setupIndices()
         six[4] = static_cast<unsigned short>(first + 2);
         six[5] = static_cast<unsigned short>(first + 1);
     }
+}
+
+void TextureAtlas::setupVBO()
+{
+    GX_GL_CHECK(glGenBuffers(2, _buffersVBO));
+    mapBuffers();
+}
+
+void TextureAtlas::listenRendererRecreated()
+{
+    // The old names died with the context: new ones, filled from the CPU copy.
+    setupVBO();
+    _dirty = true;
 }
 
 void TextureAtlas::mapBuffers()
@@ -128,6 +338,9 @@ void TextureAtlas::drawQuads()
 void TextureAtlas::drawNumberOfQuads(ssize_t count, ssize_t start)
 {
     if (count <= 0) {
+        return;
+    }
+    if (!inside("drawNumberOfQuads", start, count, _capacity)) {
         return;
     }
     GL::bindTexture2D(_texture != nullptr ? _texture->getName() : 0);

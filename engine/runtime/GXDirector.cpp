@@ -32,6 +32,8 @@
 #include "scene/GXCamera.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "scene/GXScene.h"
+#include "text/GXFontAtlasCache.h"
+#include "text/GXFontFNT.h"
 
 namespace gx {
 
@@ -466,6 +468,8 @@ void Director::reset()
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
 
+    FontFNT::purgeCachedData();
+
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
@@ -518,6 +522,8 @@ void Director::destroyTextureCache()
 
 void Director::purgeCachedData()
 {
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
     if (_openGLView != nullptr) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();

@@ -48,9 +48,11 @@ Started start(const std::string& argv0, const std::string& cwd, const std::strin
     return started;
 }
 
+// A sanitized game on a busy machine can take many seconds to start or to
+// exit; a minute is still far from a hang.
 bool waitFor(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (done()) {
             return true;
         }
