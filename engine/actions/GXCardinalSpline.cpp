@@ -89,6 +89,35 @@ Vec2 gxCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Ve
     return Vec2(x, y);
 }
 
+Vec2 cardinalSplineSegmentAt(const PointArray& points, ssize_t p, float tension, float lt)
+{
+    return gxCardinalSplineAt(points.getControlPointAtIndex(p - 1), points.getControlPointAtIndex(p),
+                              points.getControlPointAtIndex(p + 1), points.getControlPointAtIndex(p + 2), tension,
+                              lt);
+}
+
+std::vector<Vec2> cardinalSplinePoints(const PointArray& points, float tension, unsigned int segments)
+{
+    std::vector<Vec2> out;
+    const ssize_t count = points.count();
+    if (count == 0 || segments == 0) {
+        return out;
+    }
+    out.reserve(segments + 1);
+    const float delta = 1.0f / static_cast<float>(count);
+    for (unsigned int i = 0; i <= segments; ++i) {
+        const float dt = static_cast<float>(i) / static_cast<float>(segments);
+        ssize_t p = count - 1;
+        float lt = 1.0f;
+        if (dt != 1.0f) {
+            p = static_cast<ssize_t>(dt / delta);
+            lt = (dt - delta * static_cast<float>(p)) / delta;
+        }
+        out.push_back(cardinalSplineSegmentAt(points, p, tension, lt));
+    }
+    return out;
+}
+
 // ---- CardinalSplineTo -------------------------------------------------------------------
 
 CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension)
@@ -162,11 +191,7 @@ void CardinalSplineTo::update(float time)
         lt = (time - _deltaT * static_cast<float>(p)) / _deltaT;
     }
 
-    const Vec2 pp0 = _points->getControlPointAtIndex(p - 1);
-    const Vec2 pp1 = _points->getControlPointAtIndex(p + 0);
-    const Vec2 pp2 = _points->getControlPointAtIndex(p + 1);
-    const Vec2 pp3 = _points->getControlPointAtIndex(p + 2);
-    Vec2 newPos = gxCardinalSplineAt(pp0, pp1, pp2, pp3, _tension, lt);
+    Vec2 newPos = cardinalSplineSegmentAt(*_points, p, _tension, lt);
 
     // Moves made by others since the last update are kept for good.
     const Vec2 diff = _target->getPosition() - _previousPosition;

@@ -62,6 +62,15 @@ private:
 // between p1 and p2; tension 0 is Catmull-Rom, 1 straight lines.
 Vec2 gxCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
 
+// The point at lt of the segment that starts at control point p, its
+// neighbours taken with the array's clamping.
+Vec2 cardinalSplineSegmentAt(const PointArray& points, ssize_t p, float tension, float lt);
+
+// segments + 1 points along the whole path, for drawing: the path is cut in
+// as many equal parts as there are control points, and the last sample is
+// the last control point. Empty without control points or segments.
+std::vector<Vec2> cardinalSplinePoints(const PointArray& points, float tension, unsigned int segments);
+
 class CardinalSplineTo : public ActionInterval {
 public:
     // Null for null points.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actions/GXCardinalSpline.h"
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
@@ -241,6 +242,18 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
                      unsigned int segments)
 {
     send(GL_LINE_STRIP, cubicBezierPoints(origin, control1, control2, destination, segments), s_color);
+}
+
+void drawCardinalSpline(PointArray* config, float tension, unsigned int segments)
+{
+    if (config != nullptr) {
+        send(GL_LINE_STRIP, cardinalSplinePoints(*config, tension, segments), s_color);
+    }
+}
+
+void drawCatmullRom(PointArray* points, unsigned int segments)
+{
+    drawCardinalSpline(points, 0.5f, segments);
 }
 
 }  // namespace DrawPrimitives

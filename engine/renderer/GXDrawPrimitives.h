@@ -13,6 +13,8 @@
 
 namespace gx {
 
+class PointArray;
+
 namespace DrawPrimitives {
 
 // Takes the program and its uniform locations if not done yet.
@@ -45,6 +47,10 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments);
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments);
+// segments + 1 points along the path through the control points; nothing
+// without control points.
+void drawCardinalSpline(PointArray* config, float tension, unsigned int segments);
+void drawCatmullRom(PointArray* points, unsigned int segments);
 
 // The points the shapes above are made of, shared with the draw node.
 // A circle's segments + 1 rim points (the first one repeated at the end),

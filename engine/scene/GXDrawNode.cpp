@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "actions/GXCardinalSpline.h"
 #include "renderer/GXDrawPrimitives.h"
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
@@ -257,6 +258,20 @@ void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const V
     const std::vector<Vec2> points =
         DrawPrimitives::cubicBezierPoints(origin, control1, control2, destination, segments);
     drawPoly(points.data(), static_cast<unsigned int>(points.size()), false, color);
+}
+
+void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color)
+{
+    if (config == nullptr) {
+        return;
+    }
+    const std::vector<Vec2> points = cardinalSplinePoints(*config, tension, segments);
+    drawPoly(points.data(), static_cast<unsigned int>(points.size()), false, color);
+}
+
+void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color)
+{
+    drawCardinalSpline(points, 0.5f, segments, color);
 }
 
 // ---- triangles --------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 
 namespace gx {
 
+class PointArray;
+
 class DrawNode : public Node {
 public:
     static DrawNode* create();
@@ -38,6 +40,10 @@ public:
     }
     void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                          unsigned int segments, const Color4F& color);
+    // An open line through segments + 1 points of the path; nothing without
+    // control points.
+    void drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color);
+    void drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color);
 
     // A filled disc.
     void drawDot(const Vec2& pos, float radius, const Color4F& color);

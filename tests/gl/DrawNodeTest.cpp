@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "actions/GXCardinalSpline.h"
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
@@ -142,12 +143,21 @@ TEST_F(DrawNodes, EachShapeAddsItsRecords)
 {
     const Vec2 tri[3] = {{0, 0}, {10, 0}, {0, 10}};
     const Vec2 square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    gx::PointArray* path = gx::PointArray::create(4);
+    for (const Vec2& corner : square) {
+        path->addControlPoint(corner);
+    }
+    gx::PointArray* none = gx::PointArray::create(0);
     struct Case {
         const char* name;
         std::function<void(DrawNode*)> draw;
         int triangles, points, lines;
     };
     const std::vector<Case> cases = {
+        {"catmull-rom", [&](DrawNode* n) { n->drawCatmullRom(path, 4, kRed); }, 0, 0, 8},
+        {"cardinal spline", [&](DrawNode* n) { n->drawCardinalSpline(path, 1, 6, kRed); }, 0, 0, 12},
+        {"spline without points", [&](DrawNode* n) { n->drawCardinalSpline(none, 0.5f, 4, kRed); }, 0, 0, 0},
+        {"spline of no array", [](DrawNode* n) { n->drawCatmullRom(nullptr, 4, kRed); }, 0, 0, 0},
         {"closed poly", [&](DrawNode* n) { n->drawPoly(tri, 3, true, kRed); }, 0, 0, 6},
         {"open poly", [&](DrawNode* n) { n->drawPoly(tri, 3, false, kRed); }, 0, 0, 4},
         {"circle", [](DrawNode* n) { n->drawCircle(Vec2(0, 0), 5, 0, 4, false, kRed); }, 0, 0, 10},

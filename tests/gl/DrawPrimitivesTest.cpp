@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "actions/GXCardinalSpline.h"
 #include "renderer/GXDrawPrimitives.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
@@ -60,7 +61,16 @@ TEST_F(Primitives, EachShapeCountsItsDrawsAndTheVerticesItSends)
         uint64_t vertices;
     };
     const Vec2 pts[5] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0.2f, 0.7f}, {0, 0.5f}};
+    gx::PointArray* path = gx::PointArray::create(4);
+    for (int i = 0; i < 4; ++i) {
+        path->addControlPoint(pts[i]);
+    }
+    gx::PointArray* none = gx::PointArray::create(0);
     const std::vector<Case> cases = {
+        {"catmull-rom", [&] { DP::drawCatmullRom(path, 4); }, 1, 5},
+        {"cardinal spline", [&] { DP::drawCardinalSpline(path, 0, 10); }, 1, 11},
+        {"spline without points", [&] { DP::drawCardinalSpline(none, 0.5f, 4); }, 0, 0},
+        {"spline of no array", [] { DP::drawCatmullRom(nullptr, 4); }, 0, 0},
         {"rect", [] { DP::drawRect(Vec2(0, 0), Vec2(10, 5)); }, 4, 8},
         {"circle", [] { DP::drawCircle(Vec2(0, 0), 0.5f, 0, 10, false); }, 1, 11},
         {"circle to centre", [] { DP::drawCircle(Vec2(0, 0), 0.5f, 0, 10, true); }, 1, 12},
@@ -83,6 +93,29 @@ TEST_F(Primitives, EachShapeCountsItsDrawsAndTheVerticesItSends)
 
 TEST_F(Primitives, CurvesAndCirclesPassThroughTheirDefiningPoints)
 {
+    // Four control points cut the path in quarters: with four segments every
+    // sample lands on a control point, and the last one holds the last point.
+    gx::PointArray* path = gx::PointArray::create(4);
+    const Vec2 controls[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const Vec2& c : controls) {
+        path->addControlPoint(c);
+    }
+    const std::vector<Vec2> spline = gx::cardinalSplinePoints(*path, 0.5f, 4);
+    ASSERT_EQ(spline.size(), 5u);
+    const Vec2 onSpline[5] = {controls[0], controls[1], controls[2], controls[3], controls[3]};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(spline[i].x, onSpline[i].x, 1e-5f) << i;
+        EXPECT_NEAR(spline[i].y, onSpline[i].y, 1e-5f) << i;
+    }
+    // Between control points the path bends away from the point two ahead:
+    // halfway along the first quarter it dips below the chord y = 0.
+    const std::vector<Vec2> finer = gx::cardinalSplinePoints(*path, 0.5f, 8);
+    ASSERT_EQ(finer.size(), 9u);
+    EXPECT_GT(finer[1].x, 0.0f);
+    EXPECT_LT(finer[1].x, 10.0f);
+    EXPECT_LT(finer[1].y, 0.0f);
+    EXPECT_TRUE(gx::cardinalSplinePoints(*path, 0.5f, 0).empty());
+
     const std::vector<Vec2> quad = DP::quadBezierPoints(Vec2(1, 2), Vec2(5, 5), Vec2(3, 4), 1);
     EXPECT_EQ(quad, (std::vector<Vec2>{Vec2(1, 2), Vec2(3, 4)}));
 
