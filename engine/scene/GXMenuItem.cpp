@@ -6,6 +6,7 @@
 #include "actions/GXPropertyActions.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXString.h"
+#include "scene/GXProtocols.h"
 #include "scene/GXSprite.h"
 
 namespace gx {
@@ -135,6 +136,17 @@ bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback)
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
     return true;
+}
+
+void MenuItemLabel::setString(const std::string& label)
+{
+    auto* text = dynamic_cast<LabelProtocol*>(_label);
+    if (text == nullptr) {
+        log("MenuItemLabel::setString: the item has no label that shows text");
+        return;
+    }
+    text->setString(label);
+    setContentSize(_label->getContentSize());
 }
 
 void MenuItemLabel::setLabel(Node* label)

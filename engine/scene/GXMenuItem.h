@@ -67,6 +67,9 @@ public:
     Node* getLabel() const { return _label; }
     // The item takes the label's size; the label sits at the item's lower-left corner.
     void setLabel(Node* label);
+    // The label (a text node) shows the text and the item takes its new size.
+    // Without a label that shows text it logs and changes nothing.
+    void setString(const std::string& label);
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
 

@@ -1,11 +1,22 @@
 #pragma once
-// Interfaces of nodes that draw with a blend function and a texture.
+// Interfaces of nodes that show text or draw with a blend function and a texture.
+
+#include <string>
 
 #include "runtime/gxTypes.h"
 
 namespace gx {
 
 class Texture2D;
+
+// What a text node offers to code that only sets and reads text (menu items
+// take any label through it).
+class LabelProtocol {
+public:
+    virtual ~LabelProtocol() = default;
+    virtual void setString(const std::string& label) = 0;
+    virtual const std::string& getString() const = 0;
+};
 
 class BlendProtocol {
 public:

@@ -37,14 +37,6 @@ class FontAtlas;
 struct FontLetterDefinition;
 class TextureAtlas;
 
-// What a text node offers to code that only sets and reads text.
-class LabelProtocol {
-public:
-    virtual ~LabelProtocol() = default;
-    virtual void setString(const std::string& label) = 0;
-    virtual const std::string& getString() const = 0;
-};
-
 enum class LabelEffect { NORMAL = 0, OUTLINE = 1, SHADOW = 2, GLOW = 3, ALL = 4 };
 
 // A letter handed out by Label::getLetter: a sprite whose quad lives in the

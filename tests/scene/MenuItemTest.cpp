@@ -10,6 +10,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXMenu.h"
 #include "scene/GXMenuItem.h"
+#include "scene/GXProtocols.h"
 #include "support/DirectorFixture.h"
 #include "support/TestGLView.h"
 
@@ -20,6 +21,27 @@ using gx::MenuItem;
 using gx::Node;
 using gx::Size;
 using gx::Vec2;
+
+// A text node whose size follows its text: ten points a letter, twenty high.
+class WidthLabel : public Node, public gx::LabelProtocol {
+public:
+    static WidthLabel* create()
+    {
+        auto* label = new WidthLabel();
+        label->init();
+        label->autorelease();
+        return label;
+    }
+    void setString(const std::string& text) override
+    {
+        _text = text;
+        setContentSize(Size(10.0f * static_cast<float>(text.size()), 20.0f));
+    }
+    const std::string& getString() const override { return _text; }
+
+private:
+    std::string _text;
+};
 
 class MenuItems : public testsupport::DirectorFixture {
 protected:
@@ -99,6 +121,20 @@ TEST_F(MenuItems, DisablingALabelItemGreysItAndItsLabelUntilEnabledAgain)
     item->setEnabled(true);
     EXPECT_EQ(item->getColor(), gx::Color3B::WHITE);
     EXPECT_EQ(label->getDisplayedColor(), gx::Color3B::WHITE);
+}
+
+TEST_F(MenuItems, ALabelItemsTextReachesItsLabelAndTheItemTakesTheNewSize)
+{
+    WidthLabel* label = WidthLabel::create();
+    gx::MenuItemLabel* item = gx::MenuItemLabel::create(label);
+    item->setString("Continue");
+    EXPECT_EQ(label->getString(), "Continue");
+    EXPECT_TRUE(item->getContentSize().equals(Size(80, 20)));
+
+    // A label that shows no text is left alone, and so is the item's size.
+    gx::MenuItemLabel* plain = gx::MenuItemLabel::create(sized(5, 5));
+    plain->setString("Quit");
+    EXPECT_TRUE(plain->getContentSize().equals(Size(5, 5)));
 }
 
 TEST_F(MenuItems, ASpriteItemShowsTheImageOfItsState)
