@@ -456,7 +456,7 @@ TEST_F(AreaLayouts, RockfaceFootFollowsTheDoors)
 
 // ---- decorations and secrets ------------------------------------------------------------------------
 
-TEST_F(AreaLayouts, DotsNeverTouchAndKeepTheirKind)
+TEST_F(AreaLayouts, DotsTouchNothingAndKeepTheirKind)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         Area& a = area(0, {V3i(0, 0, 0), kFlagSecret, kStyleLake, kPatternSecret01});
@@ -471,15 +471,25 @@ TEST_F(AreaLayouts, DotsNeverTouchAndKeepTheirKind)
         }
         setRand(a.pos, 1, 0, 1, 200);  // the style's own tile: water
         setRand(a.pos, 0, 0, 2, 6);    // a wide band
+        // A few rocks of the base, which dots keep clear of too.
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if ((x * 5 + y * 3 + static_cast<int>(seed)) % 13 == 0) {
+                    Blocks::set(a.pos, x, y, kTileRock);
+                }
+            }
+        }
+        const size_t rocks = tilesOf(a, kTileRock).size();
         a.addPattern();
         const auto dots = tilesOf(a, kTileWater);
         EXPECT_FALSE(dots.empty()) << seed;
-        EXPECT_EQ(dots.size() + tilesOf(a, kTileEmpty).size(), size_t(kW * kH)) << "only water is drawn";
+        EXPECT_EQ(dots.size() + rocks + tilesOf(a, kTileEmpty).size(), size_t(kW * kH)) << "only water is drawn";
         for (const auto& d : dots) {
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
-                    if (dx != 0 || dy != 0) {
-                        EXPECT_FALSE(dots.count({d.first + dx, d.second + dy})) << seed << ": dots touch";
+                    if ((dx != 0 || dy != 0) && a.isValidPos(d.first + dx, d.second + dy)) {
+                        EXPECT_EQ(at(a, d.first + dx, d.second + dy), kTileEmpty)
+                            << seed << ": a dot at " << d.first << "," << d.second << " touches a tile";
                     }
                 }
             }
