@@ -27,11 +27,6 @@ constexpr const char* kIconSource = "icon.art";
 constexpr const char* kIconFrame = "icon.png";
 constexpr int kIconSize = 64;
 
-bool isSkipped(const std::string& name)
-{
-    return name.empty() || name[0] == '.' || name.back() == '~';
-}
-
 bool hasExtension(const std::string& name, const std::string& extension)
 {
     return name.size() > extension.size() &&
@@ -56,29 +51,27 @@ struct Digest {
     }
 };
 
-// The regular files below folder (relative paths, in byte order), or false.
-bool listFiles(const std::string& folder, std::vector<std::string>& files, std::string& error)
+// Adds the names and bytes of the files below folder (none when it does not
+// exist) to digest.
+bool digestFolder(const std::string& folder, Digest& digest, std::string& error)
 {
-    files.clear();
     std::error_code ec;
-    fs::recursive_directory_iterator it(folder, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (isSkipped(name)) {
-            if (it->is_directory(ec)) {
-                it.disable_recursion_pending();
-            }
-            continue;
-        }
-        if (it->is_regular_file(ec)) {
-            files.push_back(fs::relative(it->path(), folder, ec).string());
-        }
+    std::vector<std::string> files;
+    if (!fs::is_directory(folder, ec)) {
+        return true;
     }
-    if (ec) {
-        error = folder + ": " + ec.message();
+    if (!listSourceFiles(folder, files, error)) {
         return false;
     }
-    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        std::string bytes;
+        if (!readWhole(folder + "/" + file, bytes)) {
+            error = folder + "/" + file + ": cannot read";
+            return false;
+        }
+        digest.add(file);
+        digest.add(bytes);
+    }
     return true;
 }
 
@@ -204,7 +197,7 @@ bool readSheetSources(const std::string& folder, PaletteLibrary& palettes, std::
                       std::string& error)
 {
     std::vector<std::string> files;
-    if (!listFiles(folder, files, error)) {
+    if (!listSourceFiles(folder, files, error)) {
         return false;
     }
     std::vector<std::string> recipes;
@@ -262,7 +255,7 @@ bool buildSheets(const std::string& artFolder, const std::string& outputFolder, 
     const std::set<std::string> known(sheets.begin(), sheets.end());
     for (const auto& entry : fs::directory_iterator(artFolder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (isSkipped(name) || name == kPalettesFolder || name == kIconSource || hasExtension(name, ".md") ||
+        if (name.empty() || name[0] == '.' || name.back() == '~' || name == kPalettesFolder || name == kIconSource || hasExtension(name, ".md") ||
             (entry.is_directory() && known.count(name) != 0)) {
             continue;
         }
@@ -279,18 +272,8 @@ bool buildSheets(const std::string& artFolder, const std::string& outputFolder, 
     common.add(kBuildRecordVersion);
     common.add(toolIdentity());
     const std::string paletteFolder = artFolder + "/" + kPalettesFolder;
-    std::vector<std::string> paletteFiles;
-    if (fs::is_directory(paletteFolder, ec) && !listFiles(paletteFolder, paletteFiles, error)) {
+    if (!digestFolder(paletteFolder, common, error)) {
         return false;
-    }
-    for (const std::string& file : paletteFiles) {
-        std::string bytes;
-        if (!readWhole(paletteFolder + "/" + file, bytes)) {
-            error = paletteFolder + "/" + file + ": cannot read";
-            return false;
-        }
-        common.add(file);
-        common.add(bytes);
     }
 
     PaletteLibrary palettes(paletteFolder);
@@ -300,18 +283,8 @@ bool buildSheets(const std::string& artFolder, const std::string& outputFolder, 
         const std::string folder = artFolder + "/" + sheets[i];
         Digest digest = common;
         digest.add(sheets[i]);
-        std::vector<std::string> files;
-        if (fs::is_directory(folder, ec) && !listFiles(folder, files, error)) {
+        if (!digestFolder(folder, digest, error)) {
             return false;
-        }
-        for (const std::string& file : files) {
-            std::string bytes;
-            if (!readWhole(folder + "/" + file, bytes)) {
-                error = folder + "/" + file + ": cannot read";
-                return false;
-            }
-            digest.add(file);
-            digest.add(bytes);
         }
         digests[i] = digest.hex();
         built[i].report.name = sheets[i];
