@@ -12,7 +12,6 @@
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXTexture2D.h"
-#include "renderer/GXTextureAtlas.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 
@@ -156,13 +155,7 @@ void Sprite::updateColor()
         }
         _polyInfo.triangles.verts[i].colors = color;
     }
-    if (_batchNode != nullptr) {
-        if (_atlasIndex != INDEX_NOT_INITIALIZED) {
-            _textureAtlas->updateQuad(&_quad, _atlasIndex);
-        } else {
-            setDirty(true);
-        }
-    }
+    updateQuadInBatch();
 }
 
 bool Sprite::initWithTexture(gx::Texture2D* texture)

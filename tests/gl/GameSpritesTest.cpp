@@ -17,7 +17,9 @@
 #include "actions/GXActionInterval.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
+#include "platform/GXImage.h"
 #include "scene/GXLayer.h"
+#include "scene/GXRenderTexture.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
@@ -276,6 +278,29 @@ TEST_F(GameSpritesTest, OtherFactoriesPlaceTheirNodes)
     }
     EXPECT_EQ(rect->getOpacity(), 128);
     EXPECT_EQ(parent->getChildrenCount(), 3);
+}
+
+TEST_F(GameSpritesTest, RenderTextureHoldsItsContentWhenMade)
+{
+    gx::Node* parent = gx::Node::create();
+    // Content: the left half red, the right half clear.
+    gx::LayerColor* content = gx::LayerColor::create(gx::Color4B(255, 0, 0, 255), 4, 8);
+    gx::RenderTexture* texture = Kit::renderTexture(parent, gx::Size(8.9f, 8), content);
+    ASSERT_EQ(texture->getParent(), parent);
+    EXPECT_EQ(texture->getAnchorPoint(), gx::Vec2::ZERO);
+    EXPECT_EQ(texture->getPosition(), gx::Vec2(4.45f, 4));
+    EXPECT_EQ(content->getParent(), nullptr) << "the content is not attached";
+    gx::Image* image = texture->newImage(false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getWidth(), 8) << "whole pixels";
+    const unsigned char* data = image->getData();
+    const size_t row = static_cast<size_t>(image->getWidth()) * 4;
+    const unsigned char* left = data + 4 * row + 1 * 4;
+    const unsigned char* right = data + 4 * row + 6 * 4;
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[3], 255);
+    EXPECT_EQ(right[3], 0) << "cleared to transparent";
+    image->release();
 }
 
 TEST(GameNodeWalk, CountsWalksAndEases)
