@@ -20,6 +20,8 @@
 #include "platform/GXImage.h"
 #include "scene/GXLayer.h"
 #include "scene/GXRenderTexture.h"
+#include "scene/GXSpriteBatchNode.h"
+#include "renderer/GXTextureAtlas.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
@@ -196,6 +198,24 @@ TEST_F(GameSpritesTest, CornerColoursFadeAcrossTheSpriteWhileTheNodeOpacityStays
     const gltest::Pixel pixel = gltest::pixelAt(32, 32);
     EXPECT_NEAR(pixel[0], 128, 6);
     EXPECT_EQ(pixel[1], 0);
+}
+
+TEST_F(GameSpritesTest, ABatchedSpriteWritesItsCornersIntoTheBatchAtlas)
+{
+    gx::Texture2D* texture = gltest::whiteTexture();
+    gx::SpriteBatchNode* batch = Kit::batchNode(nullptr, texture, gx::Vec2::ZERO, gx::Vec2::ZERO, 0);
+    auto* sprite = new Sprite();
+    sprite->autorelease();
+    ASSERT_TRUE(sprite->initWithTexture(texture));
+    batch->addChild(sprite);
+    ASSERT_NE(sprite->getAtlasIndex(), gx::Sprite::INDEX_NOT_INITIALIZED);
+    sprite->setColor(gx::Color4B(1, 2, 3, 255), gx::Color4B(4, 5, 6, 255), gx::Color4B(7, 8, 9, 255),
+                     gx::Color4B(10, 11, 12, 255));
+    const gx::V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[sprite->getAtlasIndex()];
+    EXPECT_EQ(quad.br.colors, gx::Color4B(1, 2, 3, 255));
+    EXPECT_EQ(quad.bl.colors, gx::Color4B(4, 5, 6, 255));
+    EXPECT_EQ(quad.tl.colors, gx::Color4B(7, 8, 9, 255));
+    EXPECT_EQ(quad.tr.colors, gx::Color4B(10, 11, 12, 255));
 }
 
 TEST_F(GameSpritesTest, ShadersAreChosenByNameAndUnknownNamesChangeNothing)
