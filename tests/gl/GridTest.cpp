@@ -14,6 +14,7 @@
 #include "actions/GXActionGrid.h"
 #include "actions/GXActionTiledGrid.h"
 #include "actions/GXGrid.h"
+#include "renderer/GXTexture2D.h"
 #include "scene/GXLayer.h"
 #include "scene/GXNodeGrid.h"
 #include "scene/GXScene.h"
@@ -127,6 +128,20 @@ TEST_F(Grids, GridsBeyondSixteenBitIndicesAreRefusedWithALogLine)
         EXPECT_EQ(grid != nullptr, c.made) << c.size.width << " x " << c.size.height;
         EXPECT_EQ(logged("16-bit indices"), !c.made) << c.size.width << " x " << c.size.height;
     }
+}
+
+TEST_F(Grids, AGridsOwnTextureIsThePowerOfTwoAboveTheWindowAndTheMeshCoversTheWindow)
+{
+    open(60, 40);
+    gx::TiledGrid3D* grid = gx::TiledGrid3D::create(Size(2, 1));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getTexture()->getPixelsWide(), 64);
+    EXPECT_EQ(grid->getTexture()->getPixelsHigh(), 64);
+    EXPECT_TRUE(grid->getGridRect().size.equals(Size(60, 40)));
+    EXPECT_EQ(grid->getTile(Vec2(1, 0)).tr, Vec3(60, 40, 0));
+    // u and v measure the texture, padding included.
+    EXPECT_FLOAT_EQ(grid->getTexCoordinates()[8 + 6], 60.0f / 64.0f);
+    EXPECT_FLOAT_EQ(grid->getTexCoordinates()[8 + 7], 40.0f / 64.0f);
 }
 
 TEST_F(Grids, ReuseCopiesTheDrawnShapeAndFlippingRebuildsTheMeshFlat)
@@ -366,6 +381,8 @@ TEST_F(Grids, AGridNodeShowsItsSubtreeThroughTheMovedTiles)
     gltest::FrameClock::frame(0);
     const gltest::Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
     EXPECT_EQ(probe->seen, (std::vector<gltest::Rgba>{kRed, kRed, kBlue, kBlue}));
+    const uint64_t plainBatches = director->getRenderer()->getDrawnBatches();
+    const uint64_t plainVertices = director->getRenderer()->getDrawnVertices();
 
     // Two columns part by half the window's height: red down, blue up.
     auto* split = gx::SplitCols::create(1, 2);
@@ -374,6 +391,9 @@ TEST_F(Grids, AGridNodeShowsItsSubtreeThroughTheMovedTiles)
     EXPECT_EQ(probe->seen, (std::vector<gltest::Rgba>{kRed, kRed, kBlue, kBlue}));
     gltest::FrameClock::frame(0.5f);
     EXPECT_EQ(probe->seen, (std::vector<gltest::Rgba>{kRed, kBlack, kBlack, kBlue}));
+    // The whole picture comes back in one draw of the 2 x 1 mesh.
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), plainBatches + 1);
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), plainVertices + 12);
 
     node->runAction(gx::StopGrid::create());
     gltest::FrameClock::frame(0.1f);
