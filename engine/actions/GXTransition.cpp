@@ -112,6 +112,9 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 void TransitionScene::onEnter()
 {
     Scene::onEnter();
+    // How this transition was installed (replaced or pushed), in case it is
+    // cut short before its hand-over reads the flag again.
+    _isSendCleanupToScene = Director::getInstance()->isSendCleanupToScene();
     _eventDispatcher->setEnabled(false);
     // The outgoing scene may already be gone: a transition that was itself
     // cut short by this one.
@@ -149,9 +152,9 @@ void TransitionScene::cleanup()
 {
     Scene::cleanup();
     stopAnimations();
-    // Cut short before the hand-over, the director's cleanup means the
-    // outgoing scene is gone as well.
-    if ((_isSendCleanupToScene || !_handedOver) && _outScene != nullptr) {
+    if (_isSendCleanupToScene && _outScene != nullptr) {
+        // Once: a transition that cut this one short cleans it up again.
+        _isSendCleanupToScene = false;
         _outScene->cleanup();
     }
 }

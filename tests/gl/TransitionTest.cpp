@@ -262,6 +262,20 @@ TEST_F(Transitions, ATransitionOverARunningOneFinishesAtOnceAndGivesInputBack)
     EXPECT_EQ(std::count(_log.begin(), _log.end(), "b.onExit"), 1);
     EXPECT_EQ(std::count(_log.begin(), _log.end(), "c.onEnter"), 1);
     EXPECT_EQ(std::count(_log.begin(), _log.end(), "c.onEnterTransitionDidFinish"), 1);
+    // The first transition replaced "a", so "a" went for good.
+    EXPECT_EQ(std::count(_log.begin(), _log.end(), "a.cleanup"), 1);
+
+    // Pushed and then cut short, the scene below stays in the stack intact.
+    _log.clear();
+    director()->pushScene(gx::TransitionFade::create(2.0f, RecordingScene::create("d", &_log)));
+    gltest::FrameClock::frame(0.25f);
+    Scene* e = RecordingScene::create("e", &_log);
+    director()->replaceScene(gx::TransitionFade::create(2.0f, e));
+    ASSERT_TRUE(runUntilRunning(e));
+    EXPECT_EQ(std::count(_log.begin(), _log.end(), "c.cleanup"), 0);
+    director()->popScene();
+    ASSERT_TRUE(runUntilRunning(c));
+    EXPECT_TRUE(c->isVisible());
 }
 
 class TileGrids : public Transitions, public ::testing::WithParamInterface<std::array<float, 3>> {};
