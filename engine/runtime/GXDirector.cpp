@@ -411,9 +411,13 @@ void Director::setNextScene()
 {
     bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
     bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    // A transition replacing one that still runs would never be entered and
+    // the first would never give input back: the first is exited like a
+    // scene, and the second is entered and finishes at once.
+    bool cutsShort = runningIsTransition && newIsTransition;
 
     // A transition runs the exit and enter of the scenes it joins itself.
-    if (!newIsTransition && _runningScene != nullptr) {
+    if ((!newIsTransition || cutsShort) && _runningScene != nullptr) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupToScene) {
@@ -427,9 +431,12 @@ void Director::setNextScene()
     _nextScene->retain();
     _nextScene = nullptr;
 
-    if (!runningIsTransition && _runningScene != nullptr) {
+    if ((!runningIsTransition || cutsShort) && _runningScene != nullptr) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
+    }
+    if (cutsShort) {
+        static_cast<TransitionScene*>(_runningScene)->finishNow();
     }
 }
 
