@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Area.h"
+#include "Game.h"
 #include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "Kit_shapes.h"
@@ -379,6 +380,12 @@ ItemType Constants::getItemType(const std::string& key)
 std::string Constants::getTextKey(ItemType type)
 {
     return "item-" + getItemKey(type);
+}
+
+bool Constants::hasTextKey(ItemType type)
+{
+    const std::string text = Game::getLocalizedString(getTextKey(type));
+    return !text.empty() && text.find(':') != std::string::npos;
 }
 
 const std::string& Constants::getItemSpriteFrameName(ItemType type)

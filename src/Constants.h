@@ -415,6 +415,9 @@ struct Constants {
     static const std::string& getItemKey(ItemType type);         // "" for none
     static ItemType getItemType(const std::string& key);         // 0 for none
     static std::string getTextKey(ItemType type);                // "item-" + key
+    // The item's text in the current language has a name and a description
+    // (it is not empty and holds a colon).
+    static bool hasTextKey(ItemType type);
     static const std::string& getItemSpriteFrameName(ItemType type);
     static uint32_t getItemPrice(ItemType type);
     static uint32_t getItemMin(ItemType type);

@@ -235,12 +235,53 @@ public:
     static void format(std::string& text, int z, int r, int f);
 
     // ---- progress (World_progress.cpp) ----------------------------------------------------
-    // Entry i of the boss list; undefeated outside it.
+    // Entry i of the boss list (0 the overworld, 1..10 the dungeons);
+    // undefeated outside it. Setting outside it is ignored.
     static BossStatus getBossStatus(int i);
+    static void setBossStatus(BossStatus status, int i);
+    // How many of the dungeons 1..10 have that status.
+    static int countBosses(BossStatus status);
+    // The "bosses" save text: every entry in decimal, joined by ",".
+    static std::string getBosses();
+    // Part k (from 0) of the text split at "," (empty parts skipped) sets
+    // entry k, clamped to 0..2; later entries keep their values and surplus
+    // parts are ignored. Unreadable numbers read as 0.
+    static void setBosses(const std::string& text);
+    static const std::vector<double>& getBossVictoryTimes();
+    static void setBossVictoryTime(double playTime);  // appends
+    // The "doors" save text: "x,y,z,side" for every unlocked or opened
+    // secret door that leads somewhere, by area in map order and sides
+    // north, south, east, west; records joined by one blank.
+    static std::string getDoors();
+    // Opens the doors of a "doors" text again (a locked door becomes
+    // unlocked, a secret one opened) and turns the secret tiles beside
+    // them to debris. Malformed records change nothing.
+    static void setDoors(const std::string& text);
+    // Every locked door of level z and its twin become unlocked.
+    static void unlockDoors(int z);
+    // Every area of dungeon z's levels is complete; false off the dungeons.
+    static bool checkDungeonCompletion(int z);
+    // Area::restoreTileData on every area (of level z).
+    static void restoreTiles();
+    static void restoreTiles(int z);
+    // Marks the current area visited and restores the tile data of its four
+    // neighbours, except the one at except.
+    static void restoreAdjacentTiles(const V3i& except);
+    // The visited share (0..1) of the overworld's cells and the dungeons'
+    // countable rooms; 0 when there are none. Logs every unexplored one:
+    // not for every frame.
+    static float getMapPercent();
+    // Entry i of level z's item pool; 0 when out of range or without pool.
+    static ItemType getItem(int z, int i);
+    // Takes the first item of level z's pool; 0 when it is empty.
+    static ItemType popItem(int z);
     // Where an item was placed; item 0 is ignored.
     static void setItemLocation(ItemType item, const V3i& pos);
     // INVALID for item 0 and for an item never placed.
     static V3i getItemLocation(ItemType item);
+    // Appends the items placed at pos in ascending order; nothing for an
+    // invalid pos.
+    static void getItemsForLocation(const V3i& pos, std::vector<ItemType>& out);
 };
 
 // A kind of foe population and the areas it fits ("Foes.txt"). `parse` is

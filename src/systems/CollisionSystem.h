@@ -10,4 +10,7 @@ public:
     static void tickTouching(double step);
     // Presents the collision shapes shown for debugging.
     static void animate(double frameTime, double alpha);
+    // The area's challenge is done: no creature that was built as a foe
+    // (AI component, collision category foe) is alive.
+    static bool isComplete();
 };
