@@ -158,6 +158,48 @@ public:
     // The musical key of a level: 4 on the overworld, else rand1 of tile
     // (0, 1) of the level's start area modulo 12.
     static int getRootKey(int z);
+
+    // ---- guidance (World_navigation.cpp) ------------------------------------------------------
+    // A level of fewer than 4 cells stands for the place its start area
+    // leads to; any other coordinate stands for itself.
+    static V3i getParentPos(const V3i& p);
+    // The first area of level z (map order) that is the entrance numbered
+    // n, that carries every bit of flags, that has a named place holding
+    // text, or that has the pattern; INVALID when none.
+    static V3i getEntrancePos(int z, int n);
+    static V3i findFlag(int z, uint64_t flags);
+    static V3i findName(int z, const std::string& text);
+    static V3i findPattern(int z, PatternType pattern);
+    // The room before the boss of z's dungeon, on the level or its extra
+    // levels; INVALID off the dungeons.
+    static V3i findBeforeBoss(int z);
+    // Removes the named place from the first area of z that has it.
+    static bool clearName(int z, const std::string& name);
+    // The first dungeon 1..10 whose boss is not defeated and that is
+    // (is not) swordless; -1 when none.
+    static int getFirstUndefeatedBossZ();
+    static int getUnfinishedSwordlessZ();
+    // The area of p's level nearest to p that the map shows in neither
+    // form (secret rooms of dungeons skipped); INVALID when none.
+    static V3i getUnexploredMapPos(const V3i& p);
+    // Whether the map (compass) item may be used here with that many held.
+    static bool canUseMap(int count);
+    static bool canUseCompass(int count);
+    // The elevator transition (8 up, 9 down) that leaves the area.
+    static FluxType getElevatorFluxType(const Area& area);
+    // The defeated bosses among entries 0..9, modulo 6.
+    static int getWeatherType();
+    // A random neighbour of p that has an area (one draw); INVALID when none.
+    static V3i getNextBirdsPos(const V3i& p);
+    // One area from p towards the entrance of the next dungeon to play.
+    static V3i getNextCrowPos(const V3i& p);
+    // Appends where the teleport item may take the player from current:
+    // home, the ship, the last target, then the visited refills.
+    static void getTeleportDestinations(std::vector<V3i>& out, const V3i& current);
+    // The teleport menu's label ("<text>.") and the map's letter of p.
+    static void describePos(const V3i& p, std::string& label, char& letter);
+    // Moves p to the map page it is shown on.
+    static void filterPos(V3i& p);
     static void clearWorld();
     // Reads the data files; once at launch.
     static void init();
