@@ -511,11 +511,3 @@ void Area::reset()
         }
     }
 }
-
-// ---- the path finder's grid ---------------------------------------------------------------------
-
-bool Area::pathfindIsOpen(int x, int y, Dir dir) const
-{
-    addDir(dir, x, y);
-    return isValidPos(x, y) && Blocks::is(pos, x, y, kTilesOpen);
-}

@@ -39,6 +39,7 @@
 #include "KitTypes.h"
 #include "Pathfinder.h"
 #include "SavedSprite.h"
+#include "System.h"
 #include "Tex.h"
 #include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"
@@ -166,9 +167,26 @@ public:
     // ---- the grid the path finder searches (one cell per tile) ------------------------
     int pathfindWidth() const override { return width; }
     int pathfindHeight() const override { return height; }
-    // The tile entered lies in the area and a walker may stand on it.
+    // The tile entered lies in the area and a walker may stand on it; while
+    // an entity is routed (pathfindEid), its box there touches nothing that
+    // stops it.
     bool pathfindIsOpen(int x, int y, Dir dir) const override;
     int pathfindCost(int, int, Dir) const override { return 1; }
+
+    // ---- routing (Area_pathfind.cpp) -----------------------------------------------------------
+    // Fills path with the cells from from's tile to to's tile, both moved to
+    // the nearest open tile first, routed by e's collisions. At most one
+    // search runs in any 6 steps (an early call gets an empty path), of at
+    // most 256 steps; a path is cut to 48 cells, one of fewer than 2 cells
+    // is empty.
+    void pathfind(const System::Ent& e, const V3f& from, const V3f& to, CellList& path);
+    // Lets the next search run whatever the tick.
+    static void resetPathfindTimer();
+    // (x, y) moves to the nearest open tile (the first in row order on a
+    // tie); unchanged when there is none.
+    void findPathfindStart(int& x, int& y) const;
+    // The world point of a path cell: the middle of its tile.
+    static gx::Vec2 getTilePos(const Cell& cell);
 
     // ---- open paths (Area_paths.cpp) -------------------------------------------------------------
     // The path marks of the tiles' flags byte: 1 open path, 2 exterior, 4
