@@ -187,6 +187,9 @@ public:
     static bool canUseCompass(int count);
     // The elevator transition (8 up, 9 down) that leaves the area.
     static FluxType getElevatorFluxType(const Area& area);
+    // How clever the area's foes are (two factors 0..1): the dungeon's depth
+    // (or the overworld cell's difficulty) plus the hero's gear power.
+    static void getIntelligence(const Area& area, float& first, float& second);
     // The defeated bosses among entries 0..9, modulo 6.
     static int getWeatherType();
     // A random neighbour of p that has an area (one draw); INVALID when none.

@@ -11,6 +11,7 @@
 #include "Game.h"
 #include "GameScene.h"
 #include "Kit_log.h"
+#include "Kit_numbers.h"
 #include "Kit_random.h"
 #include "Maze.h"
 #include "components/GearComponent.h"
@@ -237,6 +238,16 @@ FluxType World::getElevatorFluxType(const Area& area)
         }
     }
     return n < 9 ? kFluxElevatorUp : kFluxElevatorDown;
+}
+
+void World::getIntelligence(const Area& area, float& first, float& second)
+{
+    const float power = heroGear().getPower();
+    const float level = static_cast<float>(Constants::getLevelZ(area.pos.z));
+    const bool overworld = area.pos.z == 0;
+    const float difficulty = overworld ? getMaze(0).getDifficulty(area.pos.x, area.pos.y) : 0.0f;
+    first = clampf((overworld ? difficulty : clampf(level / 7.0f, 0.0f, 1.0f)) + power, 0.0f, 1.0f);
+    second = clampf((overworld ? difficulty : clampf((level - 1.0f) / 7.0f, 0.0f, 1.0f)) + power, 0.0f, 1.0f);
 }
 
 int World::getWeatherType()

@@ -212,4 +212,24 @@ TEST_F(WorldNavigation, CompanionsAndTeleports)
     EXPECT_TRUE(GameScene::hasMapPos(World::getStartPos(-2), 2)) << "the ship is marked visited";
 }
 
+TEST_F(WorldNavigation, FoesGrowCleverWithDepthAndTheHerosGear)
+{
+    Area& deep = addArea(V3i(0, 0, 8));
+    float a = -1;
+    float b = -1;
+    World::getIntelligence(deep, a, b);
+    EXPECT_FLOAT_EQ(a, 1.0f) << "8 / 7, clamped";
+    EXPECT_FLOAT_EQ(b, 1.0f);
+    Area& shallow = addArea(V3i(0, 0, 1));
+    World::getIntelligence(shallow, a, b);
+    EXPECT_FLOAT_EQ(a, 1.0f / 7.0f);
+    EXPECT_FLOAT_EQ(b, 0.0f);
+    // A sword and a chip: 2 + 3 of 44 entries.
+    addHero({{9, 1}, {48, 1}, {17, 0}});
+    EXPECT_FLOAT_EQ(System::Ent::getGear(GameScene::hero(0)->eid).getPower(), 5.0f / 44.0f);
+    World::getIntelligence(shallow, a, b);
+    EXPECT_FLOAT_EQ(a, 1.0f / 7.0f + 5.0f / 44.0f);
+    EXPECT_FLOAT_EQ(b, 5.0f / 44.0f);
+}
+
 }  // namespace
