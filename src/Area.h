@@ -20,9 +20,12 @@
 //
 // Files: Area.cpp (the record, names, loops, set-up and reset),
 // Area_geometry.cpp (tile and world positions, walls, margins, sides,
-// neighbours, edge positions), Area_doors.cpp (the door list),
-// Area_paths.cpp (open paths and exit points), Area_tiles.cpp (tile counts
-// and neighbours), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
+// neighbours, edge positions), Area_doors.cpp (doors, secrets, exits and
+// remembered tile state), Area_paths.cpp (open paths and exit points),
+// Area_tiles.cpp (tile counts, neighbours, frames, heights, lines),
+// Area_colors.cpp (colour blends), Area_items.cpp (items and their
+// records), Area_entities.cpp (what the scene owns), Area_pathfind.cpp
+// (routing over the tiles), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
 // Area_cliffs.cpp, Area_edges.cpp and Area_heights.cpp (the terrain passes
 // of world creation, sharing AreaPatterns.h). Area::area() and Area::area(V3i) are the
 // world's lookups and live with the world record (World.cpp).

@@ -14,7 +14,9 @@
 // Files: World.cpp (the record, the area map and the current position),
 // World_seed.cpp (the six-letter seed), World_data.cpp (the data files and
 // style lookups), World_rules.cpp (area rules and foe kinds),
-// World_progress.cpp (boss states and item locations). World_local.h holds
+// World_progress.cpp (boss states, opened doors, the map share, item pools
+// and locations, restoring tiles), World_navigation.cpp (start positions
+// and guidance). World_local.h holds
 // the objects those files share.
 //
 // Main thread only.
