@@ -175,6 +175,8 @@ enum : uint64_t {
     kFlagBeforeBoss = 0x800,
     kFlagBoss = 0x1000,
     kFlagGoal = 0x2000,
+    kFlagBirds = 0x4000,
+    kFlagCrow = 0x8000,   // the crow companion may show up here
     kFlagCorridor = 0x10000,
     kFlagStore = 0x20000,
     kFlagStairs = 0x40000,

@@ -213,6 +213,10 @@ public:
     static void saveGame(const V3i& pos, int hp);
     // Restores the running game from the current slot.
     static void loadGame();
+    // Moves the world to the saved position ("p"): a refill, an entrance,
+    // the sword cave, an underground entrance and two special rooms keep it,
+    // any other area gives way to its level's start.
+    static void loadPos();
     static void setSaveGameStartPos(const V3i& pos);
     static void setSaveHP(int hp);
     // Drops the current slot and the times; the callers write the file.
