@@ -156,6 +156,39 @@ Label* Label::createWithBMFont(const std::string& bmfontPath, const std::string&
     return label;
 }
 
+namespace {
+
+template <typename SetCharMap>
+Label* createCharMapLabel(SetCharMap setCharMap)
+{
+    auto* label = new Label();
+    if (!setCharMap(label)) {
+        label->release();
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+}  // namespace
+
+Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    return createCharMapLabel(
+        [&](Label* label) { return label->setCharMap(texture, itemWidth, itemHeight, startCharMap); });
+}
+
+Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return createCharMapLabel(
+        [&](Label* label) { return label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap); });
+}
+
+Label* Label::createWithCharMap(const std::string& plistFile)
+{
+    return createCharMapLabel([&](Label* label) { return label->setCharMap(plistFile); });
+}
+
 Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -255,6 +288,32 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
     }
     _bmFontPath = bmfontFilePath;
     _currentLabelType = LabelKind::BMFONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(const std::string& plistFile)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(plistFile));
+}
+
+bool Label::useCharMapAtlas(FontAtlas* atlas)
+{
+    if (atlas == nullptr) {
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelKind::CHARMAP;
     setFontAtlas(atlas, false, false);
     return true;
 }

@@ -93,6 +93,12 @@ public:
                                    TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
 
+    // Null when the char map cannot be used.
+    static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                    int startCharMap);
+    static Label* createWithCharMap(const std::string& plistFile);
+
     explicit Label(TextHAlignment hAlignment = TextHAlignment::LEFT,
                    TextVAlignment vAlignment = TextVAlignment::TOP);
     ~Label() override;
@@ -101,6 +107,11 @@ public:
     // empty one (font, text, settings and children gone) and false returned.
     virtual bool setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset = Vec2::ZERO);
     const std::string& getBMFontFilePath() const { return _bmFontPath; }
+    // A char map (image and cell grid, texture and grid, or property list);
+    // on failure the label is reset as for a bitmap font.
+    virtual bool setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
+    virtual bool setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    virtual bool setCharMap(const std::string& plistFile);
 
     // Text that is not valid UTF-8 is refused with a log line; the shown and
     // the reported text stay the previous one.
@@ -177,6 +188,8 @@ protected:
     virtual void alignText();
     virtual void updateShaderProgram();
     void reset();
+    // Installs an atlas of a char map (false and a reset for none).
+    bool useCharMapAtlas(FontAtlas* atlas);
 
     // ---- layout (GXLabel_layout.cpp)
     bool multilineTextWrapByWord();
