@@ -933,6 +933,13 @@ void Director::createStatsLabel()
     }
     Texture2D* texture = _textureCache->addImage(image, kFPSKey);
     image->release();
+    if (texture == nullptr || texture->getName() == 0) {
+        // No GL texture (a view without a context): no lines, as for an
+        // image that cannot be decoded.
+        _textureCache->removeTextureForKey(kFPSKey);
+        Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+        return;
+    }
 
     const float scale = 1.0f / _contentScaleFactor;
     auto makeLine = [&](const std::string& text) {
