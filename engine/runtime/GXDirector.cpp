@@ -39,6 +39,7 @@
 #include "scene/GXScene.h"
 #include "text/GXFontAtlasCache.h"
 #include "text/GXFontFNT.h"
+#include "text/GXFontFreeType.h"
 #include "text/GXLabelAtlas.h"
 
 namespace gx {
@@ -487,6 +488,7 @@ void Director::reset()
     GX_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
     FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
 
     // The immediate shapes hold the program that the cache below lets go.
     DrawPrimitives::free();

@@ -6,6 +6,8 @@
 #include "text/GXFontAtlas.h"
 #include "text/GXFontCharMap.h"
 #include "text/GXFontFNT.h"
+#include "text/GXFontFreeType.h"
+#include "text/GXLabel.h"
 
 namespace gx {
 
@@ -48,6 +50,20 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
 {
     return getOrCreate(generateFontName(fontFileName, 0, false),
                        [&]() -> Font* { return FontFNT::create(fontFileName, imageOffset); });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig* config)
+{
+    if (config == nullptr) {
+        return nullptr;
+    }
+    const bool useDistanceField = config->outlineSize > 0 ? false : config->distanceFieldEnabled;
+    const std::string key = generateFontName(config->fontFilePath, config->fontSize, useDistanceField) +
+                            "_outline_" + std::to_string(config->outlineSize);
+    return getOrCreate(key, [&]() -> Font* {
+        return FontFreeType::create(config->fontFilePath, config->fontSize, config->glyphs, config->customGlyphs,
+                                    useDistanceField, config->outlineSize);
+    });
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)

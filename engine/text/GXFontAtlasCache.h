@@ -16,6 +16,7 @@ namespace gx {
 
 class Font;
 class FontAtlas;
+struct _ttfConfig;
 class Texture2D;
 
 class FontAtlasCache {
@@ -32,6 +33,10 @@ public:
     static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
     static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                           int startCharMap);
+
+    // The atlas of an outline font configuration; null when the file cannot be
+    // used. An outline turns the distance field off (also in the key).
+    static FontAtlas* getFontAtlasTTF(const _ttfConfig* config);
 
     // Gives back one reference; false for null or an atlas the cache does not hold.
     static bool releaseFontAtlas(FontAtlas* atlas);
