@@ -82,6 +82,7 @@ gx::Label* label(gx::Node* parent, const FontDesc& font, const std::string& text
     }
     made->init();
     setFont(made, font);
+    made->disableEffect(gx::LabelEffect::ALL);
     made->setAnchorPoint(anchor);
     made->setPosition(position);
     if (!text.empty()) {
