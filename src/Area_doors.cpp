@@ -389,7 +389,7 @@ void Area::restoreTileData()
     }
 
     // 3. A solved puzzle stays solved while its switch item is held.
-    const GearComponent& gear = System::Ent::getGear(GameScene::hero(0)->eid);
+    const GearComponent& gear = *GameScene::hero(0)->gear;
     const ItemType first = items.empty() ? 0 : items[0];
     if (Constants::isSwitch(first) && (flags & kFlagBossSwitch) == 0 && gear.count(first) >= 1) {
         for (int y = 0; y < height; ++y) {

@@ -24,11 +24,6 @@ constexpr int kShipZ = -2;
 // Records this far away (squared, in x and y) or more are never the nearest.
 constexpr float kFarthestSquared = 99980000.0f;
 
-const GearComponent& heroGear()
-{
-    return System::Ent::getGear(GameScene::hero(0)->eid);
-}
-
 }  // namespace
 
 // ---- the item list -----------------------------------------------------------------------
@@ -55,7 +50,7 @@ void Area::removeItem(ItemType t)
 
 bool Area::canCraft() const
 {
-    return pos.z == kShipZ && pattern == kPatternShipSmith && heroGear().count(kItemDroidsmith) <= 0;
+    return pos.z == kShipZ && pattern == kPatternShipSmith && GameScene::hero(0)->gear->count(kItemDroidsmith) <= 0;
 }
 
 bool Area::doHideItemInFoe() const
@@ -210,7 +205,7 @@ void Area::setItemStatus(const ItemStatus& r)
 void Area::scanLocation(const V3f& p, int index)
 {
     constexpr ItemType kItemVoz = 84;
-    if (heroGear().count(kItemVoz) < 2) {
+    if (GameScene::hero(0)->gear->count(kItemVoz) < 2) {
         return;
     }
     const uint32_t eid = Entity::create();

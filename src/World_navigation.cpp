@@ -67,11 +67,6 @@ V3i findFirst(int z, Test test)
     return V3i::INVALID;
 }
 
-const GearComponent& heroGear()
-{
-    return System::Ent::getGear(GameScene::hero(0)->eid);
-}
-
 // The save's last teleport target ("tp"); small side levels stand for the
 // place their start area leads to.
 V3i lastTeleport()
@@ -242,7 +237,7 @@ FluxType World::getElevatorFluxType(const Area& area)
 
 void World::getIntelligence(const Area& area, float& first, float& second)
 {
-    const float power = heroGear().getPower();
+    const float power = GameScene::hero(0)->gear->getPower();
     const float level = static_cast<float>(Constants::getLevelZ(area.pos.z));
     const bool overworld = area.pos.z == 0;
     const float difficulty = overworld ? getMaze(0).getDifficulty(area.pos.x, area.pos.y) : 0.0f;
@@ -293,7 +288,7 @@ V3i World::getNextCrowPos(const V3i& p)
 
 void World::getTeleportDestinations(std::vector<V3i>& out, const V3i& current)
 {
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = *GameScene::hero(0)->gear;
     if (gear.count(kItemTeleport) <= 0) {
         return;
     }
@@ -350,7 +345,7 @@ void World::describePos(const V3i& p, std::string& label, char& letter)
     bool exitItemOwned = false;
     if (exitValid) {
         const Area& far = Area::area(area.exitDest);
-        exitItemOwned = far.items.size() == 1 && heroGear().count(far.items[0]) >= 1;
+        exitItemOwned = far.items.size() == 1 && GameScene::hero(0)->gear->count(far.items[0]) >= 1;
     }
     const bool swordlessEntrance = p.z == 0 && n > 0 && (f & kFlagEntrance) != 0 && isSwordless(n);
     const bool downstairsOne = (f & kFlagDownstairs) != 0 && (f & flagNumberBit(1)) != 0;

@@ -14,6 +14,7 @@
 #include "Tick.h"
 #include "World.h"
 #include "World_local.h"
+#include "AreaTestSupport.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -58,29 +59,8 @@ protected:
         Blocks::blockSizeZ = size.z;
     }
 
-    // A 21 x 20 area kept in the world's map; its level's tiles are
-    // allocated for a 3 x 3 grid of areas, all empty.
-    static Area& addArea(const V3i& pos, uint64_t flags = 0)
-    {
-        if (Blocks::level(pos.z).width == 0) {
-            Blocks::alloc(pos.z, 3, 3, 21, 20);
-        }
-        Area& area = world.areas.emplace(pos.hash(), Area()).first;
-        area.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, flags, 1.0f, 1.0f);
-        return area;
-    }
-
-    // A hero 0 holding the items.
-    static void addHero(const std::map<ItemType, int>& counts)
-    {
-        const uint32_t eid = Entity::create();
-        GearComponent* gear = new GearComponent();
-        gear->active = true;
-        gear->counts = counts;
-        Entity::addComponent(GearComponent::cid, eid, gear);
-        System::Ent hero(eid);
-        GameScene::addHero(hero);
-    }
+    static Area& addArea(const V3i& pos, uint64_t flags = 0) { return gametest::addArea(pos, flags, 3); }
+    static void addHero(const std::map<ItemType, int>& counts) { gametest::addHero(counts); }
 
     static DungeonDoor door(const Area& from, const V3i& to, DoorType type)
     {

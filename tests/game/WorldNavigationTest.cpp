@@ -12,6 +12,7 @@
 #include "ValTree.h"
 #include "World.h"
 #include "World_local.h"
+#include "AreaTestSupport.h"
 #include "components/GearComponent.h"
 
 namespace {
@@ -55,26 +56,8 @@ protected:
 
     static ValTree& worldData() { return worldstate::worldData; }
 
-    static Area& addArea(const V3i& pos, uint64_t flags = 0)
-    {
-        if (Blocks::level(pos.z).width == 0) {
-            Blocks::alloc(pos.z, 4, 4, 21, 20);
-        }
-        Area& area = world.areas.emplace(pos.hash(), Area()).first;
-        area.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, flags, 1.0f, 1.0f);
-        return area;
-    }
-
-    static void addHero(const std::map<ItemType, int>& counts)
-    {
-        const uint32_t eid = Entity::create();
-        GearComponent* gear = new GearComponent();
-        gear->active = true;
-        gear->counts = counts;
-        Entity::addComponent(GearComponent::cid, eid, gear);
-        System::Ent hero(eid);
-        GameScene::addHero(hero);
-    }
+    static Area& addArea(const V3i& pos, uint64_t flags = 0) { return gametest::addArea(pos, flags, 4); }
+    static void addHero(const std::map<ItemType, int>& counts) { gametest::addHero(counts); }
 
 private:
     ValTree _savedData;

@@ -1,0 +1,40 @@
+#pragma once
+// Hand-built worlds for the area and world query tests: areas set up in the
+// world's map over an allocated level, and a hero 0 holding given items.
+
+#include <map>
+
+#include "Area.h"
+#include "Blocks.h"
+#include "Entity.h"
+#include "GameScene.h"
+#include "World_local.h"
+#include "components/GearComponent.h"
+
+namespace gametest {
+
+// A 21 x 20 area kept in the world's map; its level's tiles (all empty)
+// are allocated for a grid of areasAcross x areasAcross areas on first use.
+inline Area& addArea(const V3i& pos, uint64_t flags = 0, int areasAcross = 4)
+{
+    if (Blocks::level(pos.z).width == 0) {
+        Blocks::alloc(pos.z, areasAcross, areasAcross, 21, 20);
+    }
+    Area& area = worldstate::world.areas.emplace(pos.hash(), Area()).first;
+    area.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, flags, 1.0f, 1.0f);
+    return area;
+}
+
+// A new entity with an active inventory of those counts, made hero 0.
+inline void addHero(const std::map<ItemType, int>& counts)
+{
+    const uint32_t eid = Entity::create();
+    GearComponent* gear = new GearComponent();
+    gear->active = true;
+    gear->counts = counts;
+    Entity::addComponent(GearComponent::cid, eid, gear);
+    System::Ent hero(eid);
+    GameScene::addHero(hero);
+}
+
+}  // namespace gametest
