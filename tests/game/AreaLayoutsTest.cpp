@@ -211,6 +211,7 @@ TEST_F(AreaLayouts, GateGargoylesFlankASouthGate)
     const std::vector<Case> cases = {
         {"both corners free", {}, {V3i(7, 7), V3i(13, 7)}},
         {"west corner blocked", {V3i(7, 7)}, {V3i(13, 7)}},
+        {"east corner blocked: one gargoyle, no closer pair", {V3i(13, 7)}, {V3i(7, 7)}},
         {"both blocked: one step in", {V3i(7, 7), V3i(13, 7)}, {V3i(8, 8), V3i(12, 8)}},
     };
     for (const Case& c : cases) {
@@ -559,7 +560,7 @@ TEST_F(AreaLayouts, RockPileShrinksToItsClearing)
         a.addPattern();
         const auto pile = tilesOf(a, kTilePillar);
         EXPECT_EQ(pile.size(), c.pile) << c.name;
-        if (c.pile == 9) {
+        if (c.pile == 9 && pile.size() == 9) {
             EXPECT_EQ(*pile.begin(), std::make_pair(9, 8)) << c.name << ": 3 x 3 around (10, 9)";
             EXPECT_EQ(*pile.rbegin(), std::make_pair(11, 10)) << c.name;
         }
