@@ -112,6 +112,9 @@ public:
     // makes them 7 thick; other patterns keep the thickness.
     void setPattern(PatternType p);
     bool areWeaponsAllowed() const;  // false only on the ship's bridge
+    void setExitDest(const V3i& dest) { exitDest = dest; }
+    void setItems(const std::vector<ItemType>& list) { items = list; }
+    ItemType getItem() const { return items.empty() ? 0 : items.front(); }
     bool operator==(const Area& other) const { return pos == other.pos; }
     bool operator!=(const Area& other) const { return pos != other.pos; }
     // True unless the coordinate is the invalid one. Only asks: changing it
