@@ -207,11 +207,7 @@ bool worldstate::createWorldAttempt(const std::string& seed, unsigned salt)
     world.pos = kStartPos;
     World::seed(seed, salt);
 
-    V3f blockSize;
-    blockSize.set(worldData.query("defaults.blockSize").getStr(), ',');
-    if (blockSize.x == 0 && blockSize.y == 0 && blockSize.z == 0) {
-        blockSize.set(16, 16, 16);
-    }
+    const V3f blockSize = readBlockSize(worldData.query("defaults.blockSize").getStr());
     Area::blockSize = blockSize;
     Blocks::blockSizeX = blockSize.x;
     Blocks::blockSizeY = blockSize.y;
@@ -448,6 +444,16 @@ bool worldstate::createMaze(int z, int w, int h, int sx, int sy)
         return timed(creationStages.overworldPost, [&maze] { return maze.generateOverworldPost(); });
     }
     return maze.generate();
+}
+
+V3f worldstate::readBlockSize(const std::string& text)
+{
+    V3f size;
+    size.set(text, ',');
+    if (size.x == 0 && size.y == 0 && size.z == 0) {
+        size.set(16, 16, 16);
+    }
+    return size;
 }
 
 // ---- the dungeon table -----------------------------------------------------------------------

@@ -166,6 +166,20 @@ void openTowards(std::vector<DungeonDoor>& doors, const V3i& target)
 
 }  // namespace
 
+void worldstate::readFrictionRange(const std::string& text, float& lo, float& hi)
+{
+    const V2f range(text, '-');
+    lo = range.x <= 0 ? 1.0f : static_cast<float>(range.x);
+    hi = range.y <= 0 ? 1.0f : static_cast<float>(range.y);
+}
+
+V3i worldstate::stairsExit(int z, int n)
+{
+    const int m = n == 1 ? 0 : clampi(n / 2, 1, 4);
+    const int c = n == 1 ? 0 : n % 2;
+    return V3i(c, 0, Constants::getExtraLevelZ(z, m));
+}
+
 bool worldstate::createDungeonZ(int z)
 {
     const unsigned savedIndex = getDrandIndex();
@@ -189,10 +203,9 @@ bool worldstate::createDungeonZ(int z)
     const int numDarkRooms = countOf(attributes, "numDarkRooms", t, 0, 2);
     const int numOpenWalls = countOf(attributes, "numOpenWalls", t, 0, 64);
     const int numTunnels = countOf(attributes, "numTunnels", t, 0, 3);
-    // A friction end of 0 or below means full grip.
-    const V2f frictionRange(attributes.getChild("friction").getStr(), '-');
-    const float frictionLo = frictionRange.x <= 0 ? 1.0f : static_cast<float>(frictionRange.x);
-    const float frictionHi = frictionRange.y <= 0 ? 1.0f : static_cast<float>(frictionRange.y);
+    float frictionLo = 1;
+    float frictionHi = 1;
+    readFrictionRange(attributes.getChild("friction").getStr(), frictionLo, frictionHi);
     const V2f outdoorness(attributes.getChild("outdoorness").getStr(), '-');
     const V2f lightness(attributes.getChild("lightness").getStr(), '-');
     const std::string& goalTeleport = attributes.getChild("goalTeleport").getStr();
@@ -290,10 +303,7 @@ bool worldstate::createDungeonZ(int z)
             }
         }
         if (flags & (kFlagDownstairs | kFlagUpstairs)) {
-            const int n = getFlagNumber(flags);
-            const int m = n == 1 ? 0 : clampi(n / 2, 1, 4);
-            const int c = n == 1 ? 0 : n % 2;
-            exit = V3i(c, 0, Constants::getExtraLevelZ(z, m));
+            exit = stairsExit(z, getFlagNumber(flags));
             Area& below = areaGuaranteed(exit);
             below.setExitDest(pos);
             below.setItems(roomItems);

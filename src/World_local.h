@@ -61,6 +61,14 @@ void setSpecialItemLocations(Area& area);
 void getWallThicknessRange(const ValTree& style, int& min, int& max);
 
 bool createDungeonZ(int z);
+// The room friction range of a style's "friction" text; an end of 0 or
+// below means full grip (1).
+void readFrictionRange(const std::string& text, float& lo, float& hi);
+// Where the stairs of a room with flag number n on dungeon z lead: extra
+// level 0 for number 1, else extra clampi(n / 2, 1, 4), column n mod 2.
+V3i stairsExit(int z, int n);
+// The tile size of "defaults.blockSize"; all three 0 (or no text) gives 16s.
+V3f readBlockSize(const std::string& text);
 
 // Gives the area at most one foe kind of "Foes.txt" and its foes.
 void addFoes(Area& area, float difficulty);
