@@ -1,6 +1,7 @@
 // An area's terrain at world creation: generating the tiles of every area
-// of the 16 x 8 overworld and of a 4 x 4 dungeon level, then each pass that
-// world creation runs over them, one benchmark per pass. setTileZs is
+// of the 16 x 8 overworld and of a 4 x 4 dungeon level, then the pattern
+// layouts and each pass that world creation runs over them, one benchmark
+// per pass. setTileZs is
 // expected to dominate (eight casts of up to 168 steps from every boundary
 // tile) and is reported on its own.
 //
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "Area.h"
@@ -98,11 +101,17 @@ void BM_TerrainGenerate(benchmark::State& state, Level level)
 
 using Pass = void (Area::*)();
 
-void BM_TerrainPass(benchmark::State& state, Level level, Pass pass)
+// Runs the pass over every area of the level; areas take the listed
+// patterns in turn when there are any (the layouts' benchmark).
+void runPass(benchmark::State& state, const Level& level, Pass pass, const std::vector<PatternType>& patterns)
 {
     buildLevel(level);
+    size_t i = 0;
     for (AreaMap::Entry& e : world.areas) {
         e.second.countTiles();
+        if (!patterns.empty()) {
+            e.second.pattern = patterns[i++ % patterns.size()];
+        }
     }
     const std::vector<Blocks::Cell> cells = snapshot(level.z);
     // What the passes choose once per area is put back with the tiles.
@@ -130,6 +139,32 @@ void BM_TerrainPass(benchmark::State& state, Level level, Pass pass)
     World::clearWorld();
 }
 
+void BM_TerrainPass(benchmark::State& state, Level level, Pass pass)
+{
+    runPass(state, level, pass, {});
+}
+
+// The pattern layouts drawn over the generated base: the overworld's named
+// places, decorations, secrets and entrances, and the dungeon's rooms and
+// arrival halls (the maze room among them, with its local maze).
+std::vector<PatternType> patternRange(std::initializer_list<std::pair<PatternType, PatternType>> ranges)
+{
+    std::vector<PatternType> out;
+    for (const auto& r : ranges) {
+        for (PatternType p = r.first; p <= r.second; ++p) {
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+void BM_TerrainLayouts(benchmark::State& state, Level level)
+{
+    const std::vector<PatternType> patterns =
+        level.z == 0 ? patternRange({{57, 85}, {112, 117}, {135, 156}}) : patternRange({{1, 14}, {86, 95}});
+    runPass(state, level, &Area::addPattern, patterns);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_TerrainGenerate, overworld, kOverworld)->Unit(benchmark::kMillisecond);
@@ -141,6 +176,8 @@ BENCHMARK_CAPTURE(BM_TerrainGenerate, dungeon, kDungeon)->Unit(benchmark::kMilli
 
 BENCHMARK_CAPTURE(BM_TerrainPass, baseline_overworld, kOverworld, nullptr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TerrainPass, baseline_dungeon, kDungeon, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerrainLayouts, overworld, kOverworld)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerrainLayouts, dungeon, kDungeon)->Unit(benchmark::kMillisecond);
 TERRAIN_PASS(bushesToTrees);
 TERRAIN_PASS(rocksToPillars);
 TERRAIN_PASS(rocksToMountains);

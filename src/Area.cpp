@@ -11,6 +11,7 @@
 #include "Kit_shapes.h"
 #include "Kit_sprites.h"
 #include "Kit_text.h"
+#include "Profile.h"
 #include "ValTree.h"
 #include "World.h"
 #include "scene/GXNode.h"
@@ -46,6 +47,22 @@ void releaseNode(gx::Node*& node)
         node->release();
         node = nullptr;
     }
+}
+
+// Foes whose profile says "noLock" do not hold the area's exits shut.
+bool isNoLock(const std::string& name)
+{
+    const Profile* profile = Profile::get(name);
+    return profile != nullptr && profile->getAttribute("health.flags").getStr().find("noLock") != std::string::npos;
+}
+
+// Copies, moves, destruction and clear drop the masks without touching the
+// scene: the record may outlive the director. The scene's end goes through
+// Area::deleteMasks (Area_entities.cpp).
+void releaseMasks(Area& area)
+{
+    releaseNode(area.reflectionMask);
+    releaseNode(area.shadowMask);
 }
 
 }  // namespace
@@ -137,7 +154,7 @@ Area::Area(const Area& other) : Area(*other.data)
 Area& Area::operator=(const Area& other)
 {
     if (this != &other) {
-        deleteMasks();
+        releaseMasks(*this);
         groundTex.clear();
         assignRecord(*this, other);
     }
@@ -152,7 +169,7 @@ Area::Area(Area&& other) noexcept : Area(*other.data)
 Area& Area::operator=(Area&& other) noexcept
 {
     if (this != &other) {
-        deleteMasks();
+        releaseMasks(*this);
         assignRecord(*this, std::move(other));
         groundTex = std::move(other.groundTex);
         reflectionMask = other.reflectionMask;
@@ -165,15 +182,10 @@ Area& Area::operator=(Area&& other) noexcept
 
 Area::~Area()
 {
-    deleteMasks();
+    releaseMasks(*this);
     globalAmbienceIndex = 0;
 }
 
-void Area::deleteMasks()
-{
-    releaseNode(reflectionMask);
-    releaseNode(shadowMask);
-}
 
 // The defaults every constructor gives. A shared record rather than a
 // temporary: destroying an area resets globalAmbienceIndex.
@@ -234,7 +246,7 @@ void Area::clear()
     margin = blank.margin;
     npcCount = blank.npcCount;
     pathfindEid = blank.pathfindEid;
-    deleteMasks();
+    releaseMasks(*this);
     groundTex.clear();
 }
 
@@ -336,6 +348,24 @@ void Area::clearName(const std::string& text)
     for (auto it = names.begin(); it != names.end();) {
         it = contains(it->first, text) ? names.erase(it) : std::next(it);
     }
+}
+
+float Area::getCompletionFactor() const
+{
+    if (names.empty()) {
+        return 1.0f;
+    }
+    int total = 0;
+    int defeated = 0;
+    for (const auto& entry : names) {
+        if (entry.first.find(",dead") != std::string::npos) {
+            ++defeated;
+            ++total;
+        } else if (!isNoLock(entry.first)) {
+            total += entry.second;
+        }
+    }
+    return total > 0 ? clampf(static_cast<float>(defeated) / static_cast<float>(total), 0.0f, 1.0f) : 1.0f;
 }
 
 void Area::addName(const std::string& name, int count)
@@ -480,12 +510,4 @@ void Area::reset()
             ++names[parts[0]];
         }
     }
-}
-
-// ---- the path finder's grid ---------------------------------------------------------------------
-
-bool Area::pathfindIsOpen(int x, int y, Dir dir) const
-{
-    addDir(dir, x, y);
-    return isValidPos(x, y) && Blocks::is(pos, x, y, kTilesOpen);
 }

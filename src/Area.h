@@ -20,9 +20,12 @@
 //
 // Files: Area.cpp (the record, names, loops, set-up and reset),
 // Area_geometry.cpp (tile and world positions, walls, margins, sides,
-// neighbours, edge positions), Area_doors.cpp (the door list),
-// Area_paths.cpp (open paths and exit points), Area_tiles.cpp (tile counts
-// and neighbours), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
+// neighbours, edge positions), Area_doors.cpp (doors, secrets, exits and
+// remembered tile state), Area_paths.cpp (open paths and exit points),
+// Area_tiles.cpp (tile counts, neighbours, frames, heights, lines),
+// Area_colors.cpp (colour blends), Area_items.cpp (items and their
+// records), Area_entities.cpp (what the scene owns), Area_pathfind.cpp
+// (routing over the tiles), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
 // Area_cliffs.cpp, Area_edges.cpp and Area_heights.cpp (the terrain passes
 // of world creation, sharing AreaPatterns.h). Area::area() and Area::area(V3i) are the
 // world's lookups and live with the world record (World.cpp).
@@ -39,6 +42,7 @@
 #include "KitTypes.h"
 #include "Pathfinder.h"
 #include "SavedSprite.h"
+#include "System.h"
 #include "Tex.h"
 #include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"
@@ -55,6 +59,9 @@ class Node;
 using BackgroundStyle = int;
 using GroundStyle = int;
 using AmbienceStyle = int;
+// The tints of an area's colour list (Words::kColorTypes): 0 dirt, 1 grass,
+// 2 rock, 3 plant, 4 water.
+using ColorType = int;
 
 class Area : public Pathfinder {
 public:
@@ -88,8 +95,6 @@ public:
     // Every member that clear resets holds its default (pathfindEid aside) and
     // the ground texture is clear; containers are not looked at.
     bool isClear() const;
-    // Releases the scene's reflection and shadow masks.
-    void deleteMasks();
 
     // ---- the world's lookups (World.cpp) ----------------------------------------
     // The current area; the blank area when there is none.
@@ -112,9 +117,6 @@ public:
     // makes them 7 thick; other patterns keep the thickness.
     void setPattern(PatternType p);
     bool areWeaponsAllowed() const;  // false only on the ship's bridge
-    void setExitDest(const V3i& dest) { exitDest = dest; }
-    void setItems(const std::vector<ItemType>& list) { items = list; }
-    ItemType getItem() const { return items.empty() ? 0 : items.front(); }
     bool operator==(const Area& other) const { return pos == other.pos; }
     bool operator!=(const Area& other) const { return pos != other.pos; }
     // True unless the coordinate is the invalid one. Only asks: changing it
@@ -130,6 +132,10 @@ public:
     bool hasName(const std::string& text) const;       // some name contains text
     bool hasExactName(const std::string& text) const;  // some name equals text
     int countNames() const;                             // the sum of the counts
+    // The share of the named foes defeated ("name,dead" entries count one
+    // each; foes whose profile says "noLock" do not count); 1 when there is
+    // nothing to defeat.
+    float getCompletionFactor() const;
     void clearName(const std::string& text);            // every name containing text
     void clearNames() { names.clear(); }
     // Adds count to the name's count (a new name starts at 0); a count that
@@ -164,9 +170,26 @@ public:
     // ---- the grid the path finder searches (one cell per tile) ------------------------
     int pathfindWidth() const override { return width; }
     int pathfindHeight() const override { return height; }
-    // The tile entered lies in the area and a walker may stand on it.
+    // The tile entered lies in the area and a walker may stand on it; while
+    // an entity is routed (pathfindEid), its box there touches nothing that
+    // stops it.
     bool pathfindIsOpen(int x, int y, Dir dir) const override;
     int pathfindCost(int, int, Dir) const override { return 1; }
+
+    // ---- routing (Area_pathfind.cpp) -----------------------------------------------------------
+    // Fills path with the cells from from's tile to to's tile, both moved to
+    // the nearest open tile first, routed by e's collisions. At most one
+    // search runs in any 6 steps (an early call gets an empty path), of at
+    // most 256 steps; a path is cut to 48 cells, one of fewer than 2 cells
+    // is empty.
+    void pathfind(const System::Ent& e, const V3f& from, const V3f& to, CellList& path);
+    // Lets the next search run whatever the tick.
+    static void resetPathfindTimer();
+    // (x, y) moves to the nearest open tile (the first in row order on a
+    // tie); unchanged when there is none.
+    void findPathfindStart(int& x, int& y) const;
+    // The world point of a path cell: the middle of its tile.
+    static gx::Vec2 getTilePos(const Cell& cell);
 
     // ---- open paths (Area_paths.cpp) -------------------------------------------------------------
     // The path marks of the tiles' flags byte: 1 open path, 2 exterior, 4
@@ -211,11 +234,113 @@ public:
     CompassDir getDoorDir(const DungeonDoor& door) const;
     // The door tile of a straight side; other directions leave x and y.
     void getDoorPos(CompassDir d, int& x, int& y) const;
+    // Some door leads to the cell; some door has the type (and condition).
+    bool hasDoor(const V3i& target) const;
+    bool hasDoor(DoorType type) const;
+    bool hasDoor(DoorType type, int condition) const;
+    bool hasDoor(const V3i& target, DoorType type) const;
+    // The record in the list, for callers that change it; a scratch blank
+    // door when there is none.
+    DungeonDoor& getDoor(CompassDir d);
+    // The world position of the door (one tile wide, three high); (0, 0)
+    // for a door to this area's own cell.
+    gx::Vec2 getDoorPos(const DungeonDoor& door) const;
+    // Gives the door of side d and its twin in the neighbour the type; false,
+    // changing nothing, when either is missing. True when both differed.
+    bool setDoorType(CompassDir d, DoorType type);
+    // The door of the side is bombable, kilobombable or spirit.
+    bool isSecretDoor(CompassDir d) const;
+    // The tile lies on a side of the middle cross whose door is secret.
+    bool isSecretDoor(int x, int y) const;
+    // The tile lies on the centre line of a side whose door hides a secret
+    // passage (and, off the overworld, is a wall).
+    bool isSecretPath(int x, int y) const;
     // The door of the side is bombable, kilobombable, spirit or a secret path.
     bool isSecretDoorOrPath(CompassDir d) const;
+    // The edge whose exit path runs through the tile, near that edge; none
+    // elsewhere.
+    CompassDir getExitDir(int x, int y) const;
+
+    // ---- exits -------------------------------------------------------------------------------
+    void setExitDest(const V3i& dest) { exitDest = dest; }
+    bool isExitHidden() const { return exitHidden; }
+    // The area behind the gate of that side (the exit's destination for an
+    // entrance) has been visited.
+    bool isGateOpen(Dir d) const;
+    // Marks the tiles that were opened on earlier visits (gates, solved
+    // puzzles, toggles) so that the scene builds them opened; shows a hidden
+    // exit whose far side was visited.
+    void restoreTileData();
     // The side of the middle cross a tile belongs to for secret passages;
     // none away from the cross or in its middle.
     CompassDir getSecretDir(int x, int y, int bandX, int bandY) const;
+
+    // ---- colours (Area_colors.cpp) ---------------------------------------------------------------
+    // The area's colour of the type; fallback past the end of its list.
+    gx::Color3B getColor(ColorType t, const gx::Color3B& fallback) const;
+    // The colour of the type at tile (x, y), blended across the area with
+    // the eight neighbours' (a missing one lends the area's own). Areas
+    // under 2 tiles wide or high answer their own colour. Allocates nothing.
+    gx::Color3B getColorMix(ColorType t, int x, int y) const;
+    gx::Color3B getColorMix(ColorType t, const V3f& p) const;  // at a world point
+    // The plant colour of a tile, its hue shifted by the tile's third
+    // random byte.
+    gx::Color3B getPlantColor(int x, int y) const;
+
+    // ---- items (Area_items.cpp) ----------------------------------------------------------------
+    const std::vector<ItemType>& getItems() const { return items; }
+    void setItems(const std::vector<ItemType>& list);
+    ItemType getItem() const;  // the first item; 0 for none
+    void removeItem(ItemType t);  // the first entry equal to t
+    // Only at the ship's smith, while the hero has no droidsmith.
+    bool canCraft() const;
+    // The area's one item is carried by a foe rather than lying in the open.
+    bool doHideItemInFoe() const;
+    // The top hat may take the item here.
+    bool canPickupWithTophat(ItemType t) const;
+    // out becomes the record of that index; out.index is -1 when none.
+    void getItemStatus(int i, ItemStatus& out) const;
+    // The index of the record of item t and status s nearest to p (x and y
+    // only, the earlier on a tie); -1 when none lies within about 9999.
+    int getItemStatusIndex(const V3f& p, ItemType t, ItemStatus::Type s) const;
+    // The same for any item, copied into out; the distance (9998.99995 and
+    // out.index -1 when none).
+    float findClosestItemStatus(const V3f& p, ItemStatus::Type s, ItemStatus& out) const;
+    int findItemStatus(ItemStatus::Type s, ItemType t) const;  // the first match; -1
+    // With an index: replaces that record (a hidden one's scan marker goes).
+    // Without (-1): appends it with the next index and z the ground height
+    // there; a hidden record must lie well inside the margin or is dropped.
+    void setItemStatus(const ItemStatus& r);
+    // The marker over a hidden item, while the hero holds two voz.
+    void scanLocation(const V3f& p, int index);
+
+    // ---- entity bookkeeping (Area_entities.cpp) ------------------------------------------------
+    // Stops owning the entity and destroys it before the next step; an
+    // entity not owned here is deleted only when another entity owns it.
+    // False for 0 and for an entity neither owned here nor owned at all.
+    bool deleteEntity(uint32_t eid);
+    // The same, delay seconds ahead, and only if the same scene (and the same
+    // entity) still exists then.
+    void deleteEntity(uint32_t eid, float delay);
+    // Deletes every entity spawned by eid as above; true when one was.
+    bool deleteChildren(uint32_t eid);
+    // Ends the scene: every owned entity, the ambience, the loose nodes and
+    // the masks go. Nothing unless active.
+    void deleteEntities();
+    // Removes the scene's loose nodes (user data = the area's hash) from the
+    // play scene's root and world layer.
+    void clearSprites();
+    // Ends the scene's masks and ground texture; purges unused textures
+    // when a mask went.
+    void deleteMasks();
+    // Owned entities collide with nothing (while the screen scrolls away).
+    void invalidateCollisionComponents();
+    // Appends the entities that stand exactly at p (or on tile (x, y) at z 0).
+    void getEntities(std::vector<unsigned>& out, const V3f& p) const;
+    void getEntities(std::vector<unsigned>& out, int x, int y) const;
+    // Keeps a sprite to draw again on later visits: at most 1024, and only
+    // over the area.
+    void pushSavedSprite(const SavedSprite& s);
 
     // ---- tile counts, neighbours and styles (Area_tiles.cpp) ------------------------------
     int count(TileType t) const;
@@ -232,6 +357,35 @@ public:
     void getOpenings(bool& north, bool& south, bool& west, bool& east) const;
     // A side has some door record.
     void getAnyOpenings(bool& north, bool& south, bool& west, bool& east) const;
+    // Frame numbers of edge-tiled sheets from which straight neighbours are
+    // of the tile's kind: 0..7 the exposed side or corner (a compass
+    // direction), 8 the middle, 9/11/13/15 the end of a strip whose only
+    // like neighbour is north/east/south/west, 10/12/14/16 inner corners
+    // (south-west, north-west, north-east, south-east open), 17 alone.
+    int getFrame(bool north, bool south, bool west, bool east) const;
+    int getFrame(int x, int y, TileType t) const;
+    // The same with lone tiles (17) and inner corners: a middle tile looks
+    // for an empty diagonal inside the area.
+    int getFrameWithCorners(int x, int y, TileType t) const;
+    // The same by tile height: a neighbour counts when it is at least h
+    // high; a lone tile gives 17 and a west-east strip 0.
+    int getHeightFrame(int x, int y, int h) const;
+    // Raises or lowers the ground level of the tile under p within
+    // minZ..maxZ; nothing outside the area.
+    void addTileZ(const V2f& p, int dz, int minZ, int maxZ);
+    // The shading of a ground level: a sine dip down to minimum.
+    float getTileBrightness(int z, int period, float minimum) const;
+    // Both the west and the east neighbour stand three blocks high or more.
+    bool isTallMountain(int x, int y) const;
+    // Samples the straight line of tiles from a's tile to b's: samples is
+    // set to the number of tiles tested, hits grows by those in kinds.
+    void countTiles(const V3f& a, const V3f& b, const std::vector<TileType>& kinds, int& hits,
+                    int& samples) const;
+    // Every tile on the line from a to b is open.
+    bool isPathClear(const V3f& a, const V3f& b) const;
+    // Tiles fall from the sky when the scene is first built here.
+    bool doTilesFall() const;
+    float getGroundReflectivity() const;  // 0 when the style gives none
     // The tile a terrain style is drawn with: bush, rock or water; empty for
     // anything else.
     static TileType getTileStyle(StyleType s);
@@ -478,6 +632,8 @@ public:
     static int globalAmbienceIndex;
 
 private:
+    // deleteEntity's steps after the eid-0 test (shared with deleteChildren).
+    bool releaseEntity(uint32_t eid);
     // Every member but the masks and the ground texture, copied from an
     // lvalue and moved from an rvalue.
     template <class Source>

@@ -1,7 +1,12 @@
-// The tile lists of the terrain passes (AreaPatterns.h).
+// The tile lists of the terrain passes (AreaPatterns.h), and the dispatch of
+// an area's pattern to its layout family.
 #include "AreaPatterns.h"
 
 #include <algorithm>
+
+#include "Area.h"
+#include "Dungeon.h"
+#include "World.h"
 
 LAZY_LIST(TileType, kTilesThatMakeShortMountains, kTileEmpty, kTileGrowback, kTileMooring, kTileBombablePillar,
           kTileFirePillar, kTileStairsC, kTileStairsLeft, kTileStairsRight, kTileSky);
@@ -28,4 +33,34 @@ LAZY_LIST(TileType, kTilesDoConvertBushes, kTileBush, kTileTree);
 bool isTileListed(const std::vector<TileType>& list, TileType t)
 {
     return std::find(list.begin(), list.end(), t) != list.end();
+}
+
+// ---- dispatch ---------------------------------------------------------------------------
+
+void Area::addPattern()
+{
+    const PatternType p = pattern;
+    if (p >= kPatternConnector && p <= kPatternTunnel) {
+        drawRoomLayout(*this);
+    } else if ((p >= kPatternDots && p <= kPatternStatues && p != kPatternBigTree) ||
+               (p >= kPatternSecret01 && p <= kPatternSecret08)) {
+        drawDecorationLayout(*this);
+    } else if (p >= kPatternEntrance01 && p <= kPatternEntranceU3b) {
+        drawEntranceLayout(*this);
+    } else if ((p >= kPatternEntrance1 && p <= kPatternEntranceA) || p == kPatternSword) {
+        drawArrivalLayout(*this);
+    } else {
+        // The hand-made layouts; every other pattern (blank, bossSwitchA,
+        // velleSecret, the later trips and unknown values among them) keeps
+        // the base terrain.
+        drawNamedLayout(*this);
+    }
+}
+
+void addBeforeBossAmbience(Area& area)
+{
+    const DungeonRoom& north = World::getDungeon(area.pos.z).getRoom(area.pos + V3i(0, 1, 0));
+    if (north.flags & kFlagBoss) {
+        addAmbience(area, "BeforeBoss");
+    }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // What the terrain passes of Area_generate, Area_convert, Area_water,
-// Area_cliffs, Area_edges and Area_heights share: the tile lists they test
-// against, the pattern numbers and pattern-flag bits they read, and the
+// Area_cliffs, Area_edges and Area_heights and the pattern layouts of
+// AreaPatterns_*.cpp share: the tile lists they test against, the pattern
+// numbers and pattern-flag bits they read, the layout families and the
 // ambience loop that layouts place. Local to those files.
 #include <string>
 #include <vector>
 
 #include "AreaCreation.h"  // the tile creators' lists, kTilesBridges among them
+#include "Blocks.h"
 #include "Constants.h"
 #include "Lazy.h"
 
@@ -32,23 +34,119 @@ extern const Lazy<std::vector<TileType>> kTilesDoConvertBushes;
 
 bool isTileListed(const std::vector<TileType>& list, TileType t);
 
-// Patterns (Words::kPatterns) that the passes single out.
+// Patterns (Words::kPatterns) that the passes and layouts single out.
 enum : PatternType {
     kPatternNone = 0,
+    kPatternConnector = 1,
+    kPatternIsland = 2,
+    kPatternTwoIslands = 3,
+    kPatternIsthmus = 4,
+    kPatternFourDots = 5,
+    kPatternX = 6,
+    kPatternDiamond = 7,
+    kPatternMaze = 8,
+    kPatternDiagonalLines = 9,
     kPatternJunction = 10,
+    kPatternCorridor = 11,
+    kPatternStairs = 12,
+    kPatternStairs2 = 13,
+    kPatternTunnel = 14,
     kPatternDungeonGate = 16,
     kPatternLore = 17,
     kPatternTeaseS = 21,  // teaseW, teaseN, teaseE follow in Dir order
+    kPatternTeaseW = 22,
+    kPatternTeaseN = 23,
+    kPatternTeaseE = 24,
     kPatternBeforeBoss8 = 42,
     kPatternBoss6 = 50,
+    kPatternBossB = 55,
+    kPatternDots = 57,
+    kPatternRows = 58,
+    kPatternTree = 59,
+    kPatternBigTree = 60,
+    kPatternTreePond = 61,
+    kPatternRockPile = 62,
+    kPatternStatues = 63,
+    kPatternSecret01 = 64,  // secret01..secret08 run to 71
+    kPatternSecret02 = 65,
+    kPatternSecret03 = 66,
+    kPatternSecret04 = 67,
+    kPatternSecret05 = 68,
+    kPatternSecret06 = 69,
+    kPatternSecret07 = 70,
+    kPatternSecret08 = 71,
+    kPatternEntrance01 = 72,  // overworld entrances 01..0A run to 81
+    kPatternEntrance0A = 81,
+    kPatternEntranceU2a = 82,
+    kPatternEntranceU2b = 83,
+    kPatternEntranceU3a = 84,
+    kPatternEntranceU3b = 85,
+    kPatternEntrance1 = 86,  // level arrival rooms 1..A run to 95
+    kPatternEntrance3 = 88,
+    kPatternEntrance4 = 89,
+    kPatternEntrance5 = 90,
+    kPatternEntrance9 = 94,
+    kPatternEntranceA = 95,
     kPatternPuzzleBridge = 100,
+    kPatternSword = 111,
     kPatternHome = 112,
+    kPatternGate = 113,
+    kPatternRefill = 114,
     kPatternStore = 115,
+    kPatternWaterfall = 116,
     kPatternDrobthMiniboss = 117,
+    kPatternVelleSecret = 122,
     kPatternMooringGate = 123,
     kPatternShipBridge = 126,
+    kPatternBrutusCave = 135,
+    kPatternTowerBrain = 136,
+    kPatternTowerJunction = 137,
+    kPatternTowerJunctionStairs = 138,
+    kPatternOverworldSecret1 = 139,
+    kPatternZeroShipInterior = 140,
+    kPatternVelleOverworld = 141,
+    kPatternRockface1 = 142,
     kPatternBrutus = 143,
+    kPatternSphere1 = 144,
+    kPatternArchway1 = 145,
+    kPatternRockface2 = 146,
+    kPatternBikeCrash1 = 147,
+    kPatternSphere2 = 148,
+    kPatternMemorial1 = 149,
+    kPatternRockface3 = 150,
+    kPatternBikeCrash2 = 151,
+    kPatternBench1 = 152,
+    kPatternBikeCrash3 = 153,
+    kPatternRockface4 = 154,
+    kPatternZeroShip1 = 155,
+    kPatternZeroShip2 = 156,
 };
+
+// The layout families that Area::addPattern hands a pattern to; each draws
+// over the base terrain from the tiles' stored random bytes.
+void drawRoomLayout(Area& area);         // connector .. tunnel (AreaPatterns_rooms.cpp)
+void drawDecorationLayout(Area& area);   // dots .. statues, secret01..08 (AreaPatterns_overworld.cpp)
+void drawEntranceLayout(Area& area);     // entrance01 .. entranceU3b (AreaPatterns_entrances.cpp)
+void drawArrivalLayout(Area& area);      // entrance1 .. entranceA, sword (AreaPatterns_halls.cpp)
+// The hand-made layouts of kPatternFuncs (AreaPatterns_named.cpp); false
+// when the pattern has none.
+bool drawNamedLayout(Area& area);
+
+// Hidden stairs on the south edge and a corridor three tiles wide from there
+// up towards the centre.
+void addSouthStairs(Area& area);
+
+// Visits every tile of the area, rows from the south and each row from the
+// west; the visit sees the writes made earlier in the same pass.
+template <class AreaT, class Visit>
+void sweepTiles(const AreaT& area, Visit visit);
+// The same, visiting only tiles that are empty when their turn comes.
+template <class AreaT, class Visit>
+void sweepEmptyTiles(const AreaT& area, Visit visit);
+
+// The mark that the room north of a dungeon area is the boss room: the
+// "BeforeBoss" ambience. Nothing when that room is missing or another.
+void addBeforeBossAmbience(Area& area);
 
 // Bits of Constants::getPatternFlags that the terrain passes read.
 enum : uint32_t {
@@ -67,3 +165,24 @@ enum : uint32_t {
 // Places the loop "<prefix>Ambience<suffix>.wav" at the area's centre; the
 // suffix is the level's drum note, after a "0" on the overworld.
 void addAmbience(Area& area, const std::string& prefix);
+
+// The area type is a parameter so that this header needs no Area.h.
+template <class AreaT, class Visit>
+void sweepTiles(const AreaT& area, Visit visit)
+{
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            visit(x, y);
+        }
+    }
+}
+
+template <class AreaT, class Visit>
+void sweepEmptyTiles(const AreaT& area, Visit visit)
+{
+    sweepTiles(area, [&](int x, int y) {
+        if (Blocks::is(area.pos, x, y, kTileEmpty)) {
+            visit(x, y);
+        }
+    });
+}

@@ -61,12 +61,6 @@ void Area::generateTiles()
     }
 }
 
-void Area::addPattern()
-{
-    // The pattern layouts are not built yet: every area keeps its base
-    // terrain.
-}
-
 // ---- the quadrant fill ------------------------------------------------------------------
 
 void Area::patternQuadrant(int quadrant, int style, int seed, float amount)

@@ -14,9 +14,11 @@
 #include <utility>
 
 #include "Area.h"
+#include "Game.h"
 #include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "Kit_shapes.h"
+#include "Kit_text.h"
 
 namespace {
 
@@ -379,6 +381,30 @@ ItemType Constants::getItemType(const std::string& key)
 std::string Constants::getTextKey(ItemType type)
 {
     return "item-" + getItemKey(type);
+}
+
+bool Constants::hasTextKey(ItemType type)
+{
+    const std::string text = Game::getLocalizedString(getTextKey(type));
+    return !text.empty() && text.find(':') != std::string::npos;
+}
+
+void Constants::parseTextKey(ItemType type, std::string& frame, std::vector<std::string>& lines, int width)
+{
+    frame = getItemSpriteFrameName(type);
+    const std::string text = Game::getLocalizedString(getTextKey(type));
+    const size_t colon = text.find(':');
+    lines.clear();
+    lines.push_back(text.substr(0, colon));
+    if (colon == std::string::npos) {
+        return;
+    }
+    std::string description = text.substr(colon + 1);
+    int words = 0;
+    Kit::lineBreak(width, description, words, " \t\n\r|-");
+    std::vector<std::string> pieces;
+    split(description, '\n', pieces, true);
+    lines.insert(lines.end(), pieces.begin(), pieces.end());
 }
 
 const std::string& Constants::getItemSpriteFrameName(ItemType type)

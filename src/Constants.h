@@ -35,6 +35,7 @@ using LeaderboardType = int;  // Words::kLeaderboards
 using StatType = int;         // Words::kStats
 using InputType = int;        // Words::kInputTypes
 using NoteType = int;         // Words::kNotes, 0 "a" .. 11 "g#"
+using EaseType = int;         // Words::kEaseTypes: 0 none, 1 sineIn .. 6 exponentialInOut
 
 // The tile kinds. Worlds are stored and compared by these numbers, so they
 // never move; the names are the ones every terrain pass uses. Only the gate
@@ -174,6 +175,8 @@ enum : uint64_t {
     kFlagBeforeBoss = 0x800,
     kFlagBoss = 0x1000,
     kFlagGoal = 0x2000,
+    kFlagBirds = 0x4000,
+    kFlagCrow = 0x8000,   // the crow companion may show up here
     kFlagCorridor = 0x10000,
     kFlagStore = 0x20000,
     kFlagStairs = 0x40000,
@@ -415,6 +418,13 @@ struct Constants {
     static const std::string& getItemKey(ItemType type);         // "" for none
     static ItemType getItemType(const std::string& key);         // 0 for none
     static std::string getTextKey(ItemType type);                // "item-" + key
+    // The item's text in the current language reads "name:description";
+    // true when it is there with its colon.
+    static bool hasTextKey(ItemType type);
+    // The item's picture frame, and its text as lines: the name first, then
+    // the description wrapped to width characters. No colon: one line with
+    // the whole text.
+    static void parseTextKey(ItemType type, std::string& frame, std::vector<std::string>& lines, int width);
     static const std::string& getItemSpriteFrameName(ItemType type);
     static uint32_t getItemPrice(ItemType type);
     static uint32_t getItemMin(ItemType type);

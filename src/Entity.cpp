@@ -22,6 +22,7 @@ struct Store {
     }
 
     bool alive[Entity::kSlots] = {};
+    uint64_t stamps[Entity::kSlots] = {};  // the creation number of each live eid
     Entity::Component* tables[kNumCids][Entity::kSlots] = {};
     std::vector<uint32_t> lists[kNumCids];
     uint32_t live = 0;
@@ -32,6 +33,9 @@ struct Store {
 // Owned by alloc and dealloc. Never freed at exit: the program's statics go
 // in no fixed order, and components may reach others' statics as they die.
 Store* _store = nullptr;
+// Counts creations over the whole run, so that no two entities, even in
+// different stores, share a stamp.
+uint64_t _lastStamp = 0;
 
 const std::vector<uint32_t>& noEids()
 {
@@ -107,6 +111,7 @@ uint32_t Entity::create()
     for (uint32_t eid = _store->firstFree; eid < kSlots; ++eid) {
         if (!_store->alive[eid]) {
             _store->alive[eid] = true;
+            _store->stamps[eid] = ++_lastStamp;
             _store->firstFree = eid + 1;
             ++_store->live;
             return eid;
@@ -125,8 +130,14 @@ void Entity::destroyNow(uint32_t eid)
         removeComponent(cid, eid);
     }
     _store->alive[eid] = false;
+    _store->stamps[eid] = 0;
     --_store->live;
     _store->firstFree = std::min(_store->firstFree, eid);
+}
+
+uint64_t Entity::getStamp(uint32_t eid)
+{
+    return isLive(eid) ? _store->stamps[eid] : 0;
 }
 
 void Entity::destroyAll()

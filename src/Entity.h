@@ -63,6 +63,11 @@ public:
     // Marks the lowest free eid alive (allocating the store if needed) and
     // returns it; 0 when all 8191 are alive.
     static uint32_t create();
+    // The identity of the entity that now holds a live eid: a number given
+    // at its creation and never given again in the run; 0 for an eid that
+    // is not alive. Eids are reused at once, so code that acts on an eid
+    // later (queued calls) keeps the stamp and checks it first.
+    static uint64_t getStamp(uint32_t eid);
     // Removes every component of a live eid, kind 0 first, then frees the
     // eid. Entities it owns are the entity handle's business.
     static void destroyNow(uint32_t eid);

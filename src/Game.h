@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -212,12 +213,35 @@ public:
     static void saveGame(const V3i& pos, int hp);
     // Restores the running game from the current slot.
     static void loadGame();
+    // Moves the world to the saved position ("p"): a refill, an entrance,
+    // the sword cave, an underground entrance and two special rooms keep it,
+    // any other area gives way to its level's start.
+    static void loadPos();
     static void setSaveGameStartPos(const V3i& pos);
     static void setSaveHP(int hp);
     // Drops the current slot and the times; the callers write the file.
     static void eraseSaveGame();
     // Replaces the current slot with the plain tree text of a data file.
     static void loadSave(const std::string& filename);
+
+    // ---- shaders (Game_shaders.cpp) -----------------------------------------
+    // The game's GLSL sources by file name ("Blend.frag", "Blends.h"), each
+    // as base64 text (Shaders.cpp, written by scripts/embed-shaders.py).
+    static const std::map<std::string, std::string> shaders;
+    // The decoded source of name + "." + extension (name alone for an empty
+    // extension), up to a zero byte; out stays as it was for a name the
+    // table lacks.
+    static void getShaderSource(const std::string& name, const std::string& extension, std::string& out);
+    // Replaces each line naming an include ("#include \"Blends.h\"") by that
+    // source and drops empty lines; one level deep.
+    static void parseIncludes(std::string& source);
+    // Builds the program of the named stages (an empty name: the engine's
+    // default sprite stage) into the engine's program cache under the
+    // fragment name, else the vertex name. False when it did not build.
+    static bool cacheShader(const std::string& vertexName, const std::string& fragmentName);
+    // Every program the game draws with, in the launch order; the two
+    // reflection programs only without noReflection. The number built.
+    static int cacheShaders(bool noReflection);
 
     // ---- language strings, fonts and the profanity filter ------------------
     // Loads the strings of a language (English fills the keys it lacks; an

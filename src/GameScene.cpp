@@ -58,6 +58,60 @@ void GameScene::setMapPositions(const std::vector<V3i>& positions)
     mapPositions = positions;
 }
 
+namespace {
+
+// A known cell is stored with x complemented (always negative).
+V3i visitedForm(const V3i& cell)
+{
+    return cell.x < 0 ? V3i(~cell.x, cell.y, cell.z) : cell;
+}
+
+V3i knownForm(const V3i& cell)
+{
+    return cell.x >= 0 ? V3i(~cell.x, cell.y, cell.z) : cell;
+}
+
+}  // namespace
+
+void GameScene::addMapPos(const V3i& cell, bool visited)
+{
+    const V3i v = visitedForm(cell);
+    const V3i k = knownForm(cell);
+    const V3i entry = visited ? v : k;
+    for (const V3i& form : {v, k}) {
+        auto it = std::find(mapPositions.begin(), mapPositions.end(), form);
+        if (it != mapPositions.end()) {
+            *it = entry;
+            return;
+        }
+    }
+    mapPositions.push_back(entry);
+}
+
+bool GameScene::hasMapPos(const V3i& cell, unsigned flags)
+{
+    const auto has = [](const V3i& form) {
+        return std::find(mapPositions.begin(), mapPositions.end(), form) != mapPositions.end();
+    };
+    return ((flags & 2) != 0 && has(visitedForm(cell))) || ((flags & 1) != 0 && has(knownForm(cell)));
+}
+
+bool GameScene::hasMapPos(const V3i& cell, Dir d, unsigned flags)
+{
+    V3i next = cell;
+    addDir(d, next.x, next.y);
+    return hasMapPos(next, flags);
+}
+
+int GameScene::countMapPositions(bool visited)
+{
+    int n = 0;
+    for (const V3i& p : mapPositions) {
+        n += (visited ? p.x >= 0 && p.y >= 0 : p.x < 0) ? 1 : 0;
+    }
+    return n;
+}
+
 void GameScene::createScene(FluxType flux)
 {
     (void)flux;

@@ -47,6 +47,15 @@ public:
     // in the order they were recorded; what a saved game keeps of the map.
     static const std::vector<V3i>& getMapPositions();
     static void setMapPositions(const std::vector<V3i>& positions);
+    // Records the cell as visited or as known only; a cell already recorded
+    // in either form changes form in place, so no cell is listed twice.
+    static void addMapPos(const V3i& cell, bool visited);
+    // flags bit 2: recorded as visited; bit 1: recorded as known; 3 either.
+    static bool hasMapPos(const V3i& cell, unsigned flags);
+    // The same for the neighbour of the cell one step towards d.
+    static bool hasMapPos(const V3i& cell, Dir d, unsigned flags);
+    // Entries in the visited form (true) or in the known form (false).
+    static int countMapPositions(bool visited);
 
     // In the order they were added; element i of both describes one hero.
     static std::vector<System::Ent> _heroes;

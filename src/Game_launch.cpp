@@ -22,6 +22,7 @@
 #include "Kit_upload.h"
 #include "PreviewLayer.h"
 #include "Profile.h"
+#include "Sprites.h"
 #include "Steam.h"
 #include "Tick.h"
 #include "TitleLayer.h"
@@ -315,6 +316,9 @@ bool Game::applicationDidFinishLaunching()
     Kit::enableMusic(!getBoolSetting("noMusic", false));
     Kit::startSoundEngine();
     (void)Profile::get(kCommon);
+    const bool noReflection = getBoolSetting("noReflection", false);
+    const int programs = cacheShaders(noReflection);
+    Kit::log("%d programs compiled%s", programs, noReflection ? " (noReflection)" : "");
 
     const gx::Size size = director->getWinSize();
     GameLocal::setTouchPadPositions(gx::Vec2(Kit::scale(70), Kit::scale(70)),
@@ -373,6 +377,9 @@ Game::~Game()
     GameLocal::runOnExit();
     Blocks::dealloc();
     Entity::dealloc();
+    // The play scene let go of its nodes in the exit list, so nothing holds a
+    // pooled sprite any more.
+    Sprites::dealloc(false);
     Kit::onExit();
     std::fflush(stdout);
     std::fflush(stderr);

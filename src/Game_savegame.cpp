@@ -14,6 +14,8 @@
 #include "Kit_text.h"
 #include "ValTree.h"
 #include "Words.h"
+#include "World.h"
+#include "systems/InputSystem.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "systems/MusicSystem.h"
@@ -103,6 +105,8 @@ void Game::saveGame()
     StorySystem::getAllData(story);
     setSaveGameKeyVal("story", GameLocal::storyText(story));
     setSaveGameKeyVal("time", Kit::format("%f", getPlayTime()));
+    setSaveGameKeyVal("doors", World::getDoors());
+    setSaveGameKeyVal("bosses", World::getBosses());
     setSaveGameKeyVal("songs", MusicSystem::getPositions());
     gear.save();
     for (const auto& choice : gear.buttons) {
@@ -128,6 +132,37 @@ void Game::saveGame(const V3i& pos, int hp)
 
 // ---- loading ------------------------------------------------------------------------------
 
+void Game::loadPos()
+{
+    const std::string text = getSaveGameKeyVal("p");
+    if (text.empty()) {
+        return;
+    }
+    V3i pos(text, ',');
+    if (InputSystem::getPlaybackMode() == kPlaybackPlay) {
+        // A recording names a level by its number alone.
+        if (text.find(',') == std::string::npos) {
+            pos = World::getStartPos(static_cast<int>(parseInt(text)));
+        }
+    } else {
+        // A game saved elsewhere resumes at its level's start.
+        const Area& area = Area::area(pos);
+        static const PatternType entrance04 =
+            static_cast<PatternType>(Words::lookup(Words::kPatterns, "entrance04"));
+        static const PatternType boss8 = static_cast<PatternType>(Words::lookup(Words::kPatterns, "boss8"));
+        const bool stays = (area.flags & (kFlagRefill | kFlagEntrance)) != 0 || pos.z == -1 ||
+                           area.pattern == entrance04 || area.pattern == boss8 ||
+                           Constants::isUndergroundEntrance(pos.z);
+        if (!stays) {
+            pos = World::getStartPos(pos.z);
+        }
+    }
+    World::setPos(pos);
+    if (pos.z == 0) {
+        Area::area(pos).addFlags(kFlagCrow);
+    }
+}
+
 void Game::loadGame()
 {
     GameLocal::permadeath = getSaveGameKeyVal("mode") == "permadeath";
@@ -145,7 +180,11 @@ void Game::loadGame()
     const std::string positions = getSaveGameKeyVal("positions");
     if (!positions.empty()) {
         GameScene::setMapPositions(GameLocal::parsePositions(positions));
+        // The world was rebuilt from its seed: put back what was opened.
+        World::restoreTiles();
     }
+    World::setDoors(getSaveGameKeyVal("doors"));
+    World::setBosses(getSaveGameKeyVal("bosses"));
     MusicSystem::setPositions(getSaveGameKeyVal("songs"));
     StorySystem::clear();
     StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));

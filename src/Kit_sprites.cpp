@@ -1,15 +1,20 @@
-// Sprite frames by name: the counts of numbered frame families.
+// Sprite frames by name: frames from the engine's cache, the counts of
+// numbered frame families and frame animations.
 #include "Kit_sprites.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
+
+#include "actions/GXAnimation.h"
+#include "platform/GXFileUtils.h"
+#include "renderer/GXTextureCache.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXSprite.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 
 namespace {
-
-bool (*frameLookup)(const std::string&) = nullptr;
-
-// The answers given so far per pattern; a new lookup forgets them.
-std::unordered_map<std::string, int> knownDigits;
-std::unordered_map<std::string, int> knownCounts;
 
 // The remembered answer for pattern, else count(pattern), remembered.
 template <class Count>
@@ -48,28 +53,78 @@ std::string frameName(const std::string& pattern, int n, int digits)
     return replaceHashes(pattern, number);
 }
 
+gx::TextureCache* textureCache()
+{
+    return gx::Director::getInstance()->getTextureCache();
+}
+
 }  // namespace
 
 namespace Kit {
 
-bool hasSpriteframe(const std::string& name)
+gx::SpriteFrame* getSpriteFrame(const std::string& name)
 {
-    return !name.empty() && frameLookup != nullptr && frameLookup(name);
+    return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
 }
 
-void setSpriteframeLookup(bool (*lookup)(const std::string& name))
+gx::SpriteFrame* getSpriteFrame(const gx::Animation* animation, int index)
 {
-    frameLookup = lookup;
-    knownDigits.clear();
-    knownCounts.clear();
+    if (animation == nullptr) {
+        return nullptr;
+    }
+    const auto& frames = animation->getFrames();
+    const int count = static_cast<int>(frames.size());
+    if (index < 0) {
+        index += count;
+    }
+    if (index < 0 || index >= count) {
+        return nullptr;
+    }
+    return frames.at(static_cast<ssize_t>(index))->getSpriteFrame();
+}
+
+void setSpriteFrame(gx::Sprite* sprite, const std::string& name)
+{
+    gx::SpriteFrame* frame = getSpriteFrame(name);
+    if (sprite != nullptr && frame != nullptr) {
+        sprite->setSpriteFrame(frame);
+    }
+}
+
+bool hasSpriteframe(const std::string& name)
+{
+    return !name.empty() && getSpriteFrame(name) != nullptr;
+}
+
+void removeTexture(const std::string& frameName)
+{
+    gx::SpriteFrame* frame = getSpriteFrame(frameName);
+    if (frame != nullptr) {
+        removeTexture(frame->getTexture());
+    }
+}
+
+void removeTexture(const gx::Sprite* sprite)
+{
+    if (sprite != nullptr) {
+        removeTexture(sprite->getTexture());
+    }
+}
+
+void removeTexture(gx::Texture2D* texture)
+{
+    if (texture != nullptr) {
+        textureCache()->removeTexture(texture);
+    }
 }
 
 int countSpriteframeDigits(const std::string& pattern)
 {
+    static std::unordered_map<std::string, int> known;
     if (pattern.empty()) {
         return 0;
     }
-    return remembered(knownDigits, pattern, [&pattern] {
+    return remembered(known, pattern, [&pattern] {
         if (pattern.find('#') == std::string::npos) {
             return 0;
         }
@@ -84,10 +139,11 @@ int countSpriteframeDigits(const std::string& pattern)
 
 int countSpriteframes(const std::string& pattern)
 {
+    static std::unordered_map<std::string, int> known;
     if (pattern.empty()) {
         return 0;
     }
-    return remembered(knownCounts, pattern, [&pattern] {
+    return remembered(known, pattern, [&pattern] {
         if (pattern.find('#') == std::string::npos) {
             return hasSpriteframe(pattern) ? 1 : 0;
         }
@@ -112,6 +168,55 @@ std::string formatImage(const std::string& pattern, int index)
     std::string name = pattern;
     formatImage(name, index);
     return name;
+}
+
+gx::Animation* anim(const std::string& pattern, float delay, bool appendFirst, bool reverse, int first, int last)
+{
+    std::vector<gx::SpriteFrame*> frames;
+    if (pattern.find('#') == std::string::npos) {
+        gx::SpriteFrame* frame = getSpriteFrame(pattern);
+        if (frame == nullptr && !pattern.empty() && gx::FileUtils::getInstance()->isFileExist(pattern)) {
+            // The whole image as one frame, through a sprite made for it.
+            if (gx::Sprite* image = gx::Sprite::create(pattern)) {
+                frame = image->getSpriteFrame();
+            }
+        }
+        if (frame != nullptr) {
+            frames.push_back(frame);
+        }
+    } else {
+        const int count = countSpriteframes(pattern);
+        const int digits = countSpriteframeDigits(pattern);
+        for (int n = 0; n < count; ++n) {
+            if (first >= 0 && n < first) {
+                continue;
+            }
+            if (last >= 0 && n > last) {
+                break;
+            }
+            gx::SpriteFrame* frame = getSpriteFrame(frameName(pattern, n, digits));
+            if (frame == nullptr) {
+                break;
+            }
+            frames.push_back(frame);
+        }
+    }
+    if (!frames.empty()) {
+        if (reverse) {
+            std::reverse(frames.begin(), frames.end());
+        }
+        if (appendFirst) {
+            frames.push_back(frames.front());
+        }
+        if (frames.size() == 1) {
+            delay = std::max(delay, 1.0f);
+        }
+    }
+    gx::Vector<gx::SpriteFrame*> list;
+    for (gx::SpriteFrame* frame : frames) {
+        list.pushBack(frame);
+    }
+    return gx::Animation::createWithSpriteFrames(list, delay, 1);
 }
 
 }  // namespace Kit

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "Kit_log.h"
+#include "Kit_parse.h"
+#include "runtime/gxUTF8.h"
 
 namespace {
 
@@ -100,6 +103,59 @@ int64_t parseWord(const std::string& word, const WordTable& table)
 {
     auto it = table.find(word);
     return it == table.end() ? 0 : it->second;
+}
+
+void lineBreak(int width, std::string& text, int& count, const std::string& separators)
+{
+    std::vector<std::string> words;
+    split(text, separators, words, true);
+    count = 0;
+    int line = 0;
+    std::string wrapped;
+    wrapped.reserve(text.size() + 8);
+    for (const std::string& word : words) {
+        std::u16string units;
+        widen(word, units);
+        const int w = static_cast<int>(units.size());
+        if (line + w > width) {
+            wrapped += '\n';
+            line = w;
+        } else {
+            line += w;
+            if (count > 0) {
+                wrapped += ' ';
+            }
+        }
+        wrapped += word;
+        ++count;
+    }
+    text = std::move(wrapped);
+}
+
+void widen(const std::string& in, std::u16string& out)
+{
+    std::u16string converted;
+    if (gx::StringUtils::UTF8ToUTF16(in, converted)) {
+        out = std::move(converted);
+    }
+}
+
+void narrow(const std::u16string& in, std::string& out)
+{
+    // The engine's converter would write a lone surrogate as best it can;
+    // here it is malformed.
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char16_t unit = in[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return;
+        }
+    }
+    std::string converted;
+    if (gx::StringUtils::UTF16ToUTF8(in, converted)) {
+        out = std::move(converted);
+    }
 }
 
 }  // namespace Kit

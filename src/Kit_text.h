@@ -24,6 +24,17 @@ using WordTable = std::map<std::string, int64_t>;
 // The word's value, 0 when the table lacks it.
 int64_t parseWord(const std::string& word, const WordTable& table);
 
+// ---- text layout ----------------------------------------------------------
+// Rewraps the text at any of the separator characters into lines whose
+// words' lengths (in UTF-16 units, blanks between them not counted) add up
+// to at most width; a first word longer than that is preceded by a line
+// feed. count gets the number of words.
+void lineBreak(int width, std::string& text, int& count, const std::string& separators);
+// UTF-8 to UTF-16 and back, as labels count letters. Empty input gives empty
+// output; malformed input (an unpaired surrogate too) leaves out as it was.
+void widen(const std::string& in, std::u16string& out);
+void narrow(const std::u16string& in, std::string& out);
+
 }  // namespace Kit
 
 // ---- text helpers (bytewise: only ASCII letters, digits and blanks count) ----

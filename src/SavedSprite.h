@@ -11,6 +11,7 @@
 namespace gx {
 class SpriteFrame;
 }
+class Sprite;
 
 struct SavedSprite {
     gx::SpriteFrame* frame = nullptr;  // not retained: the frame cache keeps it
@@ -24,4 +25,8 @@ struct SavedSprite {
     float rotation = 0.0f;  // degrees
     int opacity = 255;
     float globalZOrder = 0.0f;
+
+    SavedSprite() = default;
+    // The sprite's look as it is now, with the frame it shows (Sprites.cpp).
+    explicit SavedSprite(const Sprite& sprite);
 };

@@ -14,10 +14,11 @@
 // Files: World.cpp (the record, the area map and the current position),
 // World_seed.cpp (the six-letter seed), World_data.cpp (the data files and
 // style lookups), World_rules.cpp (area rules and foe kinds),
-// World_progress.cpp (boss states and item locations), World_create.cpp
-// (the creation driver and the dungeon table), World_createMaze.cpp (maze
-// levels), World_createDungeon.cpp (dungeon-shaped levels), World_foes.cpp
-// (foe placement). World_local.h holds
+// World_progress.cpp (boss states, opened doors, the map share, item pools
+// and locations, restoring tiles), World_navigation.cpp (start positions
+// and guidance), World_create.cpp (the creation driver and the dungeon
+// table), World_createMaze.cpp (maze levels), World_createDungeon.cpp
+// (dungeon-shaped levels), World_foes.cpp (foe placement). World_local.h holds
 // the objects those files share.
 //
 // Main thread only.
@@ -161,6 +162,51 @@ public:
     // The musical key of a level: 4 on the overworld, else rand1 of tile
     // (0, 1) of the level's start area modulo 12.
     static int getRootKey(int z);
+
+    // ---- guidance (World_navigation.cpp) ------------------------------------------------------
+    // A level of fewer than 4 cells stands for the place its start area
+    // leads to; any other coordinate stands for itself.
+    static V3i getParentPos(const V3i& p);
+    // The first area of level z (map order) that is the entrance numbered
+    // n, that carries every bit of flags, that has a named place holding
+    // text, or that has the pattern; INVALID when none.
+    static V3i getEntrancePos(int z, int n);
+    static V3i findFlag(int z, uint64_t flags);
+    static V3i findName(int z, const std::string& text);
+    static V3i findPattern(int z, PatternType pattern);
+    // The room before the boss of z's dungeon, on the level or its extra
+    // levels; INVALID off the dungeons.
+    static V3i findBeforeBoss(int z);
+    // Removes the named place from the first area of z that has it.
+    static bool clearName(int z, const std::string& name);
+    // The first dungeon 1..10 whose boss is not defeated and that is
+    // (is not) swordless; -1 when none.
+    static int getFirstUndefeatedBossZ();
+    static int getUnfinishedSwordlessZ();
+    // The area of p's level nearest to p that the map shows in neither
+    // form (secret rooms of dungeons skipped); INVALID when none.
+    static V3i getUnexploredMapPos(const V3i& p);
+    // Whether the map (compass) item may be used here with that many held.
+    static bool canUseMap(int count);
+    static bool canUseCompass(int count);
+    // The elevator transition (8 up, 9 down) that leaves the area.
+    static FluxType getElevatorFluxType(const Area& area);
+    // How clever the area's foes are (two factors 0..1): the dungeon's depth
+    // (or the overworld cell's difficulty) plus the hero's gear power.
+    static void getIntelligence(const Area& area, float& first, float& second);
+    // The defeated bosses among entries 0..9, modulo 6.
+    static int getWeatherType();
+    // A random neighbour of p that has an area (one draw); INVALID when none.
+    static V3i getNextBirdsPos(const V3i& p);
+    // One area from p towards the entrance of the next dungeon to play.
+    static V3i getNextCrowPos(const V3i& p);
+    // Appends where the teleport item may take the player from current:
+    // home, the ship, the last target, then the visited refills.
+    static void getTeleportDestinations(std::vector<V3i>& out, const V3i& current);
+    // The teleport menu's label ("<text>.") and the map's letter of p.
+    static void describePos(const V3i& p, std::string& label, char& letter);
+    // Moves p to the map page it is shown on.
+    static void filterPos(V3i& p);
     static void clearWorld();
     // Reads the data files; once at launch.
     static void init();
@@ -245,12 +291,53 @@ public:
     static void format(std::string& text, int z, int r, int f);
 
     // ---- progress (World_progress.cpp) ----------------------------------------------------
-    // Entry i of the boss list; undefeated outside it.
+    // Entry i of the boss list (0 the overworld, 1..10 the dungeons);
+    // undefeated outside it. Setting outside it is ignored.
     static BossStatus getBossStatus(int i);
+    static void setBossStatus(BossStatus status, int i);
+    // How many of the dungeons 1..10 have that status.
+    static int countBosses(BossStatus status);
+    // The "bosses" save text: every entry in decimal, joined by ",".
+    static std::string getBosses();
+    // Part k (from 0) of the text split at "," (empty parts skipped) sets
+    // entry k, clamped to 0..2; later entries keep their values and surplus
+    // parts are ignored. Unreadable numbers read as 0.
+    static void setBosses(const std::string& text);
+    static const std::vector<double>& getBossVictoryTimes();
+    static void setBossVictoryTime(double playTime);  // appends
+    // The "doors" save text: "x,y,z,side" for every unlocked or opened
+    // secret door that leads somewhere, by area in map order and sides
+    // north, south, east, west; records joined by one blank.
+    static std::string getDoors();
+    // Opens the doors of a "doors" text again (a locked door becomes
+    // unlocked, a secret one opened) and turns the secret tiles beside
+    // them to debris. Malformed records change nothing.
+    static void setDoors(const std::string& text);
+    // Every locked door of level z and its twin become unlocked.
+    static void unlockDoors(int z);
+    // Every area of dungeon z's levels is complete; false off the dungeons.
+    static bool checkDungeonCompletion(int z);
+    // Area::restoreTileData on every area (of level z).
+    static void restoreTiles();
+    static void restoreTiles(int z);
+    // Marks the current area visited and restores the tile data of its four
+    // neighbours, except the one at except.
+    static void restoreAdjacentTiles(const V3i& except);
+    // The visited share (0..1) of the overworld's cells and the dungeons'
+    // countable rooms; 0 when there are none. Logs every unexplored one:
+    // not for every frame.
+    static float getMapPercent();
+    // Entry i of level z's item pool; 0 when out of range or without pool.
+    static ItemType getItem(int z, int i);
+    // Takes the first item of level z's pool; 0 when it is empty.
+    static ItemType popItem(int z);
     // Where an item was placed; item 0 is ignored.
     static void setItemLocation(ItemType item, const V3i& pos);
     // INVALID for item 0 and for an item never placed.
     static V3i getItemLocation(ItemType item);
+    // Appends the items placed at pos in ascending order; nothing for an
+    // invalid pos.
+    static void getItemsForLocation(const V3i& pos, std::vector<ItemType>& out);
 };
 
 // A kind of foe population and the areas it fits ("Foes.txt"). `parse` is

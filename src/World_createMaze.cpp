@@ -34,7 +34,6 @@ constexpr int kAreaH = 20;
 
 // Flags without a name in Constants.h.
 constexpr uint64_t kFlagEntranceB = 0x1;
-constexpr uint64_t kFlagBirds = 0x4000;
 constexpr uint64_t kFlagAdjacentToStore = 0x10000000;
 
 enum : PatternType {

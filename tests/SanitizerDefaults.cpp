@@ -1,6 +1,19 @@
 // Sanitizer settings for every test program, built into each one (the runtime
 // looks these functions up by name when the program starts).
 
+#include <cstdlib>
+
+namespace {
+
+// Mesa writes compiled shaders to its disk cache from a thread of its own. A
+// program that ends while that thread is busy (a game stopped right after
+// its launch compiled its shaders) makes the leak check's stop-the-world
+// tracer crash, so sanitized programs compile without the cache. A value the
+// caller set stays.
+const int kShaderCacheOff = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+
+}  // namespace
+
 extern "C" {
 
 const char* __asan_default_options()

@@ -35,6 +35,11 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
 
+    // The strength of effects that have one (waves, jumps), shaped over time
+    // by the amplitude wrappers; actions without one ignore it.
+    virtual void setAmplitudeRate(float amp) {}
+    virtual float getAmplitudeRate() { return 0.0f; }
+
 protected:
     ActionInterval() = default;
 

@@ -1,5 +1,6 @@
 #include "runtime/GXDirector.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -11,12 +12,14 @@
 #include "platform/GXApplication.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
+#include "platform/GXImage.h"
 #include "renderer/GXDrawPrimitives.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramStateCache.h"
 #include "renderer/GXRenderState.h"
 #include "renderer/GXRenderer.h"
+#include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureCache.h"
 #include "renderer/GXVec3.h"
 #include "renderer/GXVec4.h"
@@ -30,11 +33,14 @@
 #include "runtime/GXScheduler.h"
 #include "runtime/GXUserDefault.h"
 #include "runtime/GXValue.h"
+#include "runtime/gxFPSImages.h"
 #include "scene/GXCamera.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "scene/GXScene.h"
 #include "text/GXFontAtlasCache.h"
 #include "text/GXFontFNT.h"
+#include "text/GXFontFreeType.h"
+#include "text/GXLabelAtlas.h"
 
 namespace gx {
 
@@ -99,6 +105,8 @@ bool Director::init()
     _openGLView = nullptr;
     _defaultFBO = nullptr;
     _isStatusLabelUpdated = true;
+    _accumDt = 0.0f;
+    _FPSLabel = _drawnBatchesLabel = _drawnVerticesLabel = nullptr;
     _contentScaleFactor = 1.0f;
 
     // The console is made here but never listens; logged lines reach it
@@ -154,6 +162,9 @@ Director::~Director()
 {
     // The console's thread hands work to this director's scheduler: it ends first.
     _console->stop();
+    GX_SAFE_RELEASE(_FPSLabel);
+    GX_SAFE_RELEASE(_drawnVerticesLabel);
+    GX_SAFE_RELEASE(_drawnBatchesLabel);
     GX_SAFE_RELEASE(_runningScene);
     GX_SAFE_RELEASE(_notificationNode);
     GX_SAFE_RELEASE(_scheduler);
@@ -237,6 +248,10 @@ void Director::drawScene()
 
     if (_notificationNode != nullptr) {
         _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    }
+
+    if (_displayStats) {
+        showStats();
     }
 
     // Draws what was queued after the scene's own rendering.
@@ -411,9 +426,13 @@ void Director::setNextScene()
 {
     bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
     bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    // A transition replacing one that still runs would never be entered and
+    // the first would never give input back: the first is exited like a
+    // scene, and the second is entered and finishes at once.
+    bool cutsShort = runningIsTransition && newIsTransition;
 
     // A transition runs the exit and enter of the scenes it joins itself.
-    if (!newIsTransition && _runningScene != nullptr) {
+    if ((!newIsTransition || cutsShort) && _runningScene != nullptr) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupToScene) {
@@ -427,9 +446,12 @@ void Director::setNextScene()
     _nextScene->retain();
     _nextScene = nullptr;
 
-    if (!runningIsTransition && _runningScene != nullptr) {
+    if ((!runningIsTransition || cutsShort) && _runningScene != nullptr) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
+    }
+    if (cutsShort) {
+        static_cast<TransitionScene*>(_runningScene)->finishNow();
     }
 }
 
@@ -468,8 +490,12 @@ void Director::reset()
     stopAnimation();
 
     GX_SAFE_RELEASE_NULL(_notificationNode);
+    GX_SAFE_RELEASE_NULL(_FPSLabel);
+    GX_SAFE_RELEASE_NULL(_drawnBatchesLabel);
+    GX_SAFE_RELEASE_NULL(_drawnVerticesLabel);
 
     FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
 
     // The immediate shapes hold the program that the cache below lets go.
     DrawPrimitives::free();
@@ -876,6 +902,117 @@ void Director::calculateMPF()
                       static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
     _secondsPerFrame = frameTime * 0.1f + s_prevSecondsPerFrame * 0.9f;
     s_prevSecondsPerFrame = _secondsPerFrame;
+}
+
+void Director::getFPSImageData(unsigned char** datapointer, ssize_t* length)
+{
+    *datapointer = gx_fps_images_png;
+    *length = static_cast<ssize_t>(gx_fps_images_len());
+}
+
+void Director::createStatsLabel()
+{
+    static const char* const kFPSKey = "/gx_fps_images";
+    std::string fpsText = "00.0";
+    std::string batchesText = "000";
+    std::string verticesText = "00000";
+    if (_FPSLabel != nullptr) {
+        // A rebuild (a new scale or view) keeps what the lines showed.
+        fpsText = _FPSLabel->getString();
+        batchesText = _drawnBatchesLabel->getString();
+        verticesText = _drawnVerticesLabel->getString();
+        GX_SAFE_RELEASE_NULL(_FPSLabel);
+        GX_SAFE_RELEASE_NULL(_drawnBatchesLabel);
+        GX_SAFE_RELEASE_NULL(_drawnVerticesLabel);
+        _textureCache->removeTextureForKey(kFPSKey);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+
+    const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+
+    unsigned char* data = nullptr;
+    ssize_t dataLength = 0;
+    getFPSImageData(&data, &dataLength);
+    auto* image = new Image();
+    if (!image->initWithImageData(data, dataLength)) {
+        image->release();
+        Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+        return;
+    }
+    Texture2D* texture = _textureCache->addImage(image, kFPSKey);
+    image->release();
+    if (texture == nullptr || texture->getName() == 0) {
+        // No GL texture (a view without a context): no lines, as for an
+        // image that cannot be decoded.
+        _textureCache->removeTextureForKey(kFPSKey);
+        Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+        return;
+    }
+
+    const float scale = 1.0f / _contentScaleFactor;
+    auto makeLine = [&](const std::string& text) {
+        LabelAtlas* label = LabelAtlas::create();
+        label->retain();
+        label->setIgnoreContentScaleFactor(true);
+        if (!label->initWithString(text, texture, 12, 32, '.')) {
+            log("Director: a statistics line cannot be made");
+        }
+        label->setScale(scale);
+        return label;
+    };
+    _FPSLabel = makeLine(fpsText);
+    _drawnBatchesLabel = makeLine(batchesText);
+    _drawnVerticesLabel = makeLine(verticesText);
+
+    Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+
+    const auto spacing = static_cast<float>(static_cast<int>(22 / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    _drawnVerticesLabel->setPosition(Vec2(0, spacing * 2) + origin);
+    _drawnBatchesLabel->setPosition(Vec2(0, spacing) + origin);
+    _FPSLabel->setPosition(origin);
+}
+
+void Director::showStats()
+{
+    // Kept between calls, like the figures on screen.
+    static float s_prevDeltaTime = 0.016f;
+    static uint64_t s_prevCalls = 0;
+    static uint64_t s_prevVerts = 0;
+
+    if (_isStatusLabelUpdated) {
+        createStatsLabel();
+        _isStatusLabelUpdated = false;
+    }
+    _accumDt += _deltaTime;
+    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) {
+        return;
+    }
+    char buffer[30];
+    const float dt = _deltaTime * 0.1f + s_prevDeltaTime * 0.9f;
+    s_prevDeltaTime = dt;
+    if (_accumDt > 0.1f) {
+        std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f", static_cast<double>(1.0f / dt),
+                      static_cast<double>(_secondsPerFrame));
+        _FPSLabel->setString(buffer);
+        _accumDt = 0;
+    }
+    const uint64_t calls = _renderer->getDrawnBatches();
+    const uint64_t verts = _renderer->getDrawnVertices();
+    if (calls != s_prevCalls) {
+        std::snprintf(buffer, sizeof(buffer), "GL calls:%6lu", static_cast<unsigned long>(calls));
+        _drawnBatchesLabel->setString(buffer);
+        s_prevCalls = calls;
+    }
+    if (verts != s_prevVerts) {
+        std::snprintf(buffer, sizeof(buffer), "GL verts:%6lu", static_cast<unsigned long>(verts));
+        _drawnVerticesLabel->setString(buffer);
+        s_prevVerts = verts;
+    }
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 }  // namespace gx

@@ -25,6 +25,7 @@ class Configuration;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class TextureCache;
@@ -161,6 +162,19 @@ public:
     // Raised when the statistics labels must be rebuilt: a new view, a new
     // design resolution or a new content scale factor.
     bool statsLabelsNeedUpdate() const { return _isStatusLabelUpdated; }
+    // Queues the three statistics lines for this frame (rebuilding them first
+    // when needed) and refreshes their texts: the frame rate at most ten
+    // times a second, the renderer's counts when they change.
+    void showStats();
+    // (Re)builds the lines from the built-in glyph image, keeping their texts.
+    void createStatsLabel();
+    // The built-in glyph image: its PNG bytes and their number.
+    static void getFPSImageData(unsigned char** datapointer, ssize_t* length);
+    // The lines, bottom to top: frame rate, draw calls, vertices (null until
+    // the first display).
+    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
 
     GX_DISALLOW_COPY_AND_ASSIGN(Director)
 
@@ -216,6 +230,10 @@ protected:
     Console* _console = nullptr;
     experimental::FrameBuffer* _defaultFBO = nullptr;
     bool _isStatusLabelUpdated = true;
+    float _accumDt = 0.0f;
+    LabelAtlas* _FPSLabel = nullptr;  // held, like the two below
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
 
     std::stack<Mat4> _modelViewMatrixStack;
     std::stack<Mat4> _projectionMatrixStack;

@@ -448,6 +448,11 @@ void Sprite::updateColor()
     for (ssize_t i = 0; i < _polyInfo.triangles.vertCount; ++i) {
         _polyInfo.triangles.verts[i].colors = color;
     }
+    updateQuadInBatch();
+}
+
+void Sprite::updateQuadInBatch()
+{
     if (_batchNode != nullptr) {
         if (_atlasIndex != INDEX_NOT_INITIALIZED) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);

@@ -137,6 +137,9 @@ public:
 
 protected:
     void updateColor() override;
+    // Under a batch node: the quad goes to the batch's atlas now, or at the
+    // next update when the sprite has no place in the atlas yet.
+    void updateQuadInBatch();
     virtual void setTextureCoords(const Rect& rect);
     virtual void updateBlendFunc();
     virtual void setDirtyRecursively(bool value);

@@ -12,8 +12,12 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "runtime/GXRef.h"
 
@@ -55,11 +59,25 @@ public:
     bool getLetterDefinitionForChar(char16_t letterCharUTF16, FontLetterDefinition& outDefinition) const;
     // Renders the glyphs of the text that have no definition yet; true when a
     // new glyph was processed. Only fonts that render on demand have any.
+    // Glyph cells are packed left to right in rows, one pixel apart; a cell
+    // that does not fit the page opens a new page, and a cell larger than a
+    // whole page gets no image (only its advance).
     bool prepareLetterDefinitions(const std::u16string& utf16String);
+
+    // The glyph codes of the units that still need a definition (all of them
+    // while the atlas is empty), by the font's character map: Unicode maps a
+    // unit to itself, GB2312 through conversionU16TOGB2312; in text order,
+    // one entry per unit.
+    std::vector<std::pair<char16_t, uint32_t>> findNewCharacters(const std::u16string& text);
+    // GB2312 code of each unit, converted one unit at a time: units below 256
+    // stand for themselves, a unit that GB2312 lacks (or any unit when the
+    // conversion is not available) gives 0.
+    std::vector<uint32_t> conversionU16TOGB2312(const std::u16string& units);
 
     // Takes one reference on the texture; the slot must still be empty.
     void addTexture(Texture2D* texture, int slot);
     Texture2D* getTexture(int slot) const;
+    int getCurrentPage() const { return _currentPage; }
     const std::unordered_map<ssize_t, Texture2D*>& getTextures() const { return _pageTextures; }
     ssize_t getPageCount() const { return static_cast<ssize_t>(_pageTextures.size()); }
     const std::unordered_map<char16_t, FontLetterDefinition>& getLetterDefinitions() const
@@ -86,15 +104,28 @@ public:
 private:
     void relaseTextures();
     void dispatchPurgeAndReset();
+    // A new, blank page texture in the atlas's format and filtering (held).
+    bool addBlankPage(int slot);
+    // Sends rows [fromY, toY) of the page being filled to its texture.
+    void uploadRows(int fromY, int toY);
 
     std::unordered_map<ssize_t, Texture2D*> _pageTextures;
     std::unordered_map<char16_t, FontLetterDefinition> _letterDefinitions;
     float _lineHeight = 0.0f;
     Font* _font = nullptr;
     // The same object as _font when it renders glyphs on demand; such fonts
-    // come with the outline-font back end and are the only ones that fill pages.
+    // are the only ones that fill pages.
     FontFreeType* _fontFreeType = nullptr;
+    void* _iconv = nullptr;  // GB2312 converter once asked for; (void*)-1: not available
+    int _currentPage = 0;
+    std::vector<unsigned char> _currentPageData;  // CPU copy of the page being filled
+    float _currentPageOrigX = 0.0f;  // pen on the page, pixels
+    float _currentPageOrigY = 0.0f;
+    int _letterPadding = 0;
+    int _letterEdgeExtend = 0;  // margin added to every glyph cell
+    int _fontAscender = 0;
     bool _antialias = true;
+    int _currLineHeight = 0;  // height of the row being filled, pixels
 };
 
 }  // namespace gx

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "renderer/GXTexture2D.h"
 #include "text/GXFontAtlas.h"
+#include "text/GXFontCharMap.h"
 #include "text/GXFontFNT.h"
+#include "text/GXFontFreeType.h"
+#include "text/GXLabel.h"
 
 namespace gx {
 
@@ -22,15 +26,15 @@ std::string FontAtlasCache::generateFontName(const std::string& fontFileName, fl
     return key + sizeText;
 }
 
-FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset)
+template <typename MakeFont>
+FontAtlas* FontAtlasCache::getOrCreate(const std::string& key, MakeFont makeFont)
 {
-    const std::string key = generateFontName(fontFileName, 0, false);
     auto found = _atlasMap.find(key);
     if (found != _atlasMap.end()) {
         found->second->retain();
         return found->second;
     }
-    FontFNT* font = FontFNT::create(fontFileName, imageOffset);
+    Font* font = makeFont();
     if (font == nullptr) {
         return nullptr;
     }
@@ -40,6 +44,56 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
     }
     _atlasMap[key] = atlas;
     return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset)
+{
+    return getOrCreate(generateFontName(fontFileName, 0, false),
+                       [&]() -> Font* { return FontFNT::create(fontFileName, imageOffset); });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig* config)
+{
+    if (config == nullptr) {
+        return nullptr;
+    }
+    const bool useDistanceField = config->outlineSize > 0 ? false : config->distanceFieldEnabled;
+    const std::string key = generateFontName(config->fontFilePath, config->fontSize, useDistanceField) +
+                            "_outline_" + std::to_string(config->outlineSize);
+    return getOrCreate(key, [&]() -> Font* {
+        return FontFreeType::create(config->fontFilePath, config->fontSize, config->glyphs, config->customGlyphs,
+                                    useDistanceField, config->outlineSize);
+    });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
+{
+    return getOrCreate(generateFontName(plistFile, 0, false),
+                       [&]() -> Font* { return FontCharMap::create(plistFile); });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    char name[96];
+    std::snprintf(name, sizeof(name), "name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
+    return getOrCreate(generateFontName(name, 0, false), [&]() -> Font* {
+        return FontCharMap::create(texture, itemWidth, itemHeight, startCharMap);
+    });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                               int startCharMap)
+{
+    // The whole file name goes into the key: two long paths that share a
+    // prefix must not share an atlas.
+    char tail[64];
+    std::snprintf(tail, sizeof(tail), "_%d_%d_%d", itemWidth, itemHeight, startCharMap);
+    return getOrCreate(generateFontName("name:" + charMapFile + tail, 0, false), [&]() -> Font* {
+        return FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap);
+    });
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)

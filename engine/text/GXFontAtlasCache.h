@@ -14,7 +14,10 @@
 
 namespace gx {
 
+class Font;
 class FontAtlas;
+struct _ttfConfig;
+class Texture2D;
 
 class FontAtlasCache {
 public:
@@ -22,6 +25,18 @@ public:
     // or its page image cannot be used. The key is the file name alone: a
     // second offset for the same file gets the atlas made with the first.
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
+
+    // Char-map atlases, by property list, by texture (keyed by its GL name) or
+    // by image file, each with the cell size and the first character; null
+    // when the map cannot be used (no image, a cell size that is not positive).
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                          int startCharMap);
+
+    // The atlas of an outline font configuration; null when the file cannot be
+    // used. An outline turns the distance field off (also in the key).
+    static FontAtlas* getFontAtlasTTF(const _ttfConfig* config);
 
     // Gives back one reference; false for null or an atlas the cache does not hold.
     static bool releaseFontAtlas(FontAtlas* atlas);
@@ -37,6 +52,11 @@ public:
     static size_t getAtlasCount() { return _atlasMap.size(); }
 
 private:
+    // The cached atlas under the key (one more reference), or the atlas of the
+    // font that `makeFont` gives, stored under the key.
+    template <typename MakeFont>
+    static FontAtlas* getOrCreate(const std::string& key, MakeFont makeFont);
+
     static std::unordered_map<std::string, FontAtlas*> _atlasMap;
 };
 

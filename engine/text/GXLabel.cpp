@@ -11,6 +11,7 @@
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureAtlas.h"
 #include "runtime/GXConsole.h"
+#include "runtime/GXDirector.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"
@@ -156,6 +157,39 @@ Label* Label::createWithBMFont(const std::string& bmfontPath, const std::string&
     return label;
 }
 
+namespace {
+
+template <typename SetCharMap>
+Label* createCharMapLabel(SetCharMap setCharMap)
+{
+    auto* label = new Label();
+    if (!setCharMap(label)) {
+        label->release();
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+}  // namespace
+
+Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    return createCharMapLabel(
+        [&](Label* label) { return label->setCharMap(texture, itemWidth, itemHeight, startCharMap); });
+}
+
+Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return createCharMapLabel(
+        [&](Label* label) { return label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap); });
+}
+
+Label* Label::createWithCharMap(const std::string& plistFile)
+{
+    return createCharMapLabel([&](Label* label) { return label->setCharMap(plistFile); });
+}
+
 Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -185,6 +219,8 @@ Label::~Label()
         _fontAtlas = nullptr;
     }
     GX_SAFE_RELEASE_NULL(_reusedLetter);
+    GX_SAFE_RELEASE_NULL(_textSprite);
+    GX_SAFE_RELEASE_NULL(_shadowSprite);
     _eventDispatcher->removeEventListener(_purgeTextureListener);
     _eventDispatcher->removeEventListener(_resetTextureListener);
     _purgeTextureListener->release();
@@ -193,6 +229,8 @@ Label::~Label()
 
 void Label::reset()
 {
+    GX_SAFE_RELEASE_NULL(_textSprite);
+    GX_SAFE_RELEASE_NULL(_shadowSprite);
     Node::removeAllChildrenWithCleanup(true);
     GX_SAFE_RELEASE_NULL(_reusedLetter);
     _letters.clear();
@@ -226,6 +264,17 @@ void Label::reset()
     _tailoredTopY = 0.0f;
     _tailoredBottomY = 0.0f;
     _currLabelEffect = LabelEffect::NORMAL;
+    _fontConfig = TTFConfig();
+    _outlineSize = 0.0f;
+    _systemFontDirty = false;
+    _systemFont = "Helvetica";
+    _systemFontSize = 12.0f;
+    _effectColorF = Color4F::BLACK;
+    _textColor = Color4B::WHITE;
+    _textColorF = Color4F::WHITE;
+    _shadowDirty = false;
+    _shadowEnabled = false;
+    _shadowOffset = Size::ZERO;
     _useDistanceField = false;
     _useA8Shader = false;
     _blendFuncDirty = false;
@@ -255,6 +304,32 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
     }
     _bmFontPath = bmfontFilePath;
     _currentLabelType = LabelKind::BMFONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(const std::string& plistFile)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(plistFile));
+}
+
+bool Label::useCharMapAtlas(FontAtlas* atlas)
+{
+    if (atlas == nullptr) {
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelKind::CHARMAP;
     setFontAtlas(atlas, false, false);
     return true;
 }
@@ -297,6 +372,9 @@ void Label::updateShaderProgram()
             program = GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL;
         } else if (_useA8Shader) {
             program = GLProgram::SHADER_NAME_LABEL_NORMAL;
+        } else if (_shadowEnabled) {
+            // The custom path draws the quads as they are: the program moves them.
+            program = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
         } else {
             // The renderer moves the quads by the label's transform itself.
             program = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
@@ -316,6 +394,7 @@ void Label::updateShaderProgram()
     if (program != nullptr) {
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(program));
     }
+    readUniformLocations();
 }
 
 void Label::onPurge(EventCustom* event)
@@ -337,9 +416,17 @@ void Label::onReset(EventCustom* event)
     if (_fontAtlas == nullptr || _currentLabelType != LabelKind::TTF || event->getUserData() != _fontAtlas) {
         return;
     }
-    // The purge gave the atlas back; the next font setter takes a fresh one.
+    // The purge gave the atlas back: a fresh one from the same configuration,
+    // and the letter sprites point at it.
     _fontAtlas = nullptr;
-    _contentDirty = true;
+    setTTFConfig(_fontConfig);
+    std::vector<int> letters;
+    for (auto& letter : _letters) {
+        letters.push_back(letter.first);
+    }
+    for (int index : letters) {
+        getLetter(index);
+    }
 }
 
 // ---- text -------------------------------------------------------------------------------
@@ -370,6 +457,9 @@ int Label::getStringNumLines()
 {
     if (_contentDirty) {
         updateContent();
+    }
+    if (_currentLabelType == LabelKind::STRING_TEXTURE) {
+        computeStringNumLines();
     }
     return _numberOfLines;
 }
@@ -402,49 +492,51 @@ void Label::setDimensions(float width, float height)
 
 void Label::setLineBreakWithoutSpace(bool breakWithoutSpace)
 {
-    if (breakWithoutSpace != _lineBreakWithoutSpaces) {
-        _lineBreakWithoutSpaces = breakWithoutSpace;
-        _contentDirty = true;
-    }
+    changeSetting(_lineBreakWithoutSpaces, breakWithoutSpace, _contentDirty);
 }
 
 void Label::setLineHeight(float height)
 {
-    if (_lineHeight != height) {
-        _lineHeight = height;
-        _contentDirty = true;
-    }
+    changeSetting(_lineHeight, height, _contentDirty);
 }
 
 void Label::setLineSpacing(float height)
 {
-    if (_lineSpacing != height) {
-        _lineSpacing = height;
-        _contentDirty = true;
-    }
+    changeSetting(_lineSpacing, height, _contentDirty);
 }
 
 void Label::setAdditionalKerning(float space)
 {
-    if (_additionalKerning != space) {
-        _additionalKerning = space;
-        _contentDirty = true;
-    }
+    changeSetting(_additionalKerning, space, _contentDirty);
 }
 
 void Label::updateContent()
 {
+    if (_systemFontDirty) {
+        if (_fontAtlas != nullptr) {
+            releasePageAtlasesAndFont();
+        }
+        _systemFontDirty = false;
+    }
+    GX_SAFE_RELEASE_NULL(_textSprite);
+    GX_SAFE_RELEASE_NULL(_shadowSprite);
     if (_fontAtlas != nullptr) {
         int letters = 0;
         _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(_utf16Text, letters);
         alignText();
+    } else {
+        const FontDefinition fontDef = _getFontDefinition();
+        createSpriteForSystemFont(fontDef);
+        if (_shadowEnabled) {
+            createShadowSpriteForSystemFont(fontDef);
+        }
     }
     _contentDirty = false;
 }
 
 const Size& Label::getContentSize() const
 {
-    if (_contentDirty) {
+    if (_contentDirty || _systemFontDirty) {
         // The size is that of the laid-out text: lay it out first.
         const_cast<Label*>(this)->updateContent();
     }
@@ -478,13 +570,13 @@ Vec2 Label::letterCentre(const LetterInfo& info, float width, float height) cons
 
 Sprite* Label::getLetter(int letterIndex)
 {
-    if (_currentLabelType == LabelKind::STRING_TEXTURE) {
+    if (_systemFontDirty || _currentLabelType == LabelKind::STRING_TEXTURE) {
         return nullptr;
     }
     if (_contentDirty) {
         updateContent();
     }
-    if (letterIndex < 0 || letterIndex >= _lengthOfString || static_cast<size_t>(letterIndex) >= _lettersInfo.size() ||
+    if (_textSprite != nullptr || letterIndex < 0 || letterIndex >= _lengthOfString || static_cast<size_t>(letterIndex) >= _lettersInfo.size() ||
         !_lettersInfo[static_cast<size_t>(letterIndex)].valid || _fontAtlas == nullptr) {
         return nullptr;
     }
@@ -556,6 +648,12 @@ void Label::updateColor()
 void Label::updateDisplayedColor(const Color3B& parentColor)
 {
     Node::updateDisplayedColor(parentColor);
+    if (_textSprite != nullptr) {
+        _textSprite->updateDisplayedColor(_displayedColor);
+        if (_shadowSprite != nullptr) {
+            _shadowSprite->updateDisplayedColor(_displayedColor);
+        }
+    }
     // Letters take the label's colour whether or not it cascades: their quads
     // are the label's.
     for (auto& letter : _letters) {
@@ -566,6 +664,12 @@ void Label::updateDisplayedColor(const Color3B& parentColor)
 void Label::updateDisplayedOpacity(uint8_t parentOpacity)
 {
     Node::updateDisplayedOpacity(parentOpacity);
+    if (_textSprite != nullptr) {
+        _textSprite->updateDisplayedOpacity(_displayedOpacity);
+        if (_shadowSprite != nullptr) {
+            _shadowSprite->updateDisplayedOpacity(_displayedOpacity);
+        }
+    }
     for (auto& letter : _letters) {
         letter.second->updateDisplayedOpacity(_displayedOpacity);
     }
@@ -583,6 +687,12 @@ void Label::setBlendFunc(const BlendFunc& blendFunc)
 {
     _blendFunc = blendFunc;
     _blendFuncDirty = true;
+    if (_textSprite != nullptr) {
+        _textSprite->setBlendFunc(blendFunc);
+        if (_shadowSprite != nullptr) {
+            _shadowSprite->setBlendFunc(blendFunc);
+        }
+    }
 }
 
 // ---- drawing ----------------------------------------------------------------------------
@@ -592,15 +702,65 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     if (!_visible || (_utf8Text.empty() && _children.empty())) {
         return;
     }
-    if (_contentDirty) {
+    if (_systemFontDirty || _contentDirty) {
         updateContent();
     }
-    Node::visit(renderer, parentTransform, parentFlags);
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (!_utf8Text.empty() && _shadowEnabled && (_shadowDirty || (flags & FLAGS_DIRTY_MASK) != 0)) {
+        // The node's transform with the position moved by the offset.
+        const Vec2 position = _position;
+        _position.x += _shadowOffset.width;
+        _position.y += _shadowOffset.height;
+        _transformDirty = _inverseDirty = true;
+        _shadowTransform = transform(parentTransform);
+        _position = position;
+        _transformDirty = _inverseDirty = true;
+        _shadowDirty = false;
+    }
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (_children.empty() && _textSprite == nullptr && !visibleByCamera) {
+        return;
+    }
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size() && _children.at(i)->getLocalZOrder() < 0; ++i) {
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
+        drawSelf(visibleByCamera, renderer, flags);
+        for (; i < _children.size(); ++i) {
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
+    } else {
+        drawSelf(visibleByCamera, renderer, flags);
+    }
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Label::drawSelf(bool visibleByCamera, Renderer* renderer, uint32_t flags)
+{
+    if (_textSprite != nullptr) {
+        if (_shadowSprite != nullptr) {
+            _shadowSprite->visit(renderer, _modelViewTransform, flags);
+        }
+        _textSprite->visit(renderer, _modelViewTransform, flags);
+    } else if (visibleByCamera && !_utf8Text.empty()) {
+        draw(renderer, _modelViewTransform, flags);
+    }
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (_pageAtlases.empty() || _lengthOfString <= 0 || _utf8Text.empty()) {
+        return;
+    }
+    if (_shadowEnabled || _currentLabelType == LabelKind::TTF || _currentLabelType == LabelKind::STRING_TEXTURE) {
+        _customCommand.init(_globalZOrder, transform, flags);
+        const bool transformUpdated = (flags & FLAGS_TRANSFORM_DIRTY) != 0;
+        _customCommand.func = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };
+        renderer->addCommand(&_customCommand);
         return;
     }
     // Moved, scaled or recoloured letters write their quads now.

@@ -17,7 +17,9 @@
 // whenever it drops it. Main thread only.
 //
 // Map of the sources: GXLabel.cpp holds construction, fonts, text, letters,
-// colour and drawing; GXLabel_layout.cpp the line layout and the quads.
+// colour and drawing; GXLabel_layout.cpp the line layout and the quads;
+// GXLabel_effects.cpp outline fonts, effects, the custom drawing and the
+// system-font mode.
 
 #include <memory>
 #include <string>
@@ -28,6 +30,7 @@
 #include "scene/GXNode.h"
 #include "scene/GXProtocols.h"
 #include "scene/GXSprite.h"
+#include "text/GXFontFreeType.h"
 
 namespace gx {
 
@@ -38,6 +41,30 @@ struct FontLetterDefinition;
 class TextureAtlas;
 
 enum class LabelEffect { NORMAL = 0, OUTLINE = 1, SHADOW = 2, GLOW = 3, ALL = 4 };
+
+// An outline font as labels ask for it: file, size in points, the glyphs the
+// atlas starts with, a distance field, and an outline size in pixels (an
+// outline turns the distance field off).
+struct _ttfConfig {
+    std::string fontFilePath;
+    float fontSize = 12.0f;
+    GlyphCollection glyphs = GlyphCollection::DYNAMIC;
+    const char* customGlyphs = nullptr;
+    bool distanceFieldEnabled = false;
+    int outlineSize = 0;
+
+    _ttfConfig(const std::string& filePath = "", float size = 12.0f, GlyphCollection glyphCollection = GlyphCollection::DYNAMIC,
+               const char* customGlyphCollection = nullptr, bool useDistanceField = false, int outline = 0)
+        : fontFilePath(filePath),
+          fontSize(size),
+          glyphs(glyphCollection),
+          customGlyphs(customGlyphCollection),
+          distanceFieldEnabled(useDistanceField),
+          outlineSize(outline)
+    {
+    }
+};
+using TTFConfig = _ttfConfig;
 
 // A letter handed out by Label::getLetter: a sprite whose quad lives in the
 // label's page atlas. It draws nothing itself; its transform and colour are
@@ -93,6 +120,29 @@ public:
                                    TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
 
+    // Null when the char map cannot be used.
+    static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                    int startCharMap);
+    static Label* createWithCharMap(const std::string& plistFile);
+
+    // An outline font; null when the file is missing or cannot be used.
+    static Label* createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
+                                const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
+                                TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
+    // The whole text as one texture from the platform's text renderer, in a
+    // family (fontconfig finds the nearest) or a font file.
+    static Label* createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                       const Size& dimensions = Size::ZERO,
+                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                       TextVAlignment vAlignment = TextVAlignment::TOP);
+    // An outline font when a file of that name exists, else the system font.
+    static Label* create(const std::string& text, const std::string& font, float fontSize,
+                         const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
+                         TextVAlignment vAlignment = TextVAlignment::TOP);
+
     explicit Label(TextHAlignment hAlignment = TextHAlignment::LEFT,
                    TextVAlignment vAlignment = TextVAlignment::TOP);
     ~Label() override;
@@ -101,6 +151,49 @@ public:
     // empty one (font, text, settings and children gone) and false returned.
     virtual bool setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset = Vec2::ZERO);
     const std::string& getBMFontFilePath() const { return _bmFontPath; }
+    // A char map (image and cell grid, texture and grid, or property list);
+    // on failure the label is reset as for a bitmap font.
+    virtual bool setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
+    virtual bool setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    virtual bool setCharMap(const std::string& plistFile);
+    // An outline font; on failure the label is reset as for a bitmap font.
+    virtual bool setTTFConfig(const TTFConfig& ttfConfig);
+    virtual const TTFConfig& getTTFConfig() const { return _fontConfig; }
+
+    // ---- system font: a change turns an atlas label into a system-font label
+    // at the next content update.
+    virtual void setSystemFontName(const std::string& systemFont);
+    virtual const std::string& getSystemFontName() const { return _systemFont; }
+    virtual void setSystemFontSize(float fontSize);
+    virtual float getSystemFontSize() const { return _systemFontSize; }
+    virtual void requestSystemFontRefresh() { _systemFontDirty = true; }
+    // Name, size, alignments, dimensions, colour and shadow of a definition;
+    // an atlas label stays an atlas label.
+    virtual void setFontDefinition(const FontDefinition& textDefinition);
+    FontDefinition _getFontDefinition() const;
+
+    // ---- effects
+    // The text colour of outline fonts and the system font; bitmap fonts and
+    // char maps take their colour from the node.
+    virtual void setTextColor(const Color4B& color);
+    const Color4B& getTextColor() const { return _textColor; }
+    // The same quads (or the system-font texture) drawn first, moved by the
+    // offset in the shadow's colour and opacity. The blur is not used.
+    virtual void enableShadow(const Color4B& shadowColor = Color4B::BLACK, const Size& offset = Size(2, -2),
+                              int blurRadius = 0);
+    // Outline fonts draw a ring of `outlineSize` pixels; other labels only
+    // record it.
+    virtual void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
+    // Outline fonts only (through a distance field).
+    virtual void enableGlow(const Color4B& glowColor);
+    virtual void disableEffect();
+    virtual void disableEffect(LabelEffect effect);
+    LabelEffect getLabelEffectType() const { return _currLabelEffect; }
+    bool isShadowEnabled() const { return _shadowEnabled; }
+    const Color4F& getEffectColor() const { return _effectColorF; }
+    // The system-font sprites (null for atlas labels).
+    Sprite* getTextSprite() const { return _textSprite; }
+    Sprite* getShadowSprite() const { return _shadowSprite; }
 
     // Text that is not valid UTF-8 is refused with a log line; the shown and
     // the reported text stay the previous one.
@@ -167,6 +260,8 @@ public:
     void updateDisplayedColor(const Color3B& parentColor) override;
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
+    void setGlobalZOrder(float globalZOrder) override;
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
     bool isOpacityModifyRGB() const override { return _isOpacityModifyRGB; }
 
     GX_DISALLOW_COPY_AND_ASSIGN(Label)
@@ -177,6 +272,17 @@ protected:
     virtual void alignText();
     virtual void updateShaderProgram();
     void reset();
+    // Stores a changed setting and raises the flag that it needs a new layout.
+    template <typename T>
+    static void changeSetting(T& setting, const T& value, bool& dirtyFlag)
+    {
+        if (setting != value) {
+            setting = value;
+            dirtyFlag = true;
+        }
+    }
+    // Installs an atlas of a char map (false and a reset for none).
+    bool useCharMapAtlas(FontAtlas* atlas);
 
     // ---- layout (GXLabel_layout.cpp)
     bool multilineTextWrapByWord();
@@ -196,6 +302,17 @@ protected:
     void createPageAtlases();
     void releasePageAtlases();
     void onPurge(EventCustom* event);
+    void drawSelf(bool visibleByCamera, Renderer* renderer, uint32_t flags);
+    void drawPages();
+    // The custom command's work: the shadow first, then the text.
+    void onDraw(const Mat4& transform, bool transformUpdated);
+    void onDrawShadow(GLProgram* glProgram);
+    void createSpriteForSystemFont(const FontDefinition& fontDef);
+    void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
+    void computeStringNumLines();
+    void releasePageAtlasesAndFont();
+    // The text and effect colour uniforms of the installed program.
+    void readUniformLocations();
     void onReset(EventCustom* event);
 
     LabelKind _currentLabelType = LabelKind::STRING_TEXTURE;
@@ -230,6 +347,26 @@ protected:
     float _tailoredBottomY = 0.0f;
 
     LabelEffect _currLabelEffect = LabelEffect::NORMAL;
+    TTFConfig _fontConfig;
+    float _outlineSize = 0.0f;
+    bool _systemFontDirty = false;
+    std::string _systemFont = "Helvetica";
+    float _systemFontSize = 12.0f;
+    Sprite* _textSprite = nullptr;    // held
+    Sprite* _shadowSprite = nullptr;  // held
+    Color4F _effectColorF = Color4F::BLACK;
+    Color4B _textColor = Color4B::WHITE;
+    Color4F _textColorF = Color4F::WHITE;
+    CustomCommand _customCommand;
+    Mat4 _shadowTransform;
+    int _uniformEffectColor = -1;  // uniform locations in the installed program
+    int _uniformTextColor = -1;
+    bool _shadowDirty = false;
+    bool _shadowEnabled = false;
+    Size _shadowOffset;
+    Color4F _shadowColor4F = Color4F::BLACK;
+    Color3B _shadowColor3B = Color3B::BLACK;
+    uint8_t _shadowOpacity = 255;
     bool _useDistanceField = false;
     bool _useA8Shader = false;
 

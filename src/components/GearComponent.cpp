@@ -1,6 +1,7 @@
 #include "components/GearComponent.h"
 
 #include <string>
+#include <vector>
 
 #include "Game.h"
 #include "Kit_numbers.h"
@@ -162,4 +163,35 @@ void GearComponent::load()
         counts[kEnding] = 0;
     }
     active = true;
+}
+
+float GearComponent::getPower() const
+{
+    if (!active) {
+        return 0.0f;
+    }
+    // The first held item of first..last (stepping by step); 0 for none.
+    const auto firstHeld = [this](ItemType first, ItemType last, int step) -> ItemType {
+        for (ItemType t = first; step > 0 ? t <= last : t >= last; t += step) {
+            if (count(t) > 0) {
+                return t;
+            }
+        }
+        return 0;
+    };
+    std::vector<ItemType> weighed = {9, 16, 37, 51, 50, 48, firstHeld(17, 21, 1), firstHeld(24, 28, 1),
+                                     firstHeld(32, 36, 1), firstHeld(42, 38, -1)};
+    weighed.insert(weighed.end(), weighed.begin(), weighed.end());
+    weighed.insert(weighed.end(), {48, 29, 30, 31});
+    for (ItemType t = 99; t <= 109; ++t) {
+        weighed.push_back(t);
+    }
+    for (ItemType t = 118; t <= 126; ++t) {
+        weighed.push_back(t);
+    }
+    int held = 0;
+    for (ItemType t : weighed) {
+        held += t != 0 && count(t) > 0 ? 1 : 0;
+    }
+    return clampf(static_cast<float>(held) / static_cast<float>(weighed.size()), 0.0f, 1.0f);
 }

@@ -28,6 +28,10 @@ public:
     // bomb, super-bomb and cactus limits, sacks the diamond limit, and a
     // flask is either empty or full. 0 when inactive.
     int getMax(ItemType type) const;
+    // How well equipped the holder is, 0..1: the share held of 44 weighted
+    // entries (the main tools and the best crafted ones twice, the chip
+    // three times, the blinks and the containers once). 0 when inactive.
+    float getPower() const;
     // Brings every count into its item's range; entries are never removed.
     void clamp();
 

@@ -6,71 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "Area.h"
+#include "AreaFixture.h"
 #include "AreaPatterns.h"
-#include "Blocks.h"
-#include "Kit_random.h"
 #include "Maze.h"
-#include "ValTree.h"
-#include "World.h"
-#include "World_local.h"
 
 namespace {
 
 using worldstate::world;
 
-constexpr int kW = 21;
-constexpr int kH = 20;
-
-struct AreaSpec {
-    V3i pos;
-    uint64_t flags = 0;
-    StyleType style = kStyleLight1;
-    PatternType pattern = 0;
-    int wallThickness = 1;
-    char styleChar = '1';
-    std::vector<ItemType> items = {};
-    V3i exitDest = V3i::INVALID;
-};
-
-class AreaTerrain : public ::testing::Test {
+class AreaTerrain : public AreaFixture {
 protected:
-    void SetUp() override
-    {
-        World::clearWorld();
-        seedDrands(11);
-    }
-    void TearDown() override { World::clearWorld(); }
-
-    // Definitions outlive the areas that point at them.
-    static const ValTree& definition(const std::vector<std::pair<std::string, std::string>>& attributes)
-    {
-        static std::vector<std::unique_ptr<ValTree>> kept;
-        kept.push_back(std::make_unique<ValTree>());
-        for (const auto& a : attributes) {
-            kept.back()->addChild("attributes." + a.first, a.second);
-        }
-        return *kept.back();
-    }
-
-    static Area& addArea(const AreaSpec& s, const ValTree& def = ValTree::null())
-    {
-        Area& area = world.areas.emplace(s.pos.hash(), Area(def)).first;
-        area.setup(kW, kH, s.wallThickness, s.styleChar, s.style, s.pattern, s.items, s.pos, s.exitDest, s.flags,
-                   1.0f, 1.0f);
-        return area;
-    }
-
-    // Byte 1..3 of the tile's cell: rand1..rand3.
-    static void setRand(const V3i& area, int x, int y, int byte, int value)
-    {
-        Blocks::Cell& cell = Blocks::raw(area, x, y);
-        cell &= ~(Blocks::Cell(0xFF) << (8 * byte));
-        cell |= Blocks::Cell(value) << (8 * byte);
-    }
-
-    static void fill(const Area& area, TileType t) { Blocks::rect(area.pos, 0, kW - 1, 0, kH - 1, t); }
-
     // The middle area of a 3 x 2 overworld whose quadrants take lake, sea,
     // river and plain styles in turn by seed, generated with its water.
     static Area& watery(unsigned seed)
@@ -90,19 +35,6 @@ protected:
         area.addRiver();
         area.addLake();
         return area;
-    }
-
-    static std::set<std::pair<int, int>> tilesOf(const Area& area, TileType t)
-    {
-        std::set<std::pair<int, int>> out;
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                if (Blocks::get(area.pos, x, y) == t) {
-                    out.emplace(x, y);
-                }
-            }
-        }
-        return out;
     }
 };
 

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Area.h"
+#include "Blocks.h"
 #include "Entity.h"
 #include "GameFixture.h"
 #include "GameScene.h"
+#include "World.h"
+#include "World_local.h"
 #include "components/GearComponent.h"
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"
@@ -105,6 +109,54 @@ TEST_F(GameSaveGame, TheWholeRoadOfASaveSurvivesARestart)
     }
     GameScene::setMapPositions({});
     StorySystem::clear();
+}
+
+TEST_F(GameSaveGame, TheWorldsProgressIsSavedAndPutBackOnTheRebuiltWorld)
+{
+    World::clearWorld();
+    Blocks::alloc(0, 4, 4, 21, 20);
+    auto addArea = [](const V3i& pos, uint64_t flags) -> Area& {
+        Area& area = worldstate::world.areas.emplace(pos.hash(), Area()).first;
+        area.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, flags, 1.0f, 1.0f);
+        return area;
+    };
+    Area& a = addArea(V3i(1, 1, 0), 0);
+    Area& b = addArea(V3i(2, 1, 0), kFlagRefill);
+    a.doors.emplace_back(0, kDoorLocked, a.pos, b.pos);
+    b.doors.emplace_back(0, kDoorLocked, b.pos, a.pos);
+    Blocks::set(a.pos, 2, 10, kTileFirePillar);
+    a.setExitDest(V3i(0, 0, 3));
+
+    a.setDoorType(kCompassE, kDoorUnlocked);
+    World::setBossStatus(BossStatus::defeated, 3);
+    GameScene::setMapPositions({V3i(0, 0, 3)});
+    Game::saveGame(V3i(2, 1, 0), 12);
+    EXPECT_EQ(Game::getSaveGameKeyVal("bosses"), "0,0,0,1,0,0,0,0,0,0,0");
+
+    // The world is built again from its seed: nothing opened, no boss fell.
+    a.getDoor(kCompassE).type = kDoorLocked;
+    b.getDoor(kCompassW).type = kDoorLocked;
+    World::setBosses("0");
+    GameScene::setMapPositions({});
+    restart();
+    World::getPos() = V3i::ZERO;
+    Game::loadPos();
+    EXPECT_EQ(World::getPos(), V3i(2, 1, 0)) << "a refill keeps the saved position";
+    EXPECT_NE(b.flags & kFlagCrow, 0u);
+    Game::loadGame();
+    EXPECT_EQ(World::getBossStatus(3), BossStatus::defeated);
+    EXPECT_EQ(a.getDoor(kCompassE).type, kDoorUnlocked);
+    EXPECT_EQ(b.getDoor(kCompassW).type, kDoorUnlocked);
+    EXPECT_EQ(Blocks::getData(a.pos, 2, 10), 1u) << "the gate behind the visited exit is open again";
+
+    // Anywhere else the level's start stands in.
+    Game::setSaveGameStartPos(V3i(1, 1, 0));
+    worldstate::world.mazes[0].setup(4, 4, 3, 2);
+    addArea(V3i(3, 2, 0), 0);
+    Game::loadPos();
+    EXPECT_EQ(World::getPos(), V3i(3, 2, 0));
+    GameScene::setMapPositions({});
+    World::clearWorld();
 }
 
 TEST(MusicPositions, TextsPairPathsWithSeconds)

@@ -678,9 +678,9 @@ struct Pinned {
 // Re-pinned whenever the world a seed yields changes on purpose; a mismatch
 // prints the new value.
 const Pinned kPinned[] = {
-    {"ABCDEF", 0x7c3c76abbc6b9419ull},
-    {"QWERTY", 0x0d87822e6c98bf14ull},
-    {"HALVAR", 0x9a05ae041cfa8e5bull},
+    {"ABCDEF", 0xad459a3c704f161dull},
+    {"QWERTY", 0x10e552359605ec4bull},
+    {"HALVAR", 0x92b1502171a3e9abull},
 };
 
 }  // namespace

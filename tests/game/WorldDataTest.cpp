@@ -14,6 +14,8 @@
 #include "World.h"
 #include "World_local.h"
 #include "platform/GXFileUtils.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -392,12 +394,26 @@ TEST(WorldData, MissingFilesLeaveEverythingBlank)
 
 // Frames "Leaf00.png".."Leaf02.png" and "Stone0.png".."Stone3.png" (whose
 // "*" form is "Stone#.png").
-bool testFrames(const std::string& name)
-{
-    static const std::set<std::string> frames = {"Leaf00.png", "Leaf01.png", "Leaf02.png", "Stone0.png",
-                                                 "Stone1.png", "Stone2.png", "Stone3.png"};
-    return frames.count(name) != 0;
-}
+// Frames in the engine's frame cache for the length of a test.
+class CachedFrames {
+public:
+    explicit CachedFrames(std::vector<std::string> names) : _names(std::move(names))
+    {
+        for (const std::string& name : _names) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::create("frames.png", gx::Rect(0, 0, 1, 1)), name);
+        }
+    }
+    ~CachedFrames()
+    {
+        for (const std::string& name : _names) {
+            gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
+        }
+    }
+
+private:
+    std::vector<std::string> _names;
+};
 
 struct FormatCase {
     const char* name;
@@ -410,7 +426,8 @@ TEST(WorldData, SpriteNamesTakeTheStyleLetterAVariantAndAFrame)
 {
     OwnWorldFiles files(kStyles);
     World::getStyleKey(5) = "tall";
-    Kit::setSpriteframeLookup(&testFrames);
+    CachedFrames frames({"Leaf00.png", "Leaf01.png", "Leaf02.png", "Stone0.png", "Stone1.png", "Stone2.png",
+                         "Stone3.png"});
     const std::vector<FormatCase> cases = {
         {"style letter", "Wall@.png", 5, 0, 0, "Wallq.png"},
         {"no marks", "Wall.png", 5, 3, 7, "Wall.png"},
@@ -429,7 +446,6 @@ TEST(WorldData, SpriteNamesTakeTheStyleLetterAVariantAndAFrame)
     std::string single = "Leaf#.png";
     World::formatFrame(single, 7);
     EXPECT_EQ(single, "Leaf01.png");
-    Kit::setSpriteframeLookup(nullptr);
 }
 
 }  // namespace

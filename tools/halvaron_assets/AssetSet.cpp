@@ -1,5 +1,6 @@
 #include "halvaron_assets/AssetSet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,13 +82,10 @@ bool writeIfChanged(const std::string& path, const std::string& bytes, std::stri
     return true;
 }
 
-bool AssetSet::addFolder(const std::string& folder)
+bool listSourceFiles(const std::string& folder, std::vector<std::string>& files, std::string& error)
 {
+    files.clear();
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        _error = folder + ": not a folder";
-        return false;
-    }
     fs::recursive_directory_iterator it(folder, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -97,21 +95,39 @@ bool AssetSet::addFolder(const std::string& folder)
             }
             continue;
         }
-        if (!it->is_regular_file(ec)) {
-            continue;
-        }
-        std::string bytes;
-        if (!readWhole(it->path().string(), bytes)) {
-            _error = it->path().string() + ": cannot read";
-            return false;
-        }
-        if (!add(name, std::move(bytes), it->path().string())) {
-            return false;
+        if (it->is_regular_file(ec)) {
+            files.push_back(fs::relative(it->path(), folder, ec).string());
         }
     }
     if (ec) {
-        _error = folder + ": " + ec.message();
+        error = folder + ": " + ec.message();
         return false;
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
+bool AssetSet::addFolder(const std::string& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        _error = folder + ": not a folder";
+        return false;
+    }
+    std::vector<std::string> files;
+    if (!listSourceFiles(folder, files, _error)) {
+        return false;
+    }
+    for (const std::string& file : files) {
+        const fs::path path = fs::path(folder) / file;
+        std::string bytes;
+        if (!readWhole(path.string(), bytes)) {
+            _error = path.string() + ": cannot read";
+            return false;
+        }
+        if (!add(path.filename().string(), std::move(bytes), path.string())) {
+            return false;
+        }
     }
     return true;
 }

@@ -58,5 +58,8 @@ private:
 // temporary file and a rename, so a reader never sees half a file).
 [[nodiscard]] bool writeIfChanged(const std::string& path, const std::string& bytes, std::string& error);
 bool readWhole(const std::string& path, std::string& bytes);
+// The files below folder (paths relative to it, in byte order), leaving out
+// hidden files and folders (".name") and editor backups ("name~").
+[[nodiscard]] bool listSourceFiles(const std::string& folder, std::vector<std::string>& files, std::string& error);
 
 }  // namespace assets

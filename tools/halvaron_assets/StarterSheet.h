@@ -1,6 +1,6 @@
 #pragma once
-// The one sprite sheet the game needs from its first screen on, made here
-// until the sheet packer builds the sheets from their sources: "Hud", with
+// The one sprite sheet the game needs from its first screen on, for an
+// archive built without the packed sheets (a source tree of data alone): "Hud", with
 // the frames "Pixel.png", the white pixel that stands in for every frame the
 // game does not know (and that the interface scales and tints), and
 // "Empty.png", a transparent pixel for entities that show nothing.

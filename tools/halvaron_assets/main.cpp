@@ -7,6 +7,7 @@
 
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/ChecksumList.h"
+#include "halvaron_assets/SheetBuilder.h"
 
 namespace {
 
@@ -16,7 +17,11 @@ const char* const kUsage =
     "         OUTPUT/Assets/) from the files in the SOURCE folders\n"
     "       halvaron_assets checksum-list ARCHIVE OUTPUT\n"
     "         writes the start-up checksum's file list and expected value for\n"
-    "         ARCHIVE as the C++ source OUTPUT\n";
+    "         ARCHIVE as the C++ source OUTPUT\n"
+    "       halvaron_assets sheets [--icon ICON] ART OUTPUT\n"
+    "         renders the art sources in ART and packs them into the game's\n"
+    "         sprite sheets (NAME.png and NAME.plist) in OUTPUT; with --icon,\n"
+    "         writes the program's icon as ICON\n";
 
 int fail(const std::string& message)
 {
@@ -73,6 +78,32 @@ int checksumList(const std::vector<std::string>& args)
     return 0;
 }
 
+int sheets(const std::vector<std::string>& args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool icon = !args.empty() && args[0] == "--icon";
+    const size_t at = icon ? 2 : 0;
+    if (args.size() != at + 2) {
+        return usage();
+    }
+    std::vector<assets::SheetReport> reports;
+    std::string error;
+    if (!assets::buildSheets(args[at], args[at + 1], icon ? args[1] : std::string(), reports, error)) {
+        return fail(error);
+    }
+    size_t frames = 0, rebuilt = 0;
+    for (const assets::SheetReport& sheet : reports) {
+        std::printf("  %-18s 1 page %4d x %-4d %5zu frame%s  fill %5.1f%%%s%s\n", sheet.name.c_str(), sheet.width,
+                    sheet.height, sheet.frames, sheet.frames == 1 ? " " : "s", sheet.fill * 100.0,
+                    sheet.placeholder ? "  placeholder" : "", sheet.rebuilt ? "  rebuilt" : "");
+        frames += sheet.frames;
+        rebuilt += sheet.rebuilt ? 1 : 0;
+    }
+    std::printf("%s: %zu sheets, %zu frames, %zu rebuilt (%lld ms)\n", args[at + 1].c_str(), reports.size(), frames,
+                rebuilt, millisecondsSince(start));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +118,9 @@ int main(int argc, char** argv)
     }
     if (command == "checksum-list") {
         return checksumList(args);
+    }
+    if (command == "sheets") {
+        return sheets(args);
     }
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);

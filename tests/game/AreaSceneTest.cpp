@@ -1,0 +1,201 @@
+// Area operations bound to the running scene: searches limited by the
+// clock's steps and calls queued for later steps, under a real director
+// stepped by hand.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Area.h"
+#include "Blocks.h"
+#include "Entity.h"
+#include "GameScene.h"
+#include "Kit_display.h"
+#include "Tick.h"
+#include "World.h"
+#include "World_local.h"
+#include "components/NameComponent.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
+#include "support/DirectorFixture.h"
+#include "support/TestGLView.h"
+
+namespace {
+
+using testsupport::TestGLView;
+
+double fakeNow = 0.5;
+double fakeClock()
+{
+    return fakeNow;
+}
+
+bool fakeDirectorClock(struct timeval* now)
+{
+    now->tv_sec = static_cast<time_t>(fakeNow);
+    now->tv_usec = static_cast<suseconds_t>((fakeNow - static_cast<double>(now->tv_sec)) * 1e6);
+    return true;
+}
+
+class AreaScene : public testsupport::DirectorFixture {
+protected:
+    void SetUp() override
+    {
+        fakeNow = 0.5;
+        Kit::setTimeSource(&fakeClock);
+        gx::Director::setClock(&fakeDirectorClock);
+        Tick::clearFuncs();
+        Entity::dealloc();
+        World::clearWorld();
+        _savedBlock = Area::blockSize;
+        Area::blockSize = V3f(16, 16, 16);
+        Blocks::blockSizeX = Blocks::blockSizeY = Blocks::blockSizeZ = 16;
+        Blocks::alloc(2, 1, 1, 21, 20);
+        _area = &worldstate::world.areas.emplace(V3i(0, 0, 2).hash(), Area()).first;
+        _area->setup(21, 20, 1, '0', 0, 0, {}, V3i(0, 0, 2), V3i::INVALID, 0, 1.0f, 1.0f);
+        worldstate::world.pos = V3i(0, 0, 2);
+        Area::resetPathfindTimer();
+
+        _view = TestGLView::create(-1);
+        _view->retain();
+        gx::Director::getInstance()->setOpenGLView(_view);
+        gx::Scene* scene = gx::Scene::create();
+        Tick::scheduleUpdate(scene);
+        gx::Director::getInstance()->runWithScene(scene);
+        gx::Director::getInstance()->mainLoop();
+        gx::Director::getInstance()->mainLoop();
+        step(3);  // past tick 0, which would let every search run
+    }
+
+    void TearDown() override
+    {
+        testsupport::DirectorFixture::TearDown();
+        _view->release();
+        Kit::setTimeSource(nullptr);
+        gx::Director::setClock(nullptr);
+        Tick::clearFuncs();
+        Area::resetPathfindTimer();
+        Area::blockSize = _savedBlock;
+        Blocks::blockSizeX = _savedBlock.x;
+        Blocks::blockSizeY = _savedBlock.y;
+        Blocks::blockSizeZ = _savedBlock.z;
+        Entity::dealloc();
+        World::clearWorld();
+    }
+
+    // n frames of exactly one step each.
+    void step(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            fakeNow += Tick::kStep;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+
+    static V3f tile(int x, int y)
+    {
+        const gx::Vec2 p = Area::getTilePos(x, y);
+        return V3f(p.x, p.y, 0);
+    }
+
+    Area* _area = nullptr;
+    TestGLView* _view = nullptr;
+    V3f _savedBlock;
+};
+
+TEST_F(AreaScene, OneSearchRunsInAnySixSteps)
+{
+    CellList path;
+    const int before = Tick::getTick();
+    _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
+    ASSERT_EQ(path.size(), 5u);
+    EXPECT_EQ(path.front(), Cell(1, 1));
+    EXPECT_EQ(path.back(), Cell(5, 1));
+    _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
+    EXPECT_TRUE(path.empty()) << "the same step";
+    step(5);
+    ASSERT_EQ(Tick::getTick() - before, 5);
+    _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
+    EXPECT_TRUE(path.empty()) << "five steps later";
+    step(1);
+    _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
+    EXPECT_EQ(path.size(), 5u) << "six steps after the last search";
+    Area::resetPathfindTimer();
+    _area->pathfind(System::Ent::ZERO(), tile(2, 2), tile(2, 2), path);
+    EXPECT_TRUE(path.empty()) << "one cell is no path";
+}
+
+TEST_F(AreaScene, PathsStartOnOpenTilesAndStopAfter48Cells)
+{
+    // A winding corridor through rock, 65 cells from end to end.
+    const V3i& p = _area->pos;
+    Blocks::rect(p, 0, 20, 0, 19, kTileRock);
+    Blocks::rect(p, 0, 20, 0, 0, kTileEmpty);
+    Blocks::rect(p, 20, 20, 0, 2, kTileEmpty);
+    Blocks::rect(p, 0, 20, 2, 2, kTileEmpty);
+    Blocks::rect(p, 0, 0, 2, 4, kTileEmpty);
+    Blocks::rect(p, 0, 20, 4, 4, kTileEmpty);
+    CellList path;
+    _area->pathfind(System::Ent::ZERO(), tile(0, 0), tile(20, 4), path);
+    ASSERT_EQ(path.size(), 48u);
+    EXPECT_EQ(path.front(), Cell(0, 0));
+    EXPECT_EQ(path[21], Cell(20, 1)) << "along the corridor";
+
+    // A start on rock moves to the nearest open tile, the first in row
+    // order on a tie.
+    Area::resetPathfindTimer();
+    _area->pathfind(System::Ent::ZERO(), tile(10, 1), tile(14, 0), path);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), Cell(10, 0));
+    int x = 10;
+    int y = 3;
+    _area->findPathfindStart(x, y);
+    EXPECT_EQ(Cell(x, y), Cell(10, 2));
+}
+
+TEST_F(AreaScene, QueuedDeletionsLeaveAnEntityThatTookTheIdAlone)
+{
+    Entity::alloc();
+    // Deleted before the next step, but the id is freed and taken first.
+    const uint32_t first = Entity::create();
+    _area->entities = {first};
+    ASSERT_TRUE(_area->deleteEntity(first));
+    Entity::destroyNow(first);
+    const uint32_t taker = Entity::create();
+    ASSERT_EQ(taker, first) << "ids are reused at once";
+    step(2);
+    EXPECT_TRUE(Entity::exists(taker));
+
+    // A delayed deletion of an owned entity whose id is then taken.
+    _area->entities = {taker};
+    _area->deleteEntity(taker, 0.1f);
+    Entity::destroyNow(taker);
+    const uint32_t second = Entity::create();
+    ASSERT_EQ(second, taker);
+    step(12);
+    EXPECT_TRUE(Entity::exists(second));
+    EXPECT_EQ(_area->entities, std::vector<unsigned>{second}) << "still owned";
+
+    // The same entity goes when its delay runs out.
+    _area->deleteEntity(second, 0.1f);
+    step(5);
+    EXPECT_TRUE(Entity::exists(second)) << "not yet";
+    step(4);
+    EXPECT_FALSE(Entity::exists(second));
+    EXPECT_TRUE(_area->entities.empty());
+}
+
+TEST_F(AreaScene, ADelayedDeletionDiesWithItsScene)
+{
+    Entity::alloc();
+    const uint32_t eid = Entity::create();
+    _area->entities = {eid};
+    _area->createdTick = 40;
+    _area->deleteEntity(eid, 0.1f);
+    // Left and entered again: a new scene.
+    _area->createdTick = 41;
+    step(12);
+    EXPECT_TRUE(Entity::exists(eid));
+    EXPECT_EQ(_area->entities, std::vector<unsigned>{eid});
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The game's shading programs on Mesa: every program built into the engine's
+// program cache under its short name, the vertex-only programs drawing with
+// the default fragment stage, and the final pass drawn and read back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <vector>
+
+#include "GLStateFixture.h"
+#include "Game.h"
+#include "Kit_nodes.h"
+#include "PixelWindow.h"
+#include "Sprites.h"
+#include "renderer/GXGLProgramCache.h"
+#include "renderer/GXGLProgramState.h"
+#include "renderer/GXTexture2D.h"
+
+namespace {
+
+const char* const kLaunchPrograms[] = {"Blend",     "BlendDark",   "Blur",  "BlurOff", "BlurWater",
+                                       "Combine",   "Psychedelic", "CubeWaves", "Flash", "Freeze",
+                                       "Shield",    "Past"};
+
+class GameShadersTest : public gltest::GLStateFixture {
+protected:
+    // A 64 x 64 sprite covering the window, of one grey level, opaque.
+    Sprite* greySprite(unsigned char level)
+    {
+        const std::vector<unsigned char> bytes(8 * 8 * 4, level);
+        std::vector<unsigned char> opaque = bytes;
+        for (size_t i = 3; i < opaque.size(); i += 4) {
+            opaque[i] = 255;
+        }
+        auto* texture = new gx::Texture2D();
+        texture->autorelease();
+        EXPECT_TRUE(texture->initWithData(opaque.data(), static_cast<ssize_t>(opaque.size()),
+                                          gx::Texture2D::PixelFormat::RGBA8888, 8, 8, gx::Size(8, 8)));
+        auto* sprite = new Sprite();
+        sprite->autorelease();
+        EXPECT_TRUE(sprite->initWithTexture(texture));
+        sprite->setAnchorPoint(gx::Vec2::ZERO);
+        sprite->setScale(8);
+        return sprite;
+    }
+};
+
+TEST_F(GameShadersTest, EveryProgramBuildsUnderItsShortName)
+{
+    EXPECT_EQ(Game::cacheShaders(false), 14);
+    gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
+    for (const char* name : kLaunchPrograms) {
+        EXPECT_NE(cache->getGLProgram(name), nullptr) << name;
+    }
+    EXPECT_NE(cache->getGLProgram("Reflection"), nullptr);
+    EXPECT_NE(cache->getGLProgram("ReflectionNoRipple"), nullptr);
+    // The two variants nothing draws with build as well.
+    EXPECT_TRUE(Game::cacheShader("BlendFast", "BlendFast"));
+    EXPECT_TRUE(Game::cacheShader("", "BlendMask0"));
+    EXPECT_FALSE(logged("failed")) << "no stage failed to compile or link";
+
+    forgetLines();
+    EXPECT_FALSE(Game::cacheShader("", "Missing"));
+    EXPECT_EQ(cache->getGLProgram("Missing"), nullptr);
+    forgetLines();
+}
+
+TEST_F(GameShadersTest, WithoutReflectionsTheirProgramsAreNotBuilt)
+{
+    EXPECT_EQ(Game::cacheShaders(true), 12);
+    gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
+    EXPECT_EQ(cache->getGLProgram("Reflection"), nullptr);
+    EXPECT_EQ(cache->getGLProgram("ReflectionNoRipple"), nullptr);
+    for (const char* name : kLaunchPrograms) {
+        EXPECT_NE(cache->getGLProgram(name), nullptr) << name;
+    }
+}
+
+TEST_F(GameShadersTest, FlashAndFreezeTintTheVertexColourAndKeepTheDefaultFragmentStage)
+{
+    ASSERT_EQ(Game::cacheShaders(true), 12);
+    struct Case {
+        const char* program;
+        int r, g, b;
+    };
+    // Vertex colour 32 of 255, times 4, times the program's tint; the default
+    // fragment stage multiplies by the white texture.
+    const Case cases[] = {{"Flash", 128, 126, 121}, {"Freeze", 85, 121, 128}};
+    for (const Case& c : cases) {
+        Sprite* sprite = greySprite(255);
+        sprite->setColor(gx::Color3B(32, 32, 32));
+        sprite->setShader(c.program);
+        ASSERT_EQ(sprite->getShader(), c.program);
+        gltest::drawInWindow(sprite);
+        const gltest::Pixel pixel = gltest::pixelAt(32, 32);
+        EXPECT_NEAR(pixel[0], c.r, 3) << c.program;
+        EXPECT_NEAR(pixel[1], c.g, 3) << c.program;
+        EXPECT_NEAR(pixel[2], c.b, 3) << c.program;
+    }
+}
+
+TEST_F(GameShadersTest, CombineBloomsInsideTheFocusBlursOutsideAndAppliesTheLevels)
+{
+    ASSERT_EQ(Game::cacheShaders(true), 12);
+    gx::GLProgramState* state = Kit::getShader("Combine");
+    ASSERT_NE(state, nullptr);
+    state->setUniformVec2("pixel", gx::Vec2(1.0f / 8, 1.0f / 8));
+    state->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
+
+    // A dark grey: no bloom anywhere; the levels 0 .. 0.5 double it.
+    state->setUniformVec2("finalLevels", gx::Vec2(0.0f, 0.5f));
+    Sprite* dark = greySprite(64);
+    dark->setShader("Combine");
+    gltest::drawInWindow(dark);
+    EXPECT_NEAR(gltest::pixelAt(32, 32)[0], 128, 3) << "centre";
+    EXPECT_NEAR(gltest::pixelAt(1, 1)[0], 128, 3) << "corner";
+
+    // A bright grey: the bright neighbours add up in the focus circle, the
+    // corner (outside it) only mixes towards equal neighbours.
+    state->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+    Sprite* bright = greySprite(220);
+    bright->setShader("Combine");
+    gltest::drawInWindow(bright);
+    EXPECT_EQ(gltest::pixelAt(32, 32)[0], 255) << "bloom";
+    EXPECT_NEAR(gltest::pixelAt(1, 1)[0], 220, 3) << "blur of equal neighbours";
+    EXPECT_NEAR(gltest::pixelAt(32, 32)[3], 255, 1);
+}
+
+}  // namespace
