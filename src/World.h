@@ -16,7 +16,9 @@
 // style lookups), World_rules.cpp (area rules and foe kinds),
 // World_progress.cpp (boss states, opened doors, the map share, item pools
 // and locations, restoring tiles), World_navigation.cpp (start positions
-// and guidance). World_local.h holds
+// and guidance), World_create.cpp (the creation driver and the dungeon
+// table), World_createMaze.cpp (maze levels), World_createDungeon.cpp
+// (dungeon-shaped levels), World_foes.cpp (foe placement). World_local.h holds
 // the objects those files share.
 //
 // Main thread only.
@@ -220,6 +222,13 @@ public:
     static double getUptime();
     static PerlinNoise& getTerrain();
     static void setMazeGenCallback(const std::function<void(int, int, int)>& callback);
+
+    // ---- creation (World_create.cpp) ----------------------------------------------------
+    // Builds the whole world from the seed (an empty text takes the saved
+    // one): up to 255 salted attempts, one when the debug setting "seed" is
+    // set. Answers the creation time (Kit::time) of the world built, or 0
+    // when every attempt failed; the last reason is then in getError.
+    static double createWorld(const std::string& seed);
 
     // ---- the seed (World_seed.cpp) ------------------------------------------------------
     // The number of the current seed text: 279061952 plus, for each of its

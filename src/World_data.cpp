@@ -63,7 +63,12 @@ void WorldInfo::parse()
     worldData.parseData(readDataFile("World.txt", false));
     entityData.clear();
     entityData.parseData(readDataFile("Entities.txt", false));
+    allDungeonStyles.clear();  // split keeps the old list for an empty text
     split(worldData.query("attributes.dungeonStyles").getStr(), ',', allDungeonStyles, true);
+    if (allDungeonStyles.empty()) {
+        // Every world creation attempt will fail with this reason too.
+        Kit::log("World: World.txt lists no dungeon styles (attributes.dungeonStyles)");
+    }
 
     // The foe rules survive world clears: read once, tried again while
     // nothing was read.
