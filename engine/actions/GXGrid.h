@@ -90,6 +90,14 @@ public:
     // with 16-bit indices.
     virtual bool calculateVertexPoints() { return true; }
 
+    // The arrays as drawn. Grid3D: 3 floats per vertex, 2 per texture
+    // coordinate, 6 indices per cell (cells row by row along x). TiledGrid3D:
+    // 12 floats per tile, 8 texture coordinates, 6 indices.
+    const std::vector<float>& getVertices() const { return _vertices; }
+    const std::vector<float>& getOriginalVertices() const { return _originalVertices; }
+    const std::vector<float>& getTexCoordinates() const { return _texCoordinates; }
+    const std::vector<uint16_t>& getIndices() const { return _indices; }
+
     GX_DISALLOW_COPY_AND_ASSIGN(GridBase)
 
 protected:
@@ -110,6 +118,10 @@ protected:
     GLProgram* _shaderProgram = nullptr;
     Director::Projection _directorProjection = Director::Projection::DEFAULT;
     Rect _gridRect;
+    std::vector<float> _texCoordinates;
+    std::vector<float> _vertices;
+    std::vector<float> _originalVertices;
+    std::vector<uint16_t> _indices;
 };
 
 class Grid3D : public GridBase {
@@ -123,24 +135,12 @@ public:
     Vec3 getOriginalVertex(const Vec2& pos) const;
     void setVertex(const Vec2& pos, const Vec3& vertex);
 
-    // The arrays as drawn: 3 floats per vertex, 2 per texture coordinate, 6
-    // indices per cell (cells row by row along x).
-    const std::vector<float>& getVertices() const { return _vertices; }
-    const std::vector<float>& getOriginalVertices() const { return _originalVertices; }
-    const std::vector<float>& getTexCoordinates() const { return _texCoordinates; }
-    const std::vector<uint16_t>& getIndices() const { return _indices; }
-
     void blit() override;
     void reuse() override;
     bool calculateVertexPoints() override;
 
 protected:
     Grid3D() = default;
-
-    std::vector<float> _texCoordinates;
-    std::vector<float> _vertices;
-    std::vector<float> _originalVertices;
-    std::vector<uint16_t> _indices;
 };
 
 class TiledGrid3D : public GridBase {
@@ -154,23 +154,12 @@ public:
     Quad3 getOriginalTile(const Vec2& pos) const;
     void setTile(const Vec2& pos, const Quad3& coords);
 
-    // 12 floats per tile, 8 texture coordinates, 6 indices.
-    const std::vector<float>& getVertices() const { return _vertices; }
-    const std::vector<float>& getOriginalVertices() const { return _originalVertices; }
-    const std::vector<float>& getTexCoordinates() const { return _texCoordinates; }
-    const std::vector<uint16_t>& getIndices() const { return _indices; }
-
     void blit() override;
     void reuse() override;
     bool calculateVertexPoints() override;
 
 protected:
     TiledGrid3D() = default;
-
-    std::vector<float> _texCoordinates;
-    std::vector<float> _vertices;
-    std::vector<float> _originalVertices;
-    std::vector<uint16_t> _indices;
 };
 
 }  // namespace gx
