@@ -51,8 +51,12 @@ enum : PatternType {
     kPatternStairs = 12,
     kPatternStairs2 = 13,
     kPatternTunnel = 14,
+    kPatternItem = 15,
     kPatternDungeonGate = 16,
     kPatternLore = 17,
+    kPatternChest1 = 18,
+    kPatternChest2 = 19,
+    kPatternChest3 = 20,
     kPatternTeaseS = 21,  // teaseW, teaseN, teaseE follow in Dir order
     kPatternTeaseW = 22,
     kPatternTeaseN = 23,
@@ -87,7 +91,21 @@ enum : PatternType {
     kPatternEntrance5 = 90,
     kPatternEntrance9 = 94,
     kPatternEntranceA = 95,
+    kPatternPuzzleOneDot = 96,
+    kPatternPuzzleTwoDots = 97,
+    kPatternPuzzleFourDots = 98,
+    kPatternPuzzleDiamond = 99,
     kPatternPuzzleBridge = 100,
+    kPatternPuzzleOneWay = 101,
+    kPatternPuzzlePushGate = 102,
+    kPatternPuzzleFireGate = 103,
+    kPatternPuzzleShield1 = 104,
+    kPatternPuzzleShield2 = 105,
+    kPatternPuzzleShield3 = 106,
+    kPatternPuzzleToggle = 107,
+    kPatternPuzzleToggleWay = 108,
+    kPatternPuzzleReward = 109,
+    kPatternPuzzleSpirit1 = 110,
     kPatternSword = 111,
     kPatternHome = 112,
     kPatternGate = 113,
@@ -128,6 +146,10 @@ void drawRoomLayout(Area& area);         // connector .. tunnel (AreaPatterns_ro
 void drawDecorationLayout(Area& area);   // dots .. statues, secret01..08 (AreaPatterns_overworld.cpp)
 void drawEntranceLayout(Area& area);     // entrance01 .. entranceU3b (AreaPatterns_entrances.cpp)
 void drawArrivalLayout(Area& area);      // entrance1 .. entranceA, sword (AreaPatterns_halls.cpp)
+// Item, gate and chest rooms (AreaPatterns_items.cpp).
+void drawItemRoomLayout(Area& area);
+// The fifteen puzzle rooms puzzleOneDot .. puzzleSpirit1 (AreaPatterns_puzzles.cpp).
+void drawPuzzleLayout(Area& area);
 // The hand-made layouts of kPatternFuncs (AreaPatterns_named.cpp); false
 // when the pattern has none.
 bool drawNamedLayout(Area& area);
@@ -165,6 +187,19 @@ enum : uint32_t {
 // Places the loop "<prefix>Ambience<suffix>.wav" at the area's centre; the
 // suffix is the level's drum note, after a "0" on the overworld.
 void addAmbience(Area& area, const std::string& prefix);
+
+// The empty tiles of one quarter around c (Quadrant; any other value takes
+// every tile) that lie off the exit paths and off the path from an exit to c
+// become inside, edge or outside by their rounded distance to c against r.
+void fillQuadrantRing(const Area& area, Quadrant q, const V3i& c, int r, TileType inside, TileType edge,
+                      TileType outside);
+// The four quarters in order, each with its own outside tile: above when
+// rand1 of tile (0, quarter + 1) is above the threshold, else atOrBelow.
+void fillRingsByByte(const Area& area, const V3i& c, int r, TileType inside, TileType edge, int threshold,
+                     TileType above, TileType atOrBelow);
+// Tile (x, y) lies within w of the centre column towards a north or south
+// door, or of the centre row towards an east or west door.
+bool isInDoorLane(const Area& area, int x, int y, int w);
 
 // The area type is a parameter so that this header needs no Area.h.
 template <class AreaT, class Visit>

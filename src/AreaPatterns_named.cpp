@@ -860,6 +860,28 @@ const std::map<PatternType, PatternFunc>& patternFuncs()
         {kPatternRockface4, rockface},
         {kPatternZeroShip1, zeroShip1},
         {kPatternZeroShip2, zeroShip2},
+        // Item, gate and chest rooms.
+        {kPatternItem, drawItemRoomLayout},
+        {kPatternDungeonGate, drawItemRoomLayout},
+        {kPatternChest1, drawItemRoomLayout},
+        {kPatternChest2, drawItemRoomLayout},
+        {kPatternChest3, drawItemRoomLayout},
+        // Puzzle rooms.
+        {kPatternPuzzleOneDot, drawPuzzleLayout},
+        {kPatternPuzzleTwoDots, drawPuzzleLayout},
+        {kPatternPuzzleFourDots, drawPuzzleLayout},
+        {kPatternPuzzleDiamond, drawPuzzleLayout},
+        {kPatternPuzzleBridge, drawPuzzleLayout},
+        {kPatternPuzzleOneWay, drawPuzzleLayout},
+        {kPatternPuzzlePushGate, drawPuzzleLayout},
+        {kPatternPuzzleFireGate, drawPuzzleLayout},
+        {kPatternPuzzleShield1, drawPuzzleLayout},
+        {kPatternPuzzleShield2, drawPuzzleLayout},
+        {kPatternPuzzleShield3, drawPuzzleLayout},
+        {kPatternPuzzleToggle, drawPuzzleLayout},
+        {kPatternPuzzleToggleWay, drawPuzzleLayout},
+        {kPatternPuzzleReward, drawPuzzleLayout},
+        {kPatternPuzzleSpirit1, drawPuzzleLayout},
     };
     return kPatternFuncs;
 }

@@ -678,9 +678,9 @@ struct Pinned {
 // Re-pinned whenever the world a seed yields changes on purpose; a mismatch
 // prints the new value.
 const Pinned kPinned[] = {
-    {"ABCDEF", 0xad459a3c704f161dull},
-    {"QWERTY", 0x10e552359605ec4bull},
-    {"HALVAR", 0x92b1502171a3e9abull},
+    {"ABCDEF", 0xbcf555174e449d39ull},
+    {"QWERTY", 0xaebbde28814002b1ull},
+    {"HALVAR", 0x6299800df08856c1ull},
 };
 
 }  // namespace
