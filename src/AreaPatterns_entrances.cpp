@@ -44,30 +44,6 @@ void atOffsets(const Area& a, const Offsets& offsets, TileType t)
 
 bool onPath(const Area& a, int x, int y, int tx, int ty) { return a.isExitPathTo(x, y, tx, ty); }
 
-// A ring fill of the empty tiles of one quarter around a centre that keeps
-// off the exit paths: inside, on and outside the rounded radius r.
-void circle(const Area& a, Quadrant q, const V3i& c, int r, TileType inside, TileType edge, TileType outside)
-{
-    if (a.height <= 0) {
-        return;
-    }
-    sweepEmptyTiles(a, [&](int x, int y) {
-        bool in = true;
-        switch (q) {
-        case kQuadrantSE: in = x > c.x && y < c.y; break;
-        case kQuadrantSW: in = x <= c.x && y < c.y; break;
-        case kQuadrantNW: in = x <= c.x && y >= c.y; break;
-        case kQuadrantNE: in = x > c.x && y >= c.y; break;
-        default: break;
-        }
-        if (!in || a.isExitPath(x, y) || onPath(a, x, y, c.x, c.y)) {
-            return;
-        }
-        const long d = std::lroundf(Area::getTileDist(c.x, c.y, x, y));
-        Blocks::set(a.pos, x, y, d == r ? edge : (d > r ? outside : inside));
-    });
-}
-
 void entrance01(Area& a)
 {
     const TileType t = Area::getTileStyle(a.style);
@@ -210,7 +186,7 @@ void entrance05(Area& a)
 
 void entrance06(Area& a)
 {
-    circle(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
+    circleQuadrant(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
     lakeAndMountainQuadrants(a, 2.0f);
     Blocks::set(a.pos, a.centerX, a.centerY, kTileEntrance);
     atOffsets(a, {{-3, -3}, {3, -3}, {-4, 2}, {4, 2}}, kTileStatue);
@@ -219,7 +195,7 @@ void entrance06(Area& a)
 
 void entrance07(Area& a)
 {
-    circle(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
+    circleQuadrant(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
     quadrants(a, kStyleMountain1, 0.0f);
     Blocks::set(a.pos, a.centerX, a.centerY, kTileEntrance);
     atOffsets(a, {{-1, 1}, {1, 1}}, kTileLightPillar);

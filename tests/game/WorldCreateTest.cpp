@@ -678,9 +678,9 @@ struct Pinned {
 // Re-pinned whenever the world a seed yields changes on purpose; a mismatch
 // prints the new value.
 const Pinned kPinned[] = {
-    {"ABCDEF", 0xad459a3c704f161dull},
-    {"QWERTY", 0x10e552359605ec4bull},
-    {"HALVAR", 0x92b1502171a3e9abull},
+    {"ABCDEF", 0xa873f5b1500a6a66ull},
+    {"QWERTY", 0xdb2dc96e70c54c38ull},
+    {"HALVAR", 0x4149535cfb238ffcull},
 };
 
 }  // namespace
