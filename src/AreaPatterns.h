@@ -5,6 +5,7 @@
 // numbers and pattern-flag bits they read, the layout families and the
 // ambience loop that layouts place. Local to those files.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AreaCreation.h"  // the tile creators' lists, kTilesBridges among them
@@ -61,9 +62,32 @@ enum : PatternType {
     kPatternTeaseW = 22,
     kPatternTeaseN = 23,
     kPatternTeaseE = 24,
+    kPatternBossSwitch1 = 25,  // bossSwitch1..bossSwitch9 run to 33
+    kPatternBossSwitch6 = 30,
+    kPatternBossSwitch9 = 33,
+    kPatternBossSwitchA = 34,
+    kPatternBeforeBoss1 = 35,  // beforeBoss1..beforeBossA run to 44
+    kPatternBeforeBoss2 = 36,
+    kPatternBeforeBoss3 = 37,
+    kPatternBeforeBoss4 = 38,
+    kPatternBeforeBoss5 = 39,
+    kPatternBeforeBoss6 = 40,
+    kPatternBeforeBoss7 = 41,
     kPatternBeforeBoss8 = 42,
+    kPatternBeforeBoss9 = 43,
+    kPatternBeforeBossA = 44,
+    kPatternBoss1 = 45,  // boss1..bossA run to 54
+    kPatternBoss2 = 46,
+    kPatternBoss3 = 47,
+    kPatternBoss4 = 48,
+    kPatternBoss5 = 49,
     kPatternBoss6 = 50,
+    kPatternBoss7 = 51,
+    kPatternBoss8 = 52,
+    kPatternBoss9 = 53,
+    kPatternBossA = 54,
     kPatternBossB = 55,
+    kPatternGoal = 56,
     kPatternDots = 57,
     kPatternRows = 58,
     kPatternTree = 59,
@@ -113,9 +137,23 @@ enum : PatternType {
     kPatternStore = 115,
     kPatternWaterfall = 116,
     kPatternDrobthMiniboss = 117,
+    kPatternVelleConnector = 118,
+    kPatternVelleVelle = 119,
+    kPatternVelleWarrior = 120,
+    kPatternVelleEmpty = 121,
     kPatternVelleSecret = 122,
     kPatternMooringGate = 123,
+    kPatternShipTeleport = 124,
+    kPatternShipSmith = 125,
     kPatternShipBridge = 126,
+    kPatternShipHangar = 127,
+    kPatternShipObservation = 128,
+    kPatternShipSystems = 129,
+    kPatternShipEngine = 130,
+    kPatternSky = 131,
+    kPatternFoeCryo = 132,
+    kPatternWorldTunnel = 133,
+    kPatternWorldTunnelMiddle = 134,
     kPatternBrutusCave = 135,
     kPatternTowerBrain = 136,
     kPatternTowerJunction = 137,
@@ -138,6 +176,7 @@ enum : PatternType {
     kPatternRockface4 = 154,
     kPatternZeroShip1 = 155,
     kPatternZeroShip2 = 156,
+    kPatternTrip1 = 157,
 };
 
 // The layout families that Area::addPattern hands a pattern to; each draws
@@ -150,6 +189,14 @@ void drawArrivalLayout(Area& area);      // entrance1 .. entranceA, sword (AreaP
 void drawItemRoomLayout(Area& area);
 // The fifteen puzzle rooms puzzleOneDot .. puzzleSpirit1 (AreaPatterns_puzzles.cpp).
 void drawPuzzleLayout(Area& area);
+// The set pieces on the way to a dungeon's end: the boss switch rooms, the
+// rooms before the boss, the frozen foe's hall, the boss arenas and the goal
+// (AreaPatterns_bosses.cpp); false when the pattern is none of them.
+bool drawBossLayout(Area& area);
+// The special places: velle, the ship's rooms, the open sky, the world
+// tunnels and the first trip room (AreaPatterns_special.cpp); false when the
+// pattern is none of them.
+bool drawSpecialLayout(Area& area);
 // The hand-made layouts of kPatternFuncs (AreaPatterns_named.cpp); false
 // when the pattern has none.
 bool drawNamedLayout(Area& area);
@@ -157,6 +204,15 @@ bool drawNamedLayout(Area& area);
 // Hidden stairs on the south edge and a corridor three tiles wide from there
 // up towards the centre.
 void addSouthStairs(Area& area);
+
+// Each of the tiles (x, y) of the area becomes t.
+void setTiles(const Area& a, const std::vector<std::pair<int, int>>& tiles, TileType t);
+
+// A ring fill of the empty tiles of one quarter around a centre that keeps
+// off the exit paths: inside, on and outside the rounded radius r. A quarter
+// outside 0..3 takes every tile.
+void circleQuadrant(const Area& a, Quadrant q, const V3i& c, int r, TileType inside, TileType edge,
+                    TileType outside);
 
 // Visits every tile of the area, rows from the south and each row from the
 // west; the visit sees the writes made earlier in the same pass.
@@ -188,11 +244,6 @@ enum : uint32_t {
 // suffix is the level's drum note, after a "0" on the overworld.
 void addAmbience(Area& area, const std::string& prefix);
 
-// The empty tiles of one quarter around c (Quadrant; any other value takes
-// every tile) that lie off the exit paths and off the path from an exit to c
-// become inside, edge or outside by their rounded distance to c against r.
-void fillQuadrantRing(const Area& area, Quadrant q, const V3i& c, int r, TileType inside, TileType edge,
-                      TileType outside);
 // The four quarters in order, each with its own outside tile: above when
 // rand1 of tile (0, quarter + 1) is above the threshold, else atOrBelow.
 void fillRingsByByte(const Area& area, const V3i& c, int r, TileType inside, TileType edge, int threshold,

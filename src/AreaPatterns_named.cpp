@@ -890,6 +890,9 @@ const std::map<PatternType, PatternFunc>& patternFuncs()
 
 bool drawNamedLayout(Area& area)
 {
+    if (drawBossLayout(area) || drawSpecialLayout(area)) {
+        return true;
+    }
     const auto& funcs = patternFuncs();
     const auto it = funcs.find(area.pattern);
     if (it == funcs.end()) {

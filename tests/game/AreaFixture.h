@@ -26,6 +26,7 @@ struct AreaSpec {
     char styleChar = '1';
     std::vector<ItemType> items = {};
     V3i exitDest = V3i::INVALID;
+    const ValTree* definition = nullptr;  // the level style's record; none by default
 };
 
 class AreaFixture : public ::testing::Test {
@@ -66,6 +67,31 @@ protected:
         cell &= ~(Blocks::Cell(0xFF) << (8 * byte));
         cell |= Blocks::Cell(value) << (8 * byte);
     }
+
+    // A fresh world with level z of areasX x areasY areas and the area at
+    // (x, y) of it, its pattern drawn by the caller.
+    static Area& area(int z, const AreaSpec& spec, int areasX = 1, int areasY = 1)
+    {
+        World::clearWorld();
+        Blocks::alloc(z, areasX, areasY, kW, kH);
+        AreaSpec s = spec;
+        s.pos.z = z;
+        return addArea(s, spec.definition ? *spec.definition : ValTree::null());
+    }
+
+    // The area's tiles, rows from the south.
+    static std::vector<TileType> snapshot(const Area& a)
+    {
+        std::vector<TileType> out;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                out.push_back(Blocks::get(a.pos, x, y));
+            }
+        }
+        return out;
+    }
+
+    static TileType at(const Area& a, int x, int y) { return Blocks::get(a.pos, x, y); }
 
     static void fill(const Area& area, TileType t) { Blocks::rect(area.pos, 0, kW - 1, 0, kH - 1, t); }
 

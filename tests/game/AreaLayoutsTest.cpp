@@ -24,28 +24,6 @@ using Tiles = std::vector<TileType>;
 
 class AreaLayouts : public AreaFixture {
 protected:
-    // A fresh world with level z of areasX x areasY areas and the area at
-    // (x, y) of it, its pattern drawn by the caller.
-    static Area& area(int z, const AreaSpec& spec, int areasX = 1, int areasY = 1)
-    {
-        World::clearWorld();
-        Blocks::alloc(z, areasX, areasY, kW, kH);
-        AreaSpec s = spec;
-        s.pos.z = z;
-        return addArea(s);
-    }
-
-    static Tiles snapshot(const Area& a)
-    {
-        Tiles out;
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                out.push_back(Blocks::get(a.pos, x, y));
-            }
-        }
-        return out;
-    }
-
     // A base with some of every common kind, so that layouts that only
     // change empty tiles still have something to keep.
     static void mixedBase(const Area& a)
@@ -57,8 +35,6 @@ protected:
             }
         }
     }
-
-    static TileType at(const Area& a, int x, int y) { return Blocks::get(a.pos, x, y); }
 
     static bool hasLoop(const Area& a, const std::string& part) { return a.hasLoopPosition(part); }
 };
