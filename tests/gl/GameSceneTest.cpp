@@ -215,4 +215,49 @@ TEST_F(GameSceneTest, TheWorldReachesTheWindowThroughTheBuffers)
     EXPECT_EQ(frame(points), (std::vector<Rgba>{red, black, black}));
 }
 
+TEST_F(GameSceneTest, KeyCapsCarryAtMostSixBytesOfTheName)
+{
+    gx::Node* cap = gx::Node::create();
+    cap->setContentSize(gx::Size(20, 10));
+    cap->setCameraMask(2);
+    cap->setOpacity(200);
+    struct Case {
+        const char* name;
+        const char* shown;
+        bool small;
+        float x;
+    };
+    // "a" and three two-byte letters: seven bytes, the cut may not split the third.
+    for (const Case& c : {Case{"Backspace", "Backsp", true, 16}, Case{"Q", "Q", true, 15}, Case{"", "", true, 15},
+                          Case{"a\xC3\x96\xC3\x96\xC3\x96", "a\xC3\x96\xC3\x96", false, 12}}) {
+        SCOPED_TRACE(c.name);
+        GameScene::addInputTypeLabel(kInputKeyboard, *cap, c.name);
+        ASSERT_EQ(cap->getChildrenCount(), 1) << "the cap's earlier label went";
+        auto* label = dynamic_cast<gx::Label*>(cap->getChildren().at(0));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getString(), c.shown);
+        EXPECT_FLOAT_EQ(label->getPositionX(), c.x);
+        EXPECT_EQ(label->getOpacity(), 200);
+        EXPECT_EQ(label->getCameraMask(), c.small ? 2 : 1);
+        EXPECT_FLOAT_EQ(label->getScale(), c.small ? 1.0f : 0.5f * kFontShadowless.scale);
+    }
+    EXPECT_EQ(GameScene::getInputTypeImage(kInputKeyboard, kButtonA, "Backspace"), "HudKeyboardKeyXLarge.png")
+        << "the cap's size comes from the whole name";
+    GameScene::addInputTypeLabel(kInputPs, *cap, "Q");
+    EXPECT_EQ(cap->getChildrenCount(), 0) << "a pad's picture needs no text";
+}
+
+TEST_F(GameSceneTest, TheSeedNoticeShowsAtOnce)
+{
+    start(1);
+    EXPECT_EQ(GameScene::scheduleNotices("4242", false, false, false), std::vector<float>{});
+    std::vector<std::string> texts;
+    Kit::forAllChildren(GameScene::getMainScene(), true, [&texts](gx::Node& node) {
+        if (auto* label = dynamic_cast<gx::Label*>(&node)) {
+            texts.push_back(label->getString());
+        }
+    });
+    EXPECT_EQ(texts, std::vector<std::string>{"4242"});
+}
+
 }  // namespace
