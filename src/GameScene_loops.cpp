@@ -74,18 +74,7 @@ void GameScene::addNearbyLoops(const Area& area)
 
 void GameScene::changeLoops(const std::string& from, const std::string& to)
 {
-    std::vector<gx::Vec2> kept;
-    for (auto it = loopPositions.begin(); it != loopPositions.end();) {
-        if (contains(it->first, from)) {
-            kept.push_back(it->second);
-            it = loopPositions.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const gx::Vec2& p : kept) {
-        loopPositions[to] = p;
-    }
+    Area::renameLoops(loopPositions, from, to);
     for (auto it = loopIds.begin(); it != loopIds.end();) {
         if (contains(it->first, from)) {
             Kit::stopSound(it->second);
