@@ -3,7 +3,15 @@
 
 #include <cctype>
 
+#include "Game.h"
+#include "GameScene.h"
+#include "Kit_labels.h"
 #include "Words.h"
+#include "actions/GXActionInterval.h"
+#include "actions/GXPropertyActions.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "text/GXLabel.h"
 
 namespace {
 
@@ -38,4 +46,34 @@ std::vector<std::string> Anims::takeAchievementNotices()
     std::vector<std::string> taken;
     taken.swap(achievementNotices());
     return taken;
+}
+
+void Anims::debugAlert(const std::string& text)
+{
+    // One label for the run, held by us so that the play scene's teardown
+    // never frees it while we still name it.
+    static gx::Label* label = nullptr;
+    gx::Node* scene = GameScene::getMainScene();
+    if (text.empty() || scene == nullptr) {
+        return;
+    }
+    if (label == nullptr) {
+        const gx::Size& window = gx::Director::getInstance()->getWinSize();
+        label = Kit::label(scene, kFont, text, gx::Vec2(window.width / 2, window.height / 5), gx::Vec2(0.5f, 0.5f),
+                           99999);
+        label->retain();
+        Game::scheduleOnExit([] {
+            label->removeFromParentAndCleanup(true);
+            label->release();
+            label = nullptr;
+        });
+    } else if (label->getParent() != scene) {
+        label->removeFromParentAndCleanup(true);
+        scene->addChild(label, 99999);
+    }
+    label->setCameraMask(1, true);
+    label->setString(text);
+    label->setOpacity(255);
+    label->stopAllActions();
+    label->runAction(gx::Sequence::create(gx::DelayTime::create(1.707f), gx::FadeTo::create(0.3f, 0), nullptr));
 }

@@ -18,4 +18,9 @@ public:
     // The pictures of the notices waiting to be drawn; taking them empties
     // the list.
     static std::vector<std::string> takeAchievementNotices();
+
+    // A short development notice in the lower middle of the play scene that
+    // fades out; a new one replaces the text of the shown one. Nothing for
+    // an empty text or before the play scene is built.
+    static void debugAlert(const std::string& text);
 };

@@ -413,17 +413,22 @@ void Area::changeLoops(const std::string& part, const std::string& newName)
     if (width <= 0) {
         return;
     }
+    renameLoops(loopPositions, part, newName);
+}
+
+void Area::renameLoops(std::map<std::string, gx::Vec2>& loops, const std::string& part, const std::string& newName)
+{
     std::vector<gx::Vec2> removed;
-    for (auto it = loopPositions.begin(); it != loopPositions.end();) {
+    for (auto it = loops.begin(); it != loops.end();) {
         if (contains(it->first, part)) {
             removed.push_back(it->second);
-            it = loopPositions.erase(it);
+            it = loops.erase(it);
         } else {
             ++it;
         }
     }
     for (const gx::Vec2& position : removed) {
-        loopPositions[newName] = position;
+        loops[newName] = position;
     }
 }
 

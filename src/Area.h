@@ -154,6 +154,9 @@ public:
     // position of the last one removed (in name order). Areas never set up
     // keep their loops.
     void changeLoops(const std::string& part, const std::string& newName);
+    // The same on any map of loop positions.
+    static void renameLoops(std::map<std::string, gx::Vec2>& loops, const std::string& part,
+                            const std::string& newName);
 
     // ---- set-up and reset ---------------------------------------------------------------
     // Gives a fresh record its identity once; a record that has a width keeps

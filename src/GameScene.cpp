@@ -1,150 +1,149 @@
-// The play scene.
+// The play scene: its node tree, its lifecycle, the heroes and free
+// entities, the debug lines.
 #include "GameScene.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "Anims.h"
+#include "Area.h"
+#include "Entity.h"
+#include "Flux.h"
 #include "Game.h"
+#include "GameScene_local.h"
 #include "Kit_display.h"
+#include "Kit_labels.h"
+#include "Kit_log.h"
+#include "Kit_nodes.h"
+#include "Kit_platform.h"
+#include "Kit_sound.h"
+#include "Sprites.h"
 #include "Tick.h"
+#include "World.h"
+#include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
+#include "systems/InputSystem.h"
+#include "systems/RenderSystem.h"
+#include "systems/StorySystem.h"
+#include "text/GXLabel.h"
 
 std::vector<System::Ent> GameScene::_heroes;
 std::vector<uint32_t> GameScene::_heroEids;
+std::vector<uint32_t> GameScene::_freeEids;
+std::vector<gx::Node*> GameScene::_cameras;
+std::vector<gx::Node*> GameScene::_layers;
 
-namespace {
+namespace GameSceneLocal {
 
-std::vector<V3i> mapPositions;
-
-// Built once per process and kept between games; freed at exit.
 gx::Layer* mainScene = nullptr;
 gx::Layer* mainLayer = nullptr;
-// The debug lines (tick, area, camera) once one has been shown.
-gx::Node* debugLabels[3] = {nullptr, nullptr, nullptr};
+gx::Node* hudLayer = nullptr;
+gx::Layer* mapLayer = nullptr;
+gx::LayerGradient* atmosphere[4] = {nullptr, nullptr, nullptr, nullptr};
+uint16_t lastCameraFlag = 0;
+
+}  // namespace GameSceneLocal
+
+using namespace GameSceneLocal;
+
+namespace {
 
 // The world is 420 by 240 design units: in a window taller than 7:4 it is
 // lifted by this part of the window's height.
 constexpr float kWorldAspect = 240.0f / 420.0f;
+// The head-up display sits above everything of the world.
+constexpr int kHudZ = 5000;
+// The atmosphere gradients: over the world, under the head-up display.
+constexpr float kAtmosphereGlobalZ = 1998.9f;
+// The debug lines keep this far from the window's top corners.
+const gx::Vec2 kLabelMargin(6, 0);
+constexpr float kDebugLabelZ = 9999;
 
-void createLayer()
+// The tick, area and camera lines, made when first given a text.
+gx::Label* debugLabels[3] = {nullptr, nullptr, nullptr};
+
+void setDebugLabel(int which, const std::string& text, int opacity)
 {
-    if (mainScene != nullptr && mainScene->getTag() == GameScene::kMainSceneTag) {
+    gx::Label*& label = debugLabels[which];
+    if (label == nullptr) {
+        if (text.empty() || mainScene == nullptr) {
+            return;
+        }
+        const gx::Size& window = gx::Director::getInstance()->getWinSize();
+        const float top = window.height - kLabelMargin.y;
+        const gx::Vec2 positions[3] = {gx::Vec2(kLabelMargin.x, top), gx::Vec2(window.width / 2, top),
+                                       gx::Vec2(window.width - kLabelMargin.x, top)};
+        const gx::Vec2 anchors[3] = {gx::Vec2(0, 1), gx::Vec2(0.5f, 1), gx::Vec2(1, 1)};
+        label = Kit::label(mainScene, kFontSmall, "", positions[which], anchors[which], kDebugLabelZ);
+        label->setCameraMask(1);
+    }
+    label->setString(text);
+    label->setOpacity(static_cast<uint8_t>(opacity & 0xFF));
+    label->setVisible(!text.empty());
+}
+
+// A node of ours for the whole run (see GameScene_local.h).
+template <class T>
+T* keep(T* node)
+{
+    node->retain();
+    return node;
+}
+
+template <class T>
+void letGo(T*& node)
+{
+    if (node != nullptr) {
+        node->release();
+        node = nullptr;
+    }
+}
+
+}  // namespace
+
+// ---- the tree ---------------------------------------------------------------------------
+
+void GameScene::createLayer()
+{
+    if (mainScene != nullptr && mainScene->getTag() == kMainSceneTag) {
         return;
     }
     const gx::Size& window = gx::Director::getInstance()->getWinSize();
-    mainScene = gx::Layer::create();
-    mainScene->setTag(GameScene::kMainSceneTag);
-    // Ours for the whole run: leaving the run's scene between games must not
-    // free it.
-    mainScene->retain();
-    mainLayer = gx::Layer::create();
+    mainScene = keep(gx::Layer::create());
+    mainScene->setTag(kMainSceneTag);
+
+    mainLayer = keep(gx::Layer::create());
     mainLayer->setCameraMask(Kit::getCameraFlag(), true);
     const float lift = window.width > 0 ? (window.height / window.width - kWorldAspect) * 0.5f * window.height : 0;
     mainLayer->setPosition(0, std::round(lift));
     mainScene->addChild(mainLayer);
-}
+    _layers.push_back(mainLayer);
 
+    createBuffers();
 
-}  // namespace
+    // The head-up display is drawn by the window's own camera.
+    const uint16_t worldFlag = Kit::getCameraFlag();
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    hudLayer = keep(gx::Node::create());
+    hudLayer->setAnchorPoint(gx::Vec2::ZERO);
+    hudLayer->setPosition(gx::Vec2::ZERO);
+    hudLayer->setScale(1);
+    hudLayer->setOpacity(0);
+    hudLayer->setVisible(false);
+    mainScene->addChild(hudLayer, kHudZ);
+    mapLayer = keep(gx::Layer::create());
+    hudLayer->addChild(mapLayer, 1);
 
-const std::vector<V3i>& GameScene::getMapPositions()
-{
-    return mapPositions;
-}
-
-void GameScene::setMapPositions(const std::vector<V3i>& positions)
-{
-    mapPositions = positions;
-}
-
-namespace {
-
-// A known cell is stored with x complemented (always negative).
-V3i visitedForm(const V3i& cell)
-{
-    return cell.x < 0 ? V3i(~cell.x, cell.y, cell.z) : cell;
-}
-
-V3i knownForm(const V3i& cell)
-{
-    return cell.x >= 0 ? V3i(~cell.x, cell.y, cell.z) : cell;
-}
-
-}  // namespace
-
-void GameScene::addMapPos(const V3i& cell, bool visited)
-{
-    const V3i v = visitedForm(cell);
-    const V3i k = knownForm(cell);
-    const V3i entry = visited ? v : k;
-    for (const V3i& form : {v, k}) {
-        auto it = std::find(mapPositions.begin(), mapPositions.end(), form);
-        if (it != mapPositions.end()) {
-            *it = entry;
-            return;
-        }
+    for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
+        gradient = keep(gx::LayerGradient::create(gx::Color4B(0, 0, 0, 0), gx::Color4B(0, 0, 0, 0), gx::Vec2(0, 1)));
+        gradient->setCameraMask(lastCameraFlag);
+        gradient->setGlobalZOrder(kAtmosphereGlobalZ);
+        gradient->setOpacity(0);
+        gradient->setVisible(false);
+        mainScene->addChild(gradient);
     }
-    mapPositions.push_back(entry);
-}
-
-bool GameScene::hasMapPos(const V3i& cell, unsigned flags)
-{
-    const auto has = [](const V3i& form) {
-        return std::find(mapPositions.begin(), mapPositions.end(), form) != mapPositions.end();
-    };
-    return ((flags & 2) != 0 && has(visitedForm(cell))) || ((flags & 1) != 0 && has(knownForm(cell)));
-}
-
-bool GameScene::hasMapPos(const V3i& cell, Dir d, unsigned flags)
-{
-    V3i next = cell;
-    addDir(d, next.x, next.y);
-    return hasMapPos(next, flags);
-}
-
-int GameScene::countMapPositions(bool visited)
-{
-    int n = 0;
-    for (const V3i& p : mapPositions) {
-        n += (visited ? p.x >= 0 && p.y >= 0 : p.x < 0) ? 1 : 0;
-    }
-    return n;
-}
-
-void GameScene::createScene(FluxType flux)
-{
-    (void)flux;
-    createLayer();
-    if (mainScene->getParent() == nullptr && Game::parent() != nullptr) {
-        Game::parent()->addChild(mainScene);
-    }
-    Tick::clear();
-    Game::clearPaused();
-}
-
-void GameScene::clearLabels()
-{
-    for (gx::Node*& label : debugLabels) {
-        if (label != nullptr) {
-            label->removeFromParentAndCleanup(true);
-            label = nullptr;
-        }
-    }
-}
-
-void GameScene::onExit()
-{
-    if (mainScene == nullptr) {
-        return;
-    }
-    mainLayer->stopAllActions();
-    mainLayer->unscheduleAllCallbacks();
-    mainLayer->removeAllChildren();
-    mainScene->removeFromParentAndCleanup(false);
-    mainScene->release();
-    mainScene = nullptr;
-    mainLayer = nullptr;
+    Kit::setCameraFlag(worldFlag);
 }
 
 gx::Layer* GameScene::getMainScene()
@@ -157,9 +156,207 @@ gx::Layer* GameScene::getMainLayer()
     return mainLayer;
 }
 
-void GameScene::tick(double step) {}
+gx::Node* GameScene::getHudLayer()
+{
+    return hudLayer;
+}
 
-void GameScene::animate(double frameTime) {}
+gx::LayerGradient* GameScene::atmosphere(Quadrant q)
+{
+    return GameSceneLocal::atmosphere[q];
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------
+
+void GameScene::createScene(FluxType flux)
+{
+    Sprites::dealloc(true);
+    Sprites::alloc(0);
+    createLayer();
+    // World nodes made from now on are drawn into the first buffer.
+    Kit::setCameraFlag(static_cast<uint16_t>(getBuffer(0).cameraFlag));
+    showBuffers(true);
+    if (mainScene->getParent() == nullptr && Game::parent() != nullptr) {
+        Game::parent()->addChild(mainScene);
+    }
+    Sprites::addChildren(mainLayer);
+    Tick::clear();
+    Game::clearPaused();
+
+    if (flux != kFluxNone) {
+        if (World::createWorld("") <= 0) {
+            Kit::log("GameScene::createScene() no world: %s", World::getError().c_str());
+        }
+        Game::loadPos();
+        Game::loadGame();
+    }
+    setTickLabel("", 255);
+    setAreaLabel("", 255);
+    setCameraLabel("", 255);
+    resetBossPos();
+    RenderSystem::animate(0, 0);
+
+    if (Kit::getRestartGameFlag() || flux == kFluxNone) {
+        return;
+    }
+    Flux::transition(World::getPos(), hero(0)->eid, flux);
+    // Development switches are read ignoring what is stored, so these stay
+    // off in a player's game.
+    scheduleNotices(Game::getStringSetting("seed", true), Game::getBoolSetting("godMode", true),
+                    Game::getBoolSetting("invincible", true), InputSystem::getPlaybackMode() == kPlaybackRecord);
+}
+
+std::vector<float> GameScene::scheduleNotices(const std::string& seed, bool godMode, bool invincible, bool recording)
+{
+    std::vector<float> delays;
+    float delay = 0;
+    if (!seed.empty()) {
+        Anims::debugAlert(seed);
+        delay += kNoticeInterval;
+    }
+    const std::pair<bool, const char*> notices[] = {
+        {godMode, "god mode"}, {invincible, "invincible"}, {recording, "recording"}};
+    for (const auto& [on, text] : notices) {
+        if (!on) {
+            continue;
+        }
+        const std::string notice = text;
+        Tick::scheduleBeforeTick([notice] { Anims::debugAlert(notice); }, delay);
+        delays.push_back(delay);
+        delay += kNoticeInterval;
+    }
+    return delays;
+}
+
+void GameScene::clearScene()
+{
+    Area& area = Area::area();
+    area.clearSprites();
+    stopLoops(0);
+    clearLoops();
+    if (area.ambienceId >= 0) {
+        Kit::stopSound(area.ambienceId);
+        area.ambienceId = -1;
+    }
+
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    showBuffers(false);
+
+    Tick::clearFuncs();
+    World::clearWorld();
+    StorySystem::clear();
+    Kit::setReverbProperties(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    Kit::stopAllLoops();
+
+    clearLoops();
+    Entity::destroyAll();
+    _heroes.clear();
+    _heroEids.clear();
+    _freeEids.clear();
+    setMapPositions({});
+    resetDrones();
+    Game::setMyPlayerEid(0, 0);
+    Game::setMyPlayerEid(0, 1);
+
+    if (hudLayer != nullptr) {
+        hudLayer->setPositionY(0);
+        hudLayer->setVisible(false);
+        for (gx::LayerGradient* gradient : GameSceneLocal::atmosphere) {
+            gradient->setVisible(false);
+            gradient->setOpacity(0);
+        }
+        mapLayer->removeAllChildrenWithCleanup(true);
+    }
+    if (mainLayer != nullptr) {
+        mainLayer->stopAllActions();
+        mainLayer->unscheduleAllCallbacks();
+        mainLayer->removeAllChildren();
+        mainScene->removeFromParentAndCleanup(false);
+    }
+    Kit::log("GameScene::clearScene() %d total entities", static_cast<int>(Entity::count()));
+}
+
+void GameScene::clearLabels()
+{
+    for (gx::Label*& label : debugLabels) {
+        if (label != nullptr) {
+            label->removeFromParentAndCleanup(true);
+            label = nullptr;
+        }
+    }
+    std::vector<gx::Label*> labels;
+    for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
+        auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+        if (render != nullptr && !render->empty() && render->label != nullptr) {
+            labels.push_back(render->label);
+            render->label = nullptr;
+        }
+    }
+    if (mainScene != nullptr) {
+        Kit::forAllChildren(mainScene, true, [&labels](gx::Node& node) {
+            if (auto* label = dynamic_cast<gx::Label*>(&node)) {
+                labels.push_back(label);
+            }
+        });
+    }
+    for (gx::Label* label : labels) {
+        label->removeFromParentAndCleanup(true);
+    }
+}
+
+void GameScene::onExit()
+{
+    if (mainScene == nullptr) {
+        return;
+    }
+    mainLayer->stopAllActions();
+    mainLayer->unscheduleAllCallbacks();
+    mainLayer->removeAllChildren();
+    mainScene->removeFromParentAndCleanup(false);
+    destroyBuffers();
+    for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
+        letGo(gradient);
+    }
+    letGo(mapLayer);
+    letGo(hudLayer);
+    letGo(mainLayer);
+    letGo(mainScene);
+    _layers.clear();
+    _cameras.clear();
+    lastCameraFlag = 0;
+}
+
+// ---- steps and frames ------------------------------------------------------------------------
+
+void GameScene::tick(double step)
+{
+    if (Flux::is(kFluxPause)) {
+        return;
+    }
+    tickDrones(step);
+}
+
+void GameScene::animate(double frameTime)
+{
+    animateLoops(frameTime);
+}
+
+void GameScene::setTickLabel(const std::string& text, int opacity)
+{
+    setDebugLabel(0, text, opacity);
+}
+
+void GameScene::setAreaLabel(const std::string& text, int opacity)
+{
+    setDebugLabel(1, text, opacity);
+}
+
+void GameScene::setCameraLabel(const std::string& text, int opacity)
+{
+    setDebugLabel(2, text, opacity);
+}
+
+// ---- heroes and free entities -------------------------------------------------------------------
 
 void GameScene::addHero(System::Ent& hero)
 {
@@ -178,4 +375,57 @@ System::Ent* GameScene::hero(int i)
 bool GameScene::isHero(uint32_t eid)
 {
     return std::find(_heroEids.begin(), _heroEids.end(), eid) != _heroEids.end();
+}
+
+namespace {
+
+bool removeAll(std::vector<uint32_t>& eids, uint32_t eid)
+{
+    const auto end = std::remove(eids.begin(), eids.end(), eid);
+    const bool removed = end != eids.end();
+    eids.erase(end, eids.end());
+    return removed;
+}
+
+}  // namespace
+
+bool GameScene::removeHero(uint32_t eid)
+{
+    if (!removeAll(_heroEids, eid)) {
+        return false;
+    }
+    _heroes.clear();
+    for (uint32_t id : _heroEids) {
+        _heroes.emplace_back(id);
+    }
+    return true;
+}
+
+void GameScene::addFreeEid(uint32_t eid)
+{
+    if (eid != 0) {
+        _freeEids.push_back(eid);
+    }
+}
+
+bool GameScene::isFreeEid(uint32_t eid)
+{
+    return eid != 0 && std::find(_freeEids.begin(), _freeEids.end(), eid) != _freeEids.end();
+}
+
+bool GameScene::removeFreeEid(uint32_t eid)
+{
+    return removeAll(_freeEids, eid);
+}
+
+void GameScene::destroyAnyEid(uint32_t eid)
+{
+    if (removeHero(eid)) {
+        System::Ent::destroyNow(eid);
+    } else if (removeFreeEid(eid)) {
+        // Free entities may be walked by the step that asked for this.
+        Tick::scheduleAfterUpdate([eid] { System::Ent::destroyNow(eid); });
+    } else {
+        Area::area().deleteEntity(eid);
+    }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Kit_text.h"
+#include "Tick.h"
 #include "Words.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
@@ -197,6 +198,40 @@ void Input::clearInvertedAxes()
 }
 
 // ---- players --------------------------------------------------------------------------
+
+namespace {
+
+// The input type of the last presses of player 0, one per step.
+std::map<int, InputType> inputTypeStream;
+InputType currentInputType = kInputKeyboard;
+constexpr size_t kInputTypeStreamSize = 50;
+
+}  // namespace
+
+void Input::setInputType(InputType type)
+{
+    const int tick = Tick::getTick();
+    if (inputTypeStream.size() >= kInputTypeStreamSize) {
+        inputTypeStream.erase(inputTypeStream.begin());
+    }
+    inputTypeStream[tick] = type;
+    std::map<InputType, int> counts;
+    for (const auto& entry : inputTypeStream) {
+        ++counts[entry.second];
+    }
+    int best = 0;
+    for (const auto& [kind, count] : counts) {
+        if (count > best) {
+            best = count;
+            currentInputType = kind;
+        }
+    }
+}
+
+InputType Input::getInputType()
+{
+    return currentInputType;
+}
 
 bool Input::isHuman(int player)
 {

@@ -93,6 +93,13 @@ public:
     // appended); tests point it elsewhere.
     static void setControllerDevicePrefix(const std::string& prefix);
 
+    // ---- the device in use --------------------------------------------------------
+    // Records a press of player 0 made on a device of that type; the type in
+    // use is the one most of the last 50 presses (one per step) came from,
+    // the lower type on a tie. The keyboard until a press is recorded.
+    static void setInputType(InputType type);
+    static InputType getInputType();
+
     // ---- players --------------------------------------------------------------
     static bool isHuman(int player);
     // Players other than 0 and 1 are ignored.

@@ -17,24 +17,16 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
 #include "support/DirectorFixture.h"
+#include "support/HandClock.h"
 #include "support/TestGLView.h"
 
 namespace {
 
 using testsupport::TestGLView;
 
-double fakeNow = 0.5;
-double fakeClock()
-{
-    return fakeNow;
-}
-
-bool fakeDirectorClock(struct timeval* now)
-{
-    now->tv_sec = static_cast<time_t>(fakeNow);
-    now->tv_usec = static_cast<suseconds_t>((fakeNow - static_cast<double>(now->tv_sec)) * 1e6);
-    return true;
-}
+using testsupport::fakeClock;
+using testsupport::fakeDirectorClock;
+using testsupport::fakeNow;
 
 class AreaScene : public testsupport::DirectorFixture {
 protected:

@@ -26,6 +26,7 @@
 #include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "support/DirectorFixture.h"
+#include "support/HandClock.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -35,20 +36,9 @@ using testsupport::TestGLView;
 const double kStep = Tick::kStep;
 const double kTiny = 2.220446049250313e-16;  // the shortest frame the clock accepts
 
-double fakeNow = 0.5;
-double fakeClock()
-{
-    return fakeNow;
-}
-
-// The director measures its frames (and the inactive loop's timer) by the
-// same hand-stepped clock.
-bool fakeDirectorClock(struct timeval* now)
-{
-    now->tv_sec = static_cast<time_t>(fakeNow);
-    now->tv_usec = static_cast<suseconds_t>((fakeNow - static_cast<double>(now->tv_sec)) * 1e6);
-    return true;
-}
+using testsupport::fakeClock;
+using testsupport::fakeDirectorClock;
+using testsupport::fakeNow;
 
 bool windowActive = true;
 bool fakeActiveWindow()

@@ -268,8 +268,6 @@ TEST_F(GameSpritesTest, SpriteFactoryPlacesOnTheParentOrTakesFromThePool)
     GameScene::createScene(0);
     gx::Layer* main = GameScene::getMainLayer();
     ASSERT_NE(main, nullptr);
-    Sprites::alloc(4);
-    Sprites::addChildren(main);
     Sprite* pooled = Kit::sprite("NoSuchFrame.png", main, 2.0f);
     EXPECT_NE(pooled->getSpritesIndex(), 0u);
     EXPECT_EQ(Sprites::count(false), 1u) << "reclaimable";

@@ -1,0 +1,263 @@
+// The play scene on a real context: one tree for every game, the world
+// drawn through one or two off-screen buffers and read back from the
+// window, and the notices and prompts drawn on its nodes.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <array>
+
+#include "Game.h"
+#include "GameScene.h"
+#include "GLStateFixture.h"
+#include "Kit_display.h"
+#include "Kit_nodes.h"
+#include "Sprites.h"
+#include "renderer/GXFrameBuffer.h"
+#include "renderer/GXGLProgramState.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "scene/GXCamera.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "text/GXLabel.h"
+
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Rgba pixelAt(int x, int y)
+{
+    uint8_t p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+int countCameras(gx::Node* node)
+{
+    int n = 0;
+    for (gx::Node* child : node->getChildren()) {
+        n += dynamic_cast<gx::Camera*>(child) != nullptr ? 1 : 0;
+    }
+    return n;
+}
+
+class GameSceneTest : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        Kit::setFramebufferSize(gx::Size(0, 0));  // the window's own size
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+    }
+    void TearDown() override
+    {
+        GameScene::clearScene();
+        GameScene::onExit();
+        Sprites::dealloc(true);
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        GLStateFixture::TearDown();
+    }
+
+    // Starts a game-less play scene under a running scene of our own, the
+    // way the run's one scene holds it.
+    void start(int graphicsPerformance)
+    {
+        Game::setIntSetting("graphicsPerformance", graphicsPerformance);
+        GameScene::createScene(0);
+        if (_scene == nullptr) {
+            _scene = gx::Scene::create();
+            gx::Director::getInstance()->runWithScene(_scene);
+        }
+        _scene->addChild(GameScene::getMainScene());
+    }
+
+    // One frame; the window's pixels at the points, read before the swap.
+    std::vector<Rgba> frame(const std::vector<std::array<int, 2>>& points)
+    {
+        std::vector<Rgba> seen;
+        auto* listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            gx::Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
+                gx::experimental::FrameBuffer::applyDefaultFBO();
+                for (const auto& p : points) {
+                    seen.push_back(pixelAt(p[0], p[1]));
+                }
+            });
+        gx::Director::getInstance()->mainLoop();
+        gx::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        return seen;
+    }
+
+    gx::Scene* _scene = nullptr;
+};
+
+TEST_F(GameSceneTest, CreateAndClearReuseOneTree)
+{
+    start(1);
+    // What a frame's end does: the makers' references are given up.
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    gx::Layer* root = GameScene::getMainScene();
+    gx::Node* hud = GameScene::getHudLayer();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getTag(), GameScene::kMainSceneTag);
+    EXPECT_EQ(GameScene::getMainLayer()->getParent(), root);
+    EXPECT_EQ(hud->getLocalZOrder(), 5000);
+    EXPECT_FALSE(hud->isVisible());
+    EXPECT_EQ(GameScene::getMainLayer()->getChildrenCount(), static_cast<ssize_t>(Sprites::size()))
+        << "the pool lives on the world layer";
+    EXPECT_EQ(Kit::getCameraFlag(), 2) << "world nodes go into the first buffer";
+    const ssize_t children = root->getChildrenCount();
+    const unsigned refs = root->getReferenceCount();
+    const unsigned hudRefs = hud->getReferenceCount();
+    EXPECT_EQ(countCameras(root), 1);
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        GameScene::clearScene();
+        EXPECT_EQ(root->getParent(), nullptr);
+        EXPECT_EQ(root->getReferenceCount(), refs - 1) << "ours alone once off the scene";
+        EXPECT_EQ(Kit::getCameraFlag(), 1);
+        EXPECT_FALSE(GameScene::getBuffer(0).sprite->isVisible());
+        EXPECT_EQ(GameScene::getMainLayer()->getChildrenCount(), 0);
+
+        start(1);
+        EXPECT_EQ(GameScene::getMainScene(), root);
+        EXPECT_EQ(GameScene::getHudLayer(), hud);
+        EXPECT_EQ(root->getChildrenCount(), children) << "no second head-up display, buffers or gradients";
+        EXPECT_EQ(countCameras(root), 1);
+        EXPECT_EQ(root->getReferenceCount(), refs);
+        EXPECT_EQ(hud->getReferenceCount(), hudRefs);
+        EXPECT_TRUE(GameScene::getBuffer(0).sprite->isVisible());
+        EXPECT_EQ(GameScene::_layers.size(), 1u);
+    }
+
+    // The nodes of the tree are each held once more by us, so that taking
+    // the tree apart never frees one we still name.
+    gx::LayerGradient* gradient = GameScene::atmosphere(kQuadrantNW);
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->getCameraMask(), GameScene::getLastCameraFlag());
+    EXPECT_EQ(gradient->getReferenceCount(), 2u);
+    EXPECT_EQ(hud->getReferenceCount(), 2u);
+    EXPECT_EQ(GameScene::getMainLayer()->getReferenceCount(), 2u);
+    GameScene::clearScene();
+    GameScene::onExit();
+    EXPECT_EQ(GameScene::getMainScene(), nullptr);
+    EXPECT_EQ(GameScene::atmosphere(kQuadrantNW), nullptr);
+    EXPECT_EQ(GameScene::getLastCameraFlag(), 0);
+}
+
+TEST_F(GameSceneTest, TheSettingChoosesOneOrTwoBuffers)
+{
+    struct Case {
+        int setting;
+        int buffers;
+        uint16_t lastFlag;
+    };
+    for (const Case& c : {Case{0, 2, 4}, Case{1, 1, 2}, Case{3, 1, 2}}) {
+        SCOPED_TRACE(c.setting);
+        start(c.setting);
+        EXPECT_EQ(GameScene::getLastCameraFlag(), c.lastFlag);
+        EXPECT_EQ(countCameras(GameScene::getMainScene()), c.buffers);
+        ASSERT_EQ(GameScene::_cameras.size(), 1u);
+        EXPECT_EQ(GameScene::_cameras[0], GameScene::getBuffer(c.buffers - 1).sprite) << "the last buffer's picture";
+        EXPECT_EQ(GameScene::getBuffer(1).frameBuffer != nullptr, c.buffers == 2);
+        EXPECT_EQ(GameScene::getBuffer(0).width, 64);
+        EXPECT_EQ(GameScene::getBuffer(0).cameraFlag, 2);
+        GameScene::clearScene();
+        GameScene::onExit();
+    }
+}
+
+// A red square on the world layer must reach the window through either
+// buffer layout, where the world layer puts it.
+TEST_F(GameSceneTest, TheWorldReachesTheWindowThroughTheBuffers)
+{
+    ASSERT_GT(Game::cacheShaders(true), 0);
+    gx::GLProgramState* combine = Kit::getShader("Combine");
+    ASSERT_NE(combine, nullptr);
+    combine->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
+    combine->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+
+    start(0);
+    gx::Layer* world = GameScene::getMainLayer();
+    // The window is square, taller than 7:4: the world is lifted.
+    const float lift = world->getPositionY();
+    EXPECT_EQ(lift, 14);
+    gx::LayerColor* square = Kit::layerColor(world, gx::Color4B(160, 0, 0, 255), 16, 16, gx::Vec2(8, 8), 3);
+    square->setPosition(8, 8);
+    EXPECT_EQ(square->getCameraMask(), 2);
+    const std::vector<std::array<int, 2>> points{{16, 30}, {50, 5}, {16, 10}};
+    const Rgba red{160, 0, 0, 255};
+    const Rgba black{0, 0, 0, 255};
+
+    const std::vector<Rgba> two = frame(points);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_NEAR(two[0][0], red[0], 4) << "through Combine";
+    EXPECT_LE(two[0][1], 4);
+    EXPECT_EQ(two[1], black);
+    EXPECT_EQ(two[2], black) << "the world layer is lifted by 14";
+    EXPECT_EQ(GameScene::getBuffer(0).sprite->getCameraMask(), 4);
+
+    // Down to one buffer while the game is shown: record 1 is empty and
+    // buffer 0's picture goes straight to the window.
+    Game::setIntSetting("graphicsPerformance", 1);
+    GameScene::resetBuffers();
+    const GameScene::Buffer& second = GameScene::getBuffer(1);
+    EXPECT_EQ(second.frameBuffer, nullptr);
+    EXPECT_EQ(second.sprite, nullptr);
+    EXPECT_EQ(second.camera, nullptr);
+    EXPECT_EQ(second.cameraFlag, 1);
+    EXPECT_EQ(second.width, 0);
+    EXPECT_EQ(second.height, 0);
+    EXPECT_EQ(GameScene::getBuffer(0).sprite->getCameraMask(), 1);
+    EXPECT_TRUE(GameScene::getBuffer(0).sprite->isVisible());
+    EXPECT_EQ(GameScene::getLastCameraFlag(), 2);
+    EXPECT_EQ(frame(points), (std::vector<Rgba>{red, black, black}));
+}
+
+TEST_F(GameSceneTest, KeyCapsCarryAtMostSixBytesOfTheName)
+{
+    gx::Node* cap = gx::Node::create();
+    cap->setContentSize(gx::Size(20, 10));
+    cap->setCameraMask(2);
+    cap->setOpacity(200);
+    struct Case {
+        const char* name;
+        const char* shown;
+        bool small;
+        float x;
+    };
+    // "a" and three two-byte letters: seven bytes, the cut may not split the third.
+    for (const Case& c : {Case{"Backspace", "Backsp", true, 16}, Case{"Q", "Q", true, 15}, Case{"", "", true, 15},
+                          Case{"a\xC3\x96\xC3\x96\xC3\x96", "a\xC3\x96\xC3\x96", false, 12}}) {
+        SCOPED_TRACE(c.name);
+        GameScene::addInputTypeLabel(kInputKeyboard, *cap, c.name);
+        ASSERT_EQ(cap->getChildrenCount(), 1) << "the cap's earlier label went";
+        auto* label = dynamic_cast<gx::Label*>(cap->getChildren().at(0));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getString(), c.shown);
+        EXPECT_FLOAT_EQ(label->getPositionX(), c.x);
+        EXPECT_EQ(label->getOpacity(), 200);
+        EXPECT_EQ(label->getCameraMask(), c.small ? 2 : 1);
+        EXPECT_FLOAT_EQ(label->getScale(), c.small ? 1.0f : 0.5f * kFontShadowless.scale);
+    }
+    EXPECT_EQ(GameScene::getInputTypeImage(kInputKeyboard, kButtonA, "Backspace"), "HudKeyboardKeyXLarge.png")
+        << "the cap's size comes from the whole name";
+    GameScene::addInputTypeLabel(kInputPs, *cap, "Q");
+    EXPECT_EQ(cap->getChildrenCount(), 0) << "a pad's picture needs no text";
+}
+
+TEST_F(GameSceneTest, TheSeedNoticeShowsAtOnce)
+{
+    start(1);
+    EXPECT_EQ(GameScene::scheduleNotices("4242", false, false, false), std::vector<float>{});
+    std::vector<std::string> texts;
+    Kit::forAllChildren(GameScene::getMainScene(), true, [&texts](gx::Node& node) {
+        if (auto* label = dynamic_cast<gx::Label*>(&node)) {
+            texts.push_back(label->getString());
+        }
+    });
+    EXPECT_EQ(texts, std::vector<std::string>{"4242"});
+}
+
+}  // namespace

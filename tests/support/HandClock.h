@@ -1,0 +1,27 @@
+#pragma once
+// One hand-stepped clock for the game's wall clock (Kit::setTimeSource) and
+// the director's frame clock (gx::Director::setClock), so tests that drive
+// the fixed-step loop frame by frame decide how much time each frame took.
+
+#include <sys/time.h>
+
+#include <ctime>
+
+namespace testsupport {
+
+// Seconds; tests set and advance it.
+inline double fakeNow = 0.5;
+
+inline double fakeClock()
+{
+    return fakeNow;
+}
+
+inline bool fakeDirectorClock(struct timeval* now)
+{
+    now->tv_sec = static_cast<time_t>(fakeNow);
+    now->tv_usec = static_cast<suseconds_t>((fakeNow - static_cast<double>(now->tv_sec)) * 1e6);
+    return true;
+}
+
+}  // namespace testsupport
