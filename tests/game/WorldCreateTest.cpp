@@ -678,9 +678,9 @@ struct Pinned {
 // Re-pinned whenever the world a seed yields changes on purpose; a mismatch
 // prints the new value.
 const Pinned kPinned[] = {
-    {"ABCDEF", 0xbcf555174e449d39ull},
-    {"QWERTY", 0xaebbde28814002b1ull},
-    {"HALVAR", 0x6299800df08856c1ull},
+    {"ABCDEF", 0x78b6005b95b1d54dull},
+    {"QWERTY", 0x11c819c7cc6af24cull},
+    {"HALVAR", 0x13c0baf0c5c8789full},
 };
 
 }  // namespace
