@@ -90,10 +90,12 @@ protected:
         Entity::dealloc();
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();
-        Game::setMyPlayerEid(0, 0);
         Game::setMyPlayerEid(0, 1);
         World::clearWorld();
         seedDrands(7);
+        // A player of no consequence: the fight's systems run only while
+        // somebody plays.
+        Game::setMyPlayerEid(Entity::create(), 0);
         Area& area = worldstate::world.areas.emplace(V3i::ZERO.hash(), Area()).first;
         area.setup(21, 20, 1, '0', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
         worldstate::world.pos = V3i::ZERO;
