@@ -436,8 +436,9 @@ void HealthSystem::tick(double dt)
     foeKillsThisTick = 0;
 
     // Changes of hit points may add or remove health components (deaths,
-    // drops): walk a copy.
-    const std::vector<uint32_t> eids = Entity::getAll(HealthComponent::cid);
+    // drops): walk a copy, kept between steps so a step allocates nothing.
+    static std::vector<uint32_t> eids;
+    eids = Entity::getAll(HealthComponent::cid);
     for (uint32_t eid : eids) {
         auto* found = static_cast<HealthComponent*>(Entity::getComponent(HealthComponent::cid, eid));
         if (found == nullptr || found->empty()) {
