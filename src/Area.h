@@ -317,6 +317,16 @@ public:
     // The marker over a hidden item, while the hero holds two voz.
     void scanLocation(const V3f& p, int index);
 
+    // ---- entities made while the game runs (Area_spawn.cpp) -------------------------------------
+    // An entity built at pos from the template of that name ("Entities.txt":
+    // the style letter's variant, then "0" + name, then the name), owned by
+    // the area: its position (the template's offset added), collision,
+    // health, attack and name. 0 when no template has the name.
+    uint32_t autoEntity(const std::string& name, const V3f& pos);
+    // A fire ("FireSmart") at pos whose contact damage and category (both
+    // words) are the given ones; 0 when none could be made.
+    uint32_t createFire(const V3f& pos, int damage, uint64_t category);
+
     // ---- entity bookkeeping (Area_entities.cpp) ------------------------------------------------
     // Stops owning the entity and destroys it before the next step; an
     // entity not owned here is deleted only when another entity owns it.

@@ -20,6 +20,17 @@ int fluxPhase = 0;
 int fluxPreviousPhase = 0;
 V3i oldAreaPos;
 V3i newAreaPos;
+ItemType fluxItem = 0;
+
+void setItem(ItemType item)
+{
+    fluxItem = item;
+}
+
+ItemType getItem()
+{
+    return fluxItem;
+}
 
 void transition(const V3i& area, uint32_t eid, FluxType type)
 {

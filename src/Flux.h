@@ -38,6 +38,11 @@ void tick(double step);
 // One frame of the running phase; with none, the scene is not dimmed.
 void animate(double frameTime);
 
+// The item a transition carries to its phases (an exit's clears it); 0 for
+// none.
+void setItem(ItemType item);
+ItemType getItem();
+
 // Whether a phase runs.
 bool isFluxing();
 // The type of the last accepted transition until it ends; 0 when none.

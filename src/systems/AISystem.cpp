@@ -1,4 +1,55 @@
 // Creature behaviour: each creature's behaviour tree, run every step.
 #include "systems/AISystem.h"
 
+#include "Area.h"
+#include "Entity.h"
+#include "Sprites.h"
+#include "Tick.h"
+#include "components/AIComponent.h"
+#include "components/RenderComponent.h"
+
 void AISystem::tick(double step) {}
+
+namespace {
+
+// The wake-up's end: the creature runs again and its blocker goes.
+void finishWaking(uint32_t eid)
+{
+    auto* ai = static_cast<AIComponent*>(Entity::getComponent(AIComponent::cid, eid));
+    if (ai == nullptr || ai->empty()) {
+        return;
+    }
+    ai->flags &= ~AIComponent::kDormant;
+    Area::area().deleteEntity(ai->target);
+    ai->target = 0;
+}
+
+}  // namespace
+
+bool AISystem::wakeDormant(System::Ent& ent)
+{
+    if (ent.ai->empty() || (ent.ai->flags & AIComponent::kDormant) == 0) {
+        return false;
+    }
+    Sprite* sprite = ent.render->sprite;
+    const uint32_t eid = ent.eid;
+    if (sprite != nullptr) {
+        if (sprite->getNumberOfRunningActions() != 0 || sprite->isScheduled("wakeDormant")) {
+            return true;
+        }
+        // On the sprite's own scheduler: dropped together with the sprite.
+        sprite->scheduleOnce([eid](float) { finishWaking(eid); }, 1.0f, "wakeDormant");
+        return true;
+    }
+    // Without a sprite the clock keeps the wake-up, for this very entity (a
+    // second touch meanwhile only queues the same harmless end again).
+    const uint64_t stamp = Entity::getStamp(eid);
+    Tick::scheduleBeforeTick(
+        [eid, stamp]() {
+            if (Entity::getStamp(eid) == stamp) {
+                finishWaking(eid);
+            }
+        },
+        1.0f);
+    return true;
+}

@@ -14,6 +14,15 @@ public:
     static void tickTouching(double step);
     // Presents the collision shapes shown for debugging.
     static void animate(double frameTime, double alpha);
+    // Runs the activation handlers of target with source as the cause: with
+    // bit 0 every handler whose bit is set in target's collision flags, else
+    // only the handler of exactly that bit when it is set there. Handlers
+    // run in ascending bit order; each reads the flags afresh. Nothing for a
+    // target without a collision component.
+    static void activate(uint32_t target, uint32_t source, uint64_t bit);
+    // activate(eid, source, bits) for every collision entity whose flags
+    // share a bit with bits (a value of several bits thus runs nothing).
+    static void activateAll(uint32_t source, uint64_t bits);
     // The area's challenge is done: no creature that was built as a foe
     // (AI component, collision category foe) is alive.
     static bool isComplete();

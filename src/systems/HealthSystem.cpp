@@ -1,6 +1,522 @@
-// Hit points, damage, dying and the hit flashes.
+// Hit points: changeHP and its refusals, shields, sides and hit reactions;
+// the per-step timers, recharge, hazards, looks and the low-health beep.
 #include "systems/HealthSystem.h"
 
-void HealthSystem::tick(double step) {}
+#include <cmath>
+#include <cstdlib>
 
-void HealthSystem::animate(double frameTime, double alpha) {}
+#include "Area.h"
+#include "Constants.h"
+#include "Entity.h"
+#include "Flux.h"
+#include "Game.h"
+#include "GameScene.h"
+#include "Kit_numbers.h"
+#include "Kit_random.h"
+#include "Profile.h"
+#include "Sprites.h"
+#include "Tick.h"
+#include "components/AIComponent.h"
+#include "components/AttackComponent.h"
+#include "components/CollisionComponent.h"
+#include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/InputComponent.h"
+#include "components/MoveComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
+#include "systems/AISystem.h"
+#include "systems/AttackSystem.h"
+#include "systems/CollisionSystem.h"
+#include "systems/HealthSystem_local.h"
+#include "systems/MusicSystem.h"
+
+using namespace healthsystem;
+
+namespace healthsystem {
+
+int foeKillsThisTick = 0;
+
+}  // namespace healthsystem
+
+namespace {
+
+bool _invincibility = false;
+double _battleTimer = 0;
+int _beepIndex = 0;
+bool _lowHPBeepEnabled = true;
+
+constexpr uint64_t kAreaBoss = 0x1000;
+
+bool holds(const GearComponent& gear, ItemType type)
+{
+    return gear.count(type) > 0;
+}
+
+// Pass-through targets hand the change on to their owner; the walk ends at
+// the first entity that keeps it, or refuses (0) on an owner loop.
+uint32_t resolveTarget(uint32_t target, int amount)
+{
+    Entity::Visited visited;
+    while (true) {
+        if (target == 0) {
+            return 0;
+        }
+        const HealthComponent& health = System::Ent::getHealth(target);
+        if (health.empty() || (amount < 0 && health.hp <= 0)) {
+            return 0;
+        }
+        if ((System::Ent::getAI(target).flags & AIComponent::kDormant) != 0) {
+            return 0;
+        }
+        const uint32_t owner = System::Ent::getName(target).owner;
+        if ((System::Ent::getCollision(target).flags & CollisionComponent::kPassthrough) == 0 || owner == 0) {
+            return target;
+        }
+        if (!visited.visit(target)) {
+            return 0;
+        }
+        target = owner;
+    }
+}
+
+// The owner a hit is credited to for knock-back: the source's name owner,
+// else the entity carrying it as its attack box, else the source.
+uint32_t knockBackOwner(const System::Ent& source)
+{
+    if (source.eid == 0) {
+        return 0;
+    }
+    const uint32_t owner = source.name().owner;
+    if (owner != 0) {
+        return owner;
+    }
+    const uint32_t carrier = AttackSystem::findCollisionEidParent(source.eid);
+    return carrier != 0 ? carrier : source.eid;
+}
+
+}  // namespace
+
+namespace {
+
+float knockBackStrength(const System::Ent& source, int amount)
+{
+    const uint32_t owner = knockBackOwner(source);
+    const float heavy = clampf01(System::Ent::getProfile(owner).getInt("boss", 0) > 0
+                                     ? 1.0f
+                                     : System::Ent::getCollision(owner).mass);
+    float base = 400.0f;
+    float factor = 0.5f;
+    if (amount < -3 || amount > 3) {
+        factor = 1.0f;
+        base = drandf() < 0.309f ? 800.0f : 400.0f;
+    }
+    const float sourceFactor = source.eid == 0 ? 0.5f : 1.0f;
+    const float ownerHp = static_cast<float>(System::Ent::getHealth(owner).hp);
+    const float strength = (1.5f * heavy + 1.0f) * base * factor * sourceFactor *
+                           (1.0f + 1.5f * clampf01(ownerHp / static_cast<float>(Constants::hp(32.0f))));
+    return clampf(strength, 100.0f, 1000.0f);
+}
+
+void knockBack(const System::Ent& target, const System::Ent& source, const V3f& hit, int amount)
+{
+    (void)target;
+    (void)hit;
+    (void)knockBackStrength(source, amount);
+}
+
+}  // namespace
+
+bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
+{
+    if (amount == 0 || targetEid == 0 || _invincibility) {
+        return false;
+    }
+    targetEid = resolveTarget(targetEid, amount);
+    if (targetEid == 0) {
+        return false;
+    }
+    System::Ent target(targetEid);
+    System::Ent source(sourceEid);
+    HealthComponent& health = *target.health;
+
+    const bool activateHit = health.activate != 0 && (health.activate & source.collision->category) != 0 &&
+                             (health.flags & HealthComponent::kInstantRecharge) != 0;
+    if (!activateHit && amount < 0 && health.invincibleTimer != 0) {
+        return false;
+    }
+    if (AISystem::wakeDormant(source)) {
+        return false;
+    }
+    if ((health.flags & HealthComponent::kInvincibleDuringAttack) != 0 && target.attack->full() &&
+        target.attack->isNowAttacking()) {
+        return false;
+    }
+
+    const uint64_t targetBase = target.collision->baseCategory;
+    const uint64_t sourceBase = source.collision->baseCategory;
+    const bool targetFoe = (targetBase & CollisionComponent::kFoe) != 0;
+    const bool targetFriend = (targetBase & CollisionComponent::kFriend) != 0;
+    const bool sourceFoeSide = (sourceBase & kFoeSide) != 0;
+    const bool sourceFriendSide = (sourceBase & kFriendSide) != 0;
+    const bool sameSide = (sourceFoeSide && targetFoe) || (sourceFriendSide && targetFriend);
+    if (sameSide && (source.collision->flags & CollisionComponent::kDamageMaximum) == 0) {
+        return false;
+    }
+
+    Area& area = Area::area();
+    const uint32_t me = Game::getMyPlayerEid(0);
+    const int old = health.hp;
+
+    if ((source.collision->category & (CollisionComponent::kBomb | CollisionComponent::kSuperBomb)) != 0 &&
+        (health.flags & HealthComponent::kExplosiveResist) != 0) {
+        if (targetFoe) {
+            amount = sourceFoeSide ? -1 : static_cast<int>(std::lroundf(static_cast<float>(amount) * 0.5f));
+        } else if (targetFriend) {
+            amount = sourceFriendSide ? -1 : -2;
+        }
+    }
+
+    if (sourceEid != 0) {
+        bool shielded = true;
+        if ((health.flags & HealthComponent::kShieldUntilComplete) != 0) {
+            health.shieldHp = 999;
+        } else if (health.shieldHp < 1) {
+            shielded = false;
+        }
+        if (shielded && amount < 0 && health.shieldTimer <= 0) {
+            const int absorbed = clampi(std::abs(amount), 0, health.shieldHp);
+            amount += absorbed;
+            health.shieldHp -= absorbed;
+            health.invincibleTimer = health.invincibleDuration;
+            health.shieldTimer = health.shieldCooldown;
+        }
+        if (shielded && holds(*target.gear, 59) + holds(*target.gear, 60) + holds(*target.gear, 61) > 0) {
+            if (target.move->full()) {
+                target.move->idleTime = -0.8;
+            }
+            if (targetFriend && source.move->full() && source.collision->mass < 1.0f && source.ai->full() &&
+                (source.collision->flags & CollisionComponent::kShieldReflect) != 0) {
+                source.ai->mode = 1;
+            }
+        }
+    }
+
+    if (!sameSide) {
+        applyElements(area, target, source, amount);
+    }
+
+    health.hp = clampi(health.hp + amount, 0, health.maxHp);
+    if (health.hp != old) {
+        if (activateHit) {
+            health.flags &= ~uint64_t{HealthComponent::kInstantRecharge};
+        }
+        if ((target.collision->flags & CollisionComponent::kActivateChangeHP) != 0) {
+            CollisionSystem::activate(targetEid, sourceEid, CollisionComponent::kActivateChangeHP);
+        }
+    }
+
+    if (health.hp > old) {
+        health.invincibleTimer = health.invincibleDuration;
+    } else if (health.hp < old) {
+        V3f hit = source.position->full() ? source.position->pos : target.position->pos;
+        if (source.position->empty()) {
+            hit.x += 8.0f * drandf();
+            hit.y += 8.0f * drandf();
+        }
+        if ((health.flags & HealthComponent::kNoLock) == 0) {
+            _battleTimer = kBattleDuration;
+        }
+        health.invincibleTimer = health.invincibleDuration;
+        if ((source.collision->category & CollisionComponent::kSword) != 0) {
+            Tick::sleep(health.hp == 0 ? 101 : 16 + static_cast<int>(drandu(16)));
+        } else if (targetEid == me) {
+            Tick::sleep(health.hp == 0 ? 318 : 62);
+        }
+        if (health.hp > 0 && (hit.x != 0.0f || hit.y != 0.0f)) {
+            knockBack(target, source, hit, amount);
+        }
+    }
+
+    if ((health.flags & HealthComponent::kInstantRecharge) != 0) {
+        health.hp = health.maxHp;
+    }
+    if (old > 0 && health.hp < 1) {
+        onDeath(area, target, source);
+    }
+    if (health.hp != old && (health.flags & HealthComponent::kStoreHP) != 0) {
+        storeHP(health, area);
+    }
+    return health.hp != old;
+}
+
+bool HealthSystem::forceChangeHP(uint32_t target, int amount, uint32_t source)
+{
+    auto* health = static_cast<HealthComponent*>(Entity::getComponent(HealthComponent::cid, target));
+    if (health == nullptr || health->empty()) {
+        return false;
+    }
+    health->invincibleTimer = 0;
+    health->flags &= ~uint64_t{HealthComponent::kInstantRecharge};
+    return changeHP(target, amount, source);
+}
+
+void HealthSystem::setHP(uint32_t eid, int hp, bool animateDeath)
+{
+    (void)animateDeath;
+    System::Ent ent(eid);
+    HealthComponent& health = *ent.health;
+    if (health.empty() || hp == health.hp) {
+        return;
+    }
+    health.hp = clampi(hp, 0, health.maxHp);
+    if (health.hp == 0 && (health.flags & HealthComponent::kNoRechargeOnDeath) != 0) {
+        health.rechargeDuration = 0;
+    }
+    CollisionSystem::activate(eid, 0, 0);
+    if (health.hp == 0 && (health.flags & HealthComponent::kInstantRechargeOnDeath) != 0) {
+        rechargeOnDeath(ent, Area::area());
+    }
+}
+
+void HealthSystem::setMaxHP(System::Ent& hero)
+{
+    if (hero.health->empty() || hero.gear->empty()) {
+        return;
+    }
+    int containers = 0;
+    for (ItemType type = 99; type <= 109; ++type) {
+        containers += hero.gear->count(type) > 0 ? 1 : 0;
+    }
+    hero.health->maxHp = Constants::hp(static_cast<float>(containers + 3));
+}
+
+void HealthSystem::setState(System::Ent& hero)
+{
+    if (hero.health->empty()) {
+        return;
+    }
+    HealthComponent& health = *hero.health;
+    const GearComponent& gear = *hero.gear;
+    const struct {
+        ItemType armour;
+        uint64_t resist;
+    } armours[] = {
+        {kItemFireArmor, HealthComponent::kFireResist},
+        {kItemIceArmor, HealthComponent::kIceResist},
+        {kItemLightningArmor, HealthComponent::kLightningResist},
+        {kItemPoisonArmor, HealthComponent::kPoisonResist},
+        {kItemFearArmor, HealthComponent::kFearResist},
+    };
+    for (const auto& a : armours) {
+        if (holds(gear, a.armour)) {
+            health.flags |= a.resist;
+        } else {
+            health.flags &= ~a.resist;
+        }
+    }
+    if (!holds(gear, kItemSword) && holds(gear, kItemGhostSword)) {
+        std::vector<uint32_t> pillars;
+        NameComponent::findAll(pillars, "GhostPillar", 0, 0);
+        for (uint32_t eid : pillars) {
+            auto* pillar = static_cast<HealthComponent*>(Entity::getComponent(HealthComponent::cid, eid));
+            if (pillar != nullptr && pillar->full()) {
+                pillar->activate |= CollisionComponent::kTophat;
+            }
+        }
+    }
+    if (holds(gear, kItemFireArmor)) {
+        std::vector<uint32_t> heat;
+        ProfileComponent::getEids(heat, "Heat");
+        for (uint32_t eid : heat) {
+            auto* collision = static_cast<CollisionComponent*>(Entity::getComponent(CollisionComponent::cid, eid));
+            const HealthComponent& h = System::Ent::getHealth(eid);
+            if (collision == nullptr || collision->empty() || (h.full() && h.hp <= 0)) {
+                continue;
+            }
+            collision->category = 0;
+            collision->damage = 0;
+            collision->baseDamage = 0;
+        }
+    }
+}
+
+int HealthSystem::lowHPBeepPeriod(double bpm)
+{
+    // A zone without a tempo beeps at the default one.
+    if (!(bpm > 0)) {
+        bpm = 120;
+    }
+    return clampi(static_cast<int>(std::lround(60.0 / bpm * 60.0)), 30, 120);
+}
+
+namespace {
+
+void tickLowHPBeep()
+{
+    const int period = HealthSystem::lowHPBeepPeriod(MusicSystem::getBpm());
+    const int r = Tick::getTick() % period;
+    if (r == 0) {
+        // Audible while enabled and for the first three beeps; the sound
+        // itself ("lowHPb"/"lowHP" of the player's profile) is the profile
+        // sound layer's, silent beeps only count.
+        const bool audible = _lowHPBeepEnabled || _beepIndex <= 2;
+        (void)audible;
+        _beepIndex += 1;
+    }
+}
+
+void setLook(const System::Ent& ent, const HealthComponent& health, bool wasInvincible, const Area& area)
+{
+    Sprite* sprite = ent.render->sprite;
+    if (sprite == nullptr) {
+        return;
+    }
+    const char* shader = "Blend";
+    if (!wasInvincible) {
+        if ((area.flags & kAreaBoss) != 0 && (ent.collision->category & CollisionComponent::kFoe) != 0 &&
+            health.hp < health.maxHp / 4 && health.hp > 0 && Tick::getTick() % 120 < 60) {
+            shader = "BlendDark";
+        }
+    } else {
+        const double elapsed = health.invincibleDuration - health.invincibleTimer;
+        const double window = clampd(health.invincibleBlinks * 0.2, 0.1, health.invincibleDuration);
+        const bool blink = elapsed < window && std::fmod(elapsed, 0.2) >= 0.05 && health.invincibleTimer != 0 &&
+                           health.invincibleBlinks != 0 &&
+                           (health.flags & HealthComponent::kInstantRecharge) == 0;
+        if ((ent.render->flags & kRenderFrozen) != 0 && (ent.render->flags & kRenderNoColor) == 0) {
+            shader = "Freeze";
+        } else if (blink) {
+            shader = "Flash";
+        }
+    }
+    if (sprite->getShader() != shader) {
+        sprite->setShader(shader);
+    }
+}
+
+// The hazard's damage to one friend: none where the element is resisted.
+int hazardDamage(uint64_t mask, const HealthComponent& health, bool isPlayer)
+{
+    const bool fireArmourHeld = holds(*GameScene::hero(0)->gear, kItemFireArmor);
+    const uint64_t f = health.flags;
+    if ((mask & CollisionComponent::kFire) != 0 &&
+        ((f & HealthComponent::kFireResist) != 0 || (!isPlayer && fireArmourHeld))) {
+        return 0;
+    }
+    if ((mask & CollisionComponent::kIce) != 0) {
+        return 0;
+    }
+    if ((mask & CollisionComponent::kLightning) != 0 && (f & HealthComponent::kLightningResist) != 0) {
+        return 0;
+    }
+    if ((mask & CollisionComponent::kPoison) != 0 && (f & HealthComponent::kPoisonResist) != 0) {
+        return 0;
+    }
+    if ((mask & CollisionComponent::kFear) != 0 && (f & HealthComponent::kFearResist) != 0) {
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void HealthSystem::tick(double dt)
+{
+    const bool paused = Game::isPaused();
+    Area& area = Area::area();
+    const uint64_t hazard = area.constantDamage & kElements;
+    const int period = (hazard & CollisionComponent::kFear) != 0 ? 360 : 120;
+    const bool hazardFires = hazard != 0 && Tick::getTick() % period == 0;
+    const uint32_t me = Game::getMyPlayerEid(0);
+
+    _battleTimer = std::max(0.0, _battleTimer - dt);
+    foeKillsThisTick = 0;
+
+    // Changes of hit points may add or remove health components (deaths,
+    // drops): walk a copy, kept between steps so a step allocates nothing.
+    static std::vector<uint32_t> eids;
+    eids = Entity::getAll(HealthComponent::cid);
+    for (uint32_t eid : eids) {
+        auto* found = static_cast<HealthComponent*>(Entity::getComponent(HealthComponent::cid, eid));
+        if (found == nullptr || found->empty()) {
+            continue;
+        }
+        const System::Ent ent(eid);
+        if (paused && (ent.ai->flags & AIComponent::kRunWhilePaused) == 0) {
+            continue;
+        }
+        HealthComponent& health = *found;
+        const bool wasInvincible = health.invincibleTimer > 0;
+        health.invincibleTimer = std::max(0.0, health.invincibleTimer - dt);
+        health.shieldTimer = std::max(0.0, health.shieldTimer - dt);
+
+        if (health.hp < health.maxHp && health.maxHp > 0 && health.rechargeDuration > 0) {
+            const double acc = health.rechargeTimer + dt;
+            const double step = health.rechargeDuration / health.maxHp;
+            if (step < acc) {
+                health.rechargeTimer = acc - step;
+                const double invincible = health.invincibleTimer;
+                changeHP(eid, 1, 0);
+                health.invincibleTimer = invincible;
+            } else {
+                health.rechargeTimer = acc;
+            }
+        }
+
+        setLook(ent, health, wasInvincible, area);
+
+        if (eid == me) {
+            if (health.hp < 5) {
+                tickLowHPBeep();
+            } else {
+                _beepIndex = 0;
+            }
+            if (health.rechargeDuration > 0 && (ent.input->flags & kInputSitting) == 0) {
+                health.rechargeDuration = 0;
+            }
+        }
+
+        if (hazardFires && (ent.collision->category & CollisionComponent::kFriend) != 0 &&
+            (ent.move->flags & MoveComponent::kNoGravity) == 0) {
+            changeHP(eid, hazardDamage(hazard, health, eid == me), 0);
+        }
+    }
+}
+
+void HealthSystem::animate(double dt, double alpha)
+{
+    (void)dt;
+    (void)alpha;
+}
+
+bool HealthSystem::hasBattleTimer()
+{
+    return _battleTimer > 0;
+}
+
+double HealthSystem::getBattleTimer()
+{
+    return Flux::isFluxing() ? 0.0 : _battleTimer;
+}
+
+float HealthSystem::getBattlePercent()
+{
+    if (Flux::isFluxing() || _battleTimer == 0) {
+        return 0.0f;
+    }
+    return clampf01(static_cast<float>(_battleTimer / kBattleDuration));
+}
+
+void HealthSystem::enableLowHPBeep(bool enabled)
+{
+    _lowHPBeepEnabled = enabled;
+    _beepIndex = 0;
+}
+
+void HealthSystem::enableInvincibility(bool enabled)
+{
+    _invincibility = enabled;
+}

@@ -13,6 +13,7 @@ void MusicSystem::animate(double frameTime, double alpha) {}
 namespace {
 
 std::map<std::string, double> positions;
+double bpm = 120.0;
 
 }  // namespace
 
@@ -38,4 +39,14 @@ void MusicSystem::setPositions(const std::string& text)
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         positions[parts[i]] = parseDouble(parts[i + 1]);
     }
+}
+
+void MusicSystem::setBpm(double value)
+{
+    bpm = value;
+}
+
+double MusicSystem::getBpm()
+{
+    return bpm;
 }

@@ -15,6 +15,11 @@ public:
     // part is ignored; a later pair of a path wins).
     static void setPositions(const std::string& text);
 
+    // The music clock's tempo in beats per minute: 120 until a piece sets
+    // its own; not clamped.
+    static void setBpm(double bpm);
+    static double getBpm();
+
     // Advances the music clock, its parameters and faders.
     static void animate(double frameTime, double alpha);
 };
