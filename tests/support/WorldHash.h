@@ -76,6 +76,13 @@ public:
         add(d.dir);
         add(d.flags);
     }
+    void add(const std::vector<DungeonDoor>& doors)
+    {
+        add(doors.size());
+        for (const DungeonDoor& d : doors) {
+            add(d);
+        }
+    }
     uint64_t value() const { return _h; }
 
 private:
@@ -95,10 +102,7 @@ inline void addArea(Hasher& hash, const Area& a)
     hash.add(a.friction);
     hash.add(a.lightness);
     hash.add(a.outdoorness);
-    hash.add(a.doors.size());
-    for (const DungeonDoor& d : a.doors) {
-        hash.add(d);
-    }
+    hash.add(a.doors);
     hash.add(a.exitPoints.size());
     for (const Area::ExitPoint& e : a.exitPoints) {
         hash.add(e.opening);
@@ -190,10 +194,7 @@ inline uint64_t worldHash()
             hash.add(room.item);
             hash.add(room.keyLevel);
             hash.add(room.difficulty);
-            hash.add(room.doors.size());
-            for (const DungeonDoor& d : room.doors) {
-                hash.add(d);
-            }
+            hash.add(room.doors);
         }
     }
     for (const auto& entry : world.styleKeys) {
