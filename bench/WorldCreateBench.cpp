@@ -1,16 +1,25 @@
 // Whole worlds from a fixed list of 20 seeds, as a new game makes them: the
 // median and 95th-percentile wall time of one world, the attempts each seed
 // needed, and where the time went (summed over a seed's attempts, averaged
-// over the seeds). The goal is a median of at most 100 ms per world.
+// over the seeds). The goal is a median of at most 100 ms per world. The
+// pinned seeds among them must yield the pinned world hashes that the tests
+// check too, so an optimised build makes the same worlds as the sanitized
+// one; a mismatch stops the benchmark with the hash it got.
 //
 // Run by hand in a Release build (two cores, as CI may have):
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target halvaron_bench
-//   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter=WorldCreate
+//   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter='WorldCreate$'
 //       --benchmark_repetitions=3   (one command line)
+//
+// Check mode: BM_WorldCreateInvariants builds the worlds of all the checked
+// seeds (the sanitized tests build the first few) and fails with the
+// problems found (--benchmark_filter=WorldCreateInvariants).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +27,8 @@
 #include "World.h"
 #include "World_local.h"
 #include "platform/GXFileUtils.h"
+#include "support/WorldChecks.h"
+#include "support/WorldHash.h"
 
 namespace {
 
@@ -38,16 +49,30 @@ void BM_WorldCreate(benchmark::State& state)
 {
     useGameData();
     std::vector<double> times;
+    std::string mismatch;
+    int checked = 0;
     double attempts = 0;
     worldstate::CreationStages sum;
     for (auto _ : state) {
         times.clear();
+        mismatch.clear();
+        checked = 0;
         attempts = 0;
         sum = worldstate::CreationStages();
         for (const char* seed : kSeeds) {
             const double t0 = Kit::time();
             benchmark::DoNotOptimize(World::createWorld(seed));
             times.push_back((Kit::time() - t0) * 1000.0);
+            for (const worldhash::Golden& golden : worldhash::kGolden) {
+                if (std::string(golden.seed) != seed) {
+                    continue;
+                }
+                const uint64_t hash = worldhash::worldHash();
+                if (hash != golden.hash) {
+                    mismatch += std::string(seed) + " " + worldhash::hashText(hash) + " ";
+                }
+                ++checked;
+            }
             const worldstate::CreationStages& s = worldstate::creationStages;
             attempts += s.attempts;
             sum.tables += s.tables;
@@ -62,6 +87,11 @@ void BM_WorldCreate(benchmark::State& state)
             sum.tilePasses += s.tilePasses;
             sum.tileZs += s.tileZs;
         }
+    }
+    if (checked != static_cast<int>(std::size(worldhash::kGolden))) {
+        state.SkipWithError("the seed list lacks pinned seeds");
+    } else if (!mismatch.empty()) {
+        state.SkipWithError(("world hashes differ from the pinned ones: " + mismatch).c_str());
     }
     std::sort(times.begin(), times.end());
     const double n = static_cast<double>(times.size());
@@ -83,5 +113,34 @@ void BM_WorldCreate(benchmark::State& state)
     World::clearWorld();
 }
 BENCHMARK(BM_WorldCreate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WorldCreateInvariants(benchmark::State& state)
+{
+    useGameData();
+    std::string problems;
+    int failed = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < worldcheck::kCheckedSeeds; ++n) {
+            const std::string seed = worldcheck::seedFor(n);
+            std::vector<std::string> found;
+            if (World::createWorld(seed) <= 0.0) {
+                found.push_back("no world: " + World::getError());
+            } else {
+                found = worldcheck::worldProblems();
+            }
+            failed += found.empty() ? 0 : 1;
+            for (size_t i = 0; i < found.size() && problems.size() < 2000; ++i) {
+                problems += seed + ": " + found[i] + "\n";
+            }
+        }
+    }
+    state.counters["seeds"] = worldcheck::kCheckedSeeds;
+    state.counters["failed"] = failed;
+    if (failed > 0) {
+        state.SkipWithError(("the world invariants fail:\n" + problems).c_str());
+    }
+    World::clearWorld();
+}
+BENCHMARK(BM_WorldCreateInvariants)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

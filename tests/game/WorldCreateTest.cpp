@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Blocks.h"
@@ -15,6 +17,8 @@
 #include "World_local.h"
 #include "platform/GXFileUtils.h"
 #include "support/CapturedLog.h"
+#include "support/WorldChecks.h"
+#include "support/WorldHash.h"
 
 // World creation: the dungeon table and its helpers, maze levels on small
 // hand-made mazes, foe placement on hand-made areas with a small rule set,
@@ -48,123 +52,6 @@ private:
     std::vector<FoeKind> _foes;
 };
 
-// ---- hashing a whole world -----------------------------------------------------------------
-
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n)
-    {
-        const auto* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h = (h ^ c[i]) * 1099511628211ull;
-        }
-    }
-    template <class T>
-    void add(const T& v)
-    {
-        bytes(&v, sizeof v);
-    }
-    void add(const std::string& s)
-    {
-        add(s.size());
-        bytes(s.data(), s.size());
-    }
-    void add(const V3i& v)
-    {
-        add(v.x);
-        add(v.y);
-        add(v.z);
-    }
-};
-
-uint64_t worldHash()
-{
-    Hasher hash;
-    for (int z = Blocks::kMinZ; z <= Blocks::kMaxZ; ++z) {
-        const Blocks::Level& level = Blocks::level(z);
-        hash.add(z);
-        hash.add(level.width);
-        hash.add(level.height);
-        if (level.cells != nullptr) {
-            hash.bytes(level.cells, sizeof(Blocks::Cell) * static_cast<size_t>(level.width * level.height));
-        }
-    }
-    for (const AreaMap::Entry& entry : world.areas) {
-        const Area& a = entry.second;
-        hash.add(a.pos);
-        hash.add(a.flags);
-        hash.add(a.constantDamage);
-        hash.add(a.styleChar);
-        hash.add(a.pattern);
-        hash.add(a.width);
-        hash.add(a.height);
-        hash.add(a.wallThickness);
-        hash.add(a.friction);
-        hash.add(a.lightness);
-        hash.add(a.outdoorness);
-        for (const DungeonDoor& d : a.doors) {
-            hash.add(d.condition);
-            hash.add(d.pos);
-            hash.add(d.type);
-            hash.add(d.dir);
-        }
-        hash.add(a.exitDest);
-        hash.add(a.hiddenStairs);
-        hash.add(a.hiddenPos);
-        hash.add(a.itemPos);
-        hash.add(a.hiddenKind);
-        for (ItemType item : a.items) {
-            hash.add(item);
-        }
-        hash.add(a.style);
-        hash.add(a.bgStyle);
-        hash.add(a.groundStyle);
-        hash.add(a.ambienceStyle);
-        hash.add(a.rand);
-        for (const auto& name : a.names) {
-            hash.add(name.first);
-            hash.add(name.second);
-        }
-        for (const auto& count : a.tileCounts) {
-            hash.add(count.first);
-            hash.add(count.second);
-        }
-    }
-    std::set<int> mazes;
-    for (const auto& entry : world.mazes) {
-        mazes.insert(entry.first);
-    }
-    for (int z : mazes) {
-        const Maze& maze = world.mazes.at(z);
-        hash.add(z);
-        hash.add(maze.getLogText());
-        for (int y = 0; y < maze.getSizeY(); ++y) {
-            for (int x = 0; x < maze.getSizeX(); ++x) {
-                hash.add(maze.getFlags(x, y));
-            }
-        }
-    }
-    for (const auto& entry : world.dungeons) {
-        hash.add(entry.first);
-        hash.add(entry.second.getPicture());
-        for (const DungeonRoom& room : entry.second.getRooms()) {
-            hash.add(room.pos);
-            hash.add(room.flags);
-            hash.add(room.item);
-            hash.add(room.keyLevel);
-        }
-    }
-    for (const auto& entry : world.styleKeys) {
-        hash.add(entry.first);
-        hash.add(entry.second);
-    }
-    for (const auto& entry : world.itemLocations) {
-        hash.add(entry.first);
-        hash.add(entry.second);
-    }
-    return hash.h;
-}
-
 // ---- small hand-made levels ------------------------------------------------------------------
 
 // An index at which the next draw of drand(256) gives r; -1 when the table
@@ -179,15 +66,6 @@ int indexGiving(int r)
     return -1;
 }
 
-const DungeonDoor* doorTo(const Area& area, const V3i& to)
-{
-    for (const DungeonDoor& door : area.doors) {
-        if (door.pos == to) {
-            return &door;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -344,10 +222,10 @@ TEST(WorldCreateMaze, VelleLayoutFollowsTheFirstDraw)
 
         const Area& lower = Area::area(V3i(c.doorX, 0, -18));
         const Area& upper = Area::area(V3i(c.doorX, 1, -18));
-        const DungeonDoor* up = doorTo(lower, V3i(c.doorX, 1, -18));
+        const DungeonDoor* up = worldcheck::doorTo(lower, V3i(c.doorX, 1, -18));
         ASSERT_NE(up, nullptr);
         EXPECT_EQ(up->type, c.door);
-        const DungeonDoor* down = doorTo(upper, V3i(c.doorX, 0, -18));
+        const DungeonDoor* down = worldcheck::doorTo(upper, V3i(c.doorX, 0, -18));
         ASSERT_NE(down, nullptr);
         EXPECT_EQ(down->type, c.door);
         EXPECT_NE(std::find(upper.items.begin(), upper.items.end(), 111), upper.items.end());
@@ -364,15 +242,15 @@ TEST(WorldCreateMaze, ShipEngineSideIsLocked)
     seedDrands(5);
     world.styleKeys[-2] = "ship1";
     ASSERT_TRUE(worldstate::createMazeZ(-2, 3, 3, 1, 1));
-    const DungeonDoor* east = doorTo(Area::area(V3i(1, 1, -2)), V3i(2, 1, -2));
-    const DungeonDoor* west = doorTo(Area::area(V3i(2, 1, -2)), V3i(1, 1, -2));
+    const DungeonDoor* east = worldcheck::doorTo(Area::area(V3i(1, 1, -2)), V3i(2, 1, -2));
+    const DungeonDoor* west = worldcheck::doorTo(Area::area(V3i(2, 1, -2)), V3i(1, 1, -2));
     ASSERT_NE(east, nullptr);
     ASSERT_NE(west, nullptr);
     EXPECT_EQ(east->type, kDoorLocked);
     EXPECT_EQ(east->condition, 15);
     EXPECT_EQ(west->type, kDoorLocked);
     EXPECT_EQ(west->condition, 15);
-    const DungeonDoor* bridge = doorTo(Area::area(V3i(0, 1, -2)), V3i(1, 1, -2));
+    const DungeonDoor* bridge = worldcheck::doorTo(Area::area(V3i(0, 1, -2)), V3i(1, 1, -2));
     ASSERT_NE(bridge, nullptr);
     EXPECT_EQ(bridge->type, kDoorRegular);
     EXPECT_EQ(Area::area(V3i(1, 2, -2)).pattern, 125);
@@ -429,10 +307,10 @@ TEST(WorldCreateMaze, OverworldCellsGatesDoorsAndEntranceB)
                 }
             }
         }
-        const DungeonDoor* south = doorTo(first, V3i(0, -1, 0));
+        const DungeonDoor* south = worldcheck::doorTo(first, V3i(0, -1, 0));
         ASSERT_NE(south, nullptr);
         EXPECT_EQ(south->type, kDoorEmpty);
-        const DungeonDoor* north = doorTo(first, V3i(0, 1, 0));
+        const DungeonDoor* north = worldcheck::doorTo(first, V3i(0, 1, 0));
         ASSERT_NE(north, nullptr);
         EXPECT_EQ(north->condition, 2) << "the gate's number";
     }
@@ -668,37 +546,26 @@ TEST(WorldCreateDungeon, LevelPutsTheIndexBackAndBuildsEveryRoom)
 
 // ---- whole worlds -----------------------------------------------------------------------------------
 
-namespace {
+// Golden worlds: each pinned seed yields its pinned hash (the new value is
+// printed on a mismatch), and the first one yields it again in the same
+// process. One test per seed, so that the suite spreads them over its cores.
+class WorldCreateGolden : public testing::TestWithParam<size_t> {};
 
-struct Pinned {
-    const char* seed;
-    uint64_t hash;
-};
-
-// Re-pinned whenever the world a seed yields changes on purpose; a mismatch
-// prints the new value.
-const Pinned kPinned[] = {
-    {"ABCDEF", 0x78b6005b95b1d54dull},
-    {"QWERTY", 0x11c819c7cc6af24cull},
-    {"HALVAR", 0x13c0baf0c5c8789full},
-};
-
-}  // namespace
-
-TEST(WorldCreateWhole, PinnedHashesRepeatInOneProcess)
+TEST_P(WorldCreateGolden, SeedYieldsItsPinnedHash)
 {
     GameData data;
-    for (const Pinned& p : kPinned) {
-        SCOPED_TRACE(p.seed);
-        ASSERT_GT(World::createWorld(p.seed), 0.0) << World::getError();
-        const uint64_t first = worldHash();
-        ASSERT_GT(World::createWorld(p.seed), 0.0) << World::getError();
-        EXPECT_EQ(worldHash(), first) << "the same seed twice";
-        char text[32];
-        std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(first));
-        EXPECT_EQ(first, p.hash) << "new hash for " << p.seed << ": " << text;
+    const worldhash::Golden& golden = worldhash::kGolden[GetParam()];
+    SCOPED_TRACE(golden.seed);
+    ASSERT_GT(World::createWorld(golden.seed), 0.0) << World::getError();
+    const uint64_t first = worldhash::worldHash();
+    EXPECT_EQ(first, golden.hash) << "new hash for " << golden.seed << ": " << worldhash::hashText(first);
+    if (GetParam() == 0) {
+        ASSERT_GT(World::createWorld(golden.seed), 0.0) << World::getError();
+        EXPECT_EQ(worldhash::worldHash(), first) << "the same seed twice in one process";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WorldCreateGolden, testing::Range<size_t>(0, std::size(worldhash::kGolden)));
 
 TEST(WorldCreateWhole, SuccessIsLoggedWithTheSaltedSeedNumber)
 {
@@ -724,130 +591,89 @@ TEST(WorldCreateWhole, EveryAttemptFailingReturnsZeroWithTheReason)
 
 namespace {
 
-TileType gateOfStyle(const std::string& style)
-{
-    static const std::map<std::string, TileType> gates = {
-        {"psychedelic", 74}, {"ship1", 20},  {"tower1", 0},      {"fear1", 78}, {"fire1", 73},
-        {"acid1", 76},       {"ice1", 75},   {"psychedelic2", 77},
-    };
-    if (style.find("stone") != std::string::npos) {
-        return 72;
-    }
-    if (style.find("harwk") != std::string::npos) {
-        return 10;
-    }
-    auto it = gates.find(style);
-    return it == gates.end() ? -1 : it->second;
-}
-
-// Every room of dungeon z is reached from its entrance through its doors.
-void checkDungeonReachable(int z)
-{
-    SCOPED_TRACE("dungeon " + std::to_string(z));
-    const Dungeon& dungeon = World::getDungeon(z);
-    const V3i entrance = dungeon.findRoom(kFlagEntrance).pos;
-    ASSERT_TRUE(entrance.isValid());
-    std::set<std::pair<int, int>> reached = {{entrance.x, entrance.y}};
-    std::vector<V3i> todo = {entrance};
-    while (!todo.empty()) {
-        const V3i at = todo.back();
-        todo.pop_back();
-        for (const DungeonDoor& door : Area::area(at).doors) {
-            if (Area::area(door.pos).width > 0 && reached.insert({door.pos.x, door.pos.y}).second) {
-                todo.push_back(door.pos);
-            }
-        }
-    }
-    for (const DungeonRoom& room : dungeon.getRooms()) {
-        EXPECT_EQ(reached.count({room.pos.x, room.pos.y}), 1u) << "room " << room.pos.desc();
-    }
-}
-
+// One world per seed, the problems its invariants find reported one by one.
 void checkWorld(const std::string& seed)
 {
     SCOPED_TRACE(seed);
     ASSERT_GT(World::createWorld(seed), 0.0) << World::getError();
-    // Doors come in pairs of one type.
-    for (const AreaMap::Entry& entry : world.areas) {
-        const Area& area = entry.second;
-        if (area.width <= 0 || area.pos.z == -18) {
-            continue;  // the velle place hides one-sided secret doors
-        }
-        // Home keeps regular doors where its neighbours open their walls,
-        // and the tower's ground floor has no doors of its own.
-        const bool ownSides = (area.flags & kFlagHome) || (World::getStyleChar(area.pos.z) == 'T' && area.pos.y <= 1);
-        for (const DungeonDoor& door : area.doors) {
-            const Area& other = Area::area(door.pos);
-            if (other.width <= 0) {
-                continue;
-            }
-            const DungeonDoor* back = doorTo(other, area.pos);
-            ASSERT_NE(back, nullptr) << area.pos.desc() << " -> " << door.pos.desc();
-            // The door into a dungeon's gate room alone is the gate.
-            const bool gatePair = (door.type == kDoorGate && back->type == kDoorRegular) ||
-                                  (door.type == kDoorRegular && back->type == kDoorGate);
-            const bool homeOrTower = ownSides || (other.flags & kFlagHome) ||
-                                     (World::getStyleChar(other.pos.z) == 'T' && other.pos.y == 0);
-            EXPECT_TRUE(back->type == door.type || gatePair || homeOrTower)
-                << area.pos.desc() << " -> " << door.pos.desc() << ": " << door.type << " and " << back->type;
-        }
-    }
-    // Exits lead back where they come from, but for the one-way teleports.
-    for (const AreaMap::Entry& entry : world.areas) {
-        const Area& area = entry.second;
-        if (area.width <= 0 || !area.exitDest.isValid() || (area.flags & kFlagGoal)) {
-            continue;
-        }
-        // An underground entrance of a dungeon entered from the overworld
-        // leads in one way only.
-        if (Constants::isUndergroundEntrance(area.pos.z) &&
-            World::getData(Constants::getLevelZ(area.pos.z)).query("attributes.flags").getStr().find("entranceUnderground") ==
-                std::string::npos) {
-            continue;
-        }
-        const Area& other = Area::area(area.exitDest);
-        if (other.width > 0) {
-            EXPECT_EQ(other.exitDest, area.pos) << area.pos.desc() << " exits to " << area.exitDest.desc();
-        }
-    }
-    // Each goal item lies in exactly one area.
-    for (ItemType goal : {118, 53, 31, 50, 43, 14, 59, 37, 12}) {
-        int count = 0;
-        for (const AreaMap::Entry& entry : world.areas) {
-            count += static_cast<int>(std::count(entry.second.items.begin(), entry.second.items.end(), goal));
-        }
-        EXPECT_EQ(count, 1) << "goal item " << goal;
-    }
-    // The gate tiles follow the dungeon table.
-    EXPECT_EQ(World::getGateTile(1), 70);
-    EXPECT_NE(World::getStyleKey(1).find("stone"), std::string::npos);
-    EXPECT_EQ(World::getStyleKey(9), "tower1");
-    EXPECT_EQ(World::getStyleKey(10), "ship1");
-    for (int z = 1; z <= 8; ++z) {
-        EXPECT_EQ(World::getGateTile(z + 1), gateOfStyle(World::getStyleKey(z))) << "gate " << z + 1;
-    }
-    for (int z = 1; z <= 10; ++z) {
-        checkDungeonReachable(z);
+    for (const std::string& problem : worldcheck::worldProblems()) {
+        ADD_FAILURE() << problem;
     }
 }
 
 }  // namespace
 
-// Worlds of many seeds: a few per test so that the suite spreads them over
-// its cores.
+// The key check on one dungeon level as built: it passes, and it sees a
+// level whose keys are gone and a door that asks for a switch nobody placed
+// (this level's locked door is on its room tree: the only way on).
+TEST(WorldCreateDungeon, KeysLieBeforeTheDoorsTheyOpen)
+{
+    GameData data;
+    World::clearWorld();
+    seedDrands(12345);
+    world.styleKeys[2] = "harwk1";
+    world.goalItems.assign(10, 0);
+    world.extraItems.assign(10, 0);
+    ASSERT_TRUE(worldstate::createDungeonZ(2)) << World::getError();
+    std::vector<std::pair<V3i, V3i>> lockedDoors;
+    std::vector<V3i> keyRooms;
+    std::vector<ItemType> keyItems;
+    for (const DungeonRoom& room : World::getDungeon(2).getRooms()) {
+        for (const DungeonDoor& door : room.doors) {
+            if (door.type == kDoorLocked) {
+                lockedDoors.emplace_back(room.pos, door.pos);
+            }
+        }
+        if (Constants::isKey(Area::area(room.pos).getItem())) {
+            keyRooms.push_back(room.pos);
+            keyItems.push_back(Area::area(room.pos).getItem());
+        }
+    }
+    ASSERT_FALSE(lockedDoors.empty());
+    ASSERT_FALSE(keyRooms.empty());
+    EXPECT_EQ(worldcheck::keyProblems(2), std::vector<std::string>());
+
+    for (const V3i& pos : keyRooms) {
+        Area::area(pos).setItems({});
+    }
+    const std::vector<std::string> stuck = worldcheck::keyProblems(2);
+    ASSERT_FALSE(stuck.empty());
+    EXPECT_NE(stuck.front().find("no order of its locked doors reaches"), std::string::npos) << stuck.front();
+
+    // With its keys back, the first locked door asks for the boss switch
+    // instead (from both sides), which the level does not place.
+    for (size_t i = 0; i < keyRooms.size(); ++i) {
+        Area::area(keyRooms[i]).setItems({keyItems[i]});
+    }
+    ASSERT_EQ(worldcheck::keyProblems(2), std::vector<std::string>());
+    const V3i from = lockedDoors.front().first;
+    const V3i to = lockedDoors.front().second;
+    for (const auto& side : {std::make_pair(from, to), std::make_pair(to, from)}) {
+        for (DungeonDoor& door : Area::area(side.first).doors) {
+            if (door.pos == side.second) {
+                door.condition = 16;
+            }
+        }
+    }
+    const std::vector<std::string> switchless = worldcheck::keyProblems(2);
+    ASSERT_FALSE(switchless.empty());
+    EXPECT_NE(switchless.front().find("no order of its locked doors reaches"), std::string::npos);
+    // Placed before that door, the switch opens it.
+    Area::area(from).setItems({Constants::getItemTypeForDungeonKey(2, 16)});
+    EXPECT_EQ(worldcheck::keyProblems(2), std::vector<std::string>());
+}
+
+// Worlds of many seeds, a few per test so that the suite spreads them over
+// its cores; the benchmark program's check mode runs all of them in an
+// optimised build.
 class WorldCreateInvariants : public testing::TestWithParam<int> {};
 
 TEST_P(WorldCreateInvariants, HoldForEverySeed)
 {
     GameData data;
     for (int i = 0; i < 5; ++i) {
-        std::string seed = "AAAAAA";
-        const int n = GetParam() * 5 + i;
-        seed[0] = static_cast<char>('A' + n % 26);
-        seed[3] = static_cast<char>('A' + (n * 7) % 26);
-        seed[5] = static_cast<char>('A' + (n / 26) % 26);
-        checkWorld(seed);
+        checkWorld(worldcheck::seedFor(GetParam() * 5 + i));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WorldCreateInvariants, testing::Range(0, 20));
+INSTANTIATE_TEST_SUITE_P(Seeds, WorldCreateInvariants, testing::Range(0, worldcheck::kTestedSeeds / 5));
