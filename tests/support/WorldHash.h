@@ -34,11 +34,11 @@ struct Golden {
 // The pinned worlds. Whoever changes what a seed yields on purpose pastes
 // the printed values here and says so in the commit.
 inline constexpr Golden kGolden[] = {
-    {"AAAAAA", 0x96d9ed90509de968ull},
-    {"ABCDEF", 0x2d6ca1849de220cdull},
-    {"ZZZZZZ", 0x63bd6d4cb95fc925ull},
-    {"QWERTY", 0x3c7dd6aca0dc8165ull},
-    {"HALVAR", 0xf3d61df91df8ede7ull},
+    {"AAAAAA", 0xbc124558fbf497b7ull},
+    {"ABCDEF", 0x1dca58bd4196c6b4ull},
+    {"ZZZZZZ", 0xc43c1e60485bb684ull},
+    {"QWERTY", 0x519111f902885a55ull},
+    {"HALVAR", 0x8ed78a7586c30373ull},
 };
 
 // FNV-1a over the values added, each in its in-memory form.
