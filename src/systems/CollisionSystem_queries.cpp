@@ -104,6 +104,7 @@ int CollisionSystem::getBin(int cx, int cy)
 const std::vector<uint32_t>& CollisionSystem::getCoverage(const V3f& pos, const V3f& size)
 {
     sCoverageList.clear();
+    sCoverageList.reserve(kBins);  // each bin is listed once at most
     const int x0 = cellOf((pos.x - size.x * 0.5f) * 0.05f);
     const int x1 = cellOf(std::ceil(pos.x + size.x * 0.5f) * 0.05f);
     const int y0 = cellOf(pos.y * 0.05f);
@@ -130,8 +131,14 @@ void CollisionSystem::cacheObjects()
     // static objects with containers and switches, then every other bit of
     // the low 32.
     static const uint32_t masks[4] = {0x40, 0x20, 0xc02, 0xfffff39d};
+    // Room for a busy area from the start (64 KiB in all), so that entries
+    // moving between bins from one build to the next do not make them grow.
+    constexpr size_t kBinRoom = 512;
     for (auto& bin : sBroadphaseBins) {
         bin.clear();
+        if (bin.capacity() < kBinRoom) {
+            bin.reserve(kBinRoom);
+        }
     }
     sCount = 0;
     bool full = false;
