@@ -455,3 +455,49 @@ TEST_F(Doors, LockingARoomTwiceLocksOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the player's starting place ----------------------------------------------------------------------
+
+class PlayerPlace : public MoveWorld {};
+
+TEST_F(PlayerPlace, ThePlayerStartsNearTheMiddleOnAFreeSpot)
+{
+    const gx::Vec2 middle = Area::getTilePos(10, 9);
+    struct Case {
+        uint64_t flags;
+        bool blocked;
+        V3f expected;  // (0, 0, 0): anywhere free near the middle
+        bool lyingDown;
+    };
+    const Case cases[] = {
+        {0, false, V3f(middle.x, middle.y, 0), false},
+        {kFlagRefill, false, V3f(middle.x, middle.y - 32, 0), false},
+        {kFlagSwordless | kFlagEntrance, false, V3f(middle.x - 12, middle.y - 80, 0), true},
+        {0, true, V3f(0, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        reset();
+        area = &gametest::addArea(V3i(0, 0, 1), c.flags);
+        worldstate::world.pos = area->pos;
+        const uint32_t eid = player(V3f(1, 1, 0));
+        Entity::addComponent(InputComponent::cid, eid, new InputComponent());
+        Entity::getWritable<InputComponent>(eid).active = true;
+        if (c.blocked) {
+            box(V3f(middle.x, middle.y - 8, 0), V3f(24, 24, 16), kStatic);
+        }
+        System::Ent e(eid);
+        World::setValidPlayerPosition(e);
+        const V3f& at = Entity::get<PositionComponent>(eid).pos;
+        if (c.blocked) {
+            EXPECT_EQ(CollisionSystem::getCollision(e, kStatic), 0u);
+            EXPECT_LT(std::hypot(at.x - middle.x, at.y - middle.y), 40.0f);
+        } else {
+            EXPECT_EQ(at, c.expected);
+        }
+        EXPECT_EQ((Entity::get<InputComponent>(eid).flags & 512) != 0, c.lyingDown);
+    }
+}
+
+}  // namespace

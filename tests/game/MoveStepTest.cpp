@@ -12,6 +12,7 @@
 #include "GameScene.h"
 #include "Kit_display.h"
 #include "Tick.h"
+#include "Tick_local.h"
 #include "World.h"
 #include "World_local.h"
 #include "components/CollisionComponent.h"
@@ -357,6 +358,96 @@ TEST_F(MoveStep, AStepInABusyAreaAllocatesNothingOnceItsListsHaveGrown)
     testsupport::AllocationCount count;
     steps(30);
     EXPECT_EQ(count.allocations(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The clock's own loop, stepped by hand, runs the calls the movement
+// services leave for later.
+class DelayedMoves : public MoveStep {
+protected:
+    void SetUp() override
+    {
+        MoveStep::SetUp();
+        tickDrive().isActiveWindow = [] { return true; };
+        Tick::clear();
+        Tick::clearFuncs();
+        _loop = new TickScheduler();
+        frame();
+    }
+    void TearDown() override
+    {
+        _loop->release();
+        Tick::clearFuncs();
+        tickDrive() = TickDrive::game();
+        MoveStep::TearDown();
+    }
+    void frame()
+    {
+        fakeNow += kStep;
+        _loop->update(0);
+    }
+
+    TickScheduler* _loop = nullptr;
+};
+
+TEST_F(DelayedMoves, AKnockBackSlidesATenthOfASecondLaterAndTheLatestOneWins)
+{
+    const uint32_t e = walker(V3f(100, 100, 0), V3f(8, 8, 8), gx::Vec2(60, 60));
+    System::Ent target(e);
+    MoveSystem::knockBack(target, 0, V3f(90, 100, 0), 400, 0);
+    frame();
+    frame();
+    // A second hit before the first lands replaces it.
+    MoveSystem::knockBack(target, 0, V3f(100, 90, 0), 200, 0);
+    int frames = 0;
+    while (move(e).slide == V2f(0, 0) && frames < 30) {
+        frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames * kStep, 0.1, 2 * kStep);
+    EXPECT_EQ(move(e).slide, V2f(0, 200));
+    EXPECT_EQ(move(e).zVelocity, 25.0f);
+    // Nothing else arrives.
+    move(e).slide = V2f(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        frame();
+    }
+    EXPECT_EQ(move(e).slide, V2f(0, 0));
+
+    // A target gone before its slide: its id, now another entity's, is left
+    // alone.
+    MoveSystem::knockBack(target, 0, V3f(90, 100, 0), 400, 0);
+    Entity::destroyNow(e);
+    const uint32_t other = walker(V3f(100, 100, 0), V3f(8, 8, 8), gx::Vec2(60, 60));
+    ASSERT_EQ(other, e);
+    for (int i = 0; i < 20; ++i) {
+        frame();
+    }
+    EXPECT_EQ(move(other).slide, V2f(0, 0));
+}
+
+TEST_F(DelayedMoves, TheFirstFootstepSoundsHalfAPeriodAfterTheStep)
+{
+    const uint32_t e = walker(V3f(100, 100, 0), V3f(8, 8, 8), gx::Vec2(60, 60));
+    move(e).footstepDuration = 0.3f;
+    move(e).footstepSound = 7;  // the sound call writes its answer here
+    move(e).dir = kCompassE;
+    System::Ent walking(e);
+    int soundFrame = -1;
+    for (int i = 1; i <= 60 && soundFrame < 0; ++i) {
+        pos(e).x += 1;
+        MoveSystem::playFootsteps(walking, kStep);
+        Entity::getWritable<PositionComponent>(e).lastPos = pos(e);
+        frame();
+        if (move(e).footstepSound != 7) {
+            soundFrame = i;
+        }
+    }
+    // 0.3 s of walking and half a period: 0.45 s.
+    EXPECT_NEAR(soundFrame * kStep, 0.45, 2 * kStep);
 }
 
 }  // namespace
