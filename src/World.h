@@ -159,6 +159,12 @@ public:
     // The start area of level z: its maze's start cell, else its first
     // entrance area, else the world's start area.
     static V3i getStartPos(int z);
+    // Puts the player at its starting place in the current area: near the
+    // middle (moved for refills, swordless entrances and the second
+    // entrance), then on the nearest free spot, standing on the tile top;
+    // it wakes lying down in a swordless entrance or a first visit home,
+    // and the companion wakes beside it.
+    static void setValidPlayerPosition(System::Ent& e);
     // The musical key of a level: 4 on the overworld, else rand1 of tile
     // (0, 1) of the level's start area modulo 12.
     static int getRootKey(int z);
