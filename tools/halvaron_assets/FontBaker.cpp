@@ -22,13 +22,6 @@ namespace assets {
 
 namespace {
 
-std::string codeName(uint32_t code)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "U+%04X", static_cast<unsigned>(code));
-    return text;
-}
-
 // "U+hex" with one to four digits, inside the BMP and not a surrogate.
 bool parseCode(const std::string& text, uint32_t& code)
 {
@@ -296,12 +289,12 @@ bool drawOutlines(const FontRecipe& recipe, const std::map<uint32_t, std::string
         for (const std::string& source : recipe.sources) {
             sources += (sources.empty() ? "" : ", ") + fileName(source);
         }
-        error = recipe.name + ".fnt: no glyph for " + codeName(missing.front()) + " (needed by " +
+        error = recipe.name + ".fnt: no glyph for " + codePointName(missing.front()) + " (needed by " +
                 neededBy(wanted, missing.front()) + ") in " + sources;
         if (missing.size() > 1) {
             error += "; " + std::to_string(missing.size() - 1) + " more missing:";
             for (size_t i = 1; i < missing.size() && i <= 8; ++i) {
-                error += " " + codeName(missing[i]);
+                error += " " + codePointName(missing[i]);
             }
             error += missing.size() > 9 ? " ..." : "";
         }
@@ -362,7 +355,7 @@ bool drawGrids(const FontRecipe& recipe, const std::map<uint32_t, std::string>& 
             return false;
         }
         if (!byCode.emplace(code, &frame).second) {
-            error = frame.origin + ": " + codeName(code) + " is drawn twice";
+            error = frame.origin + ": " + codePointName(code) + " is drawn twice";
             return false;
         }
     }
@@ -371,7 +364,7 @@ bool drawGrids(const FontRecipe& recipe, const std::map<uint32_t, std::string>& 
     for (const auto& [code, by] : wanted) {
         const auto found = byCode.find(code);
         if (found == byCode.end()) {
-            error = recipe.name + ".fnt: no glyph for " + codeName(code) + " (needed by " + neededBy(wanted, code) +
+            error = recipe.name + ".fnt: no glyph for " + codePointName(code) + " (needed by " + neededBy(wanted, code) +
                     ") in " + fileName(recipe.grid);
             return false;
         }

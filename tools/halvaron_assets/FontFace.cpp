@@ -7,16 +7,12 @@
 
 namespace assets {
 
-namespace {
-
-std::string codeName(uint32_t code)
+std::string codePointName(uint32_t code)
 {
     char text[16];
     std::snprintf(text, sizeof(text), "U+%04X", static_cast<unsigned>(code));
     return text;
 }
-
-}  // namespace
 
 FontFace::~FontFace()
 {
@@ -57,12 +53,12 @@ bool FontFace::render(uint32_t code, GlyphImage& glyph, std::string& error) cons
 {
     const FT_UInt index = _face != nullptr ? FT_Get_Char_Index(_face, code) : 0;
     if (index == 0) {
-        error = _path + " has no glyph for " + codeName(code);
+        error = _path + " has no glyph for " + codePointName(code);
         return false;
     }
     const FT_Int32 flags = FT_LOAD_RENDER | (_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (FT_Load_Glyph(_face, index, flags) != 0) {
-        error = _path + ": FreeType cannot draw " + codeName(code);
+        error = _path + ": FreeType cannot draw " + codePointName(code);
         return false;
     }
     const FT_GlyphSlot slot = _face->glyph;

@@ -24,6 +24,9 @@ struct GlyphImage {
     int advance = 0;
 };
 
+// "U+0041": how the tools name a code point in messages.
+std::string codePointName(uint32_t code);
+
 class FontFace {
 public:
     FontFace() = default;
