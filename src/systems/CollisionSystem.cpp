@@ -13,7 +13,12 @@ constexpr uint64_t kFilterFoe = 0x40;
 
 }  // namespace
 
-void CollisionSystem::tick(double step) {}
+void CollisionSystem::tick(double step)
+{
+    // Every step starts from a fresh broadphase: entities made, moved or
+    // recategorised in the last step are found where they are now.
+    clearCache();
+}
 
 void CollisionSystem::tickTouching(double step) {}
 

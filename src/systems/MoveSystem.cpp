@@ -399,7 +399,8 @@ void moveOne(StepContext& c, System::Ent& e)
     const CompassDir inputDir = e.input->getCompassDirection(true);
 
     if (!c.paused && position.pos == position.lastPos && (e.render->flags & kRenderAnimInputLocked) == 0) {
-        if ((e.input->flags & InputComponent::kPoses) == 0) {
+        // A pose, or a hold other systems set (negative), is not counted away.
+        if ((e.input->flags & InputComponent::kPoses) == 0 && move.idleTime >= 0) {
             move.idleTime += dt;
         }
     } else if (move.idleTime >= 0) {

@@ -451,3 +451,30 @@ TEST_F(DelayedMoves, TheFirstFootstepSoundsHalfAPeriodAfterTheStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MoveStep, IdleTimeCountsStandingStillButNotPosesOrHolds)
+{
+    const uint32_t e = walker(V3f(100, 100, 0), V3f(8, 8, 8), gx::Vec2(60, 60));
+    steps(30);
+    EXPECT_NEAR(move(e).idleTime, 30 * kStep, 1e-6);
+    hold(e, kButtonRight);
+    steps(2);  // the first step still starts from where it stood
+    EXPECT_EQ(move(e).idleTime, 0.0);
+
+    letGo(e);
+    Entity::getWritable<InputComponent>(e).flags |= 0x100;  // sitting
+    steps(5);
+    EXPECT_EQ(move(e).idleTime, 0.0);
+
+    Entity::getWritable<InputComponent>(e).flags &= ~0x100u;
+    move(e).idleTime = -2;
+    steps(5);
+    EXPECT_EQ(move(e).idleTime, -2.0);
+    hold(e, kButtonRight);
+    steps(2);
+    EXPECT_EQ(move(e).idleTime, -2.0);
+}
+
+}  // namespace
