@@ -443,11 +443,12 @@ ButtonType Constants::getDefaultButton(ItemType type)
 
 const gx::Color3B& Constants::getItemColor(ItemType type)
 {
-    // Keys and switches are meant to wear the current area's key colour; until
-    // areas exist they show white, which is also an area's answer when it has
-    // no key colour.
+    // Keys and switches wear the current area's key colour (white when it
+    // has none); held here, since the area answers by value.
     if (isKey(type) || isSwitch(type)) {
-        return white();
+        static gx::Color3B keyColor;
+        keyColor = Area::area().getColor(3, white());  // colour type 3: the key colour
+        return keyColor;
     }
     const Item* item = findItem(type);
     return item != nullptr ? item->color : white();

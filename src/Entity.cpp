@@ -36,6 +36,9 @@ Store* _store = nullptr;
 // Counts creations over the whole run, so that no two entities, even in
 // different stores, share a stamp.
 uint64_t _lastStamp = 0;
+// Removals per kind over the whole run (not kept in the store: a new store
+// must not repeat a count an old one reached).
+uint64_t _removals[Entity::Component::numCids] = {};
 
 const std::vector<uint32_t>& noEids()
 {
@@ -184,6 +187,7 @@ void Entity::removeComponent(uint32_t cid, uint32_t eid)
     _store->tables[cid][eid] = nullptr;
     auto& list = _store->lists[cid];
     list.erase(std::find(list.begin(), list.end(), eid));
+    ++_removals[cid];
     delete component;
 }
 
@@ -201,6 +205,11 @@ const std::vector<uint32_t>& Entity::getAll(uint32_t cid)
         return noEids();
     }
     return _store->lists[cid];
+}
+
+uint64_t Entity::getRemovals(uint32_t cid)
+{
+    return cid < kNumCids ? _removals[cid] : 0;
 }
 
 uint32_t Entity::count()

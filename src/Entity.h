@@ -87,6 +87,10 @@ public:
     // which attaching and removing change, so walk a copy when the walk
     // destroys entities or removes components of that kind.
     static const std::vector<uint32_t>& getAll(uint32_t cid);
+    // How many components of the kind have been removed (destroyed with
+    // their entity or replaced included) over the whole run. Code that keeps
+    // component pointers across calls compares it to know they may be gone.
+    static uint64_t getRemovals(uint32_t cid);
     static uint32_t count();              // live entities
     static uint32_t count(uint32_t cid);  // entities carrying the kind
     static bool exists(uint32_t eid);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "Kit_random.h"
+#include "Kit_sound.h"
 #include "platform/GXFileUtils.h"
 
 namespace {
@@ -139,6 +141,7 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree)
     _attributes = source->getChild("attributes");
     _sounds = source->getChild("sounds");
     _behavior = source->getChild("behavior");
+    _animations = source->getChild("animations");
     for (const ValTree& bank : source->getChild("banks")) {
         if (!bank.getKey().empty()) {
             _banks.push_back(bank.getKey());
@@ -154,6 +157,7 @@ void Profile::clear()
     _attributes.clear();
     _sounds.clear();
     _behavior.clear();
+    _animations.clear();
     _banks.clear();
 }
 
@@ -177,4 +181,41 @@ const ValTree& Profile::getAttributes() const
 const ValTree& Profile::getBehavior() const
 {
     return _loaded ? _behavior : blankTree();
+}
+
+// ---- sounds ---------------------------------------------------------------------
+
+int Profile::playSound(const std::string& key, bool loop, unsigned, bool flag)
+{
+    if (!_loaded) {
+        return -1;
+    }
+    const ValTree& node = _sounds.getChild(key);
+    const ValTree& chosen =
+        node.hasChildren() ? node.getIndex(static_cast<int>(drandu(static_cast<unsigned long>(node.size())))) : node;
+    const std::string& name = chosen.getStr();
+    if (name.empty()) {
+        return -1;
+    }
+    if (name.find("event:") != std::string::npos) {
+        Kit::startSoundEvent(name);
+        return -1;
+    }
+    // Panning by the entity waits for the listener position of the music
+    // system; until then sounds play centred.
+    return Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
+}
+
+bool Profile::hasSound(const std::string& key) const
+{
+    if (!_loaded) {
+        return false;
+    }
+    const ValTree& node = _sounds.getChild(key);
+    return !(node.hasChildren() ? node.getIndex(0) : node).getStr().empty();
+}
+
+bool Profile::hasAnimation(const std::string& name) const
+{
+    return _loaded && !_animations.getChild(name).isNull();
 }

@@ -52,11 +52,24 @@ public:
     const ValTree& getAttributes() const;
     const ValTree& getBehavior() const;
 
+    // ---- sounds ----------------------------------------------------------------
+    // Plays the sound of a key of the "sounds" subtree: the key's value, or
+    // one of its children's values drawn from the seeded table. A name with
+    // "event:" starts that sound event and answers -1; any other plays once
+    // at volume 1 (a loop starts at 0, for a fade to raise). The sound id,
+    // or -1 for a missing key, an empty value or a refused sound.
+    int playSound(const std::string& key, bool loop, unsigned eid, bool flag);
+    // The key's value, or its first variant's, is not empty.
+    bool hasSound(const std::string& key) const;
+    // The "animations" subtree has the name (skin suffix included).
+    bool hasAnimation(const std::string& name) const;
+
 private:
     bool _loaded = false;
     std::string _title;
     ValTree _attributes;
     ValTree _sounds;    // the sound keys, played by the sound half of the profile
     ValTree _behavior;
+    ValTree _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
 };

@@ -9,7 +9,11 @@
 #include "Entity.h"
 #include "KitTypes.h"
 
+class Area;
 class ValTree;
+namespace gx {
+struct Color3B;
+}
 
 class DoorComponent : public Entity::Component {
 public:
@@ -21,6 +25,21 @@ public:
     // Blank while it has no opening distance.
     bool empty() const override;
     bool operator==(const DoorComponent& other) const;
+
+    // Door flags (Words::kDoorFlags).
+    enum : uint32_t {
+        kStayOpen = 1,  // never closes
+        kShake = 2,     // opening shakes the screen
+    };
+
+    // Per placement: the key or switch that opens it, from the area's door
+    // on its side (the nearest straight side when the data gives none); a
+    // switch door is locked until the hero holds the switch and is tinted
+    // from the switch's colour turned half a circle.
+    static void setDataWithPos(uint32_t eid, const ValTree& tree, const V3f& pos, Area& area);
+    // The tint of a door: key doors from the key's colour, less saturated
+    // while locked; others from the area's rock colour.
+    static gx::Color3B getColor(const Area& area, ItemType item, bool locked);
 
     ItemType item = 0;          // the key or switch item that opens it; 0 ordinary
     bool locked = false;        // "locked"

@@ -195,3 +195,16 @@ float GearComponent::getPower() const
     }
     return clampf(static_cast<float>(held) / static_cast<float>(weighed.size()), 0.0f, 1.0f);
 }
+
+bool GearComponent::isReady(ItemType type) const
+{
+    if (!active) {
+        return false;
+    }
+    for (size_t slot = 0; slot < equipped.size(); ++slot) {
+        if (equipped[slot] == type && ready[slot]) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -28,6 +28,8 @@ public:
     // bomb, super-bomb and cactus limits, sacks the diamond limit, and a
     // flask is either empty or full. 0 when inactive.
     int getMax(ItemType type) const;
+    // Some slot holding exactly this item has it out; false when inactive.
+    bool isReady(ItemType type) const;
     // How well equipped the holder is, 0..1: the share held of 44 weighted
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.

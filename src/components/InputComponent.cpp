@@ -1,5 +1,7 @@
 #include "components/InputComponent.h"
 
+#include "Game.h"
+
 InputComponent::InputComponent()
 {
     states.fill(kUp);
@@ -18,4 +20,107 @@ bool InputComponent::operator==(const InputComponent& o) const
            releaseTimes == o.releaseTimes && cooldowns == o.cooldowns &&
            doubleTapLock == o.doubleTapLock && uses == o.uses && useLimits == o.useLimits &&
            flags == o.flags;
+}
+
+bool InputComponent::setButtonDown(ButtonType b, bool down)
+{
+    if (!active) {
+        return true;
+    }
+    if (b < 0 || b >= static_cast<ButtonType>(states.size())) {
+        return false;
+    }
+    uint32_t& state = states[b];
+    if (down) {
+        if (state == kPressed || state == kHeld) {
+            return true;
+        }
+        if (state == kReleased) {
+            return false;
+        }
+        state = kPressed;
+        pressTimes[b] = 0;
+        return true;
+    }
+    if (state == kReleased || state == kUp) {
+        return true;
+    }
+    if (state == kPressed) {
+        return false;
+    }
+    state = kReleased;
+    releaseTimes[b] = 0;
+    return true;
+}
+
+void InputComponent::clear()
+{
+    states.fill(kUp);
+    pressTimes.fill(-1.0);
+    releaseTimes.fill(-1.0);
+    cooldowns.fill(0.0);
+    uses.fill(0);
+    doubleTapLock = 0;
+}
+
+void InputComponent::clearDirection()
+{
+    for (ButtonType b : {kButtonUp, kButtonLeft, kButtonDown, kButtonRight}) {
+        states[b] = kUp;
+    }
+}
+
+bool InputComponent::isButtonDown(ButtonType b, bool ignorePause) const
+{
+    if (!active || b < 0 || b >= static_cast<ButtonType>(states.size()) || (!ignorePause && Game::isPaused())) {
+        return false;
+    }
+    return (states[b] & (kPressed | kHeld)) != 0;
+}
+
+ButtonType InputComponent::findLatestDirectionalButton(bool ignorePause) const
+{
+    ButtonType best = kButtonNone;
+    for (ButtonType b : {kButtonUp, kButtonLeft, kButtonDown, kButtonRight}) {
+        if (!isButtonDown(b, ignorePause)) {
+            continue;
+        }
+        if (best == kButtonNone || (pressTimes[b] >= 0 && pressTimes[b] < pressTimes[best])) {
+            best = b;
+        }
+    }
+    return best;
+}
+
+CompassDir InputComponent::getCompassDirection(bool ignorePause) const
+{
+    if (!active || (!ignorePause && Game::isPaused())) {
+        return kCompassNone;
+    }
+    const auto engaged = [&](ButtonType b) { return (states[b] & (kPressed | kHeld | kReleased)) != 0; };
+    const bool up = engaged(kButtonUp);
+    const bool left = engaged(kButtonLeft);
+    const bool down = engaged(kButtonDown);
+    const bool right = engaged(kButtonRight);
+    if (up && right && !left && !down) {
+        return kCompassNE;
+    }
+    if (down && right && !up && !left) {
+        return kCompassSE;
+    }
+    if (down && left && !up && !right) {
+        return kCompassSW;
+    }
+    if (up && left && !right && !down) {
+        return kCompassNW;
+    }
+    CompassDir d = kCompassNone;
+    switch (findLatestDirectionalButton(true)) {
+    case kButtonUp: d = kCompassN; break;
+    case kButtonLeft: d = kCompassW; break;
+    case kButtonDown: d = kCompassS; break;
+    case kButtonRight: d = kCompassE; break;
+    default: return kCompassNone;
+    }
+    return isCompassDirAllowed(d, flags) ? d : kCompassNone;
 }

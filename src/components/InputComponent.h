@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 
+#include "Constants.h"
 #include "Entity.h"
+#include "Kit_directions.h"
 
 class InputComponent : public Entity::Component {
 public:
@@ -25,6 +27,31 @@ public:
 
     bool empty() const override;
     bool operator==(const InputComponent& other) const;
+
+    // Direction bits are CompassDir bits (bit d allows d); the pose bits:
+    enum : uint32_t {
+        kPoses = 0xf00,  // sitting, lying down, on knees, celebrating
+    };
+
+    // The button's state machine: a press and a release of one button never
+    // happen in the same tick, so a refused request (false) is repeated in a
+    // later one. True when the request is met (done or already so); an
+    // inactive component changes nothing and answers true.
+    bool setButtonDown(ButtonType b, bool down);
+    // Every button up, every time -1, cooldowns and use counters 0.
+    void clear();
+    // The four direction buttons up at once, without counting as released.
+    void clearDirection();
+    // Down (pressed or held) and, unless ignorePause, the game not paused.
+    bool isButtonDown(ButtonType b, bool ignorePause) const;
+    // The direction button down that went down last (up, left, down, right
+    // first on a tie); -1 when none.
+    ButtonType findLatestDirectionalButton(bool ignorePause) const;
+    // The direction the buttons give: a diagonal from two engaged buttons
+    // (down, or released this tick), whatever the flags allow, else the
+    // latest button's straight direction when the flags allow it; -1 when
+    // none, inactive, or paused without ignorePause.
+    CompassDir getCompassDirection(bool ignorePause) const;
 
     bool active = false;
     std::array<uint32_t, 12> states;       // ButtonState per ButtonType

@@ -18,6 +18,7 @@ MoveComponent::MoveComponent(const ValTree& tree)
     speed.set(tree.getChild("speed").getStr(), ',');
     decelDuration.set(tree.getChild("decelDuration").getStr(), '-');
     decelDuration.set(clampf(decelDuration.x, 0.001f, 10.0f), clampf(decelDuration.y, 0.001f, 10.0f));
+    stucks.reserve(kMaxStucks);
 }
 
 MoveComponent::MoveComponent(uint64_t mask, const gx::Vec2& speed, double accel, double decel)
@@ -27,6 +28,7 @@ MoveComponent::MoveComponent(uint64_t mask, const gx::Vec2& speed, double accel,
       accelDuration(accel),
       decelDuration(static_cast<float>(decel), static_cast<float>(decel))
 {
+    stucks.reserve(kMaxStucks);
 }
 
 bool MoveComponent::empty() const

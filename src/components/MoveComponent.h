@@ -42,6 +42,10 @@ public:
         kFootprints = 0x20000,
     };
 
+    // The most stuck records kept; active components reserve room for them
+    // so that the move step never allocates.
+    static constexpr size_t kMaxStucks = 44;
+
     // A moment at which a move was blocked.
     struct Stuck {
         Stuck(CompassDir dir, double time) : dir(dir), time(time) {}

@@ -17,3 +17,12 @@ bool RenderComponent::operator==(const RenderComponent& o) const
            width == o.width && height == o.height && format == o.format && flipX == o.flipX &&
            flipCooldown == o.flipCooldown && baseColor == o.baseColor && flags == o.flags;
 }
+
+void RenderComponent::setAnimation(const std::string& name, int loops, const std::string& next, int nextLoops)
+{
+    animName = name;
+    animLoops = loops;
+    nextAnimName = next;
+    nextAnimLoops = nextLoops;
+    animTime = 0;
+}

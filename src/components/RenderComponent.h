@@ -35,6 +35,10 @@ public:
     bool empty() const override;
     bool operator==(const RenderComponent& other) const;
 
+    // Plays the animation from its start, loops times (-1 for ever), then
+    // next for nextLoops; the render system shows the frames.
+    void setAnimation(const std::string& name, int loops, const std::string& next, int nextLoops);
+
     Sprite* sprite = nullptr;
     gx::SpriteFrame* currentFrame = nullptr;  // the frame last shown
     Sprite* splitSprite = nullptr;            // the submerged part, on the split layer

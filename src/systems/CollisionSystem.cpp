@@ -6,7 +6,6 @@
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
-#include "components/PositionComponent.h"
 
 namespace {
 
@@ -30,23 +29,4 @@ bool CollisionSystem::isComplete()
         }
     }
     return true;
-}
-
-uint32_t CollisionSystem::getCollision(uint32_t skip, uint64_t mask, const V3f& p, const V3f& size)
-{
-    const auto overlaps = [](float a, float aLength, float b, float bLength) {
-        return a < b + bLength && b < a + aLength;
-    };
-    for (uint32_t eid : Entity::getAll(CollisionComponent::cid)) {
-        const CollisionComponent& other = System::Ent::getCollision(eid);
-        if (eid == skip || (other.category & mask) == 0) {
-            continue;
-        }
-        const V3f& q = System::Ent::getPosition(eid).pos;
-        if (overlaps(p.x - size.x / 2, size.x, q.x - other.size.x / 2, other.size.x) &&
-            overlaps(p.y, size.y, q.y, other.size.y) && overlaps(p.z, size.z, q.z, other.size.z)) {
-            return eid;
-        }
-    }
-    return 0;
 }

@@ -1,13 +1,60 @@
 #pragma once
 // Collision between entities and with the area's tiles.
-// Main thread only.
+//
+// The query side answers which entities of the current area a box touches,
+// whether a straight line is free for an entity and which way it can step.
+// Every query reads a cache of the collision entities (the broadphase): the
+// entries grouped foes first, then friends, then static objects, containers
+// and switches, then the rest, each listed in the bins of the 20-unit cells
+// its box covered when the cache was built. The cache is rebuilt on the
+// first query after an invalidation (clearCache), and also after any
+// position or collision component was removed, since entries point at
+// those components. Between builds, boxes are tested at their current
+// positions but found through the bins of their positions at the build, and
+// categories are the copies taken then.
+//
+// Matching is one-sided: the query gives a mask, a cached entity matches by
+// its live category. Boxes that only touch overlap.
+//
+// Files: CollisionSystem.cpp (completion), CollisionSystem_queries.cpp (the
+// broadphase and the queries), CollisionSystem_tick.cpp (the step).
+// Main thread only; queries are not reentrant.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "System.h"
+
+class Area;
+class CollisionComponent;
+class PositionComponent;
 struct V3f;
 
 class CollisionSystem {
 public:
+    // One cache entry: the entity, its components (read live by the
+    // queries) and its live category when the cache was built.
+    struct Object {
+        Object() { clear(); }
+        void clear()
+        {
+            eid = 0;
+            collision = nullptr;
+            position = nullptr;
+        }
+
+        uint32_t eid;  // 0 ends the cache
+        CollisionComponent* collision;
+        PositionComponent* position;
+        uint64_t category = 0;
+    };
+    // An entity can sit in up to four groups, so the cache holds four entries
+    // per possible entity and the end marker.
+    static constexpr uint32_t kMaxObjects = 4 * 8191 + 1;
+    static constexpr float kCellSize = 20.0f;
+    static constexpr int kBins = 64;
+
     // Finds the step's collisions and lets them act.
     static void tick(double step);
     // After movement: the contacts that began or ended in this step.
@@ -26,9 +73,49 @@ public:
     // The area's challenge is done: no creature that was built as a foe
     // (AI component, collision category foe) is alive.
     static bool isComplete();
-    // The first entity other than skip (in the order collision components
-    // were attached) whose category shares a bit with mask and whose box
-    // overlaps a box of that size at p; 0 when none. Boxes are centred on x
-    // and stand on y and z.
-    static uint32_t getCollision(uint32_t skip, uint64_t mask, const V3f& p, const V3f& size);
+
+    // ---- broadphase (CollisionSystem_queries.cpp) ------------------------------------
+    // Invalidates the cache; the next query rebuilds it.
+    static void clearCache();
+    // Rebuilds the cache and the bins now.
+    static void cacheObjects();
+    // The bin of a 20-unit cell.
+    static int getBin(int cx, int cy);
+    // The bins a box covers, row by row from low y, each bin listed once
+    // (where it first appears). Reuses one scratch list.
+    static const std::vector<uint32_t>& getCoverage(const V3f& pos, const V3f& size);
+    // The entries of the current cache (for tests and the debug display).
+    static uint32_t countObjects();
+    static const Object& getObject(uint32_t index);
+
+    // ---- queries -------------------------------------------------------------------------
+    // The first entity other than eid whose category shares a bit with mask
+    // and whose box overlaps the box at pos, in the order of the covered
+    // bins and then cache order; 0 when none or for mask 0.
+    static uint32_t getCollision(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size);
+    // The same with the entity's own box; 0 when its position or collision
+    // component is blank.
+    static uint32_t getCollision(const System::Ent& ent, uint64_t mask);
+    // out becomes every entity met, ascending and each once.
+    static void getCollisions(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const V3f& pos,
+                              const V3f& size);
+    // Appends, in cache order, every cached entity of the mask but eid (an
+    // entity in two groups twice); no box test.
+    static void getEids(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask);
+    // The same when eid and mask are both given; when out is still empty,
+    // the live entities of the profile titled name, else the entities named
+    // name.
+    static void getEids(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const std::string& name);
+    // The entity's box, under its move mask, meets nothing at the points
+    // half a block apart strictly between from and to (the ends are not
+    // tested).
+    static bool isClearLine(const System::Ent& ent, const V3f& from, const V3f& to);
+    // A random one of the eight directions in which the entity's box, moved
+    // one box size, meets nothing of its move mask; -1 when none.
+    static CompassDir getSmartDir(const System::Ent& ent);
+    // Box A overlaps box B (touching counts).
+    static bool isIntersection(const V3f& posA, const V3f& sizeA, const V3f& posB, const V3f& sizeB);
+    // Once the hero carries the sword (outside swordless areas), the entity
+    // answers only to the sword, the blink and bits outside the weapons.
+    static void reduceCollisionMasks(const Area& area, const System::Ent& ent, const System::Ent& hero);
 };

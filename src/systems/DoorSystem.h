@@ -1,9 +1,30 @@
 #pragma once
-// Doors: opening, closing and their locks.
+// Doors: they slide open (eased over their duration) when the player comes
+// nearer than their opening distance and shut when it walks away; key doors
+// spend one of the level's keys, switch doors need their switch, and room
+// challenges lock and unlock the ordinary doors of a room.
 // Main thread only.
+
+#include <cstdint>
+
+class Area;
 
 class DoorSystem {
 public:
-    // Opens and closes doors for this step.
+    // Moves the doors that are opening or closing and shuts an open door
+    // that became locked.
     static void tick(double step);
+    // For the player, once a step: opens the doors it comes near (with a key
+    // when locked), closes those it left, and on a new area opens at once
+    // the doors it stands by.
+    static void openDoors(uint32_t openerEid);
+    // Opens the door whatever the distance (locks still hold).
+    static void openDoorManually(uint32_t openerEid, uint32_t doorEid);
+    // Closes the door as if the entity were far away.
+    static void closeDoorManually(uint32_t entityEid, uint32_t doorEid);
+    // Some door is locked.
+    static bool isLocked();
+    // Locks or unlocks the room's doors; a locked doorway is blocked at once
+    // for 0.3 s while its door shuts.
+    static void lockDoors(Area& area, bool lock);
 };
