@@ -13,10 +13,6 @@ constexpr uint64_t kFilterFoe = 0x40;
 
 }  // namespace
 
-void CollisionSystem::tick(double step) {}
-
-void CollisionSystem::tickTouching(double step) {}
-
 void CollisionSystem::animate(double frameTime, double alpha) {}
 
 bool CollisionSystem::isComplete()
