@@ -26,6 +26,7 @@
 #include "renderer/GXVec2.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem.h"
+#include "systems/MoveSystem.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void clash(System::Ent& a, System::Ent& b)
         const uint32_t eid = ent->eid;
         const uint64_t stamp = Entity::getStamp(eid);
         Tick::scheduleBeforeTick(
-            [eid, stamp, away, awayDir]() {
+            [eid, stamp, away, awayDir, mid]() {
                 if (Entity::getStamp(eid) != stamp) {
                     return;
                 }
@@ -168,6 +169,7 @@ void clash(System::Ent& a, System::Ent& b)
                     pushed.position->pos = to;
                     pushed.position->lastPos = to;
                 }
+                MoveSystem::knockBack(pushed, 0, mid, 300.0f, 0.0f);
                 if (pushed.move->full()) {
                     pushed.move->applyMomentum(awayDir, 0.5);
                 }

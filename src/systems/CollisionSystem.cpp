@@ -13,15 +13,6 @@ constexpr uint64_t kFilterFoe = 0x40;
 
 }  // namespace
 
-void CollisionSystem::tick(double step)
-{
-    // Every step starts from a fresh broadphase: entities made, moved or
-    // recategorised in the last step are found where they are now.
-    clearCache();
-}
-
-void CollisionSystem::tickTouching(double step) {}
-
 void CollisionSystem::animate(double frameTime, double alpha) {}
 
 bool CollisionSystem::isComplete()

@@ -31,6 +31,7 @@
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem_local.h"
+#include "systems/MoveSystem.h"
 #include "systems/MusicSystem.h"
 
 using namespace healthsystem;
@@ -120,11 +121,10 @@ float knockBackStrength(const System::Ent& source, int amount)
     return clampf(strength, 100.0f, 1000.0f);
 }
 
-void knockBack(const System::Ent& target, const System::Ent& source, const V3f& hit, int amount)
+void knockBack(System::Ent& target, const System::Ent& source, const V3f& hit, int amount)
 {
-    (void)target;
-    (void)hit;
-    (void)knockBackStrength(source, amount);
+    MoveSystem::knockBack(target, knockBackOwner(source), hit, knockBackStrength(source, amount),
+                          target.collision->mass);
 }
 
 }  // namespace

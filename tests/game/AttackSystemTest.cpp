@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CombatFixture.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -245,6 +246,54 @@ TEST_F(AttackSystemTest, ShotsAndLookups)
     EXPECT_EQ(AttackSystem::find(kSword), 0u);
     EXPECT_EQ(AttackSystem::findCollisionEidParent(attack.boxEid), lighter);
     EXPECT_EQ(AttackSystem::findCollisionEidParent(0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using CombatStepTest = CombatFixture;
+
+// A crowd fighting: foes with contact damage among allies swinging swords.
+TEST_F(CombatStepTest, AStepOfAFightAllocatesNothingOnceRunning)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "only the sanitized build counts allocations";
+    }
+    std::vector<uint32_t> swingers;
+    for (int i = 0; i < 40; ++i) {
+        const bool foe = i % 2 == 0;
+        const V3f pos(60.0f + static_cast<float>((i * 37) % 200), 60.0f + static_cast<float>((i * 53) % 180), 0);
+        const uint32_t eid = fighter(9999, foe ? kFoe : kFriend, foe ? kFriend | kSword : kFoe, pos);
+        health(eid).invincibleDuration = 0.3;
+        collision(eid).damage = collision(eid).baseDamage = foe ? 1 : 0;
+        collision(eid).damageRefresh = 0.5;
+        if (!foe) {
+            auto& attack = attach(eid, new AttackComponent(kSword, kFoe, 2, 0.05, 0.2, V3f(14, 8, 8), V3f(8, 12, 8)));
+            attack.dir = kCompassE;
+            attack.createCollision(eid);
+            swingers.push_back(eid);
+        }
+    }
+    const auto step = [&swingers] {
+        for (uint32_t eid : swingers) {
+            System::Ent ent(eid);
+            if (!ent.attack->isActive()) {
+                AttackSystem::startAttack(ent);
+            }
+        }
+        HealthSystem::tick(Tick::kStep);
+        CollisionSystem::tick(Tick::kStep);
+        AttackSystem::tick(Tick::kStep);
+    };
+    for (int i = 0; i < 120; ++i) {
+        step();
+    }
+    const testsupport::AllocationCount count;
+    for (int i = 0; i < 120; ++i) {
+        step();
+    }
+    EXPECT_EQ(count.allocations(), 0u);
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ TEST_F(ElementEffectsTest, FireIgnitesWithTheAttackersSide)
         EXPECT_EQ(collision(fire).category, c.fire);
         EXPECT_EQ(collision(fire).damage, 1);
         EXPECT_EQ(System::Ent::getPosition(fire).pos, System::Ent::getPosition(bush).pos);
+        // Away from the fire, the bush can catch fire again 0.1 s later.
+        static_cast<PositionComponent*>(Entity::getComponent(PositionComponent::cid, fire))->pos = V3f(300, 300, 0);
         steps(7);
         EXPECT_NE(collision(bush).mask & kFire, 0u);
         Entity::destroyNow(fire);
