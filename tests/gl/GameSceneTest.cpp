@@ -8,6 +8,8 @@
 #include <array>
 
 #include "Game.h"
+#include "Game_local.h"
+#include "ValTree.h"
 #include "GameScene.h"
 #include "GLStateFixture.h"
 #include "Kit_display.h"
@@ -57,6 +59,9 @@ protected:
         GameScene::onExit();
         Sprites::dealloc(true);
         Kit::setCameraFlag(static_cast<uint16_t>(1));
+        // The settings are the process's: later tests start from none.
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
         GLStateFixture::TearDown();
     }
 
