@@ -8,6 +8,8 @@
 #include <array>
 
 #include "Game.h"
+#include "Game_local.h"
+#include "ValTree.h"
 #include "GameScene.h"
 #include "GLStateFixture.h"
 #include "Kit_display.h"
@@ -57,6 +59,9 @@ protected:
         GameScene::onExit();
         Sprites::dealloc(true);
         Kit::setCameraFlag(static_cast<uint16_t>(1));
+        // The settings are the process's: later tests start from none.
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
         GLStateFixture::TearDown();
     }
 
@@ -258,6 +263,45 @@ TEST_F(GameSceneTest, TheSeedNoticeShowsAtOnce)
         }
     });
     EXPECT_EQ(texts, std::vector<std::string>{"4242"});
+}
+
+TEST_F(GameSceneTest, DebugLinesAppearWithTextAndGoAtExit)
+{
+    start(1);
+    const ssize_t children = GameScene::getMainScene()->getChildrenCount();
+    GameScene::setTickLabel("", 255);
+    EXPECT_EQ(GameScene::getMainScene()->getChildrenCount(), children) << "no text, no label";
+
+    GameScene::setTickLabel("tick", 300);
+    GameScene::setCameraLabel("camera", 255);
+    ASSERT_EQ(GameScene::getMainScene()->getChildrenCount(), children + 2);
+    std::vector<gx::Label*> labels;
+    Kit::forAllChildren(GameScene::getMainScene(), false, [&labels](gx::Node& node) {
+        if (auto* label = dynamic_cast<gx::Label*>(&node)) {
+            labels.push_back(label);
+        }
+    });
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0]->getString(), "tick");
+    EXPECT_EQ(labels[0]->getOpacity(), 300 & 0xFF);
+    EXPECT_EQ(labels[0]->getPosition(), gx::Vec2(6, 64));
+    EXPECT_EQ(labels[0]->getAnchorPoint(), gx::Vec2(0, 1));
+    EXPECT_EQ(labels[1]->getPosition(), gx::Vec2(58, 64));
+    EXPECT_EQ(labels[1]->getAnchorPoint(), gx::Vec2(1, 1));
+    EXPECT_EQ(labels[1]->getCameraMask(), 1) << "over the buffers' picture";
+
+    GameScene::setTickLabel("", 255);
+    EXPECT_FALSE(labels[0]->isVisible());
+    GameScene::setTickLabel("again", 255);
+    EXPECT_TRUE(labels[0]->isVisible()) << "the same label, shown again";
+    EXPECT_EQ(GameScene::getMainScene()->getChildrenCount(), children + 2);
+
+    // At exit, after the game ended, every label of the tree goes.
+    GameScene::clearScene();
+    GameScene::clearLabels();
+    EXPECT_EQ(GameScene::getMainScene()->getChildrenCount(), children);
+    GameScene::clearLabels();
+    GameScene::onExit();
 }
 
 }  // namespace
