@@ -9,7 +9,7 @@
 // Run by hand in a Release build (two cores, as CI may have):
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target halvaron_bench
-//   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter='WorldCreate$'
+//   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter='BM_WorldCreate/'
 //       --benchmark_repetitions=3   (one command line)
 //
 // Check mode: BM_WorldCreateInvariants builds the worlds of all the checked
