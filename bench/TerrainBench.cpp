@@ -165,6 +165,14 @@ void BM_TerrainLayouts(benchmark::State& state, Level level)
     runPass(state, level, &Area::addPattern, patterns);
 }
 
+// The set pieces at a dungeon's end (boss switch and before-boss rooms,
+// arenas, the goal, the frozen foe's hall) and the special places (velle,
+// the ship, the sky, the tunnels, the first trip), on the dungeon level.
+void BM_TerrainEndLayouts(benchmark::State& state, Level level)
+{
+    runPass(state, level, &Area::addPattern, patternRange({{25, 56}, {118, 134}, {157, 157}}));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_TerrainGenerate, overworld, kOverworld)->Unit(benchmark::kMillisecond);
@@ -178,6 +186,7 @@ BENCHMARK_CAPTURE(BM_TerrainPass, baseline_overworld, kOverworld, nullptr)->Unit
 BENCHMARK_CAPTURE(BM_TerrainPass, baseline_dungeon, kDungeon, nullptr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TerrainLayouts, overworld, kOverworld)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TerrainLayouts, dungeon, kDungeon)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerrainEndLayouts, dungeon, kDungeon)->Unit(benchmark::kMillisecond);
 TERRAIN_PASS(bushesToTrees);
 TERRAIN_PASS(rocksToPillars);
 TERRAIN_PASS(rocksToMountains);

@@ -3,7 +3,6 @@
 #include "AreaPatterns.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Area.h"
 #include "Dungeon.h"
@@ -63,29 +62,6 @@ void setTiles(const Area& a, const std::vector<std::pair<int, int>>& tiles, Tile
     for (const auto& tile : tiles) {
         Blocks::set(a.pos, tile.first, tile.second, t);
     }
-}
-
-void circleQuadrant(const Area& a, Quadrant q, const V3i& c, int r, TileType inside, TileType edge,
-                    TileType outside)
-{
-    if (a.height <= 0) {
-        return;
-    }
-    sweepEmptyTiles(a, [&](int x, int y) {
-        bool in = true;
-        switch (q) {
-        case kQuadrantSE: in = x > c.x && y < c.y; break;
-        case kQuadrantSW: in = x <= c.x && y < c.y; break;
-        case kQuadrantNW: in = x <= c.x && y >= c.y; break;
-        case kQuadrantNE: in = x > c.x && y >= c.y; break;
-        default: break;
-        }
-        if (!in || a.isExitPath(x, y) || a.isExitPathTo(x, y, c.x, c.y)) {
-            return;
-        }
-        const long d = std::lroundf(Area::getTileDist(c.x, c.y, x, y));
-        Blocks::set(a.pos, x, y, d == r ? edge : (d > r ? outside : inside));
-    });
 }
 
 void addBeforeBossAmbience(Area& area)

@@ -208,11 +208,11 @@ void addSouthStairs(Area& area);
 // Each of the tiles (x, y) of the area becomes t.
 void setTiles(const Area& a, const std::vector<std::pair<int, int>>& tiles, TileType t);
 
-// A ring fill of the empty tiles of one quarter around a centre that keeps
-// off the exit paths: inside, on and outside the rounded radius r. A quarter
-// outside 0..3 takes every tile.
-void circleQuadrant(const Area& a, Quadrant q, const V3i& c, int r, TileType inside, TileType edge,
-                    TileType outside);
+// The empty tiles of one quarter around c (Quadrant; any other value takes
+// every tile) that lie off the exit paths and off the path from an exit to c
+// become inside, edge or outside by their rounded distance to c against r.
+void fillQuadrantRing(const Area& area, Quadrant q, const V3i& c, int r, TileType inside, TileType edge,
+                      TileType outside);
 
 // Visits every tile of the area, rows from the south and each row from the
 // west; the visit sees the writes made earlier in the same pass.

@@ -173,8 +173,8 @@ void pitWithStairs(Area& a)
     // A stair strip to the north edge with a row of invalid tiles at its foot.
     Blocks::rect(a.pos, cx - 3, cx + 3, cy + 1, top, kTileInvalidPos);
     Blocks::rect(a.pos, cx - 3, cx + 3, cy + 2, top, kTileStairsC);
-    circleQuadrant(a, kQuadrantSE, p, 6, kTileEmpty, kTileBush, kTilePillar);
-    circleQuadrant(a, kQuadrantSW, p, 6, kTileEmpty, kTileBush, kTilePillar);
+    fillQuadrantRing(a, kQuadrantSE, p, 6, kTileEmpty, kTileBush, kTilePillar);
+    fillQuadrantRing(a, kQuadrantSW, p, 6, kTileEmpty, kTileBush, kTilePillar);
     for (const auto& b : outer) {
         Blocks::rect(a.pos, cx + b.first - 1, cx + b.first + 1, cy + b.second - 1, cy + b.second - 1, kTileEmpty);
     }

@@ -186,7 +186,7 @@ void entrance05(Area& a)
 
 void entrance06(Area& a)
 {
-    circleQuadrant(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
+    fillQuadrantRing(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
     lakeAndMountainQuadrants(a, 2.0f);
     Blocks::set(a.pos, a.centerX, a.centerY, kTileEntrance);
     atOffsets(a, {{-3, -3}, {3, -3}, {-4, 2}, {4, 2}}, kTileStatue);
@@ -195,7 +195,7 @@ void entrance06(Area& a)
 
 void entrance07(Area& a)
 {
-    circleQuadrant(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
+    fillQuadrantRing(a, kQuadrantSW, V3i(a.centerX, a.centerY - 2, 0), 5, kTileEmpty, kTileBush, kTileWater);
     quadrants(a, kStyleMountain1, 0.0f);
     Blocks::set(a.pos, a.centerX, a.centerY, kTileEntrance);
     atOffsets(a, {{-1, 1}, {1, 1}}, kTileLightPillar);
@@ -357,6 +357,28 @@ void entranceU3b(Area& a)
 }
 
 }  // namespace
+
+void fillQuadrantRing(const Area& a, Quadrant q, const V3i& c, int r, TileType inside, TileType edge, TileType outside)
+{
+    if (a.height <= 0) {
+        return;
+    }
+    sweepEmptyTiles(a, [&](int x, int y) {
+        bool in = true;
+        switch (q) {
+        case kQuadrantSE: in = x > c.x && y < c.y; break;
+        case kQuadrantSW: in = x <= c.x && y < c.y; break;
+        case kQuadrantNW: in = x <= c.x && y >= c.y; break;
+        case kQuadrantNE: in = x > c.x && y >= c.y; break;
+        default: break;
+        }
+        if (!in || a.isExitPath(x, y) || onPath(a, x, y, c.x, c.y)) {
+            return;
+        }
+        const long d = std::lroundf(Area::getTileDist(c.x, c.y, x, y));
+        Blocks::set(a.pos, x, y, d == r ? edge : (d > r ? outside : inside));
+    });
+}
 
 void drawEntranceLayout(Area& area)
 {
