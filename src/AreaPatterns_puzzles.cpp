@@ -543,7 +543,7 @@ void fillRingsByByte(const Area& a, const V3i& c, int r, TileType inside, TileTy
 {
     for (int q = kQuadrantSE; q <= kQuadrantNE; ++q) {
         const TileType outside = r1(a, 0, q + 1) > threshold ? above : atOrBelow;
-        circleQuadrant(a, static_cast<Quadrant>(q), c, r, inside, edge, outside);
+        fillQuadrantRing(a, static_cast<Quadrant>(q), c, r, inside, edge, outside);
     }
 }
 
