@@ -3,7 +3,11 @@
 
 #include <cctype>
 
+#include "Sprites.h"
 #include "Words.h"
+#include "actions/GXActionInterval.h"
+#include "actions/GXAnimate.h"
+#include "actions/GXAnimation.h"
 
 namespace {
 
@@ -38,4 +42,19 @@ std::vector<std::string> Anims::takeAchievementNotices()
     std::vector<std::string> taken;
     taken.swap(achievementNotices());
     return taken;
+}
+
+void Anims::animate(Sprite* sprite, gx::Animation* animation, int loops)
+{
+    if (sprite == nullptr || animation == nullptr || animation->getTotalDelayUnits() <= 0.0f) {
+        return;
+    }
+    gx::ActionInterval* action = gx::Animate::create(animation);
+    if (loops == -1) {
+        action = gx::RepeatForever::create(action);
+    } else if (loops > 0) {
+        action = gx::Repeat::create(action, static_cast<unsigned>(loops) + 1);
+    }
+    action->setTag(kAnimateTag);
+    sprite->runAction(action);
 }

@@ -6,8 +6,21 @@
 
 #include "Constants.h"
 
+class Sprite;
+namespace gx {
+class Animation;
+}
+
 class Anims {
 public:
+    // The action tag of an entity sprite's frame animation.
+    static constexpr int kAnimateTag = 2;
+
+    // Runs the frame animation on the sprite (action tag kAnimateTag): once
+    // for loops 0 (or below -1), loops extra times for loops above 0, for
+    // ever for -1. Nothing for an animation of no length.
+    static void animate(Sprite* sprite, gx::Animation* animation, int loops);
+
     // Shows the notice of a newly unlocked achievement. Notices wait, oldest
     // first, until the play scene takes them to draw; a type without a word
     // shows nothing.

@@ -12,7 +12,9 @@
 
 #include "Entity.h"
 #include "GameScene.h"
+#include "Kit_display.h"
 #include "Kit_sound.h"
+#include "Sprites.h"
 #include "System.h"
 #include "Tick.h"
 #include "components/CollisionComponent.h"
@@ -134,7 +136,14 @@ void Area::clearSprites()
         }
     }
     for (gx::Node* node : found) {
-        node->removeFromParentAndCleanup(true);
+        // Pooled sprites go back to the pool and stay attached; anything
+        // else leaves the scene.
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (sprite != nullptr && sprite->getSpritesIndex() != 0) {
+            Sprites::unget(sprite);
+        } else {
+            node->removeFromParentAndCleanup(true);
+        }
     }
 }
 
@@ -173,10 +182,22 @@ void Area::invalidateCollisionComponents()
 
 void Area::getEntities(std::vector<unsigned>& out, const V3f& p) const
 {
+    const float pixel = static_cast<float>(Kit::pixel());
     for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
         const PositionComponent& position = System::Ent::getPosition(eid);
-        if (position.full() && position.pos.x == p.x && position.pos.y == p.y && position.pos.z == p.z) {
-            out.push_back(eid);
+        if (position.full()) {
+            if (position.pos.x == p.x && position.pos.y == p.y && position.pos.z == p.z) {
+                out.push_back(eid);
+            }
+            continue;
+        }
+        // Without a position the sprite tells where the entity stands.
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.full()) {
+            const gx::Vec2& at = render.sprite->getPosition();
+            if (at.x / pixel == p.x && at.y / pixel == p.y) {
+                out.push_back(eid);
+            }
         }
     }
 }

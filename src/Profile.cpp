@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "Kit_random.h"
+#include "Kit_sound.h"
 #include "platform/GXFileUtils.h"
 
 namespace {
@@ -177,4 +179,31 @@ const ValTree& Profile::getAttributes() const
 const ValTree& Profile::getBehavior() const
 {
     return _loaded ? _behavior : blankTree();
+}
+
+// ---- sounds -------------------------------------------------------------------------------
+
+std::string Profile::getSoundForKey(const std::string& key) const
+{
+    if (!_loaded) {
+        return "";
+    }
+    const ValTree& sound = _sounds.getChild(key);
+    if (!sound.hasChildren()) {
+        return sound.getStr();
+    }
+    return sound.getIndex(static_cast<int>(drandu(static_cast<unsigned long>(sound.size())))).getStr();
+}
+
+int Profile::playSound(const std::string& key, bool loop, unsigned /*eid*/, bool flag) const
+{
+    const std::string name = getSoundForKey(key);
+    if (name.empty()) {
+        return -1;
+    }
+    if (name.find("event:") != std::string::npos) {
+        Kit::startSoundEvent(name);
+        return -1;
+    }
+    return Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
 }

@@ -52,6 +52,17 @@ public:
     const ValTree& getAttributes() const;
     const ValTree& getBehavior() const;
 
+    // ---- sounds --------------------------------------------------------------
+    // The name a sound key names now: its value, or one of its variants
+    // drawn from the game's seeded table (one draw); empty when the key is
+    // missing or the profile is not loaded.
+    std::string getSoundForKey(const std::string& key) const;
+    // Plays the sound of the key: an "event:" path starts that event (and
+    // gives -1), any other name plays as a file, at volume 1 (0 for a loop,
+    // which a fade raises), centred. flag is handed on unused. The sound's
+    // id, or -1 when nothing was played.
+    int playSound(const std::string& key, bool loop, unsigned eid, bool flag) const;
+
 private:
     bool _loaded = false;
     std::string _title;
