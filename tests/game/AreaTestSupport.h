@@ -1,6 +1,9 @@
 #pragma once
 // Hand-built worlds for the area and world query tests: areas set up in the
-// world's map over an allocated level, and a hero 0 holding given items.
+// world's map over an allocated level, a hero 0 holding given items, the
+// tile size, and a clock stepped by hand for scene-bound tests.
+
+#include <sys/time.h>
 
 #include <map>
 
@@ -8,10 +11,49 @@
 #include "Blocks.h"
 #include "Entity.h"
 #include "GameScene.h"
+#include "Kit_display.h"
 #include "World_local.h"
 #include "components/GearComponent.h"
+#include "runtime/GXDirector.h"
 
 namespace gametest {
+
+// The tile size of areas and of the tile store, set together.
+inline void setBlockSize(const V3f& size)
+{
+    Area::blockSize = size;
+    Blocks::blockSizeX = size.x;
+    Blocks::blockSizeY = size.y;
+    Blocks::blockSizeZ = size.z;
+}
+
+// One hand-stepped time for Kit::time and the director's frames: switch it
+// on (at 0.5 s), move handClockNow() on, switch it off at the end.
+inline double& handClockNow()
+{
+    static double now = 0.5;
+    return now;
+}
+
+inline double handClock()
+{
+    return handClockNow();
+}
+
+inline bool handDirectorClock(struct timeval* now)
+{
+    const double t = handClockNow();
+    now->tv_sec = static_cast<time_t>(t);
+    now->tv_usec = static_cast<suseconds_t>((t - static_cast<double>(now->tv_sec)) * 1e6);
+    return true;
+}
+
+inline void useHandClock(bool on)
+{
+    handClockNow() = 0.5;
+    Kit::setTimeSource(on ? &handClock : nullptr);
+    gx::Director::setClock(on ? &handDirectorClock : nullptr);
+}
 
 // A 21 x 20 area kept in the world's map; its level's tiles (all empty)
 // are allocated for a grid of areasAcross x areasAcross areas on first use.

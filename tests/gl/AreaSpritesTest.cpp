@@ -24,6 +24,7 @@
 #include "Profile.h"
 #include "Sprites.h"
 #include "Tick.h"
+#include "Tick_local.h"
 #include "ValTree.h"
 #include "World.h"
 #include "World_local.h"
@@ -48,19 +49,6 @@
 
 namespace {
 
-double fakeNow = 0.5;
-double fakeClock()
-{
-    return fakeNow;
-}
-
-bool fakeDirectorClock(struct timeval* now)
-{
-    now->tv_sec = static_cast<time_t>(fakeNow);
-    now->tv_usec = static_cast<suseconds_t>((fakeNow - static_cast<double>(now->tv_sec)) * 1e6);
-    return true;
-}
-
 // The frames the tests show, all cut from one white texture.
 std::vector<std::pair<std::string, gx::Rect>> frames()
 {
@@ -82,9 +70,9 @@ protected:
     {
         GLStateFixture::SetUp();
         _searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
-        fakeNow = 0.5;
-        Kit::setTimeSource(&fakeClock);
-        gx::Director::setClock(&fakeDirectorClock);
+        gametest::useHandClock(true);
+        // The window keeps the focus, whatever else the display shows.
+        tickDrive().isActiveWindow = [] { return true; };
         Tick::clearFuncs();
         Entity::dealloc();
         World::clearWorld();
@@ -93,7 +81,7 @@ protected:
         Lens::clearAll();
         Lens::resetCamera();
         _savedBlock = Area::blockSize;
-        setBlockSize(V3f(16, 16, 16));
+        gametest::setBlockSize(V3f(16, 16, 16));
         for (const auto& frame : frames()) {
             gx::SpriteFrameCache::getInstance()->addSpriteFrame(
                 gx::SpriteFrame::createWithTexture(gltest::whiteTexture(), frame.second), frame.first);
@@ -123,26 +111,18 @@ protected:
         for (const auto& frame : frames()) {
             gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(frame.first);
         }
-        setBlockSize(_savedBlock);
+        gametest::setBlockSize(_savedBlock);
         gx::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
+        gametest::useHandClock(false);
+        tickDrive() = TickDrive::game();
         GLStateFixture::TearDown();
-    }
-
-    static void setBlockSize(const V3f& size)
-    {
-        Area::blockSize = size;
-        Blocks::blockSizeX = size.x;
-        Blocks::blockSizeY = size.y;
-        Blocks::blockSizeZ = size.z;
     }
 
     // n frames of exactly one step each.
     static void step(int n)
     {
         for (int i = 0; i < n; ++i) {
-            fakeNow += Tick::kStep;
+            gametest::handClockNow() += Tick::kStep;
             gx::Director::getInstance()->mainLoop();
         }
     }
