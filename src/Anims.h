@@ -9,7 +9,9 @@
 class Sprite;
 namespace gx {
 class Animation;
-}
+class Node;
+class Vec2;
+}  // namespace gx
 
 class Anims {
 public:
@@ -20,6 +22,13 @@ public:
     // for loops 0 (or below -1), loops extra times for loops above 0, for
     // ever for -1. Nothing for an animation of no length.
     static void animate(Sprite* sprite, gx::Animation* animation, int loops);
+
+    // A breathing halo and a growing, fading ring in the item's colour
+    // around the node's middle; nothing for an item drawn black.
+    static void itemGlow(gx::Node& node, ItemType item);
+    // One spark that hops off the entity, away from the point it was hit
+    // from (or that it came from), on the play scene's world layer.
+    static void sparkle(unsigned eid, const gx::Vec2& from);
 
     // Shows the notice of a newly unlocked achievement. Notices wait, oldest
     // first, until the play scene takes them to draw; a type without a word

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Anims.h"
 #include "Blocks.h"
+#include "Extensions.h"
 #include "Entity.h"
 #include "GameScene.h"
 #include "Kit_display.h"
@@ -341,7 +343,11 @@ uint32_t Area::createItem(ItemType t, const V3f& p, bool record, const V3f& laun
         setItemStatus(ItemStatus(-1, t, V3f(landing.x, landing.y, 0.0f), ItemStatus::dropped));
     }
 
-    if (hover > 0.0f && !render->empty()) {
+    if (render->empty()) {
+        return eid;
+    }
+    gx::Node* display = render->sprite;
+    if (hover > 0.0f) {
         // The item floats over its body and bobs.
         const float pixel = static_cast<float>(Kit::pixel());
         Sprite* floating = Kit::sprite(nullptr, frameName, true, gx::Vec2(0.0f, hover), gx::Vec2(0.5f, 0.0f),
@@ -351,6 +357,16 @@ uint32_t Area::createItem(ItemType t, const V3f& p, bool record, const V3f& laun
         floating->runAction(gx::RepeatForever::create(gx::Sequence::createWithTwoActions(
             gx::EaseSineInOut::create(gx::MoveBy::create(2.0f, gx::Vec2(0.0f, 4.0f * pixel))),
             gx::EaseSineInOut::create(gx::MoveBy::create(2.0f, gx::Vec2(0.0f, -4.0f * pixel))))));
+        display = floating;
+    }
+    if ((flags & kFlagGoal) == 0) {
+        // A new item flashes and glows; one that was dropped or thrown also
+        // sparkles where it came from.
+        display->runAction(Flash::create(0.808f, 5));
+        Anims::itemGlow(*display, t);
+        if (record || launched) {
+            Anims::sparkle(eid, gx::Vec2(p.x, p.y));
+        }
     }
     return eid;
 }

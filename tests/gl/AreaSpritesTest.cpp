@@ -14,10 +14,13 @@
 #include "Blocks.h"
 #include "Constants.h"
 #include "Entity.h"
+#include "Extensions.h"
+#include "Game.h"
 #include "GLStateFixture.h"
 #include "GameScene.h"
 #include "Kit_display.h"
 #include "Kit_nodes.h"
+#include "renderer/GXGLProgramState.h"
 #include "Kit_sound.h"
 #include "Lens.h"
 #include "PixelWindow.h"
@@ -56,10 +59,13 @@ std::vector<std::pair<std::string, gx::Rect>> frames()
         {"Empty.png", gx::Rect(0, 0, 2, 2)},           {"ItemPlatform0.png", gx::Rect(0, 0, 2, 2)},
         {"ItemPlatform4.png", gx::Rect(0, 0, 2, 1)},   {"CircleBigThin.png", gx::Rect(0, 0, 2, 2)},
         {"DoorLightSClose0.png", gx::Rect(0, 0, 2, 2)}, {"DoorLightSClose1.png", gx::Rect(0, 0, 1, 2)},
-        {"DoorLightSClose2.png", gx::Rect(0, 0, 1, 1)},
+        {"DoorLightSClose2.png", gx::Rect(0, 0, 1, 1)}, {"CircleGradient.png", gx::Rect(0, 0, 2, 2)},
     };
     for (int i = 0; i < 5; ++i) {
         list.emplace_back("MountainRubble" + std::to_string(i) + ".png", gx::Rect(0, 0, 2, 2));
+    }
+    for (int i = 0; i < 9; ++i) {
+        list.emplace_back("Sparks" + std::to_string(i) + ".png", gx::Rect(0, 0, 2, 2));
     }
     return list;
 }
@@ -267,6 +273,69 @@ TEST_F(AreaSprites, ALaunchedItemFliesToItsTargetAndTheResetSparesAnEntityThatTo
     EXPECT_EQ(component<CollisionComponent>(foe)->category, CollisionComponent::kFoe);
 }
 
+// The sprites an item's presentation adds: the flash, the halo and ring of
+// its glow, and a spark on the world layer tagged with the area.
+struct Presentation {
+    bool flashing;
+    int glowSprites;
+    int sparks;
+};
+
+Presentation presentationOf(uint32_t eid, const Area& area, int sparksBefore)
+{
+    Sprite* sprite = Entity::get<RenderComponent>(eid).sprite;
+    void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(area.pos.hashVP()));
+    int sparks = -sparksBefore;
+    for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+        auto* pooled = static_cast<Sprite*>(child);
+        sparks += pooled->getSpritesIndex() != 0 && pooled->getUserData() == key ? 1 : 0;
+    }
+    return {sprite->getNumberOfRunningActions() > 0, static_cast<int>(sprite->getChildrenCount()), sparks};
+}
+
+TEST_F(AreaSprites, NewItemsFlashGlowAndSparkleButNotInTheGoal)
+{
+    Area& a = area(1);
+    const uint32_t dropped = a.createItem(5, V3f(40, 50, 0), true, V3f(), 0);
+    const Presentation shown = presentationOf(dropped, a, 0);
+    EXPECT_TRUE(shown.flashing);
+    EXPECT_EQ(shown.glowSprites, 2) << "halo and ring";
+    EXPECT_EQ(shown.sparks, 1);
+    const uint32_t placed = a.createItem(5, V3f(80, 50, 0), false, V3f(), 0);
+    EXPECT_EQ(presentationOf(placed, a, 1).sparks, 0) << "neither recorded nor thrown: no spark";
+    step(45);  // the spark is gone after 0.618 s
+    EXPECT_EQ(presentationOf(placed, a, 0).sparks, 0);
+
+    Area& goal = gametest::addArea(V3i(2, 1, 1), kFlagGoal);
+    worldstate::world.pos = goal.pos;
+    const uint32_t quiet = goal.createItem(5, V3f(40, 50, 0), true, V3f(0, 8, 0), 0);
+    const Presentation none = presentationOf(quiet, goal, 0);
+    EXPECT_FALSE(none.flashing);
+    EXPECT_EQ(none.glowSprites, 0);
+    EXPECT_EQ(none.sparks, 0);
+}
+
+TEST_F(AreaSprites, AFlashBlinksTheFlashShaderAndEndsOnTheSpritesOwn)
+{
+    ASSERT_GT(Game::cacheShaders(true), 0);
+    gx::GLProgramState* flashing = Kit::getShader("Flash");
+    ASSERT_NE(flashing, nullptr);
+    Sprite* sprite = Kit::sprite("Empty.png", GameScene::getMainScene(), 0);
+    gx::GLProgramState* own = sprite->getGLProgramState();
+    Flash* flash = Flash::create(0.6f, 3);
+    flash->startWithTarget(sprite);
+    const struct {
+        float t;
+        bool flashed;
+    } cases[] = {{0.0f, true}, {0.2f, false}, {0.34f, true}, {0.6f, false}, {0.7f, true}, {0.9f, false},
+                 {1.0f, false}};
+    for (const auto& c : cases) {
+        flash->update(c.t);
+        EXPECT_EQ(sprite->getGLProgramState(), c.flashed ? flashing : own) << c.t;
+    }
+    flash->stop();
+}
+
 TEST_F(AreaSprites, AHoveringItemFloatsAndBobsOverAnEmptyBody)
 {
     Area& a = area(1);
@@ -280,7 +349,7 @@ TEST_F(AreaSprites, AHoveringItemFloatsAndBobsOverAnEmptyBody)
     EXPECT_EQ(floating->getPosition(), gx::Vec2(0, 12));
     EXPECT_EQ(floating->getAnchorPoint(), gx::Vec2(0.5f, 0.0f));
     EXPECT_FLOAT_EQ(floating->getGlobalZOrder(), RenderComponent::getZOrder(kZOrderMid, 6, V3f(40, 50, 0)));
-    EXPECT_EQ(floating->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(floating->getNumberOfRunningActions(), 2u) << "the bob and the flash";
     step(60);  // a second into the first 2-second rise
     EXPECT_GT(floating->getPosition().y, 12.0f);
     EXPECT_LT(floating->getPosition().y, 12.0f + 4.0f * Kit::pixel());
