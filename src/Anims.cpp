@@ -102,11 +102,16 @@ void Anims::itemGlow(gx::Node& node, ItemType item)
     ring->setColor(color);
     ring->setOpacity(0);
     ring->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    pulseRing(ring, 0.3f, 0.2424f, 1.618f, 1.1f);
+}
+
+void Anims::pulseRing(Sprite* ring, float scaleX, float scaleY, float factor, float duration)
+{
     gx::Vector<gx::FiniteTimeAction*> pulse;
-    pulse.pushBack(gx::ScaleTo::create(0.0f, 0.3f, 0.2424f));
+    pulse.pushBack(gx::ScaleTo::create(0.0f, scaleX, scaleY));
     pulse.pushBack(gx::FadeTo::create(0.0f, 111));
-    pulse.pushBack(gx::EaseSineOut::create(gx::ScaleBy::create(1.1f, 1.618f)));
-    pulse.pushBack(gx::EaseSineOut::create(gx::FadeOut::create(1.1f)));
+    pulse.pushBack(gx::EaseSineOut::create(gx::ScaleBy::create(duration, factor)));
+    pulse.pushBack(gx::EaseSineOut::create(gx::FadeOut::create(duration)));
     ring->runAction(gx::RepeatForever::create(gx::Sequence::create(pulse)));
 }
 

@@ -26,6 +26,9 @@ public:
     // A breathing halo and a growing, fading ring in the item's colour
     // around the node's middle; nothing for an item drawn black.
     static void itemGlow(gx::Node& node, ItemType item);
+    // Forever: the ring shows at once at that scale and opacity 111, then
+    // scales by factor and fades out, each easing out over duration.
+    static void pulseRing(Sprite* ring, float scaleX, float scaleY, float factor, float duration);
     // One spark that hops off the entity, away from the point it was hit
     // from (or that it came from), on the play scene's world layer.
     static void sparkle(unsigned eid, const gx::Vec2& from);

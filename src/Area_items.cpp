@@ -242,18 +242,13 @@ void Area::scanLocation(const V3f& p, int index)
     if (render->empty()) {
         return;
     }
-    // A thin ring that grows and fades over the spot, again and again.
+    // A thin ring that shrinks and fades over the spot, again and again.
     const float z = std::trunc(RenderComponent::getZOrder(kZOrderLow, 10.0f, p));
     Sprite* ring = Kit::sprite(nullptr, "CircleBigThin.png", false, gx::Vec2(0.0f, 4.0f), gx::Vec2::ANCHOR_MIDDLE,
                                render->sprite, z, gx::Color3B::WHITE);
     ring->setOpacity(0);
     ring->setBlendFunc(gx::BlendFunc::ADDITIVE);
-    gx::Vector<gx::FiniteTimeAction*> pulse;
-    pulse.pushBack(gx::ScaleTo::create(0.0f, 0.4854f, 0.3922032f));
-    pulse.pushBack(gx::FadeTo::create(0.0f, 111));
-    pulse.pushBack(gx::EaseSineOut::create(gx::ScaleBy::create(0.927f, 0.618f)));
-    pulse.pushBack(gx::EaseSineOut::create(gx::FadeOut::create(0.927f)));
-    ring->runAction(gx::RepeatForever::create(gx::Sequence::create(pulse)));
+    Anims::pulseRing(ring, 0.4854f, 0.3922032f, 0.618f, 0.927f);
 }
 
 // ---- entities ------------------------------------------------------------------------------
