@@ -12,7 +12,6 @@
 
 #include "Entity.h"
 #include "GameScene.h"
-#include "Kit_display.h"
 #include "Kit_sound.h"
 #include "Sprites.h"
 #include "System.h"
@@ -182,22 +181,18 @@ void Area::invalidateCollisionComponents()
 
 void Area::getEntities(std::vector<unsigned>& out, const V3f& p) const
 {
-    const float pixel = static_cast<float>(Kit::pixel());
     for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
         const PositionComponent& position = System::Ent::getPosition(eid);
-        if (position.full()) {
-            if (position.pos.x == p.x && position.pos.y == p.y && position.pos.z == p.z) {
-                out.push_back(eid);
-            }
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (position.empty() && render.empty()) {
             continue;
         }
-        // Without a position the sprite tells where the entity stands.
-        const RenderComponent& render = System::Ent::getRender(eid);
-        if (render.full()) {
-            const gx::Vec2& at = render.sprite->getPosition();
-            if (at.x / pixel == p.x && at.y / pixel == p.y) {
-                out.push_back(eid);
-            }
+        // Without a position the sprite tells where the entity stands, in x
+        // and y only.
+        V3f at(p.x, p.y, p.z);
+        PositionComponent::get(position, render, at);
+        if (at.x == p.x && at.y == p.y && at.z == p.z) {
+            out.push_back(eid);
         }
     }
 }

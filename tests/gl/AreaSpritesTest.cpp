@@ -475,6 +475,9 @@ TEST_F(AreaSprites, EntitiesWithoutPositionStandWhereTheirSpriteIsAndPooledSprit
     std::vector<unsigned> found;
     a.getEntities(found, 2, 3);
     EXPECT_EQ(found, std::vector<unsigned>{drawn});
+    V3f where(0, 0, 7);
+    PositionComponent::get(drawn, where);
+    EXPECT_EQ(where, V3f(at.x, at.y, 7)) << "x and y from the sprite, z left alone";
 
     // The scene's loose nodes: pooled sprites go back, others leave.
     void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(a.pos.hashVP()));
