@@ -11,6 +11,8 @@ packages=(
   libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libx11-dev
   libois-dev libxxhash-dev libtinyxml2-dev libpolyclipping-dev
   uthash-dev fonts-freefont-ttf fonts-dejavu-core
+  # the faces the bitmap fonts are baked from (assets/fonts/SOURCES.md)
+  fonts-droid-fallback fonts-horai-umefont
   # sound: Ogg Vorbis decoding and the sound server's client
   libvorbis-dev libpulse-dev
   # the authorities that the HTTP client verifies TLS peers against

@@ -340,6 +340,27 @@ TEST_F(Statistics, TheBuiltInGlyphImageIsTheRealPng)
     ASSERT_TRUE(image->initWithImageData(data, length));
     EXPECT_EQ(image->getWidth(), 999);
     EXPECT_EQ(image->getHeight(), 54);
+    // Every cell of '.' to '~' holds ink in the top 32 rows; nothing is
+    // drawn below them or past the last cell.
+    ASSERT_EQ(image->getDataLen(), 999 * 54 * 4);
+    const unsigned char* rgba = image->getData();
+    auto alphaAt = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * 999 + static_cast<size_t>(x)) * 4 + 3]; };
+    for (int cell = 0; cell < '~' - '.' + 1; ++cell) {
+        int ink = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 12 * cell; x < 12 * cell + 12; ++x) {
+                ink += alphaAt(x, y) > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 0) << "no glyph for '" << static_cast<char>('.' + cell) << "'";
+    }
+    int stray = 0;
+    for (int y = 0; y < 54; ++y) {
+        for (int x = 0; x < 999; ++x) {
+            stray += (y >= 32 || x >= 12 * 81) && alphaAt(x, y) > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stray, 0);
     image->release();
     // The PNG ends with its IEND chunk: the length covers the whole file.
     ASSERT_GT(length, 12);

@@ -1,12 +1,14 @@
 // halvaron_assets: builds the game's asset archive and what is generated from
 // it. One program with one subcommand per product; the build runs it.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/ChecksumList.h"
+#include "halvaron_assets/FontBaker.h"
 #include "halvaron_assets/SheetBuilder.h"
 
 namespace {
@@ -21,7 +23,13 @@ const char* const kUsage =
     "       halvaron_assets sheets [--icon ICON] ART OUTPUT\n"
     "         renders the art sources in ART and packs them into the game's\n"
     "         sprite sheets (NAME.png and NAME.plist) in OUTPUT; with --icon,\n"
-    "         writes the program's icon as ICON\n";
+    "         writes the program's icon as ICON\n"
+    "       halvaron_assets fonts RECIPES STRINGS OUTPUT\n"
+    "         bakes the bitmap fonts of RECIPES (fonts.txt), holding every\n"
+    "         character of the strings files in STRINGS, into OUTPUT\n"
+    "       halvaron_assets contact-sheet OUTPUT SIZE FONT... [-- SAMPLE]\n"
+    "         draws a sample line in each outline FONT at SIZE pixels as the\n"
+    "         PNG OUTPUT, one row per font, to compare candidates\n";
 
 int fail(const std::string& message)
 {
@@ -104,6 +112,56 @@ int sheets(const std::vector<std::string>& args)
     return 0;
 }
 
+int fonts(const std::vector<std::string>& args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (args.size() != 3) {
+        return usage();
+    }
+    std::vector<assets::FontReport> reports;
+    std::string error;
+    if (!assets::buildFonts(args[0], args[1], args[2], reports, error)) {
+        return fail(error);
+    }
+    size_t glyphs = 0;
+    for (const assets::FontReport& font : reports) {
+        std::printf("  %-20s 1 page %4d x %-4d %5zu glyphs %5zu kerning pairs\n", font.name.c_str(), font.width,
+                    font.height, font.glyphs, font.kernings);
+        glyphs += font.glyphs;
+    }
+    std::printf("%s: %zu fonts, %zu glyphs (%lld ms)\n", args[2].c_str(), reports.size(), glyphs,
+                millisecondsSince(start));
+    return 0;
+}
+
+int contactSheet(const std::vector<std::string>& args)
+{
+    if (args.size() < 3) {
+        return usage();
+    }
+    const int size = std::atoi(args[1].c_str());
+    std::vector<std::string> fontFiles;
+    std::string sample = "Halvaron 0123456789 \"Vow!\" AVAT ÀÉÎÕÜßç ĄČĘŁŠŽő ȘȚșț Жизнь щит ёЁ?";
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--" && i + 1 < args.size()) {
+            sample = args[i + 1];
+            break;
+        }
+        fontFiles.push_back(args[i]);
+    }
+    assets::Picture sheet;
+    std::string png;
+    std::string error;
+    if (size < 1 || !assets::renderContactSheet(fontFiles, size, sample, sheet, error) ||
+        !assets::encodePng(sheet, png, error) || !assets::writeIfChanged(args[0], png, error)) {
+        return fail(size < 1 ? "SIZE is a number of pixels" : error);
+    }
+    for (size_t i = 0; i < fontFiles.size(); ++i) {
+        std::printf("row %zu: %s\n", i + 1, fontFiles[i].c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +179,12 @@ int main(int argc, char** argv)
     }
     if (command == "sheets") {
         return sheets(args);
+    }
+    if (command == "fonts") {
+        return fonts(args);
+    }
+    if (command == "contact-sheet") {
+        return contactSheet(args);
     }
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
