@@ -2,13 +2,28 @@
 #include "Anims.h"
 
 #include <cctype>
+#include <string>
 
+#include "Area.h"
+#include "Entity.h"
 #include "Game.h"
 #include "GameScene.h"
+#include "Kit_display.h"
 #include "Kit_labels.h"
+#include "Kit_nodes.h"
+#include "Kit_numbers.h"
+#include "Kit_random.h"
+#include "Sprites.h"
 #include "Words.h"
+#include "World.h"
+#include "actions/GXActionEase.h"
+#include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
+#include "actions/GXAnimate.h"
+#include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "text/GXLabel.h"
@@ -138,4 +153,92 @@ void Anims::debugAlert(const std::string& text)
     label->setOpacity(255);
     label->stopAllActions();
     label->runAction(gx::Sequence::create(gx::DelayTime::create(1.707f), gx::FadeTo::create(0.3f, 0), nullptr));
+}
+
+void Anims::animate(Sprite* sprite, gx::Animation* animation, int loops)
+{
+    if (sprite == nullptr || animation == nullptr || animation->getTotalDelayUnits() <= 0.0f) {
+        return;
+    }
+    gx::ActionInterval* action = gx::Animate::create(animation);
+    if (loops == -1) {
+        action = gx::RepeatForever::create(action);
+    } else if (loops > 0) {
+        action = gx::Repeat::create(action, static_cast<unsigned>(loops) + 1);
+    }
+    action->setTag(kAnimateTag);
+    sprite->runAction(action);
+}
+
+void Anims::itemGlow(gx::Node& node, ItemType item)
+{
+    const gx::Color3B color = Constants::getItemColor(item);
+    if (color == gx::Color3B::BLACK) {
+        return;
+    }
+    const gx::Size& size = node.getContentSize();
+    const gx::Vec2 middle(node.getScaleX() * size.width / 2, node.getScaleY() * size.height / 2);
+    const float z = RenderComponent::getZOrder(kZOrderHigh, 0.0f, V3f(0, 0, 0));
+
+    // The halo breathes.
+    Sprite* halo = Kit::sprite(nullptr, "CircleGradient.png", false, middle, gx::Vec2::ANCHOR_MIDDLE, &node, z,
+                               gx::Color3B::WHITE);
+    halo->setColor(color);
+    halo->setScale(0.475f);
+    halo->setOpacity(160);
+    halo->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    halo->setFlippedX(drandf01() < 0.5f);
+    halo->runAction(gx::RepeatForever::create(gx::Sequence::createWithTwoActions(
+        gx::EaseSineInOut::create(gx::ScaleBy::create(1.618f, 1.618f)),
+        gx::EaseSineInOut::create(gx::ScaleBy::create(1.618f, 1.0f / 1.618f)))));
+
+    // The ring grows and fades, again and again.
+    Sprite* ring = Kit::sprite(nullptr, "CircleBigThin.png", false, middle, gx::Vec2::ANCHOR_MIDDLE, &node, z + 1,
+                               gx::Color3B::WHITE);
+    ring->setColor(color);
+    ring->setOpacity(0);
+    ring->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    pulseRing(ring, 0.3f, 0.2424f, 1.618f, 1.1f);
+}
+
+void Anims::pulseRing(Sprite* ring, float scaleX, float scaleY, float factor, float duration)
+{
+    gx::Vector<gx::FiniteTimeAction*> pulse;
+    pulse.pushBack(gx::ScaleTo::create(0.0f, scaleX, scaleY));
+    pulse.pushBack(gx::FadeTo::create(0.0f, 111));
+    pulse.pushBack(gx::EaseSineOut::create(gx::ScaleBy::create(duration, factor)));
+    pulse.pushBack(gx::EaseSineOut::create(gx::FadeOut::create(duration)));
+    ring->runAction(gx::RepeatForever::create(gx::Sequence::create(pulse)));
+}
+
+void Anims::sparkle(unsigned eid, const gx::Vec2& from)
+{
+    const RenderComponent& render = Entity::get<RenderComponent>(eid);
+    if (render.empty() || GameScene::getMainLayer() == nullptr) {
+        return;
+    }
+    const long k = drand(0);
+    const float pixel = static_cast<float>(Kit::pixel());
+    V3f at;
+    PositionComponent::get(eid, at);
+    gx::Vec2 p = render.sprite->getPosition();
+    if (p.x == 0.0f && p.y == 0.0f) {
+        p = gx::Vec2(at.x / pixel, at.y / pixel);
+    }
+    p.y += clampf(render.sprite->getContentSize().height, 1.0f, 64.0f) * 0.25f;
+    gx::Vec2 away(at.x - from.x, at.y - from.y);
+    away.normalize();
+    away *= pixel * 6.18f;
+    const float z = RenderComponent::getZOrder(kZOrderMid, Area::blockSize.y, V3f(p.x, p.y, 0.0f));
+
+    const std::string frame = "Sparks" + std::to_string(((k % 9) + 9) % 9) + ".png";
+    Sprite* spark = Kit::sprite(nullptr, frame, true, p, gx::Vec2::ANCHOR_MIDDLE, GameScene::getMainLayer(), z,
+                                gx::Color3B::WHITE);
+    spark->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    spark->setColor(gx::Color3B::WHITE);
+    spark->runAction(gx::FadeOut::create(0.618f));
+    spark->runAction(gx::Sequence::createWithTwoActions(
+        gx::EaseExponentialOut::create(gx::JumpBy::create(0.618f, away, pixel * 10.0f, 1)), gx::RemoveSelf::create()));
+    spark->setFlippedX(drandf01() < 0.5f);
+    spark->setFlippedY(drandf01() < 0.5f);
 }

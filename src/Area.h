@@ -316,6 +316,16 @@ public:
     void setItemStatus(const ItemStatus& r);
     // The marker over a hidden item, while the hero holds two voz.
     void scanLocation(const V3f& p, int index);
+    // The pickup of t at (p.x, p.y, 0), owned by the area; 0 for item 0.
+    // record adds a dropped record; a non-zero launch throws it from p; a
+    // hover above 0 shows the item floating that high over its body. It
+    // cannot be touched for half a second.
+    uint32_t createItem(ItemType t, const V3f& p, bool record, const V3f& launch, float hover);
+    // The platform under a displayed item, lit or not, tinted like the rock.
+    uint32_t createItemPlatform(const V3f& p, bool lit);
+    // A mountain rubble sprite for tile (x, y): an entity of its own for
+    // parent 0, else a child sprite of the last owned entity (the parent).
+    void createRubble(int x, int y, uint32_t parent, const gx::Vec2& offset, bool flip);
 
     // ---- entities made while the game runs (Area_spawn.cpp) -------------------------------------
     // An entity built at pos from the template of that name ("Entities.txt":
@@ -340,14 +350,20 @@ public:
     // Ends the scene: every owned entity, the ambience, the loose nodes and
     // the masks go. Nothing unless active.
     void deleteEntities();
-    // Removes the scene's loose nodes (user data = the area's hash) from the
-    // play scene's root and world layer.
+    // The scene's loose nodes (user data = the area's hash) on the play
+    // scene's root and world layer: pooled sprites go back to the pool,
+    // other nodes leave the scene.
     void clearSprites();
     // Ends the scene's masks and ground texture; purges unused textures
     // when a mask went.
     void deleteMasks();
     // Owned entities collide with nothing (while the screen scrolls away).
     void invalidateCollisionComponents();
+    // The exits lock when the area's fight starts and open when it is won:
+    // below ground the stone door of the way up closes or opens; on the
+    // overworld wooden spikes rise from the edge tiles and sink again.
+    void animateOpenExits();
+    void animateCloseExits();
     // Appends the entities that stand exactly at p (or on tile (x, y) at z 0).
     void getEntities(std::vector<unsigned>& out, const V3f& p) const;
     void getEntities(std::vector<unsigned>& out, int x, int y) const;

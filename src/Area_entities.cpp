@@ -13,6 +13,7 @@
 #include "Entity.h"
 #include "GameScene.h"
 #include "Kit_sound.h"
+#include "Sprites.h"
 #include "System.h"
 #include "Tick.h"
 #include "components/CollisionComponent.h"
@@ -134,7 +135,14 @@ void Area::clearSprites()
         }
     }
     for (gx::Node* node : found) {
-        node->removeFromParentAndCleanup(true);
+        // Pooled sprites go back to the pool and stay attached; anything
+        // else leaves the scene.
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (sprite != nullptr && sprite->getSpritesIndex() != 0) {
+            Sprites::unget(sprite);
+        } else {
+            node->removeFromParentAndCleanup(true);
+        }
     }
 }
 
@@ -175,7 +183,15 @@ void Area::getEntities(std::vector<unsigned>& out, const V3f& p) const
 {
     for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
         const PositionComponent& position = System::Ent::getPosition(eid);
-        if (position.full() && position.pos.x == p.x && position.pos.y == p.y && position.pos.z == p.z) {
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (position.empty() && render.empty()) {
+            continue;
+        }
+        // Without a position the sprite tells where the entity stands, in x
+        // and y only.
+        V3f at(p.x, p.y, p.z);
+        PositionComponent::get(position, render, at);
+        if (at.x == p.x && at.y == p.y && at.z == p.z) {
             out.push_back(eid);
         }
     }

@@ -5,17 +5,36 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Anims.h"
+#include "Blocks.h"
+#include "Extensions.h"
 #include "Entity.h"
 #include "GameScene.h"
+#include "Kit_display.h"
+#include "Kit_nodes.h"
+#include "Kit_shapes.h"
+#include "Profile.h"
+#include "Sprites.h"
+#include "Tick.h"
 #include "World.h"
+#include "actions/GXActionEase.h"
+#include "actions/GXActionInterval.h"
+#include "actions/GXPropertyActions.h"
+#include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
+#include "components/ItemComponent.h"
+#include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ReflectionComponent.h"
+#include "components/RenderComponent.h"
+#include "components/ShadowComponent.h"
 #include "systems/CollisionSystem.h"
 
 namespace {
 
 constexpr ItemType kItemSword = 9;
+constexpr ItemType kItemBomb = 22;
 constexpr ItemType kItemDroidsmith = 97;
 constexpr ItemType kItemEnding = 364;
 constexpr PatternType kPatternShipSmith = 125;
@@ -23,6 +42,9 @@ constexpr PatternType kPatternSphere1 = 144;
 constexpr int kShipZ = -2;
 // Records this far away (squared, in x and y) or more are never the nearest.
 constexpr float kFarthestSquared = 99980000.0f;
+constexpr ColorType kColorRock = 2;
+// How long a new item cannot be touched.
+constexpr float kItemUntouchable = 0.5f;
 
 }  // namespace
 
@@ -213,6 +235,182 @@ void Area::scanLocation(const V3f& p, int index)
         return;
     }
     Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(p));
+    auto* render = new RenderComponent("Empty.png", 0.0f, gx::Color3B::WHITE, gx::Vec2::ZERO, false);
+    Entity::addComponent(RenderComponent::cid, eid, render);
     Entity::addComponent(NameComponent::cid, eid, new NameComponent("ScanLocation", 0, index + 1));
     entities.push_back(eid);
+    if (render->empty()) {
+        return;
+    }
+    // A thin ring that shrinks and fades over the spot, again and again.
+    const float z = std::trunc(RenderComponent::getZOrder(kZOrderLow, 10.0f, p));
+    Sprite* ring = Kit::sprite(nullptr, "CircleBigThin.png", false, gx::Vec2(0.0f, 4.0f), gx::Vec2::ANCHOR_MIDDLE,
+                               render->sprite, z, gx::Color3B::WHITE);
+    ring->setOpacity(0);
+    ring->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    Anims::pulseRing(ring, 0.4854f, 0.3922032f, 0.618f, 0.927f);
+}
+
+// ---- entities ------------------------------------------------------------------------------
+
+uint32_t Area::createItem(ItemType t, const V3f& p, bool record, const V3f& launch, float hover)
+{
+    if (t == 0) {
+        return 0;
+    }
+    const gx::Color3B color = Constants::isKey(t) ? Constants::getItemColor(t) : gx::Color3B::WHITE;
+    std::string frameName = Constants::getItemSpriteFrameName(t);
+    if (frameName.empty()) {
+        frameName = "Empty.png";
+    }
+    const uint32_t eid = Entity::create();
+    if (eid == 0) {
+        return 0;
+    }
+    const V3f ground(p.x, p.y, 0.0f);
+    const bool launched = launch != V3f(0.0f, 0.0f, 0.0f);
+    auto* render = new RenderComponent(hover != 0.0f ? "Empty.png" : frameName, 1.0f, color, gx::Vec2::ZERO, false);
+    auto* shadow = new ShadowComponent();
+    shadow->enabled = true;
+    auto* reflection = new ReflectionComponent();
+    reflection->enabled = true;
+    auto* collision = new CollisionComponent(CollisionComponent::kItem, 0, V3f(18.0f, 20.0f, 100.0f), 0, 0);
+    auto* item = new ItemComponent();
+    item->type = t;
+    item->price = 0;
+    Entity::addComponent(RenderComponent::cid, eid, render);
+    Entity::addComponent(ShadowComponent::cid, eid, shadow);
+    Entity::addComponent(ReflectionComponent::cid, eid, reflection);
+    Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(ground));
+    Entity::addComponent(CollisionComponent::cid, eid, collision);
+    Entity::addComponent(ItemComponent::cid, eid, item);
+    entities.push_back(eid);
+
+    MoveComponent* move = nullptr;
+    if (launched) {
+        move = new MoveComponent(0, gx::Vec2(90.0f, 90.0f), 0.1, 0.5);
+        Entity::addComponent(MoveComponent::cid, eid, move);
+    }
+    render->flags |= RenderComponent::kInterpolate;
+    render->zOffset = 4.0f;
+    // Bombs sit a little higher on their shadow and reflection.
+    const int lift = t == kItemBomb || Constants::isBombContainer(t) ? 6 : 0;
+    shadow->offsetY += lift;
+    reflection->offsetY += lift;
+    if (hover < 4.0f && !render->empty()) {
+        // Small frames sit centred in the collision box.
+        render->sprite->setAnchorPoint(
+            Kit::anchorOffset(render->sprite, gx::Vec2(0.0f, (20.0f - static_cast<float>(render->height)) * 0.5f)));
+    }
+
+    V2f landing(p.x, p.y);
+    if (launched) {
+        Profile::get("Vod")->playSound("drop", false, 0, false);
+        const V3f target(p.x + launch.x, p.y + launch.y, 0.0f);
+        if (target != V3f(0.0f, 0.0f, 0.0f)) {
+            const V3f d = target - ground;
+            landing = V2f(p.x + d.x, p.y + d.y);
+            // Knocked towards the target, and up by launch.z.
+            move->slide = V2f(d.x * 4.5f, d.y * 5.5f);
+            move->decel = 1.0f;
+            move->zVelocity = launch.z * 16.67f;
+        }
+    }
+
+    // A fresh item cannot be taken at once. The id may belong to another
+    // entity by the time the call runs: only the same entity gets its
+    // category back.
+    collision->category = 0;
+    const uint64_t stamp = Entity::getStamp(eid);
+    Tick::scheduleBeforeTick(
+        [eid, stamp]() {
+            if (Entity::getStamp(eid) != stamp) {
+                return;
+            }
+            auto* current = static_cast<CollisionComponent*>(Entity::getComponent(CollisionComponent::cid, eid));
+            if (current != nullptr && current->full()) {
+                current->category = CollisionComponent::kItem;
+            }
+        },
+        kItemUntouchable);
+
+    if (record) {
+        setItemStatus(ItemStatus(-1, t, V3f(landing.x, landing.y, 0.0f), ItemStatus::dropped));
+    }
+
+    if (render->empty()) {
+        return eid;
+    }
+    gx::Node* display = render->sprite;
+    if (hover > 0.0f) {
+        // The item floats over its body and bobs.
+        const float pixel = static_cast<float>(Kit::pixel());
+        Sprite* floating = Kit::sprite(nullptr, frameName, true, gx::Vec2(0.0f, hover), gx::Vec2(0.5f, 0.0f),
+                                       render->sprite, RenderComponent::getZOrder(kZOrderMid, 6.0f, ground),
+                                       gx::Color3B::WHITE);
+        floating->setColor(color);
+        floating->runAction(gx::RepeatForever::create(gx::Sequence::createWithTwoActions(
+            gx::EaseSineInOut::create(gx::MoveBy::create(2.0f, gx::Vec2(0.0f, 4.0f * pixel))),
+            gx::EaseSineInOut::create(gx::MoveBy::create(2.0f, gx::Vec2(0.0f, -4.0f * pixel))))));
+        display = floating;
+    }
+    if ((flags & kFlagGoal) == 0) {
+        // A new item flashes and glows; one that was dropped or thrown also
+        // sparkles where it came from.
+        display->runAction(Flash::create(0.808f, 5));
+        Anims::itemGlow(*display, t);
+        if (record || launched) {
+            Anims::sparkle(eid, gx::Vec2(p.x, p.y));
+        }
+    }
+    return eid;
+}
+
+uint32_t Area::createItemPlatform(const V3f& p, bool lit)
+{
+    const uint32_t eid = Entity::create();
+    if (eid == 0) {
+        return 0;
+    }
+    Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(p));
+    auto* render = new RenderComponent(lit ? "ItemPlatform0.png" : "ItemPlatform4.png", 1.0f, gx::Color3B::WHITE,
+                                       gx::Vec2::ZERO, false);
+    Entity::addComponent(RenderComponent::cid, eid, render);
+    entities.push_back(eid);
+    render->zOffset = -1.0f;
+    render->flags |= RenderComponent::kInterpolate;
+    if (!render->empty()) {
+        render->sprite->setAnchorPoint(Kit::anchorOffset(render->sprite, gx::Vec2(0.0f, -22.0f)));
+        render->sprite->setColor(getColorMix(kColorRock, p));
+    }
+    return eid;
+}
+
+void Area::createRubble(int x, int y, uint32_t parent, const gx::Vec2& offset, bool flip)
+{
+    const int r1 = Blocks::getRand1(pos, x, y);
+    const int r3 = Blocks::getRand3(pos, x, y);
+    const std::string frame = "MountainRubble" + std::to_string(r1 % 5) + ".png";
+    const gx::Vec2 at(offset.x + static_cast<float>(r1 % 4 - 2), offset.y + static_cast<float>(r3 % 4 - 2));
+    const gx::Color3B color = getColorMix(kColorRock, x, y);
+    if (parent == 0) {
+        const uint32_t eid = Entity::create();
+        if (eid == 0) {
+            return;
+        }
+        Entity::addComponent(RenderComponent::cid, eid, new RenderComponent(frame, -997.0f, color, at, flip));
+        entities.push_back(eid);
+        return;
+    }
+    // A child of the entity just made (the caller's parent).
+    if (entities.empty()) {
+        return;
+    }
+    const RenderComponent& owner = Entity::get<RenderComponent>(entities.back());
+    if (owner.empty()) {
+        return;
+    }
+    const float z = offset.y < 0.0f ? owner.sprite->getGlobalZOrder() + 0.05f : 1.0f;
+    Sprite* rubble = Kit::spriteBlend(nullptr, frame, true, at, gx::Vec2(0.5f, 0.0f), owner.sprite, z, color);
+    rubble->setFlippedX(flip);
 }

@@ -7,7 +7,11 @@
 #include <cstdlib>
 
 #include "Blocks.h"
+#include "Entity.h"
 #include "Kit_numbers.h"
+#include "Sprites.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "ValTree.h"
 
 namespace {
@@ -205,6 +209,23 @@ void Area::addTileZ(const V2f& p, int dz, int minZ, int maxZ)
     }
     const int z = clampi(Blocks::getZ(pos, x, y) + dz, minZ, maxZ);
     Blocks::setZ(pos, x, y, z);
+    // The tile's ground sprite (drawn below everything, standing exactly on
+    // the tile) follows the new level and is shaded by it.
+    const gx::Vec2 at = getTilePos(x, y);
+    for (unsigned eid : entities) {
+        auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+        auto* position = static_cast<PositionComponent*>(Entity::getComponent(PositionComponent::cid, eid));
+        if (render == nullptr || position == nullptr || render->sprite == nullptr ||
+            render->sprite->getGlobalZOrder() >= 0.0f || position->pos.x != at.x || position->pos.y != at.y) {
+            continue;
+        }
+        position->pos.z = static_cast<float>(z);
+        position->lastPos.z = static_cast<float>(z);
+        ColorHSV hsv(render->sprite->getColor());
+        hsv.v = getTileBrightness(z, 5, 0.808f);
+        render->sprite->setColor(hsv.toRGB());
+        return;
+    }
 }
 
 float Area::getTileBrightness(int z, int period, float minimum) const

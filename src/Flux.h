@@ -18,6 +18,8 @@ struct V3i;
 // the ending has no word).
 enum : FluxType {
     kFluxNone = 0,
+    kFluxUpstairs = 3,
+    kFluxOpen = 5,
     kFluxDeath = 10,
     kFluxGear = 11,
     kFluxPause = 16,

@@ -183,17 +183,23 @@ const ValTree& Profile::getBehavior() const
     return _loaded ? _behavior : blankTree();
 }
 
-// ---- sounds ---------------------------------------------------------------------
+// ---- sounds -------------------------------------------------------------------------------
 
-int Profile::playSound(const std::string& key, bool loop, unsigned, bool flag)
+std::string Profile::getSoundForKey(const std::string& key) const
 {
     if (!_loaded) {
-        return -1;
+        return "";
     }
-    const ValTree& node = _sounds.getChild(key);
-    const ValTree& chosen =
-        node.hasChildren() ? node.getIndex(static_cast<int>(drandu(static_cast<unsigned long>(node.size())))) : node;
-    const std::string& name = chosen.getStr();
+    const ValTree& sound = _sounds.getChild(key);
+    if (!sound.hasChildren()) {
+        return sound.getStr();
+    }
+    return sound.getIndex(static_cast<int>(drandu(static_cast<unsigned long>(sound.size())))).getStr();
+}
+
+int Profile::playSound(const std::string& key, bool loop, unsigned /*eid*/, bool flag) const
+{
+    const std::string name = getSoundForKey(key);
     if (name.empty()) {
         return -1;
     }
@@ -201,8 +207,6 @@ int Profile::playSound(const std::string& key, bool loop, unsigned, bool flag)
         Kit::startSoundEvent(name);
         return -1;
     }
-    // Panning by the entity waits for the listener position of the music
-    // system; until then sounds play centred.
     return Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
 }
 

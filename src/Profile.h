@@ -52,13 +52,16 @@ public:
     const ValTree& getAttributes() const;
     const ValTree& getBehavior() const;
 
-    // ---- sounds ----------------------------------------------------------------
-    // Plays the sound of a key of the "sounds" subtree: the key's value, or
-    // one of its children's values drawn from the seeded table. A name with
-    // "event:" starts that sound event and answers -1; any other plays once
-    // at volume 1 (a loop starts at 0, for a fade to raise). The sound id,
-    // or -1 for a missing key, an empty value or a refused sound.
-    int playSound(const std::string& key, bool loop, unsigned eid, bool flag);
+    // ---- sounds --------------------------------------------------------------
+    // The name a sound key names now: its value, or one of its variants
+    // drawn from the game's seeded table (one draw); empty when the key is
+    // missing or the profile is not loaded.
+    std::string getSoundForKey(const std::string& key) const;
+    // Plays the sound of the key: an "event:" path starts that event (and
+    // gives -1), any other name plays as a file, at volume 1 (0 for a loop,
+    // which a fade raises), centred. flag is handed on unused. The sound's
+    // id, or -1 when nothing was played.
+    int playSound(const std::string& key, bool loop, unsigned eid, bool flag) const;
     // The key's value, or its first variant's, is not empty.
     bool hasSound(const std::string& key) const;
     // The "animations" subtree has the name (skin suffix included).

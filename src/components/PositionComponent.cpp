@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Constants.h"
+#include "Kit_display.h"
+#include "Sprites.h"
 #include "ValTree.h"
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
@@ -54,13 +56,17 @@ void PositionComponent::get(const PositionComponent& position, const RenderCompo
         out = position.pos;
         return;
     }
-    // Without a position the sprite tells where the entity stands. Until the
-    // sprite pool hands out sprites, a render component has none and stands
-    // where the blank sprite does: at the origin.
+    // Without a position the sprite tells where the entity stands (in game
+    // units); a render component without a sprite stands at the origin. z is
+    // left as it was.
     if (render.sprite == nullptr) {
         out.x = 0.0f;
         out.y = 0.0f;
+        return;
     }
+    const float pixel = static_cast<float>(Kit::pixel());
+    out.x = render.sprite->getPosition().x / pixel;
+    out.y = render.sprite->getPosition().y / pixel;
 }
 
 uint32_t PositionComponent::findClosest(const std::vector<uint32_t>& eids, const V3f& point)

@@ -11,9 +11,11 @@
 #include "runtime/gxTypes.h"
 
 class Sprite;
+struct V3f;
 namespace gx {
 class Label;
 class SpriteFrame;
+class Vec2;
 }  // namespace gx
 
 // The draw band of a sprite: high ones in front of every middle one, low ones
@@ -29,15 +31,46 @@ class RenderComponent : public Entity::Component {
 public:
     static constexpr uint32_t cid = 1;
 
-    RenderComponent();  // blank: no sprite
+    // Render flag bits of Words::kRenderFlags used by the game's code.
+    enum : uint32_t {
+        kAnimOverridable = 0x4,
+        kAnimInputLocked = 0x8,
+        kInterpolate = 0x20000,
+    };
 
-    // Empty while it has no sprite to draw.
+    RenderComponent();  // blank: no sprite
+    // A sprite from the pool showing the named frame, a "#" frame family
+    // (its first frame, the family animated for ever) or an image file, set
+    // up as every entity sprite is (setSprite) and drawn at global z. A name
+    // that gives no image leaves the sprite hidden, with one log line.
+    RenderComponent(const std::string& name, float z, const gx::Color3B& color, const gx::Vec2& position,
+                    bool flip);
+    // The pooled sprite goes back to the pool.
+    ~RenderComponent() override;
+    // The component holds a pooled sprite: copies would hand it back twice.
+    RenderComponent(const RenderComponent&) = delete;
+    RenderComponent& operator=(const RenderComponent&) = delete;
+
+    // Empty while it has no sprite in the scene to draw.
     bool empty() const override;
     bool operator==(const RenderComponent& other) const;
 
-    // Plays the animation from its start, loops times (-1 for ever), then
-    // next for nextLoops; the render system shows the frames.
-    void setAnimation(const std::string& name, int loops, const std::string& next, int nextLoops);
+    // The fixed set-up of an entity sprite: the "Blend" shader, anchored at
+    // its bottom middle, nearest filtering, the game pixel as scale, the
+    // colour (also kept as baseColor), the position, the flip and the
+    // toolkit's camera mask.
+    void setSprite(const gx::Color3B& color, const gx::Vec2& position, bool flip);
+    // The animation to play (a key of the entity's profile), loops extra
+    // plays (-1 for ever), then next; restarts the animation clock. Nothing
+    // on an empty component.
+    void setAnimation(const std::string& name, int loops, const std::string& next = "", int nextLoops = 0);
+
+    // The draw order of a position on a layer: offset + x/420 - y/2400 +
+    // z/24000, then +2000 (high), -1000 (low) or +1000 - y (mid, split).
+    static float getZOrder(ZOrderLayer layer, float offset, const V3f& p);
+    // Sets the layer and offset of the entity's component and draws its
+    // sprite at the order of its position (the origin without one).
+    static void setZOrder(uint32_t eid, ZOrderLayer layer, float offset);
 
     Sprite* sprite = nullptr;
     gx::SpriteFrame* currentFrame = nullptr;  // the frame last shown
@@ -61,4 +94,7 @@ public:
     double flipCooldown = 0;
     gx::Color3B baseColor{255, 255, 255};
     uint32_t flags = 0;                       // Words::kRenderFlags and run-time bits
+
+private:
+    uint32_t _handout = 0;  // the pool's hand-out number of sprite
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Area.h"
+#include "game/AreaTestSupport.h"
 #include "Blocks.h"
 #include "Kit_random.h"
 #include "World.h"
@@ -33,13 +34,7 @@ protected:
         World::clearWorld();
     }
 
-    static void setBlockSize(const V3f& size)
-    {
-        Area::blockSize = size;
-        Blocks::blockSizeX = size.x;
-        Blocks::blockSizeY = size.y;
-        Blocks::blockSizeZ = size.z;
-    }
+    static void setBlockSize(const V3f& size) { gametest::setBlockSize(size); }
 
     // A 21 x 20 area with walls 1 thick, kept in the world's map.
     static Area& addArea(const V3i& pos)

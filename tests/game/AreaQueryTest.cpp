@@ -51,13 +51,7 @@ protected:
         World::clearWorld();
     }
 
-    static void setBlockSize(const V3f& size)
-    {
-        Area::blockSize = size;
-        Blocks::blockSizeX = size.x;
-        Blocks::blockSizeY = size.y;
-        Blocks::blockSizeZ = size.z;
-    }
+    static void setBlockSize(const V3f& size) { gametest::setBlockSize(size); }
 
     static Area& addArea(const V3i& pos, uint64_t flags = 0) { return gametest::addArea(pos, flags, 3); }
     static void addHero(const std::map<ItemType, int>& counts) { gametest::addHero(counts); }

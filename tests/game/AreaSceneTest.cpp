@@ -13,34 +13,27 @@
 #include "Tick.h"
 #include "World.h"
 #include "World_local.h"
+#include "game/AreaTestSupport.h"
 #include "components/NameComponent.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
 #include "support/DirectorFixture.h"
-#include "support/HandClock.h"
 #include "support/TestGLView.h"
 
 namespace {
 
 using testsupport::TestGLView;
 
-using testsupport::fakeClock;
-using testsupport::fakeDirectorClock;
-using testsupport::fakeNow;
-
 class AreaScene : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
-        fakeNow = 0.5;
-        Kit::setTimeSource(&fakeClock);
-        gx::Director::setClock(&fakeDirectorClock);
+        gametest::useHandClock(true);
         Tick::clearFuncs();
         Entity::dealloc();
         World::clearWorld();
         _savedBlock = Area::blockSize;
-        Area::blockSize = V3f(16, 16, 16);
-        Blocks::blockSizeX = Blocks::blockSizeY = Blocks::blockSizeZ = 16;
+        gametest::setBlockSize(V3f(16, 16, 16));
         Blocks::alloc(2, 1, 1, 21, 20);
         _area = &worldstate::world.areas.emplace(V3i(0, 0, 2).hash(), Area()).first;
         _area->setup(21, 20, 1, '0', 0, 0, {}, V3i(0, 0, 2), V3i::INVALID, 0, 1.0f, 1.0f);
@@ -62,14 +55,10 @@ protected:
     {
         testsupport::DirectorFixture::TearDown();
         _view->release();
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
+        gametest::useHandClock(false);
         Tick::clearFuncs();
         Area::resetPathfindTimer();
-        Area::blockSize = _savedBlock;
-        Blocks::blockSizeX = _savedBlock.x;
-        Blocks::blockSizeY = _savedBlock.y;
-        Blocks::blockSizeZ = _savedBlock.z;
+        gametest::setBlockSize(_savedBlock);
         Entity::dealloc();
         World::clearWorld();
     }
@@ -78,7 +67,7 @@ protected:
     void step(int n)
     {
         for (int i = 0; i < n; ++i) {
-            fakeNow += Tick::kStep;
+            gametest::handClockNow() += Tick::kStep;
             gx::Director::getInstance()->mainLoop();
         }
     }

@@ -392,4 +392,27 @@ TEST(ComponentData, UnknownWordsAreLoggedAndReadAsNothing)
               "ok\nok\nok\nok\nok\nok\n");
 }
 
+TEST(RenderComponentData, DrawOrderByLayerAndPosition)
+{
+    struct Case {
+        ZOrderLayer layer;
+        float offset;
+        V3f p;
+        float order;
+    };
+    const Case cases[] = {
+        {kZOrderMid, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 + 1000 - 100},
+        {kZOrderHigh, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 + 2000},
+        {kZOrderLow, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 - 1000},
+        {kZOrderSplit, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 + 1000 - 100},
+        {kZOrderMid, 6, V3f(0, 0, 240), 6 + 0.01f + 1000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(RenderComponent::getZOrder(c.layer, c.offset, c.p), c.order, 1e-3f) << c.layer;
+    }
+    // A lower entity is drawn in front within the mid layer.
+    EXPECT_GT(RenderComponent::getZOrder(kZOrderMid, 0, V3f(0, 10, 0)),
+              RenderComponent::getZOrder(kZOrderMid, 0, V3f(0, 20, 0)));
+}
+
 }  // namespace

@@ -419,7 +419,12 @@ TEST_F(Doors, SwitchDoorsAreTintedFromTheSwitchColourTurnedHalfACircle)
         GameScene::_heroEids.clear();
         player(V3f(20, 20, 0), {{aSwitch, held}});
         const uint32_t d = door(V3f(168, 300, 0), kCompassNone);
+        // The component takes the sprite's reference; it counts as shown
+        // only while the sprite stands in a tree.
         Sprite* sprite = new Sprite();
+        gx::Node* stage = gx::Node::create();
+        stage->retain();
+        stage->addChild(sprite);
         auto* render = new RenderComponent();
         render->sprite = sprite;
         Entity::addComponent(RenderComponent::cid, d, render);
@@ -434,7 +439,7 @@ TEST_F(Doors, SwitchDoorsAreTintedFromTheSwitchColourTurnedHalfACircle)
         EXPECT_NEAR(tint.b, 217, 1);
         EXPECT_EQ(sprite->getColor(), tint);
         Entity::destroyNow(d);
-        sprite->release();
+        stage->release();
     }
 }
 
