@@ -93,7 +93,11 @@ protected:
                 gx::SpriteFrame::createWithTexture(gltest::whiteTexture(), frame.second), frame.first);
         }
 
+        Kit::setFramebufferSize(gx::Size(0, 0));  // the buffers take the window's own size
         GameScene::createScene(0);
+        // A small pool in place of the scene's full-size one keeps the
+        // sanitized run quick.
+        Sprites::dealloc(true);
         Sprites::alloc(128);
         Sprites::addChildren(GameScene::getMainLayer());
         gx::Scene* scene = gx::Scene::create();
