@@ -101,7 +101,12 @@ TEST_F(CollisionTickTest, AFoesMeleeSwingHurtsAroundItWithTheDamageItDealt)
     const uint32_t foe = fighter(12, kFoe, 0, V3f(104, 50, 0));
     attach(foe, new ProfileComponent("MeleeFoe"));
     auto& render = attach(foe, new RenderComponent());
+    // The component takes the sprite's reference; it counts as shown only
+    // while the sprite stands in a tree.
     Sprite* sprite = new Sprite();
+    gx::Node* stage = gx::Node::create();
+    stage->retain();
+    stage->addChild(sprite);
     render.sprite = sprite;
     render.flags = 0x4;
     CollisionComponent& claws = collision(foe);
@@ -120,6 +125,7 @@ TEST_F(CollisionTickTest, AFoesMeleeSwingHurtsAroundItWithTheDamageItDealt)
     EXPECT_EQ(System::Ent::getAttack(aoe).category, kFoe);
     render.sprite = nullptr;
     sprite->release();
+    stage->release();
 }
 
 TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
