@@ -32,6 +32,8 @@ protected:
     void TearDown() override
     {
         Kit::setTimeSource(nullptr);
+        // A test's hook may capture its own locals: no later world may call it.
+        World::setMazeGenCallback(nullptr);
         World::clearWorld();
     }
 };
