@@ -36,6 +36,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/DoorSystem.h"
 #include "systems/ExitSystem.h"
+#include "systems/HealthSystem.h"
 #include "systems/MoveSystem.h"
 
 namespace {
@@ -115,10 +116,10 @@ void iceSlide(MoveComponent& move, float friction)
 
 // The entity's shield and hit points go when a shove leaves it nowhere:
 // the shield first, so nothing absorbs the blow.
-void crush(System::Ent& victim, uint32_t)
+void crush(System::Ent& victim, uint32_t source)
 {
     victim.health->shieldHp = 0;
-    victim.health->hp = 0;
+    HealthSystem::forceChangeHP(victim.eid, -victim.health->hp, source);
 }
 
 void shoveOthers(const StepContext& c, System::Ent& e, const V3f& delta)
@@ -208,6 +209,7 @@ void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_
                 const bool aligned = sideways ? std::fabs((pos.y + 0.5f * size.y) - (hp.y + 0.5f * hs.y)) <= 0.5f * hs.y
                                               : std::fabs(pos.x - hp.x) <= 0.5f * hs.x;
                 if (aligned) {
+                    CollisionSystem::activate(hit, e.eid, CollisionComponent::kActivatePush);
                     move.pathfindTime = 0;
                     endedHard = true;
                     break;
