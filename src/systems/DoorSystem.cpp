@@ -15,6 +15,7 @@
 #include "Profile.h"
 #include "Sprites.h"
 #include "System.h"
+#include "World.h"
 #include "components/CollisionComponent.h"
 #include "components/DoorComponent.h"
 #include "components/GearComponent.h"
@@ -135,6 +136,8 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
         }
         if (area.setDoorType(door.dir, kDoorUnlocked)) {
             opener.gear->counts[key] = 1;  // spent
+            // The map shows the door open from now on.
+            GameScene::drawMap(World::getPos());
         }
         // Both halves of a double door open with the one key.
         for (uint32_t eid : doorEids()) {
