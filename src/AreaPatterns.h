@@ -194,7 +194,7 @@ void drawPuzzleLayout(Area& area);
 // (AreaPatterns_bosses.cpp); false when the pattern is none of them.
 bool drawBossLayout(Area& area);
 // The special places: velle, the ship's rooms, the open sky, the world
-// tunnels and the first trip room (AreaPatterns_special.cpp); false when the
+// tunnels and the first trip room (AreaPatterns_places.cpp); false when the
 // pattern is none of them.
 bool drawSpecialLayout(Area& area);
 // The hand-made layouts of kPatternFuncs (AreaPatterns_named.cpp); false
