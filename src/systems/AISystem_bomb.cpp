@@ -49,17 +49,11 @@ constexpr double kFuse = 3.0;
 constexpr float kVozDeathDelay = 2.4f;
 constexpr float kBurnMarkDelay = 0.6f;
 
-// The live category bit a crafted bomb (fire .. fear bomb) adds.
+// The live category bit a crafted bomb (fire .. fear bomb) adds: the
+// element bits fire .. fear are consecutive, like the bombs.
 uint64_t elementBit(ItemType craftedBomb)
 {
-    switch (craftedBomb) {
-    case 24: return CollisionComponent::kFire;
-    case 25: return CollisionComponent::kIce;
-    case 26: return CollisionComponent::kLightning;
-    case 27: return CollisionComponent::kPoison;
-    case 28: return CollisionComponent::kFear;
-    default: return 0;
-    }
+    return craftedBomb >= 24 && craftedBomb <= 28 ? CollisionComponent::kFire << (craftedBomb - 24) : 0;
 }
 
 // Whether any foe lives: a creature built as a foe that does not opt out

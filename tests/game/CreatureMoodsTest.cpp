@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MoodFixture.h"
+#include "components/ItemComponent.h"
 #include "components/ShadowComponent.h"
 
 namespace {
@@ -232,6 +233,10 @@ TEST_F(CreatureMoods, AnExtendedHatFliesFasterAndTheChipHitsHarderWithoutASword)
 TEST_F(CreatureMoods, TheReturningWeaponIsPulledHomeAndGoneAtItsThrower)
 {
     const uint32_t owner = thrower(V3f(60.0f, 100.0f, 0.0f), {});
+    ValTree kind;
+    kind.parseData("profile  Catcher\n\tanimations\n\t\tcatch  CatchFrames\n");
+    attach(owner, new ProfileComponent(kind.getFirstChild()));
+    drawn(owner, 16, 16);
     const uint32_t hat = weapon(owner, CollisionComponent::kTophat, CollisionComponent::kShotFriend, 0.5f);
     position(hat).pos = V3f(160.0f, 100.0f, 0.0f);
     ai(hat).setMood(kMoodBoomerangIn);
@@ -248,6 +253,10 @@ TEST_F(CreatureMoods, TheReturningWeaponIsPulledHomeAndGoneAtItsThrower)
     position(hat).pos = V3f(64.0f, 102.0f, 0.0f);
     steps(2);
     EXPECT_FALSE(Entity::exists(hat)) << "caught";
+    const RenderComponent& render = *System::Ent(owner).render;
+    EXPECT_EQ(render.animName, "catch") << "the thrower's profile has the gesture";
+    EXPECT_EQ(render.nextAnimName, "idle");
+    EXPECT_EQ(render.flags & RenderComponent::kAnimOverridable, 0u);
 
     // A thrower without hit points: the weapon is gone at once.
     const uint32_t lost = weapon(owner, CollisionComponent::kTophat, CollisionComponent::kShotFriend, 0.5f);
@@ -256,6 +265,55 @@ TEST_F(CreatureMoods, TheReturningWeaponIsPulledHomeAndGoneAtItsThrower)
     health(owner).hp = 0;
     steps(2);
     EXPECT_FALSE(Entity::exists(lost));
+}
+
+TEST_F(CreatureMoods, TheFlyingHatCatchesAnItemForItsThrower)
+{
+    const uint32_t owner = thrower(V3f(60.0f, 100.0f, 0.0f), {});
+    const uint32_t hat = weapon(owner, CollisionComponent::kTophat, CollisionComponent::kShotFriend, 0.5f);
+    flyStep(hat);
+    const uint32_t item = Entity::create();
+    attach(item, new PositionComponent(position(hat).pos + V3f(1.0f, 0.0f, 0.0f)));
+    attach(item, new CollisionComponent(CollisionComponent::kItem, 0, V3f(8.0f, 8.0f, 8.0f), 0, 0));
+    attach(item, new ItemComponent()).type = 22;
+    Area::area().entities.push_back(item);
+    flyStep(hat);
+    flyStep(hat);
+    EXPECT_EQ(System::Ent::getGear(owner).count(22), 1);
+    EXPECT_FALSE(Entity::exists(item));
+
+    // A foe's boomerang catches nothing.
+    const uint32_t other = Entity::create();
+    attach(other, new PositionComponent(V3f(250.0f, 250.0f, 0.0f)));
+    attach(other, new CollisionComponent(CollisionComponent::kItem, 0, V3f(8.0f, 8.0f, 8.0f), 0, 0));
+    attach(other, new ItemComponent()).type = 22;
+    Area::area().entities.push_back(other);
+    const uint32_t boomerang = weapon(owner, CollisionComponent::kShotFoe, CollisionComponent::kShotFoe, 0.5f);
+    position(boomerang).pos = position(other).pos;
+    flyStep(boomerang);
+    flyStep(boomerang);
+    EXPECT_TRUE(Entity::exists(other));
+}
+
+TEST_F(CreatureMoods, EdgePlacesLieJustOutsideAwayFromThePointAndFree)
+{
+    const Area& area = Area::area();
+    const V3f box(10.0f, 10.0f, 10.0f);
+    const gx::Vec2 ne = Area::getTilePos(20, 19);
+    const gx::Vec2 nw = Area::getTilePos(0, 19);
+    // 440 units leave one corner tile only: the one across the area.
+    const gx::Vec2 sw = Area::getTilePos(0, 0);
+    const gx::Vec2 se = Area::getTilePos(20, 0);
+    EXPECT_EQ(area.getEdgePosition(box, 0, ne, 440.0f, 0), gx::Vec2(sw.x - box.x, sw.y)) << "pushed west";
+    EXPECT_EQ(area.getEdgePosition(box, 0, nw, 440.0f, 0), gx::Vec2(se.x + box.x, se.y)) << "pushed east";
+    EXPECT_EQ(area.getEdgePosition(box, 0, ne, 9999.0f, 0), gx::Vec2(0, 0)) << "nothing far enough";
+
+    // A blocked spot is no place for the mask that meets it.
+    const uint32_t rock = Entity::create();
+    attach(rock, new PositionComponent(V3f(sw.x, sw.y, 0.0f)));
+    attach(rock, new CollisionComponent(CollisionComponent::kStatic, 0, box, 0, 0));
+    EXPECT_EQ(area.getEdgePosition(box, CollisionComponent::kStatic, ne, 440.0f, 0), gx::Vec2(0, 0));
+    EXPECT_EQ(area.getEdgePosition(box, CollisionComponent::kFoe, ne, 440.0f, 0), gx::Vec2(sw.x - box.x, sw.y));
 }
 
 TEST_F(CreatureMoods, ACrowFliesOffFromTheFlyingHat)
