@@ -1,6 +1,11 @@
 // Entity presentation.
 #include "systems/RenderSystem.h"
 
+#include "Profile.h"
+#include "components/AttackComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
+
 namespace {
 
 float _fluxAlpha = 1.0f;
@@ -28,4 +33,49 @@ void RenderSystem::setVerbosity(int level)
 int RenderSystem::getVerbosity()
 {
     return _verbosity;
+}
+
+namespace {
+
+bool hasAnim(const System::Ent& ent, const std::string& name)
+{
+    const Profile* profile = ent.profile->profile;
+    return profile != nullptr && profile->hasAnimation(name + ent.render->skin);
+}
+
+}  // namespace
+
+std::string RenderSystem::getAnimKey(const System::Ent& ent, const std::string& name, bool forced)
+{
+    if (name.empty()) {
+        return name;
+    }
+    const CompassDir dir = ent.getAnyDir();
+    std::string base = name;
+    if (ent.attack->full() && (name == "idle" || name == "run")) {
+        const std::string stance = name + "2";
+        if (ent.attack->attackCount % 2 != 0 && hasAnim(ent, stance)) {
+            base = stance;
+        }
+    }
+    const char* suffix = nullptr;
+    switch (dir) {
+    case kCompassN: suffix = "N"; break;
+    case kCompassS: suffix = "S"; break;
+    case kCompassNW:
+    case kCompassNE: suffix = forced ? nullptr : "NE"; break;
+    case kCompassSW:
+    case kCompassSE: suffix = forced ? nullptr : "SE"; break;
+    default: break;
+    }
+    if (suffix != nullptr) {
+        const std::string key = base + suffix;
+        if (forced && (dir == kCompassN || dir == kCompassS)) {
+            return key;
+        }
+        if (hasAnim(ent, key)) {
+            return key;
+        }
+    }
+    return hasAnim(ent, base) ? base : name;
 }

@@ -3,8 +3,18 @@
 // for the frame, from the state the last step left.
 // Main thread only.
 
+#include <string>
+
+#include "System.h"
+
 class RenderSystem {
 public:
+    // The animation to play for name on this entity: the facing's variant
+    // ("N", "S", "NE", "SE" appended) when the profile has it (north and
+    // south given untested when forced; diagonals not tried when forced),
+    // else the alternate stance (name + "2") after every odd attack for
+    // "idle" and "run" when the profile has it, else name itself.
+    static std::string getAnimKey(const System::Ent& ent, const std::string& name, bool forced);
     // Positions, animates and lights every entity's sprites for this frame;
     // (0, 0) refreshes the presentation without advancing time.
     static void animate(double frameTime, double alpha);
