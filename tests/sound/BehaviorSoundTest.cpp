@@ -8,6 +8,7 @@
 
 #include "Entity.h"
 #include "Kit.h"
+#include "Profile.h"
 #include "SoundFixture.h"
 #include "Sprites.h"
 #include "ValTree.h"
