@@ -118,6 +118,11 @@ void Anims::roofDebris(float duration)
     effects().push(Effect{"roofDebris", 0, V3f(), 1, duration});
 }
 
+void Anims::request(const Effect& effect)
+{
+    effects().push(effect);
+}
+
 std::vector<Anims::Effect> Anims::takeEffects()
 {
     EffectRing& ring = effects();
