@@ -25,8 +25,9 @@ namespace {
 // The profile has the animation for the entity's skin, or plainly.
 bool hasAnim(const System::Ent& ent, const std::string& name)
 {
-    const Profile& profile = *ent.profile->profile;
-    return profile.hasAnimation(name + ent.render->skin) || profile.hasAnimation(name);
+    const Profile* profile = ent.profile->profile;
+    return profile != nullptr &&
+           (profile->hasAnimation(name + ent.render->skin) || profile->hasAnimation(name));
 }
 
 }  // namespace
@@ -76,49 +77,4 @@ void RenderSystem::setVerbosity(int level)
 int RenderSystem::getVerbosity()
 {
     return _verbosity;
-}
-
-namespace {
-
-bool hasAnim(const System::Ent& ent, const std::string& name)
-{
-    const Profile* profile = ent.profile->profile;
-    return profile != nullptr && profile->hasAnimation(name + ent.render->skin);
-}
-
-}  // namespace
-
-std::string RenderSystem::getAnimKey(const System::Ent& ent, const std::string& name, bool forced)
-{
-    if (name.empty()) {
-        return name;
-    }
-    const CompassDir dir = ent.getAnyDir();
-    std::string base = name;
-    if (ent.attack->full() && (name == "idle" || name == "run")) {
-        const std::string stance = name + "2";
-        if (ent.attack->attackCount % 2 != 0 && hasAnim(ent, stance)) {
-            base = stance;
-        }
-    }
-    const char* suffix = nullptr;
-    switch (dir) {
-    case kCompassN: suffix = "N"; break;
-    case kCompassS: suffix = "S"; break;
-    case kCompassNW:
-    case kCompassNE: suffix = forced ? nullptr : "NE"; break;
-    case kCompassSW:
-    case kCompassSE: suffix = forced ? nullptr : "SE"; break;
-    default: break;
-    }
-    if (suffix != nullptr) {
-        const std::string key = base + suffix;
-        if (forced && (dir == kCompassN || dir == kCompassS)) {
-            return key;
-        }
-        if (hasAnim(ent, key)) {
-            return key;
-        }
-    }
-    return hasAnim(ent, base) ? base : name;
 }
