@@ -530,6 +530,10 @@ public:
     // Within the area shrunk by the fraction shrink: centred across, from the
     // south edge up.
     bool isWithinArea(const V3f& pos, float shrink) const;
+    // The entity lies outside the area's rectangle by more than its own
+    // extent (its sprite's frame, else its collision box) and a unit, with
+    // half a tile to spare at the top; always for an area without size.
+    bool isOffscreen(const System::Ent& ent) const;
 
     // ---- quadrants, sides and directions ------------------------------------------------------------
     Quadrant getQuadrant(int x, int y) const;

@@ -16,6 +16,9 @@
 #include "Kit_random.h"
 #include "Kit_text.h"
 #include "World.h"
+#include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "systems/CollisionSystem.h"
 
 namespace {
@@ -168,6 +171,23 @@ bool Area::isWithinArea(const V3f& p, float shrink) const
     const float up = p.y / size.y;
     return std::fabs(p.x - size.x / 2.0f) / size.x <= (1.0f - shrink) / 2.0f && up >= 0.0f &&
            up <= 1.0f - shrink;
+}
+
+bool Area::isOffscreen(const System::Ent& ent) const
+{
+    if (size.x <= 0.0f || size.y <= 0.0f) {
+        return true;
+    }
+    float w = ent.collision->size.x;
+    float h = ent.collision->size.y;
+    if (ent.render->full()) {
+        w = static_cast<float>(ent.render->width);
+        h = static_cast<float>(ent.render->height);
+    }
+    const V3f& p = ent.position->pos;
+    const bool across = -w / 2.0f - 1.0f <= p.x && p.x <= size.x + w / 2.0f + 1.0f;
+    const bool up = -h - 1.0f <= p.y && p.y <= size.y + 1.0f + blockSize.y / 2.0f;
+    return !(across && up);
 }
 
 // ---- quadrants, sides and directions ---------------------------------------------------------

@@ -556,6 +556,7 @@ bool condition(const Node& node, System::Ent& ent)
     case kPath: return second.id == kNone ? ai.path.empty() : !ai.path.empty();
     case kQuantity: return quantityCondition(node);
     case kArea: return areaCondition(node);
+    case kOffscreen: return Area::area().isOffscreen(ent);
     default: return false;
     }
 }
