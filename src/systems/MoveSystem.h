@@ -31,7 +31,9 @@ public:
     // Counts a walker's footstep time; each period plays the next foot's
     // sound half a period later ("footR-dirt", "footL-water", ...).
     static void playFootsteps(const System::Ent& ent, double dt);
-    // Flattens the grass the entity stands on.
+    // Flattens the grass the entity stands on: the tuft goes, a turned and
+    // squashed copy stays on the world layer (and in the area's kept
+    // sprites), and one tuft in fifty drops a diamond or a heart.
     static void trample(Area& area, System::Ent& ent);
     // Trample, dip the moorings stepped on and ripple, for a friend that
     // moved.
