@@ -2,6 +2,8 @@
 // Creature behaviour: each creature's behaviour tree, run every step.
 // Main thread only.
 
+#include <cstdint>
+
 #include "System.h"
 
 class AISystem {
@@ -13,4 +15,11 @@ public:
     static bool wakeDormant(System::Ent& ent);
     // Runs every creature's behaviour for one step.
     static void tick(double step);
+    // A creature counts as alive unless marked noLock or out of hit points
+    // (one without health is alive).
+    static bool isAlive(const System::Ent& ent);
+    // The living creatures built (base category) as one of mask.
+    static int countLive(uint64_t mask);
+    // Kills every living creature built as one of mask but except.
+    static void killAll(uint64_t mask, uint32_t except);
 };

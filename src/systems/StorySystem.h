@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+struct V3i;
+
 class StorySystem {
 public:
     // The story's named values (progress flags and counters), as a saved
@@ -13,8 +15,18 @@ public:
     // that is not 0; setAllData replaces them all.
     static void getAllData(std::map<std::string, int>& out);
     static void setAllData(const std::map<std::string, int>& values);
-    // Forgets the story state.
+    // Forgets the story state: data, queued actions, their areas, statuses.
     static void clear();
+
+    // Some queued action belongs to the current area.
+    static bool isRunningActions();
+    // The area was completed: every node that ran there and is to be saved
+    // on completion counts as done.
+    static void onCompletion(const V3i& area);
+    // A named status of this story step (an empty name is ignored); the
+    // statuses are forgotten at the end of every story step.
+    static void setStatus(const std::string& name, bool value);
+    static bool getStatus(const std::string& name);
 
     // One story step: dialogue input, statuses, the delay timer, then the
     // next queued action or a runnable story node.
