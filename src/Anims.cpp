@@ -153,8 +153,7 @@ void Anims::lowerFirePillar(uint32_t eid)
 
 float Anims::mooring(uint32_t eid, bool animate)
 {
-    const float duration =
-        animate && System::Ent::getRender(eid).sprite != nullptr ? kMooringDuration : 0.0f;
+    const float duration = animate ? kMooringDuration : 0.0f;
     effects().push(Effect{"mooring", eid, V3f(), animate ? 1 : 0, duration});
     return duration;
 }

@@ -96,8 +96,8 @@ public:
     // The entity's light fades out after delay over duration and goes.
     static void removeLight(uint32_t eid, float delay, float duration);
     static void lowerFirePillar(uint32_t eid);
-    // A gate sinks into the ground; the seconds it takes (0 for an entity
-    // without a sprite or when not animated).
+    // A gate sinks into the ground; the seconds it takes (0 when not
+    // animated: it is down at once).
     static float mooring(uint32_t eid, bool animate);
     static constexpr float kMooringDuration = 1.0f;
     // The area's item rises on a platform (count: the item).

@@ -356,7 +356,7 @@ void activateCollision(System::Ent& target, System::Ent& source)
         return;  // flying things do not press toggle switches
     }
     CollisionComponent& collision = *target.collision;
-    if (target.profile->profile != nullptr) {
+    if (target.profile->full()) {
         collision.flags &= ~uint64_t{CollisionComponent::kActivateCollision};
         if (active) {
             playSound(target, "activateCollision");
@@ -402,6 +402,7 @@ void activateCollision(System::Ent& target, System::Ent& source)
             pillar.collision->category = 0;
         }
     }
+    pillars.clear();
     NameComponent::findAll(pillars, wasOff ? "TogglePillar1" : "TogglePillar0", 0, 0);
     for (uint32_t eid : pillars) {
         HealthSystem::changeHP(eid, System::Ent::getHealth(eid).maxHp, 0);
