@@ -48,6 +48,7 @@
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/CollisionSystem_local.h"
+#include "systems/GearSystem.h"
 #include "systems/HealthSystem.h"
 
 namespace collisionsystem {
@@ -326,6 +327,7 @@ void activateZeroHP(System::Ent& target, System::Ent&)
     if (collision.mask == CollisionComponent::kFire) {
         lightTorch(target);
     }
+    GearSystem::emitItem(target, isActive());
     if ((collision.category & kCategorySwitch) != 0) {
         std::vector<uint32_t> lights;
         lightsOf(target.eid, lights);
@@ -369,6 +371,15 @@ void activateCollision(System::Ent& target, System::Ent& source)
     if ((collision.category & kCategorySwitch) != 0) {
         collision.flags &= ~uint64_t{CollisionComponent::kActivateCollision};
         CollisionSystem::activateAll(target.eid, CollisionComponent::kActivateSwitch);
+        const ItemType item = target.item().type;
+        if (item != 0 && target.profile->profile->getTitle() == "TophatSwitch" &&
+            GameScene::hero(0)->gear->count(item) < 1 && Area::area().findItemStatus(ItemStatus::dropped, item) < 0) {
+            const uint32_t eid = target.eid;
+            inThisArea(1.618f, [eid]() {
+                System::Ent hatSwitch(eid);
+                GearSystem::emitItem(hatSwitch, true);
+            });
+        }
     }
     if (!toggle || !active) {
         return;

@@ -109,6 +109,36 @@ TEST_F(ActivationHandlers, ATorchLitWhileItsAreaIsInactiveGetsItsFireQuietly)
     EXPECT_EQ(Entity::getComponent(CollisionComponent::cid, torch), nullptr) << "the wreck stops colliding";
 }
 
+TEST_F(ActivationHandlers, ABrokenContainerGivesUpItsItemByHowItBreaks)
+{
+    struct Case {
+        const char* name;
+        bool active;
+        uint64_t collisionFlags;
+        size_t pickups;
+        int records;  // loose items the area remembers
+    };
+    const Case cases[] = {
+        {"broken in play it drops a remembered item", true, 0, 1, 1},
+        {"one that stays lets the item rise, not remembered", true, CollisionComponent::kNoRemove, 1, 0},
+        {"broken while the area is not active it loses it", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area().active = c.active;
+        area().itemStatuses.clear();
+        const size_t before = Entity::getAll(ItemComponent::cid).size();
+        const uint32_t pot = mechanism(CollisionComponent::kContainer, CollisionComponent::kActivateZeroHP,
+                                       V3f(200.0f, 200.0f, 0.0f), 1);
+        flags(pot) |= c.collisionFlags;
+        attach(pot, new ItemComponent()).type = 22;
+        kill(pot);
+        EXPECT_EQ(System::Ent::getItem(pot).type, 0) << "it holds nothing now";
+        EXPECT_EQ(Entity::getAll(ItemComponent::cid).size() - before, c.pickups + 1);
+        EXPECT_EQ(area().findItemStatus(ItemStatus::dropped, 22) >= 0 ? 1 : 0, c.records);
+    }
+}
+
 TEST_F(ActivationHandlers, AHiddenChestShowsOnCompletionAndRevealsOnceClear)
 {
     const V3f at(40.0f, 40.0f, 0.0f);
