@@ -83,19 +83,6 @@ void inThisArea(float delay, const std::function<void()>& f)
         delay);
 }
 
-// Runs f(eid) delay seconds ahead when the entity is still the same one.
-void whileAlive(uint32_t eid, float delay, const std::function<void(uint32_t)>& f)
-{
-    const uint64_t stamp = Entity::getStamp(eid);
-    Tick::scheduleBeforeTick(
-        [eid, stamp, f]() {
-            if (stamp != 0 && Entity::getStamp(eid) == stamp) {
-                f(eid);
-            }
-        },
-        delay);
-}
-
 void tileOf(const V3f& p, int& x, int& y)
 {
     x = static_cast<int>(std::lround(p.x / Area::blockSize.x - 0.5f));
@@ -246,7 +233,7 @@ void riseSkyBridge(System::Ent& target)
         }
         setAnimation(bridge, "release");
         playSound(bridge, "rise");
-        whileAlive(eid, 0.2f, [](uint32_t id) { Entity::removeComponent(CollisionComponent::cid, id); });
+        Tick::scheduleForEntity(eid, 0.2f, [](uint32_t id) { Entity::removeComponent(CollisionComponent::cid, id); });
     });
 }
 
@@ -317,7 +304,7 @@ void activateZeroHP(System::Ent& target, System::Ent&)
     collision.flags &= ~uint64_t{CollisionComponent::kActivateZeroHP};
     if ((collision.flags & CollisionComponent::kNoRemove) == 0) {
         // The wreck stays visible but stops colliding and acting.
-        whileAlive(target.eid, 0.0f, [](uint32_t eid) {
+        Tick::scheduleForEntity(target.eid, 0.0f, [](uint32_t eid) {
             Entity::removeComponent(CollisionComponent::cid, eid);
             Entity::removeComponent(ShadowComponent::cid, eid);
             Entity::removeComponent(ReflectionComponent::cid, eid);
@@ -481,7 +468,7 @@ void activateSwitch(System::Ent& target, System::Ent&)
         HealthSystem::forceChangeHP(target.eid, -target.health->hp, 0);
     }
     const float d = Anims::mooring(target.eid, isActive());
-    whileAlive(target.eid, d, [](uint32_t eid) {
+    Tick::scheduleForEntity(target.eid, d, [](uint32_t eid) {
         auto* collision = static_cast<CollisionComponent*>(Entity::getComponent(CollisionComponent::cid, eid));
         if (collision != nullptr) {
             collision->category = 0;  // the gate no longer blocks
@@ -520,7 +507,7 @@ void activatePush(System::Ent& target, System::Ent& source)
     System::Ent& hero = *GameScene::hero(0);
     if (hero.move->full()) {
         hero.move->flags &= ~MoveComponent::kCanPush;
-        whileAlive(hero.eid, 1.2f, [](uint32_t eid) {
+        Tick::scheduleForEntity(hero.eid, 1.2f, [](uint32_t eid) {
             auto* move = static_cast<MoveComponent*>(Entity::getComponent(MoveComponent::cid, eid));
             if (move != nullptr) {
                 move->flags |= MoveComponent::kCanPush;
@@ -552,7 +539,7 @@ void activatePush(System::Ent& target, System::Ent& source)
     }
     target.input->setButtonDown(buttonOf(d), true);
     playSound(target, "push");
-    whileAlive(target.eid, 1.0f, endPush);
+    Tick::scheduleForEntity(target.eid, 1.0f, endPush);
     const V3f centre(pos.x, pos.y - Area::blockSize.y * 0.5f, pos.z);
     AttackSystem::aoeDamage(centre, V3f(2.0f * Area::blockSize.x, 2.0f * Area::blockSize.y, 2.0f * Area::blockSize.z),
                             1, CollisionComponent::kFriend, 0);

@@ -81,7 +81,11 @@ ItemType chooseBossDrop()
         return kItemDiamond;
     }
     const std::pair<int*, ItemType> rest[] = {
-        {&cactusCount, kItemCactus}, {&bombCount, kItemBomb}, {&superBombCount, kItemSuperBomb}, {&lifeCount, kItemLife}};
+        {&cactusCount, kItemCactus},
+        {&bombCount, kItemBomb},
+        {&superBombCount, kItemSuperBomb},
+        {&lifeCount, kItemLife},
+    };
     for (const auto& entry : rest) {
         if (*entry.first > 0) {
             *entry.first -= 1;
@@ -89,19 +93,6 @@ ItemType chooseBossDrop()
         }
     }
     return 0;
-}
-
-// Runs f(eid) delay seconds ahead while the entity is still the same one.
-void forSameEntity(uint32_t eid, float delay, const std::function<void(uint32_t)>& f)
-{
-    const uint64_t stamp = Entity::getStamp(eid);
-    Tick::scheduleBeforeTick(
-        [eid, stamp, f]() {
-            if (stamp != 0 && Entity::getStamp(eid) == stamp) {
-                f(eid);
-            }
-        },
-        delay);
 }
 
 bool profileBool(const System::Ent& ent, const char* key)
@@ -237,30 +228,24 @@ void bossDeath(Area& area, System::Ent& target, bool isBoss, const V3f& size)
         pos + V3f(drandf() > 0 ? 4.0f : -4.0f, drandf() > 0 ? 2.0f : -2.0f, 0.0f);
 
     const uint32_t eid = target.eid;
-    forSameEntity(eid, firstDelay, [](uint32_t boss) {
+    Tick::scheduleForEntity(eid, firstDelay, [](uint32_t boss) {
         System::Ent b(boss);
         b.position->lastPos = b.position->pos;  // the jitter stops
     });
-    forSameEntity(eid, 5.0f, [](uint32_t boss) {
+    Tick::scheduleForEntity(eid, 5.0f, [](uint32_t boss) {
         System::Ent b(boss);
         if (b.render->full() && b.profile->profile != nullptr && b.profile->profile->hasAnimation("explode")) {
             b.render->setAnimation("explode", 0);
         }
     });
-    const uint64_t stamp = Entity::getStamp(eid);
     if (sequence) {
-        Tick::scheduleBeforeTick(
-            [eid, stamp, size]() {
-                if (Entity::getStamp(eid) == stamp) {
-                    Anims::bossExplosion(eid, size, chooseBossDrop());
-                }
-            },
-            firstDelay, interval, count);
+        Tick::scheduleForEntity(eid, firstDelay, interval, count,
+                                [size](uint32_t boss) { Anims::bossExplosion(boss, size, chooseBossDrop()); });
     }
     if (target.profile->profile != nullptr) {
         target.profile->profile->playSound("explode", false, eid, true);
     }
-    forSameEntity(eid, duration, [count](uint32_t boss) {
+    Tick::scheduleForEntity(eid, duration, [count](uint32_t boss) {
         for (int i = 0; i < count; ++i) {
             Anims::bossExplosion(boss, V3f(52.0f, 32.0f, 0.0f), chooseBossDrop());
         }
@@ -272,7 +257,7 @@ void bossDeath(Area& area, System::Ent& target, bool isBoss, const V3f& size)
     });
     StorySystem::setStatus("bossVictoryStart", true);
     const V3i areaPos = area.pos;
-    forSameEntity(eid, duration, [areaPos](uint32_t boss) {
+    Tick::scheduleForEntity(eid, duration, [areaPos](uint32_t boss) {
         if (World::getPos() != areaPos) {
             return;
         }
@@ -346,7 +331,7 @@ void foeDeath(Area& area, System::Ent& target)
             recordDrop(area, health.spawnItem, target.position->pos);
         }
     }
-    forSameEntity(target.eid, 0.0f, [bossKill, sinks](uint32_t eid) { cleanUpBody(eid, bossKill, sinks); });
+    Tick::scheduleForEntity(target.eid, 0.0f, [bossKill, sinks](uint32_t eid) { cleanUpBody(eid, bossKill, sinks); });
     if (isVisible(target) && area.pattern != kPatternSphere1) {
         const V3f& pos = target.position->pos;
         if ((health.flags & HealthComponent::kNoBlood) == 0) {
@@ -394,7 +379,7 @@ void rechargeOnDeath(System::Ent& ent, Area& area)
         ent.collision->category = CollisionComponent::kStatic;
     }
     if (ent.profile->profile != nullptr && ent.profile->profile->getTitle() == "Pillar") {
-        forSameEntity(ent.eid, 0.0f, [](uint32_t eid) {
+        Tick::scheduleForEntity(ent.eid, 0.0f, [](uint32_t eid) {
             Entity::addComponent(ProfileComponent::cid, eid, new ProfileComponent("Static"));
         });
     }
@@ -439,13 +424,14 @@ void onDeath(Area& area, System::Ent& target, System::Ent& source)
         target.render->flags &= ~uint32_t{kRenderFrozen};
         TileType tile = 0;
         if ((target.render->flags & kRenderCannotSink) == 0 && area.doesTileSink(target.position->pos, tile)) {
-            forSameEntity(eid, 0.0f, [](uint32_t id) { Entity::removeComponent(PositionComponent::cid, id); });
+            Tick::scheduleForEntity(eid, 0.0f,
+                                    [](uint32_t id) { Entity::removeComponent(PositionComponent::cid, id); });
             Anims::sinkOrFall(eid, tile, false);
         }
     }
     if (target.light().full()) {
         if ((target.light().flags & kLightNoRemove) == 0) {
-            forSameEntity(eid, 0.5f, [](uint32_t id) { Entity::removeComponent(LightComponent::cid, id); });
+            Tick::scheduleForEntity(eid, 0.5f, [](uint32_t id) { Entity::removeComponent(LightComponent::cid, id); });
         }
         Anims::shrinkLight(eid, 0.5f);
     }
@@ -462,7 +448,7 @@ void onDeath(Area& area, System::Ent& target, System::Ent& source)
         foeDeath(area, target);
     } else if (target.ai->full() && (target.ai->flags & AIComponent::kNoRemoveOnDeath) == 0 &&
                (target.collision->category & CollisionComponent::kFriend) == 0 && !GameScene::isFreeEid(eid)) {
-        forSameEntity(eid, 0.0f, [](uint32_t id) { Entity::removeComponent(AIComponent::cid, id); });
+        Tick::scheduleForEntity(eid, 0.0f, [](uint32_t id) { Entity::removeComponent(AIComponent::cid, id); });
     }
 }
 
