@@ -72,6 +72,22 @@ TEST_F(AreaCompletion, PuzzleElementsAndStoryActionsKeepAnAreaOpen)
     EXPECT_EQ(storysystem::storyData["elsewhere"], -2);
 }
 
+TEST_F(AreaCompletion, ARewardAreaThrowsOneRewardOnceNoCountdownRuns)
+{
+    area().flags |= kFlagRewardItem;
+    const size_t before = Entity::getAll(ItemComponent::cid).size();
+    RenderSystem::setCountdown(5);
+    EXPECT_TRUE(CollisionSystem::checkCompletion(area()));
+    EXPECT_EQ(Entity::getAll(ItemComponent::cid).size(), before) << "not during a countdown";
+    RenderSystem::setCountdown(0);
+    EXPECT_TRUE(CollisionSystem::checkCompletion(area()));
+    EXPECT_TRUE(CollisionSystem::checkCompletion(area()));
+    ASSERT_EQ(Entity::getAll(ItemComponent::cid).size(), before + 1) << "one reward";
+    const ItemType reward = System::Ent::getItem(Entity::getAll(ItemComponent::cid).back()).type;
+    EXPECT_TRUE(reward == 4 || reward == 5) << "diamonds for a hero without containers";
+    EXPECT_EQ(area().flags & kFlagRewardItem, 0u);
+}
+
 TEST_F(AreaCompletion, ATowerBrainKeepsItsExitsLockedWhileTheCountdownRuns)
 {
     area().pattern = kTowerBrain;

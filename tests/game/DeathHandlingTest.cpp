@@ -93,6 +93,27 @@ TEST_F(DeathHandling, AFoesDropDependsOnHowItCarriesItAndWhereItDies)
     }
 }
 
+TEST_F(DeathHandling, TheAreaRemembersItsNamedFoesDeadUnlessTheySank)
+{
+    area().addName("Grub", 2);
+    const uint32_t first = foe(4, V3f(100.0f, 100.0f, 0.0f));
+    profile(first, "Grub", "attributes\n\tspeed  1\n");
+    kill(first);
+    EXPECT_EQ(area().names.count("Grub"), 1u);
+    EXPECT_EQ(area().names["Grub"], 1);
+    EXPECT_EQ(area().names["Grub,dead,100.000,100.000,0"], 1) << "stays dead where it fell";
+
+    int tx = 0;
+    int ty = 0;
+    Area::getTilePos(V3f(200.0f, 200.0f, 0.0f), tx, ty);
+    Blocks::set(area().pos, tx, ty, 10);
+    const uint32_t second = foe(4, V3f(200.0f, 200.0f, 0.0f));
+    profile(second, "Grub", "");
+    kill(second);
+    EXPECT_EQ(area().names.count("Grub"), 0u) << "sunk in the water: forgotten for good";
+    EXPECT_EQ(area().names.size(), 1u);
+}
+
 TEST_F(DeathHandling, ABossExplodesOnItsScheduleThenBurstsAndGoes)
 {
     const uint32_t eid = boss();
