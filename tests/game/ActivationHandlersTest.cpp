@@ -215,6 +215,56 @@ TEST_F(ActivationHandlers, APushedBlockMovesOnceUnlessBlocked)
     EXPECT_NE(heroMove.flags & MoveComponent::kCanPush, 0u);
 }
 
+TEST_F(ActivationHandlers, AButtonSolvesEveryPuzzleElement)
+{
+    const uint32_t button = mechanism(CollisionComponent::kSwitch, CollisionComponent::kActivateZeroHP,
+                                      V3f(100.0f, 100.0f, 0.0f), 1);
+    name(button, "Button");
+    flags(button) |= CollisionComponent::kNoRemove;
+    uint32_t elements[2];
+    for (int i = 0; i < 2; ++i) {
+        elements[i] = mechanism(CollisionComponent::kStatic, CollisionComponent::kActivatePuzzle,
+                                V3f(200.0f + 40.0f * i, 200.0f, 0.0f), 3);
+    }
+    EXPECT_FALSE(CollisionSystem::isComplete());
+    kill(button);
+    for (uint32_t eid : elements) {
+        EXPECT_EQ(hp(eid), 0);
+        EXPECT_EQ(flags(eid) & CollisionComponent::kActivatePuzzle, 0u);
+    }
+    EXPECT_TRUE(CollisionSystem::isComplete());
+    EXPECT_EQ(Anims::countEffects("puzzleComplete"), 1) << "the area's puzzle is done";
+}
+
+TEST_F(ActivationHandlers, ASpiritAnswersWithItsProfilesCategoryOrAsASwitch)
+{
+    struct Case {
+        const char* name;
+        const char* profile;
+        bool sword;
+        uint64_t category;
+        uint64_t mask;
+    };
+    const Case cases[] = {
+        {"by default a switch for the weapons", "", false, CollisionComponent::kSwitch, 0x3f0000},
+        {"once the hero has the sword, for the sword only", "", true, CollisionComponent::kSwitch, 0x210000},
+        {"as its profile says", "attributes\n\tactivateSpirit\n\t\tcategory  foe\n\t\tmask  bomb\n", false,
+         kFoe, CollisionComponent::kBomb},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear(_hero).counts[9] = c.sword ? 1 : 0;
+        const uint32_t spirit = mechanism(0, CollisionComponent::kActivateSpirit, V3f(200.0f, 200.0f, 0.0f), 2);
+        collision(spirit).mask = 0;
+        profile(spirit, "Spirit" + std::to_string(n++), c.profile);
+        CollisionSystem::activateAll(_hero, CollisionComponent::kActivateSpirit);
+        EXPECT_EQ(collision(spirit).category, c.category);
+        EXPECT_EQ(collision(spirit).mask, c.mask);
+        Entity::destroyNow(spirit);
+    }
+}
+
 TEST_F(ActivationHandlers, TheLastPuzzleElementOpensThePuzzlesRewardBeforeTheAreaIsChecked)
 {
     const uint32_t element = mechanism(CollisionComponent::kStatic, CollisionComponent::kActivatePuzzle,
