@@ -67,7 +67,7 @@ void grantAchievements(const Area& area, int z, int level, const System::Ent& he
             Game::setAchievement(kAchievementDungeon1 + clampi(level, 1, 9) - 1);
         }
     }
-    if (boss && hero.health->hp <= Constants::hp(1.0f)) {
+    if (boss && hero.health->full() && hero.health->hp <= Constants::hp(1.0f)) {
         Game::setAchievement(kAchievementSurvive);
     }
 }
