@@ -138,7 +138,6 @@ void Area::assignRecord(Area& to, Source&& from)
     to.ambienceId = from.ambienceId;
     to.ambienceIndex = from.ambienceIndex;
     to.ambienceFilename = std::forward<Source>(from).ambienceFilename;
-    to.musicName = std::forward<Source>(from).musicName;
     to.entities = std::forward<Source>(from).entities;
     to.createdTick = from.createdTick;
     to.rand = from.rand;

@@ -344,7 +344,7 @@ void foeDeath(Area& area, System::Ent& target)
     if (!bossKill) {
         area.saveName(target, isBoss);
         if (CollisionSystem::checkCompletion(area) && isBoss && !MusicSystem::hasSilenceTimer()) {
-            area.musicName = "event:/AfterBoss";
+            area.ambienceFilename = "event:/AfterBoss";
         }
         return;
     }

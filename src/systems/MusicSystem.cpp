@@ -5,11 +5,17 @@
 #include <sstream>
 #include <vector>
 
+#include <cmath>
+
 #include "Area.h"
 #include "Constants.h"
+#include "Game.h"
+#include "Kit_display.h"
+#include "Kit_log.h"
 #include "Kit_parse.h"
 #include "Kit_sound.h"
 #include "Kit_text.h"
+#include "Tick.h"
 
 void MusicSystem::animate(double frameTime, double alpha) {}
 
@@ -17,11 +23,16 @@ namespace {
 
 std::map<std::string, double> positions;
 double bpm = 120.0;
+double bpb = 4.0;
+double fadeBars = 8.0;
+
+std::string oldMusicFile;  // playing now
 std::string newMusicFile;  // pending
-std::string oldMusicFile;  // current
-int newMusicId = -1;       // the current file music's sound
-std::map<std::string, float> parameters;
-double silenceTimer = 0.0;
+int newMusicId = -1;       // the playing file music's sound; -1 for none and for events
+double newMusicStart = 0;  // wall clock
+bool paused = false;
+double silenceTimer = 0;
+std::map<std::string, float> parameters;  // for the music, by name
 
 constexpr PatternType kPatternDrobthMiniboss = 117;
 constexpr PatternType kPatternSphere1 = 144;
@@ -32,7 +43,191 @@ bool isEvent(const std::string& name)
     return name.find("event:") != std::string::npos;
 }
 
+double fadePeriod()
+{
+    return 60.0 / bpm * bpb * fadeBars;
+}
+
+// The time already spent in the current fade period.
+double sinceLastPeriod()
+{
+    return std::fmod(Kit::time() - newMusicStart, fadePeriod());
+}
+
 }  // namespace
+
+void MusicSystem::setMusicFile(const std::string& name)
+{
+    if (!name.empty() && name != newMusicFile) {
+        parameters.clear();
+    }
+    newMusicFile = name;
+}
+
+void MusicSystem::play(const Area& area)
+{
+    setMusicFile(area.ambienceFilename);
+    play();
+}
+
+void MusicSystem::play()
+{
+    if (newMusicFile.empty() || Game::getBoolSetting("noMusic", false)) {
+        return;
+    }
+    if (silenceTimer > 0) {
+        return;
+    }
+    if (newMusicFile == oldMusicFile) {
+        newMusicFile.clear();
+        return;
+    }
+    fade(sinceLastPeriod());
+    if (isEvent(newMusicFile)) {
+        newMusicId = -1;
+        Kit::setVolumeOfMusicEffect(newMusicFile, 1.0f);
+        if (newMusicFile.find("/World") != std::string::npos || newMusicFile.find("/Level8") != std::string::npos) {
+            Kit::setSoundPosition(newMusicFile, positions[newMusicFile]);
+        }
+        Kit::startSoundEvent(newMusicFile);
+        Kit::log("[%d] Music starting %s", Tick::getTick(), newMusicFile.c_str());
+    } else {
+        newMusicId = Kit::playSound(newMusicFile, true, 1.0f, 0.0f, false);
+        Kit::setVolumeOfMusicEffect(newMusicId, 1.0f);
+        Kit::log("[%d] Music playing %s, id %d", Tick::getTick(), newMusicFile.c_str(), newMusicId);
+    }
+    newMusicStart = Kit::time();
+    oldMusicFile = newMusicFile;
+    newMusicFile.clear();
+    paused = false;
+}
+
+void MusicSystem::stop()
+{
+    pause(false);
+    if (isEvent(oldMusicFile)) {
+        Kit::stopSoundEvent(oldMusicFile, true);
+    } else {
+        Kit::stopSound(newMusicId);
+    }
+    oldMusicFile.clear();
+    newMusicId = -1;
+}
+
+void MusicSystem::pause(bool p)
+{
+    if (p == paused) {
+        return;
+    }
+    paused = p;
+    if (isEvent(oldMusicFile)) {
+        Kit::pauseSoundEvent(oldMusicFile, p);
+    } else {
+        Kit::pauseSound(newMusicId, p);
+    }
+}
+
+bool MusicSystem::isPaused()
+{
+    return paused;
+}
+
+bool MusicSystem::isPlaying()
+{
+    return newMusicId != -1 || !oldMusicFile.empty();
+}
+
+bool MusicSystem::isMusicFile(const std::string& text)
+{
+    return oldMusicFile.find(text) != std::string::npos;
+}
+
+void MusicSystem::fade(double seconds)
+{
+    // The sound layer carries the fade out: an event with its own fade-out,
+    // a file by a fade to silence that stops it.
+    if (isEvent(oldMusicFile)) {
+        Kit::stopSoundEvent(oldMusicFile, true);
+    } else if (newMusicId == -1) {
+        return;
+    } else {
+        Kit::fadeSound(newMusicId, kFadeOut, seconds, 0);
+    }
+    oldMusicFile.clear();
+    newMusicId = -1;
+    newMusicStart = 0;
+}
+
+void MusicSystem::fade()
+{
+    fade(sinceLastPeriod());
+}
+
+double MusicSystem::getSilenceTimer()
+{
+    return silenceTimer;
+}
+
+void MusicSystem::setSilenceTimer(double seconds)
+{
+    if (seconds >= 0) {
+        silenceTimer = seconds;
+    }
+}
+
+bool MusicSystem::hasSilenceTimer()
+{
+    return silenceTimer > 0;
+}
+
+void MusicSystem::clear()
+{
+    oldMusicFile.clear();
+    newMusicFile.clear();
+    newMusicId = -1;
+    newMusicStart = 0;
+    paused = false;
+    silenceTimer = 0;
+    bpm = 120.0;
+    bpb = 4.0;
+    fadeBars = 8.0;
+    positions.clear();
+    parameters.clear();
+}
+
+void MusicSystem::fade(Area& area, double seconds, const std::string& name)
+{
+    if (silenceTimer > 0) {
+        return;
+    }
+    area.ambienceFilename = name;
+    const bool bossy = (area.flags & (kFlagBossSwitch | kFlagBeforeBoss | kFlagBoss)) != 0 ||
+                       area.pos.z == kSwordCaveLevel || area.pattern == kPatternDrobthMiniboss ||
+                       area.pattern == kPatternSphere1;
+    if (!bossy) {
+        return;
+    }
+    setMusicFile("");
+    fade(seconds);
+}
+
+void MusicSystem::setParameter(const std::string& name, float value)
+{
+    if (name.empty()) {
+        return;
+    }
+    parameters[name] = value;
+    if (isEvent(oldMusicFile)) {
+        Kit::setSoundParameter(oldMusicFile, name, value);
+    }
+}
+
+float MusicSystem::getParameter(const std::string& name)
+{
+    const auto found = parameters.find(name);
+    return found == parameters.end() ? 0.0f : found->second;
+}
+
 
 std::string MusicSystem::getPositions()
 {
@@ -66,119 +261,4 @@ void MusicSystem::setBpm(double value)
 double MusicSystem::getBpm()
 {
     return bpm;
-}
-
-void MusicSystem::setMusicFile(const std::string& name)
-{
-    const std::string old = newMusicFile;
-    newMusicFile = name;
-    if (!name.empty() && name != old) {
-        parameters.clear();
-    }
-}
-
-void MusicSystem::play()
-{
-    if (newMusicFile.empty() || silenceTimer > 0.0) {
-        return;
-    }
-    if (newMusicFile == oldMusicFile) {
-        newMusicFile.clear();
-        return;
-    }
-    fade(0.0);
-    if (isEvent(newMusicFile)) {
-        newMusicId = -1;
-        for (const auto& parameter : parameters) {
-            Kit::setSoundParameter(newMusicFile, parameter.first, parameter.second);
-        }
-        Kit::setVolumeOfMusicEffect(newMusicFile, 1.0f);
-        Kit::startSoundEvent(newMusicFile);
-    } else {
-        newMusicId = Kit::playSound(newMusicFile, true, 1.0f, 0.0f, false);
-        Kit::setVolumeOfMusicEffect(newMusicId, 1.0f);
-    }
-    oldMusicFile = newMusicFile;
-    newMusicFile.clear();
-}
-
-void MusicSystem::fade(double seconds)
-{
-    if (isEvent(oldMusicFile)) {
-        Kit::stopSoundEvent(oldMusicFile, true);
-    } else if (newMusicId == -1) {
-        return;
-    } else {
-        Kit::fadeSound(newMusicId, kFadeOut, seconds, 0);
-    }
-    oldMusicFile.clear();
-    newMusicId = -1;
-}
-
-void MusicSystem::fade(Area& area, double seconds, const std::string& name)
-{
-    if (silenceTimer > 0.0) {
-        return;
-    }
-    area.musicName = name;
-    const bool bossy = (area.flags & (kFlagBossSwitch | kFlagBeforeBoss | kFlagBoss)) != 0 ||
-                       area.pos.z == kSwordCaveLevel || area.pattern == kPatternDrobthMiniboss ||
-                       area.pattern == kPatternSphere1;
-    if (!bossy) {
-        return;
-    }
-    setMusicFile("");
-    fade(seconds);
-}
-
-bool MusicSystem::isMusicFile(const std::string& text)
-{
-    return oldMusicFile.find(text) != std::string::npos;
-}
-
-bool MusicSystem::isPlaying()
-{
-    return newMusicId != -1 || !oldMusicFile.empty();
-}
-
-void MusicSystem::setParameter(const std::string& name, float value)
-{
-    if (!name.empty()) {
-        parameters[name] = value;
-        if (isEvent(oldMusicFile)) {
-            Kit::setSoundParameter(oldMusicFile, name, value);
-        }
-    }
-}
-
-float MusicSystem::getParameter(const std::string& name)
-{
-    const auto found = parameters.find(name);
-    return found == parameters.end() ? 0.0f : found->second;
-}
-
-void MusicSystem::setSilenceTimer(double seconds)
-{
-    if (seconds >= 0.0) {
-        silenceTimer = seconds;
-    }
-}
-
-double MusicSystem::getSilenceTimer()
-{
-    return silenceTimer;
-}
-
-bool MusicSystem::hasSilenceTimer()
-{
-    return silenceTimer > 0.0;
-}
-
-void MusicSystem::clear()
-{
-    newMusicFile.clear();
-    oldMusicFile.clear();
-    newMusicId = -1;
-    parameters.clear();
-    silenceTimer = 0.0;
 }

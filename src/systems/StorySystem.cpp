@@ -4,7 +4,11 @@
 #include "World.h"
 #include "systems/StorySystem_local.h"
 
-void StorySystem::tick(double step) {}
+void StorySystem::tick(double /*step*/)
+{
+    // The statuses of a step are seen in that step only.
+    storysystem::storyStatus.clear();
+}
 
 namespace storysystem {
 
@@ -80,8 +84,6 @@ void StorySystem::setStatus(const std::string& name, bool value)
 
 bool StorySystem::getStatus(const std::string& name)
 {
-    if (name.empty()) {
-        return false;
-    }
-    return storyStatus[name];
+    const auto found = storyStatus.find(name);
+    return found != storyStatus.end() && found->second;
 }

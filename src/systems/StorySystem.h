@@ -23,8 +23,9 @@ public:
     // The area was completed: every node that ran there and is to be saved
     // on completion counts as done.
     static void onCompletion(const V3i& area);
-    // A named status of this story step (an empty name is ignored); the
-    // statuses are forgotten at the end of every story step.
+    // One-step events that other systems report ("bombExploding", ...):
+    // the story's step sees them and forgets them at its end. An empty name
+    // is ignored; false for a status not reported since.
     static void setStatus(const std::string& name, bool value);
     static bool getStatus(const std::string& name);
 

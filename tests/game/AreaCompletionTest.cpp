@@ -157,7 +157,7 @@ TEST_F(AreaCompletion, TheMusicCalmsDownAsTheNamedFoesFallAndAfterTheBoss)
     MusicSystem::play();
     ASSERT_TRUE(MusicSystem::isMusicFile("event:/Boss"));
     EXPECT_TRUE(CollisionSystem::checkCompletion(a));
-    EXPECT_EQ(a.musicName, "event:/AfterBoss");
+    EXPECT_EQ(a.ambienceFilename, "event:/AfterBoss");
     EXPECT_FALSE(MusicSystem::isPlaying()) << "the boss music fades out";
 }
 
