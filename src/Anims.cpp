@@ -16,6 +16,7 @@
 #include "Kit_random.h"
 #include "Profile.h"
 #include "Sprites.h"
+#include "System.h"
 #include "Tick.h"
 #include "Words.h"
 #include "World.h"
@@ -91,6 +92,110 @@ void Anims::footprint(uint32_t eid, bool left)
 void Anims::flash(uint32_t eid, float duration, int times, float, int)
 {
     effects().push(Effect{"flash", eid, V3f(), times, duration});
+}
+
+void Anims::death(uint32_t eid, bool animate)
+{
+    effects().push(Effect{"death", eid, V3f(), animate ? 1 : 0, 0});
+}
+
+void Anims::sinkOrFall(uint32_t eid, TileType tile, bool animate)
+{
+    effects().push(Effect{"sinkOrFall", eid, V3f(), tile, animate ? 1.0f : 0.0f});
+}
+
+void Anims::shrinkLight(uint32_t eid, float seconds)
+{
+    effects().push(Effect{"shrinkLight", eid, V3f(), 0, seconds});
+}
+
+void Anims::blood(const V3f& pos, int drops)
+{
+    effects().push(Effect{"blood", 0, pos, drops, 0});
+}
+
+void Anims::smoke(const V3f& pos, int count)
+{
+    effects().push(Effect{"smoke", 0, pos, count, 0});
+}
+
+void Anims::lightBeam(const V3f& pos, float duration)
+{
+    effects().push(Effect{"lightBeam", 0, pos, 0, duration});
+}
+
+void Anims::zoomInOn(const V3f& point, float, float, float duration)
+{
+    effects().push(Effect{"zoomInOn", 0, point, 0, duration});
+}
+
+void Anims::bossExplosion(uint32_t eid, const V3f& size, ItemType item)
+{
+    effects().push(Effect{"bossExplosion", eid, size, item, 0});
+    if (item != 0) {
+        Area::area().createItem(item, System::Ent::getPosition(eid).pos, true, V3f(20.0f * drandf(), 20.0f * drandf(), 30.0f), 0.0f);
+    }
+}
+
+void Anims::hpToFrame(uint32_t eid)
+{
+    effects().push(Effect{"hpToFrame", eid, V3f(), 0, 0});
+}
+
+void Anims::setLightScale(uint32_t eid, float scale)
+{
+    effects().push(Effect{"setLightScale", eid, V3f(), 0, scale});
+}
+
+void Anims::removeLight(uint32_t eid, float delay, float duration)
+{
+    effects().push(Effect{"removeLight", eid, V3f(), 0, delay + duration});
+}
+
+void Anims::lowerFirePillar(uint32_t eid)
+{
+    effects().push(Effect{"lowerFirePillar", eid, V3f(), 0, 0});
+}
+
+float Anims::mooring(uint32_t eid, bool animate)
+{
+    const float duration = animate ? kMooringDuration : 0.0f;
+    effects().push(Effect{"mooring", eid, V3f(), animate ? 1 : 0, duration});
+    return duration;
+}
+
+void Anims::itemPlatform(ItemType item, float seconds)
+{
+    effects().push(Effect{"itemPlatform", 0, V3f(), item, seconds});
+}
+
+void Anims::switchOverlay(uint32_t eid, float progress, bool done, bool justEarned)
+{
+    effects().push(Effect{"switchOverlay", eid, V3f(), (done ? 1 : 0) | (justEarned ? 2 : 0), progress});
+}
+
+void Anims::puzzleComplete()
+{
+    effects().push(Effect{"puzzleComplete", 0, V3f(), 0, 0});
+}
+
+void Anims::segue(const V3i& pos, float seconds)
+{
+    effects().push(Effect{"segue", 0, V3f(static_cast<float>(pos.x), static_cast<float>(pos.y),
+                                          static_cast<float>(pos.z)),
+                          0, seconds});
+}
+
+int Anims::countEffects(const char* kind)
+{
+    const EffectRing& ring = effects();
+    int n = 0;
+    for (size_t i = 0; i < ring.count; ++i) {
+        if (std::string(ring.items[(ring.first + i) % kMaxEffects].kind) == kind) {
+            ++n;
+        }
+    }
+    return n;
 }
 
 void Anims::sparks(const V3f& pos, int count)

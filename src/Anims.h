@@ -87,6 +87,46 @@ public:
     static void footprint(uint32_t eid, bool left);
     // The entity's sprite blinks.
     static void flash(uint32_t eid, float duration, int times, float interval, int blend);
+
+    // ---- deaths, mechanisms and completion ---------------------------------------
+    // The entity's death look (animated while its area is active).
+    static void death(uint32_t eid, bool animate);
+    // The body sinks into water or falls into a pit (count: the tile type).
+    static void sinkOrFall(uint32_t eid, TileType tile, bool animate);
+    // The entity's light shrinks away over seconds.
+    static void shrinkLight(uint32_t eid, float seconds);
+    // Drops of blood around a point (count: the drops).
+    static void blood(const V3f& pos, int drops);
+    // A puff of smoke and a beam of light where a foe vanished.
+    static void smoke(const V3f& pos, int count);
+    static void lightBeam(const V3f& pos, float duration);
+    // The camera closes in on a point after delay seconds and stays there
+    // for duration seconds (the request's duration).
+    static void zoomInOn(const V3f& point, float delay, float zoomTime, float duration);
+    // One blast of a dying boss; its item (count, 0 for none) is thrown out
+    // at the boss's position as a pickup.
+    static void bossExplosion(uint32_t eid, const V3f& size, ItemType item);
+    // The entity's hit points shown as its sprite frame.
+    static void hpToFrame(uint32_t eid);
+    // The scale of the entity's light (the request's duration).
+    static void setLightScale(uint32_t eid, float scale);
+    // The entity's light fades out after delay over duration and goes.
+    static void removeLight(uint32_t eid, float delay, float duration);
+    static void lowerFirePillar(uint32_t eid);
+    // A gate sinks into the ground; the seconds it takes (0 when not
+    // animated: it is down at once).
+    static float mooring(uint32_t eid, bool animate);
+    static constexpr float kMooringDuration = 1.0f;
+    // The area's item rises on a platform (count: the item).
+    static void itemPlatform(ItemType item, float seconds);
+    // A switch item shows the area's progress (the request's duration);
+    // count: 1 when done, 3 when just earned.
+    static void switchOverlay(uint32_t eid, float progress, bool done, bool justEarned);
+    static void puzzleComplete();
+    // The camera shows the way to the area at pos (x, y, z of the request).
+    static void segue(const V3i& pos, float seconds);
+    // Effects of one kind still waiting (not taken).
+    static int countEffects(const char* kind);
     static std::vector<Effect> takeEffects();
 
     // Sparks flying from a point (a wall the thrown top hat hit).

@@ -2,9 +2,11 @@
 // accessors, names, ambient loops, set-up and reset.
 #include "Area.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "Blocks.h"
+#include "GameScene.h"
 #include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "Kit_random.h"
@@ -14,7 +16,13 @@
 #include "Profile.h"
 #include "ValTree.h"
 #include "World.h"
+#include "components/AIComponent.h"
+#include "components/HealthComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
 #include "scene/GXNode.h"
+#include "systems/MoveSystem.h"
 
 V3f Area::blockSize{16.0f, 16.0f, 16.0f};
 float Area::marginX0 = 0.0f;
@@ -375,6 +383,33 @@ void Area::addName(const std::string& name, int count)
     if (it->second == 0) {
         names.erase(it);
     }
+}
+
+void Area::saveName(System::Ent& ent, bool boss)
+{
+    constexpr uint32_t kRenderCannotSink = 0x2000;
+    if ((ent.ai->flags & AIComponent::kSpawned) != 0) {
+        return;
+    }
+    const int hp = ent.health->hp;
+    if (hp > 0 && !MoveSystem::isValidPosition(ent, ent.position->pos, size)) {
+        return;
+    }
+    const std::string title = ent.profile->profile != nullptr ? ent.profile->profile->getTitle() : kBlankStr;
+    if (names.find(title) == names.end() || (ent.health->flags & HealthComponent::kNoLock) != 0 ||
+        GameScene::isFreeEid(ent.eid)) {
+        return;
+    }
+    addName(title, -1);
+    TileType tile = 0;
+    if ((ent.render->flags & kRenderCannotSink) == 0 && hp <= 0 && doesTileSink(ent.position->pos, tile)) {
+        return;
+    }
+    const char* state = hp > 0 ? "alive" : (boss ? "deadboss" : "dead");
+    char record[256];
+    std::snprintf(record, sizeof record, "%s,%s,%.3f,%.3f,%d", title.c_str(), state, static_cast<double>(ent.position->pos.x),
+                  static_cast<double>(ent.position->pos.y), ent.render->flipX ? 1 : 0);
+    addName(record, 1);
 }
 
 // ---- ambient sound loops ---------------------------------------------------------------------

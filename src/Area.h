@@ -141,6 +141,12 @@ public:
     // Adds count to the name's count (a new name starts at 0); a count that
     // ends at 0 removes the name.
     void addName(const std::string& name, int count);
+    // Remembers a named creature of the area as it is now: alive where it
+    // stands, dead, or dead as a boss (boss), so the next visit builds it so.
+    // Spawned creatures, those of no name here, those marked noLock and the
+    // scene's free entities are not the area's; a creature that died
+    // sinking is forgotten for good.
+    void saveName(System::Ent& ent, bool boss);
 
     // ---- ambient sound loops ---------------------------------------------------------
     const std::map<std::string, gx::Vec2>& getLoopPositions() const { return loopPositions; }
@@ -326,6 +332,16 @@ public:
     // A mountain rubble sprite for tile (x, y): an entity of its own for
     // parent 0, else a child sprite of the last owned entity (the parent).
     void createRubble(int x, int y, uint32_t parent, const gx::Vec2& offset, bool flip);
+
+    // ---- rewards and sinking tiles (Area_rewards.cpp) ---------------------------------------------
+    // Once an area flagged rewardItem is won: a pickup thrown from the
+    // middle (the area's item in a secret area, else a bomb, cactus or
+    // super bomb the player has containers for, or diamonds), recorded where
+    // it lands. Not while a countdown, the ending or the outro runs.
+    void createRewardItem();
+    // tile becomes the tile under p; true when things sink into it (water,
+    // mooring, sky).
+    bool doesTileSink(const V3f& p, TileType& tile) const;
 
     // ---- entities made while the game runs (Area_spawn.cpp) -------------------------------------
     // An entity built at pos from the template of that name ("Entities.txt":

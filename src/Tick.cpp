@@ -526,6 +526,27 @@ void Tick::scheduleBeforeTick(const std::function<void()>& f, float start, float
     }
 }
 
+void Tick::scheduleForEntity(uint32_t eid, float delay, const std::function<void(uint32_t)>& f)
+{
+    scheduleForEntity(eid, delay, 0.0f, 1, f);
+}
+
+void Tick::scheduleForEntity(uint32_t eid, float start, float interval, int count,
+                             const std::function<void(uint32_t)>& f)
+{
+    const uint64_t stamp = Entity::getStamp(eid);
+    if (stamp == 0) {
+        return;
+    }
+    scheduleBeforeTick(
+        [eid, stamp, f]() {
+            if (Entity::getStamp(eid) == stamp) {
+                f(eid);
+            }
+        },
+        start, interval, count);
+}
+
 void Tick::scheduleAfterUpdate(const std::function<void()>& f)
 {
     addAfterUpdateFuncs.push_back(f);

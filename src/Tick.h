@@ -20,6 +20,7 @@
 // Scheduling from inside a scheduled function is safe: new functions wait
 // in a second list that is merged after the walk. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,11 @@ public:
     static void scheduleBeforeTick(const std::function<void()>& f, float delay);
     // count calls of f, at start, start + interval, ... seconds.
     static void scheduleBeforeTick(const std::function<void()>& f, float start, float interval, int count);
+    // The same for one entity: f(eid) runs only while eid still names the
+    // entity it names now (its stamp), never one that got the id since.
+    static void scheduleForEntity(uint32_t eid, float delay, const std::function<void(uint32_t)>& f);
+    static void scheduleForEntity(uint32_t eid, float start, float interval, int count,
+                                  const std::function<void(uint32_t)>& f);
     // Runs f at the end of the current frame update (the next one when
     // scheduled by an after-update function).
     static void scheduleAfterUpdate(const std::function<void()>& f);

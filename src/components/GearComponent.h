@@ -24,6 +24,10 @@ public:
 
     // How many of the item the inventory holds; 0 when inactive.
     int count(ItemType type) const;
+    // The containers held of each kind (they raise that item's limit).
+    int countBombContainers() const { return sumCounts(118, 130); }
+    int countSuperBombContainers() const { return sumCounts(131, 133); }
+    int countCactusContainers() const { return sumCounts(134, 142); }
     // The most the inventory may hold of the item: containers raise the
     // bomb, super-bomb and cactus limits, sacks the diamond limit, and a
     // flask is either empty or full. 0 when inactive.

@@ -552,3 +552,8 @@ void AttackSystem::setState(System::Ent& hero)
     }
     hero.attack->damage = damage;
 }
+
+void AttackSystem::clear()
+{
+    _clashAccumulator = 0;
+}

@@ -26,6 +26,9 @@ public:
     // Advances every attack by one step (nothing while paused).
     static void tick(double dt);
     static void animate(double dt, double alpha);
+    // Forgets the clash clock: the next clash may come kClashInterval after
+    // this.
+    static void clear();
 
     // Starts the attacker's swing: false when it has no attack, one runs
     // already, or the attack has no box size.

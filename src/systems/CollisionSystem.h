@@ -16,7 +16,8 @@
 // Matching is one-sided: the query gives a mask, a cached entity matches by
 // its live category. Boxes that only touch overlap.
 //
-// Files: CollisionSystem.cpp (completion), CollisionSystem_queries.cpp (the
+// Files: CollisionSystem.cpp (debug drawing), CollisionSystem_completion.cpp,
+// CollisionSystem_handlers.cpp (the activation handlers), CollisionSystem_queries.cpp (the
 // broadphase and the queries), CollisionSystem_tick.cpp (the step).
 // Main thread only; queries are not reentrant.
 
@@ -70,9 +71,20 @@ public:
     // activate(eid, source, bits) for every collision entity whose flags
     // share a bit with bits (a value of several bits thus runs nothing).
     static void activateAll(uint32_t source, uint64_t bits);
-    // The area's challenge is done: no creature that was built as a foe
-    // (AI component, collision category foe) is alive.
+    // ---- completion (CollisionSystem_completion.cpp) -------------------------------------
+    // The puzzle elements still unsolved: collision entities flagged
+    // activatePuzzle.
+    static int countPuzzleIncomplete();
+    static bool isPuzzleComplete();
+    // The area is won: no story action runs in it, no puzzle element is
+    // unsolved and no creature built as a foe lives. Changes nothing.
     static bool isComplete();
+    // Refreshes the locks (a locked area locks its doors and exits), the
+    // switch items' progress and the music's intensity; when the area is
+    // won, unlocks it for good and carries out the completion: switch
+    // reward, completion activations, reward item, story, achievements,
+    // boss victory and after-boss music. True when the area was won.
+    static bool checkCompletion(Area& area);
 
     // ---- broadphase (CollisionSystem_queries.cpp) ------------------------------------
     // Invalidates the cache; the next query rebuilds it.

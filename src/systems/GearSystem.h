@@ -1,6 +1,6 @@
 #pragma once
-// The inventory's work each step, and the ways items reach an inventory
-// while the game runs.
+// The inventory's work each step, the ways items reach an inventory while
+// the game runs, and what containers give up.
 // Main thread only.
 
 #include "System.h"
@@ -22,4 +22,10 @@ public:
     // otherwise a free item goes to the thrower. True when an item was
     // caught; false for anything that is not a top hat.
     static bool pickupWithTophat(Area& area, System::Ent& hat);
+    // A chest, bush, pot or other container gives up its item: it rises out
+    // of a container that stays, floats on water, or (force) drops as a
+    // loose item the area remembers; without force a breaking container
+    // loses it. The container holds nothing afterwards. True when an item
+    // entity was made.
+    static bool emitItem(System::Ent& container, bool force);
 };

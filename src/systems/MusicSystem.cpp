@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Area.h"
+#include "Constants.h"
 #include "Game.h"
 #include "Kit_display.h"
 #include "Kit_log.h"
@@ -31,6 +32,11 @@ int newMusicId = -1;       // the playing file music's sound; -1 for none and fo
 double newMusicStart = 0;  // wall clock
 bool paused = false;
 double silenceTimer = 0;
+std::map<std::string, float> parameters;  // for the music, by name
+
+constexpr PatternType kPatternDrobthMiniboss = 117;
+constexpr PatternType kPatternSphere1 = 144;
+constexpr int kSwordCaveLevel = -1;
 
 bool isEvent(const std::string& name)
 {
@@ -52,6 +58,9 @@ double sinceLastPeriod()
 
 void MusicSystem::setMusicFile(const std::string& name)
 {
+    if (!name.empty() && name != newMusicFile) {
+        parameters.clear();
+    }
     newMusicFile = name;
 }
 
@@ -183,6 +192,40 @@ void MusicSystem::clear()
     bpb = 4.0;
     fadeBars = 8.0;
     positions.clear();
+    parameters.clear();
+}
+
+void MusicSystem::fade(Area& area, double seconds, const std::string& name)
+{
+    if (silenceTimer > 0) {
+        return;
+    }
+    area.ambienceFilename = name;
+    const bool bossy = (area.flags & (kFlagBossSwitch | kFlagBeforeBoss | kFlagBoss)) != 0 ||
+                       area.pos.z == kSwordCaveLevel || area.pattern == kPatternDrobthMiniboss ||
+                       area.pattern == kPatternSphere1;
+    if (!bossy) {
+        return;
+    }
+    setMusicFile("");
+    fade(seconds);
+}
+
+void MusicSystem::setParameter(const std::string& name, float value)
+{
+    if (name.empty()) {
+        return;
+    }
+    parameters[name] = value;
+    if (isEvent(oldMusicFile)) {
+        Kit::setSoundParameter(oldMusicFile, name, value);
+    }
+}
+
+float MusicSystem::getParameter(const std::string& name)
+{
+    const auto found = parameters.find(name);
+    return found == parameters.end() ? 0.0f : found->second;
 }
 
 

@@ -32,6 +32,16 @@ public:
     // the current fade period (60 / bpm x beats per bar x fade bars).
     static void fade(double seconds);
     static void fade();
+    // The area's music changes to name while the player is in it: nothing
+    // while the silence timer runs; the area keeps the name, and in boss,
+    // before-boss and boss-switch areas, the sword cave and the two
+    // mini-boss places the current music fades out over seconds.
+    static void fade(Area& area, double seconds, const std::string& name);
+    // Parameters for the music: a later value of a name replaces the
+    // earlier one (a playing event gets it at once); an empty name is
+    // ignored. 0 for a name never set; a new music forgets them.
+    static void setParameter(const std::string& name, float value);
+    static float getParameter(const std::string& name);
     // While the silence timer runs no music starts. Negative values are
     // ignored.
     static double getSilenceTimer();

@@ -9,11 +9,17 @@
 namespace {
 
 float _fluxAlpha = 1.0f;
+double _countdown = 0.0;
 int _verbosity = 0;
 
 }  // namespace
 
-void RenderSystem::animate(double frameTime, double alpha) {}
+void RenderSystem::animate(double frameTime, double alpha)
+{
+    if (_countdown > 0.0) {
+        _countdown = frameTime < _countdown ? _countdown - frameTime : 0.0;
+    }
+}
 
 void RenderSystem::setFluxAlpha(float alpha)
 {
@@ -67,6 +73,16 @@ std::string RenderSystem::getAnimKey(const System::Ent& ent, const std::string& 
 float RenderSystem::getFluxAlpha()
 {
     return _fluxAlpha;
+}
+
+void RenderSystem::setCountdown(double seconds)
+{
+    _countdown = seconds > 0.0 ? seconds : 0.0;
+}
+
+bool RenderSystem::hasCountdown()
+{
+    return _countdown > 0.0;
 }
 
 void RenderSystem::setVerbosity(int level)

@@ -22,6 +22,11 @@ public:
     // How far a running transition dims the scene (1: not at all).
     static void setFluxAlpha(float alpha);
     static float getFluxAlpha();
+
+    // The on-screen countdown: seconds left (0 stops it); the frames count
+    // it down.
+    static void setCountdown(double seconds);
+    static bool hasCountdown();
     // The debug level of the presentation (0: none); the creatures' debug
     // labels and path marks follow it too.
     static void setVerbosity(int level);

@@ -1,12 +1,32 @@
 // The story script: dialogue, statuses and the story nodes that run
 #include "systems/StorySystem.h"
 
-namespace {
+#include "World.h"
+#include "systems/StorySystem_local.h"
+
+void StorySystem::tick(double /*step*/)
+{
+    // The statuses of a step are seen in that step only.
+    storysystem::storyStatus.clear();
+}
+
+namespace storysystem {
 
 std::map<std::string, int> storyData;
+std::vector<StoryAction> storyActions;
+std::map<std::string, V3i> storyAreas;
 std::map<std::string, bool> storyStatus;
 
-}  // namespace
+bool belongsTo(const StoryAction& action, const V3i& pos)
+{
+    const bool anyLevel = action.area.z < -82 || action.area.z > 111;
+    return (anyLevel || action.area.z == pos.z) && (action.area.x < 0 || action.area.x == pos.x) &&
+           (action.area.y < 0 || action.area.y == pos.y);
+}
+
+}  // namespace storysystem
+
+using namespace storysystem;
 
 void StorySystem::getAllData(std::map<std::string, int>& out)
 {
@@ -26,17 +46,40 @@ void StorySystem::setAllData(const std::map<std::string, int>& values)
 void StorySystem::clear()
 {
     storyData.clear();
+    storyActions.clear();
+    storyAreas.clear();
     storyStatus.clear();
 }
 
-void StorySystem::tick(double /*step*/)
+bool StorySystem::isRunningActions()
 {
-    storyStatus.clear();
+    const V3i& pos = World::getPos();
+    for (const StoryAction& action : storyActions) {
+        if (belongsTo(action, pos)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StorySystem::onCompletion(const V3i& area)
+{
+    for (auto& entry : storyData) {
+        if (entry.second != -2) {
+            continue;
+        }
+        const auto where = storyAreas.find(entry.first);
+        if (where != storyAreas.end() && where->second == area) {
+            entry.second = 1;
+        }
+    }
 }
 
 void StorySystem::setStatus(const std::string& name, bool value)
 {
-    storyStatus[name] = value;
+    if (!name.empty()) {
+        storyStatus[name] = value;
+    }
 }
 
 bool StorySystem::getStatus(const std::string& name)

@@ -110,8 +110,10 @@ protected:
         gx::Director::getInstance()->runWithScene(scene);
         gx::Director::getInstance()->mainLoop();
         gx::Director::getInstance()->mainLoop();
-        // The battle timer of an earlier test runs out.
+        // The battle timer of an earlier test runs out, and the clash clock
+        // starts with the test.
         HealthSystem::tick(10.0);
+        AttackSystem::clear();
     }
 
     void TearDown() override
