@@ -8,6 +8,7 @@
 #include "Kit_log.h"
 #include "Kit_numbers.h"
 #include "World.h"
+#include "scene/GXLayer.h"
 #include "components/GearComponent.h"
 
 V3i GameScene::dronePos = V3i::INVALID;
@@ -105,6 +106,13 @@ int GameScene::countMapPositions(bool visited)
 }
 
 void GameScene::drawMap(const V3i& pos) {}
+
+void GameSceneLocal::clearMap()
+{
+    if (mapLayer != nullptr) {
+        mapLayer->removeAllChildrenWithCleanup(true);
+    }
+}
 
 // ---- drones ----------------------------------------------------------------------------------
 
