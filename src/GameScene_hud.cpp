@@ -193,6 +193,10 @@ void GameSceneLocal::createHud()
 
 void GameSceneLocal::destroyHud()
 {
+    // Running fades and pending fade-outs hold their nodes: they go first.
+    if (hudLayer != nullptr) {
+        hudLayer->cleanup();
+    }
     for (int j = 0; j < Hud::kHearts; ++j) {
         if (hud.topHearts[j] != nullptr) {
             hud.topHearts[j]->removeFromParentAndCleanup(true);
