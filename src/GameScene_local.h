@@ -77,5 +77,7 @@ void resetInputType();
 // The map's pools emptied (their nodes leave mapLayer) and the locator
 // forgotten.
 void clearMap();
+// The boss locator plays again for the next boss position shown.
+void forgetShownBossPos();
 
 }  // namespace GameSceneLocal

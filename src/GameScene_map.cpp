@@ -8,7 +8,6 @@
 #include "Kit_log.h"
 #include "Kit_numbers.h"
 #include "World.h"
-#include "scene/GXLayer.h"
 #include "components/GearComponent.h"
 
 V3i GameScene::dronePos = V3i::INVALID;
@@ -105,14 +104,6 @@ int GameScene::countMapPositions(bool visited)
     return n;
 }
 
-void GameScene::drawMap(const V3i& pos) {}
-
-void GameSceneLocal::clearMap()
-{
-    if (mapLayer != nullptr) {
-        mapLayer->removeAllChildrenWithCleanup(true);
-    }
-}
 
 // ---- drones ----------------------------------------------------------------------------------
 
@@ -184,6 +175,7 @@ void GameSceneLocal::resetDrones()
 void GameScene::resetBossPos()
 {
     bossPos = V3i::INVALID;
+    GameSceneLocal::forgetShownBossPos();
     const V3i cur = World::getPos();
     const int level = Constants::getLevelZ(cur.z);
     const BossStatus status = World::getBossStatus(level);
