@@ -199,8 +199,8 @@ public:
     // Hearts from health in quarter hearts; hearts shown: containers + 3.
     static void setLife(int life);
     static void setLifeContainers(int containers);
-    // Counters; none of these shows a negative number. A first 0 after
-    // another value shows "0", a second 0 hides the row. Keys count inside
+    // Counters (diamonds kept within 0..9999). A first 0 after another
+    // value shows "0", a second 0 hides the row. Keys count inside
     // dungeon levels, cacti elsewhere, and share one row.
     static void setDiamonds(int count);
     static void setBombs(int count);

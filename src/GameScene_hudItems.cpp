@@ -130,7 +130,7 @@ void GameScene::setBombs(int count)
         sprite->setVisible(false);
         label->setVisible(false);
     } else {
-        label->setString(decimal(clampi0(count)));
+        label->setString(decimal(count));
         sprite->setVisible(true);
         label->setVisible(true);
     }
@@ -150,7 +150,7 @@ void GameScene::setKeys(int count)
         sprite->setVisible(false);
         cacti->setVisible(false);
     } else {
-        keys->setString(decimal(clampi0(count)));
+        keys->setString(decimal(count));
         const int level = Constants::getLevelZ(Area::area().pos.z);
         Kit::setSpriteFrame(sprite, "HudKey.png");
         sprite->setColor(Constants::getItemColor(Constants::getItemTypeForZ(kFirstKey, level)));
@@ -174,7 +174,7 @@ void GameScene::setCacti(int count)
         sprite->setVisible(false);
         keys->setVisible(false);
     } else {
-        cacti->setString(decimal(clampi0(count)));
+        cacti->setString(decimal(count));
         Kit::setSpriteFrame(sprite, "HudCactus.png");
         sprite->setColor(gx::Color3B(255, 255, 255));
         cacti->setVisible(true);

@@ -11,9 +11,11 @@
 #include "Area.h"
 #include "Constants.h"
 #include "HudFixture.h"
+#include "Kit_sound.h"
 #include "Kit_text.h"
 #include "World.h"
 #include "World_local.h"
+#include "fmod/FmodStandIn.h"
 #include "game/AreaTestSupport.h"
 #include "platform/GXFileUtils.h"
 #include "scene/GXLayer.h"
@@ -254,6 +256,52 @@ TEST_F(Hud, DiamondsCountOneByOneAndASecondCountRestartsFromTheShownNumber)
     EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend())) << "only down";
     EXPECT_EQ(seen.back(), 10);
     EXPECT_EQ(seen[seen.size() - 2], 10);
+}
+
+// The count's ticks come faster than the sound layer's window for repeats
+// of one sound, and each must still be heard, from full volume down.
+TEST_F(Hud, ACountOfTenPlaysTenSoundsGettingQuieter)
+{
+    // A tenth of a second of silence where the sound layer finds the sound.
+    testsupport::writeFile(_dir.file("Diamond.raw"), std::string(22050 / 10 * 2, '\0'));
+    ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file("Diamond.ogg") + "' '" +
+                                      _dir.file("Diamond.raw") + "'"),
+              0);
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({_dir.path() + "/"});
+    files->purgeCachedEntries();
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+    auto volumes = [] {
+        std::vector<double> found;
+        const std::string prefix = "Channel::setVolume Diamond.ogg ";
+        for (const std::string& call : FMOD::StandIn::calls()) {
+            if (call.compare(0, prefix.size(), prefix) == 0) {
+                found.push_back(std::stod(call.substr(prefix.size())));
+            }
+        }
+        return found;
+    };
+
+    GameScene::setDiamonds(5);
+    GameScene::countDiamonds(6);
+    EXPECT_TRUE(volumes().empty()) << "a change of one makes no sound";
+    GameScene::countDiamonds(16);
+    run(15 * GameScene::kDiamondCountInterval, GameScene::kDiamondCountInterval);
+    const std::vector<double> heard = volumes();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(heard.rbegin(), heard.rend()));
+    EXPECT_NEAR(heard.back() / heard.front(), 0.518, 1e-3);
+    EXPECT_EQ(Kit::getSoundDuplicateDuration(), 0.15) << "the window is the layer's again";
+
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+    files->setSearchPaths(paths);
+    files->purgeCachedEntries();
 }
 
 // A device change within the hold is not lost: it shows when the hold ends,
