@@ -84,23 +84,6 @@ void setDebugLabel(int which, const std::string& text, int opacity)
     label->setVisible(!text.empty());
 }
 
-// A node of ours for the whole run (see GameScene_local.h).
-template <class T>
-T* keep(T* node)
-{
-    node->retain();
-    return node;
-}
-
-template <class T>
-void letGo(T*& node)
-{
-    if (node != nullptr) {
-        node->release();
-        node = nullptr;
-    }
-}
-
 }  // namespace
 
 // ---- the tree ---------------------------------------------------------------------------

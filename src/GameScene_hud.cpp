@@ -60,23 +60,6 @@ bool pingsDropped()
     return Flux::is(std::vector<FluxType>{kFluxEnding, kFluxGear});
 }
 
-// A node of ours for the whole run.
-template <class T>
-T* keep(T* node)
-{
-    node->retain();
-    return node;
-}
-
-template <class T>
-void letGo(T*& node)
-{
-    if (node != nullptr) {
-        node->release();
-        node = nullptr;
-    }
-}
-
 void fadeTopRow(int to)
 {
     for (Sprite* heart : hud.topHearts) {

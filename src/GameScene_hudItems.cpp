@@ -69,13 +69,6 @@ bool inLevel()
            (area.flags & kFlagSwordless) == 0;
 }
 
-const GearComponent& playerGear()
-{
-    static const GearComponent blank;
-    auto* gear = static_cast<GearComponent*>(Entity::getComponent(GearComponent::cid, Game::getMyPlayerEid(0)));
-    return gear != nullptr ? *gear : blank;
-}
-
 void applyInputType(InputType type)
 {
     inputTypeTime = std::fabs(Kit::time());
@@ -97,14 +90,12 @@ void applyInputType(InputType type)
     }
 }
 
-}  // namespace
-
 // ---- counters ------------------------------------------------------------------------------------
 
-void GameScene::setDiamonds(int count)
+// A counter row's sprite and label: hidden by a second 0, else showing the
+// number shown; either way the display is pinged.
+void setCounter(Sprite* sprite, gx::Label* label, int count, int shown)
 {
-    Sprite* sprite = hud.counterSprites[0];
-    gx::Label* label = hud.counterLabels[0];
     if (sprite == nullptr || label == nullptr) {
         return;
     }
@@ -112,29 +103,30 @@ void GameScene::setDiamonds(int count)
         sprite->setVisible(false);
         label->setVisible(false);
     } else {
-        label->setString(decimal(clampi(count, 0, kMaxDiamonds)));
+        label->setString(decimal(shown));
         sprite->setVisible(true);
         label->setVisible(true);
     }
-    pingHud(true);
+    GameScene::pingHud(true);
+}
+
+}  // namespace
+
+const GearComponent& GameSceneLocal::playerGear()
+{
+    static const GearComponent blank;
+    auto* gear = static_cast<GearComponent*>(Entity::getComponent(GearComponent::cid, Game::getMyPlayerEid(0)));
+    return gear != nullptr ? *gear : blank;
+}
+
+void GameScene::setDiamonds(int count)
+{
+    setCounter(hud.counterSprites[0], hud.counterLabels[0], count, clampi(count, 0, kMaxDiamonds));
 }
 
 void GameScene::setBombs(int count)
 {
-    Sprite* sprite = hud.counterSprites[2];
-    gx::Label* label = hud.counterLabels[2];
-    if (sprite == nullptr || label == nullptr) {
-        return;
-    }
-    if (hidesAtZero(count, label)) {
-        sprite->setVisible(false);
-        label->setVisible(false);
-    } else {
-        label->setString(decimal(count));
-        sprite->setVisible(true);
-        label->setVisible(true);
-    }
-    pingHud(true);
+    setCounter(hud.counterSprites[2], hud.counterLabels[2], count, count);
 }
 
 void GameScene::setKeys(int count)

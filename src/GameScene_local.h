@@ -7,6 +7,7 @@
 
 #include "Constants.h"
 
+class GearComponent;
 class Sprite;
 namespace gx {
 class Label;
@@ -25,6 +26,26 @@ extern gx::Layer* mainLayer;
 extern gx::Node* hudLayer;
 extern gx::Layer* mapLayer;
 extern gx::LayerGradient* atmosphere[4];
+
+// A node of ours for the whole run: one extra reference, let go at exit.
+template <class T>
+T* keep(T* node)
+{
+    node->retain();
+    return node;
+}
+
+template <class T>
+void letGo(T*& node)
+{
+    if (node != nullptr) {
+        node->release();
+        node = nullptr;
+    }
+}
+
+// The inventory of local player 0; a blank one when it has none.
+const GearComponent& playerGear();
 
 // The camera flag of the last buffer's camera (2 or 4); 0 before the
 // buffers exist.

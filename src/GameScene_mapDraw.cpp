@@ -319,13 +319,6 @@ bool contains(const std::vector<V3i>& list, const V3i& cell)
     return std::find(list.begin(), list.end(), cell) != list.end();
 }
 
-const GearComponent& playerGear()
-{
-    static const GearComponent blank;
-    auto* gear = static_cast<GearComponent*>(Entity::getComponent(GearComponent::cid, Game::getMyPlayerEid(0)));
-    return gear != nullptr ? *gear : blank;
-}
-
 struct Side {
     CompassDir compass;
     Dir dir;

@@ -95,8 +95,9 @@ TEST_F(Hud, CountersClampAndASecondZeroHidesTheRow)
     GameScene::setDiamonds(0);
     EXPECT_FALSE(diamonds()->isVisible());
     EXPECT_FALSE(GameScene::getHudCounterSprite(0)->isVisible());
-    GameScene::setDiamonds(2);
-    EXPECT_TRUE(diamonds()->isVisible());
+    GameScene::setDiamonds(-3);
+    EXPECT_TRUE(diamonds()->isVisible()) << "only a 0 hides the row";
+    EXPECT_EQ(diamonds()->getString(), "0");
 
     GameScene::setBombs(3);
     EXPECT_EQ(bombs()->getString(), "3");
