@@ -449,6 +449,9 @@ void GameScene::drawMap(const V3i& pos)
     } else {
         mapParent->removeAllChildren();
     }
+    if (!p.isValid()) {
+        return;  // no world: nothing to show
+    }
 
     int w = 0;
     int h = 0;
