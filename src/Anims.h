@@ -12,6 +12,7 @@
 class Sprite;
 namespace gx {
 class Animation;
+class Label;
 class Node;
 class Vec2;
 }  // namespace gx
@@ -25,6 +26,24 @@ public:
     // for loops 0 (or below -1), loops extra times for loops above 0, for
     // ever for -1. Nothing for an animation of no length.
     static void animate(Sprite* sprite, gx::Animation* animation, int loops);
+
+    // ---- fades and interface indicators (Anims_fade.cpp) -------------------------
+    // The action tag of a node's opacity fade, and of the position locator.
+    static constexpr int kFadeTag = 5;
+    static constexpr int kLocatorTag = 12;
+    // Stops the node's running fade; then with seconds <= 0 sets the to
+    // opacity at once, else starts from from (0..255; -1 the current
+    // opacity) and fades to to, eased in (sine) when ease is set.
+    static void fade(gx::Node* node, float seconds, int from, int to, bool ease);
+    // The same after delay seconds (key "delayedFade"), the node shown when
+    // it starts; a from of 0 hides the node until then.
+    static void fade(gx::Node* node, float delay, float seconds, int from, int to, bool ease);
+    // Three shrinking flashes (scale, then half, then a quarter) within
+    // duration seconds; the node ends visible at scale 1.
+    static void positionLocator(gx::Node* node, float scale, double duration);
+    // The quantity label of an item icon: bottom right at position on the
+    // icon, the small font for more than two digits, grey (dimmed: half).
+    static gx::Label* itemQuantity(gx::Node* icon, const gx::Vec2& position, int quantity, bool dim);
 
     // A breathing halo and a growing, fading ring in the item's colour
     // around the node's middle; nothing for an item drawn black.

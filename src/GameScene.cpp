@@ -11,6 +11,7 @@
 #include "Flux.h"
 #include "Game.h"
 #include "GameScene_local.h"
+#include "Input.h"
 #include "Kit_display.h"
 #include "Kit_labels.h"
 #include "Kit_log.h"
@@ -83,23 +84,6 @@ void setDebugLabel(int which, const std::string& text, int opacity)
     label->setVisible(!text.empty());
 }
 
-// A node of ours for the whole run (see GameScene_local.h).
-template <class T>
-T* keep(T* node)
-{
-    node->retain();
-    return node;
-}
-
-template <class T>
-void letGo(T*& node)
-{
-    if (node != nullptr) {
-        node->release();
-        node = nullptr;
-    }
-}
-
 }  // namespace
 
 // ---- the tree ---------------------------------------------------------------------------
@@ -134,6 +118,7 @@ void GameScene::createLayer()
     mainScene->addChild(hudLayer, kHudZ);
     mapLayer = keep(gx::Layer::create());
     hudLayer->addChild(mapLayer, 1);
+    createHud();
 
     for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
         gradient = keep(gx::LayerGradient::create(gx::Color4B(0, 0, 0, 0), gx::Color4B(0, 0, 0, 0), gx::Vec2(0, 1)));
@@ -144,6 +129,9 @@ void GameScene::createLayer()
         mainScene->addChild(gradient);
     }
     Kit::setCameraFlag(worldFlag);
+    resetInputType();
+    setInputType(Input::getInputType());
+    resetStrings();
 }
 
 gx::Layer* GameScene::getMainScene()
@@ -184,6 +172,9 @@ void GameScene::createScene(FluxType flux)
     Game::clearPaused();
 
     if (flux != kFluxNone) {
+        setHudType(InputSystem::getPlaybackMode() == kPlaybackPlay
+                       ? 2
+                       : static_cast<HudType>(Game::getIntSetting("hud", false)));
         if (World::createWorld("") <= 0) {
             Kit::log("GameScene::createScene() no world: %s", World::getError().c_str());
         }
@@ -194,6 +185,7 @@ void GameScene::createScene(FluxType flux)
     setAreaLabel("", 255);
     setCameraLabel("", 255);
     resetBossPos();
+    resetHud();
     RenderSystem::animate(0, 0);
 
     if (Kit::getRestartGameFlag() || flux == kFluxNone) {
@@ -265,7 +257,10 @@ void GameScene::clearScene()
             gradient->setVisible(false);
             gradient->setOpacity(0);
         }
-        mapLayer->removeAllChildrenWithCleanup(true);
+        for (int slot = 0; slot < Hud::kSlots; ++slot) {
+            setItemImage(slot, 0);
+        }
+        clearMap();
     }
     if (mainLayer != nullptr) {
         mainLayer->stopAllActions();
@@ -317,6 +312,8 @@ void GameScene::onExit()
     for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
         letGo(gradient);
     }
+    clearMap();
+    destroyHud();
     letGo(mapLayer);
     letGo(hudLayer);
     letGo(mainLayer);
@@ -339,11 +336,22 @@ void GameScene::tick(double step)
 void GameScene::animate(double frameTime)
 {
     animateLoops(frameTime);
+    animateInputType();
+    pingHudNow();
 }
 
 void GameScene::setTickLabel(const std::string& text, int opacity)
 {
+    const bool made = debugLabels[0] != nullptr;
     setDebugLabel(0, text, opacity);
+    if (!made && debugLabels[0] != nullptr) {
+        setTickLabelPos();
+    }
+}
+
+gx::Label* GameSceneLocal::tickLabel()
+{
+    return debugLabels[0];
 }
 
 void GameScene::setAreaLabel(const std::string& text, int opacity)

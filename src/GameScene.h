@@ -12,7 +12,9 @@
 //
 // Map: the tree, the lifecycle, heroes and debug lines in GameScene.cpp; the
 // frame buffers in GameScene_buffers.cpp; the explored map, drones and boss
-// locator in GameScene_map.cpp; ambient loops in GameScene_loops.cpp; button
+// locator in GameScene_map.cpp; the map's drawing in GameScene_mapDraw.cpp;
+// the head-up display in GameScene_hud.cpp (its counters and item slots in
+// GameScene_hudItems.cpp); ambient loops in GameScene_loops.cpp; button
 // prompts in GameScene_prompts.cpp. Main thread only.
 
 #include <cstdint>
@@ -30,6 +32,7 @@ class Area;
 class Sprite;
 namespace gx {
 class Camera;
+class Label;
 class Layer;
 class LayerGradient;
 class Node;
@@ -37,6 +40,11 @@ namespace experimental {
 class FrameBuffer;
 }
 }  // namespace gx
+
+// The head-up display's type: 0 fades its items and counters out a while
+// after each ping, 1 keeps everything, 2 shows only a row of hearts at the
+// top of the window.
+using HudType = int;
 
 class GameScene {
 public:
@@ -152,8 +160,77 @@ public:
     static bool hasBossPos();
     // Drones still to fly.
     static int getDroneCount();
-    // Redraws the map of a level (the head-up display's map).
+
+    // ---- the map (GameScene_mapDraw.cpp) --------------------------------------------------
+    // Redraws the map of the level of pos (callers pass the current area)
+    // in the current mode: the small map of the head-up display (pooled
+    // nodes, none made once the pools are large enough) or the gear menu's
+    // map under the node given to setMap (made anew each time).
     static void drawMap(const V3i& pos);
+    // A null parent selects the head-up display's map (and zoom 1); centre
+    // and radius (0, 0) select the defaults, a radius other than (0, 0) the
+    // large scale.
+    static void setMap(gx::Node* parent, const gx::Vec2& center, const gx::Vec2& radius);
+    // The gear map's zoom, kept within 0.5..2.
+    static void setMapZoom(float zoom);
+    static float getMapZoom();
+    static gx::Node* getMapParent();
+    // The map's rooms carry this node tag and their cell (V3i::desc) as name.
+    static constexpr int kMapRoomTag = 5;
+
+    // ---- the head-up display (GameScene_hud.cpp, GameScene_hudItems.cpp) ------------------
+    static void setHudType(HudType type);
+    static HudType getHudType();
+    // Asks for a ping on the next frame: one that may fade out again (true)
+    // or one that stays (false). Dropped while the gear menu or the ending
+    // runs.
+    static void pingHud(bool mayHide);
+    // pingHud(true) now (0) or that many seconds ahead.
+    static void pingHudAfter(float seconds);
+    // Hides the whole display at once.
+    static void unpingHud();
+    // Carries out the pending request; once a frame.
+    static void pingHudNow();
+    static void showHud(bool visible);
+    // Whether the display is meant to be shown (after a ping or showHud).
+    static bool isHudVisible();
+    // Slides the display up by that part (0..1) of the window's height.
+    static void setHudY(float fraction);
+    // Hearts from health in quarter hearts; hearts shown: containers + 3.
+    static void setLife(int life);
+    static void setLifeContainers(int containers);
+    // Counters (diamonds kept within 0..9999). A first 0 after another
+    // value shows "0", a second 0 hides the row. Keys count inside
+    // dungeon levels, cacti elsewhere, and share one row.
+    static void setDiamonds(int count);
+    static void setBombs(int count);
+    static void setCacti(int count);
+    static void setKeys(int count);
+    // Counts the diamond display one by one (every 0.05 s, with a sound)
+    // towards target; a change of one shows at once.
+    static void countDiamonds(int target);
+    static constexpr float kDiamondCountInterval = 0.05f;
+    // The item of equipment slot 0..5 (as it is shown in this area).
+    static void setItemImage(int slot, ItemType item);
+    // The item's picture and its quantity label on a sprite; no picture
+    // hides the sprite.
+    static void setItemSpriteFrame(Sprite* sprite, ItemType item, int quantity);
+    // The six button pictures for a device family. A change within
+    // kInputTypeHold seconds of the last one shown waits until then.
+    static void setInputType(InputType type);
+    static constexpr double kInputTypeHold = 5.0;
+    // The caption over the hearts in the current language.
+    static void resetStrings();
+    // Lines of centred text shown for seconds, fading in and out.
+    static void showHudLabel(const std::vector<std::string>& lines, float seconds);
+    // The display's nodes (null before the tree is built): heart i of the
+    // bar or the top row, item slot and button k, the counters' rows.
+    static Sprite* getHudHeart(int i, bool topRow);
+    static Sprite* getHudItem(int slot);
+    static Sprite* getHudButton(int slot);
+    static Sprite* getHudCounterSprite(int row);  // 0 diamonds, 1 cacti or keys, 2 bombs
+    static gx::Label* getHudCounterLabel(int row);  // 0 diamonds, 1 cacti, 2 bombs, 3 keys
+    static gx::Label* getHudCaption();
 
     // ---- ambient sound loops (GameScene_loops.cpp) ------------------------------------
     // Sources farther than this are not heard; vertical distance counts

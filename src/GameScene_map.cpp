@@ -104,7 +104,6 @@ int GameScene::countMapPositions(bool visited)
     return n;
 }
 
-void GameScene::drawMap(const V3i& pos) {}
 
 // ---- drones ----------------------------------------------------------------------------------
 
@@ -176,6 +175,7 @@ void GameSceneLocal::resetDrones()
 void GameScene::resetBossPos()
 {
     bossPos = V3i::INVALID;
+    GameSceneLocal::forgetShownBossPos();
     const V3i cur = World::getPos();
     const int level = Constants::getLevelZ(cur.z);
     const BossStatus status = World::getBossStatus(level);

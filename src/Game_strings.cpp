@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Constants.h"
+#include "GameScene.h"
 #include "Game_local.h"
 #include "Kit_files.h"
 #include "ValTree.h"
@@ -76,6 +77,7 @@ void Game::setLanguage(const std::string& code)
     (void)flushSaveGame();
     loadStrings(value);
     setFonts(value);
+    GameScene::resetStrings();
 }
 
 std::string Game::getLocalizedString(const std::string& key)

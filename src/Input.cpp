@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "GameScene.h"
 #include "Kit_numbers.h"
 #include "Kit_text.h"
 #include "Tick.h"
@@ -221,12 +222,16 @@ void Input::setInputType(InputType type)
     for (const auto& entry : inputTypeStream) {
         ++counts[entry.second];
     }
+    const InputType before = currentInputType;
     int best = 0;
     for (const auto& [kind, count] : counts) {
         if (count > best) {
             best = count;
             currentInputType = kind;
         }
+    }
+    if (currentInputType != before) {
+        GameScene::setInputType(currentInputType);
     }
 }
 

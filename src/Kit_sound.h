@@ -131,6 +131,7 @@ void stopAllLoops();
 // The window within which the same one-shot is not started again; a
 // negative value gives the default 0.15 s back.
 void setSoundDuplicateDuration(double seconds);
+double getSoundDuplicateDuration();
 // The reverb of the one-shot and loop groups, in the engine's field order;
 // decay time, early and late delay all 0 turn it off.
 void setReverbProperties(float decayTime, float earlyDelay, float lateDelay, float hfReference,

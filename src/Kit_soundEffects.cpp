@@ -424,6 +424,11 @@ void setSoundDuplicateDuration(double seconds)
     state().duplicateWindow = seconds < 0.0 ? kDefaultDuplicateWindow : seconds;
 }
 
+double getSoundDuplicateDuration()
+{
+    return state().duplicateWindow;
+}
+
 // ---- reverb and loops ------------------------------------------------------------------------------
 
 void setReverbProperties(float decayTime, float earlyDelay, float lateDelay, float hfReference,

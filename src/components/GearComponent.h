@@ -13,6 +13,8 @@
 #include "Constants.h"
 #include "Entity.h"
 
+class Area;
+
 class GearComponent : public Entity::Component {
 public:
     static constexpr uint32_t cid = 13;
@@ -41,6 +43,14 @@ public:
     // The first crafted bomb held (fire, ice, lightning, poison or fear
     // bomb), 0 for none.
     ItemType findCraftedBomb() const;
+    // The number the head-up display shows beside the item: family totals
+    // for containers, maps, compasses, sarira and flasks, the keys of the
+    // current level only, the count for diamonds, runes, bombs and cacti;
+    // 0 for anything else. (GearComponent_display.cpp)
+    int getDisplayableQuantity(ItemType type) const;
+    // The item shown and used for type in the area: the best crafted sword,
+    // top hat, bomb or blink held (the plain sword where crafting happens).
+    ItemType getCraftedItem(ItemType type, const Area& area) const;
     // Brings every count into its item's range; entries are never removed.
     void clamp();
 

@@ -3,6 +3,8 @@
 // InputComponent, then turned into item use, crafting, pause and menus.
 // Main thread only.
 
+struct V3i;
+
 // The input-recording mode. During a replay the game reports nothing to the
 // community service and takes several replay branches.
 enum PlaybackType : int {
@@ -24,4 +26,12 @@ public:
     // The mode; setting it changes nothing else.
     static void setPlaybackMode(PlaybackType mode);
     static PlaybackType getPlaybackMode();
+
+    // Teleporting (InputSystem_teleport.cpp): hero 0 holds the teleport
+    // item, the area is completed (or the ship), and the level is neither
+    // the last nor the one before while the ending item is held.
+    static bool canUseTeleport();
+    // Between two distinct valid cells, except an overworld refill area
+    // and a dungeon level, either way.
+    static bool canTeleport(const V3i& from, const V3i& to);
 };

@@ -23,6 +23,7 @@
 #include "scene/GXScene.h"
 #include "support/DirectorFixture.h"
 #include "support/HandClock.h"
+#include "support/SceneOnlyDrive.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -30,32 +31,6 @@ namespace {
 using testsupport::fakeClock;
 using testsupport::fakeDirectorClock;
 using testsupport::fakeNow;
-
-// Only the play scene's own step runs.
-TickDrive sceneOnly()
-{
-    TickDrive drive{};
-    const TickDrive::Step step = [](double) {};
-    const TickDrive::Animate animate = [](double, double) {};
-    const TickDrive::Frame frame = [](double) {};
-    for (TickDrive::Step* s : {&drive.inputPreTick, &drive.fluxTick, &drive.inputTick, &drive.layerTick,
-                               &drive.storyTick, &drive.gearTick, &drive.healthTick, &drive.collisionTick,
-                               &drive.attackTick, &drive.doorTick, &drive.moveTick, &drive.collisionTickTouching,
-                               &drive.secretTick, &drive.aiTick, &drive.systemTick, &drive.inputPostTick}) {
-        *s = step;
-    }
-    drive.gameSceneTick = &GameScene::tick;
-    drive.communityUpdate = [] {};
-    for (TickDrive::Animate* a : {&drive.healthAnimate, &drive.systemAnimate, &drive.collisionAnimate,
-                                  &drive.attackAnimate, &drive.musicAnimate, &drive.renderAnimate}) {
-        *a = animate;
-    }
-    for (TickDrive::Frame* f : {&drive.fluxAnimate, &drive.gameSceneAnimate, &drive.lensAnimate}) {
-        *f = frame;
-    }
-    drive.isActiveWindow = [] { return true; };
-    return drive;
-}
 
 uint32_t newHero()
 {
@@ -73,7 +48,7 @@ protected:
         fakeNow = 0.5;
         Kit::setTimeSource(&fakeClock);
         gx::Director::setClock(&fakeDirectorClock);
-        tickDrive() = sceneOnly();
+        tickDrive() = testsupport::sceneOnly(false);
         Entity::dealloc();
         GameScene::clearScene();
         worldstate::worldData.clear();

@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 
 #include "Game.h"
@@ -262,7 +263,8 @@ TEST_F(GameSceneTest, TheSeedNoticeShowsAtOnce)
             texts.push_back(label->getString());
         }
     });
-    EXPECT_EQ(texts, std::vector<std::string>{"4242"});
+    // Among the head-up display's labels, one notice with the seed.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "4242"), 1);
 }
 
 TEST_F(GameSceneTest, DebugLinesAppearWithTextAndGoAtExit)

@@ -1,0 +1,86 @@
+// What the head-up display shows of an inventory: quantities and the
+// crafted form of an item.
+#include "Area.h"
+#include "World.h"
+#include "components/GearComponent.h"
+
+namespace {
+
+constexpr ItemType kDiamond = 2;
+constexpr ItemType kCactus = 10;
+constexpr ItemType kTophat = 16;
+constexpr ItemType kBomb = 22;
+constexpr ItemType kSuperBomb = 23;
+constexpr ItemType kSword = 9;
+constexpr ItemType kRune = 359;
+
+}  // namespace
+
+int GearComponent::getDisplayableQuantity(ItemType type) const
+{
+    if (!active || type == 0) {
+        return 0;
+    }
+    if (type == kDiamond || type == kRune || type == kBomb || type == kSuperBomb || type == kCactus) {
+        return count(type);
+    }
+    // A family counts as the sum of its members held.
+    bool (*family)(ItemType) = nullptr;
+    for (bool (*test)(ItemType) :
+         {&Constants::isLifeContainer, &Constants::isLifeContainerQuarter, &Constants::isBombContainer,
+          &Constants::isSuperBombContainer, &Constants::isCactusContainer, &Constants::isMap, &Constants::isCompass,
+          &Constants::isSarira, &Constants::isFullFlask, &Constants::isEmptyFlask}) {
+        if (test(type)) {
+            family = test;
+            break;
+        }
+    }
+    int sum = 0;
+    if (family != nullptr) {
+        for (const auto& [item, n] : counts) {
+            sum += family(item) ? n : 0;
+        }
+        return sum;
+    }
+    if (Constants::isKey(type)) {
+        // Keys only count on their own level.
+        const int level = Constants::getZForKey(type);
+        if (level != World::getPos().z) {
+            return 0;
+        }
+        for (const auto& [item, n] : counts) {
+            sum += Constants::isKey(item) && Constants::getZForKey(item) == level ? n : 0;
+        }
+        return sum;
+    }
+    return 0;
+}
+
+ItemType GearComponent::getCraftedItem(ItemType type, const Area& area) const
+{
+    auto firstHeld = [this](ItemType from, ItemType to, ItemType none) {
+        const int step = from <= to ? 1 : -1;
+        for (ItemType t = from;; t += step) {
+            if (count(t) > 0) {
+                return t;
+            }
+            if (t == to) {
+                return none;
+            }
+        }
+    };
+    if (type == kSword) {
+        const ItemType ghost = firstHeld(42, 37, 0);
+        return ghost == 0 || area.canCraft() ? kSword : ghost;
+    }
+    if (type == kTophat) {
+        return firstHeld(17, 21, kTophat);
+    }
+    if (type == kBomb) {
+        return firstHeld(24, 28, kBomb);
+    }
+    if (Constants::isBlink(type)) {
+        return firstHeld(32, 36, type);
+    }
+    return type;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The play scene's head-up display on a real context: the game's own
+// interface art (assets/art/Hud) packed into a sheet for the test, a
+// game-less play scene under a scene of ours, and both clocks stepped by
+// hand so that pings, fades and counts can be followed frame by frame.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Entity.h"
+#include "GLStateFixture.h"
+#include "Game.h"
+#include "GameScene.h"
+#include "Game_local.h"
+#include "Kit_display.h"
+#include "Sprites.h"
+#include "Tick.h"
+#include "Tick_local.h"
+#include "ValTree.h"
+#include "components/GearComponent.h"
+#include "halvaron_assets/ArtSource.h"
+#include "halvaron_assets/SheetPacker.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "support/HandClock.h"
+#include "support/SceneOnlyDrive.h"
+#include "support/TestSupport.h"
+
+namespace gltest {
+
+class HudFixture : public GLFixture {
+protected:
+    static constexpr int kWidth = 96;
+    static constexpr int kHeight = 40;
+
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        ASSERT_NE(openAttached(kWidth, kHeight), nullptr);
+        keepGLDriverLoaded();
+        gx::GL::invalidateStateCache();
+        forgetLines();
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        loadInterfaceSheet();
+        testsupport::fakeNow = 0.5;
+        Kit::setTimeSource(&testsupport::fakeClock);
+        gx::Director::setClock(&testsupport::fakeDirectorClock);
+        tickDrive() = testsupport::sceneOnly(true);
+
+        GameScene::createScene(0);
+        GameScene::setHudType(0);
+        // The frame work of the clock runs only while a player plays.
+        _player = Entity::create();
+        auto* gear = new GearComponent();
+        gear->active = true;
+        Entity::addComponent(GearComponent::cid, _player, gear);
+        Game::setMyPlayerEid(_player, 0);
+        _scene = gx::Scene::create();
+        Tick::scheduleUpdate(_scene);
+        gx::Director::getInstance()->runWithScene(_scene);
+        _scene->addChild(GameScene::getMainScene());
+        run(0.1);
+    }
+    void TearDown() override
+    {
+        GameScene::clearScene();
+        GameScene::onExit();
+        Entity::destroyAll();
+        Sprites::dealloc(true);
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
+        Kit::setTimeSource(nullptr);
+        gx::Director::setClock(nullptr);
+        tickDrive() = TickDrive::game();
+        gx::SpriteFrameCache::destroyInstance();
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        GLFixture::TearDown();
+    }
+
+    // Frames of frame seconds each, for the given seconds.
+    void run(double seconds, double frame = 0.1)
+    {
+        for (double t = 0; t < seconds - 1e-9; t += frame) {
+            testsupport::fakeNow += frame;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+
+    static gx::SpriteFrame* frame(const std::string& name)
+    {
+        return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    }
+
+    // The frame's name from the cache, "" when the sprite shows none of them.
+    static std::string frameName(const gx::Sprite* sprite, const std::vector<std::string>& names)
+    {
+        auto* shown = static_cast<const Sprite*>(sprite)->getShownFrame();
+        for (const std::string& name : names) {
+            if (shown != nullptr && shown == frame(name)) {
+                return name;
+            }
+        }
+        return "";
+    }
+
+    GearComponent& gear() { return *static_cast<GearComponent*>(Entity::getComponent(GearComponent::cid, _player)); }
+
+    gx::Scene* _scene = nullptr;
+    uint32_t _player = 0;
+    testsupport::TempDir _dir;
+
+private:
+    void loadInterfaceSheet()
+    {
+        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
+        std::vector<assets::ArtFrame> frames;
+        std::string error;
+        for (const char* file : {"Basics.art", "Interface.art", "Map.art"}) {
+            const std::string text = testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/Hud/" + file);
+            ASSERT_TRUE(assets::parseArt(text, file, palettes, frames, error)) << error;
+        }
+        assets::PackedSheet sheet;
+        ASSERT_TRUE(assets::packSheet("Hud", frames, sheet, error)) << error;
+        std::string png;
+        ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
+        testsupport::writeFile(_dir.file("Hud.png"), png);
+        testsupport::writeFile(_dir.file("Hud.plist"), assets::sheetPlist(sheet));
+        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file("Hud.plist"));
+    }
+};
+
+}  // namespace gltest
