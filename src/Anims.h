@@ -181,11 +181,7 @@ public:
     // Every entity the eid owns that shows a sprite scales by factor over
     // duration, easing in.
     static void scaleChildren(unsigned eid, float duration, float factor);
-    // The node's opacity goes to `to` over duration (at once for 0 or less),
-    // from `from` when that is 0..255, else from where it is; a new fade
-    // replaces the running one (action tag kFadeTag).
-    static constexpr int kFadeTag = 5;
-    static void fade(gx::Node* node, float duration, int from, int to, bool ease);
+    // (Opacity fades: Anims::fade above.)
     // Requests on the effect list. lightningFlash: count the opacity 0..255.
     static void lightningFlash(float duration, int opacity);
     // pos the point on the parent, value the scale, color.

@@ -38,25 +38,6 @@ void Anims::scaleChildren(unsigned eid, float duration, float factor)
     }
 }
 
-void Anims::fade(gx::Node* node, float duration, int from, int to, bool ease)
-{
-    if (node == nullptr) {
-        return;
-    }
-    node->stopActionByTag(kFadeTag);
-    const auto target = static_cast<uint8_t>(to < 0 ? 0 : (to > 255 ? 255 : to));
-    if (duration <= 0) {
-        node->setOpacity(target);
-        return;
-    }
-    if (static_cast<unsigned>(from) <= 255u) {
-        node->setOpacity(static_cast<uint8_t>(from));
-    }
-    gx::ActionInterval* action = gx::FadeTo::create(duration, target);
-    action->setTag(kFadeTag);
-    node->runAction(ease ? static_cast<gx::Action*>(gx::EaseSineIn::create(action)) : action);
-}
-
 void Anims::lightningFlash(float duration, int opacity)
 {
     Effect e = effect("lightningFlash", 0, duration);
