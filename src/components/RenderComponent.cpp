@@ -114,6 +114,20 @@ void RenderComponent::setAnimation(const std::string& name, int loops, const std
     }
 }
 
+void RenderComponent::setFlipX(bool flip)
+{
+    if ((flags & kNoFlipX) != 0 || empty()) {
+        return;
+    }
+    if (flipCooldown <= 0) {
+        if (flip != sprite->isFlippedX()) {
+            sprite->setFlippedX(flip);
+        }
+        flipCooldown = kFlipCooldown;
+    }
+    flipX = flip;
+}
+
 float RenderComponent::getZOrder(ZOrderLayer layer, float offset, const V3f& p)
 {
     constexpr float k420 = 1.0f / 420.0f;

@@ -1,6 +1,11 @@
 #pragma once
-// The inventory's work each step.
+// The inventory's work each step, and the ways items reach an inventory
+// while the game runs.
 // Main thread only.
+
+#include "System.h"
+
+class Area;
 
 class GearSystem {
 public:
@@ -11,4 +16,15 @@ public:
     // it ends) and the heroes' states follow. False, with nothing played,
     // when the sword is not equipped and drawn or the hero has no sprite.
     static bool sheathSword();
+
+    // The picker takes the touched item entity into its inventory (one
+    // more, up to the item's limit) and the area lets go of the item.
+    // False, changing nothing, for an entity without an item, an item with
+    // a price, or a picker without an inventory.
+    static bool pickupItem(Area& area, System::Ent& picker, System::Ent& item, uint32_t toucherEid);
+    // A flying top hat catches what its hit box touches: with the top-hat
+    // bombs upgrade a lit bomb hooks onto it (the hat then carries it),
+    // otherwise a free item goes to the thrower. True when an item was
+    // caught; false for anything that is not a top hat.
+    static bool pickupWithTophat(Area& area, System::Ent& hat);
 };

@@ -435,6 +435,19 @@ bool MoveSystem::isValidPosition(System::Ent& ent, const V3f& pos, const V3f& ar
     return isValidPosition(pos, ent.collision->size, areaSize);
 }
 
+bool MoveSystem::isCompletelyOffscreen(const Area& area, const System::Ent& ent)
+{
+    float w = 0.0f;
+    float h = 0.0f;
+    if (ent.render->sprite != nullptr) {
+        const gx::Size content = ent.render->sprite->getContentSize();
+        w = content.width / static_cast<float>(Kit::pixel());
+        h = content.height / static_cast<float>(Kit::pixel());
+    }
+    const V3f& p = ent.position->pos;
+    return p.x + w < 0 || p.y + h < 0 || p.x > w + area.size.x || p.y > h + area.size.y;
+}
+
 V3f MoveSystem::getAnyValidPosition(uint32_t eid, const V3f& pos, const V3f& size, uint64_t mask, bool includeEdges)
 {
     const Area& area = Area::area();
