@@ -7,13 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchScratch.h"
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/FontBaker.h"
 #include "halvaron_assets/FontFace.h"
@@ -23,26 +22,6 @@ namespace {
 // The source tree, from the fixtures folder the benchmarks are given.
 const std::string kSource = std::string(HALVARON_FIXTURES_DIR) + "/../..";
 const std::string kIdeographs = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-
-// A folder of its own under the temporary folder, removed at the end.
-class Scratch {
-public:
-    Scratch()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvaron-fonts-XXXXXX").string();
-        _path = mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    std::string file(const std::string& name) const { return _path + "/" + name; }
-    bool ok() const { return !_path.empty(); }
-
-private:
-    std::string _path;
-};
 
 std::string utf8(uint32_t code)
 {
@@ -94,7 +73,7 @@ bool writeStrings(const std::string& folder, bool ideographic)
 
 void bake(benchmark::State& state, bool ideographic)
 {
-    Scratch scratch;
+    benchsupport::Scratch scratch("fonts");
     if (!scratch.ok() || !writeStrings(scratch.file("data"), ideographic)) {
         state.SkipWithError("cannot write the strings files");
         return;

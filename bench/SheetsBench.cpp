@@ -7,39 +7,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "BenchScratch.h"
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/SheetBuilder.h"
 
 namespace {
 
 const int kDrawnFrames = 160;
-
-// A folder of its own under the temporary folder, removed at the end.
-class Scratch {
-public:
-    Scratch()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvaron-sheets-XXXXXX").string();
-        _path = mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    std::string file(const std::string& name) const { return _path + "/" + name; }
-    bool ok() const { return !_path.empty(); }
-
-private:
-    std::string _path;
-};
 
 void put(const std::string& path, const std::string& text)
 {
@@ -93,7 +72,7 @@ void writeTree(const std::string& root)
 
 void run(benchmark::State& state, bool clean)
 {
-    Scratch dir;
+    benchsupport::Scratch dir("sheets");
     if (!dir.ok()) {
         state.SkipWithError("no temporary folder");
         return;

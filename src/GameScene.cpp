@@ -24,7 +24,10 @@
 #include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
+#include "systems/AttackSystem.h"
+#include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
+#include "systems/MoveSystem.h"
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "text/GXLabel.h"
@@ -370,6 +373,15 @@ void GameScene::addHero(System::Ent& hero)
 {
     _heroEids.push_back(hero.eid);
     _heroes.push_back(hero);
+}
+
+void GameScene::setHeroStates()
+{
+    for (System::Ent& hero : _heroes) {
+        HealthSystem::setState(hero);
+        MoveSystem::setState(hero);
+        AttackSystem::setState(hero);
+    }
 }
 
 System::Ent* GameScene::hero(int i)

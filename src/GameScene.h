@@ -102,6 +102,9 @@ public:
     // never test for null.
     static System::Ent* hero(int i);
     static bool isHero(uint32_t eid);
+    // Derives every hero's health, movement and attack state again from its
+    // gear (after the sword is drawn or put away, an item is taken, ...).
+    static void setHeroStates();
     // Removes every occurrence; the handles are rebuilt once when one was.
     static bool removeHero(uint32_t eid);
     // Creatures that follow the heroes to the next area instead of being

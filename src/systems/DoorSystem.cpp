@@ -23,6 +23,7 @@
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "systems/CollisionSystem.h"
+#include "systems/StorySystem.h"
 
 namespace {
 
@@ -128,6 +129,11 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
         const ItemType key = keyUsable && opener.gear->full() ? findKey(*opener.gear, area) : 0;
         if (key == 0) {
             if (!door.lockReported) {
+                if (Constants::isKey(door.item)) {
+                    StorySystem::setStatus("doorLocked", true);
+                } else if (Constants::isSwitch(door.item)) {
+                    StorySystem::setStatus("bossDoorLocked", true);
+                }
                 Anims::flash(e.eid, 1.28f, 2, 0.1318f, 4);
                 playSound(e, "locked");
                 door.lockReported = true;
@@ -136,6 +142,7 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
         }
         if (area.setDoorType(door.dir, kDoorUnlocked)) {
             opener.gear->counts[key] = 1;  // spent
+            StorySystem::setStatus("doorUnlocked", true);
             // The map shows the door open from now on.
             GameScene::drawMap(World::getPos());
         }
@@ -154,6 +161,9 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
         return true;
     }
     startOpening(e, door);
+    if (Constants::isSwitch(door.item)) {
+        StorySystem::setStatus("bossDoorUnlocked", true);
+    }
     return true;
 }
 
@@ -334,11 +344,15 @@ bool DoorSystem::isLocked()
 
 void DoorSystem::lockDoors(Area& area, bool lock)
 {
+    const char* const status = lock ? "regularDoorLocked" : "regularDoorUnlocked";
     for (uint32_t eid : doorEids()) {
         System::Ent e(eid);
         DoorComponent& door = e.door();
         if (door.empty() || door.locked == lock) {
             continue;
+        }
+        if (door.item == 0) {
+            StorySystem::setStatus(status, true);
         }
         if (!lock) {
             const bool opens = door.item == 0 ||

@@ -6,6 +6,7 @@
 
 #include "Anims.h"
 #include "Area.h"
+#include "Constants.h"
 #include "Entity.h"
 #include "GameScene.h"
 #include "Kit_numbers.h"
@@ -13,6 +14,7 @@
 #include "Lens.h"
 #include "Profile.h"
 #include "Sprites.h"
+#include "System.h"
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
@@ -25,14 +27,38 @@
 #include "components/RenderComponent.h"
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
+#include "systems/RenderSystem.h"
 
 namespace {
 
+constexpr ItemType kItemSword = 9;
 constexpr ItemType kItemTophatBombs = 52;
 
 }  // namespace
 
 void GearSystem::tick(double step) {}
+
+bool GearSystem::sheathSword()
+{
+    System::Ent& hero = *GameScene::hero(0);
+    GearComponent& gear = *hero.gear;
+    const int slot = gear.getEquipIndex(kItemSword);
+    if (!Constants::isValidEquipIndex(slot) || !gear.ready[static_cast<size_t>(slot)]) {
+        return false;
+    }
+    RenderComponent& render = *hero.render;
+    if (render.empty() || gear.empty()) {
+        return false;
+    }
+    gear.ready[static_cast<size_t>(slot)] = false;
+    hero.profile->profile->playSound("sheath", false, hero.eid, false);
+    GameScene::setHeroStates();
+    render.setAnimation(RenderSystem::getAnimKey(hero, "sheath", false), 0, RenderSystem::getAnimKey(hero, kIdle, false),
+                        -1);
+    render.flags &= ~uint32_t(RenderComponent::kAnimOverridable);
+    render.flags |= RenderComponent::kAnimInputLocked;
+    return true;
+}
 
 bool GearSystem::pickupItem(Area& area, System::Ent& picker, System::Ent& item, uint32_t /*toucherEid*/)
 {

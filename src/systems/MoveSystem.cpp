@@ -36,6 +36,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/DoorSystem.h"
 #include "systems/ExitSystem.h"
+#include "systems/GearSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/MoveSystem.h"
 
@@ -209,7 +210,12 @@ void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_
                 const bool aligned = sideways ? std::fabs((pos.y + 0.5f * size.y) - (hp.y + 0.5f * hs.y)) <= 0.5f * hs.y
                                               : std::fabs(pos.x - hp.x) <= 0.5f * hs.x;
                 if (aligned) {
-                    CollisionSystem::activate(hit, e.eid, CollisionComponent::kActivatePush);
+                    // The hero with the sword out puts it away before
+                    // pushing; another pusher leaves the hero's sword alone.
+                    const bool sheathed = e.eid == GameScene::hero(0)->eid && GearSystem::sheathSword();
+                    if (!sheathed) {
+                        CollisionSystem::activate(hit, e.eid, CollisionComponent::kActivatePush);
+                    }
                     move.pathfindTime = 0;
                     endedHard = true;
                     break;

@@ -1,7 +1,12 @@
 // The story script: dialogue, statuses and the story nodes that run
+// when their conditions hold.
 #include "systems/StorySystem.h"
 
+#include "Entity.h"
+#include "Kit_text.h"
+#include "System.h"
 #include "World.h"
+#include "components/NameComponent.h"
 #include "systems/StorySystem_local.h"
 
 void StorySystem::tick(double /*step*/)
@@ -82,8 +87,20 @@ void StorySystem::setStatus(const std::string& name, bool value)
     }
 }
 
+void StorySystem::setStatus(uint32_t eid, const std::string& status, bool value)
+{
+    if (eid == 0 || status.empty()) {
+        return;
+    }
+    const NameComponent& name = System::Ent::getName(eid);
+    if (name.empty()) {
+        return;
+    }
+    storyStatus[lowercase(name.name) + status] = value;
+}
+
 bool StorySystem::getStatus(const std::string& name)
 {
-    const auto found = storyStatus.find(name);
-    return found != storyStatus.end() && found->second;
+    const auto it = storyStatus.find(name);
+    return it != storyStatus.end() && it->second;
 }

@@ -3,6 +3,7 @@
 // when their conditions hold.
 // Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -27,6 +28,9 @@ public:
     // the story's step sees them and forgets them at its end. An empty name
     // is ignored; false for a status not reported since.
     static void setStatus(const std::string& name, bool value);
+    // The status of a named entity: its name in lower case followed by the
+    // text. Nothing for eid 0, an empty text or an entity without a name.
+    static void setStatus(uint32_t eid, const std::string& status, bool value);
     static bool getStatus(const std::string& name);
 
     // One story step: dialogue input, statuses, the delay timer, then the

@@ -15,20 +15,15 @@
 #include "World_local.h"
 #include "game/AreaTestSupport.h"
 #include "components/NameComponent.h"
-#include "runtime/GXDirector.h"
-#include "scene/GXScene.h"
-#include "support/DirectorFixture.h"
-#include "support/TestGLView.h"
+#include "support/SteppedClock.h"
 
 namespace {
 
-using testsupport::TestGLView;
-
-class AreaScene : public testsupport::DirectorFixture {
+class AreaScene : public testsupport::SteppedClock {
 protected:
     void SetUp() override
     {
-        gametest::useHandClock(true);
+        SteppedClock::SetUp();
         Tick::clearFuncs();
         Entity::dealloc();
         World::clearWorld();
@@ -39,37 +34,17 @@ protected:
         _area->setup(21, 20, 1, '0', 0, 0, {}, V3i(0, 0, 2), V3i::INVALID, 0, 1.0f, 1.0f);
         worldstate::world.pos = V3i(0, 0, 2);
         Area::resetPathfindTimer();
-
-        _view = TestGLView::create(-1);
-        _view->retain();
-        gx::Director::getInstance()->setOpenGLView(_view);
-        gx::Scene* scene = gx::Scene::create();
-        Tick::scheduleUpdate(scene);
-        gx::Director::getInstance()->runWithScene(scene);
-        gx::Director::getInstance()->mainLoop();
-        gx::Director::getInstance()->mainLoop();
-        step(3);  // past tick 0, which would let every search run
+        startLoop();
+        frames(3);  // past tick 0, which would let every search run
     }
 
     void TearDown() override
     {
-        testsupport::DirectorFixture::TearDown();
-        _view->release();
-        gametest::useHandClock(false);
-        Tick::clearFuncs();
+        SteppedClock::TearDown();
         Area::resetPathfindTimer();
         gametest::setBlockSize(_savedBlock);
         Entity::dealloc();
         World::clearWorld();
-    }
-
-    // n frames of exactly one step each.
-    void step(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            gametest::handClockNow() += Tick::kStep;
-            gx::Director::getInstance()->mainLoop();
-        }
     }
 
     static V3f tile(int x, int y)
@@ -79,7 +54,6 @@ protected:
     }
 
     Area* _area = nullptr;
-    TestGLView* _view = nullptr;
     V3f _savedBlock;
 };
 
@@ -93,11 +67,11 @@ TEST_F(AreaScene, OneSearchRunsInAnySixSteps)
     EXPECT_EQ(path.back(), Cell(5, 1));
     _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
     EXPECT_TRUE(path.empty()) << "the same step";
-    step(5);
+    frames(5);
     ASSERT_EQ(Tick::getTick() - before, 5);
     _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
     EXPECT_TRUE(path.empty()) << "five steps later";
-    step(1);
+    frames(1);
     _area->pathfind(System::Ent::ZERO(), tile(1, 1), tile(5, 1), path);
     EXPECT_EQ(path.size(), 5u) << "six steps after the last search";
     Area::resetPathfindTimer();
@@ -143,7 +117,7 @@ TEST_F(AreaScene, QueuedDeletionsLeaveAnEntityThatTookTheIdAlone)
     Entity::destroyNow(first);
     const uint32_t taker = Entity::create();
     ASSERT_EQ(taker, first) << "ids are reused at once";
-    step(2);
+    frames(2);
     EXPECT_TRUE(Entity::exists(taker));
 
     // A delayed deletion of an owned entity whose id is then taken.
@@ -152,15 +126,15 @@ TEST_F(AreaScene, QueuedDeletionsLeaveAnEntityThatTookTheIdAlone)
     Entity::destroyNow(taker);
     const uint32_t second = Entity::create();
     ASSERT_EQ(second, taker);
-    step(12);
+    frames(12);
     EXPECT_TRUE(Entity::exists(second));
     EXPECT_EQ(_area->entities, std::vector<unsigned>{second}) << "still owned";
 
     // The same entity goes when its delay runs out.
     _area->deleteEntity(second, 0.1f);
-    step(5);
+    frames(5);
     EXPECT_TRUE(Entity::exists(second)) << "not yet";
-    step(4);
+    frames(4);
     EXPECT_FALSE(Entity::exists(second));
     EXPECT_TRUE(_area->entities.empty());
 }
@@ -174,7 +148,7 @@ TEST_F(AreaScene, ADelayedDeletionDiesWithItsScene)
     _area->deleteEntity(eid, 0.1f);
     // Left and entered again: a new scene.
     _area->createdTick = 41;
-    step(12);
+    frames(12);
     EXPECT_TRUE(Entity::exists(eid));
     EXPECT_EQ(_area->entities, std::vector<unsigned>{eid});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Hand-built worlds for the area and world query tests: areas set up in the
-// world's map over an allocated level, a hero 0 holding given items, the
-// tile size, and a clock stepped by hand for scene-bound tests.
+// world's map over an allocated level, a hero 0 holding given items and the
+// tile size.
 
 #include <map>
 
@@ -9,11 +9,8 @@
 #include "Blocks.h"
 #include "Entity.h"
 #include "GameScene.h"
-#include "Kit_display.h"
 #include "World_local.h"
 #include "components/GearComponent.h"
-#include "runtime/GXDirector.h"
-#include "support/HandClock.h"
 
 namespace gametest {
 
@@ -24,20 +21,6 @@ inline void setBlockSize(const V3f& size)
     Blocks::blockSizeX = size.x;
     Blocks::blockSizeY = size.y;
     Blocks::blockSizeZ = size.z;
-}
-
-// One hand-stepped time for Kit::time and the director's frames: switch it
-// on (at 0.5 s), move handClockNow() on, switch it off at the end.
-inline double& handClockNow()
-{
-    return testsupport::fakeNow;
-}
-
-inline void useHandClock(bool on)
-{
-    handClockNow() = 0.5;
-    Kit::setTimeSource(on ? &testsupport::fakeClock : nullptr);
-    gx::Director::setClock(on ? &testsupport::fakeDirectorClock : nullptr);
 }
 
 // A 21 x 20 area kept in the world's map; its level's tiles (all empty)

@@ -27,46 +27,19 @@
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
-#include "runtime/GXDirector.h"
-#include "scene/GXScene.h"
-#include "support/DirectorFixture.h"
-#include "support/TestGLView.h"
+#include "support/SteppedClock.h"
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem.h"
 
-namespace combattest {
-
-inline double& fakeNow()
-{
-    static double now = 0.5;
-    return now;
-}
-
-inline double fakeClock()
-{
-    return fakeNow();
-}
-
-inline bool fakeDirectorClock(struct timeval* now)
-{
-    now->tv_sec = static_cast<time_t>(fakeNow());
-    now->tv_usec = static_cast<suseconds_t>((fakeNow() - static_cast<double>(now->tv_sec)) * 1e6);
-    return true;
-}
-
-}  // namespace combattest
-
-class CombatFixture : public testsupport::DirectorFixture {
+class CombatFixture : public testsupport::SteppedClock {
 protected:
     static constexpr uint64_t kFoe = CollisionComponent::kFoe;
     static constexpr uint64_t kFriend = CollisionComponent::kFriend;
 
     void SetUp() override
     {
-        combattest::fakeNow() = 0.5;
-        Kit::setTimeSource(&combattest::fakeClock);
-        gx::Director::setClock(&combattest::fakeDirectorClock);
+        SteppedClock::SetUp();
         TickDrive drive{};
         const auto none = [](double) {};
         const auto noneAnimate = [](double, double) {};
@@ -101,29 +74,15 @@ protected:
         worldstate::world.pos = V3i::ZERO;
         worldstate::entityData.clear();
         worldstate::entityData.parseData(kTemplates);
-
-        _view = testsupport::TestGLView::create(-1);
-        _view->retain();
-        gx::Director::getInstance()->setOpenGLView(_view);
-        gx::Scene* scene = gx::Scene::create();
-        Tick::scheduleUpdate(scene);
-        gx::Director::getInstance()->runWithScene(scene);
-        gx::Director::getInstance()->mainLoop();
-        gx::Director::getInstance()->mainLoop();
-        // The battle timer of an earlier test runs out, and the clash clock
-        // starts with the test.
+        startLoop();
+        // The battle timer of an earlier test runs out.
         HealthSystem::tick(10.0);
         AttackSystem::clear();
     }
 
     void TearDown() override
     {
-        testsupport::DirectorFixture::TearDown();
-        _view->release();
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
-        tickDrive() = TickDrive::game();
-        Tick::clearFuncs();
+        SteppedClock::TearDown();
         Entity::dealloc();
         AIComponent::purge();
         GameScene::_heroes.clear();
@@ -140,8 +99,7 @@ protected:
     {
         const int until = Tick::getTick() + n;
         for (int guard = 0; Tick::getTick() < until && guard < 100000; ++guard) {
-            combattest::fakeNow() += Tick::kStep;
-            gx::Director::getInstance()->mainLoop();
+            frame(Tick::kStep);
         }
     }
     void seconds(double s) { steps(static_cast<int>(std::lround(s / Tick::kStep))); }
@@ -194,6 +152,4 @@ protected:
         "\tname  FireSmart\n"
         "\tcollision\n\t\tcategory  fire,shotNeutral\n\t\tmask  none\n\t\tdamage  0.25\n"
         "\t\tdamageRefresh  0.5\n\t\tsize  16,16,16\n";
-
-    testsupport::TestGLView* _view = nullptr;
 };

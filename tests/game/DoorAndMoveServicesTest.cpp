@@ -32,6 +32,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/DoorSystem.h"
 #include "systems/MoveSystem.h"
+#include "systems/StorySystem.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ protected:
         GameScene::_heroEids.clear();
         Game::setMyPlayerEid(0, 0);
         Anims::takeEffects();
+        StorySystem::clear();
     }
     static uint32_t box(const V3f& pos, const V3f& size, uint64_t category)
     {
@@ -407,6 +409,8 @@ TEST_F(Doors, OneKeyOpensBothHalvesOfADoubleDoor)
     }
     const uint32_t p = player(V3f(165, 270, 0), {{key, 2}});
     step(p);
+    EXPECT_TRUE(StorySystem::getStatus("doorUnlocked"));
+    EXPECT_FALSE(StorySystem::getStatus("doorLocked"));
     EXPECT_FALSE(doorOf(left).locked);
     EXPECT_FALSE(doorOf(right).locked);
     EXPECT_GT(doorOf(left).timer, 0.0);
@@ -431,7 +435,10 @@ TEST_F(Doors, ALockedRoomKeepsItsKeyDoorUntilTheChallengeIsDone)
     const uint32_t p = player(V3f(168, 280, 0), {{key, 2}});
 
     step(p);
+    EXPECT_TRUE(StorySystem::getStatus("doorLocked"));
+    StorySystem::tick(1.0 / 60);
     step(p);
+    EXPECT_FALSE(StorySystem::getStatus("doorLocked")) << "told once per approach";
     EXPECT_TRUE(doorOf(d).locked);
     EXPECT_TRUE(doorOf(d).lockReported);
     EXPECT_EQ(Entity::get<GearComponent>(p).count(key), 2);
@@ -439,6 +446,7 @@ TEST_F(Doors, ALockedRoomKeepsItsKeyDoorUntilTheChallengeIsDone)
 
     Entity::getWritable<HealthComponent>(foe).hp = 0;
     step(p);
+    EXPECT_TRUE(StorySystem::getStatus("doorUnlocked"));
     EXPECT_FALSE(doorOf(d).locked);
     EXPECT_EQ(Entity::get<GearComponent>(p).count(key), 1);
 }
@@ -501,19 +509,45 @@ TEST_F(Doors, SwitchDoorsAreTintedFromTheSwitchColourTurnedHalfACircle)
     }
 }
 
+TEST_F(Doors, SwitchDoorsTellTheStoryWhenTheyRefuseAndWhenTheyOpen)
+{
+    const ItemType aSwitch = Constants::getItemTypeForDungeonKey(1, 9);
+    for (int held : {0, 1}) {
+        reset();
+        const uint32_t d = door(V3f(168, 300, 0), kCompassN);
+        doorOf(d).item = aSwitch;
+        doorOf(d).locked = held == 0;
+        const uint32_t p = player(V3f(168, 280, 0), {{aSwitch, held}});
+        step(p);
+        EXPECT_EQ(StorySystem::getStatus("bossDoorLocked"), held == 0);
+        EXPECT_EQ(StorySystem::getStatus("bossDoorUnlocked"), held == 1);
+        EXPECT_FALSE(StorySystem::getStatus("doorLocked"));
+        EXPECT_EQ(doorOf(d).timer > 0, held == 1);
+    }
+}
+
 TEST_F(Doors, LockingARoomTwiceLocksOnce)
 {
     const uint32_t d = door(V3f(168, 300, 0), kCompassN);
     DoorSystem::tick(1.0 / 60);
+    const uint32_t keyDoor = door(V3f(200, 300, 0), kCompassN);
+    doorOf(keyDoor).item = Constants::getItemTypeForDungeonKey(1, 1);
+    doorOf(keyDoor).locked = true;
     const uint32_t before = Entity::count();
     DoorSystem::lockDoors(*area, true);
+    EXPECT_TRUE(StorySystem::getStatus("regularDoorLocked"));
     EXPECT_TRUE(doorOf(d).locked);
     EXPECT_TRUE(DoorSystem::isLocked());
     EXPECT_EQ(Entity::count(), before + 1);  // the doorway's blocker
+    StorySystem::tick(1.0 / 60);
     DoorSystem::lockDoors(*area, true);
     EXPECT_EQ(Entity::count(), before + 1);
+    EXPECT_FALSE(StorySystem::getStatus("regularDoorLocked"));
     DoorSystem::lockDoors(*area, false);
+    EXPECT_TRUE(StorySystem::getStatus("regularDoorUnlocked"));
+    EXPECT_TRUE(doorOf(keyDoor).locked) << "its side of the area is still locked";
     EXPECT_FALSE(doorOf(d).locked);
+    Entity::destroyNow(keyDoor);
     EXPECT_FALSE(DoorSystem::isLocked());
 }
 

@@ -24,6 +24,7 @@
 #include "support/DirectorFixture.h"
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
+#include "support/SteppedClock.h"
 #include "support/TestGLView.h"
 
 namespace {
@@ -41,34 +42,20 @@ uint32_t newHero()
     return eid;
 }
 
-class GameSceneState : public testsupport::DirectorFixture {
+class GameSceneState : public testsupport::SteppedClock {
 protected:
     void SetUp() override
     {
-        fakeNow = 0.5;
-        Kit::setTimeSource(&fakeClock);
-        gx::Director::setClock(&fakeDirectorClock);
+        SteppedClock::SetUp();
         tickDrive() = testsupport::sceneOnly(false);
         Entity::dealloc();
         GameScene::clearScene();
         worldstate::worldData.clear();
-
-        _view = testsupport::TestGLView::create(-1);
-        _view->retain();
-        gx::Director::getInstance()->setOpenGLView(_view);
-        gx::Scene* scene = gx::Scene::create();
-        Tick::scheduleUpdate(scene);
-        gx::Director::getInstance()->runWithScene(scene);
-        gx::Director::getInstance()->mainLoop();
-        gx::Director::getInstance()->mainLoop();
+        startLoop();
     }
     void TearDown() override
     {
-        testsupport::DirectorFixture::TearDown();
-        _view->release();
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
-        tickDrive() = TickDrive::game();
+        SteppedClock::TearDown();
         GameScene::clearScene();
         Entity::dealloc();
     }
@@ -77,12 +64,9 @@ protected:
     void run(double seconds)
     {
         for (double t = 0; t < seconds - 1e-9; t += Tick::kStep) {
-            fakeNow += Tick::kStep;
-            gx::Director::getInstance()->mainLoop();
+            frame(Tick::kStep);
         }
     }
-
-    testsupport::TestGLView* _view = nullptr;
 };
 
 TEST_F(GameSceneState, HeroesAndFreeEntitiesAreListsOfIds)

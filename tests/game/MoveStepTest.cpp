@@ -17,6 +17,7 @@
 #include "World.h"
 #include "World_local.h"
 #include "components/CollisionComponent.h"
+#include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"
@@ -25,7 +26,9 @@
 #include "components/RenderComponent.h"
 #include "game/AreaTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/HandClock.h"
 #include "systems/CollisionSystem.h"
+#include "systems/GearSystem.h"
 #include "systems/MoveSystem.h"
 
 namespace {
@@ -34,11 +37,7 @@ constexpr double kStep = Tick::kStep;
 constexpr uint64_t kStatic = CollisionComponent::kStatic;
 constexpr uint64_t kNeutral = CollisionComponent::kNeutral;
 
-double fakeNow = 10;
-double fakeClock()
-{
-    return fakeNow;
-}
+using testsupport::fakeNow;
 
 // A 21 x 20 area of empty tiles at level 1, the current one, and a
 // hand-stepped clock; each step rebuilds the broadphase as the collision
@@ -48,7 +47,8 @@ protected:
     void SetUp() override
     {
         reset();
-        Kit::setTimeSource(&fakeClock);
+        fakeNow = 10;
+        Kit::setTimeSource(&testsupport::fakeClock);
         Area::blockSize = V3f(16, 16, 16);
         area = &gametest::addArea(V3i(0, 0, 1));
         worldstate::world.pos = area->pos;
@@ -252,6 +252,54 @@ TEST_F(MoveStep, PushingNeedsTheMoverInLineWithTheBlock)
     EXPECT_EQ(pos(e).x, 100.0f);
     EXPECT_LT(pos(e).y, 100.0f);
     EXPECT_NEAR(move(e).pathfindTime, kStep, 1e-9);
+}
+
+TEST_F(MoveStep, TheHeroPutsADrawnSwordAwayBeforeItPushes)
+{
+    wall(V3f(117, 100, 0), V3f(16, 16, 16), kStatic, CollisionComponent::kActivatePush);
+    const uint32_t e = walker(V3f(100, 100, 0), V3f(16, 16, 16), gx::Vec2(120, 0), MoveComponent::kCanPush);
+    auto* gear = new GearComponent();
+    gear->active = true;
+    gear->counts[9] = 1;
+    gear->equipped[2] = 9;  // the sword, on slot 2, drawn
+    gear->ready[2] = true;
+    Entity::addComponent(GearComponent::cid, e, gear);
+    gx::Node* stage = gx::Node::create();
+    stage->retain();
+    auto* render = new RenderComponent();
+    render->sprite = new Sprite();
+    stage->addChild(render->sprite);
+    render->setAnimation("run", -1);
+    Entity::addComponent(RenderComponent::cid, e, render);
+
+    // Another pusher leaves the hero's sword out.
+    const uint32_t other = walker(V3f(100, 200, 0), V3f(16, 16, 16), gx::Vec2(120, 0), MoveComponent::kCanPush);
+    wall(V3f(117, 200, 0), V3f(16, 16, 16), kStatic, CollisionComponent::kActivatePush);
+    hold(other, kButtonRight);
+    System::Ent hero(e);
+    GameScene::addHero(hero);
+    steps(1);
+    EXPECT_TRUE(gear->ready[2]);
+
+    hold(e, kButtonRight);
+    steps(1);
+    EXPECT_EQ(pos(e), V3f(100, 100, 0));
+    EXPECT_FALSE(gear->ready[2]);
+    EXPECT_EQ(render->animName, "sheath");
+    EXPECT_EQ(render->nextAnimName, "idle");
+    EXPECT_EQ(render->nextAnimLoops, -1);
+    EXPECT_EQ(render->flags & RenderComponent::kAnimOverridable, 0u);
+    EXPECT_NE(render->flags & RenderComponent::kAnimInputLocked, 0u);
+
+    // Put away, the next push is a push; without a sprite nothing is put away.
+    render->setAnimation("run", -1);
+    EXPECT_FALSE(GearSystem::sheathSword());
+    EXPECT_EQ(render->animName, "run");
+    gear->ready[2] = true;
+    stage->removeAllChildren();
+    EXPECT_FALSE(GearSystem::sheathSword());
+    EXPECT_TRUE(gear->ready[2]);
+    stage->release();
 }
 
 TEST_F(MoveStep, ShovedCreaturesLandPastTheMoverOrAreCrushed)

@@ -22,23 +22,15 @@
 #include "components/InputComponent.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
-#include "scene/GXScene.h"
 #include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
-#include "support/DirectorFixture.h"
-#include "support/HandClock.h"
+#include "support/SteppedClock.h"
 #include "support/TestGLView.h"
 
 namespace {
 
-using testsupport::TestGLView;
-
 const double kStep = Tick::kStep;
 const double kTiny = 2.220446049250313e-16;  // the shortest frame the clock accepts
-
-using testsupport::fakeClock;
-using testsupport::fakeDirectorClock;
-using testsupport::fakeNow;
 
 bool windowActive = true;
 bool fakeActiveWindow()
@@ -104,14 +96,12 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return out;
 }
 
-class TickTest : public testsupport::DirectorFixture {
+class TickTest : public testsupport::SteppedClock {
 protected:
     void SetUp() override
     {
-        fakeNow = 0.5;
+        SteppedClock::SetUp();
         windowActive = true;
-        Kit::setTimeSource(&fakeClock);
-        gx::Director::setClock(&fakeDirectorClock);
         tickDrive() = recorders();
         Tick::clearFuncs();
         Flux::fluxType = kFluxNone;
@@ -127,28 +117,15 @@ protected:
         Area& area = worldstate::world.areas.emplace(V3i::ZERO.hash(), Area()).first;
         area.setup(21, 20, 1, '0', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
         worldstate::world.pos = V3i::ZERO;
-
-        _view = TestGLView::create(-1);
-        _view->retain();
-        gx::Director::getInstance()->setOpenGLView(_view);
-        gx::Scene* scene = gx::Scene::create();
-        Tick::scheduleUpdate(scene);
-        gx::Director::getInstance()->runWithScene(scene);
         // The scene starts running, then the clock's first update: it has
         // no previous frame to measure from.
-        gx::Director::getInstance()->mainLoop();
-        gx::Director::getInstance()->mainLoop();
+        startLoop();
         trace.clear();
     }
 
     void TearDown() override
     {
-        testsupport::DirectorFixture::TearDown();
-        _view->release();
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
-        tickDrive() = TickDrive::game();
-        Tick::clearFuncs();
+        SteppedClock::TearDown();
         Entity::dealloc();
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();
@@ -156,13 +133,6 @@ protected:
         Flux::fluxPhase = 0;
         GameLocal::testingRelease = false;
         World::clearWorld();
-    }
-
-    // One frame whose wall-clock time is seconds after the last.
-    void frame(double seconds)
-    {
-        fakeNow += seconds;
-        gx::Director::getInstance()->mainLoop();
     }
 
     // A player entity that is also hero 0.
@@ -178,8 +148,6 @@ protected:
     }
 
     float engineTimeScale() { return gx::Director::getInstance()->getScheduler()->getTimeScale(); }
-
-    TestGLView* _view = nullptr;
 };
 
 // ---- frames into steps ------------------------------------------------------------

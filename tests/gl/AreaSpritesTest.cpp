@@ -49,6 +49,7 @@
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/CollisionSystem.h"
 #include "systems/MoveSystem.h"
@@ -79,7 +80,7 @@ protected:
     {
         GLStateFixture::SetUp();
         _searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
-        gametest::useHandClock(true);
+        testsupport::useHandClock(true);
         // The window keeps the focus, whatever else the display shows.
         tickDrive().isActiveWindow = [] { return true; };
         Tick::clearFuncs();
@@ -126,7 +127,7 @@ protected:
         }
         gametest::setBlockSize(_savedBlock);
         gx::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        gametest::useHandClock(false);
+        testsupport::useHandClock(false);
         tickDrive() = TickDrive::game();
         GLStateFixture::TearDown();
     }
@@ -135,7 +136,7 @@ protected:
     static void step(int n)
     {
         for (int i = 0; i < n; ++i) {
-            gametest::handClockNow() += Tick::kStep;
+            testsupport::fakeNow += Tick::kStep;
             gx::Director::getInstance()->mainLoop();
         }
     }

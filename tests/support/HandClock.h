@@ -7,6 +7,9 @@
 
 #include <ctime>
 
+#include "Kit_display.h"
+#include "runtime/GXDirector.h"
+
 namespace testsupport {
 
 // Seconds; tests set and advance it.
@@ -22,6 +25,15 @@ inline bool fakeDirectorClock(struct timeval* now)
     now->tv_sec = static_cast<time_t>(fakeNow);
     now->tv_usec = static_cast<suseconds_t>((fakeNow - static_cast<double>(now->tv_sec)) * 1e6);
     return true;
+}
+
+// Switches the hand clock on (at 0.5 s) for both, or hands them their own
+// clocks back.
+inline void useHandClock(bool on)
+{
+    fakeNow = 0.5;
+    Kit::setTimeSource(on ? &fakeClock : nullptr);
+    gx::Director::setClock(on ? &fakeDirectorClock : nullptr);
 }
 
 }  // namespace testsupport

@@ -1,0 +1,54 @@
+#include "support/SteppedClock.h"
+
+#include "Tick.h"
+#include "Tick_local.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
+#include "support/HandClock.h"
+#include "support/TestGLView.h"
+
+namespace testsupport {
+
+void SteppedClock::SetUp()
+{
+    useHandClock(true);
+}
+
+void SteppedClock::startLoop()
+{
+    _view = TestGLView::create(-1);
+    _view->retain();
+    gx::Director::getInstance()->setOpenGLView(_view);
+    gx::Scene* scene = gx::Scene::create();
+    Tick::scheduleUpdate(scene);
+    gx::Director::getInstance()->runWithScene(scene);
+    gx::Director::getInstance()->mainLoop();
+    gx::Director::getInstance()->mainLoop();
+}
+
+void SteppedClock::TearDown()
+{
+    DirectorFixture::TearDown();
+    if (_view != nullptr) {
+        _view->release();
+        _view = nullptr;
+    }
+    useHandClock(false);
+    tickDrive() = TickDrive::game();
+    Tick::clearFuncs();
+}
+
+void SteppedClock::frame(double seconds)
+{
+    fakeNow += seconds;
+    gx::Director::getInstance()->mainLoop();
+}
+
+void SteppedClock::frames(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        frame(Tick::kStep);
+    }
+}
+
+}  // namespace testsupport
