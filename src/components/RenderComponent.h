@@ -11,6 +11,7 @@
 #include "runtime/gxTypes.h"
 
 class Sprite;
+enum CompassDir : int;
 struct V3f;
 namespace gx {
 class Label;
@@ -33,6 +34,7 @@ public:
 
     // Render flag bits of Words::kRenderFlags used by the game's code.
     enum : uint32_t {
+        kNoFlipX = 0x1,
         kAnimOverridable = 0x4,
         kAnimInputLocked = 0x8,
         kInterpolate = 0x20000,
@@ -64,6 +66,15 @@ public:
     // plays (-1 for ever), then next; restarts the animation clock. Nothing
     // on an empty component.
     void setAnimation(const std::string& name, int loops, const std::string& next = "", int nextLoops = 0);
+    // Mirrors the sprite (flip: faces west). Ignored with kNoFlipX or without
+    // a sprite. A flip restarts a cooldown of kFlipCooldown seconds during
+    // which further calls only record the wish in flipX, so a creature
+    // dithering at a wall does not flicker.
+    void setFlipX(bool flip);
+    // Faces the east or west part of a direction; none, north and south keep
+    // the facing.
+    void setFlipX(CompassDir dir);
+    static constexpr double kFlipCooldown = 0.162;
 
     // The draw order of a position on a layer: offset + x/420 - y/2400 +
     // z/24000, then +2000 (high), -1000 (low) or +1000 - y (mid, split).
