@@ -18,9 +18,14 @@
 // callbacks on the fixed-step clock. Main thread only.
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "KitTypes.h"
 #include "System.h"
 #include "components/AIComponent.h"
+
+class Sprite;
 
 namespace AIBehave {
 
@@ -65,6 +70,30 @@ inline const Val& lastOperand(const Node& node)
 // system's; label is the one handed down from the enclosing node.
 bool behave(double dt, System::Ent& ent, const Node& node, int verbosity,
             const std::string& label);
+
+// The position and vector tests of the "if" node: with which "x", "y" or
+// "z", that coordinate of v against limit (op "<" or ">") or equal to value;
+// otherwise whether v lies within 1 of the point text ("x,y,z") on every
+// axis.
+bool compare(int which, int op, const V3f& v, float limit, float value, const std::string& text);
+// Resolves a flag text for one of the components "move", "collision" or
+// "health" (which): negate when the text starts with "~" or "!" (stripped
+// from text), mask the text's flag words, field the component's flags (null
+// for another which or a blank component, which must not be written).
+void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, unsigned long& mask,
+                    unsigned long*& field);
+// Sets, or with "~"/"!" clears, the text's flags on that component.
+void setFlags(System::Ent& ent, int which, const std::string& text);
+
+// The companion's walking state, kept across steps and areas; the play
+// scene's clearing resets it (AISystem::clear).
+struct VozState {
+    std::vector<std::pair<int, int>> path;  // tiles to walk, next first
+    V3i pathAreaPos;                        // the area the path was found in
+    Sprite* debug = nullptr;                // the goal marker; the scene owns it
+    double unscannedTimer = 0;
+};
+VozState& vozState();
 
 // The action families. Each answers false, touching nothing, when the node's
 // key is not one of its words; otherwise it runs the action, writes the

@@ -4,6 +4,7 @@
 namespace {
 
 float _fluxAlpha = 1.0f;
+int _verbosity = 0;
 
 }  // namespace
 
@@ -17,4 +18,14 @@ void RenderSystem::setFluxAlpha(float alpha)
 float RenderSystem::getFluxAlpha()
 {
     return _fluxAlpha;
+}
+
+void RenderSystem::setVerbosity(int level)
+{
+    _verbosity = level;
+}
+
+int RenderSystem::getVerbosity()
+{
+    return _verbosity;
 }

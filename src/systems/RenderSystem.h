@@ -12,4 +12,8 @@ public:
     // How far a running transition dims the scene (1: not at all).
     static void setFluxAlpha(float alpha);
     static float getFluxAlpha();
+    // The debug level of the presentation (0: none); the creatures' debug
+    // labels and path marks follow it too.
+    static void setVerbosity(int level);
+    static int getVerbosity();
 };
