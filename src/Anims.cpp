@@ -87,6 +87,11 @@ void Anims::flash(uint32_t eid, float duration, int times, float, int)
     effects().push(Effect{"flash", eid, V3f(), times, duration});
 }
 
+void Anims::request(const Effect& effect)
+{
+    effects().push(effect);
+}
+
 std::vector<Anims::Effect> Anims::takeEffects()
 {
     EffectRing& ring = effects();

@@ -6,6 +6,7 @@
 
 #include "Constants.h"
 #include "KitTypes.h"
+#include "runtime/gxTypes.h"
 
 class Sprite;
 namespace gx {
@@ -54,11 +55,25 @@ public:
     // Each request waits, oldest first, until the play scene takes the list
     // to draw it; the 256 newest are kept. Asking allocates nothing.
     struct Effect {
-        const char* kind;  // "ripple", "skid", "knockbackDust", "footprint", "flash"
-        uint32_t eid;      // 0 for an effect at a point
+        Effect() = default;
+        Effect(const char* kind, uint32_t eid, const V3f& pos, int count, float duration)
+            : kind(kind), eid(eid), pos(pos), count(count), duration(duration)
+        {
+        }
+
+        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint", "flash", and
+                                // the set pieces below under their function's name
+        uint32_t eid = 0;       // 0 for an effect at a point
         V3f pos;
-        int count;         // ripple type, dust puffs, skid puffs, flashes; 1 for a left footprint
-        float duration;
+        int count = 0;          // ripple type, dust puffs, skid puffs, flashes; 1 for a left footprint
+        float duration = 0;
+        // What the set pieces below carry besides (see each).
+        float value = 0;
+        float value2 = 0;
+        V3f extent;
+        uint32_t other = 0;
+        unsigned color = 0;  // 0xRRGGBB
+        std::string text;    // short names: kept without allocating
     };
     // Rings on the water or ground at a point.
     static void ripple(const V3f& pos, int type);
@@ -70,4 +85,48 @@ public:
     // The entity's sprite blinks.
     static void flash(uint32_t eid, float duration, int times, float interval, int blend);
     static std::vector<Effect> takeEffects();
+    // Appends one request to the list.
+    static void request(const Effect& effect);
+
+    // ---- creature set pieces (Anims_setPieces.cpp) -----------------------------------
+    // Every entity the eid owns that shows a sprite scales by factor over
+    // duration, easing in.
+    static void scaleChildren(unsigned eid, float duration, float factor);
+    // The node's opacity goes to `to` over duration (at once for 0 or less),
+    // from `from` when that is 0..255, else from where it is; a new fade
+    // replaces the running one (action tag kFadeTag).
+    static constexpr int kFadeTag = 5;
+    static void fade(gx::Node* node, float duration, int from, int to, bool ease);
+    // Requests on the effect list. lightningFlash: count the opacity 0..255.
+    static void lightningFlash(float duration, int opacity);
+    // pos the point on the parent, value the scale, color.
+    static void smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, float scale,
+                               const gx::Color3B& color);
+    // The explosion of the first element among the filter bits, in the order
+    // fire, ice, lightning, poison, fear; nothing without one.
+    static void elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight,
+                                 uint64_t filterBits);
+    // value the jump height; value2 the flight time (fire only).
+    static void fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight);
+    static void iceExplosion(unsigned eid, float duration, float jumpHeight);
+    static void lightningExplosion(unsigned eid, float duration, float jumpHeight);
+    static void poisonExplosion(unsigned eid, float duration, float jumpHeight);
+    static void fearExplosion(unsigned eid, float duration, float jumpHeight);
+    // value the distance, value2 the opacity, color.
+    static void dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color,
+                          float opacity);
+    // duration d, value the delay t.
+    static void goalContainer(unsigned eid, float duration, float delay);
+    static void metatronGrow(unsigned eid, float duration, float delay);
+    // eid the source, other the target, color, value and value2 the fade-in
+    // and fade-out, duration the hold.
+    static void scan(unsigned from, unsigned to, const gx::Color3B& color, float fadeIn, float fadeOut,
+                     float hold);
+    // text the name of the breakable tiles, count how many drop.
+    static void groundDestroy(const std::string& name, int count);
+    static void steal(unsigned eid);
+    // pos (x, y, z order), extent the spread, count puffs, duration, value
+    // the size, other the opacity, color.
+    static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
+                      int opacity, const gx::Color3B& color, float z);
 };

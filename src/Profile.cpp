@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <map>
 
+#include "Kit_parse.h"
 #include "Kit_random.h"
 #include "Kit_sound.h"
+#include "Kit_sprites.h"
+#include "actions/GXAnimation.h"
 #include "platform/GXFileUtils.h"
 
 namespace {
@@ -222,4 +225,44 @@ bool Profile::hasSound(const std::string& key) const
 bool Profile::hasAnimation(const std::string& name) const
 {
     return _loaded && !_animations.getChild(name).isNull();
+}
+
+float Profile::getAnimDuration(const std::string& name, const std::string& skin) const
+{
+    if (!_loaded || name.empty()) {
+        return 0;
+    }
+    const ValTree* entry = &_animations.getChild(name + skin);
+    if (skin.empty() || entry->isNull()) {
+        entry = &_animations.getChild(name);
+    }
+    if (entry->isNull()) {
+        return 0;
+    }
+    const std::string format = entry->getChild("format").getStr();
+    float delay = static_cast<float>(entry->getChild("delay").getFloat());
+    delay = delay == 0 ? 0.1f : std::clamp(delay, 0.01f, 120.0f);
+    int first = -1;
+    int last = -1;
+    const std::string frames = entry->getChild("frames").getStr();
+    if (!frames.empty()) {
+        Kit::parseVector(frames, first, last, ',');
+        if (frames.find(',') == std::string::npos) {
+            last = -1;
+        }
+    }
+    const gx::Animation* animation = Kit::anim(format, delay, false, entry->getChild("reverse").getInt() != 0, first, last);
+    return animation != nullptr ? animation->getDuration() : 0.0f;
+}
+
+void Profile::playMusic(const std::string& name, bool looping)
+{
+    if (name.find("event:") != std::string::npos) {
+        Kit::startSoundEvent(name);
+    } else {
+        Kit::playMusic(name, looping);
+    }
+    if (looping) {
+        _musicName = name;
+    }
 }

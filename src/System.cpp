@@ -168,6 +168,16 @@ CompassDir System::Ent::getAttackDir() const
     return dir;
 }
 
+float System::Ent::getAnimDuration(const std::string& name) const
+{
+    return profile->profile->getAnimDuration(name, render->skin);
+}
+
+float System::Ent::getAnimDuration() const
+{
+    return getAnimDuration(render->animName);
+}
+
 void System::Ent::addCollisionMargin(const V3f& margin)
 {
     if (position->empty() || collision->empty() || margin.isZero()) {

@@ -19,6 +19,7 @@
 // the step in debug builds. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "Kit_directions.h"
 
@@ -110,6 +111,11 @@ public:
         // The same, turned to west or east when the entity stands still (no
         // move direction and no change of position since the last step).
         CompassDir getAttackDir() const;
+        // The seconds one play of the named animation lasts for the entity
+        // (its skin first), or of the current one without a name; 0 when
+        // the profile has no such animation.
+        float getAnimDuration(const std::string& name) const;
+        float getAnimDuration() const;
         // Grows the collision box by margin, keeping it centred in y.
         void addCollisionMargin(const V3f& margin);
 

@@ -99,21 +99,6 @@ void RenderComponent::setSprite(const gx::Color3B& color, const gx::Vec2& positi
     height = static_cast<int>(lroundf(rect.size.height));
 }
 
-void RenderComponent::setFlipX(bool flip)
-{
-    if ((flags & kNoFlipX) != 0 || empty()) {
-        return;
-    }
-    flipX = flip;
-    if (flipCooldown > 0) {
-        return;
-    }
-    if (sprite->isFlippedX() != flip) {
-        sprite->setFlippedX(flip);
-    }
-    flipCooldown = kFlipCooldown;
-}
-
 void RenderComponent::setFlipX(CompassDir dir)
 {
     if (dir == kCompassNone) {
@@ -139,6 +124,20 @@ void RenderComponent::setAnimation(const std::string& name, int loops, const std
         flags &= ~kAnimInputLocked;
         flags |= kAnimOverridable;
     }
+}
+
+void RenderComponent::setFlipX(bool flip)
+{
+    if ((flags & kNoFlipX) != 0 || empty()) {
+        return;
+    }
+    if (flipCooldown <= 0) {
+        if (flip != sprite->isFlippedX()) {
+            sprite->setFlippedX(flip);
+        }
+        flipCooldown = kFlipCooldown;
+    }
+    flipX = flip;
 }
 
 float RenderComponent::getZOrder(ZOrderLayer layer, float offset, const V3f& p)

@@ -66,15 +66,16 @@ public:
     // plays (-1 for ever), then next; restarts the animation clock. Nothing
     // on an empty component.
     void setAnimation(const std::string& name, int loops, const std::string& next = "", int nextLoops = 0);
-    // Mirrors the sprite (flip: faces west). Ignored with kNoFlipX or without
-    // a sprite. A flip restarts a cooldown of kFlipCooldown seconds during
-    // which further calls only record the wish in flipX, so a creature
-    // dithering at a wall does not flicker.
+
+    // Mirrors the sprite (true faces left). Nothing with kNoFlipX or on an
+    // empty component. The sprite turns at once when no turn happened in the
+    // last kFlipCooldown seconds; otherwise only the wish is kept, and the
+    // frame pass applies it when the cooldown has run out.
+    static constexpr double kFlipCooldown = 0.162;
     void setFlipX(bool flip);
     // Faces the east or west part of a direction; none, north and south keep
     // the facing.
     void setFlipX(CompassDir dir);
-    static constexpr double kFlipCooldown = 0.162;
 
     // The draw order of a position on a layer: offset + x/420 - y/2400 +
     // z/24000, then +2000 (high), -1000 (low) or +1000 - y (mid, split).
