@@ -494,6 +494,43 @@ TEST_F(AIMoveActions, AButtonIsHeldForItsTime)
     EXPECT_FALSE(run(eid, "button a 0")) << "no time to hold it";
 }
 
+TEST_F(AIMoveActions, EveryActionWordHasItsNode)
+{
+    // The action words of the behaviour language: each is run by exactly one
+    // family, on a creature that has every component an action may touch.
+    const char* const actions[] = {
+        "attack", "category", "speed", "dir", "button", "delay", "target", "screen", "sound", "music",
+        "spawn", "timer", "remove", "visible", "face", "animate", "launch", "shield", "lock", "unlock",
+        "position", "hp", "mask", "unmask", "flags", "jump", "lens", "skin", "vector", "velocity",
+        "frequency", "mode", "path", "accel", "rumble", "explode", "special", "scale", "opacity"};
+    for (const char* word : actions) {
+        SCOPED_TRACE(word);
+        const Node n = node(word);
+        ASSERT_TRUE(n.isValid());
+        const uint32_t eid = creature(V3f(100, 100, 0));
+        attach(eid, new HealthComponent(8, 8, 0.0, 0, 0));
+        System::Ent ent(eid);
+        bool answer = false;
+        const int families = static_cast<int>(AIBehave::moveAction(Tick::kStep, ent, n, 0, "root", answer)) +
+                             static_cast<int>(AIBehave::spawnAction(Tick::kStep, ent, n, 0, "root", answer)) +
+                             static_cast<int>(AIBehave::stateAction(Tick::kStep, ent, n, 0, "root", answer));
+        EXPECT_EQ(families, 1);
+    }
+    // Control and condition words, and words that only serve as operands,
+    // belong to no family.
+    for (const char* word : {"sequence", "if", "continue", "move", "near", "input", "hero2"}) {
+        const uint32_t eid = creature(V3f(100, 100, 0));
+        System::Ent ent(eid);
+        bool answer = true;
+        const Node n = node(word);
+        EXPECT_FALSE(AIBehave::moveAction(Tick::kStep, ent, n, 0, "root", answer) ||
+                     AIBehave::spawnAction(Tick::kStep, ent, n, 0, "root", answer) ||
+                     AIBehave::stateAction(Tick::kStep, ent, n, 0, "root", answer))
+            << word;
+        EXPECT_TRUE(answer) << word << ": untouched";
+    }
+}
+
 TEST_F(AIMoveActions, SteeringEveryStepAllocatesNothingOnceWarm)
 {
     if (!testsupport::countingAllocations()) {
