@@ -23,6 +23,42 @@
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 
+namespace {
+
+// The component of that kind built from the template's subtree of that key,
+// when it has one.
+template <class C>
+void attachFrom(uint32_t eid, const ValTree& tmpl, const char* key)
+{
+    const ValTree& tree = tmpl.getChild(key);
+    if (!tree.isNull()) {
+        Entity::addComponent(C::cid, eid, new C(tree));
+    }
+}
+
+// A position at the placement, moved by the template's own position.
+PositionComponent* placeFrom(uint32_t eid, const ValTree& tmpl, const V3f& at)
+{
+    V3f offset;
+    const ValTree& position = tmpl.getChild("position");
+    if (!position.isNull()) {
+        offset = PositionComponent(position).pos;
+    }
+    auto* placed = new PositionComponent(at.x + offset.x, at.y + offset.y, at.z + offset.z);
+    Entity::addComponent(PositionComponent::cid, eid, placed);
+    return placed;
+}
+
+void nameFrom(uint32_t eid, const ValTree& tmpl)
+{
+    const std::string& label = tmpl.getChild("name").getStr();
+    if (!label.empty()) {
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent(label));
+    }
+}
+
+}  // namespace
+
 uint32_t Area::autoEntity(const std::string& name, const V3f& at)
 {
     if (name.empty()) {
@@ -36,29 +72,11 @@ uint32_t Area::autoEntity(const std::string& name, const V3f& at)
     if (eid == 0) {
         return 0;
     }
-    V3f offset;
-    const ValTree& position = tmpl.getChild("position");
-    if (!position.isNull()) {
-        offset = PositionComponent(position).pos;
-    }
-    Entity::addComponent(PositionComponent::cid, eid,
-                         new PositionComponent(at.x + offset.x, at.y + offset.y, at.z + offset.z));
-    const ValTree& collision = tmpl.getChild("collision");
-    if (!collision.isNull()) {
-        Entity::addComponent(CollisionComponent::cid, eid, new CollisionComponent(collision));
-    }
-    const ValTree& health = tmpl.getChild("health");
-    if (!health.isNull()) {
-        Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(health));
-    }
-    const ValTree& attack = tmpl.getChild("attack");
-    if (!attack.isNull()) {
-        Entity::addComponent(AttackComponent::cid, eid, new AttackComponent(attack));
-    }
-    const std::string& label = tmpl.getChild("name").getStr();
-    if (!label.empty()) {
-        Entity::addComponent(NameComponent::cid, eid, new NameComponent(label));
-    }
+    placeFrom(eid, tmpl, at);
+    attachFrom<CollisionComponent>(eid, tmpl, "collision");
+    attachFrom<HealthComponent>(eid, tmpl, "health");
+    attachFrom<AttackComponent>(eid, tmpl, "attack");
+    nameFrom(eid, tmpl);
     entities.push_back(eid);
     return eid;
 }
@@ -137,22 +155,9 @@ uint32_t Area::createAI(const std::string& name, const V3f& at, bool place, uint
         return 0;
     }
     Entity::addComponent(ProfileComponent::cid, eid, new ProfileComponent(name));
-    V3f offset;
-    const ValTree& position = attrs.getChild("position");
-    if (!position.isNull()) {
-        offset = PositionComponent(position).pos;
-    }
-    auto* placed = new PositionComponent(at + offset);
-    placed->area = pos;
-    Entity::addComponent(PositionComponent::cid, eid, placed);
-    const std::string& label = attrs.getChild("name").getStr();
-    if (!label.empty()) {
-        Entity::addComponent(NameComponent::cid, eid, new NameComponent(label));
-    }
-    const ValTree& collision = attrs.getChild("collision");
-    if (!collision.isNull()) {
-        Entity::addComponent(CollisionComponent::cid, eid, new CollisionComponent(collision));
-    }
+    placeFrom(eid, attrs, at)->area = pos;
+    nameFrom(eid, attrs);
+    attachFrom<CollisionComponent>(eid, attrs, "collision");
     const ValTree& input = attrs.getChild("input");
     if (!input.isNull()) {
         auto* pad = new InputComponent();
@@ -160,18 +165,9 @@ uint32_t Area::createAI(const std::string& name, const V3f& at, bool place, uint
         pad->flags = static_cast<uint32_t>(Kit::parseFlags(input.getChild("flags").getStr(), Words::kInputFlags));
         Entity::addComponent(InputComponent::cid, eid, pad);
     }
-    const ValTree& move = attrs.getChild("move");
-    if (!move.isNull()) {
-        Entity::addComponent(MoveComponent::cid, eid, new MoveComponent(move));
-    }
-    const ValTree& health = attrs.getChild("health");
-    if (!health.isNull()) {
-        Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(health));
-    }
-    const ValTree& attack = attrs.getChild("attack");
-    if (!attack.isNull()) {
-        Entity::addComponent(AttackComponent::cid, eid, new AttackComponent(attack));
-    }
+    attachFrom<MoveComponent>(eid, attrs, "move");
+    attachFrom<HealthComponent>(eid, attrs, "health");
+    attachFrom<AttackComponent>(eid, attrs, "attack");
     addAI(eid, *profile, attrs.getChild("ai"));
 
     // Fitted to the difficulty.
