@@ -6,6 +6,7 @@
 
 #include "Constants.h"
 #include "KitTypes.h"
+#include "System.h"
 #include "runtime/gxTypes.h"
 
 class Sprite;
@@ -61,8 +62,10 @@ public:
         {
         }
 
-        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint", "flash", and
-                                // the set pieces below under their function's name
+        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint", "flash",
+                                // "sparks", an explosion's kind, "elementBlast", "burnMark",
+                                // "roofDebris", and the set pieces below under their
+                                // function's name
         uint32_t eid = 0;       // 0 for an effect at a point
         V3f pos;
         int count = 0;          // ripple type, dust puffs, skid puffs, flashes; 1 for a left footprint
@@ -85,6 +88,33 @@ public:
     // The entity's sprite blinks.
     static void flash(uint32_t eid, float duration, int times, float interval, int blend);
     static std::vector<Effect> takeEffects();
+
+    // Sparks flying from a point (a wall the thrown top hat hit).
+    static void sparks(const V3f& pos, int count);
+    // A blast of that kind at a point ("explosionOval" of a bomb with its
+    // dust, smoke and wave, "explosionTriangle" of a super bomb,
+    // "explosionGram" of an explosion effect), scale times its size.
+    static void explosion(const char* kind, const V3f& pos, float scale);
+    // A crafted element bomb's particles and burst around the entity
+    // (count: the bomb item).
+    static void elementBlast(uint32_t eid, ItemType bomb);
+    // A burnt patch on the ground, where a bomb went off.
+    static void burnMark(const V3f& pos);
+    // Bits of the ceiling fall for duration seconds.
+    static void roofDebris(float duration);
+
+    // ---- creature moments ---------------------------------------------------------
+    // A creature coming to life plays its profile's "alert" sound, once per
+    // kind of creature and area visit.
+    static void playAlert(const System::Ent& ent);
+    // Each kind alerts again (a new area visit).
+    static void resetAlerts();
+    // The entity's profile sound key, delay seconds ahead on the step clock
+    // (now for 0); nothing when the entity is gone by then.
+    static void playSound(uint32_t eid, const std::string& key, float delay, bool loop);
+    // The thrown top hat (eid, or the one flying for 0) goes: what it
+    // carries stops there, standing on its feet and idle.
+    static void destroyTophat(uint32_t eid);
     // Appends one request to the list.
     static void request(const Effect& effect);
 

@@ -40,6 +40,9 @@ public:
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.
     float getPower() const;
+    // The first crafted bomb held (fire, ice, lightning, poison or fear
+    // bomb), 0 for none.
+    ItemType findCraftedBomb() const;
     // Brings every count into its item's range; entries are never removed.
     void clamp();
 

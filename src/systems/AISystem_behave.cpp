@@ -71,31 +71,56 @@ V3f readPoint(const std::string& text)
     return V3f(parts[0], parts[1], parts[2]);
 }
 
-// The collision categories of a list of kFilters words; 0 without logging
-// when a piece is not such a word (a name stands there instead).
-uint64_t filterMask(const std::string& text)
+// The OR of a list's flag words, as Kit::parseFlags reads them (split at
+// commas when the text holds one, else at blanks; "~word" the complement),
+// without allocating once the scratch piece has grown; known is false when
+// a piece is not a word of the table.
+uint64_t readFlags(const std::string& text, const Words::Table& table, bool& known)
 {
-    if (text.empty()) {
-        return 0;
-    }
-    const Words::Table& filters = *Words::kFilters;
+    static std::string piece;
+    known = true;
+    uint64_t flags = 0;
     const char separator = text.find(',') != std::string::npos ? ',' : ' ';
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         size_t end = text.find(separator, start);
         if (end == std::string::npos) {
             end = text.size();
         }
-        size_t from = start;
-        if (from < end && text[from] == '~') {
-            ++from;
-        }
-        if (filters.find(text.substr(from, end - from)) == filters.end()) {
-            return 0;
+        if (end > start) {
+            const size_t complement = text[start] == '~' ? 1 : 0;
+            piece.assign(text, start + complement, end - start - complement);
+            const auto found = table.find(piece);
+            if (found == table.end()) {
+                known = false;
+            } else {
+                flags |= static_cast<uint64_t>(complement != 0 ? ~found->second : found->second);
+            }
         }
         start = end + 1;
     }
-    return static_cast<uint64_t>(Kit::parseFlags(text, filters));
+    return flags;
+}
+
+// The collision categories of a list of kFilters words; 0 without logging
+// when a piece is not such a word (a name stands there instead).
+uint64_t filterMask(const std::string& text)
+{
+    bool known = false;
+    const uint64_t mask = readFlags(text, *Words::kFilters, known);
+    return known ? mask : 0;
+}
+
+// The flags of a component's flag words; a word the table lacks is logged
+// as data errors are.
+uint64_t flagWords(const std::string& text, const Words::Table& table)
+{
+    bool known = false;
+    const uint64_t mask = readFlags(text, table, known);
+    if (!known) {
+        Kit::parseFlags(text, table);
+    }
+    return mask;
 }
 
 // "<" gives below, ">" above, anything else equal.
@@ -556,6 +581,7 @@ bool condition(const Node& node, System::Ent& ent)
     case kPath: return second.id == kNone ? ai.path.empty() : !ai.path.empty();
     case kQuantity: return quantityCondition(node);
     case kArea: return areaCondition(node);
+    case kOffscreen: return Area::area().isOffscreen(ent);
     default: return false;
     }
 }
@@ -583,15 +609,15 @@ void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate
     field = nullptr;
     switch (which) {
     case kMove:
-        mask = static_cast<unsigned long>(Kit::parseFlags(text, *Words::kMoveFlags));
+        mask = flagWords(text, *Words::kMoveFlags);
         field = ent.move->full() ? &ent.move->flags : nullptr;
         break;
     case kCollision:
-        mask = static_cast<unsigned long>(Kit::parseFlags(text, *Words::kCollisionFlags));
+        mask = flagWords(text, *Words::kCollisionFlags);
         field = ent.collision->full() ? &ent.collision->flags : nullptr;
         break;
     case kHealth:
-        mask = static_cast<unsigned long>(Kit::parseFlags(text, *Words::kHealthFlags));
+        mask = flagWords(text, *Words::kHealthFlags);
         field = ent.health->full() ? &ent.health->flags : nullptr;
         break;
     default: break;

@@ -25,8 +25,9 @@ namespace {
 // The profile has the animation for the entity's skin, or plainly.
 bool hasAnim(const System::Ent& ent, const std::string& name)
 {
-    const Profile& profile = *ent.profile->profile;
-    return profile.hasAnimation(name + ent.render->skin) || profile.hasAnimation(name);
+    const Profile* profile = ent.profile->profile;
+    return profile != nullptr &&
+           (profile->hasAnimation(name + ent.render->skin) || profile->hasAnimation(name));
 }
 
 }  // namespace

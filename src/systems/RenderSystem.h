@@ -9,17 +9,15 @@
 
 class RenderSystem {
 public:
+    // The animation to play for name on this entity: the facing's variant
+    // ("N", "S", "NE", "SE" appended) when the profile has it (north and
+    // south given untested when forced; diagonals not tried when forced),
+    // else the alternate stance (name + "2") after every odd attack for
+    // "idle" and "run" when the profile has it, else name itself.
+    static std::string getAnimKey(const System::Ent& ent, const std::string& name, bool forced);
     // Positions, animates and lights every entity's sprites for this frame;
     // (0, 0) refreshes the presentation without advancing time.
     static void animate(double frameTime, double alpha);
-
-    // The animation an entity plays for a base name: with an attack, "idle"
-    // and "run" alternate with their "2" stance after every other attack;
-    // facing north or south (and, for the profile that has them, the
-    // diagonals as "NE" and "SE") the direction's form is taken when the
-    // profile has it. forced gives the north or south form without asking.
-    // Falls back to the base name, then to the name itself.
-    static std::string getAnimKey(const System::Ent& ent, const std::string& name, bool forced);
 
     // How far a running transition dims the scene (1: not at all).
     static void setFluxAlpha(float alpha);

@@ -1,11 +1,10 @@
 // The story script: dialogue, statuses and the story nodes that run
 #include "systems/StorySystem.h"
 
-void StorySystem::tick(double step) {}
-
 namespace {
 
 std::map<std::string, int> storyData;
+std::map<std::string, bool> storyStatus;
 
 }  // namespace
 
@@ -27,4 +26,21 @@ void StorySystem::setAllData(const std::map<std::string, int>& values)
 void StorySystem::clear()
 {
     storyData.clear();
+    storyStatus.clear();
+}
+
+void StorySystem::tick(double /*step*/)
+{
+    storyStatus.clear();
+}
+
+void StorySystem::setStatus(const std::string& name, bool value)
+{
+    storyStatus[name] = value;
+}
+
+bool StorySystem::getStatus(const std::string& name)
+{
+    const auto found = storyStatus.find(name);
+    return found != storyStatus.end() && found->second;
 }

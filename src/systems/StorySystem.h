@@ -13,6 +13,11 @@ public:
     // that is not 0; setAllData replaces them all.
     static void getAllData(std::map<std::string, int>& out);
     static void setAllData(const std::map<std::string, int>& values);
+    // One-step events that other systems report ("bombExploding", ...):
+    // the story's step sees them and forgets them at its end.
+    static void setStatus(const std::string& name, bool value);
+    // The status as reported since the story's last step; false when none.
+    static bool getStatus(const std::string& name);
     // Forgets the story state.
     static void clear();
 

@@ -336,6 +336,10 @@ TEST_F(AIBehave_, Conditions)
         {"if  area flags locked", true, [](uint32_t, uint32_t) { Area::area().addFlags(0x40); }},
         {"if  area flags locked", false, nothing},
 
+        {"if  offscreen", false, nothing},
+        {"if  offscreen", true, [](uint32_t self, uint32_t) { get<PositionComponent>(self).pos.x = -7; }},
+        {"if  offscreen", false, [](uint32_t self, uint32_t) { get<PositionComponent>(self).pos.x = -6; }},
+        {"if  offscreen", true, [](uint32_t self, uint32_t) { get<PositionComponent>(self).pos.y = 330; }},
         {"if  none Grub", true, nothing},
         {"if  any Grub", false, nothing},
         {"if  button", false, nothing},

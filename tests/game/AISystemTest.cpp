@@ -6,6 +6,7 @@
 
 #include "components/NameComponent.h"
 #include "game/AIFixture.h"
+#include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 
 namespace {
@@ -325,6 +326,34 @@ TEST_F(AIStep, LivenessCountsAndKills)
     EXPECT_EQ(System::Ent::getHealth(boss).hp, 40) << "the exception lives";
     EXPECT_EQ(System::Ent::getHealth(friendly).hp, 4);
     EXPECT_EQ(AISystem::countLive(kFoe), 3) << "the boss, the sleeper and the foe without health";
+}
+
+TEST_F(AIStep, AStepOfTreesAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "only the sanitized build counts allocations";
+    }
+    // Conditions of every kind, the list-collecting ones included.
+    const char mind[] =
+        "\tselect\n"
+        "\t\tsequence  hurt\n\t\t\tif  hp < 0.25\n\t\t\tif  count foe > 3\n"
+        "\t\tsequence  chase\n\t\t\tif  target alive\n\t\t\tif  target has-nearer foe\n"
+        "\t\t\tif  active foe > 1\n\t\t\tif  mask move ~static\n"
+        "\t\tsequence  wander\n\t\t\tif  rand 2-4 intelligent\n\t\t\tif  flags health ~noLock\n"
+        "\t\t\tif  position 10,10,0\n\t\t\tif  target near 40,6\n"
+        "\t\tsucceed\n\t\t\tif  touching not 4\n\t\t\tif  category foe\n";
+    const uint32_t hero = foe(V3f(168, 160, 0));
+    for (int i = 0; i < 30; ++i) {
+        const uint32_t eid = creature(mind, V3f(20.0f + 9.0f * static_cast<float>(i), 40.0f + 7.0f * static_cast<float>(i), 0));
+        ai(eid).target = hero;
+        ai(eid).dir = i % 8;
+        ai(eid).path = {{i % 20, 3}, {4, 4}, {5, 5}};
+        ai(eid).pathArea = area->pos;
+    }
+    steps(10);  // scratch lists reach their size
+    testsupport::AllocationCount count;
+    steps(30);
+    EXPECT_EQ(count.allocations(), 0u);
 }
 
 TEST_F(AIStep, ClearingForgetsTheCompanionsPath)
