@@ -352,6 +352,17 @@ public:
     // A fire ("FireSmart") at pos whose contact damage and category (both
     // words) are the given ones; 0 when none could be made.
     uint32_t createFire(const V3f& pos, int damage, uint64_t category);
+    // A creature of the profile `name` (its "attributes" as the template) at
+    // pos, fitted to its level: a negative intelligence or difficulty is
+    // taken from the level, then both are kept within 0..1; ranges "a-b" of
+    // "health.hp", "collision.damage", "attack.damage" and "move.speed" are
+    // read at the difficulty. spawner (0: none) lends its runWhilePaused and
+    // owns the attack box; index tells creatures of one kind apart; place
+    // puts it on the ground. Owned by the area (or a free entity of the
+    // scene when the profile says "eid.free"). 0 when the profile is empty
+    // or the store is full.
+    uint32_t createAI(const std::string& name, const V3f& pos, bool place, uint32_t spawner, int index,
+                      float intelligence, float difficulty, float drop);
 
     // ---- entity bookkeeping (Area_entities.cpp) ------------------------------------------------
     // Stops owning the entity and destroys it before the next step; an

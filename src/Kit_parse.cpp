@@ -205,17 +205,28 @@ float readFloat(const std::string& piece)
 
 int64_t parseFlags(const std::string& text, const Words::Table& table)
 {
-    std::vector<std::string> pieces;
-    split(text, text.find(',') != std::string::npos ? ',' : ' ', pieces, true);
+    // Walked in place rather than split: creatures read flag words every
+    // step, and a flag word fits in a string's own room.
+    const char separator = text.find(',') != std::string::npos ? ',' : ' ';
     int64_t flags = 0;
-    for (const auto& piece : pieces) {
-        const bool complement = piece[0] == '~';
-        const auto found = table.find(complement ? piece.substr(1) : piece);
-        if (found == table.end()) {
-            Kit::log("Unknown flag word \"%s\" in \"%s\"", piece.c_str(), text.c_str());
-            continue;
+    std::string word;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            end = text.size();
         }
-        flags |= complement ? ~found->second : found->second;
+        if (end > start) {
+            const bool complement = text[start] == '~';
+            const size_t from = complement ? start + 1 : start;
+            word.assign(text, from, end - from);
+            const auto found = table.find(word);
+            if (found == table.end()) {
+                Kit::log("Unknown flag word \"%s\" in \"%s\"", text.substr(start, end - start).c_str(), text.c_str());
+            } else {
+                flags |= complement ? ~found->second : found->second;
+            }
+        }
+        start = end + 1;
     }
     return flags;
 }

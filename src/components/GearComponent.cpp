@@ -34,6 +34,9 @@ constexpr ItemType kBlink = 29;
 constexpr ItemType kMap = 152;
 constexpr ItemType kCompass = 166;
 constexpr ItemType kDroidsmith = 97;
+constexpr ItemType kBlink = 29;
+constexpr ItemType kMap = 152;
+constexpr ItemType kCompass = 166;
 // The end-of-game item never survives a save and a load.
 constexpr ItemType kEnding = 364;
 // The diamond limit by the number of sacks held.
@@ -256,6 +259,43 @@ float GearComponent::getPower() const
         held += t != 0 && count(t) > 0 ? 1 : 0;
     }
     return clampf(static_cast<float>(held) / static_cast<float>(weighed.size()), 0.0f, 1.0f);
+}
+
+ItemType GearComponent::getEquipItem(ItemType type)
+{
+    if (Constants::isBombContainer(type)) {
+        return kBomb;
+    }
+    if (Constants::isSuperBombContainer(type)) {
+        return kSuperBomb;
+    }
+    if (Constants::isCactusContainer(type)) {
+        return kCactus;
+    }
+    if (Constants::isBlink(type)) {
+        return kBlink;
+    }
+    if (Constants::isCompass(type)) {
+        return kCompass;
+    }
+    if (Constants::isMap(type)) {
+        return kMap;
+    }
+    return type;
+}
+
+int GearComponent::getEquipIndex(ItemType type) const
+{
+    if (!active) {
+        return -1;
+    }
+    const ItemType family = getEquipItem(type);
+    for (size_t slot = 0; slot < equipped.size(); ++slot) {
+        if (equipped[slot] == type || (type != 0 && getEquipItem(equipped[slot]) == family)) {
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
 }
 
 bool GearComponent::isReady(ItemType type) const

@@ -46,6 +46,12 @@ public:
     int countKeys(int z) const;
     // Some slot holding exactly this item has it out; false when inactive.
     bool isReady(ItemType type) const;
+    // The family an item is equipped as: every container of bombs, super
+    // bombs or cacti as its item, every blink, compass and map as the first.
+    static ItemType getEquipItem(ItemType type);
+    // The first slot (0..5) holding the item or one of its family; for item
+    // 0 the first empty slot. -1 when none or inactive.
+    int getEquipIndex(ItemType type) const;
     // How well equipped the holder is, 0..1: the share held of 44 weighted
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.

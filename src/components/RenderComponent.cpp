@@ -8,6 +8,7 @@
 #include "Kit_log.h"
 #include "Kit_sprites.h"
 #include "KitTypes.h"
+#include "Kit_directions.h"
 #include "Sprites.h"
 #include "actions/GXAnimation.h"
 #include "components/PositionComponent.h"
@@ -96,6 +97,17 @@ void RenderComponent::setSprite(const gx::Color3B& color, const gx::Vec2& positi
     const gx::Rect& rect = sprite->getTextureRect();
     width = static_cast<int>(lroundf(rect.size.width));
     height = static_cast<int>(lroundf(rect.size.height));
+}
+
+void RenderComponent::setFlipX(CompassDir dir)
+{
+    if (dir == kCompassNone) {
+        return;
+    }
+    const float x = vectorFromCompassDirection(dir).x;
+    if (x != 0.0f) {
+        setFlipX(x < 0.0f);
+    }
 }
 
 void RenderComponent::setAnimation(const std::string& name, int loops, const std::string& next, int nextLoops)

@@ -11,6 +11,7 @@
 #include "runtime/gxTypes.h"
 
 class Sprite;
+enum CompassDir : int;
 struct V3f;
 namespace gx {
 class Label;
@@ -72,6 +73,9 @@ public:
     // frame pass applies it when the cooldown has run out.
     static constexpr double kFlipCooldown = 0.162;
     void setFlipX(bool flip);
+    // Faces the east or west part of a direction; none, north and south keep
+    // the facing.
+    void setFlipX(CompassDir dir);
 
     // The draw order of a position on a layer: offset + x/420 - y/2400 +
     // z/24000, then +2000 (high), -1000 (low) or +1000 - y (mid, split).

@@ -691,6 +691,10 @@ bool behave(double dt, System::Ent& ent, const Node& node, int verbosity, const 
     }
     // An action: each family answers for its own words.
     bool answer = false;
+    if (moveAction(dt, ent, node, verbosity, passed, answer) || spawnAction(dt, ent, node, verbosity, passed, answer) ||
+        stateAction(dt, ent, node, verbosity, passed, answer)) {
+        return answer;
+    }
     return answer;
 }
 
