@@ -34,9 +34,6 @@ constexpr ItemType kBlink = 29;
 constexpr ItemType kMap = 152;
 constexpr ItemType kCompass = 166;
 constexpr ItemType kDroidsmith = 97;
-constexpr ItemType kBlink = 29;
-constexpr ItemType kMap = 152;
-constexpr ItemType kCompass = 166;
 // The end-of-game item never survives a save and a load.
 constexpr ItemType kEnding = 364;
 // The diamond limit by the number of sacks held.
@@ -70,43 +67,6 @@ int GearComponent::sumCounts(ItemType first, ItemType last) const
         sum += count(type);
     }
     return sum;
-}
-
-ItemType GearComponent::getEquipItem(ItemType t)
-{
-    if (Constants::isBombContainer(t)) {
-        return kBomb;
-    }
-    if (Constants::isSuperBombContainer(t)) {
-        return kSuperBomb;
-    }
-    if (Constants::isCactusContainer(t)) {
-        return kCactus;
-    }
-    if (Constants::isBlink(t)) {
-        return kBlink;
-    }
-    if (Constants::isCompass(t)) {
-        return kCompass;
-    }
-    if (Constants::isMap(t)) {
-        return kMap;
-    }
-    return t;
-}
-
-int GearComponent::getEquipIndex(ItemType t) const
-{
-    if (!active) {
-        return -1;
-    }
-    const ItemType family = getEquipItem(t);
-    for (size_t slot = 0; slot < equipped.size(); ++slot) {
-        if (equipped[slot] == t || getEquipItem(equipped[slot]) == family) {
-            return static_cast<int>(slot);
-        }
-    }
-    return -1;
 }
 
 int GearComponent::countKeys(int z) const

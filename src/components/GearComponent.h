@@ -34,13 +34,6 @@ public:
     // bomb, super-bomb and cactus limits, sacks the diamond limit, and a
     // flask is either empty or full. 0 when inactive.
     int getMax(ItemType type) const;
-    // The item that stands for t where slots are searched: a bomb, super-bomb
-    // or cactus container its item, any blink, map or compass the first of
-    // its kind; any other item itself.
-    static ItemType getEquipItem(ItemType t);
-    // The first slot holding t or an item that stands for the same (0 finds
-    // the first empty slot); -1 when none or when inactive.
-    int getEquipIndex(ItemType t) const;
     // The unspent keys (count above 1) of a dungeon level z (1..10); 0 for
     // any other z and when inactive.
     int countKeys(int z) const;
