@@ -16,6 +16,7 @@
 #include "Kit_parse.h"
 #include "Kit_random.h"
 #include "Kit_text.h"
+#include "Lens.h"
 #include "Profile.h"
 #include "Sprites.h"
 #include "Words.h"
@@ -32,6 +33,7 @@
 #include "systems/AISystem_local.h"
 #include "systems/CollisionSystem.h"
 #include "systems/ExitSystem.h"
+#include "systems/MusicSystem.h"
 
 namespace AIBehave {
 
@@ -582,6 +584,18 @@ bool condition(const Node& node, System::Ent& ent)
     case kQuantity: return quantityCondition(node);
     case kArea: return areaCondition(node);
     case kOffscreen: return Area::area().isOffscreen(ent);
+    case kMusic:
+        if (second.text == "stopped") {
+            return !MusicSystem::isPlaying();
+        }
+        if (second.text == "playing") {
+            return MusicSystem::isPlaying();
+        }
+        if (second.text == "paused") {
+            return MusicSystem::isPaused();
+        }
+        return !second.text.empty() && MusicSystem::isMusicFile(second.text);
+    case kPsychedelic: return Lens::Psychedelic::getStrength() > 0.01f;
     default: return false;
     }
 }
