@@ -72,6 +72,14 @@ void trimPath(System::Ent& ent, AIComponent& ai, const Area& area)
 void runMood(System::Ent& ent, MoodType mood)
 {
     switch (mood) {
+    case kMoodAlert: AIBehave::moodAlert(ent); break;
+    case kMoodOffscreen: AIBehave::moodOffscreen(ent); break;
+    case kMoodExplode: AIBehave::moodExplode(ent); break;
+    case kMoodBoomerang: AIBehave::moodBoomerang(ent); break;
+    case kMoodBoomerangIn: AIBehave::moodBoomerangIn(ent); break;
+    case kMoodCrow: AIBehave::moodCrow(ent); break;
+    case kMoodBirds: AIBehave::moodBirds(ent); break;
+    case kMoodScan: AIBehave::moodScan(ent); break;
     default:
         Kit::log("No mood function defined: %d", mood);
         break;

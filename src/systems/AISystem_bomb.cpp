@@ -25,11 +25,11 @@
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
-#include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
+#include "systems/AISystem.h"
 #include "systems/AISystem_local.h"
 #include "systems/AttackSystem.h"
 #include "systems/StorySystem.h"
@@ -54,23 +54,6 @@ constexpr float kBurnMarkDelay = 0.6f;
 uint64_t elementBit(ItemType craftedBomb)
 {
     return craftedBomb >= 24 && craftedBomb <= 28 ? CollisionComponent::kFire << (craftedBomb - 24) : 0;
-}
-
-// Whether any foe lives: a creature built as a foe that does not opt out
-// of the count, without health or with hit points left.
-bool anyFoeLives()
-{
-    for (const uint32_t eid : Entity::getAll(AIComponent::cid)) {
-        const Ent ent(eid);
-        if ((ent.collision->baseCategory & CollisionComponent::kFoe) == 0 ||
-            (ent.health->flags & HealthComponent::kNoLock) != 0) {
-            continue;
-        }
-        if (ent.health->empty() || ent.health->hp > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The four boxes of ring i around pos: west and east columns, north and
@@ -212,7 +195,7 @@ void blast(Ent& ent, bool explosion)
     if (!super) {
         return;
     }
-    if (area.pattern != kPatternBeforeBoss8 && anyFoeLives()) {
+    if (area.pattern != kPatternBeforeBoss8 && AISystem::countLive(CollisionComponent::kFoe) > 0) {
         return;
     }
     if (GameScene::hero(0)->gear->count(kItemVoz) > 1) {

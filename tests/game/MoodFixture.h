@@ -1,7 +1,7 @@
 #pragma once
-// Creatures in a hard-coded mood on the hand-stepped fight clock. Each step
-// the creatures' timers count down and their moods run as the AI step runs
-// them; player 1 is hero 0, standing somewhere in the fixture's area.
+// Creatures in a hard-coded mood on the hand-stepped fight clock, run by the
+// AI step after the fight's systems; player 1 is hero 0, standing somewhere
+// in the fixture's area.
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,49 +12,17 @@
 #include "Sprites.h"
 #include "components/ProfileComponent.h"
 #include "scene/GXNode.h"
+#include "systems/AISystem.h"
 #include "systems/AISystem_local.h"
 #include "systems/StorySystem.h"
 
-namespace moodtest {
-
-// The creatures' part of the AI step: timers, then the mood.
-inline void runMoods(double dt)
-{
-    const std::vector<uint32_t> eids = Entity::getAll(AIComponent::cid);
-    for (const uint32_t eid : eids) {
-        System::Ent ent(eid);
-        if (ent.ai->empty() || ent.position->empty()) {
-            continue;
-        }
-        AIComponent& ai = *ent.ai;
-        if (ai.delay == 0 && ai.timer >= 0) {
-            ai.timer -= dt;
-            if (ai.timer < 0) {
-                ai.timer = AIComponent::kTimerRanOut;
-            }
-        }
-        switch (ai.mood) {
-        case kMoodAlert: AIBehave::moodAlert(ent); break;
-        case kMoodOffscreen: AIBehave::moodOffscreen(ent); break;
-        case kMoodExplode: AIBehave::moodExplode(ent); break;
-        case kMoodBoomerang: AIBehave::moodBoomerang(ent); break;
-        case kMoodBoomerangIn: AIBehave::moodBoomerangIn(ent); break;
-        case kMoodCrow: AIBehave::moodCrow(ent); break;
-        case kMoodBirds: AIBehave::moodBirds(ent); break;
-        case kMoodScan: AIBehave::moodScan(ent); break;
-        default: break;
-        }
-    }
-}
-
-}  // namespace moodtest
 
 class MoodFixture : public CombatFixture {
 protected:
     void SetUp() override
     {
         CombatFixture::SetUp();
-        tickDrive().aiTick = &moodtest::runMoods;
+        tickDrive().aiTick = &AISystem::tick;
         StorySystem::clear();
         Lens::clearAll();
         Anims::takeEffects();
