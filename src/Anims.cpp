@@ -13,7 +13,9 @@
 #include "Kit_nodes.h"
 #include "Kit_numbers.h"
 #include "Kit_random.h"
+#include "Profile.h"
 #include "Sprites.h"
+#include "Tick.h"
 #include "Words.h"
 #include "World.h"
 #include "actions/GXActionEase.h"
@@ -22,10 +24,13 @@
 #include "actions/GXAnimate.h"
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
+#include "systems/SecretSystem.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -85,6 +90,41 @@ void Anims::footprint(uint32_t eid, bool left)
 void Anims::flash(uint32_t eid, float duration, int times, float, int)
 {
     effects().push(Effect{"flash", eid, V3f(), times, duration});
+}
+
+void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool flag)
+{
+    if (delay > 0.0f) {
+        Tick::scheduleBeforeTick([soundKey, loops, flag] { vozTalk(soundKey, loops, 0.0f, flag); }, delay);
+        return;
+    }
+    System::Ent voz(NameComponent::find("Voz", 0, 0));
+    if (voz.render->empty() || voz.render->animName.find("talk") != std::string::npos) {
+        return;
+    }
+    voz.setAnimation("talk", loops, "idle", -1);
+    voz.render->flags &= ~RenderComponent::kAnimOverridable;
+    voz.profile->profile->playSound(soundKey, false, 0, flag);
+}
+
+void Anims::secretWall(CompassDir side, bool shake)
+{
+    effects().push(Effect{"secretWall", 0, SecretSystem::getCenterpoint(side, 0), side, shake ? 1.0f : 0.0f});
+}
+
+void Anims::itemParticles(uint32_t eid, int count, float spread)
+{
+    effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
+}
+
+void Anims::elementExplosion(uint32_t eid, float delay, float scale, int count, uint64_t elements)
+{
+    effects().push(Effect{"elementExplosion", eid, V3f(scale, static_cast<float>(elements >> 23), 0.0f), count, delay});
+}
+
+void Anims::debugDiamond(const V3f& point, const gx::Color3B&, float size, float duration)
+{
+    effects().push(Effect{"debugDiamond", 0, point, static_cast<int>(size), duration});
 }
 
 std::vector<Anims::Effect> Anims::takeEffects()

@@ -6,9 +6,11 @@
 
 #include "Constants.h"
 #include "KitTypes.h"
+#include "Kit_directions.h"
 
 class Sprite;
 namespace gx {
+struct Color3B;
 class Animation;
 class Node;
 class Vec2;
@@ -70,4 +72,21 @@ public:
     // The entity's sprite blinks.
     static void flash(uint32_t eid, float duration, int times, float interval, int blend);
     static std::vector<Effect> takeEffects();
+
+    // ---- the companion and secrets ---------------------------------------------------
+    // The companion ("Voz") talks: unless it is talking already, its "talk"
+    // animation plays loops extra times, then idles, and its profile plays
+    // the sound key. delay seconds ahead on the step clock (now for 0).
+    static void vozTalk(const std::string& soundKey, int loops, float delay, bool flag);
+    // Debris bursts from the secret wall of a side of the area as it opens
+    // (pos: the wall's middle, count: the side, duration 1 with a shake).
+    static void secretWall(CompassDir side, bool shake);
+    // Item particles rise from an entity (count of them, duration: spread
+    // in degrees).
+    static void itemParticles(uint32_t eid, int count, float spread);
+    // A burst of the element bits around the entity, delay seconds ahead
+    // (pos.x: scale, count: particles).
+    static void elementExplosion(uint32_t eid, float delay, float scale, int count, uint64_t elements);
+    // A diamond marker at a point for duration seconds (count: size).
+    static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
 };

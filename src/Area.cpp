@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Blocks.h"
+#include "GameScene.h"
 #include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "Kit_random.h"
@@ -14,6 +15,7 @@
 #include "Profile.h"
 #include "ValTree.h"
 #include "World.h"
+#include "components/GearComponent.h"
 #include "scene/GXNode.h"
 
 V3f Area::blockSize{16.0f, 16.0f, 16.0f};
@@ -34,10 +36,12 @@ int Area::globalAmbienceIndex = 0;
 
 namespace {
 
+constexpr PatternType kPatternSword = 111;
 constexpr PatternType kPatternWaterfall = 116;
 constexpr PatternType kPatternShipBridge = 126;
 constexpr PatternType kPatternZeroShip1 = 155;
 constexpr PatternType kPatternZeroShip2 = 156;
+constexpr PatternType kPatternOverworldSecret1 = 139;
 constexpr int kColorRock = 2;
 constexpr int kColorWater = 4;
 
@@ -301,6 +305,18 @@ void Area::setPattern(PatternType p)
 bool Area::areWeaponsAllowed() const
 {
     return pattern != kPatternShipBridge;
+}
+
+float Area::getMuffle() const
+{
+    constexpr ItemType kItemSword = 9;
+    if (pattern == kPatternOverworldSecret1) {
+        return 1.0f;
+    }
+    if (pattern == kPatternSword && GameScene::hero(0)->gear->count(kItemSword) > 0) {
+        return 0.0f;
+    }
+    return styleChar == 'C' ? 1.0f : 0.0f;
 }
 
 void Area::format(std::string& s, int n) const

@@ -19,6 +19,7 @@
 // the step in debug builds. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "Kit_directions.h"
 
@@ -110,6 +111,11 @@ public:
         // The same, turned to west or east when the entity stands still (no
         // move direction and no change of position since the last step).
         CompassDir getAttackDir() const;
+        // Plays the animation, then next (loops -1 for ever), each in the
+        // form the profile offers for the entity's facing; nothing for eid 0
+        // or a blank render component.
+        void setAnimation(const std::string& name, int loops, const std::string& next = "",
+                          int nextLoops = 0) const;
         // Grows the collision box by margin, keeping it centred in y.
         void addCollisionMargin(const V3f& margin);
 

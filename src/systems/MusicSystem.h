@@ -20,6 +20,25 @@ public:
     static void setBpm(double bpm);
     static double getBpm();
 
-    // Advances the music clock, its parameters and faders.
+    // Advances the music clock, its parameters and faders: the parameters
+    // queued since the last frame reach the playing music event.
     static void animate(double frameTime, double alpha);
+
+    // ---- what plays ------------------------------------------------------------
+    // The music to start with the next play().
+    static void setMusicFile(const std::string& name);
+    // Starts the pending music in place of the playing one: an "event:"
+    // path as a sound event (the queued parameters go with it), any other
+    // name as a looping file. Nothing without a pending name, with the
+    // setting "noMusic", or when the pending music plays already.
+    static void play();
+    // Stops the playing music.
+    static void stop();
+    // The playing music's name contains text.
+    static bool isMusicFile(const std::string& text);
+
+    // ---- parameters ------------------------------------------------------------
+    // Queues a value for the playing music event; a later value of the same
+    // name replaces it; an empty name is ignored.
+    static void setParameter(const std::string& name, float value);
 };
