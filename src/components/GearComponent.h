@@ -34,6 +34,9 @@ public:
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.
     float getPower() const;
+    // The crafted companion shield held (the fire, ice, lightning, poison
+    // or fear one, first in that order); 0 for none.
+    ItemType findCraftedVozShield() const;
     // Brings every count into its item's range; entries are never removed.
     void clamp();
 

@@ -114,6 +114,20 @@ void RenderComponent::setAnimation(const std::string& name, int loops, const std
     }
 }
 
+void RenderComponent::setFlipX(bool flip)
+{
+    if ((flags & kNoFlipX) != 0 || empty()) {
+        return;
+    }
+    flipX = flip;
+    if (flipCooldown <= 0) {
+        if (sprite->isFlippedX() != flip) {
+            sprite->setFlippedX(flip);
+        }
+        flipCooldown = 0.162;
+    }
+}
+
 float RenderComponent::getZOrder(ZOrderLayer layer, float offset, const V3f& p)
 {
     constexpr float k420 = 1.0f / 420.0f;

@@ -33,6 +33,7 @@ public:
 
     // Render flag bits of Words::kRenderFlags used by the game's code.
     enum : uint32_t {
+        kNoFlipX = 0x1,
         kAnimOverridable = 0x4,
         kAnimInputLocked = 0x8,
         kInterpolate = 0x20000,
@@ -64,6 +65,10 @@ public:
     // plays (-1 for ever), then next; restarts the animation clock. Nothing
     // on an empty component.
     void setAnimation(const std::string& name, int loops, const std::string& next = "", int nextLoops = 0);
+
+    // Mirrors the sprite (true faces west); at most once in 0.162 s, a
+    // later wish waits for the frame pass. Nothing with noFlipX.
+    void setFlipX(bool flip);
 
     // The draw order of a position on a layer: offset + x/420 - y/2400 +
     // z/24000, then +2000 (high), -1000 (low) or +1000 - y (mid, split).
