@@ -6,7 +6,10 @@
 #include "Sprites.h"
 #include "Tick.h"
 #include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
+#include "components/HealthComponent.h"
 #include "components/RenderComponent.h"
+#include "systems/AISystem_local.h"
 
 void AISystem::tick(double step) {}
 
@@ -52,4 +55,38 @@ bool AISystem::wakeDormant(System::Ent& ent)
         },
         1.0f);
     return true;
+}
+
+namespace AIBehave {
+
+VozState& vozState()
+{
+    static VozState state;
+    return state;
+}
+
+}  // namespace AIBehave
+
+int AISystem::countLive(uint64_t mask)
+{
+    int live = 0;
+    for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+        const HealthComponent& health = System::Ent::getHealth(eid);
+        if ((System::Ent::getCollision(eid).baseCategory & mask) == 0 ||
+            (health.flags & HealthComponent::kNoLock) != 0) {
+            continue;
+        }
+        if (health.empty() || health.hp > 0) {
+            ++live;
+        }
+    }
+    return live;
+}
+
+void AISystem::clear()
+{
+    AIBehave::VozState& voz = AIBehave::vozState();
+    voz.debug = nullptr;  // the scene owns it
+    voz.path.clear();
+    voz.pathAreaPos = V3i(0, 0, 0);
 }

@@ -2,6 +2,8 @@
 // Creature behaviour: each creature's behaviour tree, run every step.
 // Main thread only.
 
+#include <cstdint>
+
 #include "System.h"
 
 class AISystem {
@@ -13,4 +15,8 @@ public:
     static bool wakeDormant(System::Ent& ent);
     // Runs every creature's behaviour for one step.
     static void tick(double step);
+    // Living creatures (dormant ones too) whose built category meets mask.
+    static int countLive(uint64_t mask);
+    // Forgets the companion's path (the play scene is being cleared).
+    static void clear();
 };

@@ -18,9 +18,14 @@
 // callbacks on the fixed-step clock. Main thread only.
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "KitTypes.h"
 #include "System.h"
 #include "components/AIComponent.h"
+
+class Sprite;
 
 namespace AIBehave {
 
@@ -65,6 +70,16 @@ inline const Val& lastOperand(const Node& node)
 // system's; label is the one handed down from the enclosing node.
 bool behave(double dt, System::Ent& ent, const Node& node, int verbosity,
             const std::string& label);
+
+// The companion's walking state, kept across steps and areas; the play
+// scene's clearing resets it (AISystem::clear).
+struct VozState {
+    std::vector<std::pair<int, int>> path;  // tiles to walk, next first
+    V3i pathAreaPos;                        // the area the path was found in
+    Sprite* debug = nullptr;                // the goal marker; the scene owns it
+    double unscannedTimer = 0;
+};
+VozState& vozState();
 
 // The action families. Each answers false, touching nothing, when the node's
 // key is not one of its words; otherwise it runs the action, writes the
