@@ -564,8 +564,10 @@ void moodVoz(System::Ent& ent)
     if (ent.health->hp == 0 && ent.health->full() && (coop || (toLeader && d2 < arrive))) {
         ent.health->hp = ent.health->maxHp;
         ent.setAnimation("idle", -1);
-        if (light.full()) {
-            light.size = light.baseSize;
+        // A light shrunk to nothing reads as blank, yet it is the one to
+        // light up again.
+        if (auto* own = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, ent.eid))) {
+            own->size = own->baseSize;
         }
         revived = true;
     }
