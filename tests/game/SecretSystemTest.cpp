@@ -309,6 +309,38 @@ TEST_F(SecretSystemTest, RevealedSecretsAndHiddenExitsShow)
     EXPECT_FALSE(SecretSystem::openHiddenExit(0, CollisionComponent::kBomb));
 }
 
+TEST_F(SecretSystemTest, AShownExitOpensTheStairsUnderTheirCover)
+{
+    here->hiddenStairs = V3i(5, 5, 0);
+    here->exitHidden = true;
+    here->exitDest = kWest;
+    Blocks::set(kHere, 5, 5, kTileMountain);
+    const V3f stairs(88, 80, 8);
+    const uint32_t cover = Entity::create();
+    attach(cover, new PositionComponent(stairs));
+    attach(cover, new CollisionComponent(CollisionComponent::kStatic, 0, V3f(16, 16, 16), 0, 0));
+    RenderComponent& coverLook = drawn(cover);
+    coverLook.sprite->setOpacity(40);
+    const uint32_t exit = Entity::create();
+    attach(exit, new ExitComponent(kWest, 3));
+    attach(exit, new PositionComponent(stairs));
+    attach(exit, new CollisionComponent(0, CollisionComponent::kBomb, V3f(16, 16, 16), 0, 0));
+    Sprite* exitNode = drawn(exit).sprite;
+    exitNode->setVisible(false);
+
+    EXPECT_TRUE(SecretSystem::openHiddenExit(exit, CollisionComponent::kBomb));
+    EXPECT_FALSE(here->isExitHidden());
+    EXPECT_TRUE(GameScene::hasMapPos(kWest, 2)) << "the way down is on the map";
+    EXPECT_EQ(System::Ent::getPosition(cover).pos.z, 0.0f);
+    EXPECT_EQ(coverLook.sprite->getOpacity(), 255);
+    EXPECT_EQ(coverLook.zOffset, 0.1f) << "a raised cover opens as the top of the stairs";
+    EXPECT_EQ(System::Ent::getCollision(cover).category, 0u);
+    EXPECT_TRUE(exitNode->isVisible());
+    EXPECT_EQ(exitNode->getOpacity(), 1) << "the exit itself shows faintly";
+    steps(2);
+    EXPECT_TRUE(System::Ent::getCollision(cover).empty()) << "nothing blocks the stairs";
+}
+
 TEST_F(SecretSystemTest, TheHoursAchievementAtElevenPastEleven)
 {
     GameLocal::registeredAchievements = {SecretSystem::kTimeOfDayAchievement};
