@@ -163,6 +163,8 @@ void BM_VozStep(benchmark::State& state)
     }
     std::sort(times.begin(), times.end());
     state.counters["median_us"] = times[times.size() / 2];
+    // The last search's path, so a run shows the search found its way.
+    state.counters["path_tiles"] = static_cast<double>(AIBehave::vozState().path.size());
     tearDown(scene);
 }
 BENCHMARK(BM_VozStep)->Arg(kSearching)->Arg(kFollowing)->ArgName("following");
