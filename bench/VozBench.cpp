@@ -81,6 +81,8 @@ Scene build()
     for (int y = 0; y < 18; ++y) {
         box(V3f(168, static_cast<float>(y) * 16, 0), V3f(16, 16, 16), CollisionComponent::kStatic);
     }
+    // A post where its side step would go, so the search is for the leader.
+    box(V3f(80, 146, 0), V3f(16, 16, 16), CollisionComponent::kStatic);
 
     Scene scene;
     const uint32_t leader = Entity::create();
