@@ -249,6 +249,63 @@ TEST_F(SecretSystemTest, DebrisAnimationsFollowTheLevel)
     }
 }
 
+TEST_F(SecretSystemTest, WallsBesideDebrisAreReframed)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("Wall" + std::to_string(i) + ".png");
+    }
+    frames(names);
+    worldstate::entityData.parseData("wall\n\timages\n\t\tbase  Wall#.png\n");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> debris;
+        std::vector<std::pair<int, int>> walls;  // besides the sprite's own at (2, 10)
+        int frame;                               // -1: unchanged
+        float scaleY;
+        float zOffset;
+    };
+    const Case cases[] = {
+        {"debris below, wall east", {{2, 9}}, {{3, 10}}, 1, 1, 0},
+        {"debris below, open east", {{2, 9}}, {}, 9, 1, 0},
+        {"debris above, wall east", {{2, 11}}, {{3, 10}}, 6, 0.6f, 0},
+        {"debris two above", {{2, 12}}, {}, -1, 0.6f, 0},
+        {"debris west, upper half, open below", {{1, 10}}, {}, 3, 1, 1},
+        {"debris east, upper half, wall below", {{3, 10}}, {{2, 9}}, 8, 1, 1},
+        {"no debris", {}, {{3, 10}}, -1, 1, 0},
+    };
+    const float pixel = static_cast<float>(Kit::pixel());
+    for (const Case& c : cases) {
+        for (int x = 0; x < 5; ++x) {
+            for (int y = 8; y < 13; ++y) {
+                Blocks::set(kHere, x, y, 0);
+            }
+        }
+        Blocks::set(kHere, 2, 10, kTileWall);
+        for (const auto& t : c.debris) {
+            Blocks::set(kHere, t.first, t.second, kTileDebris);
+        }
+        for (const auto& t : c.walls) {
+            Blocks::set(kHere, t.first, t.second, kTileWall);
+        }
+        const uint32_t wall = Entity::create();
+        attach(wall, new PositionComponent(V3f(40, 160, 0)));
+        RenderComponent& look = drawn(wall);
+        look.sprite->setScale(pixel);
+        SecretSystem::convertNearbyEntities(kCompassW);
+        int shown = -1;
+        for (int i = 0; i < 10; ++i) {
+            if (look.sprite->getSpriteFrame() == gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(names[i])) {
+                shown = i;
+            }
+        }
+        EXPECT_EQ(shown, c.frame) << c.name;
+        EXPECT_FLOAT_EQ(look.sprite->getScaleY(), c.scaleY * pixel) << c.name;
+        EXPECT_EQ(look.zOffset, c.zOffset) << c.name;
+        Entity::destroyNow(wall);
+    }
+}
+
 TEST_F(SecretSystemTest, SecretsFadeByTheHerosDistance)
 {
     struct Case {
