@@ -331,6 +331,9 @@ void moodVoz(System::Ent& ent)
     if (move.full()) {
         move.mask = static_cast<uint64_t>(Kit::parseFlags(ent.profile->getString("move.mask", ""), Words::kFilters));
     }
+    if (verbosity == 3) {
+        RenderComponent::setLabel(ent.eid, Words::reverseLookup(Words::kCompassDirs, move.lastDir));
+    }
     if (render.empty() || (render.flags & RenderComponent::kAnimInputLocked) != 0 || Flux::is(kVozNoAIFluxTypes) ||
         move.empty()) {
         return;
