@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CombatFixture.h"
+#include "Anims.h"
 #include "Input.h"
 #include "Lens.h"
 #include "Sprites.h"
@@ -272,6 +273,28 @@ TEST_F(VozMoodTest, TheShieldAnswersThreatsNearTheHero)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(VozMoodTest, TheCompanionTalksNowOrLaterButNotOverItself)
+{
+    Anims::vozTalk("secret", 4, 0.5f, true);
+    EXPECT_EQ(render->animName, "") << "not yet";
+    seconds(0.6);
+    EXPECT_EQ(render->animName, "talk");
+    EXPECT_EQ(render->animLoops, 4);
+    EXPECT_EQ(render->nextAnimName, "idle");
+    EXPECT_EQ(render->flags & RenderComponent::kAnimOverridable, 0u) << "nothing cuts it short";
+
+    Anims::vozTalk("scanFail", 0, 0, false);
+    EXPECT_EQ(render->animLoops, 4) << "already talking";
+
+    // What the story hears lasts until the end of its next step.
+    StorySystem::setStatus("vozScanFail", true);
+    StorySystem::setStatus(voz, "Talked", true);
+    EXPECT_TRUE(StorySystem::isStatus("vozScanFail"));
+    EXPECT_TRUE(StorySystem::isStatus("vozTalked")) << "after the entity's name in lower case";
+    StorySystem::tick(Tick::kStep);
+    EXPECT_FALSE(StorySystem::isStatus("vozScanFail"));
 }
 
 TEST_F(VozMoodTest, AScanRevealsTenHiddenItemsWithinReach)
