@@ -1,6 +1,7 @@
 // The game's animated effects and notices.
 #include "Anims.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -24,11 +25,13 @@
 #include "actions/GXAnimate.h"
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
+#include "components/CollisionComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
+#include "systems/AttackSystem.h"
 #include "scene/GXLayer.h"
 #include "systems/SecretSystem.h"
 #include "text/GXLabel.h"
@@ -92,6 +95,36 @@ void Anims::flash(uint32_t eid, float duration, int times, float, int)
     effects().push(Effect{"flash", eid, V3f(), times, duration});
 }
 
+void Anims::sparks(const V3f& pos, int count)
+{
+    effects().push(Effect{"sparks", 0, pos, count, 0});
+}
+
+void Anims::explosion(const char* kind, const V3f& pos, float scale)
+{
+    effects().push(Effect{kind, 0, pos, 1, scale});
+}
+
+void Anims::elementBlast(uint32_t eid, ItemType bomb)
+{
+    effects().push(Effect{"elementBlast", eid, V3f(), static_cast<int>(bomb), 0});
+}
+
+void Anims::burnMark(const V3f& pos)
+{
+    effects().push(Effect{"burnMark", 0, pos, 1, 1.0f});
+}
+
+void Anims::roofDebris(float duration)
+{
+    effects().push(Effect{"roofDebris", 0, V3f(), 1, duration});
+}
+
+void Anims::request(const Effect& effect)
+{
+    effects().push(effect);
+}
+
 void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool flag)
 {
     if (delay > 0.0f) {
@@ -115,11 +148,6 @@ void Anims::secretWall(CompassDir side, bool shake)
 void Anims::itemParticles(uint32_t eid, int count, float spread)
 {
     effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
-}
-
-void Anims::elementExplosion(uint32_t eid, float delay, float scale, int count, uint64_t elements)
-{
-    effects().push(Effect{"elementExplosion", eid, V3f(scale, static_cast<float>(elements >> 23), 0.0f), count, delay});
 }
 
 void Anims::debugDiamond(const V3f& point, const gx::Color3B&, float size, float duration)
@@ -281,4 +309,78 @@ void Anims::sparkle(unsigned eid, const gx::Vec2& from)
         gx::EaseExponentialOut::create(gx::JumpBy::create(0.618f, away, pixel * 10.0f, 1)), gx::RemoveSelf::create()));
     spark->setFlippedX(drandf01() < 0.5f);
     spark->setFlippedY(drandf01() < 0.5f);
+}
+
+// ---- creature moments -------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string>& soundAlerts()
+{
+    static std::vector<std::string> kinds;
+    return kinds;
+}
+
+}  // namespace
+
+void Anims::playAlert(const System::Ent& ent)
+{
+    const Profile* profile = ent.profile->profile;
+    if (profile == nullptr || !profile->hasSound("alert")) {
+        return;
+    }
+    std::vector<std::string>& kinds = soundAlerts();
+    if (std::find(kinds.begin(), kinds.end(), profile->getTitle()) != kinds.end()) {
+        return;
+    }
+    profile->playSound("alert", false, 0, false);
+    kinds.push_back(profile->getTitle());
+}
+
+void Anims::resetAlerts()
+{
+    soundAlerts().clear();
+}
+
+void Anims::playSound(uint32_t eid, const std::string& key, float delay, bool loop)
+{
+    const auto play = [eid, key, loop] {
+        const Profile* profile = System::Ent::getProfile(eid).profile;
+        if (profile != nullptr) {
+            profile->playSound(key, loop, eid, false);
+        }
+    };
+    if (delay <= 0) {
+        play();
+        return;
+    }
+    const uint64_t stamp = Entity::getStamp(eid);
+    Tick::scheduleBeforeTick(
+        [eid, stamp, play] {
+            if (Entity::getStamp(eid) == stamp) {
+                play();
+            }
+        },
+        delay);
+}
+
+void Anims::destroyTophat(uint32_t eid)
+{
+    if (eid == 0) {
+        eid = AttackSystem::find(CollisionComponent::kTophat);
+        if (eid == 0) {
+            return;
+        }
+    }
+    for (const PositionComponent::Chain& link : System::Ent::getPosition(eid).chain) {
+        System::Ent carried(link.eid);
+        if (link.eid == 0 || carried.render->empty()) {
+            continue;
+        }
+        if (carried.render->sprite != nullptr) {
+            carried.render->sprite->setAnchorPoint(gx::Vec2::ANCHOR_MIDDLE_BOTTOM);
+        }
+        carried.render->setAnimation(kIdle, -1);
+    }
+    GameScene::destroyAnyEid(eid);
 }

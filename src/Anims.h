@@ -7,10 +7,11 @@
 #include "Constants.h"
 #include "KitTypes.h"
 #include "Kit_directions.h"
+#include "System.h"
+#include "runtime/gxTypes.h"
 
 class Sprite;
 namespace gx {
-struct Color3B;
 class Animation;
 class Node;
 class Vec2;
@@ -56,11 +57,27 @@ public:
     // Each request waits, oldest first, until the play scene takes the list
     // to draw it; the 256 newest are kept. Asking allocates nothing.
     struct Effect {
-        const char* kind;  // "ripple", "skid", "knockbackDust", "footprint", "flash"
-        uint32_t eid;      // 0 for an effect at a point
+        Effect() = default;
+        Effect(const char* kind, uint32_t eid, const V3f& pos, int count, float duration)
+            : kind(kind), eid(eid), pos(pos), count(count), duration(duration)
+        {
+        }
+
+        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint", "flash",
+                                // "sparks", an explosion's kind, "elementBlast", "burnMark",
+                                // "roofDebris", and the set pieces below under their
+                                // function's name
+        uint32_t eid = 0;       // 0 for an effect at a point
         V3f pos;
-        int count;         // ripple type, dust puffs, skid puffs, flashes; 1 for a left footprint
-        float duration;
+        int count = 0;          // ripple type, dust puffs, skid puffs, flashes; 1 for a left footprint
+        float duration = 0;
+        // What the set pieces below carry besides (see each).
+        float value = 0;
+        float value2 = 0;
+        V3f extent;
+        uint32_t other = 0;
+        unsigned color = 0;  // 0xRRGGBB
+        std::string text;    // short names: kept without allocating
     };
     // Rings on the water or ground at a point.
     static void ripple(const V3f& pos, int type);
@@ -73,6 +90,77 @@ public:
     static void flash(uint32_t eid, float duration, int times, float interval, int blend);
     static std::vector<Effect> takeEffects();
 
+    // Sparks flying from a point (a wall the thrown top hat hit).
+    static void sparks(const V3f& pos, int count);
+    // A blast of that kind at a point ("explosionOval" of a bomb with its
+    // dust, smoke and wave, "explosionTriangle" of a super bomb,
+    // "explosionGram" of an explosion effect), scale times its size.
+    static void explosion(const char* kind, const V3f& pos, float scale);
+    // A crafted element bomb's particles and burst around the entity
+    // (count: the bomb item).
+    static void elementBlast(uint32_t eid, ItemType bomb);
+    // A burnt patch on the ground, where a bomb went off.
+    static void burnMark(const V3f& pos);
+    // Bits of the ceiling fall for duration seconds.
+    static void roofDebris(float duration);
+
+    // ---- creature moments ---------------------------------------------------------
+    // A creature coming to life plays its profile's "alert" sound, once per
+    // kind of creature and area visit.
+    static void playAlert(const System::Ent& ent);
+    // Each kind alerts again (a new area visit).
+    static void resetAlerts();
+    // The entity's profile sound key, delay seconds ahead on the step clock
+    // (now for 0); nothing when the entity is gone by then.
+    static void playSound(uint32_t eid, const std::string& key, float delay, bool loop);
+    // The thrown top hat (eid, or the one flying for 0) goes: what it
+    // carries stops there, standing on its feet and idle.
+    static void destroyTophat(uint32_t eid);
+    // Appends one request to the list.
+    static void request(const Effect& effect);
+
+    // ---- creature set pieces (Anims_setPieces.cpp) -----------------------------------
+    // Every entity the eid owns that shows a sprite scales by factor over
+    // duration, easing in.
+    static void scaleChildren(unsigned eid, float duration, float factor);
+    // The node's opacity goes to `to` over duration (at once for 0 or less),
+    // from `from` when that is 0..255, else from where it is; a new fade
+    // replaces the running one (action tag kFadeTag).
+    static constexpr int kFadeTag = 5;
+    static void fade(gx::Node* node, float duration, int from, int to, bool ease);
+    // Requests on the effect list. lightningFlash: count the opacity 0..255.
+    static void lightningFlash(float duration, int opacity);
+    // pos the point on the parent, value the scale, color.
+    static void smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, float scale,
+                               const gx::Color3B& color);
+    // The explosion of the first element among the filter bits, in the order
+    // fire, ice, lightning, poison, fear; nothing without one.
+    static void elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight,
+                                 uint64_t filterBits);
+    // value the jump height; value2 the flight time (fire only).
+    static void fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight);
+    static void iceExplosion(unsigned eid, float duration, float jumpHeight);
+    static void lightningExplosion(unsigned eid, float duration, float jumpHeight);
+    static void poisonExplosion(unsigned eid, float duration, float jumpHeight);
+    static void fearExplosion(unsigned eid, float duration, float jumpHeight);
+    // value the distance, value2 the opacity, color.
+    static void dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color,
+                          float opacity);
+    // duration d, value the delay t.
+    static void goalContainer(unsigned eid, float duration, float delay);
+    static void metatronGrow(unsigned eid, float duration, float delay);
+    // eid the source, other the target, color, value and value2 the fade-in
+    // and fade-out, duration the hold.
+    static void scan(unsigned from, unsigned to, const gx::Color3B& color, float fadeIn, float fadeOut,
+                     float hold);
+    // text the name of the breakable tiles, count how many drop.
+    static void groundDestroy(const std::string& name, int count);
+    static void steal(unsigned eid);
+    // pos (x, y, z order), extent the spread, count puffs, duration, value
+    // the size, other the opacity, color.
+    static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
+                      int opacity, const gx::Color3B& color, float z);
+
     // ---- the companion and secrets ---------------------------------------------------
     // The companion ("Voz") talks: unless it is talking already, its "talk"
     // animation plays loops extra times, then idles, and its profile plays
@@ -84,9 +172,6 @@ public:
     // Item particles rise from an entity (count of them, duration: spread
     // in degrees).
     static void itemParticles(uint32_t eid, int count, float spread);
-    // A burst of the element bits around the entity, delay seconds ahead
-    // (pos.x: scale, count: particles).
-    static void elementExplosion(uint32_t eid, float delay, float scale, int count, uint64_t elements);
     // A diamond marker at a point for duration seconds (count: size).
     static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
 };

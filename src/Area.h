@@ -540,6 +540,10 @@ public:
     // Within the area shrunk by the fraction shrink: centred across, from the
     // south edge up.
     bool isWithinArea(const V3f& pos, float shrink) const;
+    // The entity lies outside the area's rectangle by more than its own
+    // extent (its sprite's frame, else its collision box) and a unit, with
+    // half a tile to spare at the top; always for an area without size.
+    bool isOffscreen(const System::Ent& ent) const;
 
     // ---- quadrants, sides and directions ------------------------------------------------------------
     Quadrant getQuadrant(int x, int y) const;
@@ -580,6 +584,13 @@ public:
     // when it is open, else the mean of the first run of open tiles in the
     // quarter's half of the side, moved inwards by that side's inset.
     V3f getEdgePosition(Quadrant q, Dir side, float left, float right, float bottom, float top) const;
+    // A place just outside the area's edge for a box entering it: of the
+    // edge tiles (row by row) whose spot meets nothing of the mask (0 tests
+    // nothing) and lies at least minDist from away (0 takes any), one picked
+    // by the second random byte of tile (index mod width, index / width),
+    // pushed out by the box (three boxes at the south, where sprites stand
+    // on their feet). (0, 0) when no edge tile qualifies.
+    gx::Vec2 getEdgePosition(const V3f& box, uint64_t mask, const gx::Vec2& away, float minDist, int index) const;
     // Reads a position description "x,y,z": numbers (a "b" suffix counts
     // tiles), "rand" (a random place in the area; two draws for z),
     // "target-rand" (a random offset of up to 3 tiles), and "ground" for z

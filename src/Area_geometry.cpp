@@ -6,7 +6,9 @@
 // still outside. Callers pass indices at most one area away.
 #include "Area.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Blocks.h"
 #include "Kit_numbers.h"
@@ -14,6 +16,10 @@
 #include "Kit_random.h"
 #include "Kit_text.h"
 #include "World.h"
+#include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
+#include "systems/CollisionSystem.h"
 
 namespace {
 
@@ -165,6 +171,23 @@ bool Area::isWithinArea(const V3f& p, float shrink) const
     const float up = p.y / size.y;
     return std::fabs(p.x - size.x / 2.0f) / size.x <= (1.0f - shrink) / 2.0f && up >= 0.0f &&
            up <= 1.0f - shrink;
+}
+
+bool Area::isOffscreen(const System::Ent& ent) const
+{
+    if (size.x <= 0.0f || size.y <= 0.0f) {
+        return true;
+    }
+    float w = ent.collision->size.x;
+    float h = ent.collision->size.y;
+    if (ent.render->full()) {
+        w = static_cast<float>(ent.render->width);
+        h = static_cast<float>(ent.render->height);
+    }
+    const V3f& p = ent.position->pos;
+    const bool across = -w / 2.0f - 1.0f <= p.x && p.x <= size.x + w / 2.0f + 1.0f;
+    const bool up = -h - 1.0f <= p.y && p.y <= size.y + 1.0f + blockSize.y / 2.0f;
+    return !(across && up);
 }
 
 // ---- quadrants, sides and directions ---------------------------------------------------------
@@ -395,6 +418,44 @@ V3f Area::getEdgePosition(Quadrant q, Dir side, float left, float right, float b
     default: break;
     }
     return result;
+}
+
+gx::Vec2 Area::getEdgePosition(const V3f& box, uint64_t mask, const gx::Vec2& away, float minDist,
+                               int index) const
+{
+    std::vector<gx::Vec2> candidates;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x != 0 && x != width - 1 && y != 0 && y != height - 1) {
+                continue;
+            }
+            gx::Vec2 p = getTilePos(x, y);
+            if (mask != 0 && CollisionSystem::getCollision(0, mask, V3f(p.x, p.y, 0.0f), box) != 0) {
+                continue;
+            }
+            const float dx = p.x - away.x;
+            const float dy = p.y - away.y;
+            if (minDist != 0 && dx * dx + dy * dy < minDist * minDist) {
+                continue;
+            }
+            if (x == 0) {
+                p.x -= box.x;
+            } else if (x == width - 1) {
+                p.x += box.x;
+            } else if (y == 0) {
+                p.y -= 3 * box.y;
+            } else {
+                p.y += box.y;
+            }
+            candidates.push_back(p);
+        }
+    }
+    if (candidates.empty() || width <= 0) {
+        return gx::Vec2(0, 0);
+    }
+    const int tileIndex = std::max(index, 0);
+    const int pick = Blocks::getRand2(pos, tileIndex % width, tileIndex / width);
+    return candidates[static_cast<size_t>(pick) % candidates.size()];
 }
 
 void Area::parsePosition(V3f& out, const std::string& text) const

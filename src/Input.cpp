@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Kit_numbers.h"
 #include "Kit_text.h"
 #include "Tick.h"
 #include "Words.h"
@@ -12,6 +13,7 @@
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerKeyboard.h"
 #include "scene/GXNode.h"
+#include "systems/InputSystem.h"
 
 namespace {
 
@@ -342,4 +344,45 @@ void Input::setControllerDevicePrefix(const std::string& prefix)
 {
     controllerPrefix = prefix;
     sinceScan = -1;
+}
+
+// ---- rumble ---------------------------------------------------------------------------
+
+namespace {
+
+bool rumbleEnabled = true;
+std::vector<Input::Rumble> rumbles;
+
+}  // namespace
+
+void Input::rumbleController(int player, float attack, float sustain, float fade, float strength, float jitter)
+{
+    if (InputSystem::getPlaybackMode() == kPlaybackPlay || !rumbleEnabled) {
+        return;
+    }
+    Rumble r{};
+    r.player = player;
+    r.attack = clampf(attack, 0, 30);
+    r.sustain = clampf(sustain, 0, 30);
+    r.fade = clampf(fade, 0, 30);
+    r.duration = r.attack + r.sustain + r.fade;
+    r.strength = clampf01(strength);
+    r.jitter = clampf01(jitter);
+    r.elapsed = 0;
+    rumbles.push_back(r);
+}
+
+void Input::enableControllerRumble(bool on)
+{
+    rumbleEnabled = on;
+}
+
+const std::vector<Input::Rumble>& Input::getRumbles()
+{
+    return rumbles;
+}
+
+void Input::clearRumbles()
+{
+    rumbles.clear();
 }

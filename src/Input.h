@@ -100,6 +100,28 @@ public:
     static void setInputType(InputType type);
     static InputType getInputType();
 
+    // ---- rumble ----------------------------------------------------------------
+    // One rumble of a player's pad: the strength rises over attack, holds
+    // over sustain and falls over fade (seconds, each 0..30); strength and
+    // jitter (the random share taken off at each step) are 0..1.
+    struct Rumble {
+        int player;
+        float attack;
+        float sustain;
+        float fade;
+        float duration;  // the sum of the three
+        float strength;
+        float jitter;
+        double elapsed;
+    };
+    // Queues a rumble; nothing while a recording plays back or with rumble
+    // switched off. The controllers play the queue out.
+    static void rumbleController(int player, float attack, float sustain, float fade, float strength,
+                                 float jitter);
+    static void enableControllerRumble(bool on);
+    static const std::vector<Rumble>& getRumbles();
+    static void clearRumbles();
+
     // ---- players --------------------------------------------------------------
     static bool isHuman(int player);
     // Players other than 0 and 1 are ignored.

@@ -275,12 +275,40 @@ gx::Size parseSize(const std::string& text, char separator)
     return out;
 }
 
+namespace {
+
+// The plain form "lo-hi" of two unsigned numbers, read without allocating
+// (creatures read ranges every step); false for anything else.
+bool readPlainRange(const std::string& text, gx::Vec2& ends)
+{
+    const char* p = text.c_str();
+    float values[2];
+    for (int i = 0; i < 2; ++i) {
+        if ((*p < '0' || *p > '9') && *p != '.') {
+            return false;
+        }
+        char* end = nullptr;
+        values[i] = std::strtof(p, &end);
+        if (end == p || (i == 0 && *end != '-') || (i == 1 && *end != '\0')) {
+            return false;
+        }
+        p = end + 1;
+    }
+    ends = gx::Vec2(values[0], values[1]);
+    return true;
+}
+
+}  // namespace
+
 float parseRange(float fallback, const std::string& text, float t)
 {
     if (text.find('-') == std::string::npos) {
         return fallback;
     }
-    const gx::Vec2 ends = parseVector(text, '-');
+    gx::Vec2 ends;
+    if (!readPlainRange(text, ends)) {
+        ends = parseVector(text, '-');
+    }
     t = clampf01(t);
     return t * ends.y + (1.0f - t) * ends.x;
 }

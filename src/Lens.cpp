@@ -89,9 +89,21 @@ void Lens::animate(double frameTime)
 
 void Lens::pushEffect(Effect* effect)
 {
-    if (effect != nullptr) {
-        effects.push_back(effect);
+    if (effect == nullptr) {
+        return;
     }
+    if (dynamic_cast<Psychedelic*>(effect) != nullptr) {
+        for (size_t i = 0; i < effects.size();) {
+            if (dynamic_cast<Psychedelic*>(effects[i]) == nullptr) {
+                ++i;
+                continue;
+            }
+            Effect* old = effects[i];
+            effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
+            delete old;
+        }
+    }
+    effects.push_back(effect);
 }
 
 void Lens::clearAll()

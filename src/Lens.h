@@ -62,9 +62,24 @@ public:
         float strength;
     };
 
+    // The full-screen colour swirl. Its strength rises over the first 38.19 %
+    // of its time and falls over the rest, eased by a quarter sine, and
+    // reaches 1 only for effects of 7 s or more. One at a time: pushing a new
+    // one ends the old at once.
+    class Psychedelic : public Effect {
+    public:
+        explicit Psychedelic(double duration);
+        ~Psychedelic() override;
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        // The strength the newest frame gave, 0..1; 0 while none runs.
+        static float getStrength();
+    };
+
     // Advances every effect by one frame and sets the final cameras.
     static void animate(double frameTime);
-    // Appends the effect; the stack owns it from now on.
+    // Appends the effect; the stack owns it from now on. A psychedelic
+    // effect first ends those already there.
     static void pushEffect(Effect* effect);
     // Deletes every effect; the camera positions stay.
     static void clearAll();

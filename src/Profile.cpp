@@ -6,9 +6,12 @@
 #include <map>
 
 #include "Kit_numbers.h"
+#include "Kit_parse.h"
 #include "Kit_random.h"
 #include "Kit_sprites.h"
 #include "Kit_sound.h"
+#include "Kit_sprites.h"
+#include "actions/GXAnimation.h"
 #include "platform/GXFileUtils.h"
 
 namespace {
@@ -244,4 +247,44 @@ gx::Animation* Profile::getAnimation(const std::string& name, const std::string&
     const int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
     return Kit::anim(entry->getChild("format").getStr(), delay == 0.0 ? 0.1f : clampf(static_cast<float>(delay), 0.01f, 120.0f),
                      false, entry->getChild("reverse").getInt() != 0, first, last);
+}
+
+float Profile::getAnimDuration(const std::string& name, const std::string& skin) const
+{
+    if (!_loaded || name.empty()) {
+        return 0;
+    }
+    const ValTree* entry = &_animations.getChild(name + skin);
+    if (skin.empty() || entry->isNull()) {
+        entry = &_animations.getChild(name);
+    }
+    if (entry->isNull()) {
+        return 0;
+    }
+    const std::string format = entry->getChild("format").getStr();
+    float delay = static_cast<float>(entry->getChild("delay").getFloat());
+    delay = delay == 0 ? 0.1f : std::clamp(delay, 0.01f, 120.0f);
+    int first = -1;
+    int last = -1;
+    const std::string frames = entry->getChild("frames").getStr();
+    if (!frames.empty()) {
+        Kit::parseVector(frames, first, last, ',');
+        if (frames.find(',') == std::string::npos) {
+            last = -1;
+        }
+    }
+    const gx::Animation* animation = Kit::anim(format, delay, false, entry->getChild("reverse").getInt() != 0, first, last);
+    return animation != nullptr ? animation->getDuration() : 0.0f;
+}
+
+void Profile::playMusic(const std::string& name, bool looping)
+{
+    if (name.find("event:") != std::string::npos) {
+        Kit::startSoundEvent(name);
+    } else {
+        Kit::playMusic(name, looping);
+    }
+    if (looping) {
+        _musicName = name;
+    }
 }

@@ -75,6 +75,16 @@ public:
     // and the first and last of "frames". With a skin the entry name + skin
     // first, then the plain one. Null for an empty or missing name.
     gx::Animation* getAnimation(const std::string& name, const std::string& skin = "") const;
+    // The seconds one play of the animation lasts (its frames times their
+    // delay); with a skin, the skinned animation first, then the plain one;
+    // 0 when there is none.
+    float getAnimDuration(const std::string& name, const std::string& skin = "") const;
+
+    // ---- music -----------------------------------------------------------------
+    // Plays a music: an "event:" path starts that event, any other name
+    // streams as a file. A looping one is remembered as the profile's music.
+    void playMusic(const std::string& name, bool looping);
+    const std::string& getMusicName() const { return _musicName; }
 
 private:
     bool _loaded = false;
@@ -84,4 +94,5 @@ private:
     ValTree _behavior;
     ValTree _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
+    std::string _musicName;           // the last looping music played; kept across clear
 };

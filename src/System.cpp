@@ -178,6 +178,16 @@ void System::Ent::setAnimation(const std::string& name, int loops, const std::st
     render->setAnimation(RenderSystem::getAnimKey(*this, name, false), loops, nextKey, nextLoops);
 }
 
+float System::Ent::getAnimDuration(const std::string& name) const
+{
+    return profile->profile->getAnimDuration(name, render->skin);
+}
+
+float System::Ent::getAnimDuration() const
+{
+    return getAnimDuration(render->animName);
+}
+
 void System::Ent::addCollisionMargin(const V3f& margin)
 {
     if (position->empty() || collision->empty() || margin.isZero()) {

@@ -116,6 +116,11 @@ public:
         // or a blank render component.
         void setAnimation(const std::string& name, int loops, const std::string& next = "",
                           int nextLoops = 0) const;
+        // The seconds one play of the named animation lasts for the entity
+        // (its skin first), or of the current one without a name; 0 when
+        // the profile has no such animation.
+        float getAnimDuration(const std::string& name) const;
+        float getAnimDuration() const;
         // Grows the collision box by margin, keeping it centred in y.
         void addCollisionMargin(const V3f& margin);
 

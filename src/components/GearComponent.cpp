@@ -47,6 +47,16 @@ int GearComponent::count(ItemType type) const
     return found != counts.end() ? found->second : 0;
 }
 
+ItemType GearComponent::findCraftedBomb() const
+{
+    for (ItemType type = 24; type <= 28; ++type) {
+        if (count(type) > 0) {
+            return type;
+        }
+    }
+    return 0;
+}
+
 int GearComponent::sumCounts(ItemType first, ItemType last) const
 {
     int sum = 0;

@@ -37,6 +37,9 @@ public:
     // The crafted companion shield held (the fire, ice, lightning, poison
     // or fear one, first in that order); 0 for none.
     ItemType findCraftedVozShield() const;
+    // The first crafted bomb held (fire, ice, lightning, poison or fear
+    // bomb), 0 for none.
+    ItemType findCraftedBomb() const;
     // Brings every count into its item's range; entries are never removed.
     void clamp();
 

@@ -1,6 +1,7 @@
 #include "components/InputComponent.h"
 
 #include "Game.h"
+#include "Tick.h"
 
 InputComponent::InputComponent()
 {
@@ -51,6 +52,51 @@ bool InputComponent::setButtonDown(ButtonType b, bool down)
     state = kReleased;
     releaseTimes[b] = 0;
     return true;
+}
+
+void InputComponent::setButtonDown(CompassDir dir, bool down)
+{
+    if (!active) {
+        return;
+    }
+    ButtonType first = kButtonNone;
+    ButtonType second = kButtonNone;
+    Constants::compassDirToButtons(dir, first, second);
+    for (ButtonType b : {first, second}) {
+        if (b != kButtonNone) {
+            setButtonDown(b, down);
+        }
+    }
+    if (!down) {
+        return;
+    }
+    for (ButtonType b : {kButtonUp, kButtonLeft, kButtonDown, kButtonRight}) {
+        if (b != first && b != second && states[b] == kHeld) {
+            states[b] = kReleased;
+            releaseTimes[b] = 0;
+        }
+    }
+}
+
+CompassDir InputComponent::adjustDir(CompassDir dir) const
+{
+    if (dir == kCompassNone) {
+        return kCompassNone;
+    }
+    const int side = (Tick::getTick() & 1) == 0 ? 1 : -1;
+    int candidate = dir;
+    for (int step = 0; step <= 4; ++step) {
+        for (int sign : {1, -1}) {
+            if (step == 0 && sign == -1) {
+                continue;
+            }
+            candidate = ((dir + sign * side * step) % 8 + 8) % 8;
+            if (isCompassDirAllowed(static_cast<CompassDir>(candidate), flags)) {
+                return static_cast<CompassDir>(candidate);
+            }
+        }
+    }
+    return static_cast<CompassDir>(candidate);
 }
 
 void InputComponent::clear()

@@ -38,6 +38,17 @@ public:
     // later one. True when the request is met (done or already so); an
     // inactive component changes nothing and answers true.
     bool setButtonDown(ButtonType b, bool down);
+    // The one or two buttons of a compass direction (none for anything but
+    // 0..7). Pressing also releases every other direction button held since
+    // an earlier tick, so a computer-played entity turns by pressing the new
+    // direction. Pass a CompassDir: an int picks the single-button form.
+    void setButtonDown(CompassDir dir, bool down);
+    // The allowed direction nearest to dir, trying dir, then one step to
+    // each side, then two, and so on; the side tried first alternates with
+    // the tick's parity, so an entity blocked between two equally near
+    // directions takes each in turn. None stays none; with nothing allowed,
+    // the opposite direction.
+    CompassDir adjustDir(CompassDir dir) const;
     // Every button up, every time -1, cooldowns and use counters 0.
     void clear();
     // The four direction buttons up at once, without counting as released.

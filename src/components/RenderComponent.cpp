@@ -161,13 +161,13 @@ void RenderComponent::setFlipX(bool flip)
     if ((flags & kNoFlipX) != 0 || empty()) {
         return;
     }
-    flipX = flip;
     if (flipCooldown <= 0) {
-        if (sprite->isFlippedX() != flip) {
+        if (flip != sprite->isFlippedX()) {
             sprite->setFlippedX(flip);
         }
-        flipCooldown = 0.162;
+        flipCooldown = kFlipCooldown;
     }
+    flipX = flip;
 }
 
 float RenderComponent::getZOrder(ZOrderLayer layer, float offset, const V3f& p)

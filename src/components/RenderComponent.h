@@ -71,8 +71,11 @@ public:
     // hides it at once. Nothing without a drawn sprite.
     static void setLabel(uint32_t eid, const std::string& text);
 
-    // Mirrors the sprite (true faces west); at most once in 0.162 s, a
-    // later wish waits for the frame pass. Nothing with noFlipX.
+    // Mirrors the sprite (true faces left). Nothing with kNoFlipX or on an
+    // empty component. The sprite turns at once when no turn happened in the
+    // last kFlipCooldown seconds; otherwise only the wish is kept, and the
+    // frame pass applies it when the cooldown has run out.
+    static constexpr double kFlipCooldown = 0.162;
     void setFlipX(bool flip);
 
     // The draw order of a position on a layer: offset + x/420 - y/2400 +

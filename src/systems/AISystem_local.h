@@ -71,6 +71,20 @@ inline const Val& lastOperand(const Node& node)
 bool behave(double dt, System::Ent& ent, const Node& node, int verbosity,
             const std::string& label);
 
+// The position and vector tests of the "if" node: with which "x", "y" or
+// "z", that coordinate of v against limit (op "<" or ">") or equal to value;
+// otherwise whether v lies within 1 of the point text ("x,y,z") on every
+// axis.
+bool compare(int which, int op, const V3f& v, float limit, float value, const std::string& text);
+// Resolves a flag text for one of the components "move", "collision" or
+// "health" (which): negate when the text starts with "~" or "!" (stripped
+// from text), mask the text's flag words, field the component's flags (null
+// for another which or a blank component, which must not be written).
+void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, unsigned long& mask,
+                    unsigned long*& field);
+// Sets, or with "~"/"!" clears, the text's flags on that component.
+void setFlags(System::Ent& ent, int which, const std::string& text);
+
 // The companion's walking state, kept across steps and areas; the play
 // scene's clearing resets it (AISystem::clear).
 struct VozState {

@@ -31,7 +31,9 @@ public:
     // Counts a walker's footstep time; each period plays the next foot's
     // sound half a period later ("footR-dirt", "footL-water", ...).
     static void playFootsteps(const System::Ent& ent, double dt);
-    // Flattens the grass the entity stands on.
+    // Flattens the grass the entity stands on: the tuft goes, a turned and
+    // squashed copy stays on the world layer (and in the area's kept
+    // sprites), and one tuft in fifty drops a diamond or a heart.
     static void trample(Area& area, System::Ent& ent);
     // Trample, dip the moorings stepped on and ripple, for a friend that
     // moved.
@@ -46,6 +48,10 @@ public:
     // The entity may stand at pos: not confined, or its box inside the area.
     static bool isValidPosition(System::Ent& ent, const V3f& pos, const V3f& areaSize);
     static bool isValidPosition(const V3f& pos, const V3f& size, const V3f& areaSize);
+    // The entity's sprite lies wholly beyond some side of the area: its
+    // position is further out than the sprite's size (in world units; 0 for
+    // an entity without a sprite).
+    static bool isCompletelyOffscreen(const Area& area, const System::Ent& ent);
     // The nearest place to pos where a box of that size meets nothing of the
     // mask: pos itself when free, else the nearest free tile (inner tiles
     // only and also free of invalidPos and exits, without includeEdges);

@@ -3,6 +3,7 @@
 // free positions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <utility>
@@ -14,18 +15,26 @@
 #include "Entity.h"
 #include "Flux.h"
 #include "GameScene.h"
+#include "Kit_display.h"
+#include "Kit_nodes.h"
 #include "Kit_parse.h"
 #include "Kit_random.h"
 #include "Profile.h"
+#include "SavedSprite.h"
 #include "Sprites.h"
 #include "Tick.h"
 #include "ValTree.h"
 #include "Words.h"
+#include "actions/GXActionInterval.h"
+#include "actions/GXPropertyActions.h"
+#include "scene/GXLayer.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
+#include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
@@ -38,6 +47,8 @@ constexpr ItemType kItemSword = 9;
 constexpr ItemType kItemTophat = 16;
 constexpr ItemType kItemBoots = 49;
 constexpr ItemType kItemVozSpeed = 87;
+constexpr ItemType kItemLife = 1;
+constexpr ItemType kItemDiamond = 2;
 // The transitions during which heroes keep walking when last positions are
 // reset: lifting the sword (twice), down and up the stairs.
 const FluxType kFluxsWalking[] = {6, 7, 2, 3};
@@ -118,6 +129,83 @@ void carry(uint32_t eid, Entity::Visited& visited)
         carried.position->pos = owner.position->pos + link.offset;
         carried.position->lastPos = owner.position->lastPos + link.offset;
         carry(link.eid, visited);
+    }
+}
+
+// ---- trampled grass and moorings ----------------------------------------------------------
+
+// The copy that stays where grass was trodden, on the play scene's world
+// layer with the grass's frame, place, anchor, depth and colour; null when
+// no scene is shown.
+Sprite* flattenedCopy(const Sprite& grass)
+{
+    gx::Node* layer = GameScene::getMainLayer();
+    if (layer == nullptr) {
+        return nullptr;
+    }
+    return Kit::spriteBlend(grass.getShownFrame(), "", true, grass.getPosition(), grass.getAnchorPoint(), layer,
+                            grass.getGlobalZOrder(), grass.getColor());
+}
+
+// Laid down away from the trampler's way: turned by a random angle and
+// squashed across its way. The factors scale the copy's pixel-art scale,
+// so it keeps the game's pixel size.
+void flatten(Sprite& flat, const MoveComponent& move)
+{
+    const float a = drandf01() * 45.0f;
+    const CompassDir d = move.dir != kCompassNone ? move.dir : move.lastDir;
+    if (d == kCompassW || d == kCompassE) {
+        flat.setRotation(move.lastDirX == kCompassW ? a - 90.0f : a + 45.0f);
+        flat.setScaleX(flat.getScaleX() * 0.333f);
+    } else if (d == kCompassS || d == kCompassN) {
+        flat.setRotation(a - 22.5f);
+        flat.setScaleY(flat.getScaleY() * (move.lastDirY == kCompassN ? 0.707f : 0.25f));
+    }
+}
+
+// One trodden tuft in fifty hides a diamond or, for a hurt trampler, a
+// heart.
+void dropFromGrass(Area& area, const System::Ent& trampler)
+{
+    if (drandf01() >= 0.02f) {
+        return;
+    }
+    const ItemType item = drandf01() < 0.707f ? kItemDiamond : kItemLife;
+    if (item == kItemLife && trampler.health->hp >= trampler.health->maxHp) {
+        return;
+    }
+    const float dx = drandf() * 4;
+    const float dy = drandf() * 3;
+    const V3f& pos = trampler.position->pos;
+    area.createItem(item, V3f(pos.x + dx, pos.y + dy, pos.z), true, V3f(0, 0, 3), 0);
+}
+
+// A step on a mooring dips the near mooring posts ("Gate2") by a pixel; a
+// post still bobbing is left alone.
+void dipMoorings(const V3f& pos)
+{
+    static std::vector<uint32_t> posts;
+    posts.clear();
+    NameComponent::findAll(posts, "Gate2", 0, 0);
+    const float pixel = static_cast<float>(Kit::pixel());
+    for (uint32_t eid : posts) {
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.empty() || render.sprite == nullptr) {
+            continue;
+        }
+        const gx::Vec2 at = render.sprite->getPosition();
+        if (std::fabs(at.x / pixel - pos.x) > 0.707f * Area::blockSize.x ||
+            std::fabs(at.y / pixel - pos.y) > 0.707f * Area::blockSize.y) {
+            continue;
+        }
+        gx::Node* post = render.sprite->getChildByTag(1);
+        if (post == nullptr) {
+            post = render.sprite;
+        }
+        if (post->getNumberOfRunningActions() == 0) {
+            post->runAction(gx::Sequence::createWithTwoActions(gx::MoveBy::create(0.0f, gx::Vec2(0.0f, -1.0f)),
+                                                               gx::MoveBy::create(0.808f, gx::Vec2(0.0f, 1.0f))));
+        }
     }
 }
 
@@ -212,12 +300,21 @@ void MoveSystem::trample(Area& area, System::Ent& ent)
                                    ent.collision->size);
     for (uint32_t eid : grass) {
         const RenderComponent& render = System::Ent::getRender(eid);
+        // Grass already flattened lies turned: it is trodden only once.
         if (render.empty() || render.sprite == nullptr || render.sprite->getRotation() != 0.0f) {
             continue;
         }
-        render.sprite->stopAllActions();
+        Sprite* sprite = render.sprite;
+        sprite->stopAllActions();
         Profile::get("Common")->playSound("grass", false, eid, false);
+        Sprite* flat = flattenedCopy(*sprite);
         area.deleteEntity(eid);
+        if (flat != nullptr && !flat->isBlank()) {
+            flatten(*flat, *ent.move);
+            flat->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(area.pos.hashVP())));
+            area.pushSavedSprite(SavedSprite(*flat));
+        }
+        dropFromGrass(area, ent);
     }
 }
 
@@ -227,6 +324,9 @@ void MoveSystem::tread(Area& area, System::Ent& ent)
     if (position.pos == position.lastPos) {
         trample(area, ent);
         return;
+    }
+    if (Tick::getTick() % 8 == 0 && tileUnder(area, position.pos) == kTileMooring) {
+        dipMoorings(position.pos);
     }
     trample(area, ent);
     if (Tick::getTick() % 2 == 0) {
@@ -333,6 +433,19 @@ bool MoveSystem::isValidPosition(System::Ent& ent, const V3f& pos, const V3f& ar
         return true;
     }
     return isValidPosition(pos, ent.collision->size, areaSize);
+}
+
+bool MoveSystem::isCompletelyOffscreen(const Area& area, const System::Ent& ent)
+{
+    float w = 0.0f;
+    float h = 0.0f;
+    if (ent.render->sprite != nullptr) {
+        const gx::Size content = ent.render->sprite->getContentSize();
+        w = content.width / static_cast<float>(Kit::pixel());
+        h = content.height / static_cast<float>(Kit::pixel());
+    }
+    const V3f& p = ent.position->pos;
+    return p.x + w < 0 || p.y + h < 0 || p.x > w + area.size.x || p.y > h + area.size.y;
 }
 
 V3f MoveSystem::getAnyValidPosition(uint32_t eid, const V3f& pos, const V3f& size, uint64_t mask, bool includeEdges)

@@ -5,24 +5,47 @@
 #include <sstream>
 #include <vector>
 
+#include <cmath>
+
+#include "Area.h"
 #include "Game.h"
+#include "Kit_display.h"
+#include "Kit_log.h"
 #include "Kit_parse.h"
 #include "Kit_sound.h"
 #include "Kit_text.h"
+#include "Tick.h"
 
 namespace {
 
 std::map<std::string, double> positions;
 double bpm = 120.0;
-std::string newMusicFile;  // pending, started by play()
-std::string oldMusicFile;  // playing
-int newMusicId = -1;       // the playing file's sound id
+double bpb = 4.0;
+double fadeBars = 8.0;
+
+std::string oldMusicFile;  // playing now
+std::string newMusicFile;  // pending
+int newMusicId = -1;       // the playing file music's sound; -1 for none and for events
+double newMusicStart = 0;  // wall clock
+bool paused = false;
+double silenceTimer = 0;
 // Values waiting for the music event.
 std::map<std::string, float> parameters;
 
 bool isEvent(const std::string& name)
 {
     return name.find("event:") != std::string::npos;
+}
+
+double fadePeriod()
+{
+    return 60.0 / bpm * bpb * fadeBars;
+}
+
+// The time already spent in the current fade period.
+double sinceLastPeriod()
+{
+    return std::fmod(Kit::time() - newMusicStart, fadePeriod());
 }
 
 // Hands the queue to the event; a file music keeps it waiting.
@@ -44,9 +67,22 @@ void MusicSystem::animate(double frameTime, double alpha)
     setParameters(oldMusicFile);
 }
 
+void MusicSystem::setParameter(const std::string& name, float value)
+{
+    if (!name.empty()) {
+        parameters[name] = value;
+    }
+}
+
 void MusicSystem::setMusicFile(const std::string& name)
 {
     newMusicFile = name;
+}
+
+void MusicSystem::play(const Area& area)
+{
+    setMusicFile(area.ambienceFilename);
+    play();
 }
 
 void MusicSystem::play()
@@ -54,24 +90,37 @@ void MusicSystem::play()
     if (newMusicFile.empty() || Game::getBoolSetting("noMusic", false)) {
         return;
     }
+    if (silenceTimer > 0) {
+        return;
+    }
     if (newMusicFile == oldMusicFile) {
         newMusicFile.clear();
         return;
     }
-    stop();
+    fade(sinceLastPeriod());
     if (isEvent(newMusicFile)) {
         newMusicId = -1;
         setParameters(newMusicFile);
+        Kit::setVolumeOfMusicEffect(newMusicFile, 1.0f);
+        if (newMusicFile.find("/World") != std::string::npos || newMusicFile.find("/Level8") != std::string::npos) {
+            Kit::setSoundPosition(newMusicFile, positions[newMusicFile]);
+        }
         Kit::startSoundEvent(newMusicFile);
+        Kit::log("[%d] Music starting %s", Tick::getTick(), newMusicFile.c_str());
     } else {
         newMusicId = Kit::playSound(newMusicFile, true, 1.0f, 0.0f, false);
+        Kit::setVolumeOfMusicEffect(newMusicId, 1.0f);
+        Kit::log("[%d] Music playing %s, id %d", Tick::getTick(), newMusicFile.c_str(), newMusicId);
     }
+    newMusicStart = Kit::time();
     oldMusicFile = newMusicFile;
     newMusicFile.clear();
+    paused = false;
 }
 
 void MusicSystem::stop()
 {
+    pause(false);
     if (isEvent(oldMusicFile)) {
         Kit::stopSoundEvent(oldMusicFile, true);
     } else {
@@ -81,17 +130,86 @@ void MusicSystem::stop()
     newMusicId = -1;
 }
 
+void MusicSystem::pause(bool p)
+{
+    if (p == paused) {
+        return;
+    }
+    paused = p;
+    if (isEvent(oldMusicFile)) {
+        Kit::pauseSoundEvent(oldMusicFile, p);
+    } else {
+        Kit::pauseSound(newMusicId, p);
+    }
+}
+
+bool MusicSystem::isPaused()
+{
+    return paused;
+}
+
+bool MusicSystem::isPlaying()
+{
+    return newMusicId != -1 || !oldMusicFile.empty();
+}
+
 bool MusicSystem::isMusicFile(const std::string& text)
 {
     return oldMusicFile.find(text) != std::string::npos;
 }
 
-void MusicSystem::setParameter(const std::string& name, float value)
+void MusicSystem::fade(double seconds)
 {
-    if (!name.empty()) {
-        parameters[name] = value;
+    // The sound layer carries the fade out: an event with its own fade-out,
+    // a file by a fade to silence that stops it.
+    if (isEvent(oldMusicFile)) {
+        Kit::stopSoundEvent(oldMusicFile, true);
+    } else if (newMusicId == -1) {
+        return;
+    } else {
+        Kit::fadeSound(newMusicId, kFadeOut, seconds, 0);
+    }
+    oldMusicFile.clear();
+    newMusicId = -1;
+    newMusicStart = 0;
+}
+
+void MusicSystem::fade()
+{
+    fade(sinceLastPeriod());
+}
+
+double MusicSystem::getSilenceTimer()
+{
+    return silenceTimer;
+}
+
+void MusicSystem::setSilenceTimer(double seconds)
+{
+    if (seconds >= 0) {
+        silenceTimer = seconds;
     }
 }
+
+bool MusicSystem::hasSilenceTimer()
+{
+    return silenceTimer > 0;
+}
+
+void MusicSystem::clear()
+{
+    oldMusicFile.clear();
+    newMusicFile.clear();
+    newMusicId = -1;
+    newMusicStart = 0;
+    paused = false;
+    silenceTimer = 0;
+    bpm = 120.0;
+    bpb = 4.0;
+    fadeBars = 8.0;
+    positions.clear();
+}
+
 
 std::string MusicSystem::getPositions()
 {

@@ -1,6 +1,8 @@
 // Entity presentation.
 #include "systems/RenderSystem.h"
 
+#include <algorithm>
+
 #include "Area.h"
 #include "Game.h"
 #include "Kit_numbers.h"
@@ -13,17 +15,10 @@
 namespace {
 
 float _fluxAlpha = 1.0f;
+int _verbosity = 0;
 float _lightness = 1.0f;
 float _outdoorness = 1.0f;
 double bossTimer = 0.0;
-int _verbosity = 0;
-
-// The profile has the animation, in the render component's skin or plain.
-bool hasAnimation(const System::Ent& ent, const std::string& name)
-{
-    const Profile* profile = ent.profile->profile;
-    return profile != nullptr && (profile->hasAnimation(name + ent.render->skin) || profile->hasAnimation(name));
-}
 
 }  // namespace
 
@@ -39,9 +34,63 @@ void RenderSystem::setFluxAlpha(float alpha)
     _fluxAlpha = alpha;
 }
 
+namespace {
+
+// The profile has the animation for the entity's skin, or plainly.
+bool hasAnim(const System::Ent& ent, const std::string& name)
+{
+    const Profile* profile = ent.profile->profile;
+    return profile != nullptr &&
+           (profile->hasAnimation(name + ent.render->skin) || profile->hasAnimation(name));
+}
+
+}  // namespace
+
+std::string RenderSystem::getAnimKey(const System::Ent& ent, const std::string& name, bool forced)
+{
+    if (name.empty()) {
+        return name;
+    }
+    const CompassDir dir = ent.getAnyDir();
+    std::string base = name;
+    if (ent.attack->full() && (name == "idle" || name == "run")) {
+        base = name + "2";
+        if (ent.attack->attackCount % 2 == 0 || !hasAnim(ent, base)) {
+            base = name;
+        }
+    }
+    const char* suffix = nullptr;
+    if (dir == kCompassN) {
+        suffix = "N";
+    } else if (dir == kCompassS) {
+        suffix = "S";
+    } else if (!forced && (dir == kCompassNW || dir == kCompassNE)) {
+        suffix = "NE";
+    } else if (!forced && (dir == kCompassSW || dir == kCompassSE)) {
+        suffix = "SE";
+    }
+    if (suffix != nullptr) {
+        const std::string key = base + suffix;
+        if (forced || hasAnim(ent, key)) {
+            return key;
+        }
+    }
+    return hasAnim(ent, base) ? base : name;
+}
+
 float RenderSystem::getFluxAlpha()
 {
     return _fluxAlpha;
+}
+
+void RenderSystem::setVerbosity(int level)
+{
+    _verbosity = level;
+}
+
+int RenderSystem::getVerbosity()
+{
+    return _verbosity;
 }
 
 void RenderSystem::setAttributes(const V3i& pos)
@@ -67,59 +116,4 @@ void RenderSystem::setBossTimer(double seconds)
 double RenderSystem::getBossTimer()
 {
     return bossTimer;
-}
-
-void RenderSystem::setVerbosity(int level)
-{
-    _verbosity = level;
-}
-
-int RenderSystem::getVerbosity()
-{
-    return _verbosity;
-}
-
-std::string RenderSystem::getAnimKey(const System::Ent& ent, const std::string& name, bool forced)
-{
-    if (name.empty()) {
-        return name;
-    }
-    const CompassDir dir = ent.getAnyDir();
-    std::string base = name;
-    if (ent.attack->full() && (name == "idle" || name == "run")) {
-        const std::string stance = name + "2";
-        if (ent.attack->attackCount % 2 != 0 && hasAnimation(ent, stance)) {
-            base = stance;
-        }
-    }
-    // Straight north and south may be forced; the diagonals are only tried.
-    const char* suffix = nullptr;
-    bool sure = false;
-    switch (dir) {
-    case kCompassN:
-        suffix = "N";
-        sure = forced;
-        break;
-    case kCompassS:
-        suffix = "S";
-        sure = forced;
-        break;
-    case kCompassNW:
-    case kCompassNE:
-        suffix = forced ? nullptr : "NE";
-        break;
-    case kCompassSW:
-    case kCompassSE:
-        suffix = forced ? nullptr : "SE";
-        break;
-    default:
-        break;
-    }
-    if (suffix != nullptr) {
-        const std::string key = base + suffix;
-        if (sure || hasAnimation(ent, key)) {
-            return key;
-        }
-    }
-    return hasAnimation(ent, base) ? base : name;
 }

@@ -11,6 +11,12 @@ struct V3i;
 
 class RenderSystem {
 public:
+    // The animation to play for name on this entity: the facing's variant
+    // ("N", "S", "NE", "SE" appended) when the profile has it (north and
+    // south given untested when forced; diagonals not tried when forced),
+    // else the alternate stance (name + "2") after every odd attack for
+    // "idle" and "run" when the profile has it, else name itself.
+    static std::string getAnimKey(const System::Ent& ent, const std::string& name, bool forced);
     // Positions, animates and lights every entity's sprites for this frame;
     // (0, 0) refreshes the presentation without advancing time.
     static void animate(double frameTime, double alpha);
@@ -18,6 +24,10 @@ public:
     // How far a running transition dims the scene (1: not at all).
     static void setFluxAlpha(float alpha);
     static float getFluxAlpha();
+    // The debug level of the presentation (0: none); the creatures' debug
+    // labels and path marks follow it too.
+    static void setVerbosity(int level);
+    static int getVerbosity();
 
     // Takes the lightness and outdoorness of the area at pos (entered now).
     static void setAttributes(const V3i& pos);
@@ -29,16 +39,4 @@ public:
     // counted down by the frame pass while the game runs.
     static void setBossTimer(double seconds);
     static double getBossTimer();
-
-    // The render debug level: 0 off, 1..4 more and more drawn.
-    static void setVerbosity(int level);
-    static int getVerbosity();
-
-    // The animation name to ask for: with an attack component "idle" and
-    // "run" alternate with "idle2" and "run2" by attack (where the profile
-    // has them); facing north "N", facing south "S", north-west or
-    // north-east "NE", south-west or south-east "SE" is appended where the
-    // profile has that form; forced, north and south are appended whether
-    // or not and the diagonals are not tried.
-    static std::string getAnimKey(const System::Ent& ent, const std::string& name, bool forced);
 };

@@ -3,7 +3,6 @@
 // when their conditions hold.
 // Main thread only.
 
-#include <cstdint>
 #include <map>
 #include <string>
 
@@ -14,18 +13,13 @@ public:
     // that is not 0; setAllData replaces them all.
     static void getAllData(std::map<std::string, int>& out);
     static void setAllData(const std::map<std::string, int>& values);
+    // One-step events that other systems report ("bombExploding", ...):
+    // the story's step sees them and forgets them at its end.
+    static void setStatus(const std::string& name, bool value);
+    // The status as reported since the story's last step; false when none.
+    static bool getStatus(const std::string& name);
     // Forgets the story state.
     static void clear();
-
-    // Events of one step that other systems report for the story's
-    // conditions: a status holds its value until the end of the next story
-    // step. An empty name is ignored.
-    static void setStatus(const std::string& name, bool value);
-    // The same, named after the entity: its name in lower case followed by
-    // name; nothing for eid 0, an empty name or an entity without a name.
-    static void setStatus(uint32_t eid, const std::string& name, bool value);
-    // Whether the status is set and true in this step.
-    static bool isStatus(const std::string& name);
 
     // One story step: dialogue input, statuses, the delay timer, then the
     // next queued action or a runnable story node.

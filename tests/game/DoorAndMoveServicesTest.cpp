@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "Entity.h"
 #include "Game.h"
 #include "GameScene.h"
+#include "Kit_random.h"
 #include "Sprites.h"
 #include "ValTree.h"
 #include "World.h"
@@ -20,6 +23,7 @@
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
+#include "components/ItemComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -255,6 +259,60 @@ TEST_F(MoveWorld, FreePositionsPreferThePointThenTheNearestInnerTile)
     Entity::addComponent(PositionComponent::cid, bare, new PositionComponent(V3f(60, 60, 0)));
     EXPECT_TRUE(MoveSystem::setAnyValidPosition(bare, kStatic, true, V3f(0, 0, 0)));
     EXPECT_EQ(pos(bare), V3f(60, 60, 0));
+}
+
+TEST_F(MoveWorld, TrampledGrassGoesAndNowAndThenHidesADiamondOrAHeart)
+{
+    // Tufts shown on a stage of their own: with no play scene there is no
+    // flattened copy, only the tuft's end and the drop.
+    gx::Node* stage = gx::Node::create();
+    stage->retain();
+    const auto trampleTufts = [&](int hp, int tufts) {
+        Entity::dealloc();
+        CollisionSystem::clearCache();
+        area->entities.clear();
+        seedDrands(11);
+        const uint32_t trampler = box(V3f(100, 100, 0), V3f(12, 8, 16), CollisionComponent::kFriend);
+        Entity::addComponent(HealthComponent::cid, trampler, new HealthComponent(hp, 12, 0, 0, 0));
+        Entity::addComponent(MoveComponent::cid, trampler, new MoveComponent(kStatic, gx::Vec2(60, 60), 0.1, 0.1));
+        std::vector<uint32_t> grass;
+        for (int i = 0; i < tufts; ++i) {
+            const uint32_t tuft = box(V3f(100, 100, 0), V3f(8, 8, 8), CollisionComponent::kGround);
+            auto* render = new RenderComponent();
+            render->sprite = new Sprite();
+            stage->addChild(render->sprite);
+            Entity::addComponent(RenderComponent::cid, tuft, render);
+            area->entities.push_back(tuft);
+            grass.push_back(tuft);
+        }
+        // One already flattened (turned) is left as it is.
+        Entity::get<RenderComponent>(grass.front()).sprite->setRotation(30);
+        System::Ent ent(trampler);
+        MoveSystem::trample(*area, ent);
+        EXPECT_EQ(std::count(area->entities.begin(), area->entities.end(), grass.front()), 1);
+        for (size_t i = 1; i < grass.size(); ++i) {
+            EXPECT_EQ(std::count(area->entities.begin(), area->entities.end(), grass[i]), 0) << "tuft " << i;
+        }
+        std::map<ItemType, int> drops;
+        for (uint32_t eid : Entity::getAll(ItemComponent::cid)) {
+            ++drops[Entity::get<ItemComponent>(eid).type];
+            const V3f& at = Entity::get<PositionComponent>(eid).pos;
+            EXPECT_LE(std::fabs(at.x - 100), 4.0f);
+            EXPECT_LE(std::fabs(at.y - 100), 3.0f);
+        }
+        stage->removeAllChildren();
+        return drops;
+    };
+    // About one tuft in fifty drops; a heart only for a hurt trampler.
+    const std::map<ItemType, int> whole = trampleTufts(12, 1001);
+    EXPECT_EQ(whole.count(1), 0u);
+    EXPECT_GE(whole.at(2), 8);
+    EXPECT_LE(whole.at(2), 40);
+    const std::map<ItemType, int> hurt = trampleTufts(4, 1001);
+    EXPECT_GE(hurt.at(1), 1);
+    EXPECT_GE(hurt.at(2), 8);
+    EXPECT_LE(hurt.at(1) + hurt.at(2), 40);
+    stage->release();
 }
 
 // ---- doors ------------------------------------------------------------------------------------------

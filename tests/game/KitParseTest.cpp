@@ -123,6 +123,9 @@ TEST(KitParse, NumberPairsAndRanges)
         {"-5", 0.5f, 5.0f},      // the minus sign separates; one piece is both ends
         {"-", 0.5f, 0.0f},
         {"a-b", 0.5f, 0.0f},
+        {".5-1.5", 0.5f, 1.0f},
+        {"2-6-9", 1.0f, 6.0f},   // a third piece is ignored
+        {"2-6s", 1.0f, 6.0f},    // trailing text after the number
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(Kit::parseRange(7.0f, c.text, c.t), c.result) << c.text << " " << c.t;

@@ -11,6 +11,7 @@
 #include "Game.h"
 #include "GameScene.h"
 #include "Kit_display.h"
+#include "Sprites.h"
 #include "Tick.h"
 #include "Tick_local.h"
 #include "World.h"
@@ -19,7 +20,9 @@
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "game/AreaTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "systems/CollisionSystem.h"
@@ -448,6 +451,69 @@ TEST_F(DelayedMoves, TheFirstFootstepSoundsHalfAPeriodAfterTheStep)
     }
     // 0.3 s of walking and half a period: 0.45 s.
     EXPECT_NEAR(soundFrame * kStep, 0.45, 2 * kStep);
+}
+
+TEST_F(DelayedMoves, StepsOnAMooringDipTheNearPostsEveryEighthTick)
+{
+    Area::blockSize = V3f(16, 16, 16);
+    const gx::Vec2 tile = Area::getTilePos(5, 5);
+    const V3f on(tile.x, tile.y + 4, 0);
+    Blocks::set(area->pos, 5, 5, kTileMooring);
+    const float pixel = static_cast<float>(Kit::pixel());
+    gx::Node* stage = gx::Node::create();
+    stage->retain();
+    // A post whose top (tag 1) dips, a post without one, and a far post.
+    const auto post = [&](const V3f& at, bool withTop) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent("Gate2"));
+        auto* render = new RenderComponent();
+        render->sprite = new Sprite();
+        render->sprite->setPosition(gx::Vec2(at.x * pixel, at.y * pixel));
+        stage->addChild(render->sprite);
+        if (withTop) {
+            render->sprite->addChild(gx::Node::create(), 0, 1);
+        }
+        Entity::addComponent(RenderComponent::cid, eid, render);
+        return render->sprite;
+    };
+    Sprite* topped = post(on + V3f(11, -11, 0), true);
+    Sprite* plain = post(on + V3f(-11, 0, 0), false);
+    Sprite* far = post(on + V3f(12, 0, 0), false);
+    gx::Node* top = topped->getChildByTag(1);
+
+    const uint32_t e = walker(on, V3f(8, 8, 8), gx::Vec2(60, 60));
+    move(e).dir = kCompassE;
+    System::Ent treader(e);
+    const auto tread = [&](const V3f& from) {
+        Entity::getWritable<PositionComponent>(e).lastPos = from;
+        MoveSystem::tread(*area, treader);
+    };
+    while (Tick::getTick() % 8 == 0) {
+        frame();
+    }
+    tread(on - V3f(1, 0, 0));
+    EXPECT_EQ(top->getNumberOfRunningActions() + plain->getNumberOfRunningActions(), 0) << "not an eighth tick";
+    while (Tick::getTick() % 8 != 0) {
+        frame();
+    }
+    tread(on);
+    EXPECT_EQ(top->getNumberOfRunningActions() + plain->getNumberOfRunningActions(), 0) << "standing still";
+    tread(on - V3f(1, 0, 0));
+    EXPECT_EQ(top->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(topped->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(plain->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(far->getNumberOfRunningActions(), 0);
+    // A post still dipping is not dipped again.
+    tread(on - V3f(1, 0, 0));
+    EXPECT_EQ(top->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(plain->getNumberOfRunningActions(), 1);
+    // Off the mooring nothing dips.
+    top->stopAllActions();
+    plain->stopAllActions();
+    Blocks::set(area->pos, 5, 5, kTileWater);
+    tread(on - V3f(1, 0, 0));
+    EXPECT_EQ(top->getNumberOfRunningActions() + plain->getNumberOfRunningActions(), 0);
+    stage->release();
 }
 
 }  // namespace

@@ -290,11 +290,9 @@ TEST_F(VozMoodTest, TheCompanionTalksNowOrLaterButNotOverItself)
 
     // What the story hears lasts until the end of its next step.
     StorySystem::setStatus("vozScanFail", true);
-    StorySystem::setStatus(voz, "Talked", true);
-    EXPECT_TRUE(StorySystem::isStatus("vozScanFail"));
-    EXPECT_TRUE(StorySystem::isStatus("vozTalked")) << "after the entity's name in lower case";
+    EXPECT_TRUE(StorySystem::getStatus("vozScanFail"));
     StorySystem::tick(Tick::kStep);
-    EXPECT_FALSE(StorySystem::isStatus("vozScanFail"));
+    EXPECT_FALSE(StorySystem::getStatus("vozScanFail"));
 }
 
 TEST_F(VozMoodTest, AScanRevealsTenHiddenItemsWithinReach)
@@ -323,7 +321,7 @@ TEST_F(VozMoodTest, AScanRevealsTenHiddenItemsWithinReach)
             revealed += s.type == ItemStatus::dropped ? 1 : 0;
         }
         EXPECT_EQ(revealed, c.revealed) << c.status;
-        EXPECT_TRUE(StorySystem::isStatus(c.status));
+        EXPECT_TRUE(StorySystem::getStatus(c.status));
         EXPECT_EQ(System::Ent::getAI(voz).target, 0u) << "it looks for a new target";
         TearDown();
         SetUp();

@@ -25,6 +25,7 @@
 #include "Lens.h"
 #include "PixelWindow.h"
 #include "Profile.h"
+#include "SavedSprite.h"
 #include "Sprites.h"
 #include "Tick.h"
 #include "Tick_local.h"
@@ -49,6 +50,8 @@
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/TestSupport.h"
+#include "systems/CollisionSystem.h"
+#include "systems/MoveSystem.h"
 
 namespace {
 
@@ -398,6 +401,96 @@ TEST_F(AreaSprites, PlatformsAndRubbleAreTintedLikeTheRock)
     EXPECT_FLOAT_EQ(own->sprite->getChildren().at(0)->getGlobalZOrder(), 30.05f);
     EXPECT_FLOAT_EQ(own->sprite->getChildren().at(1)->getGlobalZOrder(), 1.0f);
     EXPECT_EQ(a.entities.back(), rubble) << "no entity of their own";
+}
+
+TEST_F(AreaSprites, TrampledGrassLeavesATurnedSquashedCopyThatTheAreaKeeps)
+{
+    Area& a = area(1);
+    ASSERT_GT(Game::cacheShaders(true), 0);
+    const float pixel = static_cast<float>(Kit::pixel());
+    // The sprites of a frame shown on the world layer for this area (an item
+    // the grass may drop shows others).
+    void* const areaKey = reinterpret_cast<void*>(static_cast<uintptr_t>(a.pos.hashVP()));
+    const auto shown = [&](const gx::SpriteFrame* frame) {
+        std::vector<Sprite*> list;
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite != nullptr && sprite->isVisible() && child->getUserData() == areaKey &&
+                sprite->getShownFrame() == frame) {
+                list.push_back(sprite);
+            }
+        }
+        return list;
+    };
+    struct Case {
+        CompassDir dir, lastDir, lastDirX, lastDirY;
+        float minTurn, maxTurn, scaleX, scaleY;
+    };
+    const Case cases[] = {
+        {kCompassE, kCompassE, kCompassW, kCompassS, -90.0f, -45.0f, 0.333f, 1.0f},  // across, westward before
+        {kCompassW, kCompassW, kCompassE, kCompassS, 45.0f, 90.0f, 0.333f, 1.0f},
+        {kCompassNone, kCompassN, kCompassE, kCompassN, -22.5f, 22.5f, 1.0f, 0.707f},  // standing: the facing
+        {kCompassS, kCompassS, kCompassE, kCompassS, -22.5f, 22.5f, 1.0f, 0.25f},
+        {kCompassNE, kCompassNE, kCompassE, kCompassN, 0.0f, 0.0f, 1.0f, 1.0f},  // diagonals leave it be
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const uint32_t tuft = Entity::create();
+        Entity::addComponent(PositionComponent::cid, tuft, new PositionComponent(V3f(100, 100, 0)));
+        Entity::addComponent(CollisionComponent::cid, tuft,
+                             new CollisionComponent(CollisionComponent::kGround, 0, V3f(8, 8, 8), 0, 0));
+        auto* render = new RenderComponent("Empty.png", 5.0f, gx::Color3B(20, 200, 40), gx::Vec2(40, 50), false);
+        Entity::addComponent(RenderComponent::cid, tuft, render);
+        a.entities.push_back(tuft);
+        render->sprite->setAnchorPoint(gx::Vec2(0.5f, 0.25f));
+        const SavedSprite before(*render->sprite);
+
+        const uint32_t trampler = Entity::create();
+        Entity::addComponent(PositionComponent::cid, trampler, new PositionComponent(V3f(101, 100, 0)));
+        Entity::addComponent(CollisionComponent::cid, trampler,
+                             new CollisionComponent(CollisionComponent::kFriend, 0, V3f(12, 8, 16), 0, 0));
+        auto* move = new MoveComponent(0, gx::Vec2(60, 60), 0.1, 0.1);
+        move->dir = c.dir;
+        move->lastDir = c.lastDir;
+        move->lastDirX = c.lastDirX;
+        move->lastDirY = c.lastDirY;
+        Entity::addComponent(MoveComponent::cid, trampler, move);
+        CollisionSystem::clearCache();
+        const size_t kept = a.savedSprites.size();
+        const std::vector<Sprite*> old = shown(before.frame);
+        System::Ent ent(trampler);
+        MoveSystem::trample(a, ent);
+
+        EXPECT_EQ(std::count(a.entities.begin(), a.entities.end(), tuft), 0) << "the tuft goes";
+        ASSERT_EQ(a.savedSprites.size(), kept + 1);
+        const SavedSprite& saved = a.savedSprites.back();
+        EXPECT_EQ(saved.frame, before.frame);
+        EXPECT_EQ(saved.position, before.position);
+        EXPECT_EQ(saved.color, before.color);
+        EXPECT_FLOAT_EQ(saved.globalZOrder, before.globalZOrder);
+        EXPECT_GE(saved.rotation, c.minTurn);
+        EXPECT_LE(saved.rotation, c.maxTurn);
+        EXPECT_NEAR(saved.scaleX, pixel * c.scaleX, 1e-4);
+        EXPECT_NEAR(saved.scaleY, pixel * c.scaleY, 1e-4);
+
+        // The copy itself lies on the world layer, blended, marked as the
+        // area's.
+        std::vector<Sprite*> added;
+        for (Sprite* sprite : shown(before.frame)) {
+            if (std::find(old.begin(), old.end(), sprite) == old.end()) {
+                added.push_back(sprite);
+            }
+        }
+        ASSERT_EQ(added.size(), 1u);
+        const Sprite* copy = added.front();
+        EXPECT_EQ(copy->getRotation(), saved.rotation);
+        EXPECT_EQ(copy->getScaleY(), saved.scaleY);
+        EXPECT_EQ(copy->getShader(), "Blend");
+        EXPECT_EQ(copy->getAnchorPoint(), gx::Vec2(0.5f, 0.25f));
+        Entity::destroyNow(tuft);
+        Entity::destroyNow(trampler);
+        a.clearSprites();
+    }
 }
 
 TEST_F(AreaSprites, TheScanMarkerPulsesOverAHiddenItemAndGoesWhenItIsFound)

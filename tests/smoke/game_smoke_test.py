@@ -70,10 +70,19 @@ class GameSmoke(unittest.TestCase):
         except FileNotFoundError:
             return ""
 
-    def wait_for_launch(self, process, seconds=90):
+    def log_stamp(self):
+        try:
+            st = os.stat(os.path.join(self.root, "Log.txt"))
+            return (st.st_ino, st.st_mtime_ns, st.st_size)
+        except FileNotFoundError:
+            return None
+
+    def wait_for_launch(self, process, seconds=90, before=None):
+        # A second run starts beside the first run's log, which already holds
+        # the launch line: only a log the new run has written counts.
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if LAUNCHED in self.log():
+            if self.log_stamp() != before and LAUNCHED in self.log():
                 return
             if process.poll() is not None:
                 self.fail("the game ended before its first screen:\n" + self.log())
@@ -83,9 +92,10 @@ class GameSmoke(unittest.TestCase):
         self.fail("no first screen after %d s:\n%s" % (seconds, self.log()))
 
     def start_and_stop(self, screenshot=None):
+        before = self.log_stamp()
         process = subprocess.Popen([self.program], env=self.env, cwd=self.root,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait_for_launch(process)
+        self.wait_for_launch(process, before=before)
         time.sleep(1.5)
         if screenshot:
             shot = subprocess.run(["xwd", "-root", "-silent", "-out", screenshot], env=self.env)
