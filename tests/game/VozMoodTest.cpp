@@ -123,6 +123,15 @@ protected:
     gx::Node* _stage = nullptr;
 };
 
+TEST_F(VozMoodTest, TheAIStepRunsTheCompanionsMood)
+{
+    health->hp = 0;
+    position->pos = kLeaderAt + V3f(-30, 0, 0);
+    AISystem::tick(Tick::kStep);
+    EXPECT_EQ(System::Ent::getAI(voz).timer, 20.0) << "its first step started the timer";
+    EXPECT_EQ(health->hp, 12) << "and it came round beside its leader";
+}
+
 TEST_F(VozMoodTest, AKnockedOutCompanionRevivesWithin40OfTheLeader)
 {
     auto& lamp = attach(voz, new LightComponent());
