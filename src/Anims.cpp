@@ -27,12 +27,14 @@
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
 #include "components/CollisionComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "systems/AttackSystem.h"
 #include "scene/GXLayer.h"
+#include "systems/SecretSystem.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -226,6 +228,36 @@ void Anims::roofDebris(float duration)
 void Anims::request(const Effect& effect)
 {
     effects().push(effect);
+}
+
+void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool flag)
+{
+    if (delay > 0.0f) {
+        Tick::scheduleBeforeTick([soundKey, loops, flag] { vozTalk(soundKey, loops, 0.0f, flag); }, delay);
+        return;
+    }
+    System::Ent voz(NameComponent::find("Voz", 0, 0));
+    if (voz.render->empty() || voz.render->animName.find("talk") != std::string::npos) {
+        return;
+    }
+    voz.setAnimation("talk", loops, "idle", -1);
+    voz.render->flags &= ~RenderComponent::kAnimOverridable;
+    voz.profile->profile->playSound(soundKey, false, 0, flag);
+}
+
+void Anims::secretWall(CompassDir side, bool shake)
+{
+    effects().push(Effect{"secretWall", 0, SecretSystem::getCenterpoint(side, 0), side, shake ? 1.0f : 0.0f});
+}
+
+void Anims::itemParticles(uint32_t eid, int count, float spread)
+{
+    effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
+}
+
+void Anims::debugDiamond(const V3f& point, const gx::Color3B&, float size, float duration)
+{
+    effects().push(Effect{"debugDiamond", 0, point, static_cast<int>(size), duration});
 }
 
 std::vector<Anims::Effect> Anims::takeEffects()

@@ -6,6 +6,7 @@
 
 #include "Constants.h"
 #include "KitTypes.h"
+#include "Kit_directions.h"
 #include "System.h"
 #include "runtime/gxTypes.h"
 
@@ -214,4 +215,18 @@ public:
     // the size, other the opacity, color.
     static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
                       int opacity, const gx::Color3B& color, float z);
+
+    // ---- the companion and secrets ---------------------------------------------------
+    // The companion ("Voz") talks: unless it is talking already, its "talk"
+    // animation plays loops extra times, then idles, and its profile plays
+    // the sound key. delay seconds ahead on the step clock (now for 0).
+    static void vozTalk(const std::string& soundKey, int loops, float delay, bool flag);
+    // Debris bursts from the secret wall of a side of the area as it opens
+    // (pos: the wall's middle, count: the side, duration 1 with a shake).
+    static void secretWall(CompassDir side, bool shake);
+    // Item particles rise from an entity (count of them, duration: spread
+    // in degrees).
+    static void itemParticles(uint32_t eid, int count, float spread);
+    // A diamond marker at a point for duration seconds (count: size).
+    static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
 };

@@ -16,6 +16,7 @@
 #include "Profile.h"
 #include "ValTree.h"
 #include "World.h"
+#include "components/GearComponent.h"
 #include "components/AIComponent.h"
 #include "components/HealthComponent.h"
 #include "components/PositionComponent.h"
@@ -42,10 +43,12 @@ int Area::globalAmbienceIndex = 0;
 
 namespace {
 
+constexpr PatternType kPatternSword = 111;
 constexpr PatternType kPatternWaterfall = 116;
 constexpr PatternType kPatternShipBridge = 126;
 constexpr PatternType kPatternZeroShip1 = 155;
 constexpr PatternType kPatternZeroShip2 = 156;
+constexpr PatternType kPatternOverworldSecret1 = 139;
 constexpr int kColorRock = 2;
 constexpr int kColorWater = 4;
 
@@ -309,6 +312,18 @@ void Area::setPattern(PatternType p)
 bool Area::areWeaponsAllowed() const
 {
     return pattern != kPatternShipBridge;
+}
+
+float Area::getMuffle() const
+{
+    constexpr ItemType kItemSword = 9;
+    if (pattern == kPatternOverworldSecret1) {
+        return 1.0f;
+    }
+    if (pattern == kPatternSword && GameScene::hero(0)->gear->count(kItemSword) > 0) {
+        return 0.0f;
+    }
+    return styleChar == 'C' ? 1.0f : 0.0f;
 }
 
 void Area::format(std::string& s, int n) const

@@ -117,6 +117,10 @@ public:
     // makes them 7 thick; other patterns keep the thickness.
     void setPattern(PatternType p);
     bool areWeaponsAllowed() const;  // false only on the ship's bridge
+    // How much the music is muffled here, 0 or 1: 1 in the first overworld
+    // secret and in the "C" style region, except in the sword's area once
+    // hero 0 holds the sword.
+    float getMuffle() const;
     bool operator==(const Area& other) const { return pos == other.pos; }
     bool operator!=(const Area& other) const { return pos != other.pos; }
     // True unless the coordinate is the invalid one. Only asks: changing it
@@ -280,6 +284,12 @@ public:
     // puzzles, toggles) so that the scene builds them opened; shows a hidden
     // exit whose far side was visited.
     void restoreTileData();
+    // Once the hidden exit is found: the bush or mountain block over the
+    // hidden stairs becomes the stairs' opening (its collision goes before
+    // the next step), exit sprites show faintly, the exit's destination is
+    // marked visited on the map. Nothing without hidden stairs under such a
+    // block, or when the exit is no longer hidden.
+    void openSecretStairs();
     // The side of the middle cross a tile belongs to for secret passages;
     // none away from the cross or in its middle.
     CompassDir getSecretDir(int x, int y, int bandX, int bandY) const;

@@ -10,12 +10,16 @@
 #include "Anims.h"
 #include "Blocks.h"
 #include "Entity.h"
+#include "Kit_numbers.h"
 #include "Flux.h"
 #include "GameScene.h"
 #include "Kit_sprites.h"
 #include "Lens.h"
 #include "Profile.h"
 #include "Sprites.h"
+#include "Tick.h"
+#include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -25,6 +29,8 @@
 namespace {
 
 constexpr const char* kSpikeProfile = "WoodSpike";
+constexpr PatternType kPatternEntranceU3b = 85;
+constexpr ColorType kColorRock = 2;
 constexpr float kSpikeRemovalDelay = 1.0f;
 
 // The sound of hero 0 and a shake of the camera.
@@ -45,6 +51,20 @@ void animateStoneDoor(bool open)
     }
     Anims::animate(render->sprite, Kit::anim("DoorLightSClose#.png", 0.2f, false, open), 0);
     announce(open ? "stoneExitOpen" : "stoneExitClose", 4.0);
+}
+
+// Takes a component off before the next step, from the entity that held it
+// when asked (eids are reused at once).
+void removeBeforeNextStep(uint32_t eid, uint32_t cid)
+{
+    const uint64_t stamp = Entity::getStamp(eid);
+    Tick::scheduleBeforeTick(
+        [eid, cid, stamp] {
+            if (Entity::getStamp(eid) == stamp) {
+                Entity::removeComponent(cid, eid);
+            }
+        },
+        0.0f);
 }
 
 }  // namespace
@@ -121,5 +141,68 @@ void Area::animateOpenExits()
     }
     if (found > 0) {
         announce("exitSpikes", 0.707);
+    }
+}
+
+void Area::openSecretStairs()
+{
+    const TileType cover = Blocks::get(pos, hiddenStairs.x, hiddenStairs.y);
+    if (hiddenStairs == V3i::ZERO || (cover != kTileMountain && cover != kTileBush) || !exitHidden) {
+        return;
+    }
+    const std::vector<uint32_t> eids = Entity::getAll(RenderComponent::cid);
+    for (const uint32_t eid : eids) {
+        System::Ent ent(eid);
+        if (ent.render->empty() || ent.ai->full()) {
+            continue;
+        }
+        if (ent.exit().full()) {
+            // The way down shows only faintly until its own reveal.
+            ent.render->sprite->setOpacity(1);
+            continue;
+        }
+        int tx = 0;
+        int ty = 0;
+        getTilePos(ent.position->pos, tx, ty);
+        if (tx != hiddenStairs.x || ty != hiddenStairs.y) {
+            continue;
+        }
+        const bool open = Blocks::getZ(pos, tx, ty) < 3.0f * blockSize.z && pattern != kPatternEntranceU3b &&
+                          !isTallMountain(tx, ty);
+        if (ent.collision->full() && (ent.collision->category & CollisionComponent::kStatic) != 0) {
+            // The covering block becomes the opening.
+            std::string frame = "GroundSecret.png";
+            float offset = -0.5f * blockSize.y;
+            if (ent.position->pos.z != 0.0f) {
+                frame = "RockStairsTop.png";
+                offset = 0.1f;
+            } else if (cover != kTileBush && isTallMountain(tx, ty)) {
+                frame = "MountainCaveDoorGround.png";
+                offset = 0.101f;
+            } else if (cover != kTileBush && Blocks::get(pos, tx, ty + 1) == kTileMountain) {
+                frame = "MountainSecret.png";
+                offset = 0.1f;
+            }
+            if (!open) {
+                frame = "MountainCaveDoorGround.png";
+            }
+            ent.position->pos.z = 0.0f;
+            Sprite* sprite = ent.render->sprite;
+            sprite->setOpacity(255);
+            sprite->setColor(getColorMix(kColorRock, tx, ty));
+            sprite->stopAllActions();
+            Kit::setSpriteFrame(sprite, frame);
+            ent.render->zLayer = kZOrderMid;
+            ent.render->zOffset = offset;
+            sprite->setGlobalZOrder(RenderComponent::getZOrder(kZOrderMid, offset, ent.position->pos));
+            ent.collision->category = 0;
+            removeBeforeNextStep(eid, CollisionComponent::cid);
+            exitHidden = false;
+            GameScene::addMapPos(exitDest, true);
+            GameScene::drawMap(pos);
+            Anims::itemParticles(eid, 64, 180);
+        } else if (open && ent.collision->empty()) {
+            removeBeforeNextStep(eid, RenderComponent::cid);
+        }
     }
 }

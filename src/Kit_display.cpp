@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 #include <cmath>
+#include <ctime>
 
 #include "Kit_log.h"
 #include "Kit_numbers.h"
@@ -15,6 +16,7 @@
 namespace {
 
 double (*_timeSource)() = nullptr;
+Kit::ClockTime (*_localClockSource)() = nullptr;
 
 double systemTime()
 {
@@ -244,6 +246,24 @@ double upTime()
 void setTimeSource(double (*source)())
 {
     _timeSource = source;
+}
+
+ClockTime localClock()
+{
+    if (_localClockSource != nullptr) {
+        return _localClockSource();
+    }
+    const time_t now = ::time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local) == nullptr) {
+        return ClockTime{0, 0};
+    }
+    return ClockTime{local.tm_hour, local.tm_min};
+}
+
+void setLocalClockSource(ClockTime (*source)())
+{
+    _localClockSource = source;
 }
 
 void runScene(gx::Scene* scene)

@@ -76,6 +76,15 @@ double upTime();
 // Makes time() answer source() instead of the system clock, for tests and
 // tools that step time by hand; null gives the system clock back.
 void setTimeSource(double (*source)());
+// The local wall-clock time of day, from the system's time zone.
+struct ClockTime {
+    int hour;    // 0..23
+    int minute;  // 0..59
+};
+ClockTime localClock();
+// Makes localClock() answer source() instead, for tests; null gives the
+// system's local time back.
+void setLocalClockSource(ClockTime (*source)());
 
 // Replaces the running scene, or runs scene as the first one.
 void runScene(gx::Scene* scene);

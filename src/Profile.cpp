@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <map>
 
+#include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "Kit_random.h"
+#include "Kit_sprites.h"
 #include "Kit_sound.h"
 #include "Kit_sprites.h"
 #include "actions/GXAnimation.h"
@@ -225,6 +227,26 @@ bool Profile::hasSound(const std::string& key) const
 bool Profile::hasAnimation(const std::string& name) const
 {
     return _loaded && !_animations.getChild(name).isNull();
+}
+
+gx::Animation* Profile::getAnimation(const std::string& name, const std::string& skin) const
+{
+    if (!_loaded || name.empty()) {
+        return nullptr;
+    }
+    const ValTree* entry = &_animations.getChild(name + skin);
+    if (entry->isNull()) {
+        entry = &_animations.getChild(name);
+    }
+    if (entry->isNull()) {
+        return nullptr;
+    }
+    const double delay = entry->getChild("delay").getFloat();
+    const std::vector<int64_t> frames = entry->getChild("frames").getInts(',');
+    const int first = frames.size() > 0 ? static_cast<int>(frames[0]) : -1;
+    const int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
+    return Kit::anim(entry->getChild("format").getStr(), delay == 0.0 ? 0.1f : clampf(static_cast<float>(delay), 0.01f, 120.0f),
+                     false, entry->getChild("reverse").getInt() != 0, first, last);
 }
 
 float Profile::getAnimDuration(const std::string& name, const std::string& skin) const

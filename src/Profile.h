@@ -20,6 +20,10 @@
 #include "ValTree.h"
 #include "runtime/GXRef.h"
 
+namespace gx {
+class Animation;
+}
+
 class Profile : public gx::Ref {
 public:
     Profile();
@@ -66,6 +70,11 @@ public:
     bool hasSound(const std::string& key) const;
     // The "animations" subtree has the name (skin suffix included).
     bool hasAnimation(const std::string& name) const;
+    // A new autoreleased animation of the entry: its "format" frames,
+    // "delay" seconds each (0.1 when 0 or absent, else 0.01..120), "reverse"
+    // and the first and last of "frames". With a skin the entry name + skin
+    // first, then the plain one. Null for an empty or missing name.
+    gx::Animation* getAnimation(const std::string& name, const std::string& skin = "") const;
     // The seconds one play of the animation lasts (its frames times their
     // delay); with a skin, the skinned animation first, then the plain one;
     // 0 when there is none.

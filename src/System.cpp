@@ -29,6 +29,7 @@
 #include "components/RenderComponent.h"
 #include "components/SecretComponent.h"
 #include "components/ShadowComponent.h"
+#include "systems/RenderSystem.h"
 
 // ---- base steps -------------------------------------------------------------------
 
@@ -166,6 +167,15 @@ CompassDir System::Ent::getAttackDir() const
         return compassDirOnlyFour(dir);
     }
     return dir;
+}
+
+void System::Ent::setAnimation(const std::string& name, int loops, const std::string& next, int nextLoops) const
+{
+    if (eid == 0 || render->empty()) {
+        return;
+    }
+    const std::string nextKey = RenderSystem::getAnimKey(*this, next, false);
+    render->setAnimation(RenderSystem::getAnimKey(*this, name, false), loops, nextKey, nextLoops);
 }
 
 float System::Ent::getAnimDuration(const std::string& name) const

@@ -111,6 +111,11 @@ public:
         // The same, turned to west or east when the entity stands still (no
         // move direction and no change of position since the last step).
         CompassDir getAttackDir() const;
+        // Plays the animation, then next (loops -1 for ever), each in the
+        // form the profile offers for the entity's facing; nothing for eid 0
+        // or a blank render component.
+        void setAnimation(const std::string& name, int loops, const std::string& next = "",
+                          int nextLoops = 0) const;
         // The seconds one play of the named animation lasts for the entity
         // (its skin first), or of the current one without a name; 0 when
         // the profile has no such animation.

@@ -270,3 +270,15 @@ bool GearComponent::isReady(ItemType type) const
     }
     return false;
 }
+
+ItemType GearComponent::findCraftedVozShield() const
+{
+    constexpr ItemType kFirst = 92;  // vozFireShield
+    constexpr ItemType kLast = 96;   // vozFearShield
+    for (ItemType t = kFirst; t <= kLast; ++t) {
+        if (count(t) > 0) {
+            return t;
+        }
+    }
+    return 0;
+}

@@ -49,6 +49,9 @@ public:
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.
     float getPower() const;
+    // The crafted companion shield held (the fire, ice, lightning, poison
+    // or fear one, first in that order); 0 for none.
+    ItemType findCraftedVozShield() const;
     // The first crafted bomb held (fire, ice, lightning, poison or fear
     // bomb), 0 for none.
     ItemType findCraftedBomb() const;

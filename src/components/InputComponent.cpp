@@ -116,6 +116,29 @@ void InputComponent::clearDirection()
     }
 }
 
+bool InputComponent::didReleaseButton(ButtonType b, bool ignorePause) const
+{
+    if (!active || b < 0 || b >= static_cast<ButtonType>(states.size()) || (!ignorePause && Game::isPaused())) {
+        return false;
+    }
+    return (states[b] & kReleased) != 0;
+}
+
+void InputComponent::setCooldowns(double seconds)
+{
+    cooldowns.fill(seconds);
+}
+
+bool InputComponent::hasCooldowns() const
+{
+    for (const double cooldown : cooldowns) {
+        if (cooldown > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool InputComponent::isButtonDown(ButtonType b, bool ignorePause) const
 {
     if (!active || b < 0 || b >= static_cast<ButtonType>(states.size()) || (!ignorePause && Game::isPaused())) {

@@ -55,6 +55,13 @@ public:
     void clearDirection();
     // Down (pressed or held) and, unless ignorePause, the game not paused.
     bool isButtonDown(ButtonType b, bool ignorePause) const;
+    // Released during this tick and, unless ignorePause, the game not
+    // paused.
+    bool didReleaseButton(ButtonType b, bool ignorePause) const;
+    // Every slot cools down for seconds.
+    void setCooldowns(double seconds);
+    // Some slot is cooling down.
+    bool hasCooldowns() const;
     // The direction button down that went down last (up, left, down, right
     // first on a tie); -1 when none.
     ButtonType findLatestDirectionalButton(bool ignorePause) const;

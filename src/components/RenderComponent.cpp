@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "Anims.h"
+#include "Constants.h"
+#include "GameScene.h"
+#include "Kit_labels.h"
 #include "Kit_display.h"
 #include "Kit_files.h"
 #include "Kit_log.h"
@@ -11,10 +14,13 @@
 #include "Kit_directions.h"
 #include "Sprites.h"
 #include "actions/GXAnimation.h"
+#include "actions/GXPropertyActions.h"
 #include "components/PositionComponent.h"
 #include "renderer/GXTexture2D.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "scene/GXLayer.h"
+#include "text/GXLabel.h"
 
 RenderComponent::RenderComponent() = default;
 
@@ -124,6 +130,42 @@ void RenderComponent::setAnimation(const std::string& name, int loops, const std
         flags &= ~kAnimInputLocked;
         flags |= kAnimOverridable;
     }
+}
+
+void RenderComponent::setLabel(uint32_t eid, const std::string& text)
+{
+    auto* render = static_cast<RenderComponent*>(Entity::getComponent(cid, eid));
+    if (render == nullptr || render->empty()) {
+        return;
+    }
+    if (render->label != nullptr && render->label->getString() == text) {
+        return;
+    }
+    if (render->label == nullptr) {
+        if (text.empty() || GameScene::getMainLayer() == nullptr) {
+            return;
+        }
+        render->label = Kit::label(GameScene::getMainLayer(), kFontSmall, "", gx::Vec2(0, 0), gx::Vec2(0, 0.5f), 0);
+        render->label->setGlobalZOrder(10000);
+        render->label->setCameraMask(GameScene::getLastCameraFlag(), true);
+    }
+    gx::Label* label = render->label;
+    label->setString(text);
+    label->setVisible(!text.empty());
+    if (text.empty()) {
+        return;
+    }
+    Kit::changeSpacing(label, -1);
+    label->setOpacity(255);
+    label->unscheduleAllCallbacks();
+    label->scheduleOnce(
+        [eid](float) {
+            const auto* shown = static_cast<RenderComponent*>(Entity::getComponent(cid, eid));
+            if (shown != nullptr && !shown->empty() && shown->label != nullptr) {
+                shown->label->runAction(gx::FadeTo::create(0.111f, 0));
+            }
+        },
+        3.0f, "hideLabel");
 }
 
 void RenderComponent::setFlipX(bool flip)

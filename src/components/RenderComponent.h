@@ -67,6 +67,11 @@ public:
     // on an empty component.
     void setAnimation(const std::string& name, int loops, const std::string& next = "", int nextLoops = 0);
 
+    // A debug text over the entity on the play scene's world layer, shown
+    // for 3 s (the same text again does not restart that); an empty text
+    // hides it at once. Nothing without a drawn sprite.
+    static void setLabel(uint32_t eid, const std::string& text);
+
     // Mirrors the sprite (true faces left). Nothing with kNoFlipX or on an
     // empty component. The sprite turns at once when no turn happened in the
     // last kFlipCooldown seconds; otherwise only the wish is kept, and the

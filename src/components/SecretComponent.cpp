@@ -1,6 +1,9 @@
 #include "components/SecretComponent.h"
 
+#include <string>
+
 #include "Kit_parse.h"
+#include "Profile.h"
 #include "ValTree.h"
 #include "Words.h"
 
@@ -23,4 +26,10 @@ bool SecretComponent::empty() const
 bool SecretComponent::operator==(const SecretComponent& o) const
 {
     return door == o.door && revealed == o.revealed;
+}
+
+gx::Animation* SecretComponent::getDebrisAnim(int wall, int n)
+{
+    const int frame = ((n % 4) + 4) % 4;
+    return Profile::get("Bomb")->getAnimation((wall != 0 ? "wallDebris" : "") + std::to_string(frame));
 }

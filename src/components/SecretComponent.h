@@ -9,6 +9,9 @@
 #include "Entity.h"
 
 class ValTree;
+namespace gx {
+class Animation;
+}
 
 class SecretComponent : public Entity::Component {
 public:
@@ -20,6 +23,11 @@ public:
 
     bool empty() const override;
     bool operator==(const SecretComponent& other) const;
+
+    // The animation a broken wall crumbles with, picked by n: the "Bomb"
+    // profile's "wallDebris0".."wallDebris3" for walls (wall not 0), its
+    // "0".."3" for the overworld's rock; null when the profile lacks it.
+    static gx::Animation* getDebrisAnim(int wall, int n);
 
     DoorType door = 2;       // the kind of passage it is (regular 2)
     bool revealed = false;

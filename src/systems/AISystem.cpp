@@ -80,6 +80,9 @@ void runMood(System::Ent& ent, MoodType mood)
     case kMoodCrow: AIBehave::moodCrow(ent); break;
     case kMoodBirds: AIBehave::moodBirds(ent); break;
     case kMoodScan: AIBehave::moodScan(ent); break;
+    case kMoodVoz:
+        AIBehave::moodVoz(ent);
+        break;
     default:
         Kit::log("No mood function defined: %d", mood);
         break;

@@ -17,8 +17,6 @@
 #include "Kit_text.h"
 #include "Tick.h"
 
-void MusicSystem::animate(double frameTime, double alpha) {}
-
 namespace {
 
 std::map<std::string, double> positions;
@@ -54,7 +52,23 @@ double sinceLastPeriod()
     return std::fmod(Kit::time() - newMusicStart, fadePeriod());
 }
 
+// Hands the values to the event once it plays; a file music has none.
+void setParameters(const std::string& event)
+{
+    if (event.empty() || !isEvent(event)) {
+        return;
+    }
+    for (const auto& parameter : parameters) {
+        Kit::setSoundParameter(event, parameter.first, parameter.second);
+    }
+}
+
 }  // namespace
+
+void MusicSystem::animate(double frameTime, double alpha)
+{
+    setParameters(oldMusicFile);
+}
 
 void MusicSystem::setMusicFile(const std::string& name)
 {
@@ -85,6 +99,7 @@ void MusicSystem::play()
     fade(sinceLastPeriod());
     if (isEvent(newMusicFile)) {
         newMusicId = -1;
+        setParameters(newMusicFile);
         Kit::setVolumeOfMusicEffect(newMusicFile, 1.0f);
         if (newMusicFile.find("/World") != std::string::npos || newMusicFile.find("/Level8") != std::string::npos) {
             Kit::setSoundPosition(newMusicFile, positions[newMusicFile]);

@@ -63,6 +63,7 @@ public:
     static void setBpm(double bpm);
     static double getBpm();
 
-    // Advances the music clock, its parameters and faders.
+    // Advances the music clock, its parameters and faders: the parameters
+    // reach the music event that plays by then.
     static void animate(double frameTime, double alpha);
 };

@@ -1,7 +1,13 @@
 // Entity presentation.
 #include "systems/RenderSystem.h"
 
+#include <algorithm>
+
+#include "Area.h"
+#include "Game.h"
+#include "Kit_numbers.h"
 #include "Profile.h"
+#include "World.h"
 #include "components/AttackComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
@@ -11,6 +17,9 @@ namespace {
 float _fluxAlpha = 1.0f;
 double _countdown = 0.0;
 int _verbosity = 0;
+float _lightness = 1.0f;
+float _outdoorness = 1.0f;
+double bossTimer = 0.0;
 
 }  // namespace
 
@@ -18,6 +27,9 @@ void RenderSystem::animate(double frameTime, double alpha)
 {
     if (_countdown > 0.0) {
         _countdown = frameTime < _countdown ? _countdown - frameTime : 0.0;
+    }
+    if (!Game::isPaused()) {
+        bossTimer = std::max(bossTimer - frameTime, 0.0);
     }
 }
 
@@ -93,4 +105,29 @@ void RenderSystem::setVerbosity(int level)
 int RenderSystem::getVerbosity()
 {
     return _verbosity;
+}
+
+void RenderSystem::setAttributes(const V3i& pos)
+{
+    const Area& area = Area::area(pos);
+    _outdoorness = area.outdoorness;
+    _lightness = area.lightness;
+}
+
+float RenderSystem::getLightness()
+{
+    if (_outdoorness > 0.0f && !World::isClear()) {
+        return mixf(_lightness, _lightness * static_cast<float>(Game::getLight()), _outdoorness);
+    }
+    return _lightness;
+}
+
+void RenderSystem::setBossTimer(double seconds)
+{
+    bossTimer = seconds;
+}
+
+double RenderSystem::getBossTimer()
+{
+    return bossTimer;
 }

@@ -7,6 +7,8 @@
 
 #include "System.h"
 
+struct V3i;
+
 class RenderSystem {
 public:
     // The animation to play for name on this entity: the facing's variant
@@ -31,4 +33,15 @@ public:
     // labels and path marks follow it too.
     static void setVerbosity(int level);
     static int getVerbosity();
+
+    // Takes the lightness and outdoorness of the area at pos (entered now).
+    static void setAttributes(const V3i& pos);
+    // How light the scene is, 0 dark to 1 bright: the area's lightness,
+    // dimmed outdoors by the night as far as the area is outdoors.
+    static float getLightness();
+
+    // Seconds left of the boss's entrance, during which the lights dim;
+    // counted down by the frame pass while the game runs.
+    static void setBossTimer(double seconds);
+    static double getBossTimer();
 };

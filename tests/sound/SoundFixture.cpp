@@ -66,6 +66,7 @@ void make(const std::string& folder)
                            "event:/Ambience/Forest 30000\r\n"
                            "event:/Music/Forest 90000\r\n");
     testsupport::writeFile(sounds + "Broken.bank", "halvaron-bank 1\nevent:/Music/Odd 12ms\n");
+    testsupport::writeFile(sounds + "Bosses.bank", "halvaron-bank 1\nevent:/Boss 60000\nevent:/Miniboss 60000\n");
     // Stored, so the callbacks can seek in them.
     const std::string zip = "cd '" + folder + "' && zip -q -r -n .bank:.ogg Assets.zp Assets";
     if (testsupport::runCommand(zip) != 0) {
@@ -91,7 +92,7 @@ const std::string& assetsFolder()
     // into place, so processes starting together never see half of one.
     // Change the number when the files change.
     static const std::string folder = [] {
-        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-1";
+        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-2";
         if (std::filesystem::exists(kept + "/Assets.zp")) {
             return kept;
         }
