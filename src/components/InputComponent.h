@@ -70,8 +70,6 @@ public:
     // latest button's straight direction when the flags allow it; -1 when
     // none, inactive, or paused without ignorePause.
     CompassDir getCompassDirection(bool ignorePause) const;
-    // Every equipment slot cools down for that long (seconds).
-    void setCooldowns(double seconds) { cooldowns.fill(seconds); }
 
     bool active = false;
     std::array<uint32_t, 12> states;       // ButtonState per ButtonType
