@@ -691,6 +691,9 @@ bool behave(double dt, System::Ent& ent, const Node& node, int verbosity, const 
     }
     // An action: each family answers for its own words.
     bool answer = false;
+    if (stateAction(dt, ent, node, verbosity, label, answer)) {
+        return answer;
+    }
     return answer;
 }
 
