@@ -75,45 +75,6 @@ float rangeFraction(const System::Ent& ent, const Node& node)
     return operand(node, 1) == kIntelligent ? static_cast<float>(ent.ai->intelligence) : drandf01();
 }
 
-// Resolves a flag text ("~" or "!" in front clears) against the flag word
-// of the move, collision or health component; field is null for any other
-// component or a blank one.
-void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, uint64_t& mask,
-                    uint64_t*& field)
-{
-    negate = !text.empty() && (text[0] == '~' || text[0] == '!');
-    if (negate) {
-        text.erase(0, 1);
-    }
-    mask = 0;
-    field = nullptr;
-    if (which == kMove) {
-        mask = static_cast<uint64_t>(Kit::parseFlags(text, Words::kMoveFlags));
-        field = ent.move->full() ? &ent.move->flags : nullptr;
-    } else if (which == kCollision) {
-        mask = static_cast<uint64_t>(Kit::parseFlags(text, Words::kCollisionFlags));
-        field = ent.collision->full() ? &ent.collision->flags : nullptr;
-    } else if (which == kHealth) {
-        mask = static_cast<uint64_t>(Kit::parseFlags(text, Words::kHealthFlags));
-        field = ent.health->full() ? &ent.health->flags : nullptr;
-    }
-}
-
-void setFlags(System::Ent& ent, int which, const std::string& text)
-{
-    if (text.empty()) {
-        return;
-    }
-    std::string words = text;
-    bool negate = false;
-    uint64_t mask = 0;
-    uint64_t* field = nullptr;
-    parseFlagsWord(words, which, ent, negate, mask, field);
-    if (field != nullptr) {
-        *field = negate ? (*field & ~mask) : (*field | mask);
-    }
-}
-
 // ---- timing and state ------------------------------------------------------------------
 
 bool timing(System::Ent& ent, const Node& node, int key)

@@ -645,3 +645,41 @@ TEST_F(BehaviorState, TakesItsWordsAndNoOthers)
 }
 
 }  // namespace
+
+namespace {
+
+// Whole trees through the interpreter: the actions' answers steer the
+// control nodes, and what they set lasts from one step to the next.
+TEST_F(BehaviorState, TreesRunTheActionsAndReadTheirAnswers)
+{
+    ValTree text;
+    text.parseData(
+        "select\n"
+        "\tsequence\n"
+        "\t\tif  timer begin\n"
+        "\t\ttimer  2\n"
+        "\t\tanimate  wave 1\n"
+        "\tsequence\n"
+        "\t\tlens  psychedelic\n"
+        "\t\tmode  9\n"
+        "\tsequence\n"
+        "\t\tmode  4\n"
+        "\t\tface  w\n");
+    Node root;
+    ASSERT_TRUE(root.parse(text.getFirstChild()));
+    System::Ent ent(eid);
+
+    EXPECT_TRUE(AIBehave::behave(1.0 / 60, ent, root, 0, "root"));
+    EXPECT_EQ(ai().timer, 2);
+    EXPECT_EQ(render().animName, "wave");
+    EXPECT_EQ(ai().mode, 0) << "the first branch held";
+
+    // The timer no longer begins: the lens without its seconds fails its
+    // branch before the mode, and the last branch runs.
+    EXPECT_TRUE(AIBehave::behave(1.0 / 60, ent, root, 0, "root"));
+    EXPECT_EQ(ai().mode, 4);
+    EXPECT_TRUE(sprite().isFlippedX());
+    EXPECT_TRUE(Lens::getEffects().empty());
+}
+
+}  // namespace
