@@ -652,6 +652,10 @@ void setFlags(System::Ent& ent, int which, const std::string& text)
         return;
     }
     *field = negate ? (*field & ~mask) : (*field | mask);
+    if (which == kCollision && (mask & CollisionComponent::kActivatePuzzle) != 0) {
+        // Solving (or un-solving) a puzzle piece may decide the area.
+        CollisionSystem::checkCompletion(Area::area());
+    }
 }
 
 bool behave(double dt, System::Ent& ent, const Node& node, int verbosity, const std::string& label)

@@ -264,7 +264,18 @@ bool actRemove(System::Ent& ent, const Node& node)
         Area& area = Area::area();
         area.deleteChildren(eid);
         area.deleteEntity(eid);
-        (void)checks;
+        if (checks) {
+            // The deletion may have taken the area's last foe or puzzle piece.
+            const V3i at = World::getPos();
+            Tick::scheduleBeforeTick(
+                [at]() {
+                    Area& here = Area::area(at);
+                    if (here.width > 0) {
+                        CollisionSystem::checkCompletion(here);
+                    }
+                },
+                0.0f);
+        }
     }
     return true;
 }

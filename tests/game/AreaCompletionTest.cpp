@@ -4,6 +4,7 @@
 
 #include "MechanismFixture.h"
 #include "components/ExitComponent.h"
+#include "systems/AISystem_local.h"
 
 namespace {
 
@@ -45,6 +46,20 @@ TEST_F(AreaCompletion, ALockedAreaOpensWhenItsLastFoeDies)
     EXPECT_EQ(area().flags & kFlagLocked, 0u) << "it never locks again";
     EXPECT_EQ(collision(way).category, CollisionComponent::kExit);
     EXPECT_TRUE(CollisionSystem::checkCompletion(area()));
+}
+
+// A creature's tree that clears the last puzzle flag decides the area at once.
+TEST_F(AreaCompletion, ATreeThatSolvesTheLastPuzzlePieceOpensTheArea)
+{
+    area().flags |= kFlagLocked;
+    exit();
+    const uint32_t element = fighter(2, CollisionComponent::kStatic);
+    flags(element) |= CollisionComponent::kActivatePuzzle;
+    EXPECT_FALSE(CollisionSystem::checkCompletion(area()));
+    System::Ent piece(element);
+    AIBehave::setFlags(piece, AIBehave::kCollision, "~activatePuzzle");
+    EXPECT_FALSE(ExitSystem::areExitsLocked()) << "the cleared flag decided the area";
+
 }
 
 TEST_F(AreaCompletion, PuzzleElementsAndStoryActionsKeepAnAreaOpen)
