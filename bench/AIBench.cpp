@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Area.h"
+#include "BenchArea.h"
 #include "Blocks.h"
 #include "Entity.h"
 #include "Kit_display.h"
@@ -113,16 +114,7 @@ uint32_t creature(const V3f& pos, AIComponent* ai)
 
 void buildArea(bool dormant)
 {
-    Entity::dealloc();
-    World::clearWorld();
-    Area::blockSize = V3f(16, 16, 16);
-    const V3i at(0, 0, 1);
-    if (Blocks::level(at.z).width == 0) {
-        Blocks::alloc(at.z, 4, 4, 21, 20);
-    }
-    Area& area = worldstate::world.areas.emplace(at.hash(), Area()).first;
-    area.setup(21, 20, 1, '0', 0, 0, {}, at, V3i::INVALID, 0, 1.0f, 1.0f);
-    worldstate::world.pos = at;
+    benchsupport::freshArea();
     seedDrands(5);
     for (int i = 0; i < 40; ++i) {
         thing(V3f(8 + drandf01() * 320, drandf01() * 300, 0), CollisionComponent::kStatic);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Area.h"
+#include "BenchArea.h"
 #include "Blocks.h"
 #include "Entity.h"
 #include "Kit_display.h"
@@ -47,16 +48,7 @@ uint32_t box(const V3f& pos, const V3f& size, uint64_t category)
 void buildArea()
 {
     Kit::setTimeSource(&fakeClock);
-    Entity::dealloc();
-    World::clearWorld();
-    Area::blockSize = V3f(16, 16, 16);
-    const V3i at(0, 0, 1);
-    if (Blocks::level(at.z).width == 0) {
-        Blocks::alloc(at.z, 4, 4, 21, 20);
-    }
-    Area& area = worldstate::world.areas.emplace(at.hash(), Area()).first;
-    area.setup(21, 20, 1, '0', 0, 0, {}, at, V3i::INVALID, 0, 1.0f, 1.0f);
-    worldstate::world.pos = at;
+    benchsupport::freshArea();
     seedDrands(5);
     for (int i = 0; i < 200; ++i) {
         box(V3f(8 + drandf01() * 320, drandf01() * 300, 0), V3f(12 + drandf01() * 12, 10, 16),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Area.h"
+#include "BenchArea.h"
 #include "Blocks.h"
 #include "Entity.h"
 #include "Game.h"
@@ -63,19 +64,10 @@ uint32_t box(const V3f& pos, const V3f& size, uint64_t category)
 Scene build()
 {
     Kit::setTimeSource(&fakeClock);
-    Entity::dealloc();
-    World::clearWorld();
+    Area& area = benchsupport::freshArea();
     AISystem::clear();
-    Area::blockSize = V3f(16, 16, 16);
-    const V3i at(0, 0, 1);
-    if (Blocks::level(at.z).width == 0) {
-        Blocks::alloc(at.z, 4, 4, 21, 20);
-    }
-    Area& area = worldstate::world.areas.emplace(at.hash(), Area()).first;
-    area.setup(21, 20, 1, '0', 0, 0, {}, at, V3i::INVALID, 0, 1.0f, 1.0f);
     area.outdoorness = 0;
-    worldstate::world.pos = at;
-    RenderSystem::setAttributes(at);
+    RenderSystem::setAttributes(area.pos);
     seedDrands(5);
     // The wall down the middle, open at the top two rows.
     for (int y = 0; y < 18; ++y) {

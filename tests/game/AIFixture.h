@@ -47,12 +47,7 @@ protected:
 
     static void reset()
     {
-        Entity::dealloc();
-        World::clearWorld();
-        CollisionSystem::clearCache();
-        GameScene::_heroes.clear();
-        GameScene::_heroEids.clear();
-        Game::setMyPlayerEid(0, 0);
+        gametest::clearEntities();
         AIComponent::purge();
         RenderSystem::setVerbosity(0);
         while (Game::isPaused()) {

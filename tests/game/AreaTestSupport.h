@@ -8,9 +8,11 @@
 #include "Area.h"
 #include "Blocks.h"
 #include "Entity.h"
+#include "Game.h"
 #include "GameScene.h"
 #include "World_local.h"
 #include "components/GearComponent.h"
+#include "systems/CollisionSystem.h"
 
 namespace gametest {
 
@@ -33,6 +35,17 @@ inline Area& addArea(const V3i& pos, uint64_t flags = 0, int areasAcross = 4)
     Area& area = worldstate::world.areas.emplace(pos.hash(), Area()).first;
     area.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, flags, 1.0f, 1.0f);
     return area;
+}
+
+// No entity, area, collision cache, hero or local player left from before.
+inline void clearEntities()
+{
+    Entity::dealloc();
+    World::clearWorld();
+    CollisionSystem::clearCache();
+    GameScene::_heroes.clear();
+    GameScene::_heroEids.clear();
+    Game::setMyPlayerEid(0, 0);
 }
 
 // A new entity with an active inventory of those counts, made hero 0.

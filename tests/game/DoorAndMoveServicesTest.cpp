@@ -50,12 +50,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        Entity::dealloc();
-        World::clearWorld();
-        CollisionSystem::clearCache();
-        GameScene::_heroes.clear();
-        GameScene::_heroEids.clear();
-        Game::setMyPlayerEid(0, 0);
+        gametest::clearEntities();
         Anims::takeEffects();
         StorySystem::clear();
     }

@@ -60,12 +60,7 @@ protected:
     }
     static void reset()
     {
-        Entity::dealloc();
-        World::clearWorld();
-        CollisionSystem::clearCache();
-        GameScene::_heroes.clear();
-        GameScene::_heroEids.clear();
-        Game::setMyPlayerEid(0, 0);
+        gametest::clearEntities();
         Anims::takeEffects();
     }
 
