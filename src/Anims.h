@@ -178,7 +178,7 @@ public:
     // Appends one request to the list.
     static void request(const Effect& effect);
 
-    // ---- creature set pieces (Anims_setPieces.cpp) -----------------------------------
+    // ---- creature set pieces (Anims_creatureEffects.cpp) -----------------------------------
     // Every entity the eid owns that shows a sprite scales by factor over
     // duration, easing in.
     static void scaleChildren(unsigned eid, float duration, float factor);
