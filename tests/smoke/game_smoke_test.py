@@ -98,8 +98,15 @@ class GameSmoke(unittest.TestCase):
         self.wait_for_launch(process, before=before)
         time.sleep(1.5)
         if screenshot:
-            shot = subprocess.run(["xwd", "-root", "-silent", "-out", screenshot], env=self.env)
-            self.assertEqual(shot.returncode, 0)
+            # The display is shared with other tests' windows; one that closes
+            # during the dump fails it, so the dump is tried again.
+            for _ in range(3):
+                shot = subprocess.run(["xwd", "-root", "-silent", "-out", screenshot], env=self.env,
+                                      stderr=subprocess.PIPE, text=True)
+                if shot.returncode == 0:
+                    break
+                time.sleep(0.5)
+            self.assertEqual(shot.returncode, 0, shot.stderr)
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(timeout=60), 0, self.log())
         return self.log()
