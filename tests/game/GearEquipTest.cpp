@@ -246,4 +246,29 @@ TEST_F(GearEquip, SlotsLoadOnlyWhatMayBeEquippedHere)
     EXPECT_EQ(gear.equipped[0], 0) << "no sword at the smith";
 }
 
+TEST_F(GearEquip, LeavingAnAreaTidiesTheButtonsAndTheBench)
+{
+    GearComponent& gear = hero({{kSword, 3}, {kMap4, 1}, {kBomb, 2}, {kBombBag, 1}});
+    Game::setMyPlayerEid(GameScene::hero(0)->eid, 0);
+    gear.equipped = {kSword, 0, 0, 0, kMap4, 0};
+    gear.crafting = {kBomb, 0};
+    Area& level = Area::area(kLevelArea);
+    level.active = true;
+    level.deleteEntities();
+    EXPECT_EQ(gear.equipped, (std::array<ItemType, 6>{kSword, kBomb, 0, 0, 0, 0}))
+        << "the spent map comes off, the bomb comes back from the bench";
+    EXPECT_EQ(gear.crafting, (std::array<ItemType, 2>{0, 0}));
+
+    Game::setSaveGameKeyVal("A", "sword");
+    Game::setSaveGameKeyVal("B", "bomb");
+    at(kSmith);
+    Area& smith = Area::area(kSmith);
+    smith.active = true;
+    gear.equipped = {0, 0, 0, 0, 0, kBomb};
+    smith.deleteEntities();
+    EXPECT_EQ(gear.equipped, (std::array<ItemType, 6>{0, kBomb, 0, 0, 0, kBomb}))
+        << "the saved slots come back as far as they may here";
+    Game::setMyPlayerEid(0, 0);
+}
+
 }  // namespace

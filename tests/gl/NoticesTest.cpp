@@ -3,7 +3,10 @@
 // scene of a real context with the game's interface art.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,11 @@
 #include "Game.h"
 #include "HudFixture.h"
 #include "Kit_labels.h"
+#include "Kit_nodes.h"
 #include "Sprites.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -139,9 +146,9 @@ TEST_F(Notices, GlitchesSquashTintAndSwapInTheirPeriods)
     Anims::colorGlitch(*node, 0.5f, gx::Color3B::RED, gx::Color3B::WHITE, 2);
     run(0.47, 0.01);
     EXPECT_EQ(node->getColor(), gx::Color3B::RED);
-    run(0.06, 0.01);
+    run(0.13, 0.01);
     EXPECT_EQ(node->getColor(), gx::Color3B::WHITE);
-    run(0.47, 0.01);
+    run(0.4, 0.01);
     EXPECT_EQ(node->getColor(), gx::Color3B::RED) << "the second time";
     run(0.6, 0.01);
     EXPECT_EQ(node->getColor(), gx::Color3B::WHITE);
@@ -159,6 +166,9 @@ TEST_F(Notices, HudLinesFlashTheAlienFontWhileTheyShow)
                          : 0;
     }
     EXPECT_EQ(glitching, 2);
+    const ssize_t shown = GameScene::getMainScene()->getChildrenCount();
+    run(3.2);
+    EXPECT_EQ(GameScene::getMainScene()->getChildrenCount(), shown - 2) << "the lines go with their glitches";
 }
 
 }  // namespace
