@@ -39,12 +39,6 @@
 
 namespace {
 
-std::vector<std::string>& achievementNotices()
-{
-    static std::vector<std::string> notices;
-    return notices;
-}
-
 constexpr size_t kMaxEffects = 256;
 
 struct EffectRing {
@@ -273,61 +267,6 @@ std::vector<Anims::Effect> Anims::takeEffects()
     return taken;
 }
 
-void Anims::achievement(AchievementType type)
-{
-    std::string image = achievementImage(type);
-    if (!image.empty()) {
-        achievementNotices().push_back(std::move(image));
-    }
-}
-
-std::string Anims::achievementImage(AchievementType type)
-{
-    std::string word = Words::reverseLookup(Words::kAchievements, type);
-    if (word.empty()) {
-        return word;
-    }
-    word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-    return "Achievement" + word + ".png";
-}
-
-std::vector<std::string> Anims::takeAchievementNotices()
-{
-    std::vector<std::string> taken;
-    taken.swap(achievementNotices());
-    return taken;
-}
-
-void Anims::debugAlert(const std::string& text)
-{
-    // One label for the run, held by us so that the play scene's teardown
-    // never frees it while we still name it.
-    static gx::Label* label = nullptr;
-    gx::Node* scene = GameScene::getMainScene();
-    if (text.empty() || scene == nullptr) {
-        return;
-    }
-    if (label == nullptr) {
-        const gx::Size& window = gx::Director::getInstance()->getWinSize();
-        label = Kit::label(scene, kFont, text, gx::Vec2(window.width / 2, window.height / 5), gx::Vec2(0.5f, 0.5f),
-                           99999);
-        label->retain();
-        Game::scheduleOnExit([] {
-            label->removeFromParentAndCleanup(true);
-            label->release();
-            label = nullptr;
-        });
-    } else if (label->getParent() != scene) {
-        label->removeFromParentAndCleanup(true);
-        scene->addChild(label, 99999);
-    }
-    label->setCameraMask(1, true);
-    label->setString(text);
-    label->setOpacity(255);
-    label->stopAllActions();
-    label->runAction(gx::Sequence::create(gx::DelayTime::create(1.707f), gx::FadeTo::create(0.3f, 0), nullptr));
-}
-
 void Anims::animate(Sprite* sprite, gx::Animation* animation, int loops)
 {
     if (sprite == nullptr || animation == nullptr || animation->getTotalDelayUnits() <= 0.0f) {
@@ -414,59 +353,6 @@ void Anims::sparkle(unsigned eid, const gx::Vec2& from)
         gx::EaseExponentialOut::create(gx::JumpBy::create(0.618f, away, pixel * 10.0f, 1)), gx::RemoveSelf::create()));
     spark->setFlippedX(drandf01() < 0.5f);
     spark->setFlippedY(drandf01() < 0.5f);
-}
-
-// ---- creature moments -------------------------------------------------------------------
-
-namespace {
-
-std::vector<std::string>& soundAlerts()
-{
-    static std::vector<std::string> kinds;
-    return kinds;
-}
-
-}  // namespace
-
-void Anims::playAlert(const System::Ent& ent)
-{
-    const Profile* profile = ent.profile->profile;
-    if (profile == nullptr || !profile->hasSound("alert")) {
-        return;
-    }
-    std::vector<std::string>& kinds = soundAlerts();
-    if (std::find(kinds.begin(), kinds.end(), profile->getTitle()) != kinds.end()) {
-        return;
-    }
-    profile->playSound("alert", false, 0, false);
-    kinds.push_back(profile->getTitle());
-}
-
-void Anims::resetAlerts()
-{
-    soundAlerts().clear();
-}
-
-void Anims::playSound(uint32_t eid, const std::string& key, float delay, bool loop)
-{
-    const auto play = [eid, key, loop] {
-        const Profile* profile = System::Ent::getProfile(eid).profile;
-        if (profile != nullptr) {
-            profile->playSound(key, loop, eid, false);
-        }
-    };
-    if (delay <= 0) {
-        play();
-        return;
-    }
-    const uint64_t stamp = Entity::getStamp(eid);
-    Tick::scheduleBeforeTick(
-        [eid, stamp, play] {
-            if (Entity::getStamp(eid) == stamp) {
-                play();
-            }
-        },
-        delay);
 }
 
 void Anims::destroyTophat(uint32_t eid)

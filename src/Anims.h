@@ -56,21 +56,42 @@ public:
     // from (or that it came from), on the play scene's world layer.
     static void sparkle(unsigned eid, const gx::Vec2& from);
 
-    // Shows the notice of a newly unlocked achievement. Notices wait, oldest
-    // first, until the play scene takes them to draw; a type without a word
-    // shows nothing.
+    // ---- glitches, notices and alerts (Anims_notices.cpp) ------------------------
+    // The action tag of a label's font glitch; a new one replaces the old.
+    static constexpr int kFontGlitchTag = 9;
+    // For ever: the node is squashed flat and widened for 0.0618 s once per
+    // period seconds.
+    static void scaleYGlitch(gx::Node& node, float period);
+    // For ever: the label shows glitchFont for 0.1 s once per period, font
+    // the rest of the time.
+    static void fontGlitch(gx::Label& label, float period, const FontDesc& font, const FontDesc& glitchFont);
+    // The node flashes to flash for 0.05 s at the end of each period, times
+    // times (for ever for times below 1), tinted back to base in between.
+    static void colorGlitch(gx::Node& node, float period, const gx::Color3B& flash, const gx::Color3B& base,
+                            int times);
+    // The label shows alien glyphs at once; after delay they flicker back
+    // and forth for duration seconds and end in the normal font.
+    static void decodeAlienFont(gx::Label& label, float delay, float duration);
+    // The saving disk slides in at the top right of the window on the
+    // parent and out again; at most one every 3.22 s of wall-clock time.
+    static void save(gx::Node* parent);
+    // The notice of a newly unlocked achievement slides in at the top right
+    // of the play scene: its own picture, or the general one when there is
+    // none. Nothing for a type without a word or before the play scene.
     static void achievement(AchievementType type);
     // The picture of that notice: "Achievement" + the achievement's word with
     // its first letter upper-cased + ".png"; empty for a type without a word.
     static std::string achievementImage(AchievementType type);
-    // The pictures of the notices waiting to be drawn; taking them empties
-    // the list.
-    static std::vector<std::string> takeAchievementNotices();
 
     // A short development notice in the lower middle of the play scene that
     // fades out; a new one replaces the text of the shown one. Nothing for
     // an empty text or before the play scene is built.
     static void debugAlert(const std::string& text);
+    // The action tag of the tile-height labels.
+    static constexpr int kTileZTag = 8;
+    // Removes the current area's tile-height labels; with show, labels every
+    // tile with its height, faintly.
+    static void showTileZs(bool show);
 
     // ---- effects the simulation asks for ---------------------------------------
     // Each request waits, oldest first, until the play scene takes the list
@@ -163,7 +184,7 @@ public:
     // Bits of the ceiling fall for duration seconds.
     static void roofDebris(float duration);
 
-    // ---- creature moments ---------------------------------------------------------
+    // ---- creature moments (Anims_notices.cpp) --------------------------------------
     // A creature coming to life plays its profile's "alert" sound, once per
     // kind of creature and area visit.
     static void playAlert(const System::Ent& ent);
@@ -172,6 +193,7 @@ public:
     // The entity's profile sound key, delay seconds ahead on the step clock
     // (now for 0); nothing when the entity is gone by then.
     static void playSound(uint32_t eid, const std::string& key, float delay, bool loop);
+    // ---- other creature moments -------------------------------------------------------
     // The thrown top hat (eid, or the one flying for 0) goes: what it
     // carries stops there, standing on its feet and idle.
     static void destroyTophat(uint32_t eid);

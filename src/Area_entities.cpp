@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AreaPatterns.h"
 #include "Entity.h"
+#include "Game.h"
 #include "GameScene.h"
 #include "Kit_sound.h"
 #include "Sprites.h"
 #include "System.h"
 #include "Tick.h"
 #include "components/CollisionComponent.h"
+#include "components/GearComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
@@ -106,6 +109,24 @@ void Area::deleteEntities()
         return;
     }
     active = false;
+    // The player's buttons follow the area being left: at the smith the
+    // saved slots come back; elsewhere what no longer works comes off and
+    // the bench gives its ingredients back.
+    GearComponent& gear = Entity::getWritable<GearComponent>(Game::getMyPlayerEid(0));
+    if (gear.full()) {
+        if (pattern == kPatternShipSmith) {
+            gear.loadEquipment(Area::area());
+            for (int slot = 0; slot < 6; ++slot) {
+                GameScene::setItemImage(slot, gear.equipped[static_cast<size_t>(slot)]);
+            }
+        } else {
+            for (int slot = 0; slot < 6; ++slot) {
+                gear.autoUnequipItem(slot);
+            }
+            gear.reEquipCrafting(0);
+            gear.reEquipCrafting(1);
+        }
+    }
     const std::vector<unsigned> owned = std::move(entities);
     entities.clear();
     for (unsigned eid : owned) {

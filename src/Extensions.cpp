@@ -55,3 +55,52 @@ void Flash::update(float time)
         sprite->setGLProgramState(state);
     }
 }
+
+MoveByInt* MoveByInt::create(float duration, const gx::Vec2& delta)
+{
+    auto* action = new MoveByInt();
+    if (!action->initWithDuration(duration, delta)) {
+        delete action;
+        return nullptr;
+    }
+    action->autorelease();
+    return action;
+}
+
+bool MoveByInt::initWithDuration(float duration, const gx::Vec2& delta)
+{
+    if (!ActionInterval::initWithDuration(duration)) {
+        return false;
+    }
+    _delta = delta;
+    return true;
+}
+
+MoveByInt* MoveByInt::clone() const
+{
+    return MoveByInt::create(_duration, _delta);
+}
+
+MoveByInt* MoveByInt::reverse() const
+{
+    return MoveByInt::create(_duration, -_delta);
+}
+
+void MoveByInt::startWithTarget(gx::Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    if (target != nullptr) {
+        _start = _previous = target->getPosition();
+    }
+}
+
+void MoveByInt::update(float time)
+{
+    if (_target == nullptr) {
+        return;
+    }
+    _start += _target->getPosition() - _previous;
+    const gx::Vec2 p = _start + _delta * time;
+    _previous = gx::Vec2(std::round(p.x), std::round(p.y));
+    _target->setPosition(_previous);
+}

@@ -3,6 +3,7 @@
 // own. Main thread only.
 
 #include "actions/GXActionInterval.h"
+#include "renderer/GXVec2.h"
 
 namespace gx {
 class GLProgramState;
@@ -30,4 +31,25 @@ protected:
     // target its own.
     gx::GLProgramState* _flashState = nullptr;
     gx::GLProgramState* _ownState = nullptr;
+};
+
+// A relative move that keeps the target on whole-number positions: each
+// step lands on the rounded point (halves away from zero), and moves made by
+// other actions meanwhile are kept.
+class MoveByInt : public gx::ActionInterval {
+public:
+    static MoveByInt* create(float duration, const gx::Vec2& delta);
+    bool initWithDuration(float duration, const gx::Vec2& delta);
+
+    MoveByInt* clone() const override;
+    MoveByInt* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+protected:
+    MoveByInt() = default;
+
+    gx::Vec2 _delta;
+    gx::Vec2 _start;
+    gx::Vec2 _previous;
 };

@@ -302,7 +302,7 @@ void GameScene::showHudLabel(const std::vector<std::string>& lines, float second
     const float p = static_cast<float>(Kit::pixel());
     gx::Vec2 at(window.width / 2, 0.309f * window.height);
     for (const std::string& line : lines) {
-        gx::Label* label = Kit::label(mainScene, kFont, line, at, gx::Vec2(0.5f, 0.5f), 1);
+        gx::Label* label = Kit::labelGlitch(mainScene, kFont, line, at, gx::Vec2(0.5f, 0.5f), 1, 0, seconds * 0.618f);
         label->setCameraMask(1);
         label->setColor(gx::Color3B(255, 255, 255));
         label->setOpacity(0);

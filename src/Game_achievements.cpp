@@ -9,11 +9,15 @@
 
 #include "Anims.h"
 #include "Constants.h"
+#include "GameScene.h"
 #include "Game_local.h"
+#include "Profile.h"
+#include "Sprites.h"
 #include "Kit_parse.h"
 #include "Steam.h"
 #include "World.h"
 #include "Words.h"
+#include "components/RenderComponent.h"
 #include "systems/InputSystem.h"
 
 namespace {
@@ -81,6 +85,10 @@ void Game::setAchievement(AchievementType type)
     }
     World::setValue(word, 1);
     Kit::communitySetAchievement(type, onAchievementUnlock);
+    const RenderComponent& hero = *GameScene::hero(0)->render;
+    if (hero.full() && hero.sprite != nullptr && hero.sprite->isVisible()) {
+        Profile::get(kCommon)->playSound("achievement", false, 0, false);
+    }
     Kit::communityGetAchievements(checkFinalAchievement);
 }
 

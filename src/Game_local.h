@@ -31,6 +31,8 @@ extern bool capturingScreen;
 void setTimes(double playTime, double playtimePrevious, double gameTime);
 void setPlayTime(double playTime);
 extern bool permadeath;
+// The saving indicator on the scene that holds everything (Game_savegame.cpp).
+void showSaved();
 
 // Runs the functions of Game::scheduleOnExit in order, then forgets them.
 void runOnExit();

@@ -4,8 +4,11 @@
 // loading the game.
 #include "Game.h"
 
+#include <algorithm>
 #include <map>
 
+#include "Area.h"
+#include "Anims.h"
 #include "Entity.h"
 #include "GameScene.h"
 #include "Game_local.h"
@@ -18,12 +21,23 @@
 #include "systems/InputSystem.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
+#include "systems/HealthSystem.h"
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"
 
 namespace GameLocal {
 bool permadeath = false;
 }  // namespace GameLocal
+
+namespace {
+
+constexpr ItemType kItemDiamond = 2;
+constexpr ItemType kItemCactus = 10;
+constexpr ItemType kItemBomb = 22;
+
+}  // namespace
 
 // ---- text forms ----------------------------------------------------------------------------
 
@@ -96,6 +110,11 @@ std::map<std::string, int> GameLocal::parseStory(const std::string& text)
 
 // ---- saving -----------------------------------------------------------------------------
 
+void GameLocal::showSaved()
+{
+    Anims::save(gx::Director::getInstance()->getRunningScene());
+}
+
 void Game::saveGame()
 {
     const GearComponent& gear = Entity::get<GearComponent>(getMyPlayerEid(0));
@@ -120,7 +139,10 @@ void Game::saveGame()
         setSaveGameKeyVal(key, "");
         setSaveGameKeyVal(key, Words::lookup(Words::kButtons, choice.second));
     }
-    (void)flushSaveGame();
+    // The indicator only tells of a save that reached the disk.
+    if (flushSaveGame()) {
+        GameLocal::showSaved();
+    }
 }
 
 void Game::saveGame(const V3i& pos, int hp)
@@ -166,10 +188,13 @@ void Game::loadPos()
 void Game::loadGame()
 {
     GameLocal::permadeath = getSaveGameKeyVal("mode") == "permadeath";
-    const uint32_t player = getMyPlayerEid(0);
-    if (Entity::getComponent(GearComponent::cid, player) != nullptr) {
-        Entity::getWritable<GearComponent>(player).load();
+    System::Ent player(getMyPlayerEid(0));
+    GearComponent& gear = *player.gear;
+    if (gear.full()) {
+        gear.load();
+        gear.loadEquipment(Area::area());
     }
+    GameScene::setHeroStates();
     const std::string time = getSaveGameKeyVal("time");
     if (time.empty()) {
         GameLocal::setPlayTime(0);
@@ -188,4 +213,25 @@ void Game::loadGame()
     MusicSystem::setPositions(getSaveGameKeyVal("songs"));
     StorySystem::clear();
     StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
+
+    HealthSystem::setMaxHP(player);
+    HealthComponent& health = *player.health;
+    if (health.full()) {
+        // Never below three hearts, never above the maximum; a refill area
+        // heals fully.
+        const int hp = std::max(static_cast<int>(parseInt(getSaveGameKeyVal("hp"))), Constants::hp(3));
+        const bool refill = (Area::area().flags & kFlagRefill) != 0;
+        health.hp = refill ? health.maxHp : std::min(hp, health.maxHp);
+    }
+
+    for (int slot = 0; slot < 6; ++slot) {
+        GameScene::setItemImage(slot, gear.equipped[static_cast<size_t>(slot)]);
+    }
+    GameScene::setLifeContainers(gear.countLifeContainers());
+    GameScene::setLife(health.hp);
+    GameScene::setDiamonds(gear.count(kItemDiamond));
+    GameScene::setBombs(gear.count(kItemBomb));
+    GameScene::setCacti(gear.count(kItemCactus));
+    GameScene::setKeys(gear.countKeys(World::getPos().z));
+    GameScene::unpingHud();
 }

@@ -15,6 +15,7 @@
 #include "Steam.h"
 #include "ValTree.h"
 #include "World.h"
+#include "systems/HealthSystem.h"
 #include "platform/GXApplication.h"
 
 namespace GameLocal {
@@ -173,10 +174,9 @@ void Game::flushSettings(bool showIndicator)
     if (!GameLocal::settingsDirty) {
         return;
     }
-    (void)flushSaveGame();
-    // The saving indicator belongs to the play scene's effects, which draw
-    // it on their own once they exist; the write itself is what matters.
-    (void)showIndicator;
+    if (flushSaveGame() && showIndicator) {
+        GameLocal::showSaved();
+    }
 }
 
 // ---- defaults and loading --------------------------------------------------------
@@ -241,7 +241,10 @@ void Game::loadSettings()
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
+    Input::enableControllerRumble(!getBoolSetting("disableRumble", false));
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
+    HealthSystem::enableLowHPBeep(!getBoolSetting("disableBeep", false));
+    HealthSystem::enableInvincibility(getBoolSetting("invincible", true));
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {

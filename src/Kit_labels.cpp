@@ -4,6 +4,7 @@
 #include <map>
 #include <new>
 
+#include "Anims.h"
 #include "Kit_display.h"
 #include "Kit_text.h"
 #include "platform/GXFileUtils.h"
@@ -96,6 +97,19 @@ gx::Label* label(gx::Node* parent, const FontDesc& font, const std::string& text
         made->release();
     } else {
         made->autorelease();
+    }
+    return made;
+}
+
+gx::Label* labelGlitch(gx::Node* parent, const FontDesc& font, const std::string& text, const gx::Vec2& position,
+                       const gx::Vec2& anchor, int z, float scaleGlitch, float fontGlitch)
+{
+    gx::Label* made = label(parent, font, text, position, anchor, static_cast<float>(z));
+    if (scaleGlitch > 0) {
+        Anims::scaleYGlitch(*made, scaleGlitch);
+    }
+    if (fontGlitch > 0) {
+        Anims::fontGlitch(*made, fontGlitch, font, kFontAlien);
     }
     return made;
 }

@@ -26,6 +26,10 @@ void setFont(gx::Label* label, const FontDesc& font);
 // camera mask. The shared blank label when memory runs out.
 gx::Label* label(gx::Node* parent, const FontDesc& font, const std::string& text, const gx::Vec2& position,
                  const gx::Vec2& anchor, float z);
+// Kit::label at z, with a vertical squash every scaleGlitch seconds and a
+// flash of the alien font every fontGlitch seconds (each only when above 0).
+gx::Label* labelGlitch(gx::Node* parent, const FontDesc& font, const std::string& text, const gx::Vec2& position,
+                       const gx::Vec2& anchor, int z, float scaleGlitch, float fontGlitch);
 // Every gap between letters grows by spacing (negative: tightens); a blank
 // counts as two gaps, and the letter at the anchored end (the last one for a
 // label anchored at x 0.75 or more) and the first after a line feed stay.

@@ -27,6 +27,7 @@ public:
     // How many of the item the inventory holds; 0 when inactive.
     int count(ItemType type) const;
     // The containers held of each kind (they raise that item's limit).
+    int countLifeContainers() const { return sumCounts(99, 109); }
     int countBombContainers() const { return sumCounts(118, 130); }
     int countSuperBombContainers() const { return sumCounts(131, 133); }
     int countCactusContainers() const { return sumCounts(134, 142); }
@@ -39,12 +40,59 @@ public:
     int countKeys(int z) const;
     // Some slot holding exactly this item has it out; false when inactive.
     bool isReady(ItemType type) const;
+    // Marks the slot getEquipIndex finds for the item as out (or not);
+    // nothing when the item is on no slot. (GearComponent_equip.cpp)
+    void setReady(ItemType type, bool isReady);
     // The family an item is equipped as: every container of bombs, super
     // bombs or cacti as its item, every blink, compass and map as the first.
     static ItemType getEquipItem(ItemType type);
     // The first slot (0..5) holding the item or one of its family; for item
     // 0 the first empty slot. -1 when none or inactive.
     int getEquipIndex(ItemType type) const;
+    // ---- equipment and crafting (GearComponent_equip.cpp) -------------------------
+    // Some slot holds exactly this item (never item 0).
+    bool isEquipped(ItemType type) const;
+    // Whether the item may go on a slot in the area: where crafting happens
+    // only ingredients that can go on the bench; elsewhere an equippable
+    // item that is held, maps and compasses only where they still help, and
+    // a spent depletable item only when it works spent.
+    bool canEquip(ItemType type, const Area& area) const;
+    // Puts an item that may be equipped here and is on no slot yet (nor one
+    // of its family) on the preferred button's slot, or else the first empty
+    // one of A, X, B, Y, L, R, and remembers that button. Never the cup.
+    // True when it was put on a slot.
+    bool autoEquipItem(ItemType type);
+    // Clears the item's slot and its picture; false when it is on none.
+    bool unequipItem(ItemType type);
+    // Clears the slot when its item can no longer be used here. False only
+    // for a bad slot or an inactive inventory.
+    bool autoUnequipItem(int slot);
+    // The button the player last chose for the item, else the item's own
+    // (-1 for none).
+    ButtonType getDefaultButton(ItemType type) const;
+    // Remembers the button for the item, forgetting older choices of it.
+    void setDefaultButton(ItemType type, ButtonType button);
+    // The newest remembered item for the button that may be equipped in the
+    // area and is not excluded; 0 for none.
+    ItemType getDefaultItem(ButtonType button, const Area& area, const std::vector<ItemType>& excluded) const;
+    // The item may go on the bench in the area: a craftable ingredient that
+    // is held (fully charged when depletable) whose crafted family is not
+    // held yet.
+    bool canCraft(ItemType type, const Area& area) const;
+    // One of the two bench entries is the item (an empty entry is item 0).
+    bool isCrafting(ItemType type) const;
+    // The result of the first recipe whose ingredients can both go on the
+    // bench here (onlyBench: both lie on it); no second crafted bomb. 0 for
+    // none.
+    ItemType getCraftableItem(bool onlyBench) const;
+    // Takes bench entry 0 or 1 back: it goes on a slot when it may, else
+    // that slot's picture is restored; the entry empties.
+    void reEquipCrafting(unsigned entry);
+    // The six slots from the current save slot's letters: an item that may
+    // not be equipped in the area leaves its slot empty, a missing or
+    // unknown one leaves the slot as it was; no slot stays ready.
+    void loadEquipment(const Area& area);
+
     // How well equipped the holder is, 0..1: the share held of 44 weighted
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.
@@ -82,4 +130,6 @@ public:
 
 private:
     int sumCounts(ItemType first, ItemType last) const;
+    // The slot choice and placing of the automatic equip, without its tests.
+    bool placeOnSlot(ItemType type);
 };

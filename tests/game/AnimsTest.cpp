@@ -1,13 +1,12 @@
-// The achievement notice: its picture and the order notices wait in.
+// The achievement notice's picture.
 #include <gtest/gtest.h>
 
 #include "Anims.h"
 
 namespace {
 
-TEST(Anims, AchievementNoticesNameTheirPictureAndWaitInOrder)
+TEST(Anims, AchievementNoticesNameTheirPicture)
 {
-    Anims::takeAchievementNotices();
     const struct {
         AchievementType type;
         const char* image;
@@ -21,12 +20,7 @@ TEST(Anims, AchievementNoticesNameTheirPictureAndWaitInOrder)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Anims::achievementImage(c.type), c.image) << c.type;
-        Anims::achievement(c.type);
     }
-    EXPECT_EQ(Anims::takeAchievementNotices(),
-              (std::vector<std::string>{"AchievementTavrik.png", "AchievementSword.png",
-                                        "AchievementHundredPercent.png", "AchievementPelmora.png"}));
-    EXPECT_TRUE(Anims::takeAchievementNotices().empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "Entity.h"
 #include "GameFixture.h"
 #include "GameScene.h"
+#include "AreaTestSupport.h"
+#include "components/HealthComponent.h"
 #include "World.h"
 #include "World_local.h"
 #include "components/GearComponent.h"
@@ -157,6 +159,48 @@ TEST_F(GameSaveGame, TheWorldsProgressIsSavedAndPutBackOnTheRebuiltWorld)
     EXPECT_EQ(World::getPos(), V3i(3, 2, 0));
     GameScene::setMapPositions({});
     World::clearWorld();
+}
+
+TEST_F(GameSaveGame, LoadingPutsBackHealthEquipmentAndTheDisplay)
+{
+    gametest::clearEntities();
+    Entity::alloc();
+    gametest::addHero({{9, 3}, {99, 1}, {100, 1}, {22, 2}, {118, 1}});
+    System::Ent& hero = *GameScene::hero(0);
+    Entity::addComponent(HealthComponent::cid, hero.eid, new HealthComponent(12, 12, 0, 0, 0));
+    hero = System::Ent(hero.eid);
+    Game::setMyPlayerEid(hero.eid, 0);
+    Area& plain = gametest::addArea(V3i(1, 1, 0));
+    Area& refill = gametest::addArea(V3i(2, 1, 0), kFlagRefill);
+    World::setPos(plain.pos);
+
+    struct Case {
+        const char* hp;
+        const Area& area;
+        int loaded;
+    };
+    const Case cases[] = {
+        {"5", plain, 12},    // never below three hearts
+        {"17", plain, 17},
+        {"40", plain, 20},   // three hearts and two containers at most
+        {"13", refill, 20},  // a refill heals fully
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hp);
+        World::setPos(c.area.pos);
+        Game::setSaveGameKeyVal("hp", c.hp);
+        Game::loadGame();
+        EXPECT_EQ(hero.health->maxHp, 20);
+        EXPECT_EQ(hero.health->hp, c.loaded);
+    }
+
+    Game::setSaveGameKeyVal("A", "sword");
+    Game::setSaveGameKeyVal("B", "bomb");
+    hero.gear->ready[0] = true;
+    Game::loadGame();
+    EXPECT_EQ(hero.gear->equipped, (std::array<ItemType, 6>{9, 22, 0, 0, 0, 0}));
+    EXPECT_FALSE(hero.gear->ready[0]);
+    gametest::clearEntities();
 }
 
 TEST(MusicPositions, TextsPairPathsWithSeconds)

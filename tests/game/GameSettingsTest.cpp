@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Entity.h"
 #include "GameFixture.h"
+#include "components/HealthComponent.h"
+#include "systems/HealthSystem.h"
 #include "platform/GXApplication.h"
 
 namespace {
@@ -186,6 +189,26 @@ TEST_F(GameSettings, OnlyTwoMakesTheSecondPlayerHuman)
         EXPECT_EQ(Input::isHuman(1), c.human);
     }
     Input::setHuman(1, false);
+}
+
+TEST_F(GameSettings, LoadingSwitchesRumbleAndLeavesInvincibilityOff)
+{
+    Entity::alloc();
+    const uint32_t eid = Entity::create();
+    Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(40, 40, 0, 0, 0));
+    for (bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        Game::getSaves().clear();
+        Game::setBoolSetting("disableRumble", off);
+        Game::setBoolSetting("invincible", true);  // a development switch: inert
+        Game::loadSettings();
+        Input::clearRumbles();
+        Input::rumbleController(0, 0.1f, 0.1f, 0.1f, 1.0f, 0.0f);
+        EXPECT_EQ(Input::getRumbles().size(), off ? 0u : 1u);
+        EXPECT_TRUE(HealthSystem::forceChangeHP(eid, -4, 0));
+    }
+    Input::clearRumbles();
+    Entity::dealloc();
 }
 
 TEST_F(GameSettings, AlwaysSendReportIsStoredWithTheDefaults)

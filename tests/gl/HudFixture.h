@@ -122,7 +122,7 @@ private:
         assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
         std::vector<assets::ArtFrame> frames;
         std::string error;
-        for (const char* file : {"Basics.art", "Interface.art", "Map.art"}) {
+        for (const char* file : {"Basics.art", "Interface.art", "Map.art", "Notices.art"}) {
             const std::string text = testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/Hud/" + file);
             ASSERT_TRUE(assets::parseArt(text, file, palettes, frames, error)) << error;
         }
