@@ -20,6 +20,7 @@
 #include "components/HealthComponent.h"
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"
+#include "systems/RenderSystem.h"
 
 namespace GameLocal {
 bool permadeath = false;
@@ -161,6 +162,7 @@ void Game::loadPos()
     if (pos.z == 0) {
         Area::area(pos).addFlags(kFlagCrow);
     }
+    RenderSystem::setLevels(pos.z);
 }
 
 void Game::loadGame()

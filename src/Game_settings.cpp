@@ -16,6 +16,7 @@
 #include "ValTree.h"
 #include "World.h"
 #include "platform/GXApplication.h"
+#include "systems/RenderSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -239,9 +240,11 @@ void Game::loadSettings()
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
+    RenderSystem::setVerbosity(static_cast<int>(getIntSetting("renderVerbosity", true)));
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
+    RenderSystem::setPerformance(static_cast<int>(getIntSetting("graphicsPerformance", false)));
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {
