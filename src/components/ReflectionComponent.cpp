@@ -15,10 +15,12 @@ bool _doRipple = false;
 
 ReflectionComponent::ReflectionComponent() = default;
 
-ReflectionComponent::ReflectionComponent(bool enabled) : enabled(enabled)
+ReflectionComponent::ReflectionComponent(bool enabled) : enabled(enabled) {}
+
+Sprite* ReflectionComponent::makeSprite()
 {
-    if (!enabled) {
-        return;
+    if (!enabled || sprite != nullptr) {
+        return sprite;
     }
     sprite = new Sprite();
     Kit::init(sprite, std::string("Pixel.png"));
@@ -32,6 +34,7 @@ ReflectionComponent::ReflectionComponent(bool enabled) : enabled(enabled)
     sprite->setColor(gx::Color3B::WHITE);
     sprite->setOpacity(48);
     sprite->setCameraMask(Kit::getCameraFlag(), true);
+    return sprite;
 }
 
 ReflectionComponent::ReflectionComponent(const ValTree& tree) : ReflectionComponent(true)
@@ -60,7 +63,7 @@ bool ReflectionComponent::operator==(const ReflectionComponent& o) const
 
 void ReflectionComponent::setFrame(gx::SpriteFrame* frame)
 {
-    if (frame == nullptr || !enabled || sprite == nullptr) {
+    if (frame == nullptr || makeSprite() == nullptr) {
         return;
     }
     sprite->setSpriteFrame(frame);

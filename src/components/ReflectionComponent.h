@@ -18,7 +18,8 @@ public:
     static constexpr uint32_t cid = 17;
 
     ReflectionComponent();  // blank: disabled, no sprite
-    // Enabled: a faint, flipped sprite with the reflection program.
+    // Enabled or not; an enabled one gets its sprite when it is first
+    // shown (makeSprite), so entities that are never drawn cost no GL work.
     explicit ReflectionComponent(bool enabled);
     // From a template: enabled, "offsetY", "clip" above 0.
     explicit ReflectionComponent(const ValTree& tree);
@@ -30,6 +31,9 @@ public:
     bool empty() const override;
     bool operator==(const ReflectionComponent& other) const;
 
+    // The reflection sprite, made on first need: faint, flipped, with the
+    // reflection program. Null while disabled.
+    Sprite* makeSprite();
     // Shows the frame; with clip, offsetY rows shorter. Nothing for null or
     // a disabled component.
     void setFrame(gx::SpriteFrame* frame);
@@ -39,7 +43,7 @@ public:
     static void setRipple(bool ripple);
 
     bool enabled = false;
-    Sprite* sprite = nullptr;  // owned; null in the blank form
+    Sprite* sprite = nullptr;  // owned; null until makeSprite
     int offsetY = 0;
     bool clip = false;  // shows each frame offsetY shorter
 };

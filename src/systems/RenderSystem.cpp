@@ -243,7 +243,7 @@ int reflectionScale(const ReflectionComponent& reflection)
 void animateReflection(System::Ent& ent)
 {
     ReflectionComponent& reflection = ent.reflection();
-    if (reflection.empty() || reflection.sprite == nullptr) {
+    if (reflection.empty() || reflection.makeSprite() == nullptr) {
         return;
     }
     Sprite& sprite = *ent.render->sprite;
