@@ -266,8 +266,7 @@ uint32_t Area::createItem(ItemType t, const V3f& p, bool record, const V3f& laun
     auto* render = new RenderComponent(hover != 0.0f ? "Empty.png" : frameName, 1.0f, color, gx::Vec2::ZERO, false);
     auto* shadow = new ShadowComponent();
     shadow->enabled = true;
-    auto* reflection = new ReflectionComponent();
-    reflection->enabled = true;
+    auto* reflection = new ReflectionComponent(true);
     auto* collision = new CollisionComponent(CollisionComponent::kItem, 0, V3f(18.0f, 20.0f, 100.0f), 0, 0);
     auto* item = new ItemComponent();
     item->type = t;

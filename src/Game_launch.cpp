@@ -40,6 +40,7 @@
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXScene.h"
+#include "systems/RenderSystem.h"
 
 namespace {
 
@@ -319,6 +320,9 @@ bool Game::applicationDidFinishLaunching()
     const bool noReflection = getBoolSetting("noReflection", false);
     const int programs = cacheShaders(noReflection);
     Kit::log("%d programs compiled%s", programs, noReflection ? " (noReflection)" : "");
+    for (int slot = 0; slot < 4; ++slot) {
+        RenderSystem::setUniformTexture(slot, nullptr);
+    }
 
     const gx::Size size = director->getWinSize();
     GameLocal::setTouchPadPositions(gx::Vec2(Kit::scale(70), Kit::scale(70)),

@@ -26,6 +26,7 @@
 #include "systems/HealthSystem.h"
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"
+#include "systems/RenderSystem.h"
 
 namespace GameLocal {
 bool permadeath = false;
@@ -183,6 +184,7 @@ void Game::loadPos()
     if (pos.z == 0) {
         Area::area(pos).addFlags(kFlagCrow);
     }
+    RenderSystem::setLevels(pos.z);
 }
 
 void Game::loadGame()

@@ -17,6 +17,7 @@
 #include "World.h"
 #include "systems/HealthSystem.h"
 #include "platform/GXApplication.h"
+#include "systems/RenderSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -239,12 +240,14 @@ void Game::loadSettings()
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
+    RenderSystem::setVerbosity(static_cast<int>(getIntSetting("renderVerbosity", true)));
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Input::enableControllerRumble(!getBoolSetting("disableRumble", false));
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
     HealthSystem::enableLowHPBeep(!getBoolSetting("disableBeep", false));
     HealthSystem::enableInvincibility(getBoolSetting("invincible", true));
+    RenderSystem::setPerformance(static_cast<int>(getIntSetting("graphicsPerformance", false)));
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <map>
 
+#include "Kit_display.h"
+#include "Kit_log.h"
 #include "Kit_numbers.h"
-#include "Kit_parse.h"
 #include "Kit_random.h"
-#include "Kit_sprites.h"
 #include "Kit_sound.h"
 #include "Kit_sprites.h"
+#include "Tick.h"
 #include "actions/GXAnimation.h"
 #include "platform/GXFileUtils.h"
+#include "scene/GXSpriteFrameCache.h"
 
 namespace {
 
@@ -146,13 +148,65 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree)
     _attributes = source->getChild("attributes");
     _sounds = source->getChild("sounds");
     _behavior = source->getChild("behavior");
-    _animations = source->getChild("animations");
+    loadSpritesheets(source->getChild("spritesheets"));
+    loadAnimations(source->getChild("animations"));
+    loadSounds(_sounds);
     for (const ValTree& bank : source->getChild("banks")) {
         if (!bank.getKey().empty()) {
             _banks.push_back(bank.getKey());
         }
     }
     return true;
+}
+
+void Profile::loadSpritesheets(const ValTree& tree)
+{
+    for (const ValTree& sheet : tree) {
+        const int64_t before = Kit::getMemoryUsage();
+        const double start = Kit::time();
+        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet.getKey());
+        Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.getKey().c_str(),
+                 static_cast<long>(before / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
+                 static_cast<int>((Kit::time() - start) * 1000.0));
+    }
+}
+
+void Profile::loadAnimations(const ValTree& tree)
+{
+    for (const ValTree& entry : tree) {
+        loadAnimation(entry.getKey(), entry);
+    }
+}
+
+void Profile::loadAnimation(const std::string& name, const ValTree& entry)
+{
+    const std::string format = entry.getChild("format").getStr();
+    float delay = static_cast<float>(entry.getChild("delay").getFloat());
+    delay = delay == 0.0f ? 0.1f : clampf(delay, 0.01f, 120.0f);
+    const std::vector<int64_t> frames = entry.getChild("frames").getInts(',');
+    const int first = frames.size() > 0 ? static_cast<int>(frames[0]) : -1;
+    const int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
+    gx::Vector<gx::Animation*> list;
+    list.pushBack(Kit::anim(format, delay, false, entry.getChild("reverse").getInt() != 0, first, last));
+    _animations[name] = std::move(list);
+}
+
+void Profile::loadSounds(const ValTree& tree)
+{
+    for (const ValTree& sound : tree) {
+        if (sound.hasChildren()) {
+            for (const ValTree& variant : sound) {
+                loadSound(variant.getStr());
+            }
+        } else {
+            loadSound(sound.getStr());
+        }
+    }
+}
+
+void Profile::loadSound(const std::string& name)
+{
+    (void)Kit::preloadSound(name);
 }
 
 void Profile::clear()
@@ -162,7 +216,7 @@ void Profile::clear()
     _attributes.clear();
     _sounds.clear();
     _behavior.clear();
-    _animations.clear();
+    _animations.clear();  // the engine vectors release their animations
     _banks.clear();
 }
 
@@ -224,58 +278,83 @@ bool Profile::hasSound(const std::string& key) const
     return !(node.hasChildren() ? node.getIndex(0) : node).getStr().empty();
 }
 
+// ---- animations ----------------------------------------------------------------------------
+
 bool Profile::hasAnimation(const std::string& name) const
 {
-    return _loaded && !_animations.getChild(name).isNull();
+    return _loaded && _animations.count(name) != 0;
+}
+
+bool Profile::hasAnimation(const std::string& name, const std::string& skin) const
+{
+    return skin.empty() ? hasAnimation(name) : hasAnimation(name + skin);
+}
+
+bool Profile::hasAnimation(const std::string& name, int index) const
+{
+    if (!_loaded) {
+        return false;
+    }
+    const auto found = _animations.find(name);
+    return found != _animations.end() && index < found->second.size();
+}
+
+gx::Animation* Profile::getAnimation(const std::string& name) const
+{
+    if (!_loaded || name.empty()) {
+        return nullptr;
+    }
+    const auto found = _animations.find(name);
+    return found != _animations.end() && found->second.size() == 1 ? found->second.at(0) : nullptr;
 }
 
 gx::Animation* Profile::getAnimation(const std::string& name, const std::string& skin) const
 {
+    gx::Animation* animation = skin.empty() ? nullptr : getAnimation(name + skin);
+    return animation != nullptr ? animation : getAnimation(name);
+}
+
+gx::Animation* Profile::getAnimation(const std::string& name, int index) const
+{
     if (!_loaded || name.empty()) {
         return nullptr;
     }
-    const ValTree* entry = &_animations.getChild(name + skin);
-    if (entry->isNull()) {
-        entry = &_animations.getChild(name);
-    }
-    if (entry->isNull()) {
+    const auto found = _animations.find(name);
+    if (found == _animations.end() || found->second.empty()) {
         return nullptr;
     }
-    const double delay = entry->getChild("delay").getFloat();
-    const std::vector<int64_t> frames = entry->getChild("frames").getInts(',');
-    const int first = frames.size() > 0 ? static_cast<int>(frames[0]) : -1;
-    const int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
-    return Kit::anim(entry->getChild("format").getStr(), delay == 0.0 ? 0.1f : clampf(static_cast<float>(delay), 0.01f, 120.0f),
-                     false, entry->getChild("reverse").getInt() != 0, first, last);
+    const int count = static_cast<int>(found->second.size());
+    if (index >= count) {
+        Kit::log("Animation '%s.%d' clamped to index %d for profile '%s'", name.c_str(), index, count - 1,
+                 _title.c_str());
+        index = count - 1;
+    }
+    return found->second.at(index);
+}
+
+gx::SpriteFrame* Profile::getSpriteFrame(const std::string& name, int index) const
+{
+    return Kit::getSpriteFrame(getAnimation(name), index);
+}
+
+gx::SpriteFrame* Profile::getSpriteFrame(const std::string& name, const std::string& skin, int index) const
+{
+    return Kit::getSpriteFrame(getAnimation(name, skin), index);
+}
+
+float Profile::getAnimDuration(const std::string& name) const
+{
+    const gx::Animation* animation = getAnimation(name);
+    return animation != nullptr ? animation->getDuration() : 0.0f;
 }
 
 float Profile::getAnimDuration(const std::string& name, const std::string& skin) const
 {
-    if (!_loaded || name.empty()) {
-        return 0;
-    }
-    const ValTree* entry = &_animations.getChild(name + skin);
-    if (skin.empty() || entry->isNull()) {
-        entry = &_animations.getChild(name);
-    }
-    if (entry->isNull()) {
-        return 0;
-    }
-    const std::string format = entry->getChild("format").getStr();
-    float delay = static_cast<float>(entry->getChild("delay").getFloat());
-    delay = delay == 0 ? 0.1f : std::clamp(delay, 0.01f, 120.0f);
-    int first = -1;
-    int last = -1;
-    const std::string frames = entry->getChild("frames").getStr();
-    if (!frames.empty()) {
-        Kit::parseVector(frames, first, last, ',');
-        if (frames.find(',') == std::string::npos) {
-            last = -1;
-        }
-    }
-    const gx::Animation* animation = Kit::anim(format, delay, false, entry->getChild("reverse").getInt() != 0, first, last);
+    const gx::Animation* animation = getAnimation(name, skin);
     return animation != nullptr ? animation->getDuration() : 0.0f;
 }
+
+// ---- music -----------------------------------------------------------------------------------
 
 void Profile::playMusic(const std::string& name, bool looping)
 {

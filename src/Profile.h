@@ -1,7 +1,7 @@
 #pragma once
 // The asset profile of one kind of entity (a creature, a chest, a bird...):
-// its free-form attributes, its sounds, its behaviour tree and its sound
-// banks, read once from the tree-text file named after the kind plus ".txt"
+// its sprite sheets and named animations, its free-form attributes, its
+// sounds, its behaviour tree and its sound banks, read once from the tree-text file named after the kind plus ".txt"
 // (or from an inline tree an entity template gives) and kept for the rest of
 // the run in a cache keyed by name. Every entity of the kind shares it.
 //
@@ -14,15 +14,18 @@
 // profile that is not loaded answers its neutral value. Main thread only.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ValTree.h"
 #include "runtime/GXRef.h"
+#include "runtime/GXVector.h"
 
 namespace gx {
 class Animation;
-}
+class SpriteFrame;
+}  // namespace gx
 
 class Profile : public gx::Ref {
 public:
@@ -44,7 +47,26 @@ public:
                       const std::vector<std::string>& skip = {});
 
     // ---- loading ------------------------------------------------------------
+    // Reads the profile from tree when it has children, else from the file
+    // name + ".txt": sprite sheets first (animations look their frames up by
+    // name in the engine's frame cache), then animations, sounds and banks.
+    // False for an empty name or a missing or empty file.
     bool loadProfile(const std::string& name, const ValTree& tree);
+    // Loads every child's key as a sprite-sheet property list, logging the
+    // memory and time each one took.
+    void loadSpritesheets(const ValTree& tree);
+    // loadAnimation for every child, in order.
+    void loadAnimations(const ValTree& tree);
+    // Builds the animation of one "animations" entry once: its "format"
+    // frames, "delay" seconds each (0.1 when 0 or absent, else 0.01..120),
+    // "reverse" and the first and last frame numbers of "frames". Replaces an
+    // earlier animation of the name.
+    void loadAnimation(const std::string& name, const ValTree& entry);
+    // Preloads the sound file of every key (each variant of a key with
+    // variants).
+    void loadSounds(const ValTree& tree);
+    void loadSound(const std::string& name);
+    // Back to not loaded; loop records and the music name stay.
     void clear();
 
     // ---- queries -------------------------------------------------------------
@@ -68,17 +90,31 @@ public:
     int playSound(const std::string& key, bool loop, unsigned eid, bool flag) const;
     // The key's value, or its first variant's, is not empty.
     bool hasSound(const std::string& key) const;
-    // The "animations" subtree has the name (skin suffix included).
+
+    // ---- animations ------------------------------------------------------------
+    // The profile has an animation of the name. With a non-empty skin: of
+    // the name + skin, with no fall-back to the plain name.
     bool hasAnimation(const std::string& name) const;
-    // A new autoreleased animation of the entry: its "format" frames,
-    // "delay" seconds each (0.1 when 0 or absent, else 0.01..120), "reverse"
-    // and the first and last of "frames". With a skin the entry name + skin
-    // first, then the plain one. Null for an empty or missing name.
-    gx::Animation* getAnimation(const std::string& name, const std::string& skin = "") const;
+    bool hasAnimation(const std::string& name, const std::string& skin) const;
+    // An entry of the name exists and index is below its count.
+    bool hasAnimation(const std::string& name, int index) const;
+    // The profile's shared animation of the name (owned by the profile);
+    // null for an empty or unknown name. With a non-empty skin the name +
+    // skin first, then the plain name.
+    gx::Animation* getAnimation(const std::string& name) const;
+    gx::Animation* getAnimation(const std::string& name, const std::string& skin) const;
+    // The animation at index of the entry; an index past the end is clamped
+    // to the last one, with a log line.
+    gx::Animation* getAnimation(const std::string& name, int index) const;
+    // Frame index of the animation (negative counts from the end, -1 the
+    // last); null out of range or without the animation.
+    gx::SpriteFrame* getSpriteFrame(const std::string& name, int index) const;
+    gx::SpriteFrame* getSpriteFrame(const std::string& name, const std::string& skin, int index) const;
     // The seconds one play of the animation lasts (its frames times their
     // delay); with a skin, the skinned animation first, then the plain one;
     // 0 when there is none.
-    float getAnimDuration(const std::string& name, const std::string& skin = "") const;
+    float getAnimDuration(const std::string& name) const;
+    float getAnimDuration(const std::string& name, const std::string& skin) const;
 
     // ---- music -----------------------------------------------------------------
     // Plays a music: an "event:" path starts that event, any other name
@@ -92,7 +128,9 @@ private:
     ValTree _attributes;
     ValTree _sounds;    // the sound keys, played by the sound half of the profile
     ValTree _behavior;
-    ValTree _animations;
+    // One animation per name as the loader builds them; the engine vector
+    // keeps them alive for every entity of the kind.
+    std::map<std::string, gx::Vector<gx::Animation*>> _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
     std::string _musicName;           // the last looping music played; kept across clear
 };

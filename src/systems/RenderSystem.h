@@ -1,13 +1,49 @@
 #pragma once
 // Entity presentation: every entity's sprites positioned, animated and lit
-// for the frame, from the state the last step left.
+// for the frame, from the state the last step left. A static class over
+// file-local state; the simulation changes entities only in steps, and the
+// frame pass (animate) moves sprites to the interpolated positions, plays
+// animations by frame time, keeps flips, reflections, draw order and labels
+// in step and runs the on-screen countdown.
 // Main thread only.
 
 #include <string>
 
+#include "KitTypes.h"
 #include "System.h"
 
+class ValTree;
 struct V3i;
+namespace gx {
+class Texture2D;
+class Vec2;
+}  // namespace gx
+
+// The tone values of outdoor or indoor places that the game's shaders
+// read: pairs hold the value at lightness 0 (x) and at lightness 1 (y).
+struct Levels {
+    Levels();
+    // Sets every field whose key the node holds; a blank node changes
+    // nothing.
+    void set(const ValTree& node);
+
+    V2f levels{0, 0};
+    V2f levelsMin{0, 0};
+    V2f levelsMax{1, 1};
+    V2f finalLevelsMin{0, 0};
+    V2f finalLevelsMax{1, 1};
+    V2f colorBurn{0, 0};
+    V2f softLight{0, 0};
+    V2f darkOffset{0, 0};
+    V2f lightScale{1, 1};
+    V2f lightStrength{1, 1};
+    V2f nightAmount{0, 0};
+    float nightDuration = 0;
+    float sunsetWindow = 0;
+    float sunsetTime = 0;
+    int lightNorth = 0;
+    float shadows = 0;
+};
 
 class RenderSystem {
 public:
@@ -20,15 +56,47 @@ public:
     // Positions, animates and lights every entity's sprites for this frame;
     // (0, 0) refreshes the presentation without advancing time.
     static void animate(double frameTime, double alpha);
+    // Freezes the entity on frame 0 of its idle animation.
+    static void pauseAnimation(System::Ent& ent);
+    // The draw order the entity's sprite takes from its position, unless its
+    // flags or its band (high or low layer) keep the one it has.
+    static float getAutoZ(const System::Ent& ent);
+    // Draws the sprite, and its extra sprites by their offsets, at getAutoZ.
+    static void setAutoZ(const System::Ent& ent);
+
+    // Graphics performance level 0 (best) .. 2; shadows blur only at 0.
+    // Shadows are made anew when the level changes while entities exist.
+    static void setPerformance(int level);
+    static int getPerformance();
+    // Whether shadows are blurred: unset (-1) until a level is set.
+    static int getBlur();
+    // How strongly water reflects entities, 0..1.
+    static void setReflectivity(float reflectivity);
+
+    // The tone levels of outdoor and indoor places: the world's defaults,
+    // then the overrides of the style of level z.
+    static void setLevels(int z);
+    static const Levels& getOutdoorLevels();
+    static const Levels& getIndoorLevels();
+    // One of the four extra textures of the shaders' lighting block (slots
+    // 0..3; null clears it); other slots do nothing.
+    static void setUniformTexture(int slot, gx::Texture2D* texture);
+    // The GL texture name of a slot; 0 when none or out of range.
+    static unsigned getUniformTexture(int slot);
 
     // How far a running transition dims the scene (1: not at all).
     static void setFluxAlpha(float alpha);
     static float getFluxAlpha();
 
-    // The on-screen countdown: seconds left (0 stops it); the frames count
-    // it down.
-    static void setCountdown(double seconds);
+    // The on-screen countdown: whole seconds left (0 stops it); the frames
+    // count it down, and when it runs out the first hero loses every hit
+    // point.
+    static void setCountdown(int seconds);
     static bool hasCountdown();
+    // Living-glow entities blend additively for that many seconds.
+    static void setLivingGlowTimer(double seconds);
+    // The smoothed parallax offset (-1..1 per axis) the hero's place gives.
+    static gx::Vec2& getParallax();
     // The debug level of the presentation (0: none); the creatures' debug
     // labels and path marks follow it too.
     static void setVerbosity(int level);

@@ -415,4 +415,51 @@ TEST(RenderComponentData, DrawOrderByLayerAndPosition)
               RenderComponent::getZOrder(kZOrderMid, 0, V3f(0, 20, 0)));
 }
 
+TEST(ComponentData, LightsShadowsAndReflectionsFromTemplates)
+{
+    const V3f savedBlock = Area::blockSize;
+    Area::blockSize = V3f(16, 16, 16);
+    struct Case {
+        const char* text;
+        V3f size;
+        V3f offset;
+        gx::Color4F color;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"light\n\tsize  84,48,5\n\toffset  1,-2,3\n\tcolor  ff8000\n", V3f(0.2f, 0.2f, 0), V3f(1, -2, 3),
+         gx::Color4F(1, 128 / 255.0f, 0, 1), LightComponent::kBeingAdded},
+        {"light\n\tsize  2b,1b\n\topacity  0.25\n\tflags  castShadows,flicker\n", V3f(32 / 420.0f, 16 / 240.0f, 0),
+         V3f(0, 0, 0), gx::Color4F(0, 0, 0, 0.25f), 7},
+        {"light\n\tcolor  fff\n", V3f(0, 0, 0), V3f(0, 0, 0), gx::Color4F(0, 0, 0, 1), LightComponent::kBeingAdded},
+    };
+    for (const Case& c : cases) {
+        ValTree tree;
+        tree.parseData(c.text);
+        const LightComponent light(tree.getFirstChild());
+        EXPECT_NEAR(light.size.x, c.size.x, 1e-6f) << c.text;
+        EXPECT_NEAR(light.size.y, c.size.y, 1e-6f) << c.text;
+        EXPECT_EQ(light.size.z, 0.0f) << c.text;
+        EXPECT_EQ(light.baseSize, light.size) << c.text;
+        EXPECT_EQ(light.offset, c.offset) << c.text;
+        EXPECT_EQ(light.color, c.color) << c.text;
+        EXPECT_EQ(light.flags, c.flags) << c.text;
+        EXPECT_TRUE(light.full()) << "a light that fades in is not blank: " << c.text;
+    }
+    Area::blockSize = savedBlock;
+
+    ValTree tree;
+    tree.parseData("shadow\n\toffsetY  3\nreflection\n\toffsetY  4\n\tclip  1\n");
+    const ShadowComponent shadow(tree.getChild("shadow"));
+    EXPECT_TRUE(shadow.full());
+    EXPECT_EQ(shadow.offsetY, 3);
+    EXPECT_EQ(shadow.spriteCount, 0) << "sprites are made when the entity is drawn";
+    const ReflectionComponent reflection(tree.getChild("reflection"));
+    EXPECT_TRUE(reflection.full());
+    EXPECT_EQ(reflection.offsetY, 4);
+    EXPECT_TRUE(reflection.clip);
+    EXPECT_EQ(reflection.sprite, nullptr);
+    EXPECT_FALSE(ReflectionComponent(ValTree()).clip);
+}
+
 }  // namespace

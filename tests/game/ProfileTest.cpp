@@ -10,7 +10,12 @@
 #include "ValTree.h"
 #include "components/HealthComponent.h"
 #include "components/ProfileComponent.h"
+#include "Kit_sprites.h"
+#include "actions/GXAnimation.h"
 #include "platform/GXFileUtils.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "support/CapturedLog.h"
 #include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"
 #include "support/TestSupport.h"
@@ -100,6 +105,119 @@ TEST(Profile, LoadsItsFileOnceAndLooksAgainForAMissingOne)
                                       {"LateKind"});
     EXPECT_EQ(visited, 0);
     EXPECT_EQ(Profile::forAll([](Profile&) {}), count + 1);
+}
+
+// Frames named in the engine's frame cache for one test; each frame's rect x
+// is its number, so a shown frame tells which one it is.
+class ProfileFrames : public ::testing::Test {
+protected:
+    void add(const std::string& stem, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = stem + std::to_string(i) + ".png";
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 1, 1)), name);
+            _names.push_back(name);
+        }
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : _names) {
+            gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
+        }
+    }
+    static Profile* inlineKind(const std::string& name, const std::string& animations)
+    {
+        ValTree tree;
+        tree.parseData("profile  " + name + "\n\tanimations\n" + animations);
+        return Profile::get(name, tree.getFirstChild());
+    }
+    // The frame numbers an animation shows, in order.
+    static std::vector<int> numbers(const gx::Animation* animation)
+    {
+        std::vector<int> shown;
+        for (int i = 0; animation != nullptr && i < static_cast<int>(animation->getFrames().size()); ++i) {
+            shown.push_back(static_cast<int>(Kit::getSpriteFrame(animation, i)->getRect().origin.x));
+        }
+        return shown;
+    }
+
+private:
+    std::vector<std::string> _names;
+};
+
+TEST_F(ProfileFrames, BuildsEachAnimationOnceFromItsEntry)
+{
+    add("PfTen", 10);
+    add("PfFour", 4);
+    add("PfOne", 1);
+    Profile* kind = inlineKind("FramesKind",
+                               "\t\tidle\n\t\t\tformat  PfTen#.png\n"
+                               "\t\twalk\n\t\t\tformat  PfTen#.png\n\t\t\tframes  2,4\n\t\t\tdelay  0.001\n"
+                               "\t\tshort\n\t\t\tformat  PfFour#.png\n\t\t\tframes  2,4\n\t\t\tdelay  500\n"
+                               "\t\tback\n\t\t\tformat  PfFour#.png\n\t\t\treverse  1\n\t\t\tframes  1\n"
+                               "\t\tstill\n\t\t\tformat  PfOne0.png\n\t\t\tdelay  0.2\n"
+                               "\t\tnothing\n\t\t\tformat  PfMissing#.png\n");
+    ASSERT_FALSE(kind->empty());
+    struct Case {
+        const char* name;
+        std::vector<int> frames;
+        float delay;
+    } cases[] = {
+        {"idle", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0.1f},  // no delay: 0.1
+        {"walk", {2, 3, 4}, 0.01f},                      // a delay clamped up
+        {"short", {2, 3}, 120.0f},                       // fewer frames than asked, delay clamped down
+        {"back", {3, 2, 1}, 0.1f},                       // from 1 to the end, reversed
+        {"still", {0}, 1.0f},                            // one frame lasts at least a second
+        {"nothing", {}, 0.1f},
+    };
+    for (const Case& c : cases) {
+        gx::Animation* animation = kind->getAnimation(c.name);
+        ASSERT_NE(animation, nullptr) << c.name;
+        EXPECT_EQ(numbers(animation), c.frames) << c.name;
+        EXPECT_FLOAT_EQ(animation->getDelayPerUnit(), c.delay) << c.name;
+        EXPECT_EQ(kind->getAnimation(c.name), animation) << c.name << ": built once, shared";
+        EXPECT_FLOAT_EQ(kind->getAnimDuration(c.name), c.delay * static_cast<float>(c.frames.size())) << c.name;
+    }
+    EXPECT_EQ(kind->getSpriteFrame("walk", -1), Kit::getSpriteFrame(kind->getAnimation("walk"), 2));
+    EXPECT_EQ(kind->getSpriteFrame("walk", 3), nullptr);
+    EXPECT_EQ(kind->getSpriteFrame("run", 0), nullptr);
+    EXPECT_EQ(kind->getAnimation(""), nullptr);
+    EXPECT_EQ(kind->getAnimDuration("run"), 0.0f);
+
+    Profile* blank = Profile::get("");
+    EXPECT_EQ(blank->getAnimation("idle"), nullptr);
+    EXPECT_EQ(blank->getSpriteFrame("idle", 0), nullptr);
+    EXPECT_FALSE(blank->hasAnimation("idle"));
+}
+
+TEST_F(ProfileFrames, SkinsFallBackOnlyWhenFetchingAndIndexesClamp)
+{
+    add("PfSkin", 3);
+    add("PfPlain", 2);
+    Profile* kind = inlineKind("SkinnedKind",
+                               "\t\tidle\n\t\t\tformat  PfPlain#.png\n"
+                               "\t\tidle-red\n\t\t\tformat  PfSkin#.png\n");
+    EXPECT_EQ(kind->getAnimation("idle", "-red"), kind->getAnimation("idle-red"));
+    EXPECT_EQ(kind->getAnimation("idle", "-blue"), kind->getAnimation("idle")) << "fetching falls back";
+    EXPECT_EQ(kind->getAnimation("idle", ""), kind->getAnimation("idle"));
+    EXPECT_TRUE(kind->hasAnimation("idle", "-red"));
+    EXPECT_FALSE(kind->hasAnimation("idle", "-blue")) << "asking does not";
+    EXPECT_TRUE(kind->hasAnimation("idle", ""));
+    EXPECT_EQ(kind->getSpriteFrame("idle", "-red", -1), Kit::getSpriteFrame(kind->getAnimation("idle-red"), 2));
+    EXPECT_FLOAT_EQ(kind->getAnimDuration("idle", "-blue"), 0.2f);
+    EXPECT_TRUE(kind->hasAnimation("idle", 0));
+    EXPECT_FALSE(kind->hasAnimation("idle", 1));
+
+    const std::string log = gametest::capturedLog([&] {
+        if (kind->getAnimation("idle", 3) != kind->getAnimation("idle")) {
+            Kit::log("wrong animation");
+        }
+        (void)kind->getAnimation("idle", 0);
+    });
+    EXPECT_NE(log.find("Animation 'idle.3' clamped to index 0 for profile 'SkinnedKind'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wrong animation"), std::string::npos) << log;
+    EXPECT_EQ(log.find("idle.0"), std::string::npos) << "an index in range is not logged";
 }
 
 TEST(ProfileComponent, ReadsTypedAttributesWithDefaults)

@@ -1,0 +1,401 @@
+// Entities on screen through the render component and the frame pass, on a
+// real context with a small sprite pool on a layer of the test's own: the
+// idle frame at the entity's place read back from the window, animations by
+// frame time with their loops and follow-ups, movement animations, flips,
+// interpolation, templates' render keys, the split sprite and the tile-seeded
+// placement.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Area.h"
+#include "Blocks.h"
+#include "Entity.h"
+#include "GLStateFixture.h"
+#include "Kit_random.h"
+#include "Kit_shapes.h"
+#include "PixelWindow.h"
+#include "Profile.h"
+#include "Sprites.h"
+#include "ValTree.h"
+#include "World.h"
+#include "components/MoveComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/ReflectionComponent.h"
+#include "components/RenderComponent.h"
+#include "components/ShadowComponent.h"
+#include "game/AreaTestSupport.h"
+#include "scene/GXLayer.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "systems/RenderSystem.h"
+
+namespace {
+
+// A 4 x 16 texture: the left half red, the right half green.
+gx::Texture2D* redGreenTexture()
+{
+    std::vector<unsigned char> texels(4 * 16 * 4, 255);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            unsigned char* texel = &texels[(y * 4 + x) * 4];
+            texel[0] = x < 2 ? 255 : 0;
+            texel[1] = x < 2 ? 0 : 255;
+            texel[2] = 0;
+        }
+    }
+    auto* texture = new gx::Texture2D();
+    texture->autorelease();
+    const bool made = texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                                            gx::Texture2D::PixelFormat::RGBA8888, 4, 16, gx::Size(4, 16));
+    return made ? texture : nullptr;
+}
+
+// Frame names: "RfWalk0" red, "RfWalk1" green (2 x 2 each), "RfTall0" red
+// and 16 rows high.
+const std::vector<std::pair<std::string, gx::Rect>> kFrames = {
+    {"RfWalk0.png", gx::Rect(0, 0, 2, 2)},
+    {"RfWalk1.png", gx::Rect(2, 0, 2, 2)},
+    {"RfTall0.png", gx::Rect(0, 0, 2, 16)},
+};
+
+// The kind every test entity shows: two-frame animations of 0.5 s a frame.
+// Profiles are cached for the run and hold the frames they were built with,
+// so each test names a kind of its own.
+const char kKind[] =
+    "profile  RfKind%d\n"
+    "\tanimations\n"
+    "\t\tidle\n\t\t\tformat  RfWalk0.png\n"
+    "\t\twalk\n\t\t\tformat  RfWalk#.png\n\t\t\tdelay  0.5\n"
+    "\t\trun\n\t\t\tformat  RfWalk#.png\n\t\t\tdelay  0.5\n"
+    "\t\tedge\n\t\t\tformat  RfWalk1.png\n"
+    "\t\tedged\n\t\t\tformat  RfWalk0.png\n"
+    "\tattributes\n"
+    "\t\tskins\n\t\t\t1-3\n\t\t\t-red  4-6\n\t\t\t-blue  7\n";
+
+class RenderFrame : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        gametest::clearEntities();
+        gx::Texture2D* texture = redGreenTexture();
+        ASSERT_NE(texture, nullptr);
+        for (const auto& frame : kFrames) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(gx::SpriteFrame::createWithTexture(texture, frame.second),
+                                                                frame.first);
+        }
+        Sprites::alloc(16);
+        _layer = gx::Layer::create();
+        _layer->retain();
+        Sprites::addChildren(_layer);
+        static int tests = 0;
+        char text[sizeof(kKind) + 16];
+        std::snprintf(text, sizeof(text), kKind, ++tests);
+        ValTree tree;
+        tree.parseData(text);
+        _kind = tree.getFirstChild();
+        _kindName = _kind.getStr();
+        ASSERT_FALSE(Profile::get(_kindName, _kind)->empty());
+    }
+
+    void TearDown() override
+    {
+        gametest::clearEntities();
+        Sprites::dealloc(true);
+        if (_layer != nullptr) {
+            _layer->release();
+        }
+        for (const auto& frame : kFrames) {
+            gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(frame.first);
+        }
+        GLStateFixture::TearDown();
+    }
+
+    // An entity of the kind at pos, showing its idle animation.
+    uint32_t walker(const V3f& pos, bool mobile)
+    {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(ProfileComponent::cid, eid, new ProfileComponent(_kind));
+        Entity::addComponent(RenderComponent::cid, eid,
+                             new RenderComponent(_kindName, 0.0f, gx::Color3B::WHITE, gx::Vec2::ZERO, false));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(pos));
+        if (mobile) {
+            auto* move = new MoveComponent(0, gx::Vec2(60, 60), 0.1, 0.5);
+            Entity::addComponent(MoveComponent::cid, eid, move);
+        }
+        return eid;
+    }
+
+    static RenderComponent& render(uint32_t eid)
+    {
+        return *static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+    }
+    static PositionComponent& position(uint32_t eid)
+    {
+        return *static_cast<PositionComponent*>(Entity::getComponent(PositionComponent::cid, eid));
+    }
+    static gx::SpriteFrame* frame(const std::string& name)
+    {
+        return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    }
+
+    gx::Layer* _layer = nullptr;
+    ValTree _kind;
+    std::string _kindName;
+};
+
+using gltest::Pixel;
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlack{0, 0, 0, 255};
+
+TEST_F(RenderFrame, AnEntityShowsItsFrameAtItsPlaceAndPlaysByFrameTime)
+{
+    const uint32_t eid = walker(V3f(20, 10, 0), false);
+    RenderComponent& shown = render(eid);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.animName, "idle");
+    EXPECT_EQ(shown.animLoops, -1);
+    EXPECT_EQ(shown.width, 2);
+    EXPECT_EQ(shown.height, 2);
+
+    RenderSystem::animate(0.1, 1.0);
+    gltest::drawInWindow(_layer);
+    // Anchored at its bottom middle: it covers x 19..20, y 10..11.
+    EXPECT_EQ(gltest::pixelAt(20, 11), kRed);
+    EXPECT_EQ(gltest::pixelAt(19, 10), kRed);
+    EXPECT_EQ(gltest::pixelAt(21, 11), kBlack);
+    EXPECT_EQ(gltest::pixelAt(20, 12), kBlack);
+    EXPECT_EQ(gltest::pixelAt(20, 9), kBlack);
+
+    shown.setAnimation("walk", -1);
+    RenderSystem::animate(0.6, 1.0);  // 0.6 s into 2 frames of 0.5 s
+    gltest::drawInWindow(_layer);
+    EXPECT_EQ(gltest::pixelAt(20, 11), kGreen);
+    EXPECT_EQ(shown.currentFrame, frame("RfWalk1.png"));
+    RenderSystem::animate(0.5, 1.0);  // 1.1 s: the loop starts again
+    EXPECT_EQ(shown.currentFrame, frame("RfWalk0.png"));
+    EXPECT_NEAR(shown.animTime, 0.1, 1e-9);
+
+    // A static entity is placed again only when its frame changed or it
+    // asks for interpolation.
+    position(eid).pos = V3f(40, 30, 0);
+    RenderSystem::animate(0.1, 1.0);
+    EXPECT_EQ(shown.sprite->getPosition(), gx::Vec2(20, 10));
+    shown.flags |= RenderComponent::kInterpolate;
+    RenderSystem::animate(0.1, 1.0);
+    gltest::drawInWindow(_layer);
+    EXPECT_EQ(gltest::pixelAt(40, 31), kRed);
+    EXPECT_EQ(gltest::pixelAt(20, 11), kBlack);
+}
+
+TEST_F(RenderFrame, LoopsRunOutIntoTheFollowUp)
+{
+    struct Case {
+        const char* label;
+        const char* next;
+        int nextLoops;
+        double secondFrame;  // frame time of a second pass
+        const char* nameAfter;
+        const char* frameAfter;
+        double timeAfter;
+    } cases[] = {
+        // No follow-up: the name empties and the last frame stays.
+        {"ends", "", 0, 0.1, "", "RfWalk1.png", 1.2},
+        // The same name again: no restart, the time carries on and wraps.
+        {"same", "walk", -1, 0.1, "walk", "RfWalk0.png", 0.3},
+        // Another name starts at 0.
+        {"other", "run", -1, 0.1, "run", "RfWalk0.png", 0.1},
+    };
+    for (const Case& c : cases) {
+        const uint32_t eid = walker(V3f(10, 10, 0), false);
+        RenderComponent& shown = render(eid);
+        shown.setAnimation("walk", 1, c.next, c.nextLoops);
+        shown.flags |= RenderComponent::kNextAnimInputLocked;
+        RenderSystem::animate(1.2, 1.0);
+        EXPECT_EQ(shown.animName, c.nameAfter) << c.label;
+        EXPECT_NE(shown.flags & RenderComponent::kAnimInputLocked, 0u) << c.label;
+        RenderSystem::animate(c.secondFrame, 1.0);
+        EXPECT_EQ(shown.currentFrame, frame(c.frameAfter)) << c.label;
+        EXPECT_NEAR(shown.animTime, c.timeAfter, 1e-9) << c.label;
+        Entity::destroyNow(eid);
+    }
+}
+
+TEST_F(RenderFrame, WalkersRunLeanIntoWallsAndStopInterpolated)
+{
+    const uint32_t eid = walker(V3f(10, 10, 0), true);
+    RenderComponent& shown = render(eid);
+    auto& move = *static_cast<MoveComponent*>(Entity::getComponent(MoveComponent::cid, eid));
+    ASSERT_TRUE(move.full());
+
+    // Blocked: the direction is set but the position did not change.
+    move.dir = kCompassE;
+    position(eid).lastPos = V3f(10, 10, 0);
+    RenderSystem::animate(0.01, 1.0);
+    EXPECT_EQ(shown.animName, "edge");
+    EXPECT_EQ(shown.nextAnimName, "edged");
+    EXPECT_EQ(shown.nextAnimLoops, -1);
+
+    // Moving east from 10 to 20, drawn halfway between the steps.
+    position(eid).pos = V3f(20, 10, 0);
+    RenderSystem::animate(0.01, 0.5);
+    EXPECT_EQ(shown.animName, "run");
+    EXPECT_EQ(shown.sprite->getPosition(), gx::Vec2(15, 10));
+    EXPECT_FALSE(shown.sprite->isFlippedX());
+
+    // Turning west flips at once; back east within the cooldown only
+    // records the wish, which the pass applies when the cooldown ends.
+    position(eid).lastPos = V3f(20, 10, 0);
+    position(eid).pos = V3f(15, 10, 0);
+    move.dir = kCompassW;
+    shown.flipCooldown = 0;
+    RenderSystem::animate(0.01, 1.0);
+    EXPECT_TRUE(shown.sprite->isFlippedX());
+    shown.setFlipX(false);
+    EXPECT_TRUE(shown.sprite->isFlippedX());
+    EXPECT_FALSE(shown.flipX);
+    position(eid).lastPos = position(eid).pos;
+    move.dir = kCompassNone;
+    RenderSystem::animate(0.2, 1.0);
+    EXPECT_FALSE(shown.sprite->isFlippedX());
+
+    // Standing still: back to idle, at a whole unit.
+    EXPECT_EQ(shown.animName, "idle");
+    position(eid).pos = V3f(15.4f, 10.6f, 0);
+    position(eid).lastPos = position(eid).pos;
+    RenderSystem::animate(0.01, 1.0);
+    EXPECT_EQ(shown.sprite->getPosition(), gx::Vec2(15, 11));
+
+    // A refresh (no frame time) takes the sprite's flip as the wish.
+    shown.flipX = true;
+    RenderSystem::animate(0, 0);
+    EXPECT_FALSE(shown.flipX);
+}
+
+TEST_F(RenderFrame, TemplatesSetLayerScaleOpacityFlipAndSplitSprite)
+{
+    struct Case {
+        const char* keys;
+        ZOrderLayer layer;
+        float offset;
+        float scaleX;
+        float scaleY;
+    } cases[] = {
+        {"\tzOrder  high\n", kZOrderHigh, 0.0f, 1.0f, 1.0f},
+        {"\tzOrder  low - 3\n\tscale  2\n", kZOrderLow, -3.0f, 2.0f, 2.0f},
+        {"\tzOrder  mid 3\n\tscale  2,0\n", kZOrderMid, 0.0f, 1.0f, 1.0f},
+        {"\tzOrder  hi + 4\n\tscale  1,3\n", kZOrderHigh, 4.0f, 1.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        ValTree tree;
+        tree.parseData(std::string("render\n\timage  RfWalk#.png\n\topacity  0.5\n\tflipX  1\n") + c.keys);
+        const RenderComponent shown(tree.getFirstChild(), "", "");
+        ASSERT_FALSE(shown.empty()) << c.keys;
+        EXPECT_EQ(shown.zLayer, c.layer) << c.keys;
+        EXPECT_EQ(shown.baseZLayer, c.layer) << c.keys;
+        EXPECT_EQ(shown.zOffset, c.offset) << c.keys;
+        EXPECT_EQ(shown.sprite->getScaleX(), c.scaleX) << c.keys;
+        EXPECT_EQ(shown.sprite->getScaleY(), c.scaleY) << c.keys;
+        EXPECT_EQ(shown.sprite->getOpacity(), 127) << c.keys;
+        EXPECT_TRUE(shown.flipX && shown.sprite->isFlippedX()) << c.keys;
+        EXPECT_EQ(shown.format, "RfWalk#.png") << c.keys;
+        EXPECT_FLOAT_EQ(shown.sprite->getGlobalZOrder(), RenderComponent::getZOrder(c.layer, c.offset)) << c.keys;
+    }
+
+    // A sinking entity: 5 units down, its 16-row frame shows 11 rows on the
+    // sprite and the bottom 5 on the split sprite; 1 unit down, all of it.
+    ValTree tree;
+    tree.parseData("render\n\timage  RfTall0.png\n\tzOrder  split\n");
+    const uint32_t eid = Entity::create();
+    auto* sinking = new RenderComponent(tree.getFirstChild(), "", "");
+    Entity::addComponent(RenderComponent::cid, eid, sinking);
+    Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(30, 20, -5)));
+    ASSERT_NE(sinking->splitSprite, nullptr);
+    System::Ent ent(eid);
+    sinking->setRects(ent);
+    EXPECT_EQ(sinking->sprite->getTextureRect().size.height, 11);
+    EXPECT_TRUE(sinking->splitSprite->isVisible());
+    EXPECT_EQ(sinking->splitSprite->getTextureRect().size.height, 5);
+    EXPECT_EQ(sinking->splitSprite->getTextureRect().origin.y, 11);
+    position(eid).pos.z = -1;
+    sinking->setRects(ent);
+    EXPECT_FALSE(sinking->splitSprite->isVisible());
+    EXPECT_EQ(sinking->sprite->getTextureRect().size.height, 16);
+}
+
+TEST_F(RenderFrame, NewFramesReachShadowsAndReflectionsOnce)
+{
+    const uint32_t eid = walker(V3f(10, 10, 0), false);
+    auto* shadow = new ShadowComponent(true, 0);
+    auto* reflection = new ReflectionComponent(true);
+    Entity::addComponent(ShadowComponent::cid, eid, shadow);
+    Entity::addComponent(ReflectionComponent::cid, eid, reflection);
+    RenderComponent& shown = render(eid);
+    shadow->allocSprites(8, *shown.sprite);
+    shadow->allocSprites(8, *shown.sprite);
+    ASSERT_EQ(shadow->sprites.size(), 8u) << "made once";
+    EXPECT_EQ(shown.sprite->getChildrenCount(), 8);
+
+    RenderSystem::animate(0.1, 1.0);
+    EXPECT_EQ(reflection->sprite->getParent(), shown.sprite) << "the first frame adds the reflection";
+    EXPECT_NE(shown.flags & RenderComponent::kPlaced, 0u);
+
+    System::Ent ent(eid);
+    shown.setFrame(ent, shown.currentFrame);
+    EXPECT_NE(shown.flags & RenderComponent::kPlaced, 0u) << "the frame already shown changes nothing";
+    shown.setFrame(ent, frame("RfWalk1.png"));
+    EXPECT_EQ(shown.flags & RenderComponent::kPlaced, 0u);
+    EXPECT_EQ(reflection->sprite->getShownFrame(), frame("RfWalk1.png"));
+    for (Sprite* each : shadow->sprites) {
+        EXPECT_EQ(each->getShownFrame(), frame("RfWalk1.png"));
+    }
+    Entity::removeComponent(ShadowComponent::cid, eid);
+    EXPECT_EQ(shown.sprite->getChildrenCount(), 1) << "the shadows leave with their component";
+}
+
+TEST_F(RenderFrame, PlacementPicksColoursFlipsSkinsAndPhasesByTile)
+{
+    const V3f savedBlock = Area::blockSize;
+    gametest::setBlockSize(V3f(16, 16, 16));
+    Area& area = gametest::addArea(V3i(1, 1, 0));
+    const uint32_t eid = walker(V3f(0, 0, 0), false);
+    RenderComponent& shown = render(eid);
+    shown.setAnimation("walk", -1);
+    ValTree tmpl;
+    tmpl.parseData("render\n\tcolors  ff0000,00ff00,0000ff\n\tflipX  rand1 > 0\n\tstep  rand3\n\t"
+                   "elapsed  rand 2\n");
+    const V3f at(40, 32, 0);
+    const int x = 2;  // lroundf(40 / 16 - 0.5)
+    const int y = 2;
+    const gx::Color3B colors[] = {rgb(0xff0000), rgb(0x00ff00), rgb(0x0000ff)};
+
+    setDrandIndex(5);
+    RenderComponent::setDataWithPos(eid, tmpl, at, area);
+    EXPECT_EQ(getDrandIndex(), 6u) << "elapsed draws once";
+    EXPECT_EQ(shown.sprite->getPosition(), gx::Vec2(40, 32));
+    EXPECT_FLOAT_EQ(shown.sprite->getGlobalZOrder(), RenderComponent::getZOrder(kZOrderMid, 0.0f, at));
+    EXPECT_EQ(shown.sprite->getColor(), colors[Blocks::getRand2(area.pos, x, y) % 3]);
+    EXPECT_EQ(shown.baseColor, shown.sprite->getColor());
+    EXPECT_TRUE(shown.sprite->isFlippedX()) << "every byte / 255 is at least 0";
+    EXPECT_GE(shown.animTime, 0.0);
+    EXPECT_LT(shown.animTime, 2.0);
+    // The skin by the tile's third byte among all three (level -1).
+    const char* skins[] = {"", "-red", "-blue"};
+    EXPECT_EQ(shown.skin, skins[static_cast<int>(3 * Blocks::getRand3f(area.pos, x, y))]);
+
+    RenderComponent::chooseSkin(eid, 5, 0.99f);
+    EXPECT_EQ(shown.skin, "-red") << "only the 4-6 range holds level 5";
+    RenderComponent::chooseSkin(eid, 2, 0.0f);
+    EXPECT_EQ(shown.skin, "");
+    gametest::setBlockSize(savedBlock);
+}
+
+}  // namespace
