@@ -160,11 +160,10 @@ void useSlots(System::Ent& ent, InputComponent& input)
                 if (ent.move->full() && ent.move->idleTime > 0) {
                     ent.move->idleTime = 0;
                 }
-                if ((ent.render->flags & RenderComponent::kAnimInputLocked) != 0) {
-                    // The wake-up animation still runs.
-                } else if (Area::area().canCraft()) {
-                    // The smith's bench takes the item instead of a use.
-                } else {
+                // Nothing starts while the wake-up animation runs; in the
+                // smith's area the buttons serve the crafting bench.
+                const bool locked = (ent.render->flags & RenderComponent::kAnimInputLocked) != 0;
+                if (!locked && !Area::area().canCraft()) {
                     auto handler = InputSystem::kUseItemFuncs.find(ent.gear->equipped[j]);
                     if (handler != InputSystem::kUseItemFuncs.end()) {
                         handler->second(slot, ent);
@@ -250,8 +249,10 @@ void InputSystem::tick(double step)
             Input::setHuman(1, false);
         }
     }
-    // Item handlers may make entities with buttons of their own: walk a copy.
-    const std::vector<uint32_t> eids = Entity::getAll(InputComponent::cid);
+    // Item handlers may make entities with buttons of their own: walk a copy
+    // (kept between steps, so a step allocates nothing).
+    static std::vector<uint32_t> eids;
+    eids = Entity::getAll(InputComponent::cid);
     for (uint32_t eid : eids) {
         System::Ent ent(eid);
         InputComponent& input = *ent.input;
