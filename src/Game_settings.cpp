@@ -18,6 +18,7 @@
 #include "systems/HealthSystem.h"
 #include "platform/GXApplication.h"
 #include "systems/RenderSystem.h"
+#include "systems/InputSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -248,6 +249,17 @@ void Game::loadSettings()
     HealthSystem::enableLowHPBeep(!getBoolSetting("disableBeep", false));
     HealthSystem::enableInvincibility(getBoolSetting("invincible", true));
     RenderSystem::setPerformance(static_cast<int>(getIntSetting("graphicsPerformance", false)));
+    // Debug command keys and input recording are development switches: a
+    // stored value has no effect.
+    static const char* const kDebugCommandSettings[kDebugCommandCount] = {
+        "cmdKillself", "cmdKillall", "cmdGodmode", "cmdInvincible", "cmdDebug", "cmdSlow", "cmdFast"};
+    for (int type = 0; type < kDebugCommandCount; ++type) {
+        InputSystem::setDebugCommandCode(static_cast<DebugCommandType>(type),
+                                         getStringSetting(kDebugCommandSettings[type], true));
+    }
+    if (getIntSetting("recording", true) != 0) {
+        InputSystem::setPlaybackMode(kPlaybackRecord);
+    }
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {
