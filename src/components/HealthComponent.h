@@ -67,6 +67,13 @@ public:
 
     // hp over maxHp; 0 without a maximum.
     float getHPPercent() const;
+    // The item the entity drops, drawn from a table whose own value is the
+    // chance of any drop and whose children are item keys with cumulative
+    // thresholds; a null table reads the profile's "health.spawnItem". Items
+    // the player could not carry (bombs without a container ...) are passed
+    // over, and a "steal" table takes diamonds only from a player who has
+    // them. 0: nothing.
+    static ItemType getSpawnItem(uint32_t eid, const ValTree& table);
 
     int32_t hp = 0;              // quarter hearts, 0..maxHp
     int32_t maxHp = 0;

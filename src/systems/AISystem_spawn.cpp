@@ -24,6 +24,7 @@
 #include "KitTypes.h"
 #include "Sprites.h"
 #include "Tick.h"
+#include "ValTree.h"
 #include "World.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
@@ -84,6 +85,9 @@ void runSpawn(const SpawnOrder& order)
     }
     if (!made.ai->empty()) {
         made.ai->flags |= AIComponent::kSpawned;
+    }
+    if (!made.health->empty() && made.health->spawnItem == 0) {
+        made.health->spawnItem = HealthComponent::getSpawnItem(eid, ValTree());
     }
     if (order.name == "FireSmart") {
         // Fires vary in size, and stand a little apart from where they were

@@ -39,7 +39,7 @@ protected:
                                 "\tcollision\n\t\tcategory  foe\n\t\tmask  none\n\t\tsize  8,8,8\n"
                                 "\tmove\n\t\tmask  static\n\t\tspeed  40,40,0\n"
                                 "\tinput\n\t\tflags  s,w,n,e\n"
-                                "\thealth\n\t\thp  1-3\n"
+                                "\thealth\n\t\thp  1-3\n\t\tspawnItem  1\n\t\t\tlife  1\n"
                                 "\tai\n"
                                 "behavior\n\tsequence\n"));
     }
@@ -128,12 +128,14 @@ TEST_F(AISpawnActions, ASpawnedCreatureIsFittedAndMarked)
 {
     const uint32_t eid = creature(V3f(100, 100, 0));
     ai(eid).flags |= AIComponent::kRunWhilePaused;
+    attach(Game::getMyPlayerEid(0), new GearComponent()).active = true;  // a player who can take drops
     ASSERT_EQ(spawnSteps(eid, {"spawn Imp 2b,1b 0.5 0.5"}, 2).size(), 1u);
     const uint32_t imp = Entity::getAll(ProfileComponent::cid).back();
     EXPECT_EQ(position(imp).pos, V3f(132, 116, 0)) << "offset in tiles from the maker";
     EXPECT_EQ(ai(imp).intelligence, 0.5);
     EXPECT_EQ(ai(imp).flags, AIComponent::kSpawned | AIComponent::kRunWhilePaused);
     EXPECT_EQ(hp(imp), 8) << "hit points at the difficulty's point of the range 1-3";
+    EXPECT_EQ(health(imp).spawnItem, kItemLife) << "its drop drawn from its profile";
     EXPECT_EQ(Entity::get<InputComponent>(imp).flags, 0x55u);
     const auto& owned = Area::area().entities;
     EXPECT_NE(std::find(owned.begin(), owned.end(), imp), owned.end());

@@ -4,6 +4,7 @@
 
 #include "MechanismFixture.h"
 #include "components/ExitComponent.h"
+#include "ValTree.h"
 #include "systems/AISystem_local.h"
 
 namespace {
@@ -60,6 +61,35 @@ TEST_F(AreaCompletion, ATreeThatSolvesTheLastPuzzlePieceOpensTheArea)
     AIBehave::setFlags(piece, AIBehave::kCollision, "~activatePuzzle");
     EXPECT_FALSE(ExitSystem::areExitsLocked()) << "the cleared flag decided the area";
 
+}
+
+// A creature's "remove" that takes the last puzzle piece wins the area: the
+// check is scheduled after the deletion, nothing else has to happen.
+TEST_F(AreaCompletion, RemovingTheLastPuzzlePieceOpensTheArea)
+{
+    area().flags |= kFlagLocked;
+    exit();
+    const uint32_t element = fighter(2, CollisionComponent::kStatic, 0, V3f(150.0f, 100.0f, 0.0f));
+    flags(element) |= CollisionComponent::kActivatePuzzle | CollisionComponent::kPassthrough;
+    area().entities.push_back(element);
+    EXPECT_FALSE(CollisionSystem::checkCompletion(area()));
+    ASSERT_TRUE(ExitSystem::areExitsLocked());
+
+    // A friendly creature: a live foe would keep the area locked itself.
+    const uint32_t remover = fighter(4, kFriend, 0, V3f(100.0f, 100.0f, 0.0f));
+    attach(remover, new AIComponent()).target = element;
+    ValTree tree;
+    tree.parseData("remove target\n");
+    AIComponent::Behavior node;
+    node.parse(tree.getFirstChild());
+    System::Ent ent(remover);
+    bool answer = false;
+    ASSERT_TRUE(AIBehave::spawnAction(Tick::kStep, ent, node, 0, "root", answer));
+    EXPECT_TRUE(answer);
+    steps(3);
+    EXPECT_FALSE(Entity::exists(element));
+    EXPECT_FALSE(ExitSystem::areExitsLocked()) << "the removal decided the area";
+    EXPECT_EQ(area().flags & kFlagLocked, 0u);
 }
 
 TEST_F(AreaCompletion, PuzzleElementsAndStoryActionsKeepAnAreaOpen)
