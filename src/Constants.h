@@ -381,6 +381,7 @@ constexpr ItemType kItemExtendTophat = 51;
 constexpr ItemType kItemTophatBombs = 52;
 constexpr ItemType kItemLighter = 53;
 constexpr ItemType kItemTeleport = 54;
+constexpr ItemType kItemCup = 56;
 constexpr ItemType kItemComm = 55;
 constexpr ItemType kItemShield = 59;
 constexpr ItemType kItemShield2 = 60;
