@@ -16,6 +16,7 @@
 #include "ValTree.h"
 #include "World.h"
 #include "platform/GXApplication.h"
+#include "systems/InputSystem.h"
 #include "systems/RenderSystem.h"
 
 namespace GameLocal {
@@ -244,7 +245,18 @@ void Game::loadSettings()
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
+    // Debug command keys and input recording are development switches: a
+    // stored value has no effect.
+    static const char* const kDebugCommandSettings[kDebugCommandCount] = {
+        "cmdKillself", "cmdKillall", "cmdGodmode", "cmdInvincible", "cmdDebug", "cmdSlow", "cmdFast"};
+    for (int type = 0; type < kDebugCommandCount; ++type) {
+        InputSystem::setDebugCommandCode(static_cast<DebugCommandType>(type),
+                                         getStringSetting(kDebugCommandSettings[type], true));
+    }
     RenderSystem::setPerformance(static_cast<int>(getIntSetting("graphicsPerformance", false)));
+    if (getIntSetting("recording", true) != 0) {
+        InputSystem::setPlaybackMode(kPlaybackRecord);
+    }
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {
