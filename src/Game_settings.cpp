@@ -248,7 +248,6 @@ void Game::loadSettings()
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
     HealthSystem::enableLowHPBeep(!getBoolSetting("disableBeep", false));
     HealthSystem::enableInvincibility(getBoolSetting("invincible", true));
-    RenderSystem::setPerformance(static_cast<int>(getIntSetting("graphicsPerformance", false)));
     // Debug command keys and input recording are development switches: a
     // stored value has no effect.
     static const char* const kDebugCommandSettings[kDebugCommandCount] = {
@@ -257,6 +256,7 @@ void Game::loadSettings()
         InputSystem::setDebugCommandCode(static_cast<DebugCommandType>(type),
                                          getStringSetting(kDebugCommandSettings[type], true));
     }
+    RenderSystem::setPerformance(static_cast<int>(getIntSetting("graphicsPerformance", false)));
     if (getIntSetting("recording", true) != 0) {
         InputSystem::setPlaybackMode(kPlaybackRecord);
     }

@@ -168,9 +168,9 @@ void runCountdown(double dt, FluxType type)
             _countdownTimer = std::max(_countdownTimer - dt, 0.0);
             if (_countdownTimer <= 0) {
                 const System::Ent* hero = GameScene::hero(0);
-                if (hero != nullptr && hero->eid != 0) {
-                    (void)HealthSystem::forceChangeHP(hero->eid, -hero->health->maxHp, 0);
-                }
+                // Looked up now: the hero's handle may predate its health.
+                const uint32_t eid = hero != nullptr ? hero->eid : 0;
+                (void)HealthSystem::forceChangeHP(eid, -Entity::get<HealthComponent>(eid).maxHp, 0);
             }
         }
     }
