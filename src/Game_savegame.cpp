@@ -188,4 +188,5 @@ void Game::loadGame()
     MusicSystem::setPositions(getSaveGameKeyVal("songs"));
     StorySystem::clear();
     StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
+    StorySystem::load(World::getPos().z);
 }

@@ -15,6 +15,7 @@
 #include "Steam.h"
 #include "ValTree.h"
 #include "World.h"
+#include "systems/StorySystem.h"
 #include "platform/GXApplication.h"
 
 namespace GameLocal {
@@ -238,6 +239,7 @@ void Game::loadSettings()
     World::setVerbosity(static_cast<int>(getIntSetting("worldVerbosity", true)));
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
+    StorySystem::setVerbosity(static_cast<int>(getIntSetting("storyVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
