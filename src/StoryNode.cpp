@@ -55,7 +55,7 @@ int keyFlags(const std::string& key)
     return static_cast<int>(bits);
 }
 
-// Cuts at sep into plain and "!"-marked pieces.
+// Cuts at commas into plain pieces and pieces marked with "!".
 void splitNegated(const std::string& text, std::vector<std::string>& plain,
                   std::vector<std::string>& negated)
 {
@@ -87,31 +87,23 @@ void StoryNode::parse(const ValTree& tree)
 {
     World::Matcher::parse(tree);
 
-    const std::string& has = tree.getChild("has").getStr();
-    if (!has.empty()) {
-        parseHas(has);
-    }
-    const std::string& alsoHas = tree.getChild("alsoHas").getStr();
-    if (!alsoHas.empty()) {
-        parseHas(alsoHas);
-    }
-    const std::string& is = tree.getChild("is").getStr();
-    if (!is.empty()) {
-        parseIs(is);
-    }
+    // The first child of the key, and only when it holds a value.
+    const auto read = [&](const char* key, void (StoryNode::*parser)(const std::string&)) {
+        const std::string& text = tree.getChild(key).getStr();
+        if (!text.empty()) {
+            (this->*parser)(text);
+        }
+    };
+    read("has", &StoryNode::parseHas);
+    read("alsoHas", &StoryNode::parseHas);
+    read("is", &StoryNode::parseIs);
     for (const ValTree& child : tree) {
         if (child.getKey() == "quantity" && !child.getStr().empty()) {
             parseQuantity(child.getStr());
         }
     }
-    const std::string& exists = tree.getChild("exists").getStr();
-    if (!exists.empty()) {
-        parseExists(exists);
-    }
-    const std::string& near = tree.getChild("near").getStr();
-    if (!near.empty()) {
-        parseNear(near);
-    }
+    read("exists", &StoryNode::parseExists);
+    read("near", &StoryNode::parseNear);
     for (const ValTree& action : tree.getChild("actions")) {
         actions.emplace_back(action.getKey(), action.getStr());
     }
@@ -130,10 +122,7 @@ void StoryNode::parse(const ValTree& tree)
     if (!uptimeText.empty()) {
         uptime = parseDouble(uptimeText);
     }
-    const std::string& defeated = tree.getChild("defeated").getStr();
-    if (!defeated.empty()) {
-        parseDefeated(defeated);
-    }
+    read("defeated", &StoryNode::parseDefeated);
 }
 
 void StoryNode::parseHas(const std::string& text)

@@ -17,6 +17,7 @@
 #include "systems/ExitSystem.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
+#include "scene/GXNode.h"
 
 namespace storysystem {
 
@@ -53,9 +54,12 @@ void inputAction(const std::string& argument)
     if (w.empty() || !contains(w[0], "able")) {
         return;
     }
-    InputComponent& input = Entity::getWritable<InputComponent>(named(w.size() > 1 ? w[1] : std::string()));
-    if (!input.empty()) {
-        input.active = w[0] == "enable";
+    // Inactive is what "disable" leaves, so only a missing component is
+    // skipped here.
+    const uint32_t eid = named(w.size() > 1 ? w[1] : std::string());
+    auto* input = static_cast<InputComponent*>(Entity::getComponent(InputComponent::cid, eid));
+    if (input != nullptr) {
+        input->active = w[0] == "enable";
     }
 }
 
@@ -112,6 +116,18 @@ void modeAction(const std::string& argument)
     }
 }
 
+void lockExitsAction(const std::string& argument)
+{
+    ExitSystem::lockExits(true);
+    gx::Node* parent = Game::parent();
+    if (argument == "!animated" || parent == nullptr) {
+        return;
+    }
+    // The spikes rise a moment after the lock, in whichever area is current
+    // by then.
+    parent->scheduleOnce([](float) { Area::area().animateCloseExits(); }, 0.618f, "addSpikes");
+}
+
 void unlockExitsAction(const std::string& /*argument*/)
 {
     ExitSystem::lockExits(false);
@@ -131,10 +147,15 @@ void mapLocationAction(const std::string& /*argument*/)
 const std::map<std::string, ActionFunc>& actionFuncs()
 {
     static const std::map<std::string, ActionFunc> funcs = {
-        {"delay", &delayAction},       {"input", &inputAction},
-        {"mapLocation", &mapLocationAction}, {"mode", &modeAction},
-        {"remove", &removeAction},     {"shadowY", &shadowYAction},
-        {"skin", &skinAction},         {"sound", &soundAction},
+        {"delay", &delayAction},
+        {"input", &inputAction},
+        {"lockExits", &lockExitsAction},
+        {"mapLocation", &mapLocationAction},
+        {"mode", &modeAction},
+        {"remove", &removeAction},
+        {"shadowY", &shadowYAction},
+        {"skin", &skinAction},
+        {"sound", &soundAction},
         {"unlockExits", &unlockExitsAction},
     };
     return funcs;

@@ -14,6 +14,7 @@
 #include "Kit_text.h"
 #include "Words.h"
 #include "components/ShadowComponent.h"
+#include "systems/ExitSystem.h"
 #include "support/TestSupport.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
@@ -324,6 +325,49 @@ TEST_F(StoryRunner, WaitWordsHoldTheQueueUntilTheyAreMet)
     Entity::destroyNow(smith);
     steps(1);
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(StoryRunner, ActionWordsWorkOnTheirNamedTargets)
+{
+    const uint32_t guard = named("Guard", V3f(60.0f, 60.0f, 0.0f));
+    auto& input = attach(guard, new InputComponent());
+    input.active = true;
+    auto& ai = attach(guard, new AIComponent());
+    ai.active = true;
+    const uint32_t crate = named("Crate", V3f(80.0f, 60.0f, 0.0f));
+    Area::area().entities.push_back(crate);
+    load("boss\n\tsaveOnComplete\n\tactions\n\t\tdelay  0\n");
+    ASSERT_TRUE(StorySystem::canRunAction("boss", Area::area(), true));
+
+    queue("input", "disable Guard");
+    queue("mode", "Guard 3");
+    queue("mode", "Nobody 4");
+    queue("remove", "Crate");
+    queue("lockExits", "!animated");
+    // Holds the queue, so the area does not count as complete.
+    queue("uptime", "1000");
+    steps(6);
+    EXPECT_EQ(queued(), std::vector<std::string>{"uptime 1000"});
+    EXPECT_FALSE(input.active);
+    EXPECT_EQ(ai.mode, 3);
+    EXPECT_FALSE(Entity::exists(crate));
+    EXPECT_TRUE(ExitSystem::areExitsLocked());
+    std::map<std::string, int> saved;
+    StorySystem::getAllData(saved);
+    EXPECT_TRUE(saved.empty());
+
+    const auto& run = storysystem::actionFuncs();
+    run.at("input")("enable Guard");
+    EXPECT_TRUE(input.active) << "a disabled component can be enabled again";
+    run.at("delay")("4");
+    run.at("delay")("1.5");
+    EXPECT_DOUBLE_EQ(storysystem::timer, 5.5);
+    run.at("delay")("reset");
+    EXPECT_EQ(storysystem::timer, 0.0);
+    run.at("unlockExits")("");
+    EXPECT_FALSE(ExitSystem::areExitsLocked());
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved, (std::map<std::string, int>{{"boss", 1}})) << "unlocking completes the node's area";
 }
 
 TEST_F(StoryRunner, MarksDecideWhatIsSaved)
