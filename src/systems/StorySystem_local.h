@@ -36,7 +36,8 @@ extern std::string storyKey;
 extern std::vector<StoryAction> storyActions;
 // Per node name: the area where it was queued.
 extern std::map<std::string, V3i> storyAreas;
-// The statuses of the current story step.
+// The statuses of the current story step; all false again at its end (the
+// names are kept, so that steps do not allocate).
 extern std::map<std::string, bool> storyStatus;
 // Dialogue lines still to show, front first, and whether they wait for
 // the player.

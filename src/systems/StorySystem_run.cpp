@@ -311,7 +311,10 @@ namespace {
 void setOwnStatuses(double dt, const Area& area, const System::Ent& hero)
 {
     if (Flux::isFluxing()) {
-        storyStatus["flux-" + Words::reverseLookup(Words::kFluxTypes, Flux::getType())] = true;
+        static std::string key;  // a long transition word outgrows a short text
+        key.assign("flux-");
+        key += Words::reverseLookup(Words::kFluxTypes, Flux::getType());
+        storyStatus[key] = true;
         storyStatus["fluxing"] = true;
     }
     const auto setIf = [](const char* name, bool value) {
@@ -474,7 +477,9 @@ void step(double dt)
         return;
     }
 
-    std::vector<const StoryNode*> runnable;
+    // Kept between steps so that a step allocates nothing once it has grown.
+    static std::vector<const StoryNode*> runnable;
+    runnable.clear();
     bool flagged = false;
     for (const StoryNode& node : storyNodes) {
         if (canRun(dt, node, area, hero, storyStatus)) {
@@ -509,5 +514,9 @@ void StorySystem::tick(double dt)
     if (verbosity >= 1) {
         showOverlay();
     }
-    storyStatus.clear();
+    // Forgotten by value rather than by erasing: the same few names come
+    // back step after step, and a step should not allocate.
+    for (auto& status : storyStatus) {
+        status.second = false;
+    }
 }
