@@ -120,6 +120,9 @@ void Game::saveGame()
         setSaveGameKeyVal(key, "");
         setSaveGameKeyVal(key, Words::lookup(Words::kButtons, choice.second));
     }
+    if (InputSystem::getPlaybackMode() == kPlaybackRecord) {
+        setSaveGameKeyVal("playback", InputSystem::getPlaybackData());
+    }
     (void)flushSaveGame();
 }
 
