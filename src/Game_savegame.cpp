@@ -210,6 +210,7 @@ void Game::loadGame()
     MusicSystem::setPositions(getSaveGameKeyVal("songs"));
     StorySystem::clear();
     StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
+    StorySystem::load(World::getPos().z);
 
     HealthSystem::setMaxHP(player);
     HealthComponent& health = *player.health;

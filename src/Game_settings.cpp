@@ -16,6 +16,7 @@
 #include "ValTree.h"
 #include "World.h"
 #include "systems/HealthSystem.h"
+#include "systems/StorySystem.h"
 #include "platform/GXApplication.h"
 #include "systems/RenderSystem.h"
 #include "systems/InputSystem.h"
@@ -240,6 +241,7 @@ void Game::loadSettings()
     World::setVerbosity(static_cast<int>(getIntSetting("worldVerbosity", true)));
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
+    StorySystem::setVerbosity(static_cast<int>(getIntSetting("storyVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     RenderSystem::setVerbosity(static_cast<int>(getIntSetting("renderVerbosity", true)));
     Input::setHuman(0, true);
