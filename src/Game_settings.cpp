@@ -16,6 +16,7 @@
 #include "ValTree.h"
 #include "World.h"
 #include "platform/GXApplication.h"
+#include "systems/MusicSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -238,6 +239,7 @@ void Game::loadSettings()
     World::setVerbosity(static_cast<int>(getIntSetting("worldVerbosity", true)));
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
+    MusicSystem::setVerbosity(static_cast<int>(getIntSetting("musicVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
