@@ -402,6 +402,20 @@ TEST(MusicSystem, NoMusicMeansNoClockNoFadesAndNoSoundUpdate)
     });
 }
 
+TEST(MusicSystem, EndingTheGameStopsAndForgetsTheMusic)
+{
+    inGame([] {
+        startMusic();
+        MusicSystem::setPositions("event:/World 12.5");
+        MusicSystem::setMusicFile("event:/Boss");
+        MusicSystem::play();
+        GameScene::clearScene();
+        EXPECT_FALSE(MusicSystem::isPlaying());
+        EXPECT_EQ(callsStartingWith("EventInstance::stop event:/Boss").size(), 1u);
+        EXPECT_EQ(MusicSystem::getPositions(), "");
+    });
+}
+
 TEST(MusicSystem, TheTitleThemeStartsOncePerSilence)
 {
     inGame([] {
