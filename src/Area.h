@@ -121,6 +121,12 @@ public:
     // secret and in the "C" style region, except in the sword's area once
     // hero 0 holds the sword.
     float getMuffle() const;
+    // Queues the music's "Note1".."Note4" (from the level's key: climbing
+    // in boss, before-boss and goal rooms, else as the level's direction or
+    // its stored bytes choose) and "DrumNote".
+    void setMusicParams() const;
+    // Queues the music's "Index".
+    void setMusicIndexParam(float value) const;
     bool operator==(const Area& other) const { return pos == other.pos; }
     bool operator!=(const Area& other) const { return pos != other.pos; }
     // True unless the coordinate is the invalid one. Only asks: changing it

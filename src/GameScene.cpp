@@ -28,6 +28,7 @@
 #include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/MoveSystem.h"
+#include "systems/MusicSystem.h"
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "text/GXLabel.h"
@@ -239,6 +240,8 @@ void GameScene::clearScene()
 
     Tick::clearFuncs();
     World::clearWorld();
+    MusicSystem::stop();
+    MusicSystem::clear();
     StorySystem::clear();
     Kit::setReverbProperties(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     Kit::stopAllLoops();

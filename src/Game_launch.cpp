@@ -230,6 +230,7 @@ void showFirstScreen()
     switch (firstScene) {
         case Game::kFirstSceneTitle:
             Game::runLayer<TitleLayer>();
+            TitleLayer::playMusic();
             break;
         case Game::kFirstSceneGame:
             GameScene::createScene(5);

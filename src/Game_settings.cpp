@@ -20,6 +20,7 @@
 #include "platform/GXApplication.h"
 #include "systems/RenderSystem.h"
 #include "systems/InputSystem.h"
+#include "systems/MusicSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -242,6 +243,7 @@ void Game::loadSettings()
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
     StorySystem::setVerbosity(static_cast<int>(getIntSetting("storyVerbosity", true)));
+    MusicSystem::setVerbosity(static_cast<int>(getIntSetting("musicVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     RenderSystem::setVerbosity(static_cast<int>(getIntSetting("renderVerbosity", true)));
     Input::setHuman(0, true);

@@ -1,5 +1,14 @@
 #include "TitleLayer.h"
 
+#include "systems/MusicSystem.h"
+
+namespace {
+
+// The title theme's length, which is also the intro screen's.
+constexpr double kTitleThemeSeconds = 26.122;
+
+}  // namespace
+
 TitleLayer* TitleLayer::create()
 {
     auto* layer = new TitleLayer();
@@ -9,4 +18,15 @@ TitleLayer* TitleLayer::create()
     }
     layer->autorelease();
     return layer;
+}
+
+void TitleLayer::playMusic()
+{
+    if (MusicSystem::hasSilenceTimer()) {
+        return;
+    }
+    MusicSystem::loadBank("Title.bank");
+    MusicSystem::setMusicFile("event:/TitleTheme");
+    MusicSystem::play();
+    MusicSystem::setSilenceTimer(kTitleThemeSeconds);
 }

@@ -9,4 +9,9 @@ class TitleLayer : public gx::Layer {
 public:
     TitleLayer() = default;
     static TitleLayer* create();
+    // Starts the title theme, unless the music's silence timer runs: then
+    // the theme is playing already or another piece must not be cut.
+    // Starting it sets a silence timer of the theme's length, so it starts
+    // at most once per play-through of it.
+    static void playMusic();
 };

@@ -39,6 +39,7 @@
 #include "systems/GearSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/MoveSystem.h"
+#include "systems/MusicSystem.h"
 
 namespace {
 
@@ -531,6 +532,10 @@ void moveOne(StepContext& c, System::Ent& e)
         postMove(c, e);
     }
     face(c, e, inputDir, vectorMode, delta);
+    if (e.eid == c.player) {
+        // Sounds pan by where the local hero stands.
+        MusicSystem::setListenerPos(gx::Vec2(position.pos.x, position.pos.y));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 class Area;
+namespace gx {
+class Vec2;
+}
 
 class MusicSystem {
 public:
@@ -27,6 +30,9 @@ public:
     static bool isPlaying();
     // The current music's name contains the text.
     static bool isMusicFile(const std::string& text);
+    // The music volume as a whole (0..1); the current music keeps its own
+    // relative volume 1.
+    static void setVolume(float volume);
     // Fades the current music out over seconds and forgets it; nothing
     // without a current music. Without seconds: over what has passed of
     // the current fade period (60 / bpm x beats per bar x fade bars).
@@ -37,9 +43,11 @@ public:
     // before-boss and boss-switch areas, the sword cave and the two
     // mini-boss places the current music fades out over seconds.
     static void fade(Area& area, double seconds, const std::string& name);
-    // Parameters for the music: a later value of a name replaces the
-    // earlier one (a playing event gets it at once); an empty name is
-    // ignored. 0 for a name never set; a new music forgets them.
+    // Parameters for the music event: queued (a later value of a name
+    // replaces the earlier one; an empty name is ignored) and handed to the
+    // current event once per frame by the clock, or to a new event as it
+    // starts. What can be read back is only what reached the event of the
+    // reverb values, and "Position" of the long world pieces; 0 otherwise.
     static void setParameter(const std::string& name, float value);
     static float getParameter(const std::string& name);
     // While the silence timer runs no music starts. Negative values are
@@ -47,8 +55,27 @@ public:
     static double getSilenceTimer();
     static void setSilenceTimer(double seconds);
     static bool hasSilenceTimer();
-    // Everything back to the start; the sounds themselves are not stopped.
+    // Everything back to the start; the sounds themselves are not stopped,
+    // the current zone's banks are unloaded.
     static void clear();
+
+    // The zone of level z: tempo, beats per bar and fade length from its
+    // "attributes.music" (banks too), reverb from its "attributes.reverb"
+    // over the World.txt "defaults.reverb". Banks the zone no longer needs
+    // are unloaded by the clock once nothing plays from them.
+    static void setAttributes(int z);
+    static void loadBank(const std::string& name);
+
+    // Panning of positioned sounds against the listener (the local hero).
+    static void setListenerPos(const gx::Vec2& pos);
+    // 0 for no entity, the local player's own and an entity at the origin.
+    static float getPanning(unsigned int eid);
+    static float getPanning(const gx::Vec2& pos);
+
+    // The debug level: 0 logs starts, 1 shows the clock on screen, 2 logs
+    // fade-outs and stops, 3 refusals and every fader's frame.
+    static int getVerbosity();
+    static void setVerbosity(int level);
 
     // Where the long world pieces stopped, so they resume there, also in a
     // saved game: "path seconds" pairs in path order, joined by blanks;
@@ -62,8 +89,13 @@ public:
     // its own; not clamped.
     static void setBpm(double bpm);
     static double getBpm();
+    // Bars since the current music started, in quarter bars (1.75 is the
+    // last quarter of the second bar).
+    static double getBar();
 
-    // Advances the music clock, its parameters and faders: the parameters
-    // reach the music event that plays by then.
+    // Once a frame: the music clock (in quarter bars, on whose steps
+    // pending music starts), the parameters it and the game feed to the
+    // current event, the faders, the unloading of banks no longer needed
+    // and the sound layer's update. Nothing at all with "noMusic".
     static void animate(double frameTime, double alpha);
 };

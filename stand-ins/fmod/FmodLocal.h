@@ -214,6 +214,9 @@ public:
     bool playing = false;
     bool paused = false;
     double timelineMs = 0;
+    // A position set while stopped is where the next start begins;
+    // otherwise a start begins at 0.
+    bool startAtTimeline = false;
     double measuredAt = 0;
     float volume = 1.0f;
     std::map<std::string, float> parameters;

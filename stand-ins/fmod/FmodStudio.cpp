@@ -275,8 +275,11 @@ FMOD_RESULT EventInstance::start()
     Guard guard(layerLock());
     auto* self = static_cast<InstanceImpl*>(this);
     self->settle();
+    if (!self->startAtTimeline) {
+        self->timelineMs = 0;
+    }
+    self->startAtTimeline = false;
     self->playing = true;
-    self->timelineMs = 0;
     record("EventInstance::start %s", pathOf(this));
     return FMOD_OK;
 }
@@ -290,6 +293,7 @@ FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode)
     }
     self->settle();
     self->playing = false;
+    self->startAtTimeline = false;
     record("EventInstance::stop %s %s", pathOf(this),
            mode == FMOD_STUDIO_STOP_IMMEDIATE ? "immediate" : "allowfadeout");
     return FMOD_OK;
@@ -370,6 +374,7 @@ FMOD_RESULT EventInstance::setTimelinePosition(int position)
     auto* self = static_cast<InstanceImpl*>(this);
     self->settle();
     self->timelineMs = position;
+    self->startAtTimeline = !self->playing;
     record("EventInstance::setTimelinePosition %s %d", pathOf(this), position);
     return FMOD_OK;
 }

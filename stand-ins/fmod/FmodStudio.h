@@ -83,7 +83,8 @@ protected:
 
 class EventInstance {
 public:
-    // From the start of the timeline, also when already playing.
+    // From the start of the timeline, also when already playing; from the
+    // position set while it was stopped, when one was.
     FMOD_RESULT start();
     FMOD_RESULT stop(FMOD_STUDIO_STOP_MODE mode);
     FMOD_RESULT getPaused(bool* paused);

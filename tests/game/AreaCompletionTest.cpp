@@ -6,6 +6,7 @@
 #include "components/ExitComponent.h"
 #include "ValTree.h"
 #include "systems/AISystem_local.h"
+#include "systems/MusicSystem_local.h"
 
 namespace {
 
@@ -195,7 +196,8 @@ TEST_F(AreaCompletion, TheMusicCalmsDownAsTheNamedFoesFallAndAfterTheBoss)
 {
     area().addName("Grub", 1);
     CollisionSystem::checkCompletion(area());
-    EXPECT_FLOAT_EQ(MusicSystem::getParameter("Intensity"), 1.0f) << "no named foe has fallen";
+    // Queued for the music event, which gets it on the clock's next frame.
+    EXPECT_FLOAT_EQ(musicsystem::parameters["Intensity"], 1.0f) << "no named foe has fallen";
 
     Area& a = room(3, kFlagBoss);
     MusicSystem::setMusicFile("event:/Boss3");

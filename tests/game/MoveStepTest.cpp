@@ -30,6 +30,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/GearSystem.h"
 #include "systems/MoveSystem.h"
+#include "systems/MusicSystem_local.h"
 
 namespace {
 
@@ -295,6 +296,20 @@ TEST_F(MoveStep, TheHeroPutsADrawnSwordAwayBeforeItPushes)
     EXPECT_FALSE(GearSystem::sheathSword());
     EXPECT_TRUE(gear->ready[2]);
     stage->release();
+}
+
+TEST_F(MoveStep, SoundsAreHeardFromWhereTheLocalPlayerStands)
+{
+    const uint32_t me = walker(V3f(100, 100, 0), V3f(16, 16, 16), gx::Vec2(120, 0));
+    const uint32_t other = walker(V3f(300, 140, 0), V3f(16, 16, 16), gx::Vec2(120, 0));
+    Game::setMyPlayerEid(me, 0);
+    hold(me, kButtonRight);
+    hold(other, kButtonLeft);
+    steps(2);
+    ASSERT_GT(pos(me).x, 100.0f);
+    EXPECT_EQ(musicsystem::listenerPos.x, pos(me).x);
+    EXPECT_EQ(musicsystem::listenerPos.y, pos(me).y);
+    Game::setMyPlayerEid(0, 0);
 }
 
 TEST_F(MoveStep, ShovedCreaturesLandPastTheMoverOrAreCrushed)

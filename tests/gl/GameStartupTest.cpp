@@ -191,6 +191,7 @@ TEST_F(GameStartup, FirstScreenFollowsTestingReleaseAndSavedGames)
     ASSERT_EQ(run(), 0);
     EXPECT_NE(result().find("first 2\n"), std::string::npos) << result();
     EXPECT_NE(result().find("layer title\n"), std::string::npos) << result();
+    EXPECT_NE(log().find("Music starting event:/TitleTheme\n"), std::string::npos) << log();
 
     // A saved game in slot 2 alone with "skipMenu" goes straight to play.
     writeSave("settings-linux\n\tskipMenu  1\n2\n\tpositions  1,2,0\n");

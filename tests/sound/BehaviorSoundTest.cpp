@@ -117,6 +117,8 @@ TEST(BehaviorSound, MusicNodesStartPauseAndFadeTheMusic)
 
         EXPECT_TRUE(run(eid, "music  fade 1"));
         EXPECT_FALSE(MusicSystem::isPlaying());
+        EXPECT_TRUE(callsStartingWith("EventInstance::stop event:/Music/Boss").empty()) << "it fades first";
+        MusicSystem::animate(1.0, 0);
         EXPECT_EQ(callsStartingWith("EventInstance::stop event:/Music/Boss").size(), 1u);
 
         // A music of the creature's own, looping.

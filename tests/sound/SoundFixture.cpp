@@ -67,6 +67,14 @@ void make(const std::string& folder)
                            "event:/Music/Forest 90000\r\n");
     testsupport::writeFile(sounds + "Broken.bank", "halvaron-bank 1\nevent:/Music/Odd 12ms\n");
     testsupport::writeFile(sounds + "Bosses.bank", "halvaron-bank 1\nevent:/Boss 60000\nevent:/Miniboss 60000\n");
+    testsupport::writeFile(sounds + "Music.bank",
+                           "halvaron-bank 1\nevent:/WorldC 120000\nevent:/World 120000\nevent:/WorldB 120000\n"
+                           "event:/Level8 60000\nevent:/Theme 60000\nevent:/ThemeC 60000\n");
+    testsupport::writeFile(sounds + "Title.bank", "halvaron-bank 1\nevent:/TitleTheme 26122\n");
+    for (const char* zone : {"ZoneA", "ZoneB", "ZoneC"}) {
+        testsupport::writeFile(sounds + zone + ".bank",
+                               std::string("halvaron-bank 1\nevent:/Music/") + zone + " 60000\n");
+    }
     // Stored, so the callbacks can seek in them.
     const std::string zip = "cd '" + folder + "' && zip -q -r -n .bank:.ogg Assets.zp Assets";
     if (testsupport::runCommand(zip) != 0) {
@@ -92,7 +100,7 @@ const std::string& assetsFolder()
     // into place, so processes starting together never see half of one.
     // Change the number when the files change.
     static const std::string folder = [] {
-        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-2";
+        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-3";
         if (std::filesystem::exists(kept + "/Assets.zp")) {
             return kept;
         }
