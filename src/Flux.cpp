@@ -80,24 +80,26 @@ void createPhases()
     Game::scheduleOnExit(&deletePhases);
 }
 
-// The fade layer is made once for the run and put on the play scene, again
-// when the play scene was made anew.
+// The fade layer is made once for the run, with the play scene it covers
+// (none without one), and put on the play scene again when that was made
+// anew.
 void prepareFadeLayer()
 {
-    if (fadeLayer == nullptr || fadeLayer->getTag() != kFadeLayerTag) {
-        if (fadeLayer == nullptr) {
-            fadeLayer = gx::LayerColor::create(gx::Color4B::BLACK);
-            fadeLayer->retain();
-        } else {
-            fadeLayer->initWithColor(gx::Color4B::BLACK);
-        }
+    gx::Layer* scene = GameScene::getMainScene();
+    if (scene == nullptr) {
+        return;
+    }
+    if (fadeLayer == nullptr) {
+        fadeLayer = gx::LayerColor::create(gx::Color4B::BLACK);
+        fadeLayer->retain();
+    }
+    if (fadeLayer->getTag() != kFadeLayerTag) {
         fadeLayer->setVisible(false);
         fadeLayer->setCameraMask(1, true);
         fadeLayer->setTag(kFadeLayerTag);
         fadeLayer->setGlobalZOrder(kFadeLayerZ);
     }
-    gx::Layer* scene = GameScene::getMainScene();
-    if (scene != nullptr && fadeLayer->getParent() != scene) {
+    if (fadeLayer->getParent() != scene) {
         if (fadeLayer->getParent() != nullptr) {
             fadeLayer->removeFromParentAndCleanup(false);
         }

@@ -49,8 +49,9 @@ extern bool fluxHasStyleDifference;    // the areas left and entered differ in s
 // While true, moving a hero turns it to the direction of motion; every
 // accepted transition sets it again.
 extern bool fluxSetsLastCompassDir;
-// The black layer of every fade, made by the first accepted transition and
-// kept for the run (tag kFadeLayerTag, global z-order kFadeLayerZ).
+// The black layer of every fade on the play scene, made by the first
+// transition accepted while the play scene exists and kept for the run (tag
+// kFadeLayerTag, global z-order kFadeLayerZ); null before.
 extern gx::LayerColor* fadeLayer;
 constexpr int kFadeLayerTag = 1001;
 constexpr float kFadeLayerZ = 19999;
