@@ -48,10 +48,11 @@ constexpr FluxType kCutscene = 14;
 constexpr FluxType kSegue = 25;
 
 // Each accepted transition's number, so that the input lock it asks for at
-// the end of the frame is taken only while that transition still runs.
+// the end of the frame is taken only while that transition still runs (one
+// that ended within the frame would otherwise lock input for good), and
+// the number of the transition that holds the lock (0: none).
 unsigned transitionSerial = 0;
-// The running transition holds the input lock.
-bool holdsInputLock = false;
+unsigned lockingSerial = 0;
 
 long memoryKiB()
 {
@@ -153,9 +154,9 @@ void lockInputAfterUpdate()
 {
     const unsigned serial = ++transitionSerial;
     Tick::scheduleAfterUpdate([serial] {
-        if (serial == transitionSerial && fluxType != kFluxNone && !holdsInputLock) {
+        if (serial == transitionSerial && fluxType != kFluxNone) {
             Game::setPaused(true, "Flux begin");
-            holdsInputLock = true;
+            lockingSerial = serial;
         }
         MoveSystem::syncLastPos();
     });
@@ -339,9 +340,9 @@ void onTransitionEnd()
     fluxType = kFluxNone;
     fluxPhases.clear();
     fluxString.clear();
-    if (holdsInputLock) {
+    if (lockingSerial == transitionSerial && lockingSerial != 0) {
         Game::setPaused(false, "Flux end");
-        holdsInputLock = false;
+        lockingSerial = 0;
     }
     Kit::log("[%d] Flux %s done, now %d entites, %ldk\n", Tick::getTick(),
              Words::reverseLookup(Words::kFluxTypes, ended).c_str(), static_cast<int>(Entity::count()),

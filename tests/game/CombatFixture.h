@@ -60,6 +60,7 @@ protected:
         Tick::clearFuncs();
         Flux::fluxType = kFluxNone;
         Flux::fluxPhase = 0;
+        Game::clearPaused();
         Entity::dealloc();
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();

@@ -110,13 +110,11 @@ protected:
         drive.isActiveWindow = [] { return true; };
         tickDrive() = drive;
         Tick::clearFuncs();
-        resetFlux();
         gametest::clearEntities();
         Area::blockSize = V3f(16, 16, 16);
         gametest::addArea(V3i(0, 0, 1));
         gametest::addArea(V3i(1, 0, 1));
         worldstate::world.pos = V3i(0, 0, 1);
-        Game::clearPaused();
         events.clear();
 
         // The table as the game makes it, then a scripted phase in every slot.
@@ -141,22 +139,8 @@ protected:
         for (int kind = 0; kind < kPhaseCount; ++kind) {
             phases[kind] = _game[kind];
         }
-        resetFlux();
-        Game::clearPaused();
         gametest::clearEntities();
         _stage->release();
-    }
-
-    static void resetFlux()
-    {
-        Flux::fluxType = kFluxNone;
-        Flux::fluxPhase = 0;
-        Flux::fluxPreviousPhase = 0;
-        Flux::fluxPhases.clear();
-        Flux::fluxString.clear();
-        Flux::oldHeroPos.clear();
-        Flux::newHeroPos.clear();
-        Flux::fluxSetsLastCompassDir = true;
     }
 
     ScriptedPhase& phase(int kind) { return *_scripted[kind]; }
