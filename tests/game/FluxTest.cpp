@@ -93,21 +93,9 @@ protected:
     void SetUp() override
     {
         SteppedClock::SetUp();
-        TickDrive drive{};
-        const auto none = [](double) {};
-        const auto noneAnimate = [](double, double) {};
-        const auto noneFrame = [](double) {};
-        drive.inputPreTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
-        drive.storyTick = drive.gearTick = drive.healthTick = drive.collisionTick = drive.attackTick = none;
-        drive.doorTick = drive.moveTick = drive.collisionTickTouching = drive.secretTick = drive.aiTick = none;
-        drive.systemTick = drive.inputPostTick = none;
-        drive.communityUpdate = [] {};
-        drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
-        drive.musicAnimate = drive.renderAnimate = noneAnimate;
-        drive.gameSceneAnimate = drive.lensAnimate = noneFrame;
+        TickDrive drive = silentDrive();
         drive.fluxTick = &Flux::tick;
         drive.fluxAnimate = &Flux::animate;
-        drive.isActiveWindow = [] { return true; };
         tickDrive() = drive;
         Tick::clearFuncs();
         gametest::clearEntities();

@@ -85,6 +85,22 @@ protected:
         _scene->addChild(GameScene::getMainScene());
     }
 
+    // The game's shaders, with the buffers' combining pass passing the
+    // picture through unchanged.
+    static bool prepareCombine()
+    {
+        if (Game::cacheShaders(true) <= 0) {
+            return false;
+        }
+        gx::GLProgramState* combine = Kit::getShader("Combine");
+        if (combine == nullptr) {
+            return false;
+        }
+        combine->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
+        combine->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+        return true;
+    }
+
     // One frame; the window's pixels at the points, read before the swap.
     std::vector<Rgba> frame(const std::vector<std::array<int, 2>>& points)
     {
@@ -184,11 +200,7 @@ TEST_F(GameSceneTest, TheSettingChoosesOneOrTwoBuffers)
 // buffer layout, where the world layer puts it.
 TEST_F(GameSceneTest, TheWorldReachesTheWindowThroughTheBuffers)
 {
-    ASSERT_GT(Game::cacheShaders(true), 0);
-    gx::GLProgramState* combine = Kit::getShader("Combine");
-    ASSERT_NE(combine, nullptr);
-    combine->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
-    combine->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+    ASSERT_TRUE(prepareCombine());
 
     start(0);
     gx::Layer* world = GameScene::getMainLayer();
@@ -229,11 +241,7 @@ TEST_F(GameSceneTest, TheWorldReachesTheWindowThroughTheBuffers)
 
 TEST_F(GameSceneTest, TransitionsKeepOneFadeLayerOverThePlayScene)
 {
-    ASSERT_GT(Game::cacheShaders(true), 0);
-    gx::GLProgramState* combine = Kit::getShader("Combine");
-    ASSERT_NE(combine, nullptr);
-    combine->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
-    combine->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+    ASSERT_TRUE(prepareCombine());
     World::clearWorld();
     Area& area = worldstate::world.areas.emplace(V3i::ZERO.hash(), Area()).first;
     area.setup(21, 20, 1, '0', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
