@@ -8,6 +8,7 @@
 #include "Area.h"
 #include "Blocks.h"
 #include "Entity.h"
+#include "Flux_local.h"
 #include "Game.h"
 #include "GameScene.h"
 #include "World_local.h"
@@ -37,9 +38,25 @@ inline Area& addArea(const V3i& pos, uint64_t flags = 0, int areasAcross = 4)
     return area;
 }
 
-// No entity, area, collision cache, hero or local player left from before.
+// No transition running, none queued and no input lock left from before.
+inline void clearTransition()
+{
+    Flux::fluxType = 0;
+    Flux::fluxPhase = 0;
+    Flux::fluxPreviousPhase = 0;
+    Flux::fluxPhases.clear();
+    Flux::fluxString.clear();
+    Flux::oldHeroPos.clear();
+    Flux::newHeroPos.clear();
+    Flux::fluxSetsLastCompassDir = true;
+    Game::clearPaused();
+}
+
+// No entity, area, collision cache, hero, local player or transition left
+// from before.
 inline void clearEntities()
 {
+    clearTransition();
     Entity::dealloc();
     World::clearWorld();
     CollisionSystem::clearCache();

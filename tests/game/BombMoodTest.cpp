@@ -233,6 +233,7 @@ TEST_F(BombMood, ASuperBombEndsTheCompanionOnlyWhereNoFoeLives)
     for (const Case& c : cases) {
         Flux::fluxType = kFluxNone;
         Flux::fluxPhase = 0;
+        Game::clearPaused();
         Area::area().pattern = c.pattern;
         playerGear().counts[84] = c.voz;
         uint32_t foe = 0;

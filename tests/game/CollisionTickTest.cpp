@@ -150,6 +150,7 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
         SCOPED_TRACE(c.name);
         Flux::fluxType = kFluxNone;
         Flux::fluxPhase = 0;
+        Game::clearPaused();
         const uint32_t player = fighter(12, kFriend, CollisionComponent::kExit, V3f(100, 50, 0));
         Game::setMyPlayerEid(player, 0);
         auto& move = attach(player, new MoveComponent());
@@ -178,6 +179,7 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
     }
     Flux::fluxType = kFluxNone;
     Flux::fluxPhase = 0;
+    Game::clearPaused();
 }
 
 std::vector<std::string> ran;

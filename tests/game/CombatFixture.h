@@ -40,26 +40,15 @@ protected:
     void SetUp() override
     {
         SteppedClock::SetUp();
-        TickDrive drive{};
-        const auto none = [](double) {};
-        const auto noneAnimate = [](double, double) {};
-        const auto noneFrame = [](double) {};
-        drive.inputPreTick = drive.fluxTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
-        drive.storyTick = drive.gearTick = drive.doorTick = drive.moveTick = none;
-        drive.collisionTickTouching = drive.secretTick = drive.aiTick = drive.systemTick = none;
-        drive.inputPostTick = none;
-        drive.communityUpdate = [] {};
+        TickDrive drive = silentDrive();
         drive.healthTick = &HealthSystem::tick;
         drive.collisionTick = &CollisionSystem::tick;
         drive.attackTick = &AttackSystem::tick;
-        drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
-        drive.musicAnimate = drive.renderAnimate = noneAnimate;
-        drive.fluxAnimate = drive.gameSceneAnimate = drive.lensAnimate = noneFrame;
-        drive.isActiveWindow = [] { return true; };
         tickDrive() = drive;
         Tick::clearFuncs();
         Flux::fluxType = kFluxNone;
         Flux::fluxPhase = 0;
+        Game::clearPaused();
         Entity::dealloc();
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();

@@ -181,6 +181,9 @@ TEST_F(DeathHandling, TheHerosDeathStartsItsTransitionOrThePauseDuringPlayback)
     EXPECT_EQ(Flux::getType(), kFluxDeath);
 
     Flux::fluxType = kFluxNone;
+    Flux::fluxPhase = 0;
+    Game::clearPaused();
+
     health(_hero).hp = 12;
     InputSystem::setPlaybackMode(kPlaybackPlay);
     kill(_hero);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 
+#include "Area.h"
+#include "Flux.h"
+#include "Flux_local.h"
 #include "Game.h"
 #include "Game_local.h"
 #include "ValTree.h"
@@ -16,6 +19,9 @@
 #include "Kit_display.h"
 #include "Kit_nodes.h"
 #include "Sprites.h"
+#include "Tick.h"
+#include "World.h"
+#include "World_local.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgramState.h"
 #include "runtime/GXDirector.h"
@@ -77,6 +83,22 @@ protected:
             gx::Director::getInstance()->runWithScene(_scene);
         }
         _scene->addChild(GameScene::getMainScene());
+    }
+
+    // The game's shaders, with the buffers' combining pass passing the
+    // picture through unchanged.
+    static bool prepareCombine()
+    {
+        if (Game::cacheShaders(true) <= 0) {
+            return false;
+        }
+        gx::GLProgramState* combine = Kit::getShader("Combine");
+        if (combine == nullptr) {
+            return false;
+        }
+        combine->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
+        combine->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+        return true;
     }
 
     // One frame; the window's pixels at the points, read before the swap.
@@ -178,11 +200,7 @@ TEST_F(GameSceneTest, TheSettingChoosesOneOrTwoBuffers)
 // buffer layout, where the world layer puts it.
 TEST_F(GameSceneTest, TheWorldReachesTheWindowThroughTheBuffers)
 {
-    ASSERT_GT(Game::cacheShaders(true), 0);
-    gx::GLProgramState* combine = Kit::getShader("Combine");
-    ASSERT_NE(combine, nullptr);
-    combine->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
-    combine->setUniformVec2("finalLevels", gx::Vec2(0.0f, 1.0f));
+    ASSERT_TRUE(prepareCombine());
 
     start(0);
     gx::Layer* world = GameScene::getMainLayer();
@@ -219,6 +237,54 @@ TEST_F(GameSceneTest, TheWorldReachesTheWindowThroughTheBuffers)
     EXPECT_TRUE(GameScene::getBuffer(0).sprite->isVisible());
     EXPECT_EQ(GameScene::getLastCameraFlag(), 2);
     EXPECT_EQ(frame(points), (std::vector<Rgba>{red, black, black}));
+}
+
+TEST_F(GameSceneTest, TransitionsKeepOneFadeLayerOverThePlayScene)
+{
+    ASSERT_TRUE(prepareCombine());
+    World::clearWorld();
+    Area& area = worldstate::world.areas.emplace(V3i::ZERO.hash(), Area()).first;
+    area.setup(21, 20, 1, '0', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
+    worldstate::world.pos = V3i::ZERO;
+    const auto idle = [] {
+        Flux::fluxType = kFluxNone;
+        Flux::fluxPhase = 0;
+        Flux::fluxPhases.clear();
+        Tick::clearFuncs();
+        Game::clearPaused();
+    };
+
+    start(0);
+    Kit::layerColor(GameScene::getMainLayer(), gx::Color4B(160, 0, 0, 255), 16, 16, gx::Vec2(8, 8), 3)
+        ->setPosition(8, 8);
+    Flux::transition(V3i::ZERO, 0, 23);
+    gx::LayerColor* fade = Flux::fadeLayer;
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(GameScene::getMainScene()->getChildByTag(Flux::kFadeLayerTag), fade);
+    EXPECT_FALSE(fade->isVisible());
+    EXPECT_EQ(fade->getGlobalZOrder(), Flux::kFadeLayerZ);
+    const std::vector<std::array<int, 2>> points{{16, 30}};
+    EXPECT_NEAR(frame(points)[0][0], 160, 4) << "the world shows while no fade runs";
+    // A fade at full opacity covers the world in black.
+    fade->setVisible(true);
+    fade->setOpacity(255);
+    EXPECT_EQ(frame(points), (std::vector<Rgba>{{0, 0, 0, 255}}));
+    fade->setVisible(false);
+    idle();
+
+    // The next transition, also on a play scene made anew, keeps that layer.
+    GameScene::clearScene();
+    start(0);
+    Flux::transition(V3i::ZERO, 0, 23);
+    EXPECT_EQ(Flux::fadeLayer, fade);
+    EXPECT_EQ(fade->getParent(), GameScene::getMainScene());
+    int layers = 0;
+    for (gx::Node* child : GameScene::getMainScene()->getChildren()) {
+        layers += child->getTag() == Flux::kFadeLayerTag ? 1 : 0;
+    }
+    EXPECT_EQ(layers, 1);
+    idle();
+    World::clearWorld();
 }
 
 TEST_F(GameSceneTest, KeyCapsCarryAtMostSixBytesOfTheName)

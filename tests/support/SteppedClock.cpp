@@ -26,6 +26,23 @@ void SteppedClock::startLoop()
     gx::Director::getInstance()->mainLoop();
 }
 
+TickDrive SteppedClock::silentDrive()
+{
+    TickDrive drive{};
+    const auto none = [](double) {};
+    const auto noneAnimate = [](double, double) {};
+    drive.inputPreTick = drive.fluxTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
+    drive.storyTick = drive.gearTick = drive.healthTick = drive.collisionTick = drive.attackTick = none;
+    drive.doorTick = drive.moveTick = drive.collisionTickTouching = drive.secretTick = drive.aiTick = none;
+    drive.systemTick = drive.inputPostTick = none;
+    drive.communityUpdate = [] {};
+    drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
+    drive.musicAnimate = drive.renderAnimate = noneAnimate;
+    drive.fluxAnimate = drive.gameSceneAnimate = drive.lensAnimate = none;
+    drive.isActiveWindow = [] { return true; };
+    return drive;
+}
+
 void SteppedClock::TearDown()
 {
     DirectorFixture::TearDown();

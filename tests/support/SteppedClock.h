@@ -11,6 +11,8 @@
 
 #include "support/DirectorFixture.h"
 
+struct TickDrive;
+
 namespace testsupport {
 
 class TestGLView;
@@ -27,6 +29,9 @@ protected:
     static void frame(double seconds);
     // n frames of exactly one step each.
     static void frames(int n);
+    // A step and an animate pass that call nothing (the window active), for
+    // a test to put back the systems it watches.
+    static TickDrive silentDrive();
 
     TestGLView* _view = nullptr;
 };
