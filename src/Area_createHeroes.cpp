@@ -31,11 +31,6 @@ float rangeAt(const ProfileComponent& profile, const std::string& path, float t)
     return Kit::parseRange(0.0f, profile.getString(path, ""), clampf01(t));
 }
 
-constexpr ItemType kItemVelle = 82;
-constexpr ItemType kItemPalm = 83;
-constexpr ItemType kItemVoz = 84;
-constexpr ItemType kItemDroidsmith = 97;
-
 // Companions of a human second player are left to that player.
 constexpr int kVelleHumanMode = 99;
 
