@@ -359,12 +359,70 @@ public:
     // mooring, sky).
     bool doesTileSink(const V3f& p, TileType& tile) const;
 
-    // ---- entities made while the game runs (Area_spawn.cpp) -------------------------------------
+    // ---- entities from templates (Area_create.cpp) ---------------------------------------------
+    // A template is a tree whose children name the components to attach
+    // ("profile", "render", "position", "collision", "ai", "children", ...).
+    // Every form answers the new eid, or 0 when nothing was made: the
+    // template's "requireItem" is not met by hero 0's inventory, its
+    // "requireValidPos" refuses the placement tile, or the store is full.
+    // None of them makes the area own the entity: autoEntity does, or the
+    // caller appends to `entities`.
+    //
+    // The core build: components in a fixed order; alive false is the
+    // lifeless build (no input, move, health, attack or secret, and a
+    // collision only when it is noRemove, then static).
+    uint32_t createEntity(const ValTree& tmpl, const std::string& renderName, bool alive);
+    // The same with the render name the template gives (renderName).
+    uint32_t createEntity(const ValTree& tmpl, bool alive = true);
+    // Placed builds: the template, then its behaviour, the placement steps
+    // of its components (its "position" is an offset from pos) and its
+    // children at the same pos.
+    uint32_t createEntity(const ValTree& tmpl, const V3f& pos, bool alive = true);
+    uint32_t createEntity(const ValTree& tmpl, const std::string& renderName, const V3f& pos, bool alive = true);
+    // A placed build of a profile's "attributes", with a profile component
+    // of that name.
+    uint32_t createEntity(const std::string& profileName, const V3f& pos, bool alive = true);
+    // Builds each of the template's "children" at pos with the same alive,
+    // carried along by the parent and owned by it (destroyed with it).
+    // Nothing for parent 0.
+    void createChildren(const ValTree& tmpl, const V3f& pos, bool alive, uint32_t parent);
+    // The image a template's sprite shows: "render.anim", else
+    // "render.image" (with a '%' in it, its '#' becomes a frame fixed by the
+    // name and the area's tile randomness), then '@' the style letter.
+    std::string getRenderName(const ValTree& tmpl) const;
     // An entity built at pos from the template of that name ("Entities.txt":
-    // the style letter's variant, then "0" + name, then the name), owned by
-    // the area: its position (the template's offset added), collision,
-    // health, attack and name. 0 when no template has the name.
+    // the style letter's variant, then "0" + name, then the name; failing
+    // those, the profile of that name), owned by the area. 0 when none has
+    // the name.
     uint32_t autoEntity(const std::string& name, const V3f& pos);
+    uint32_t autoEntity(const std::string& name, int x, int y);  // at tile (x, y)
+    // The owning step for a template at hand: the profile form when name is
+    // not empty, else the placed template; 0 for a blank template.
+    uint32_t autoEntity(const ValTree& tmpl, const std::string& name, const V3f& pos);
+    // Builds what a tile kind stands for at tile (x, y) (margin tiles
+    // included): the kind's template (AreaCreation.h), else its creator.
+    // True when some table has the kind, whether or not anything was made.
+    bool createTile(TileType tile, int x, int y);
+
+    // ---- heroes and beings (Area_createHeroes.cpp) ---------------------------------------------
+    // A creature of a profile at pos, fitted to difficulty (0..1): ranges
+    // "a-b" of "health.hp", "collision.damage" and "attack.damage" (hearts)
+    // and "move.speed" (two x,y,z joined by '-', not clamped) are read at
+    // it; the profile's "smart" above 0 makes it fully smart, else it takes
+    // smartness. Not alive: the lifeless build, shown dead. Not owned by the
+    // area. 0 only when the build was refused.
+    uint32_t createBeing(const std::string& name, const V3f& pos, bool alive, float smartness, float difficulty,
+                         float skinRandom);
+    // The player's hero "Vod" at tile (x, y) of the current area, with its
+    // inventory, as player 0 and hero 0; nothing when it exists.
+    static void createMainHero(int x, int y);
+    // The companions the first hero's inventory earns ("Voz" for two voz,
+    // else "Velle" for two velle; "Smith" for droidsmith 2 or 4; none in a
+    // swordless area) are made near tile (x, y), those no longer earned are
+    // destroyed. Calling it again changes nothing.
+    static void createHeroes(int x, int y);
+
+    // ---- entities made while the game runs (Area_spawn.cpp) -------------------------------------
     // A fire ("FireSmart") at pos whose contact damage and category (both
     // words) are the given ones; 0 when none could be made.
     uint32_t createFire(const V3f& pos, int damage, uint64_t category);
@@ -722,3 +780,8 @@ private:
     template <class Source>
     static void assignRecord(Area& to, Source&& from);
 };
+
+// Gives an entity its behaviour: the tree of its profile when it has one,
+// else the mood its template's "ai" asks for ("boomerang", then "explode",
+// then "scan" above 0); nothing for neither. (Area_create.cpp)
+void addAI(uint32_t eid, const ValTree& ai);

@@ -11,6 +11,10 @@
 
 GearComponent::GearComponent() = default;
 
+GearComponent::GearComponent(const std::string& name) : active(!name.empty())
+{
+}
+
 bool GearComponent::empty() const
 {
     return !active;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     static constexpr uint32_t cid = 13;
 
     GearComponent();  // blank: inactive
+    // An empty inventory of the named holder ("Vod"), active when the name
+    // is not empty.
+    explicit GearComponent(const std::string& name);
 
     bool empty() const override;
     bool operator==(const GearComponent& other) const;

@@ -1,9 +1,14 @@
 #include "components/HealthComponent.h"
 
+#include <cmath>
+
+#include "Area.h"
+#include "Blocks.h"
 #include "Kit_numbers.h"
 #include "Kit_parse.h"
 #include "ValTree.h"
 #include "Words.h"
+#include "systems/HealthSystem.h"
 
 HealthComponent::HealthComponent() = default;
 
@@ -27,6 +32,22 @@ HealthComponent::HealthComponent(const ValTree& tree)
       flags(static_cast<uint64_t>(Kit::parseFlags(tree.getChild("flags").getStr(), Words::kHealthFlags))),
       activate(static_cast<uint64_t>(Kit::parseFlags(tree.getChild("activate").getStr(), Words::kFilters)))
 {
+}
+
+void HealthComponent::setDataWithPos(uint32_t eid, const ValTree&, const V3f& placement, Area& area)
+{
+    auto* health = static_cast<HealthComponent*>(Entity::getComponent(cid, eid));
+    if (eid == 0 || health == nullptr || health->empty() || (health->flags & kStoreHP) == 0) {
+        return;
+    }
+    health->storePos = placement;
+    const int x = static_cast<int>(std::lround(placement.x / Blocks::blockSizeX - 0.5f));
+    const int y = static_cast<int>(std::lround(placement.y / Blocks::blockSizeY));
+    // The byte holds hit points + 1, so 0 means nothing was stored.
+    const unsigned stored = Blocks::getData(area.pos, x, y);
+    if (stored != 0) {
+        HealthSystem::setHP(eid, static_cast<int>(stored) - 1, false);
+    }
 }
 
 bool HealthComponent::empty() const

@@ -10,6 +10,7 @@
 #include "Entity.h"
 #include "KitTypes.h"
 
+class Area;
 class ValTree;
 
 class HealthComponent : public Entity::Component {
@@ -64,6 +65,12 @@ public:
     // Blank while it has no maximum and no flags.
     bool empty() const override;
     bool operator==(const HealthComponent& other) const;
+
+    // Placing an entity that stores its hit points (storeHP) in the tile it
+    // stands on: it remembers the place, and a value kept there on an
+    // earlier visit becomes its hit points again. The template is not read.
+    // Nothing for eid 0 or without a health component.
+    static void setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& placement, Area& area);
 
     // hp over maxHp; 0 without a maximum.
     float getHPPercent() const;

@@ -7,11 +7,18 @@
 #include "Constants.h"
 #include "Entity.h"
 
+class ValTree;
+
 class ItemComponent : public Entity::Component {
 public:
     static constexpr uint32_t cid = 12;
 
     ItemComponent();  // blank: no item
+    ItemComponent(ItemType type, int price);
+    // "type": an item key, or "item" followed by an index n: the n-th item
+    // (from 0) of the overworld's item pool; "price" in diamonds. An
+    // unknown key or an index past the pool gives no item.
+    explicit ItemComponent(const ValTree& tree);
 
     bool empty() const override;
     bool operator==(const ItemComponent& other) const;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "Area.h"
 #include "Constants.h"
 #include "Kit_display.h"
 #include "Sprites.h"
 #include "ValTree.h"
+#include "Kit_text.h"
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
 
@@ -35,6 +37,31 @@ PositionComponent::PositionComponent(const gx::Vec2& pos) : PositionComponent(V3
 bool PositionComponent::empty() const
 {
     return pos.x == V3f::INVALID.x;
+}
+
+void PositionComponent::setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& placement, Area& area)
+{
+    if (eid == 0) {
+        return;
+    }
+    if (Entity::get<PositionComponent>(eid).empty()) {
+        Entity::addComponent(cid, eid, new PositionComponent(V3f::ZERO));
+    }
+    auto* position = static_cast<PositionComponent*>(Entity::getComponent(cid, eid));
+    if (position == nullptr || position->empty()) {
+        return;  // a dead eid refuses the component
+    }
+    position->pos = position->pos + placement;
+    position->area = area.pos;
+    if (contains(tmpl.getChild("position").getStr(), "ground")) {
+        position->pos.z = static_cast<float>(area.getTileMaxZClamped(position->pos));
+    }
+    // No movement seen in the first step.
+    position->lastPos = position->pos;
+    const RenderComponent& render = Entity::get<RenderComponent>(eid);
+    if (render.full() && render.sprite != nullptr) {
+        render.sprite->setGlobalZOrder(RenderComponent::getZOrder(render.zLayer, render.zOffset, position->pos));
+    }
 }
 
 bool PositionComponent::operator==(const PositionComponent& other) const

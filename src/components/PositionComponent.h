@@ -10,6 +10,7 @@
 #include "Entity.h"
 #include "KitTypes.h"
 
+class Area;
 class RenderComponent;
 class ValTree;
 namespace gx {
@@ -43,6 +44,13 @@ public:
 
     bool empty() const override;
     bool operator==(const PositionComponent& other) const;
+
+    // Places an entity built from a template: one without a position gets
+    // one at the origin, then the placement is added (a template's
+    // "position" is an offset from it), the area recorded, z put on the
+    // tile's height when that "position" text says "ground", and its sprite
+    // drawn at the order of the new place. Nothing for eid 0.
+    static void setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& placement, Area& area);
 
     // The entity's position; for an entity without one, the x and y of its
     // sprite in game pixels, with z left as it was.

@@ -19,6 +19,18 @@ ProfileComponent::ProfileComponent(const std::string& name) : profile(Profile::g
 {
 }
 
+void ProfileComponent::setDataWithPos(uint32_t eid, const ValTree&, const V3f&, Area&)
+{
+    if (eid == 0) {
+        return;
+    }
+    const ProfileComponent& component = Entity::get<ProfileComponent>(eid);
+    if (component.empty() || !component.profile->hasSound("loop")) {
+        return;
+    }
+    component.profile->playSound("loop", true, eid, false);
+}
+
 bool ProfileComponent::empty() const
 {
     return profile->empty();

@@ -9,7 +9,9 @@
 
 #include "Entity.h"
 
+class Area;
 class Profile;
+struct V3f;
 class ValTree;
 namespace gx {
 class Size;
@@ -38,6 +40,11 @@ public:
     float getFloat(const std::string& path, float fallback) const;
     gx::Vec2 getVec2(const std::string& path, const gx::Vec2& fallback) const;  // "x,y"
     gx::Size getSize(const std::string& path, const gx::Size& fallback) const;  // "w,h"
+
+    // Placing an entity built from a template starts its profile's "loop"
+    // sound for it (the profile keeps it until the entity is gone).
+    // Nothing for eid 0 or without a profile.
+    static void setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& placement, Area& area);
 
     // Entities of the kind (profile title), counted whatever their state.
     static uint32_t count(const std::string& name);
