@@ -197,7 +197,6 @@ Area::~Area()
     globalAmbienceIndex = 0;
 }
 
-
 // The defaults every constructor gives. A shared record rather than a
 // temporary: destroying an area resets globalAmbienceIndex.
 namespace {
@@ -316,7 +315,6 @@ bool Area::areWeaponsAllowed() const
 
 float Area::getMuffle() const
 {
-    constexpr ItemType kItemSword = 9;
     if (pattern == kPatternOverworldSecret1) {
         return 1.0f;
     }

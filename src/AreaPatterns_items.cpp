@@ -18,15 +18,6 @@
 
 namespace {
 
-// The items whose powers open an item room's centre.
-constexpr ItemType kItemFire = 11;
-constexpr ItemType kItemIce = 12;
-constexpr ItemType kItemPoison = 14;
-constexpr ItemType kItemGhostSword = 37;
-constexpr ItemType kItemFireArmor = 43;
-constexpr ItemType kItemGlove = 50;
-constexpr ItemType kItemLighter = 53;
-
 // Tiles around the item: the centre tile (which only the item's power
 // clears), a pair beside it, the ring at distance 7 and the field beyond.
 struct ItemRoomTiles {

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr PatternType kPatternDungeonGate = 16;
-constexpr ItemType kItemFirstSwitch = 260;
 constexpr unsigned kMapVisited = 2;  // GameScene::hasMapPos: the visited form
 
 }  // namespace

@@ -13,12 +13,6 @@
 #include "Kit_numbers.h"
 #include "World.h"
 
-namespace {
-
-constexpr ItemType kItemTeleport = 54;
-
-}  // namespace
-
 // ---- closing the side of a gap ----------------------------------------------------------------
 
 void Area::closeSides(int x, int y, TileType t, Dir d)

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr ItemType kItemSword = 9;
-constexpr ItemType kItemAmber = 65;
-
 bool isBombableDoor(DoorType t)
 {
     return t == kDoorBombable || t == kDoorKilobombable || t == kDoorSpirit;

@@ -32,11 +32,6 @@
 #include "systems/CollisionSystem.h"
 
 namespace {
-
-constexpr ItemType kItemSword = 9;
-constexpr ItemType kItemBomb = 22;
-constexpr ItemType kItemDroidsmith = 97;
-constexpr ItemType kItemEnding = 364;
 constexpr PatternType kPatternShipSmith = 125;
 constexpr PatternType kPatternSphere1 = 144;
 constexpr int kShipZ = -2;
@@ -226,7 +221,6 @@ void Area::setItemStatus(const ItemStatus& r)
 
 void Area::scanLocation(const V3f& p, int index)
 {
-    constexpr ItemType kItemVoz = 84;
     if (GameScene::hero(0)->gear->count(kItemVoz) < 2) {
         return;
     }

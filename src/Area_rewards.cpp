@@ -12,16 +12,6 @@
 #include "systems/MoveSystem.h"
 #include "systems/RenderSystem.h"
 
-namespace {
-
-constexpr ItemType kItemDiamond10 = 4;
-constexpr ItemType kItemDiamond20 = 5;
-constexpr ItemType kItemCactus = 10;
-constexpr ItemType kItemBomb = 22;
-constexpr ItemType kItemSuperBomb = 23;
-
-}  // namespace
-
 void Area::createRewardItem()
 {
     if ((flags & kFlagRewardItem) == 0 || RenderSystem::hasCountdown() || Flux::is({kFluxEnding, kFluxOutro})) {

@@ -292,10 +292,6 @@ constexpr ItemRow kItemRows[] = {
     {364, 364, "ending", -1, "", 0xFF0000, 6, 0, 0, NO},
     {365, 365, "victory", -1, "ItemVictory.png", 0xFFFFFF, 1, 2, 0, NO},
 };
-
-constexpr ItemType kFirstKey = 180;
-constexpr ItemType kFirstSwitch = 260;
-constexpr ItemType kFirstDiamondStash = 340;
 constexpr uint32_t kDiamondStashPrices[19] = {40, 50, 55, 60, 65, 70, 75, 80, 85, 90,
                                               95, 80, 90, 95, 100, 105, 110, 115, 120};
 
@@ -328,12 +324,12 @@ const std::map<ItemType, Item>& items()
             for (int n = 1; n <= 8; ++n) {
                 const std::string suffix = {levelDigit(level), static_cast<char>('0' + n)};
                 const ItemType offset = 8 * (level - 1) + (n - 1);
-                add(kFirstKey + offset, "key" + suffix, "Key.png", 0xFFFFFF, 2, 18, 0, NO);
-                add(kFirstSwitch + offset, "switch" + suffix, "", 0xFFFFFF, 1, 0, 0, NO);
+                add(kItemFirstKey + offset, "key" + suffix, "Key.png", 0xFFFFFF, 2, 18, 0, NO);
+                add(kItemFirstSwitch + offset, "switch" + suffix, "", 0xFFFFFF, 1, 0, 0, NO);
             }
         }
         for (int i = 0; i < 19; ++i) {
-            add(kFirstDiamondStash + i, "diamondStash" + std::to_string(i + 1),
+            add(kItemDiamondStash1 + i, "diamondStash" + std::to_string(i + 1),
                 "ItemDiamondStash.png", 0xFFFFFF, 1, 0, kDiamondStashPrices[i], NO);
         }
         return map;
@@ -497,9 +493,9 @@ bool Constants::isEmptyFlask(ItemType type) { return inRange(type, 143, 145); }
 bool Constants::isFullFlask(ItemType type) { return inRange(type, 146, 148); }
 bool Constants::isMap(ItemType type) { return inRange(type, 152, 165); }
 bool Constants::isCompass(ItemType type) { return inRange(type, 166, 179); }
-bool Constants::isKey(ItemType type) { return inRange(type, kFirstKey, 259); }
-bool Constants::isSwitch(ItemType type) { return inRange(type, kFirstSwitch, 339); }
-bool Constants::isDiamondStash(ItemType type) { return inRange(type, kFirstDiamondStash, 358); }
+bool Constants::isKey(ItemType type) { return inRange(type, kItemFirstKey, 259); }
+bool Constants::isSwitch(ItemType type) { return inRange(type, kItemFirstSwitch, 339); }
+bool Constants::isDiamondStash(ItemType type) { return inRange(type, kItemDiamondStash1, 358); }
 
 ItemType Constants::filterItemType(ItemType type)
 {
@@ -511,7 +507,7 @@ ItemType Constants::filterItemType(ItemType type)
         {&isSarira, 67},         {&isLifeContainer, 99}, {&isLifeContainerQuarter, 110},
         {&isBombContainer, 118}, {&isSuperBombContainer, 131}, {&isCactusContainer, 134},
         {&isEmptyFlask, 143},    {&isFullFlask, 146},    {&isMap, 153},
-        {&isCompass, 167},       {&isKey, kFirstKey},    {&isDiamondStash, kFirstDiamondStash},
+        {&isCompass, 167},       {&isKey, kItemFirstKey},    {&isDiamondStash, kItemDiamondStash1},
     };
     for (const Family& family : kFamilies) {
         if (family.test(type)) {
@@ -539,10 +535,10 @@ ItemType Constants::getItemTypeForZ(ItemType type, int z)
         return 117 + z;
     }
     if (isKey(type)) {
-        return kFirstKey + 8 * (z - 1) + (type - kFirstKey) % 8;
+        return kItemFirstKey + 8 * (z - 1) + (type - kItemFirstKey) % 8;
     }
     if (isSwitch(type)) {
-        return kFirstSwitch + 8 * (z - 1) + (type - kFirstSwitch) % 8;
+        return kItemFirstSwitch + 8 * (z - 1) + (type - kItemFirstSwitch) % 8;
     }
     return type;
 }
@@ -556,17 +552,17 @@ ItemType Constants::getItemTypeForDungeonKey(int level, int n)
         return 0;
     }
     if (between(n, 1, 8)) {
-        return kFirstKey + 8 * (level - 1) + n - 1;
+        return kItemFirstKey + 8 * (level - 1) + n - 1;
     }
     if (between(n, 9, 16)) {
-        return kFirstSwitch + 8 * (level - 1) + n - 9;
+        return kItemFirstSwitch + 8 * (level - 1) + n - 9;
     }
     return 0;
 }
 
 int Constants::getZForKey(ItemType type)
 {
-    return isKey(type) ? (type - kFirstKey) / 8 + 1 : 0;
+    return isKey(type) ? (type - kItemFirstKey) / 8 + 1 : 0;
 }
 
 ItemType Constants::getSariraItem(char c)

@@ -343,6 +343,106 @@ struct Item {
 
 constexpr ItemType kNumItemTypes = 365;
 
+// The item ids the code names, each the row of its key in the item table
+// ("bomb" is kItemBomb). Keys, switches and diamond stashes come in runs:
+// the first of each run is named, the rest follow it.
+constexpr ItemType kItemLife = 1;
+constexpr ItemType kItemDiamond = 2;
+constexpr ItemType kItemDiamond5 = 3;
+constexpr ItemType kItemDiamond10 = 4;
+constexpr ItemType kItemDiamond20 = 5;
+constexpr ItemType kItemSack = 6;
+constexpr ItemType kItemSack2 = 7;
+constexpr ItemType kItemSack3 = 8;
+constexpr ItemType kItemSword = 9;
+constexpr ItemType kItemCactus = 10;
+constexpr ItemType kItemFire = 11;
+constexpr ItemType kItemIce = 12;
+constexpr ItemType kItemLightning = 13;
+constexpr ItemType kItemPoison = 14;
+constexpr ItemType kItemFear = 15;
+constexpr ItemType kItemTophat = 16;
+constexpr ItemType kItemBomb = 22;
+constexpr ItemType kItemSuperBomb = 23;
+constexpr ItemType kItemFearBomb = 28;
+constexpr ItemType kItemBlink = 29;
+constexpr ItemType kItemBlink2 = 30;
+constexpr ItemType kItemBlink3 = 31;
+constexpr ItemType kItemGhostSword = 37;
+constexpr ItemType kItemFireArmor = 43;
+constexpr ItemType kItemIceArmor = 44;
+constexpr ItemType kItemLightningArmor = 45;
+constexpr ItemType kItemPoisonArmor = 46;
+constexpr ItemType kItemFearArmor = 47;
+constexpr ItemType kItemChip = 48;
+constexpr ItemType kItemBoots = 49;
+constexpr ItemType kItemGlove = 50;
+constexpr ItemType kItemExtendTophat = 51;
+constexpr ItemType kItemTophatBombs = 52;
+constexpr ItemType kItemLighter = 53;
+constexpr ItemType kItemTeleport = 54;
+constexpr ItemType kItemComm = 55;
+constexpr ItemType kItemShield = 59;
+constexpr ItemType kItemShield2 = 60;
+constexpr ItemType kItemShield3 = 61;
+constexpr ItemType kItemMeditate = 63;
+constexpr ItemType kItemBarrel = 64;
+constexpr ItemType kItemAmber = 65;
+constexpr ItemType kItemSarira1 = 67;
+constexpr ItemType kItemSarira2 = 68;
+constexpr ItemType kItemSarira3 = 69;
+constexpr ItemType kItemSarira4 = 70;
+constexpr ItemType kItemVoz = 84;
+constexpr ItemType kItemVozStashe = 86;
+constexpr ItemType kItemVozSpeed = 87;
+constexpr ItemType kItemVozLight = 88;
+constexpr ItemType kItemVozLight2 = 89;
+constexpr ItemType kItemVozLight3 = 90;
+constexpr ItemType kItemVozShield = 91;
+constexpr ItemType kItemDroidsmith = 97;
+constexpr ItemType kItemLifeContainerQ1 = 110;
+constexpr ItemType kItemLifeContainerQ2 = 111;
+constexpr ItemType kItemLifeContainerQ3 = 112;
+constexpr ItemType kItemLifeContainerQ4 = 113;
+constexpr ItemType kItemBombContainer1 = 118;
+constexpr ItemType kItemBombContainer11 = 128;
+constexpr ItemType kItemBombContainer12 = 129;
+constexpr ItemType kItemBombContainer13 = 130;
+constexpr ItemType kItemSuperBombContainer2 = 132;
+constexpr ItemType kItemSuperBombContainer3 = 133;
+constexpr ItemType kItemCactusContainer1 = 134;
+constexpr ItemType kItemCactusContainer3 = 136;
+constexpr ItemType kItemCactusContainer5 = 138;
+constexpr ItemType kItemFlaskEmpty1 = 143;
+constexpr ItemType kItemFlaskEmpty2 = 144;
+constexpr ItemType kItemFlaskEmpty3 = 145;
+constexpr ItemType kItemFlaskQuest = 149;
+constexpr ItemType kItemFlaskRefill = 151;
+constexpr ItemType kItemMap = 152;
+constexpr ItemType kItemMap11 = 163;
+constexpr ItemType kItemMap12 = 164;
+constexpr ItemType kItemMap13 = 165;
+constexpr ItemType kItemCompass = 166;
+constexpr ItemType kItemCompass9 = 175;
+constexpr ItemType kItemCompass11 = 177;
+constexpr ItemType kItemCompass12 = 178;
+constexpr ItemType kItemCompass13 = 179;
+constexpr ItemType kItemFirstKey = 180;
+constexpr ItemType kItemKeyA2 = 253;
+constexpr ItemType kItemFirstSwitch = 260;
+constexpr ItemType kItemDiamondStash1 = 340;
+constexpr ItemType kItemDiamondStash2 = 341;
+constexpr ItemType kItemDiamondStash3 = 342;
+constexpr ItemType kItemDiamondStash4 = 343;
+constexpr ItemType kItemDiamondStash5 = 344;
+constexpr ItemType kItemDiamondStash6 = 345;
+constexpr ItemType kItemDiamondStash7 = 346;
+constexpr ItemType kItemDiamondStash8 = 347;
+constexpr ItemType kItemDiamondStash19 = 358;
+constexpr ItemType kItemRune = 359;
+constexpr ItemType kItemShipFall = 363;
+constexpr ItemType kItemEnding = 364;
+
 // ---- bindings ----------------------------------------------------------------
 // A game button of a player. Every stored pair is usable: the button is
 // brought into 0..11 and the player into 0..1; only the default binding

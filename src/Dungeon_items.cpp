@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr ItemType kItemAmber = 65;
-
 // Rooms that are never dark: boss switch, before-boss, boss, goal and stairs.
 constexpr uint64_t kDarkExclusion = 0xC03A00;
 

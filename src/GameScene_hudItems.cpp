@@ -33,7 +33,6 @@ using namespace GameSceneLocal;
 namespace {
 
 constexpr int kMaxDiamonds = 9999;
-constexpr ItemType kFirstKey = 180;  // the first key of a level's set
 const char* const kDiamondSound = "Diamond.wav";
 const char* const kCountKey = "diamondCountUp";
 constexpr double kCountLastVolume = 0.518;
@@ -145,7 +144,7 @@ void GameScene::setKeys(int count)
         keys->setString(decimal(count));
         const int level = Constants::getLevelZ(Area::area().pos.z);
         Kit::setSpriteFrame(sprite, "HudKey.png");
-        sprite->setColor(Constants::getItemColor(Constants::getItemTypeForZ(kFirstKey, level)));
+        sprite->setColor(Constants::getItemColor(Constants::getItemTypeForZ(kItemFirstKey, level)));
         sprite->setVisible(true);
         keys->setVisible(true);
         cacti->setVisible(false);

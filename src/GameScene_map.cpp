@@ -22,8 +22,6 @@ double droneTimer = 0;
 double biodroneTimer = 0;
 
 // Items and patterns the boss locator asks about.
-constexpr ItemType kItemDroidsmith = 97;
-constexpr ItemType kItemFlaskQuest = 149;
 constexpr PatternType kPatternShipSmith = 125;
 constexpr PatternType kPatternShipHangar = 127;
 constexpr PatternType kPatternShipSystems = 129;
@@ -103,7 +101,6 @@ int GameScene::countMapPositions(bool visited)
     }
     return n;
 }
-
 
 // ---- drones ----------------------------------------------------------------------------------
 

@@ -63,8 +63,6 @@ constexpr float kFigureZ = 10004;
 constexpr float kBossZ = 10011;
 constexpr float kMinZoom = 0.5f;
 constexpr float kMaxZoom = 2.0f;
-constexpr ItemType kEndingItem = 364;
-constexpr ItemType kTeleportItem = 54;
 constexpr int kShipZ = -2;
 constexpr int kMaxTeleportIcons = 2;
 

@@ -97,7 +97,6 @@ constexpr double kTestingReleaseSeconds = 90;
 // ending piece; play time stops there.
 constexpr PatternType kPatternTowerBrain = 136;
 constexpr uint32_t kInputSitting = 0x100;
-constexpr ItemType kItemEnding = 364;
 constexpr int kEndingPieces = 4;
 // Game time runs eight times faster by the waterfall.
 constexpr uint64_t kAreaWaterfall = uint64_t{1} << 19;

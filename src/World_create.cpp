@@ -33,65 +33,6 @@ constexpr int kOverworldW = 16;
 constexpr int kOverworldH = 8;
 const V3i kStartPos(7, 0, 0);
 
-// Items and tiles of the dungeon table and the pools, by their numbers.
-enum : ItemType {
-    kItemSack = 6,
-    kItemSack2 = 7,
-    kItemSack3 = 8,
-    kItemFire = 11,
-    kItemIce = 12,
-    kItemLightning = 13,
-    kItemPoison = 14,
-    kItemFear = 15,
-    kItemTophat = 16,
-    kItemBlink = 29,
-    kItemBlink2 = 30,
-    kItemBlink3 = 31,
-    kItemGhostSword = 37,
-    kItemFireArmor = 43,
-    kItemChip = 48,
-    kItemBoots = 49,
-    kItemGlove = 50,
-    kItemExtendTophat = 51,
-    kItemTophatBombs = 52,
-    kItemLighter = 53,
-    kItemTeleport = 54,
-    kItemShield = 59,
-    kItemShield2 = 60,
-    kItemShield3 = 61,
-    kItemVozStashe = 86,
-    kItemVozSpeed = 87,
-    kItemVozLight = 88,
-    kItemVozLight2 = 89,
-    kItemVozLight3 = 90,
-    kItemVozShield = 91,
-    kItemLifeContainerQ1 = 110,
-    kItemLifeContainerQ3 = 112,
-    kItemLifeContainerQ4 = 113,
-    kItemBombContainer1 = 118,
-    kItemBombContainer11 = 128,
-    kItemBombContainer12 = 129,
-    kItemBombContainer13 = 130,
-    kItemSuperBombContainer2 = 132,
-    kItemSuperBombContainer3 = 133,
-    kItemCactusContainer3 = 136,
-    kItemCactusContainer5 = 138,
-    kItemFlaskEmpty3 = 145,
-    kItemFlaskRefill = 151,
-    kItemMap0 = 152,
-    kItemMap11 = 163,
-    kItemMap12 = 164,
-    kItemMap13 = 165,
-    kItemCompass0 = 166,
-    kItemCompass9 = 175,
-    kItemCompass11 = 177,
-    kItemCompass12 = 178,
-    kItemCompass13 = 179,
-    kItemDiamondStash7 = 346,
-    kItemDiamondStash8 = 347,
-    kItemDiamondStash19 = 358,
-};
-
 // One line of the dungeon table. A style prefix means: the dungeon style at
 // a drawn index among those containing it.
 struct DungeonLine {
@@ -294,8 +235,8 @@ bool worldstate::createWorldAttempt(const std::string& seed, unsigned salt)
     creationStages.noise += elapsed(t0);
 
     t0 = Kit::time();
-    world.overworldItems = {kItemTophat, kItemCompass0, b[0]};
-    world.storeItems = {kItemCompass13, kItemFlaskRefill, kItemMap0,      a[0],          kItemVozShield,
+    world.overworldItems = {kItemTophat, kItemCompass, b[0]};
+    world.storeItems = {kItemCompass13, kItemFlaskRefill, kItemMap,      a[0],          kItemVozShield,
                         kItemCompass11, kItemBombContainer13, kItemCompass12, kItemTophatBombs, a[1],
                         kItemSack,      kItemBlink2,     kItemSuperBombContainer2, kItemMap13, kItemExtendTophat};
     std::vector<ItemType> x = {b[1]};

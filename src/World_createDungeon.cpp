@@ -50,8 +50,6 @@ enum : PatternType {
     kPatTowerJunction = 137,
     kPatTowerJunctionStairs = 138,
 };
-
-constexpr ItemType kItemKeyA2 = 253;
 constexpr ItemType kFirstKeyBase = 179;  // plus the key count: the first dungeon's last key
 
 // A count of the layout: the range's ends cut to integers, t of the way

@@ -96,35 +96,6 @@ enum : PatternType {
     kPatTrip1 = 157,
 };
 
-enum : ItemType {
-    kItemSack2 = 7,
-    kItemSword = 9,
-    kItemBlink3 = 31,
-    kItemFireArmor = 43,
-    kItemPoisonArmor = 46,
-    kItemFearArmor = 47,
-    kItemComm = 55,
-    kItemMeditate = 63,
-    kItemBarrel = 64,
-    kItemSarira1 = 67,
-    kItemSarira2 = 68,
-    kItemSarira3 = 69,
-    kItemSarira4 = 70,
-    kItemLifeContainerQ2 = 111,
-    kItemBombContainer12 = 129,
-    kItemCactusContainer1 = 134,
-    kItemCactusContainer5 = 138,
-    kItemFlaskEmpty1 = 143,
-    kItemFlaskEmpty2 = 144,
-    kItemCompass0 = 166,
-    kItemDiamondStash1 = 340,
-    kItemDiamondStash2 = 341,
-    kItemDiamondStash3 = 342,
-    kItemDiamondStash4 = 343,
-    kItemDiamondStash5 = 344,
-    kItemDiamondStash6 = 345,
-};
-
 const Dir kDoorOrder[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 
 V3i step(const V3i& pos, Dir d)
@@ -830,7 +801,7 @@ void worldstate::setSpecialItemLocations(Area& area)
         }
         break;
     case kPatHome:
-        put(kItemCompass0);
+        put(kItemCompass);
         put(kItemDiamondStash2);
         break;
     case kPatMooringGate:

@@ -47,8 +47,6 @@ namespace {
 
 constexpr FluxType kFluxElevatorUp = 8;
 constexpr FluxType kFluxElevatorDown = 9;
-constexpr ItemType kItemTeleport = 54;
-constexpr ItemType kItemShipFall = 363;
 constexpr PatternType kPatternBench1 = 152;
 constexpr int kShipZ = -2;
 constexpr unsigned kMapVisited = 2;

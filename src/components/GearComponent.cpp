@@ -25,17 +25,6 @@ bool GearComponent::operator==(const GearComponent& o) const
 // ---- counts and limits ------------------------------------------------------------------
 
 namespace {
-
-constexpr ItemType kDiamond = 2;
-constexpr ItemType kCactus = 10;
-constexpr ItemType kBomb = 22;
-constexpr ItemType kSuperBomb = 23;
-constexpr ItemType kBlink = 29;
-constexpr ItemType kMap = 152;
-constexpr ItemType kCompass = 166;
-constexpr ItemType kDroidsmith = 97;
-// The end-of-game item never survives a save and a load.
-constexpr ItemType kEnding = 364;
 // The diamond limit by the number of sacks held.
 constexpr int kDiamondMaxBySacks[] = {0, 511, 767, 1023};
 
@@ -88,13 +77,13 @@ int GearComponent::getMax(ItemType type) const
     }
     const int max = static_cast<int>(Constants::getItemMax(type));
     switch (type) {
-    case kBomb:
+    case kItemBomb:
         return max * sumCounts(118, 130);
-    case kSuperBomb:
+    case kItemSuperBomb:
         return max * sumCounts(131, 133);
-    case kCactus:
+    case kItemCactus:
         return max * sumCounts(134, 142);
-    case kDiamond: {
+    case kItemDiamond: {
         int sacks = 0;
         for (ItemType sack = 6; sack <= 8; ++sack) {
             sacks += count(sack) > 0 ? 1 : 0;
@@ -129,11 +118,11 @@ void GearComponent::save() const
     }
     for (ItemType type = 1; type <= kNumItemTypes; ++type) {
         const std::string& key = Constants::getItemKey(type);
-        if (type == kEnding || key.empty()) {
+        if (type == kItemEnding || key.empty()) {
             continue;
         }
         int held = count(type);
-        if (type == kDroidsmith && held == 4) {
+        if (type == kItemDroidsmith && held == 4) {
             held = 3;
         }
         const std::string path = "items." + key;
@@ -143,7 +132,7 @@ void GearComponent::save() const
             Game::setSaveGameKeyVal(path, std::to_string(held));
         }
     }
-    Game::setSaveGameKeyVal("items." + Constants::getItemKey(kEnding), "");
+    Game::setSaveGameKeyVal("items." + Constants::getItemKey(kItemEnding), "");
 }
 
 void GearComponent::saveEquipment() const
@@ -184,8 +173,8 @@ void GearComponent::load()
             buttons.emplace_back(type, button);
         }
     }
-    if (wasActive && count(kEnding) > 0) {
-        counts[kEnding] = 0;
+    if (wasActive && count(kItemEnding) > 0) {
+        counts[kItemEnding] = 0;
     }
     active = true;
 }
@@ -224,22 +213,22 @@ float GearComponent::getPower() const
 ItemType GearComponent::getEquipItem(ItemType type)
 {
     if (Constants::isBombContainer(type)) {
-        return kBomb;
+        return kItemBomb;
     }
     if (Constants::isSuperBombContainer(type)) {
-        return kSuperBomb;
+        return kItemSuperBomb;
     }
     if (Constants::isCactusContainer(type)) {
-        return kCactus;
+        return kItemCactus;
     }
     if (Constants::isBlink(type)) {
-        return kBlink;
+        return kItemBlink;
     }
     if (Constants::isCompass(type)) {
-        return kCompass;
+        return kItemCompass;
     }
     if (Constants::isMap(type)) {
-        return kMap;
+        return kItemMap;
     }
     return type;
 }

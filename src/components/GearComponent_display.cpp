@@ -4,24 +4,12 @@
 #include "World.h"
 #include "components/GearComponent.h"
 
-namespace {
-
-constexpr ItemType kDiamond = 2;
-constexpr ItemType kCactus = 10;
-constexpr ItemType kTophat = 16;
-constexpr ItemType kBomb = 22;
-constexpr ItemType kSuperBomb = 23;
-constexpr ItemType kSword = 9;
-constexpr ItemType kRune = 359;
-
-}  // namespace
-
 int GearComponent::getDisplayableQuantity(ItemType type) const
 {
     if (!active || type == 0) {
         return 0;
     }
-    if (type == kDiamond || type == kRune || type == kBomb || type == kSuperBomb || type == kCactus) {
+    if (type == kItemDiamond || type == kItemRune || type == kItemBomb || type == kItemSuperBomb || type == kItemCactus) {
         return count(type);
     }
     // A family counts as the sum of its members held.
@@ -69,15 +57,15 @@ ItemType GearComponent::getCraftedItem(ItemType type, const Area& area) const
             }
         }
     };
-    if (type == kSword) {
+    if (type == kItemSword) {
         const ItemType ghost = firstHeld(42, 37, 0);
-        return ghost == 0 || area.canCraft() ? kSword : ghost;
+        return ghost == 0 || area.canCraft() ? kItemSword : ghost;
     }
-    if (type == kTophat) {
-        return firstHeld(17, 21, kTophat);
+    if (type == kItemTophat) {
+        return firstHeld(17, 21, kItemTophat);
     }
-    if (type == kBomb) {
-        return firstHeld(24, 28, kBomb);
+    if (type == kItemBomb) {
+        return firstHeld(24, 28, kItemBomb);
     }
     if (Constants::isBlink(type)) {
         return firstHeld(32, 36, type);

@@ -37,9 +37,6 @@
 namespace {
 
 using Ent = System::Ent;
-
-constexpr ItemType kItemFearBomb = 28;
-constexpr ItemType kItemVoz = 84;
 constexpr PatternType kPatternBeforeBoss8 = 42;
 constexpr FluxType kFluxVozDeath = 27;
 

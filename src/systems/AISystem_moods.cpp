@@ -43,10 +43,6 @@
 
 namespace {
 
-constexpr ItemType kItemSword = 9;
-constexpr ItemType kItemChip = 48;
-constexpr ItemType kItemExtendTophat = 51;
-
 // How close player 1 comes before a flock takes off (squared), and before
 // a crow does.
 constexpr float kBirdsNoticeSq = 40.8f * 40.8f;

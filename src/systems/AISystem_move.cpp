@@ -50,7 +50,6 @@ namespace AIBehave {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr ItemType kTophat = 16;
 constexpr int kMaxHopAttempts = 32;
 
 unsigned allowedDirs(const System::Ent& ent)
@@ -749,7 +748,7 @@ bool actTarget(System::Ent& ent, const Node& node)
             target.input->setCooldowns(second.number);
             // A creature that snatches the hero's top hat away ends its
             // throw: the hat is back on the hero's head, idle.
-            const int slot = target.gear->getEquipIndex(kTophat);
+            const int slot = target.gear->getEquipIndex(kItemTophat);
             if (Constants::isValidEquipIndex(slot)) {
                 if (!target.render->empty()) {
                     target.render->setAnimation("idle", -1);

@@ -57,9 +57,6 @@
 namespace AIBehave {
 
 namespace {
-
-constexpr ItemType kItemVozSpeed = 87;
-constexpr ItemType kItemVozShield = 91;
 constexpr int kModeLeave = 8;
 constexpr uint64_t kFoe = CollisionComponent::kFoe;
 constexpr uint64_t kHostile = CollisionComponent::kFoe | CollisionComponent::kShotFoe;

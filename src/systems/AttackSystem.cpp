@@ -35,9 +35,6 @@ double _clashAccumulator = 0;
 constexpr uint32_t kInputCelebrate = 0x800;
 constexpr uint32_t kRenderAnimOverridable = 0x4;
 constexpr uint32_t kRenderAnimInputLocked = 0x8;
-constexpr ItemType kItemSword = 9;
-constexpr ItemType kItemChip = 48;
-constexpr ItemType kItemBoots = 49;
 
 bool isZero(const V3f& v)
 {

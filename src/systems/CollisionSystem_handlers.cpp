@@ -59,8 +59,6 @@ constexpr uint64_t kCategorySwitch = CollisionComponent::kSwitch;
 constexpr uint64_t kDefaultMask = 0x3f7000;
 constexpr uint64_t kSpiritMask = 0x3f0000;  // sword, tophat, bomb, superBomb, ghostSword, blink
 constexpr uint32_t kRenderAnimInputLocked = 0x8;
-constexpr ItemType kItemEnding = 364;
-constexpr ItemType kItemSwitchFirst = 260;
 constexpr TileType kTileSkyBridgeRise = 23;
 constexpr float kPi = 3.14159265f;
 
@@ -373,7 +371,7 @@ void activateCollision(System::Ent& target, System::Ent& source)
     }
     System::Ent& hero = *GameScene::hero(0);
     const int z = World::getPos().z;
-    const ItemType toggleItem = Constants::getItemTypeForZ(kItemSwitchFirst, z) + 6;
+    const ItemType toggleItem = Constants::getItemTypeForZ(kItemFirstSwitch, z) + 6;
     const int c = hero.gear->count(toggleItem);
     const bool wasOff = c < 1;
     if (hero.gear->full()) {

@@ -17,8 +17,6 @@
 #include "systems/CollisionSystem.h"
 
 namespace {
-
-constexpr ItemType kItemSword = 9;
 // The weapon bits an entity stops answering to once the hero has the sword:
 // the three shots, top hat, bomb, super bomb and ghost sword.
 constexpr uint64_t kReducedWeapons = 0x1E7000;

@@ -59,8 +59,6 @@ std::map<uint64_t, ActivateFunc>& activateFuncs()
 using namespace collisionsystem;
 
 namespace {
-
-constexpr ItemType kItemSword = 9;
 constexpr FluxType kFluxElevatorUp = 8;
 constexpr FluxType kFluxElevatorDown = 9;
 constexpr uint32_t kRenderAnimOverridable = 0x4;

@@ -143,6 +143,7 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
         if (area.setDoorType(door.dir, kDoorUnlocked)) {
             opener.gear->counts[key] = 1;  // spent
             StorySystem::setStatus("doorUnlocked", true);
+            GameScene::setKeys(opener.gear->countKeys(World::getPos().z));
             // The map shows the door open from now on.
             GameScene::drawMap(World::getPos());
         }

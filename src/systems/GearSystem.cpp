@@ -29,13 +29,6 @@
 #include "systems/CollisionSystem.h"
 #include "systems/RenderSystem.h"
 
-namespace {
-
-constexpr ItemType kItemSword = 9;
-constexpr ItemType kItemTophatBombs = 52;
-
-}  // namespace
-
 void GearSystem::tick(double step) {}
 
 bool GearSystem::sheathSword()

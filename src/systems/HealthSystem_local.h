@@ -29,19 +29,6 @@ constexpr uint64_t kFoeSide = 0x4040;      // foe, shotFoe
 constexpr uint64_t kFriendSide = 0x7e2020; // friend, shotFriend, tophat, bomb, superBomb, ghostSword, blink, lighter
 constexpr uint64_t kElements = 0xf800000;  // fire, ice, lightning, poison, fear
 
-// Item types the rules test.
-enum : int {
-    kItemSword = 9,
-    kItemGhostSword = 37,
-    kItemFireArmor = 43,
-    kItemIceArmor = 44,
-    kItemLightningArmor = 45,
-    kItemPoisonArmor = 46,
-    kItemFearArmor = 47,
-    kItemChip = 48,
-    kItemBoots = 49,
-};
-
 // Foes killed since the tick began.
 extern int foeKillsThisTick;
 

@@ -7,9 +7,6 @@
 #include "systems/InputSystem.h"
 
 namespace {
-
-constexpr ItemType kTeleport = 54;
-constexpr ItemType kEnding = 364;
 constexpr int kShipZ = -2;
 constexpr int kLastLevel = 10;
 constexpr int kEndingLevel = 9;
@@ -20,14 +17,14 @@ bool InputSystem::canUseTeleport()
 {
     const GearComponent& gear = *GameScene::hero(0)->gear;
     const Area& area = Area::area();
-    if (gear.count(kTeleport) <= 0) {
+    if (gear.count(kItemTeleport) <= 0) {
         return false;
     }
     if (area.pos.z != kShipZ && area.getCompletionFactor() < 1.0f) {
         return false;
     }
     const int level = Constants::getLevelZ(area.pos.z);
-    return level != kLastLevel && !(level == kEndingLevel && gear.count(kEnding) > 0);
+    return level != kLastLevel && !(level == kEndingLevel && gear.count(kItemEnding) > 0);
 }
 
 bool InputSystem::canTeleport(const V3i& from, const V3i& to)

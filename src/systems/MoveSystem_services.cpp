@@ -42,13 +42,6 @@
 #include "systems/MoveSystem.h"
 
 namespace {
-
-constexpr ItemType kItemSword = 9;
-constexpr ItemType kItemTophat = 16;
-constexpr ItemType kItemBoots = 49;
-constexpr ItemType kItemVozSpeed = 87;
-constexpr ItemType kItemLife = 1;
-constexpr ItemType kItemDiamond = 2;
 // The transitions during which heroes keep walking when last positions are
 // reset: lifting the sword (twice), down and up the stairs.
 const FluxType kFluxsWalking[] = {6, 7, 2, 3};

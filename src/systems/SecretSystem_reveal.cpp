@@ -34,7 +34,6 @@
 namespace {
 
 constexpr PatternType kPatternBossB = 55;
-constexpr ItemType kItemBomb = 22;
 constexpr EaseType kEaseExponentialIn = 4;
 constexpr AchievementType kAchievementPsychedelic = 13;
 // A revealed secret wall fades to this opacity.
