@@ -31,14 +31,6 @@ namespace GameLocal {
 bool permadeath = false;
 }  // namespace GameLocal
 
-namespace {
-
-constexpr ItemType kItemDiamond = 2;
-constexpr ItemType kItemCactus = 10;
-constexpr ItemType kItemBomb = 22;
-
-}  // namespace
-
 // ---- text forms ----------------------------------------------------------------------------
 
 std::string GameLocal::positionsText(const std::vector<V3i>& positions)

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr ItemType kCup = 56;
-constexpr ItemType kTophat = 16;
-constexpr ItemType kBomb = 22;
-constexpr ItemType kGhostSword = 37;
-
 // The empty slot taken when the preferred one is not free: A, X, B, Y, L, R.
 constexpr int kSlotOrder[] = {0, 2, 1, 3, 4, 5};
 
@@ -82,7 +77,7 @@ bool GearComponent::placeOnSlot(ItemType type)
 
 bool GearComponent::autoEquipItem(ItemType type)
 {
-    if (type == kCup || !active || !canEquip(type, Area::area()) || getEquipIndex(type) >= 0) {
+    if (type == kItemCup || !active || !canEquip(type, Area::area()) || getEquipIndex(type) >= 0) {
         return false;
     }
     return placeOnSlot(type);
@@ -159,11 +154,11 @@ bool GearComponent::canCraft(ItemType type, const Area& area) const
     }
     // Each crafted family is made once.
     ItemType first = 0;
-    if (type == kGhostSword) {
+    if (type == kItemGhostSword) {
         first = 38;
-    } else if (type == kBomb) {
+    } else if (type == kItemBomb) {
         first = 24;
-    } else if (type == kTophat) {
+    } else if (type == kItemTophat) {
         first = 17;
     } else if (Constants::isBlink(type)) {
         first = 32;
@@ -208,7 +203,7 @@ void GearComponent::reEquipCrafting(unsigned entry)
     }
     const ItemType item = crafting[entry];
     const bool placed =
-        item != kCup && canEquip(item, Area::area()) && getEquipIndex(item) < 0 && placeOnSlot(item);
+        item != kItemCup && canEquip(item, Area::area()) && getEquipIndex(item) < 0 && placeOnSlot(item);
     if (!placed) {
         GameScene::setItemImage(static_cast<int>(entry), equipped[entry]);
     }
