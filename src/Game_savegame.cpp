@@ -131,6 +131,9 @@ void Game::saveGame()
         setSaveGameKeyVal(key, "");
         setSaveGameKeyVal(key, Words::lookup(Words::kButtons, choice.second));
     }
+    if (InputSystem::getPlaybackMode() == kPlaybackRecord) {
+        setSaveGameKeyVal("playback", InputSystem::getPlaybackData());
+    }
     // The indicator only tells of a save that reached the disk.
     if (flushSaveGame()) {
         GameLocal::showSaved();

@@ -15,8 +15,9 @@
 #include "Steam.h"
 #include "ValTree.h"
 #include "World.h"
-#include "systems/HealthSystem.h"
 #include "platform/GXApplication.h"
+#include "systems/HealthSystem.h"
+#include "systems/InputSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -243,8 +244,19 @@ void Game::loadSettings()
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Input::enableControllerRumble(!getBoolSetting("disableRumble", false));
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
+    // Debug command keys and input recording are development switches: a
+    // stored value has no effect.
+    static const char* const kDebugCommandSettings[kDebugCommandCount] = {
+        "cmdKillself", "cmdKillall", "cmdGodmode", "cmdInvincible", "cmdDebug", "cmdSlow", "cmdFast"};
+    for (int type = 0; type < kDebugCommandCount; ++type) {
+        InputSystem::setDebugCommandCode(static_cast<DebugCommandType>(type),
+                                         getStringSetting(kDebugCommandSettings[type], true));
+    }
     HealthSystem::enableLowHPBeep(!getBoolSetting("disableBeep", false));
     HealthSystem::enableInvincibility(getBoolSetting("invincible", true));
+    if (getIntSetting("recording", true) != 0) {
+        InputSystem::setPlaybackMode(kPlaybackRecord);
+    }
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {
