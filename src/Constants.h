@@ -383,7 +383,6 @@ constexpr ItemType kItemLighter = 53;
 constexpr ItemType kItemTeleport = 54;
 constexpr ItemType kItemCup = 56;
 constexpr ItemType kItemComm = 55;
-constexpr ItemType kItemCup = 56;
 constexpr ItemType kItemShield = 59;
 constexpr ItemType kItemShield2 = 60;
 constexpr ItemType kItemShield3 = 61;
