@@ -24,6 +24,7 @@
 #include "components/PositionComponent.h"
 #include "systems/MusicSystem.h"
 #include "systems/MusicSystem_local.h"
+#include "systems/StorySystem.h"
 
 using namespace musicsystem;
 
@@ -90,7 +91,9 @@ void clock(double dt)
     silenceTimer -= dt;
     if (silenceTimer < 0) {
         if (before > 0) {
-            // The silence is over: the place's own music comes back.
+            // The silence is over: story waiting for the music goes on, and
+            // the place's own music comes back.
+            StorySystem::onMusicCompletion();
             MusicSystem::setMusicFile(area.ambienceFilename);
         }
         silenceTimer = 0;
@@ -105,7 +108,9 @@ void clock(double dt)
             barIndex += 1;
             beatIndex = 0;
         }
-        if (!Game::isPaused()) {
+        // A paused game starts no music, unless the story pauses it to wait
+        // for the player.
+        if (!Game::isPaused() || StorySystem::isWaitingForInput()) {
             MusicSystem::play();
         }
         MusicSystem::setParameter("Rand1", drandf01());
