@@ -32,6 +32,7 @@
 #include "Blocks.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "systems/StorySystem.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
 #include "platform/GXGLViewImpl-desktop.h"
@@ -348,6 +349,7 @@ bool Game::applicationDidFinishLaunching()
     });
     scheduleOnExit([] { CollisionComponent::purge(); });
     scheduleOnExit([] { AIComponent::purge(); });
+    scheduleOnExit([] { StorySystem::clearDialogue(); });
     scheduleOnExit([] { GameScene::clearLabels(); });
     scheduleOnExit([] { GameScene::onExit(); });
     scheduleOnExit([] { Kit::endSoundEngine(); });

@@ -120,6 +120,9 @@ void Game::saveGame()
         setSaveGameKeyVal(key, "");
         setSaveGameKeyVal(key, Words::lookup(Words::kButtons, choice.second));
     }
+    if (InputSystem::getPlaybackMode() == kPlaybackRecord) {
+        setSaveGameKeyVal("playback", InputSystem::getPlaybackData());
+    }
     (void)flushSaveGame();
 }
 
@@ -188,4 +191,5 @@ void Game::loadGame()
     MusicSystem::setPositions(getSaveGameKeyVal("songs"));
     StorySystem::clear();
     StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
+    StorySystem::load(World::getPos().z);
 }

@@ -15,7 +15,9 @@
 #include "Steam.h"
 #include "ValTree.h"
 #include "World.h"
+#include "systems/StorySystem.h"
 #include "platform/GXApplication.h"
+#include "systems/InputSystem.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -238,10 +240,22 @@ void Game::loadSettings()
     World::setVerbosity(static_cast<int>(getIntSetting("worldVerbosity", true)));
     Maze::setVerbosity(static_cast<int>(getIntSetting("mazeVerbosity", true)));
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
+    StorySystem::setVerbosity(static_cast<int>(getIntSetting("storyVerbosity", true)));
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     Input::setHuman(0, true);
     Input::setHuman(1, getIntSetting("enablePlayer2", false) == 2);
     Kit::enablePadSpeaker(!getBoolSetting("disablePadSpeaker", false));
+    // Debug command keys and input recording are development switches: a
+    // stored value has no effect.
+    static const char* const kDebugCommandSettings[kDebugCommandCount] = {
+        "cmdKillself", "cmdKillall", "cmdGodmode", "cmdInvincible", "cmdDebug", "cmdSlow", "cmdFast"};
+    for (int type = 0; type < kDebugCommandCount; ++type) {
+        InputSystem::setDebugCommandCode(static_cast<DebugCommandType>(type),
+                                         getStringSetting(kDebugCommandSettings[type], true));
+    }
+    if (getIntSetting("recording", true) != 0) {
+        InputSystem::setPlaybackMode(kPlaybackRecord);
+    }
 
     GameLocal::registeredAchievements.clear();
     for (int a = 0; a < 32; ++a) {

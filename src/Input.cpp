@@ -1,10 +1,9 @@
 // Input codes, the binding table and the devices.
 #include "Input.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "Controllers.h"
 #include "GameScene.h"
 #include "Kit_numbers.h"
 #include "Kit_text.h"
@@ -28,6 +27,10 @@ bool humans[2] = {true, false};
 constexpr size_t kCustomBindingCount = 12;
 // Codes of this value or less are keyboard (and touch) controls.
 constexpr uint32_t kLastKeyboardCode = 999;
+constexpr uint32_t kFirstTouchControl = 990;
+constexpr uint32_t kLastTouchControl = 999;
+constexpr uint32_t kFirstPadControl = 1000;
+constexpr uint32_t kLastPadControl = 1055;
 
 // The first code, in ascending order, whose word is exactly the text.
 uint32_t findWord(const Words::Names& table, const std::string& text)
@@ -273,26 +276,17 @@ public:
         node->autorelease();
         return node;
     }
-    void onKeyPressed(gx::EventKeyboard::KeyCode key) { heldKey = static_cast<uint32_t>(key); }
-    void onKeyReleased(gx::EventKeyboard::KeyCode) { heldKey = 0; }
-};
-
-// Pads found at the last scan, and the seconds since it (-1: never scanned).
-std::string controllerPrefix = "/dev/input/js";
-int controllerCount = 0;
-double sinceScan = -1;
-constexpr int kMaxControllers = 16;
-
-int scanControllers()
-{
-    int count = 0;
-    for (int i = 0; i < kMaxControllers; ++i) {
-        if (access((controllerPrefix + std::to_string(i)).c_str(), R_OK) == 0) {
-            ++count;
-        }
+    void onKeyPressed(gx::EventKeyboard::KeyCode key)
+    {
+        InputSystem::setButtonDown(static_cast<uint32_t>(key), true, kInputKeyboard);
+        heldKey = static_cast<uint32_t>(key);
     }
-    return count;
-}
+    void onKeyReleased(gx::EventKeyboard::KeyCode key)
+    {
+        InputSystem::setButtonDown(static_cast<uint32_t>(key), false, kInputKeyboard);
+        heldKey = 0;
+    }
+};
 
 }  // namespace
 
@@ -323,32 +317,77 @@ void Input::removeEventListener(gx::Node* parent)
     }
 }
 
-uint32_t Input::getHeldKey()
+uint32_t Input::getHeldKeyCode()
 {
     return heldKey;
+}
+
+void Input::resetHeldKeyCode()
+{
+    heldKey = 0;
+}
+
+void Input::setHeldControllerCode(uint32_t code)
+{
+    const uint32_t control = heldKey & kCodeMask;
+    if (control == 0 || (control >= kFirstPadControl && control <= kLastPadControl)) {
+        heldKey = code;
+    }
+}
+
+void Input::setHeldTouchCode(uint32_t code)
+{
+    const uint32_t control = heldKey & kCodeMask;
+    if (control == 0 || (control >= kFirstTouchControl && control <= kLastTouchControl)) {
+        heldKey = code;
+    }
 }
 
 // ---- game pads ------------------------------------------------------------------
 
 void Input::preTickControllers(double dt)
 {
-    if (sinceScan < 0 || sinceScan + dt >= kControllerRescan) {
-        controllerCount = scanControllers();
-        sinceScan = 0;
-        return;
-    }
-    sinceScan += dt;
+    Controllers::get().preTick(dt);
+}
+
+void Input::postTickControllers(double)
+{
+    Controllers::get().debugDisplay();
+}
+
+void Input::enableControllerRefresh(bool on)
+{
+    Controllers::get().enableRefresh(on);
 }
 
 int Input::getControllerCount()
 {
-    return controllerCount;
+    return Controllers::get().getJoystickCount();
 }
 
-void Input::setControllerDevicePrefix(const std::string& prefix)
+bool Input::needsBindings()
 {
-    controllerPrefix = prefix;
-    sinceScan = -1;
+    const Controllers& controllers = Controllers::get();
+    if (controllers.getJoystickCount() == 0) {
+        return false;
+    }
+    for (int slot = 0; slot < controllers.getJoystickCount(); ++slot) {
+        if (hasBindings(static_cast<uint32_t>(controllers.getSlotHash(slot)) << 16)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Input::getControllerTypes(std::vector<InputType>& types)
+{
+    const Controllers& controllers = Controllers::get();
+    for (int slot = 0; slot < controllers.getJoystickCount(); ++slot) {
+        const uint16_t hash = controllers.getSlotHash(slot);
+        if (controllers.hasDeviceType(hash)) {
+            types.push_back(controllers.getDeviceType(hash));
+        }
+    }
 }
 
 // ---- rumble ---------------------------------------------------------------------------

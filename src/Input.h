@@ -78,20 +78,36 @@ public:
     static void createEventListener(gx::Node* parent);
     // Removes the parent's listener node with clean-up; nothing without one.
     static void removeEventListener(gx::Node* parent);
-    // The key held down last (the binding menus wait for it); 0 after its
-    // release.
-    static uint32_t getHeldKey();
+    // Each key press and release goes to InputSystem::setButtonDown, which
+    // buffers it for the next step.
 
-    // ---- game pads ------------------------------------------------------------
-    // Looks for connected pads on the first call and every kControllerRescan
-    // seconds of dt after it. The launch runs it once, so the first screen
-    // knows the pads.
-    static constexpr double kControllerRescan = 5.0;
+    // ---- the held code --------------------------------------------------------
+    // The key or pad control pressed last (the binding menus wait for it);
+    // a key's release sets 0.
+    static uint32_t getHeldKeyCode();
+    static void resetHeldKeyCode();
+    // Taken only while nothing, or a pad control, is held: a held key is
+    // never replaced by a pad control.
+    static void setHeldControllerCode(uint32_t code);
+    // Taken only while nothing, or a touch, is held.
+    static void setHeldTouchCode(uint32_t code);
+
+    // ---- game pads (Controllers.h) --------------------------------------------
+    // One step of the pads: rescans when due (the first call always does;
+    // the launch makes it, so the first screen knows the pads), then reports
+    // the step's presses and releases.
     static void preTickControllers(double dt);
+    // The pads' value table on the camera label, with "controllerVerbosity"
+    // on.
+    static void postTickControllers(double dt);
+    // Rescans after a while without pad input (the menus that wait for a
+    // new pad switch it on).
+    static void enableControllerRefresh(bool on);
     static int getControllerCount();
-    // Where pads are looked for ("/dev/input/js" by default, numbers 0..15
-    // appended); tests point it elsewhere.
-    static void setControllerDevicePrefix(const std::string& prefix);
+    // Pads are connected, and none of them has a binding.
+    static bool needsBindings();
+    // Appends the input type of each connected pad.
+    static void getControllerTypes(std::vector<InputType>& types);
 
     // ---- the device in use --------------------------------------------------------
     // Records a press of player 0 made on a device of that type; the type in

@@ -1,6 +1,30 @@
 #include "components/DialogueComponent.h"
 
+#include "scene/GXNode.h"
+
+std::vector<uint32_t> DialogueComponent::activeEids;
+
 DialogueComponent::DialogueComponent() = default;
+
+void DialogueComponent::clearLayer()
+{
+    if (layer != nullptr) {
+        // Removing changes the list being walked: walk a retained copy.
+        const gx::Vector<gx::Node*> children = layer->getChildren();
+        for (gx::Node* child : children) {
+            if (child != pointer) {
+                child->removeFromParentAndCleanup(true);
+            }
+        }
+    }
+    textLabel = nullptr;
+    alienLabel = nullptr;
+    prompt = nullptr;
+    soundCount = 0;
+    accentStart = 0;
+    accentEnd = 0;
+    lastWordStart = 0;
+}
 
 bool DialogueComponent::empty() const
 {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Constants.h"
 #include "Entity.h"
@@ -22,6 +23,14 @@ public:
 
     bool empty() const override;
     bool operator==(const DialogueComponent& other) const;
+
+    // Takes the shown line off the box: every child of the box but the
+    // pointer is removed, the line's nodes are forgotten and the reveal's
+    // counters start again.
+    void clearLayer();
+
+    // The speakers in the order they spoke.
+    static std::vector<uint32_t> activeEids;
 
     bool active = false;
     gx::Node* layer = nullptr;       // the box; belongs to the scene

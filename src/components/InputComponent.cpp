@@ -1,13 +1,43 @@
 #include "components/InputComponent.h"
 
+#include <algorithm>
+
 #include "Game.h"
+#include "Kit_parse.h"
 #include "Tick.h"
+#include "ValTree.h"
+#include "Words.h"
+
+namespace {
+
+constexpr uint32_t kDown = InputComponent::kPressed | InputComponent::kHeld;
+
+bool isButton(ButtonType b)
+{
+    return b >= 0 && b < kNumButtons;
+}
+
+}  // namespace
 
 InputComponent::InputComponent()
 {
     states.fill(kUp);
     pressTimes.fill(-1.0);
     releaseTimes.fill(-1.0);
+}
+
+InputComponent::InputComponent(int a, int b) : InputComponent()
+{
+    active = a >= 0 && b >= 0;
+    useLimits = {{static_cast<uint32_t>(a + 1), static_cast<uint32_t>(b + 1), 1, 1, 1, 1}};
+    flags = active ? kCompassAll : 0;
+}
+
+InputComponent::InputComponent(const ValTree& input) : InputComponent()
+{
+    active = true;
+    useLimits.fill(1);
+    flags = static_cast<uint32_t>(Kit::parseFlags(input.getChild("flags").getStr(), Words::kInputFlags));
 }
 
 bool InputComponent::empty() const
@@ -28,7 +58,7 @@ bool InputComponent::setButtonDown(ButtonType b, bool down)
     if (!active) {
         return true;
     }
-    if (b < 0 || b >= static_cast<ButtonType>(states.size())) {
+    if (!isButton(b)) {
         return false;
     }
     uint32_t& state = states[b];
@@ -62,9 +92,10 @@ void InputComponent::setButtonDown(CompassDir dir, bool down)
     ButtonType first = kButtonNone;
     ButtonType second = kButtonNone;
     Constants::compassDirToButtons(dir, first, second);
-    for (ButtonType b : {first, second}) {
-        if (b != kButtonNone) {
-            setButtonDown(b, down);
+    // A refused button no longer counts as part of the direction.
+    for (ButtonType* b : {&first, &second}) {
+        if (*b != kButtonNone && !setButtonDown(*b, down)) {
+            *b = kButtonNone;
         }
     }
     if (!down) {
@@ -99,6 +130,39 @@ CompassDir InputComponent::adjustDir(CompassDir dir) const
     return static_cast<CompassDir>(candidate);
 }
 
+void InputComponent::setAllButtonsDown(bool down)
+{
+    if (!active) {
+        return;
+    }
+    for (int b = 0; b < kNumButtons; ++b) {
+        if (down && (states[b] == kUp || states[b] == 0)) {
+            states[b] = kPressed;
+            pressTimes[b] = 0;
+        } else if (!down && states[b] == kHeld) {
+            states[b] = kReleased;
+            releaseTimes[b] = 0;
+        }
+    }
+}
+
+void InputComponent::tickButtonStates(double dt)
+{
+    for (int b = 0; b < kNumButtons; ++b) {
+        if (states[b] == kPressed) {
+            states[b] = kHeld;
+        } else if (states[b] == kReleased) {
+            states[b] = kUp;
+        }
+        if (pressTimes[b] >= 0) {
+            pressTimes[b] += dt;
+        }
+        if (releaseTimes[b] >= 0) {
+            releaseTimes[b] += dt;
+        }
+    }
+}
+
 void InputComponent::clear()
 {
     states.fill(kUp);
@@ -118,7 +182,7 @@ void InputComponent::clearDirection()
 
 bool InputComponent::didReleaseButton(ButtonType b, bool ignorePause) const
 {
-    if (!active || b < 0 || b >= static_cast<ButtonType>(states.size()) || (!ignorePause && Game::isPaused())) {
+    if (!active || !isButton(b) || (!ignorePause && Game::isPaused())) {
         return false;
     }
     return (states[b] & kReleased) != 0;
@@ -127,6 +191,75 @@ bool InputComponent::didReleaseButton(ButtonType b, bool ignorePause) const
 void InputComponent::setCooldowns(double seconds)
 {
     cooldowns.fill(seconds);
+}
+
+bool InputComponent::setCooldown(int slot, double seconds)
+{
+    if (!Constants::isValidEquipIndex(slot)) {
+        return false;
+    }
+    cooldowns[slot] = seconds;
+    uses[slot] = std::min(uses[slot] + 1, useLimits[slot]);
+    return true;
+}
+
+bool InputComponent::hasCooldown(int slot) const
+{
+    return Constants::isValidEquipIndex(slot) && cooldowns[slot] > 0;
+}
+
+bool InputComponent::hasButtonsDown(bool ignorePause) const
+{
+    for (int b = 0; b < kNumButtons; ++b) {
+        if (isButtonDown(b, ignorePause)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputComponent::hasButtonsDown(const std::vector<ButtonType>& buttons, bool ignorePause) const
+{
+    for (ButtonType b : buttons) {
+        if (isButton(b) && isButtonDown(b, ignorePause)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputComponent::didReleaseButtons(bool ignorePause) const
+{
+    for (int b = 0; b < kNumButtons; ++b) {
+        if (didReleaseButton(b, ignorePause)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputComponent::didReleaseButtons(const std::vector<ButtonType>& buttons, bool) const
+{
+    for (ButtonType b : buttons) {
+        if (isButton(b) && didReleaseButton(b, true)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ButtonType InputComponent::findDoubleTap(double window) const
+{
+    if (!active || doubleTapLock > 0 || Game::isPaused()) {
+        return kButtonNone;
+    }
+    for (int b = 0; b < kNumButtons; ++b) {
+        if ((states[b] & kDown) != 0 && pressTimes[b] >= 0 && releaseTimes[b] >= 0 &&
+            releaseTimes[b] - pressTimes[b] <= window) {
+            return b;
+        }
+    }
+    return kButtonNone;
 }
 
 bool InputComponent::hasCooldowns() const
@@ -141,7 +274,7 @@ bool InputComponent::hasCooldowns() const
 
 bool InputComponent::isButtonDown(ButtonType b, bool ignorePause) const
 {
-    if (!active || b < 0 || b >= static_cast<ButtonType>(states.size()) || (!ignorePause && Game::isPaused())) {
+    if (!active || !isButton(b) || (!ignorePause && Game::isPaused())) {
         return false;
     }
     return (states[b] & (kPressed | kHeld)) != 0;

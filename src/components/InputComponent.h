@@ -1,15 +1,23 @@
 #pragma once
 // The virtual game pad of one entity: twelve buttons with their states and
 // times, six equipment-slot cooldowns with use counters, the compass
-// directions it may face and its pose. The record and its blank (inactive)
-// form; the button model comes with the input system.
+// directions it may face and its pose. Players' components are fed by the
+// input system, creatures' by their AI: everything that acts in the world
+// reads its buttons here, never the devices.
+//
+// Each button moves pressed -> held and released -> up once per step
+// (tickButtonStates); a press and a release of one button never fall in the
+// same step.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "Constants.h"
 #include "Entity.h"
 #include "Kit_directions.h"
+
+class ValTree;
 
 class InputComponent : public Entity::Component {
 public:
@@ -24,13 +32,24 @@ public:
     };
 
     InputComponent();  // blank: inactive, every button up, never pressed
+    // Active when both are 0 or more, with a and b allowed a + 1 and b + 1
+    // uses per press and every direction allowed; the title screen and
+    // fixed-mood characters use (0, 0).
+    InputComponent(int a, int b);
+    // A template's "input" section: active, one use per press, the
+    // directions and pose of its "flags" (none allowed without them).
+    explicit InputComponent(const ValTree& input);
 
     bool empty() const override;
     bool operator==(const InputComponent& other) const;
 
     // Direction bits are CompassDir bits (bit d allows d); the pose bits:
     enum : uint32_t {
-        kPoses = 0xf00,  // sitting, lying down, on knees, celebrating
+        kSitting = 0x100,
+        kLyingDown = 0x200,
+        kOnKnees = 0x400,
+        kCelebrate = 0x800,
+        kPoses = 0xf00,  // at most one is set
     };
 
     // The button's state machine: a press and a release of one button never
@@ -49,6 +68,12 @@ public:
     // directions takes each in turn. None stays none; with nothing allowed,
     // the opposite direction.
     CompassDir adjustDir(CompassDir dir) const;
+    // Presses every button that is up, or releases every one held since an
+    // earlier step.
+    void setAllButtonsDown(bool down);
+    // Once per step: pressed becomes held and released up; the press and
+    // release times grow by dt (those never set stay -1).
+    void tickButtonStates(double dt);
     // Every button up, every time -1, cooldowns and use counters 0.
     void clear();
     // The four direction buttons up at once, without counting as released.
@@ -58,10 +83,26 @@ public:
     // Released during this tick and, unless ignorePause, the game not
     // paused.
     bool didReleaseButton(ButtonType b, bool ignorePause) const;
+    // Some button (any of the listed ones; others than 0..11 skipped) is
+    // down, under the pause rule of isButtonDown.
+    bool hasButtonsDown(bool ignorePause) const;
+    bool hasButtonsDown(const std::vector<ButtonType>& buttons, bool ignorePause) const;
+    // Some button was released this step: all twelve under the pause rule,
+    // a list of them whatever the pause.
+    bool didReleaseButtons(bool ignorePause) const;
+    bool didReleaseButtons(const std::vector<ButtonType>& buttons, bool ignorePause) const;
     // Every slot cools down for seconds.
     void setCooldowns(double seconds);
-    // Some slot is cooling down.
+    // The slot (0..5) cools down for seconds and counts one more use, up to
+    // its limit; false for any other slot.
+    bool setCooldown(int slot, double seconds);
+    // Some slot is cooling down; the one slot is (false for an invalid one).
     bool hasCooldowns() const;
+    bool hasCooldown(int slot) const;
+    // The first button down whose press came at most window seconds after
+    // its last release; -1 when none, while paused, or while doubleTapLock
+    // runs.
+    ButtonType findDoubleTap(double window) const;
     // The direction button down that went down last (up, left, down, right
     // first on a tie); -1 when none.
     ButtonType findLatestDirectionalButton(bool ignorePause) const;

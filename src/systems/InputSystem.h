@@ -1,7 +1,17 @@
 #pragma once
-// The players' input each step: buttons read into each player's
-// InputComponent, then turned into item use, crafting, pause and menus.
-// Main thread only.
+// The players' input each step: device presses and releases are buffered as
+// they arrive, applied to the bound players' InputComponents at the start
+// of the next step, then turned into item use, crafting, waking up, pause
+// and menus. Input can be recorded into the save and replayed through the
+// same road. Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Constants.h"
+#include "System.h"
 
 struct V3i;
 
@@ -13,19 +23,66 @@ enum PlaybackType : int {
     kPlaybackRecord = 2,  // input is being recorded
 };
 
+// The debug commands, one per setting ("cmdKillself" .. "cmdFast").
+enum DebugCommandType : int {
+    kCmdKillself = 0,
+    kCmdKillall = 1,
+    kCmdGodmode = 2,
+    kCmdInvincible = 3,
+    kCmdDebug = 4,
+    kCmdSlow = 5,
+    kCmdFast = 6,
+    kDebugCommandCount = 7,
+};
+
 class InputSystem {
 public:
-    // Starts the step's input: button states advance, controllers are
-    // polled, recorded input is replayed or recorded.
+    // One press or release of a device control (keyboard listener, game
+    // pads, replay). Unbound codes do nothing; the event waits in the buffer
+    // for the next step. During a replay real devices are not buffered: a
+    // release of start, a or b of player 0 asks for the pause instead.
+    static void setButtonDown(uint32_t code, bool down, InputType type);
+
+    // Starts the step's input: button states advance, pads are polled,
+    // recorded input is replayed, then the buffer reaches the heroes (a
+    // press first; a release refused in this step waits for the next).
     static void preTick(double step);
     // Turns buttons into item use, crafting, waking up, pause and menus.
     static void tick(double step);
-    // Ends the step's input.
+    // Ends the step's input: the pads' value table and the debug label.
     static void postTick(double step);
+
+    // What an equipment slot's item does while its button is down (use) or
+    // when it is let go (release): slot 0..5, the entity. The item-use code
+    // fills the tables before start-up; an item without an entry does
+    // nothing.
+    using ItemHandler = void (*)(int slot, System::Ent& ent);
+    static std::map<ItemType, ItemHandler> kUseItemFuncs;
+    static std::map<ItemType, ItemHandler> kReleaseItemFuncs;
+
+    // The key codes of a debug command ("," separated input code texts,
+    // empty parts skipped), appended to what it has; other types are
+    // ignored. The codes are only kept: no command acts.
+    static void setDebugCommandCode(DebugCommandType type, const std::string& keys);
+    static const std::vector<uint32_t>& getDebugCommandCodes(DebugCommandType type);
+    static void runDebugCommand(DebugCommandType type);
 
     // The mode; setting it changes nothing else.
     static void setPlaybackMode(PlaybackType mode);
     static PlaybackType getPlaybackMode();
+    // The recording as text: each record followed by one blank, an area as
+    // "tick,x,y,z", a button as "tick,player,word" with "~" before the
+    // word of a release.
+    static std::string getPlaybackData();
+    // Replaces the recording with the text's records; startPos becomes the
+    // first area record's position (invalid without one). Pieces of fewer
+    // than three parts are skipped.
+    static void setPlaybackData(const std::string& text, V3i& startPos);
+
+    // Ends a sitting, lying, kneeling or celebrating pose with its
+    // animation and sound; false when there is no pose, a cooldown runs or
+    // an animation that may not be cut short plays.
+    static bool useWakeUp(System::Ent& ent);
 
     // Teleporting (InputSystem_teleport.cpp): hero 0 holds the teleport
     // item, the area is completed (or the ship), and the level is neither

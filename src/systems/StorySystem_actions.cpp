@@ -1,0 +1,164 @@
+// The action words of the story script and their handlers. A handler takes
+// the text after the word; names are entity names (the first entity of that
+// name), and a name that matches nothing leaves the action without effect.
+// Handlers never block: time is taken by growing the story's delay.
+#include "Area.h"
+#include "Entity.h"
+#include "Game.h"
+#include "GameScene.h"
+#include "Kit_parse.h"
+#include "Kit_sound.h"
+#include "Kit_text.h"
+#include "components/AIComponent.h"
+#include "components/InputComponent.h"
+#include "components/NameComponent.h"
+#include "components/RenderComponent.h"
+#include "components/ShadowComponent.h"
+#include "systems/ExitSystem.h"
+#include "systems/StorySystem.h"
+#include "systems/StorySystem_local.h"
+#include "scene/GXNode.h"
+
+namespace storysystem {
+
+namespace {
+
+std::vector<std::string> words(const std::string& argument)
+{
+    std::vector<std::string> pieces;
+    split(argument, ' ', pieces, true);
+    return pieces;
+}
+
+uint32_t named(const std::string& name)
+{
+    return NameComponent::find(name, 0, 0);
+}
+
+void delayAction(const std::string& argument)
+{
+    if (argument == "reset") {
+        timer = 0.0;
+    } else {
+        timer += parseFloat(argument);
+    }
+}
+
+void inputAction(const std::string& argument)
+{
+    if (argument == "lock" || argument == "unlock") {
+        Game::setPaused(argument == "lock", "StorySystem");
+        return;
+    }
+    const std::vector<std::string> w = words(argument);
+    if (w.empty() || !contains(w[0], "able")) {
+        return;
+    }
+    // Inactive is what "disable" leaves, so only a missing component is
+    // skipped here.
+    const uint32_t eid = named(w.size() > 1 ? w[1] : std::string());
+    auto* input = static_cast<InputComponent*>(Entity::getComponent(InputComponent::cid, eid));
+    if (input != nullptr) {
+        input->active = w[0] == "enable";
+    }
+}
+
+void skinAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty()) {
+        return;
+    }
+    RenderComponent& render = Entity::getWritable<RenderComponent>(named(w[0]));
+    if (!render.empty()) {
+        render.skin = w.size() > 1 ? w[1] : std::string();
+    }
+}
+
+void removeAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    const uint32_t eid = w.empty() ? 0 : named(w[0]);
+    if (eid != 0) {
+        Area::area().deleteEntity(eid);
+    }
+}
+
+void soundAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (!w.empty()) {
+        Kit::playSound(w[0], false, 1.0f, 0.0f, false);
+    }
+}
+
+void shadowYAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.size() < 2) {
+        return;
+    }
+    ShadowComponent& shadow = Entity::getWritable<ShadowComponent>(named(w[0]));
+    if (!shadow.empty()) {
+        shadow.offsetY = parseInt(w[1]);
+    }
+}
+
+void modeAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.size() < 2) {
+        return;
+    }
+    AIComponent& ai = Entity::getWritable<AIComponent>(named(w[0]));
+    if (!ai.empty()) {
+        ai.mode = parseInt(w[1]);
+    }
+}
+
+void lockExitsAction(const std::string& argument)
+{
+    ExitSystem::lockExits(true);
+    gx::Node* parent = Game::parent();
+    if (argument == "!animated" || parent == nullptr) {
+        return;
+    }
+    // The spikes rise a moment after the lock, in whichever area is current
+    // by then.
+    parent->scheduleOnce([](float) { Area::area().animateCloseExits(); }, 0.618f, "addSpikes");
+}
+
+void unlockExitsAction(const std::string& /*argument*/)
+{
+    ExitSystem::lockExits(false);
+    Area& area = Area::area();
+    area.animateOpenExits();
+    StorySystem::onCompletion(area.pos);
+}
+
+void mapLocationAction(const std::string& /*argument*/)
+{
+    GameScene::resetBossPos();
+    GameScene::pingHud(true);
+}
+
+}  // namespace
+
+const std::map<std::string, ActionFunc>& actionFuncs()
+{
+    static const std::map<std::string, ActionFunc> funcs = {
+        {"delay", &delayAction},
+        {"input", &inputAction},
+        {"lockExits", &lockExitsAction},
+        {"mapLocation", &mapLocationAction},
+        {"mode", &modeAction},
+        {"remove", &removeAction},
+        {"shadowY", &shadowYAction},
+        {"skin", &skinAction},
+        {"sound", &soundAction},
+        {"unlockExits", &unlockExitsAction},
+    };
+    return funcs;
+}
+
+}  // namespace storysystem
