@@ -43,6 +43,9 @@ int barIndex = 0;
 std::vector<Fader> fades;
 std::map<std::string, float> parameters;
 std::map<std::string, float> oldParameters;
+// Entries of the queue kept after it is handed over, so that the beat's
+// parameters are queued again without allocating.
+std::vector<std::map<std::string, float>::node_type> spareParameters;
 std::vector<std::string> currentBanks;
 std::vector<std::string> oldBanks;
 std::map<std::string, double> positions;
@@ -79,7 +82,27 @@ void setParameters(const std::string& event)
             oldParameters[parameter.first] = parameter.second;
         }
     }
-    parameters.clear();
+    while (!parameters.empty()) {
+        spareParameters.push_back(parameters.extract(parameters.begin()));
+    }
+}
+
+void queueParameter(const std::string& name, float value)
+{
+    const auto found = parameters.find(name);
+    if (found != parameters.end()) {
+        found->second = value;
+        return;
+    }
+    if (spareParameters.empty()) {
+        parameters[name] = value;
+        return;
+    }
+    auto entry = std::move(spareParameters.back());
+    spareParameters.pop_back();
+    entry.key() = name;
+    entry.mapped() = value;
+    parameters.insert(std::move(entry));
 }
 
 }  // namespace musicsystem

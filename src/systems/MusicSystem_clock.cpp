@@ -253,7 +253,7 @@ double MusicSystem::getBar()
 void MusicSystem::setParameter(const std::string& name, float value)
 {
     if (!name.empty()) {
-        parameters[name] = value;
+        queueParameter(name, value);
     }
 }
 

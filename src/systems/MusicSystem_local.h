@@ -52,6 +52,8 @@ double fadePeriod();
 // (the queue kept) for an empty name or a file music. The reverb values
 // that reach the event can be read back.
 void setParameters(const std::string& event);
+// Queues a parameter for the current event, reusing handed-over entries.
+void queueParameter(const std::string& name, float value);
 // The tick label's text at the current debug level.
 std::string clockText();
 

@@ -239,7 +239,7 @@ TEST_F(InputSystemTest, StartAndSelectReleasesAskForPauseAndGear)
     step();
     EXPECT_EQ(Flux::getType(), kFluxGear);
 
-    Flux::fluxType = kFluxNone;
+    gametest::clearTransition();
     Game::setPaused(true, "test");  // the pause counter does not stop it
     InputSystem::setButtonDown(kKeyEscape, true, kInputKeyboard);
     step();

@@ -547,6 +547,7 @@ TEST_F(TickTest, StepsAllocateNothingOnceTheListsHaveGrown)
         Tick::scheduleBeforeTick([] {}, static_cast<float>(i % 7) * Tick::kStep);
     }
     frame(0.25);
+    frame(0.25);  // past the music clock's first beat, which queues its parameters
     testsupport::AllocationCount count;
     for (int i = 0; i < 40; ++i) {
         frame(0.25);
