@@ -14,11 +14,13 @@
 #include "AreaCreation.h"
 #include "Blocks.h"
 #include "Entity.h"
+#include "Game.h"
 #include "GameScene.h"
 #include "Kit_parse.h"
 #include "Kit_sprites.h"
 #include "Kit_text.h"
 #include "Profile.h"
+#include "System.h"
 #include "ValTree.h"
 #include "Words.h"
 #include "World.h"
@@ -31,11 +33,15 @@
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/ItemComponent.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
+#include "components/ReflectionComponent.h"
+#include "components/RenderComponent.h"
 #include "components/SecretComponent.h"
+#include "components/ShadowComponent.h"
 
 namespace {
 
@@ -94,19 +100,15 @@ void attachFrom(uint32_t eid, const ValTree& tmpl, const char* key)
     }
 }
 
-// A game pad driven by the entity's behaviour: active, one use per press of
-// every slot, the directions and pose of "flags".
-void attachInput(uint32_t eid, const ValTree& tmpl)
+// Reflections are decided once per run: the setting changes the shaders
+// compiled at launch, which a running game cannot take back.
+bool reflectionsEnabled()
 {
-    const ValTree& tree = tmpl.getChild("input");
-    if (tree.isNull()) {
-        return;
+    static int enabled = -1;
+    if (enabled < 0) {
+        enabled = Game::getBoolSetting("noReflection", false) ? 0 : 1;
     }
-    auto* pad = new InputComponent();
-    pad->active = true;
-    pad->useLimits.fill(1);
-    pad->flags = static_cast<uint32_t>(Kit::parseFlags(tree.getChild("flags").getStr(), Words::kInputFlags));
-    Entity::addComponent(InputComponent::cid, eid, pad);
+    return enabled == 1;
 }
 
 }  // namespace
@@ -115,9 +117,6 @@ void attachInput(uint32_t eid, const ValTree& tmpl)
 
 uint32_t Area::createEntity(const ValTree& tmpl, const std::string& renderName, bool alive)
 {
-    // The sprite, its light, shadow and reflection come with the render
-    // components; until then renderName has nothing to name.
-    (void)renderName;
     if (!meetsItemRequirement(tmpl)) {
         return 0;
     }
@@ -126,6 +125,11 @@ uint32_t Area::createEntity(const ValTree& tmpl, const std::string& renderName, 
         return 0;
     }
     attachFrom<ProfileComponent>(eid, tmpl, "profile");
+    const ValTree& render = tmpl.getChild("render");
+    if (!render.isNull()) {
+        Entity::addComponent(RenderComponent::cid, eid,
+                             new RenderComponent(render, renderName, tmpl.getChild("profile").getStr()));
+    }
     attachFrom<PositionComponent>(eid, tmpl, "position");
     attachFrom<ItemComponent>(eid, tmpl, "item");
     const ValTree& name = tmpl.getChild("name");
@@ -133,18 +137,27 @@ uint32_t Area::createEntity(const ValTree& tmpl, const std::string& renderName, 
         Entity::addComponent(NameComponent::cid, eid, new NameComponent(name.getStr()));
     }
     attachFrom<ExitComponent>(eid, tmpl, "exit");
+    attachFrom<LightComponent>(eid, tmpl, "light");
     attachFrom<DoorComponent>(eid, tmpl, "door");
+    if (reflectionsEnabled()) {
+        attachFrom<ReflectionComponent>(eid, tmpl, "reflection");
+    }
 
     if (alive) {
         attachFrom<CollisionComponent>(eid, tmpl, "collision");
-        attachInput(eid, tmpl);
+        attachFrom<InputComponent>(eid, tmpl, "input");
         attachFrom<MoveComponent>(eid, tmpl, "move");
         attachFrom<HealthComponent>(eid, tmpl, "health");
         attachFrom<AttackComponent>(eid, tmpl, "attack");
+        attachFrom<ShadowComponent>(eid, tmpl, "shadow");
         attachFrom<SecretComponent>(eid, tmpl, "secret");
         return eid;
     }
 
+    // A sprite that keeps its draw order after death keeps its shadow too.
+    if ((System::Ent::getRender(eid).flags & RenderComponent::kNoZOrderOnDeath) != 0) {
+        attachFrom<ShadowComponent>(eid, tmpl, "shadow");
+    }
     // Lifeless: only what stays in the world after death. A wall that must
     // not vanish keeps its box, as an obstacle.
     const ValTree& collisionTree = tmpl.getChild("collision");
@@ -198,6 +211,7 @@ void place(Area& area, uint32_t eid, const ValTree& tmpl, const V3f& pos, bool a
     }
     PositionComponent::setDataWithPos(eid, tmpl, pos, area);
     ProfileComponent::setDataWithPos(eid, tmpl, pos, area);
+    RenderComponent::setDataWithPos(eid, tmpl, pos, area);
     HealthComponent::setDataWithPos(eid, tmpl, pos, area);
     DoorComponent::setDataWithPos(eid, tmpl, pos, area);
     area.createChildren(tmpl, pos, alive, eid);

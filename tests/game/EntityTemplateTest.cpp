@@ -17,6 +17,9 @@
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ShadowComponent.h"
+#include "components/RenderComponent.h"
+#include "components/LightComponent.h"
 #include "components/DoorComponent.h"
 #include "components/ExitComponent.h"
 #include "components/HealthComponent.h"
@@ -45,6 +48,10 @@ constexpr char kTemplates[] =
     "\tattack\n\t\tcategory  shotFoe\n\t\tmask  friend\n\t\tdamage  1\n"
     "\tsecret\n\t\tdoor  bombable\n"
     "\tai\n\t\texplode  1\n"
+    "Lamp\n"
+    "\trender\n\t\timage  Lamp.png\n"
+    "\tlight\n\t\tradius  40\n"
+    "\tshadow\n\t\tsize  8,4\n"
     "Pillar\n"
     "\tcollision\n\t\tcategory  foe\n\t\tmask  friend\n\t\tflags  noRemove\n\t\tsize  1b,1b,2b\n"
     "\thealth\n\t\thp  1\n"
@@ -204,6 +211,20 @@ TEST_F(EntityTemplates, AFullBuildAttachesEveryKeyAndALifelessOneWhatOutlivesDea
     EXPECT_EQ(pillar.collision->category, uint64_t(CollisionComponent::kStatic));
     EXPECT_EQ(pillar.collision->baseCategory, uint64_t(CollisionComponent::kFoe));
     EXPECT_TRUE(pillar.health->empty());
+}
+
+TEST_F(EntityTemplates, TheLookComesWithTheRenderLightAndShadowKeys)
+{
+    System::Ent lamp(area->createEntity(tmpl("Lamp"), V3f(40, 32, 0)));
+    EXPECT_NE(Entity::getComponent(RenderComponent::cid, lamp.eid), nullptr);
+    EXPECT_NE(Entity::getComponent(LightComponent::cid, lamp.eid), nullptr);
+    EXPECT_NE(Entity::getComponent(ShadowComponent::cid, lamp.eid), nullptr);
+
+    // After death the light stays; the shadow only under a sprite that
+    // keeps its draw order.
+    const uint32_t deadLamp = area->createEntity(tmpl("Lamp"), V3f(40, 32, 0), false);
+    EXPECT_NE(Entity::getComponent(LightComponent::cid, deadLamp), nullptr);
+    EXPECT_EQ(Entity::getComponent(ShadowComponent::cid, deadLamp), nullptr);
 }
 
 TEST_F(EntityTemplates, RequiredItemsGateTheBuildOnTheFirstHerosInventory)
