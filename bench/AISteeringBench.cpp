@@ -15,13 +15,13 @@
 #include <chrono>
 #include <vector>
 
-#include "Area.h"
-#include "Entity.h"
-#include "Kit_random.h"
-#include "Kit_display.h"
-#include "ValTree.h"
-#include "World.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "base/Kit_random.h"
+#include "look/Kit_display.h"
+#include "base/ValTree.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"

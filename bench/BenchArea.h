@@ -3,10 +3,10 @@
 // (0, 0, 1) over an allocated level, with no entity or other area left from
 // before.
 
-#include "Area.h"
-#include "Blocks.h"
-#include "Entity.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "world/Blocks.h"
+#include "entity/Entity.h"
+#include "world/World_local.h"
 
 namespace benchsupport {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Kit_checksum.h"
+#include "services/Kit_checksum.h"
 
 namespace {
 

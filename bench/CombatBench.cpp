@@ -11,12 +11,12 @@
 #include <chrono>
 #include <vector>
 
-#include "Area.h"
-#include "Entity.h"
-#include "Kit_random.h"
-#include "Tick.h"
-#include "World.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "base/Kit_random.h"
+#include "play/Tick.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"

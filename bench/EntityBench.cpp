@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "Entity.h"
-#include "Kit_random.h"
-#include "System.h"
+#include "entity/Entity.h"
+#include "base/Kit_random.h"
+#include "entity/System.h"
 #include "components/CollisionComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FileUtilsZip.h"
+#include "services/FileUtilsZip.h"
 #include "platform/GXFileUtils-linux.h"
 #include "platform/unzip.h"
 

@@ -11,11 +11,11 @@
 
 #include <string>
 
-#include "Entity.h"
-#include "GameScene.h"
-#include "Kit_nodes.h"
-#include "Tick.h"
-#include "World.h"
+#include "entity/Entity.h"
+#include "play/GameScene.h"
+#include "look/Kit_nodes.h"
+#include "play/Tick.h"
+#include "world/World.h"
 #include "components/PositionComponent.h"
 #include "game/AreaTestSupport.h"
 #include "platform/GXGLViewImpl-desktop.h"

@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "GameScene.h"
-#include "Kit_nodes.h"
-#include "Maze.h"
-#include "World.h"
-#include "World_local.h"
+#include "play/GameScene.h"
+#include "look/Kit_nodes.h"
+#include "world/Maze.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"

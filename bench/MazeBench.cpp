@@ -16,9 +16,9 @@
 #include <chrono>
 #include <vector>
 
-#include "Edges.h"
-#include "Kit.h"
-#include "Maze.h"
+#include "world/Edges.h"
+#include "base/Kit.h"
+#include "world/Maze.h"
 
 namespace {
 

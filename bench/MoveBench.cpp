@@ -13,14 +13,14 @@
 #include <chrono>
 #include <vector>
 
-#include "Area.h"
+#include "area/Area.h"
 #include "BenchArea.h"
-#include "Blocks.h"
-#include "Entity.h"
-#include "Kit_display.h"
-#include "Kit_random.h"
-#include "World.h"
-#include "World_local.h"
+#include "world/Blocks.h"
+#include "entity/Entity.h"
+#include "look/Kit_display.h"
+#include "base/Kit_random.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "components/CollisionComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"

@@ -10,8 +10,8 @@
 //   build-release/halvaron_bench --benchmark_filter=Overworld --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
-#include "Kit.h"
-#include "Maze.h"
+#include "base/Kit.h"
+#include "world/Maze.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "Entity.h"
-#include "Kit.h"
+#include "entity/Entity.h"
+#include "base/Kit.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
 #include "fmod/FmodStandIn.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "Sprites.h"
+#include "look/Sprites.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
 

@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "Area.h"
-#include "Blocks.h"
-#include "Kit.h"
-#include "Maze.h"
-#include "World.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "world/Blocks.h"
+#include "base/Kit.h"
+#include "world/Maze.h"
+#include "world/World.h"
+#include "world/World_local.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "Kit_display.h"
-#include "Tick.h"
-#include "Tick_local.h"
+#include "look/Kit_display.h"
+#include "play/Tick.h"
+#include "play/Tick_local.h"
 #include "runtime/GXDirector.h"
 
 namespace {

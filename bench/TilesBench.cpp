@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Blocks.h"
-#include "Kit.h"
-#include "KitTypes.h"
-#include "PerlinNoise.h"
+#include "world/Blocks.h"
+#include "base/Kit.h"
+#include "base/KitTypes.h"
+#include "world/PerlinNoise.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Kit.h"
-#include "ValTree.h"
+#include "base/Kit.h"
+#include "base/ValTree.h"
 
 namespace {
 

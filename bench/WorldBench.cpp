@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Area.h"
-#include "World.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "world/World.h"
+#include "world/World_local.h"
 
 namespace {
 

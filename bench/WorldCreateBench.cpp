@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "Kit_display.h"
-#include "World.h"
-#include "World_local.h"
+#include "look/Kit_display.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "platform/GXFileUtils.h"
 #include "support/WorldChecks.h"
 #include "support/WorldHash.h"

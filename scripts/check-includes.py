@@ -8,7 +8,7 @@
    there, so changing a rule is one edit to the document.
 3. Game files (src/, stand-ins/) do not include the engine's private machinery
    (the zip reader's unzip.h and ioapi*.h, the *-linux.h headers); only the
-   archive file system (src/FileUtilsZip.*) builds on it.
+   archive file system (src/services/FileUtilsZip.*) builds on it.
 
 Usage: check-includes.py [ROOT]   (ROOT defaults to the repository)
 Prints one line per broken rule and exits 1 when there is any.
@@ -20,7 +20,7 @@ import sys
 
 TABLE_HEADING = "Which engine folder may include which"
 PRIVATE = ["platform/unzip.h", "platform/ioapi*.h", "*-linux.h"]
-ARCHIVE_FILE_SYSTEM = ["src/FileUtilsZip.h", "src/FileUtilsZip.cpp"]
+ARCHIVE_FILE_SYSTEM = ["src/services/FileUtilsZip.h", "src/services/FileUtilsZip.cpp"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/Shaders.cpp: the game's GLSL sources from src/shaders/, each
+"""Writes src/look/Shaders.cpp: the game's GLSL sources from src/look/shaders/, each
 held as base64 text under its file name, so no shader file ships with the
 assets. Run it after changing a source; a game test checks that the two
 agree."""
@@ -11,11 +11,11 @@ import sys
 
 def main() -> int:
     root = pathlib.Path(__file__).resolve().parent.parent
-    sources = sorted((root / "src" / "shaders").iterdir(), key=lambda p: p.name)
+    sources = sorted((root / "src" / "look" / "shaders").iterdir(), key=lambda p: p.name)
     lines = [
         "// The game's GLSL sources, base64, by file name. Written by",
-        "// scripts/embed-shaders.py from src/shaders/; edit those and run it.",
-        '#include "Game.h"',
+        "// scripts/embed-shaders.py from src/look/shaders/; edit those and run it.",
+        '#include "play/Game.h"',
         "",
         "const std::map<std::string, std::string> Game::shaders = {",
     ]

@@ -8,11 +8,11 @@
 #include <map>
 #include <sstream>
 
-#include "Kit_log.h"
-#include "Kit_parse.h"
-#include "Kit_text.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "base/Kit_log.h"
+#include "base/Kit_parse.h"
+#include "base/Kit_text.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 namespace {
 

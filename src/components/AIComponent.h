@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "Entity.h"
-#include "KitTypes.h"
+#include "entity/Entity.h"
+#include "base/KitTypes.h"
 
 class ValTree;
 

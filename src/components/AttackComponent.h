@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Entity.h"
-#include "KitTypes.h"
+#include "entity/Entity.h"
+#include "base/KitTypes.h"
 
 class ValTree;
 

@@ -1,10 +1,10 @@
 #include "components/CollisionComponent.h"
 
-#include "Constants.h"
-#include "Kit_numbers.h"
-#include "Kit_parse.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "base/Constants.h"
+#include "base/Kit_numbers.h"
+#include "base/Kit_parse.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 #include "scene/GXNode.h"
 
 CollisionComponent::CollisionComponent() = default;

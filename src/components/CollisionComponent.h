@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Entity.h"
-#include "KitTypes.h"
+#include "entity/Entity.h"
+#include "base/KitTypes.h"
 
 class ValTree;
 namespace gx {

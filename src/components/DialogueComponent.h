@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
-#include "Entity.h"
+#include "base/Constants.h"
+#include "entity/Entity.h"
 #include "runtime/gxTypes.h"
 
 namespace gx {

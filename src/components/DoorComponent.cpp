@@ -1,8 +1,8 @@
 #include "components/DoorComponent.h"
 
-#include "Kit_parse.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "base/Kit_parse.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 DoorComponent::DoorComponent() : DoorComponent(ValTree())
 {

@@ -1,9 +1,9 @@
 #include "components/ExitComponent.h"
 
-#include "Area.h"
-#include "Kit_parse.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "area/Area.h"
+#include "base/Kit_parse.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 ExitComponent::ExitComponent() : area(V3i::INVALID)
 {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "Game.h"
-#include "Kit_numbers.h"
-#include "Kit_text.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "play/Game.h"
+#include "base/Kit_numbers.h"
+#include "base/Kit_text.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 GearComponent::GearComponent() = default;
 

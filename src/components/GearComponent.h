@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Constants.h"
-#include "Entity.h"
+#include "base/Constants.h"
+#include "entity/Entity.h"
 
 class Area;
 

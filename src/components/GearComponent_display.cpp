@@ -1,7 +1,7 @@
 // What the head-up display shows of an inventory: quantities and the
 // crafted form of an item.
-#include "Area.h"
-#include "World.h"
+#include "area/Area.h"
+#include "world/World.h"
 #include "components/GearComponent.h"
 
 int GearComponent::getDisplayableQuantity(ItemType type) const

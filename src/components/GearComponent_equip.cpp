@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "Area.h"
-#include "Game.h"
-#include "GameScene.h"
-#include "World.h"
+#include "area/Area.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "world/World.h"
 #include "components/GearComponent.h"
 
 namespace {

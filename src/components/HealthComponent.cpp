@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "Area.h"
-#include "Blocks.h"
-#include "Kit_numbers.h"
-#include "Kit_parse.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "area/Area.h"
+#include "world/Blocks.h"
+#include "base/Kit_numbers.h"
+#include "base/Kit_parse.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 #include "systems/HealthSystem.h"
 
 HealthComponent::HealthComponent() = default;

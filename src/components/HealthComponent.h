@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "Constants.h"
-#include "Entity.h"
-#include "KitTypes.h"
+#include "base/Constants.h"
+#include "entity/Entity.h"
+#include "base/KitTypes.h"
 
 class Area;
 class ValTree;

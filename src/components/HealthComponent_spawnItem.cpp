@@ -1,12 +1,12 @@
 // What a creature drops: one draw against a table of item chances.
 #include <string>
 
-#include "Constants.h"
-#include "Game.h"
-#include "Kit_random.h"
-#include "Profile.h"
-#include "System.h"
-#include "ValTree.h"
+#include "base/Constants.h"
+#include "play/Game.h"
+#include "base/Kit_random.h"
+#include "look/Profile.h"
+#include "entity/System.h"
+#include "base/ValTree.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/ProfileComponent.h"

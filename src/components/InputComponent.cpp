@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Game.h"
-#include "Kit_parse.h"
-#include "Tick.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "play/Game.h"
+#include "base/Kit_parse.h"
+#include "play/Tick.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 namespace {
 

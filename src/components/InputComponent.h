@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Constants.h"
-#include "Entity.h"
-#include "Kit_directions.h"
+#include "base/Constants.h"
+#include "entity/Entity.h"
+#include "base/Kit_directions.h"
 
 class ValTree;
 

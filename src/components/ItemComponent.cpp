@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Kit_text.h"
-#include "ValTree.h"
-#include "World.h"
+#include "base/Kit_text.h"
+#include "base/ValTree.h"
+#include "world/World.h"
 
 ItemComponent::ItemComponent() = default;
 

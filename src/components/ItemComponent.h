@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "Constants.h"
-#include "Entity.h"
+#include "base/Constants.h"
+#include "entity/Entity.h"
 
 class ValTree;
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "Constants.h"
-#include "Kit_parse.h"
-#include "Kit_shapes.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "base/Constants.h"
+#include "base/Kit_parse.h"
+#include "base/Kit_shapes.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 LightComponent::LightComponent() = default;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Entity.h"
-#include "KitTypes.h"
+#include "entity/Entity.h"
+#include "base/KitTypes.h"
 #include "runtime/gxTypes.h"
 
 class ValTree;

@@ -1,9 +1,9 @@
 #include "components/MoveComponent.h"
 
-#include "Kit_numbers.h"
-#include "Kit_parse.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "base/Kit_numbers.h"
+#include "base/Kit_parse.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 #include "renderer/GXVec2.h"
 
 MoveComponent::MoveComponent() = default;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Entity.h"
-#include "KitTypes.h"
+#include "entity/Entity.h"
+#include "base/KitTypes.h"
 
 class ValTree;
 namespace gx {

@@ -1,6 +1,6 @@
 #include "components/NameComponent.h"
 
-#include "Profile.h"
+#include "look/Profile.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 

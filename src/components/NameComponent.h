@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Entity.h"
+#include "entity/Entity.h"
 
 class NameComponent : public Entity::Component {
 public:

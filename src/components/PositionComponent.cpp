@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Area.h"
-#include "Constants.h"
-#include "Kit_display.h"
-#include "Sprites.h"
-#include "ValTree.h"
-#include "Kit_text.h"
+#include "area/Area.h"
+#include "base/Constants.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "base/ValTree.h"
+#include "base/Kit_text.h"
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
 

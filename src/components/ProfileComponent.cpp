@@ -1,8 +1,8 @@
 #include "components/ProfileComponent.h"
 
-#include "Kit_parse.h"
-#include "Profile.h"
-#include "ValTree.h"
+#include "base/Kit_parse.h"
+#include "look/Profile.h"
+#include "base/ValTree.h"
 #include "components/HealthComponent.h"
 #include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"

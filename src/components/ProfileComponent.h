@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Entity.h"
+#include "entity/Entity.h"
 
 class Area;
 class Profile;

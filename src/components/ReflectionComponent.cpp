@@ -1,9 +1,9 @@
 #include "components/ReflectionComponent.h"
 
-#include "Kit_display.h"
-#include "Kit_nodes.h"
-#include "Sprites.h"
-#include "ValTree.h"
+#include "look/Kit_display.h"
+#include "look/Kit_nodes.h"
+#include "look/Sprites.h"
+#include "base/ValTree.h"
 #include "renderer/GXTexture2D.h"
 #include "scene/GXSpriteFrame.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Entity.h"
+#include "entity/Entity.h"
 
 class Sprite;
 class ValTree;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Entity.h"
-#include "System.h"
+#include "entity/Entity.h"
+#include "entity/System.h"
 #include "runtime/gxTypes.h"
 
 class Area;

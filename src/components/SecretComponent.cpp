@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Kit_parse.h"
-#include "Profile.h"
-#include "ValTree.h"
-#include "Words.h"
+#include "base/Kit_parse.h"
+#include "look/Profile.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 
 SecretComponent::SecretComponent() = default;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Constants.h"
-#include "Entity.h"
+#include "base/Constants.h"
+#include "entity/Entity.h"
 
 class ValTree;
 namespace gx {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Kit_display.h"
-#include "Sprites.h"
-#include "ValTree.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "base/ValTree.h"
 #include "components/RenderComponent.h"
 #include "renderer/GXTexture2D.h"
 #include "systems/RenderSystem.h"

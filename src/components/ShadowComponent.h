@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Entity.h"
+#include "entity/Entity.h"
 
 class Sprite;
 class ValTree;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Controllers.h"
-#include "Kit_platform.h"
+#include "play/Controllers.h"
+#include "base/Kit_platform.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Kit_display.h"
-#include "Kit_files.h"
-#include "Kit_platform.h"
-#include "ValTree.h"
+#include "look/Kit_display.h"
+#include "base/Kit_files.h"
+#include "base/Kit_platform.h"
+#include "base/ValTree.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
 

@@ -2,8 +2,8 @@
 // the arguments only serve to find the game root.
 #include <csignal>
 
-#include "Game.h"
-#include "Kit_files.h"
+#include "play/Game.h"
+#include "base/Kit_files.h"
 #include "linux/KitServices.h"
 
 namespace {

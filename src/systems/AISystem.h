@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "System.h"
+#include "entity/System.h"
 
 class AISystem {
 public:

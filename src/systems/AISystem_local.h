@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "KitTypes.h"
-#include "System.h"
+#include "base/KitTypes.h"
+#include "entity/System.h"
 #include "components/AIComponent.h"
 
 class Sprite;

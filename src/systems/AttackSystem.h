@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Kit_directions.h"
-#include "System.h"
+#include "base/Kit_directions.h"
+#include "entity/System.h"
 #include "runtime/gxTypes.h"
 
 struct V3f;

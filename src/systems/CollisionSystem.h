@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "System.h"
+#include "entity/System.h"
 
 class Area;
 class CollisionComponent;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "System.h"
+#include "entity/System.h"
 
 namespace collisionsystem {
 

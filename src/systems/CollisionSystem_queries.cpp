@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Area.h"
-#include "Entity.h"
-#include "Kit_log.h"
-#include "Kit_random.h"
-#include "KitTypes.h"
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "base/Kit_log.h"
+#include "base/Kit_random.h"
+#include "base/KitTypes.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/MoveComponent.h"

@@ -1,7 +1,7 @@
 #include "systems/ExitSystem.h"
 
-#include "Area.h"
-#include "Entity.h"
+#include "area/Area.h"
+#include "entity/Entity.h"
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
 #include "components/PositionComponent.h"

@@ -3,7 +3,7 @@
 // locked exit is a wall (category static), or nothing at all for an
 // elevator, so its platform can be walked on; an unlocked one is an exit.
 
-#include "Constants.h"
+#include "base/Constants.h"
 
 struct V3f;
 

@@ -3,7 +3,7 @@
 // the game runs, and what containers give up.
 // Main thread only.
 
-#include "System.h"
+#include "entity/System.h"
 
 class Area;
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "System.h"
+#include "entity/System.h"
 
 class HealthSystem {
 public:

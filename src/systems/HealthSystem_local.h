@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "System.h"
+#include "entity/System.h"
 
 class Area;
 class HealthComponent;

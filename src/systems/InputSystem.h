@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
-#include "System.h"
+#include "base/Constants.h"
+#include "entity/System.h"
 
 struct V3i;
 

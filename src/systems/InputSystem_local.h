@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "Constants.h"
-#include "KitTypes.h"
+#include "base/Constants.h"
+#include "base/KitTypes.h"
 #include "systems/InputSystem.h"
 
 namespace inputstate {

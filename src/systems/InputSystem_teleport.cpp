@@ -1,8 +1,8 @@
 // Whether the hero may teleport, and between which areas.
-#include "Area.h"
-#include "Constants.h"
-#include "GameScene.h"
-#include "KitTypes.h"
+#include "area/Area.h"
+#include "base/Constants.h"
+#include "play/GameScene.h"
+#include "base/KitTypes.h"
 #include "components/GearComponent.h"
 #include "systems/InputSystem.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "System.h"
+#include "entity/System.h"
 
 class Area;
 struct V3f;

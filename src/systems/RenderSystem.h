@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "KitTypes.h"
-#include "System.h"
+#include "base/KitTypes.h"
+#include "entity/System.h"
 
 class ValTree;
 struct V3i;

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "Constants.h"
-#include "KitTypes.h"
-#include "Kit_directions.h"
+#include "base/Constants.h"
+#include "base/KitTypes.h"
+#include "base/Kit_directions.h"
 
 class Area;
 

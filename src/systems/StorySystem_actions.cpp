@@ -2,13 +2,13 @@
 // the text after the word; names are entity names (the first entity of that
 // name), and a name that matches nothing leaves the action without effect.
 // Handlers never block: time is taken by growing the story's delay.
-#include "Area.h"
-#include "Entity.h"
-#include "Game.h"
-#include "GameScene.h"
-#include "Kit_parse.h"
-#include "Kit_sound.h"
-#include "Kit_text.h"
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "base/Kit_parse.h"
+#include "services/Kit_sound.h"
+#include "base/Kit_text.h"
 #include "components/AIComponent.h"
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"

@@ -1,5 +1,5 @@
 // The story's side of the dialogue boxes: forgetting what they show.
-#include "Entity.h"
+#include "entity/Entity.h"
 #include "components/DialogueComponent.h"
 #include "scene/GXNode.h"
 #include "systems/StorySystem.h"

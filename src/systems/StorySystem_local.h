@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "KitTypes.h"
-#include "StoryNode.h"
-#include "System.h"
+#include "base/KitTypes.h"
+#include "flow/StoryNode.h"
+#include "entity/System.h"
 
 class Area;
 class PositionComponent;

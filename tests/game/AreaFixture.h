@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "Area.h"
-#include "Blocks.h"
-#include "Kit_random.h"
-#include "ValTree.h"
-#include "World.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "world/Blocks.h"
+#include "base/Kit_random.h"
+#include "base/ValTree.h"
+#include "world/World.h"
+#include "world/World_local.h"
 
 struct AreaSpec {
     V3i pos;

@@ -5,13 +5,13 @@
 
 #include <map>
 
-#include "Area.h"
-#include "Blocks.h"
-#include "Entity.h"
-#include "Flux_local.h"
-#include "Game.h"
-#include "GameScene.h"
-#include "World_local.h"
+#include "area/Area.h"
+#include "world/Blocks.h"
+#include "entity/Entity.h"
+#include "flow/Flux_local.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "world/World_local.h"
 #include "components/GearComponent.h"
 #include "systems/CollisionSystem.h"
 

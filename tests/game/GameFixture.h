@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "Game.h"
-#include "Game_local.h"
-#include "Input.h"
-#include "ValTree.h"
+#include "play/Game.h"
+#include "play/Game_local.h"
+#include "play/Input.h"
+#include "base/ValTree.h"
 #include "platform/GXFileUtils.h"
 #include "support/TestSupport.h"
 

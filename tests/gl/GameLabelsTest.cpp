@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "GLStateFixture.h"
-#include "Kit_display.h"
-#include "Kit_labels.h"
+#include "look/Kit_display.h"
+#include "look/Kit_labels.h"
 #include "platform/GXImage.h"
 #include "renderer/GXTexture2D.h"
 #include "support/TestSupport.h"

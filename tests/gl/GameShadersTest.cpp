@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "GLStateFixture.h"
-#include "Game.h"
-#include "Kit_nodes.h"
+#include "play/Game.h"
+#include "look/Kit_nodes.h"
 #include "PixelWindow.h"
-#include "Sprites.h"
+#include "look/Sprites.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramState.h"
 #include "renderer/GXTexture2D.h"

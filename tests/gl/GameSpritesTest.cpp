@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "DrawNode.h"
-#include "GameScene.h"
-#include "Kit_display.h"
-#include "Kit_nodes.h"
+#include "look/DrawNode.h"
+#include "play/GameScene.h"
+#include "look/Kit_display.h"
+#include "look/Kit_nodes.h"
 #include "PixelWindow.h"
 #include "GLStateFixture.h"
-#include "Sprites.h"
+#include "look/Sprites.h"
 #include "actions/GXActionInterval.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "Game.h"
-#include "GameScene.h"
-#include "IntroLayer.h"
-#include "Kit_files.h"
-#include "Kit_platform.h"
-#include "PreviewLayer.h"
-#include "Steam.h"
-#include "TitleLayer.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "front/IntroLayer.h"
+#include "base/Kit_files.h"
+#include "base/Kit_platform.h"
+#include "front/PreviewLayer.h"
+#include "services/Steam.h"
+#include "front/TitleLayer.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
-#include "Tex.h"
+#include "look/Tex.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/gxTypes.h"

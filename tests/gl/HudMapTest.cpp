@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Area.h"
-#include "Dungeon.h"
+#include "area/Area.h"
+#include "world/Dungeon.h"
 #include "HudFixture.h"
-#include "KitTypes.h"
-#include "Kit_numbers.h"
-#include "Maze.h"
-#include "World.h"
-#include "World_local.h"
+#include "base/KitTypes.h"
+#include "base/Kit_numbers.h"
+#include "world/Maze.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "game/AreaTestSupport.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"

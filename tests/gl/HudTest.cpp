@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Area.h"
-#include "Constants.h"
+#include "area/Area.h"
+#include "base/Constants.h"
 #include "HudFixture.h"
-#include "Kit_sound.h"
-#include "Kit_text.h"
-#include "World.h"
-#include "World_local.h"
+#include "services/Kit_sound.h"
+#include "base/Kit_text.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "fmod/FmodStandIn.h"
 #include "game/AreaTestSupport.h"
 #include "platform/GXFileUtils.h"

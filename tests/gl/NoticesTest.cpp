@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Anims.h"
-#include "Game.h"
+#include "fx/Anims.h"
+#include "play/Game.h"
 #include "HudFixture.h"
-#include "Kit_labels.h"
-#include "Kit_nodes.h"
-#include "Sprites.h"
+#include "look/Kit_labels.h"
+#include "look/Kit_nodes.h"
+#include "look/Sprites.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "FileUtilsZip.h"
+#include "services/FileUtilsZip.h"
 #include "PlatformFixture.h"
 
 using platformtest::FileAccessTest;

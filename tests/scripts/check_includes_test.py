@@ -43,7 +43,7 @@ class CheckIncludes(unittest.TestCase):
         write(self.root, "engine/low/Other.h", "#pragma once\n")
         write(self.root, "engine/high/High.h", '#pragma once\n#include "low/Low.h"\n')
         write(self.root, "engine/platform/unzip.h", "#pragma once\n")
-        write(self.root, "src/FileUtilsZip.cpp", '#include "platform/unzip.h"\n')
+        write(self.root, "src/services/FileUtilsZip.cpp", '#include "platform/unzip.h"\n')
 
     def tearDown(self):
         self._dir.cleanup()
@@ -74,8 +74,8 @@ class CheckIncludes(unittest.TestCase):
              'engine/high/Game.cpp:1: "low/Kit.h" is not an engine header named with its folder'),
             ("a folder without a row", "engine/side/Side.cpp", '#include "low/Low.h"\n',
              "engine/side/Side.cpp:1: the folder engine/side has no row in the table"),
-            ("a game file reaching into the zip reader", "src/Kit_files.cpp", '#include "platform/unzip.h"\n',
-             'src/Kit_files.cpp:1: "platform/unzip.h" is the engine\'s private machinery'),
+            ("a game file reaching into the zip reader", "src/base/Kit_files.cpp", '#include "platform/unzip.h"\n',
+             'src/base/Kit_files.cpp:1: "platform/unzip.h" is the engine\'s private machinery'),
             ("a stand-in reaching into a Linux header", "stand-ins/fmod/Fmod.cpp",
              '#include "platform/GXFileUtils-linux.h"\n',
              'stand-ins/fmod/Fmod.cpp:1: "platform/GXFileUtils-linux.h" is the engine\'s private machinery'),

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Entity.h"
-#include "Kit.h"
-#include "Profile.h"
+#include "entity/Entity.h"
+#include "base/Kit.h"
+#include "look/Profile.h"
 #include "SoundFixture.h"
-#include "Sprites.h"
-#include "ValTree.h"
+#include "look/Sprites.h"
+#include "base/ValTree.h"
 #include "components/AIComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"

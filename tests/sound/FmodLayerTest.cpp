@@ -9,7 +9,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "FileUtilsZip.h"
+#include "services/FileUtilsZip.h"
 #include "SoundFixture.h"
 #include "fmod/FmodLowLevel.h"
 #include "fmod/FmodStandIn.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Entity.h"
-#include "Flux_local.h"
-#include "GameScene.h"
-#include "Kit.h"
+#include "entity/Entity.h"
+#include "flow/Flux_local.h"
+#include "play/GameScene.h"
+#include "base/Kit.h"
 #include "SoundFixture.h"
-#include "World.h"
+#include "world/World.h"
 #include "components/PositionComponent.h"
 #include "fmod/FmodStandIn.h"
 #include "game/AreaTestSupport.h"

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "Area.h"
-#include "Entity.h"
-#include "GameScene.h"
-#include "Kit.h"
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "play/GameScene.h"
+#include "base/Kit.h"
 #include "SoundFixture.h"
-#include "Sprites.h"
-#include "World.h"
-#include "World_local.h"
+#include "look/Sprites.h"
+#include "world/World.h"
+#include "world/World_local.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"

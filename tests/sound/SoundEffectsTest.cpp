@@ -6,12 +6,12 @@
 #include <limits>
 #include <sstream>
 
-#include "Entity.h"
-#include "Kit.h"
+#include "entity/Entity.h"
+#include "base/Kit.h"
 #include "SoundFixture.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
-#include "Words.h"
+#include "base/Words.h"
 #include "fmod/FmodLowLevel.h"
 #include "fmod/FmodStandIn.h"
 #include "renderer/GXVec2.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Kit.h"
+#include "base/Kit.h"
 #include "SoundFixture.h"
 #include "fmod/FmodStandIn.h"
 #include "renderer/GXVec2.h"

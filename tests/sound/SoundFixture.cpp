@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "support/CapturedLog.h"
-#include "Kit.h"
+#include "base/Kit.h"
 #include "fmod/FmodStandIn.h"
 #include "platform/GXFileUtils.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Kit_files.h"
-#include "Kit_log.h"
+#include "base/Kit_files.h"
+#include "base/Kit_log.h"
 #include "support/InChild.h"
 #include "support/TestSupport.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
-#include "Dungeon.h"
-#include "Kit.h"
-#include "Kit_parse.h"
-#include "ValTree.h"
-#include "Words.h"
-#include "World.h"
+#include "base/Constants.h"
+#include "world/Dungeon.h"
+#include "base/Kit.h"
+#include "base/Kit_parse.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
+#include "world/World.h"
 
 namespace dungeonstyles {
 

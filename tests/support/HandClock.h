@@ -7,7 +7,7 @@
 
 #include <ctime>
 
-#include "Kit_display.h"
+#include "look/Kit_display.h"
 #include "runtime/GXDirector.h"
 
 namespace testsupport {

@@ -4,8 +4,8 @@
 // the play scene install it (tickDrive() = sceneOnly(...)) and put
 // TickDrive::game() back when done.
 
-#include "GameScene.h"
-#include "Tick_local.h"
+#include "play/GameScene.h"
+#include "play/Tick_local.h"
 
 namespace testsupport {
 

@@ -19,8 +19,8 @@
 #include <tuple>
 #include <vector>
 
-#include "World.h"
-#include "World_local.h"
+#include "world/World.h"
+#include "world/World_local.h"
 
 namespace worldcheck {
 

@@ -20,9 +20,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "Blocks.h"
-#include "World.h"
-#include "World_local.h"
+#include "world/Blocks.h"
+#include "world/World.h"
+#include "world/World_local.h"
 
 namespace worldhash {
 

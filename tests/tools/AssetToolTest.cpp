@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "FileUtilsZip.h"
+#include "services/FileUtilsZip.h"
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/ChecksumList.h"
 #include "ToolTestSupport.h"

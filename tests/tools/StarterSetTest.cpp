@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "Constants.h"
-#include "FileUtilsZip.h"
-#include "Kit_checksum.h"
-#include "Kit_parse.h"
+#include "base/Constants.h"
+#include "services/FileUtilsZip.h"
+#include "services/Kit_checksum.h"
+#include "base/Kit_parse.h"
 #include "ToolTestSupport.h"
-#include "ValTree.h"
+#include "base/ValTree.h"
 #include "halvaron_assets/ChecksumList.h"
 #include "platform/GXImage.h"
 #include "support/TestSupport.h"

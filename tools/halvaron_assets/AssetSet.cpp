@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "FileUtilsZip.h"
+#include "services/FileUtilsZip.h"
 #include "halvaron_assets/StarterSheet.h"
 #include "halvaron_assets/ZipWriter.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <set>
 
-#include "Constants.h"
-#include "ValTree.h"
+#include "base/Constants.h"
+#include "base/ValTree.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/FontFace.h"

@@ -1,0 +1,162 @@
+// Heights of an area's tiles once its layout is final: how tall each
+// mountain is drawn, and every tile's ground level as a distance field
+// around its boundary tiles (water, walls, chasms): land rises one step per
+// tile away from them and their floors sink one step per tile inwards.
+#include "area/Area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "world/AreaPatterns.h"
+#include "world/Blocks.h"
+#include "base/Kit_directions.h"
+#include "base/Kit_numbers.h"
+#include "base/ValTree.h"
+
+void Area::setTileZs()
+{
+    const int W = width;
+    const int H = height;
+    const bool overworld = pos.z == 0;
+    const bool hasStairs = hiddenStairs != V3i(0, 0, 0);
+
+    // Mountain heights: rings of mountain around a tile, and taller towards
+    // the overworld's north.
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (!Blocks::is(pos, x, y, kTileMountain)) {
+                continue;
+            }
+            const int d = Blocks::getDepth(pos, x, y, kTilesMountain, 6, 3);
+            int h = d + 1;
+            if (overworld && hasStairs && !exitHidden && y >= hiddenStairs.y && y <= hiddenStairs.y + 1 &&
+                std::abs(x - hiddenStairs.x) <= 2) {
+                h += std::min(3, H - 1 - y);
+            } else if (!Blocks::hasAnyAbove(pos, x, y, kTilesThatMakeShortMountains)) {
+                if (overworld) {
+                    h += (flags & kFlagEntrance) ? clampi(H - 1 - y, 0, 3) : clampi(pos.y >> 1, 0, H - 1 - y);
+                } else if (pos.z < 0) {
+                    h = hasDoor(kCompassN, kDoorRegular) ? h + clampi(H - 1 - y, 0, 3) : d + 4;
+                }
+            }
+            Blocks::setHeight(pos, x, y, static_cast<int>(static_cast<float>(clampi(h, 1, 6)) * blockSize.y));
+        }
+    }
+
+    // The boundary kinds.
+    std::vector<TileType> g;
+    const auto add = [&g](TileType t) {
+        if (t != 0 && !isTileListed(g, t)) {
+            g.push_back(t);
+        }
+    };
+    if (overworld) {
+        for (TileType t : *kTilesWaterDepth) {
+            add(t);
+        }
+    }
+    const bool level = Constants::isLevel(Constants::getLevelZ(pos.z));
+    if (level) {
+        if (!(flags & kFlagSwordless)) {
+            add(getWallTile());
+            add(getSkyTile());
+        }
+        add(getWaterTile());
+    } else if (Constants::isStore(pos.z)) {
+        add(kTileStatic);
+    } else if (!overworld) {
+        add(kTileRock);
+        add(kTileMountain);
+        add(kTileSky);
+    }
+    if (flags & kFlagEntrance) {
+        add(kTileEntrance);
+    }
+    if (getTileCount(kTileHeat) > 0) {
+        add(kTileHeat);
+    }
+    if (isTileListed(g, kTileSky)) {
+        if (getTileCount(kTileSkyBridgeFall) > 0) {
+            add(kTileSkyBridgeFall);
+        }
+        if (getTileCount(kTileSkyBridgeRise) > 0 && pattern != kPatternPuzzleBridge) {
+            add(kTileSkyBridgeRise);
+        }
+        if (getTileCount(kTileSkyEmpty) > 0) {
+            add(kTileSkyEmpty);
+        }
+        if (getTileCount(kTileSkySecret) > 0) {
+            add(kTileSkySecret);
+        }
+    }
+    if (g.empty()) {
+        return;
+    }
+
+    // Casts from every boundary tile, two tiles into the neighbours too.
+    const int c = level ? 2 * W : 8 * W;
+    for (int y = -2; y <= H + 1; ++y) {
+        for (int x = -2; x <= W + 1; ++x) {
+            if (!Blocks::isEdge(pos, x, y, g)) {
+                continue;
+            }
+            Blocks::setZ(pos, x, y, -1);
+            for (int k = 0; k < 8; ++k) {
+                int dx = 0;
+                int dy = 0;
+                addCompassDir(static_cast<CompassDir>(k), dx, dy);
+                // The overworld's water does not deepen northwards.
+                if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(pos, x - dx, y - dy, g)) {
+                    Blocks::depthCast(pos, x, y, dx, dy, -2, c / 2, -1, false, g);
+                }
+                if (!Blocks::is(pos, x + dx, y + dy, g)) {
+                    Blocks::depthCast(pos, x, y, dx, dy, 1, c, 1, true, g);
+                }
+            }
+        }
+    }
+
+    // Levelling of land into steps 1..6.
+    int pmin = 0;
+    int zmax = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int z = Blocks::getZ(pos, x, y);
+            if (z > 0 && (pmin == 0 || z < pmin)) {
+                pmin = z;
+            }
+            zmax = std::max(zmax, z);
+        }
+    }
+    const int lo = clampi(pmin, 1, zmax);
+    const int r = zmax - lo;
+    const ValTree& ground = data->getChild("ground");
+    const std::vector<double> range = ground.query("tiles.tileZ.range").getFloats(',');
+    const float a = range.size() > 0 ? static_cast<float>(range[0]) : 0.0f;
+    const float b = range.size() > 1 ? static_cast<float>(range[1]) : 0.0f;
+    const std::string& condition = ground.query("tiles.tileZ.if").getStr();
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int z0 = Blocks::getZ(pos, x, y);
+            float z = 0.0f;
+            if (pattern == kPatternBoss6 && z0 == 1) {
+                z = 1.0f;
+            } else if (z0 < 0) {
+                z = static_cast<float>(z0);
+            } else {
+                float t = static_cast<float>(std::max(0, z0 - lo));
+                if (r >= 5) {
+                    t = t / static_cast<float>(r) * 5.0f;
+                }
+                z = static_cast<float>(lroundf(t + 1.0f));
+                if (!condition.empty() && Blocks::isRandSuccess(pos, x, y, condition)) {
+                    z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
+                }
+            }
+            if (static_cast<int>(z) != z0) {
+                Blocks::setZ(pos, x, y, static_cast<int>(z));
+            }
+        }
+    }
+}

@@ -1,0 +1,257 @@
+// The game root, the plain file functions and the way out of the program.
+#include "base/Kit_files.h"
+
+#include "services/FileUtilsZip.h"
+#include "base/Kit_log.h"
+#include "play/Tick.h"
+#include "platform/GXFileUtils.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string _archivePath;
+std::string _exePath;
+std::string _gameRoot;
+
+// Written from the termination signal's handler, hence lock-free.
+std::atomic<bool> _exitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "requestExit is called from a signal handler");
+
+constexpr int kRootSearchLevels = 5;
+
+// Once installed, the archive's file access belongs to the engine's file
+// utilities; installing the same archive again would make them delete it. A
+// root with another archive replaces it, so the game always reads its own
+// root's files.
+void installArchive()
+{
+    if (_archivePath.empty()) {
+        return;
+    }
+    auto* installed = dynamic_cast<FileUtilsZip*>(gx::FileUtils::getInstance());
+    if (installed != nullptr && installed->getArchivePath() == _archivePath) {
+        return;
+    }
+    auto* files = new FileUtilsZip(_archivePath, _gameRoot);
+    if (!files->init() || !files->loadFiles()) {
+        delete files;
+        gx::FileUtils::setDelegate(nullptr);
+        Kit::log("Kit: cannot list the archive %s", _archivePath.c_str());
+        return;
+    }
+    gx::FileUtils::setDelegate(files);
+}
+
+// The program's path as the kernel knows it.
+std::string ownExecutable()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+namespace Kit {
+
+void setArchiveFilename(const std::string& name)
+{
+    _archivePath = name;
+}
+
+const std::string& getArchiveFilename()
+{
+    return _archivePath;
+}
+
+void autoSetGameRoot(int argc, char** argv)
+{
+    if (argc <= 0 || argv == nullptr || argv[0] == nullptr) {
+        return;
+    }
+    std::string path = argv[0];
+    // A name without a folder was found through PATH, not in the working
+    // folder, where a file of that name may be something else entirely.
+    if (path.find('/') == std::string::npos) {
+        std::string own = ownExecutable();
+        if (!own.empty()) {
+            path = own;
+        }
+    }
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) {
+        path = resolved;
+    }
+    if (path.empty()) {
+        return;
+    }
+    _exePath = path;
+
+    std::string archiveName;
+    basename(_archivePath, archiveName);
+    _archivePath.clear();
+
+    size_t chosen = std::string::npos;
+    bool found = false;
+    size_t searchFrom = std::string::npos;
+    for (int level = 0; level < kRootSearchLevels && !found; ++level) {
+        size_t slash = path.rfind('/', searchFrom);
+        std::string folder = slash == std::string::npos ? path : path.substr(0, slash);
+        if (!archiveName.empty() && fileExists(folder + "/" + archiveName)) {
+            _archivePath = folder + "/" + archiveName;
+            found = true;
+        } else if (directoryExists(folder + "/Assets")) {
+            found = true;
+        }
+        if (found) {
+            chosen = slash;
+        } else {
+            searchFrom = slash == 0 || slash == std::string::npos ? std::string::npos : slash - 1;
+        }
+    }
+    if (!found) {
+        chosen = path.rfind('/');
+    }
+    // A root at the very top of the file system stays empty: files are then
+    // found relative to the working folder.
+    if (chosen != std::string::npos && chosen > 0) {
+        setGameRoot(path.substr(0, chosen) + "/");
+    }
+}
+
+void setGameRoot(const std::string& path)
+{
+    std::string root = path;
+    if (!root.empty() && root.back() != '/') {
+        root += '/';
+    }
+    if (root != _gameRoot) {
+        _gameRoot = root;
+        log("\nGame root set to: %s\n", _gameRoot.c_str());
+    }
+    installArchive();
+}
+
+const std::string& getGameRoot()
+{
+    return _gameRoot;
+}
+
+const std::string& getExecutablePath()
+{
+    return _exePath;
+}
+
+char getTrailingSlash()
+{
+    return '/';
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool directoryExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool basename(const std::string& path, std::string& out)
+{
+    size_t cut = path.rfind('/');
+    if (cut == std::string::npos) {
+        cut = path.rfind('\\');
+    }
+    out = cut == std::string::npos ? path : path.substr(cut + 1);
+    return !out.empty();
+}
+
+bool hasFile(const std::string& name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    if (files == nullptr) {
+        return false;
+    }
+    std::string path = files->fullPathForFilename(name);
+    return !path.empty() && files->isFileExist(path);
+}
+
+bool read(const std::string& path, std::string& out, int64_t limit)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    long size = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    int64_t count = size < 0 || size > INT_MAX ? 0 : size;
+    int64_t from = 0;
+    if (limit > 0 && limit < count) {
+        count = limit;
+    } else if (limit < 0 && limit > -count) {
+        from = count + limit;
+        count = -limit;
+    }
+    out.assign(static_cast<size_t>(count), ' ');
+    if (count > 0 && std::fseek(file, static_cast<long>(from), SEEK_SET) == 0) {
+        size_t got = std::fread(out.data(), 1, out.size(), file);
+        (void)got;  // a short read leaves blanks at the end
+    }
+    std::fclose(file);
+    return true;
+}
+
+void exit(bool playerChose)
+{
+    (void)playerChose;
+    _exitRequested.store(true);
+    gx::Director* director = gx::Director::getInstance();
+    if (director->getRunningScene() != nullptr) {
+        director->end();
+    } else {
+        // The scene is about to run: the request waits for the end of the
+        // next frame update of the main loop.
+        Tick::scheduleAfterUpdate([] { gx::Director::getInstance()->end(); });
+    }
+}
+
+void requestExit()
+{
+    _exitRequested.store(true);
+}
+
+bool exitRequested()
+{
+    return _exitRequested.load();
+}
+
+void watchForExit()
+{
+    static bool handled = false;
+    gx::Director::getInstance()->getScheduler()->schedulePerFrame(
+        [](float) {
+            if (_exitRequested.load() && !handled) {
+                handled = true;
+                exit(false);
+            }
+        },
+        &handled, gx::Scheduler::PRIORITY_NON_SYSTEM_MIN, false);
+}
+
+}  // namespace Kit

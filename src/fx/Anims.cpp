@@ -1,0 +1,377 @@
+// The game's animated effects and notices.
+#include "fx/Anims.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "look/Kit_display.h"
+#include "look/Kit_labels.h"
+#include "look/Kit_nodes.h"
+#include "base/Kit_numbers.h"
+#include "base/Kit_random.h"
+#include "look/Profile.h"
+#include "look/Sprites.h"
+#include "entity/System.h"
+#include "play/Tick.h"
+#include "base/Words.h"
+#include "world/World.h"
+#include "actions/GXActionEase.h"
+#include "actions/GXActionInstant.h"
+#include "actions/GXActionInterval.h"
+#include "actions/GXAnimate.h"
+#include "actions/GXAnimation.h"
+#include "actions/GXPropertyActions.h"
+#include "components/CollisionComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
+#include "runtime/GXDirector.h"
+#include "systems/AttackSystem.h"
+#include "scene/GXLayer.h"
+#include "systems/SecretSystem.h"
+#include "text/GXLabel.h"
+
+namespace {
+
+constexpr size_t kMaxEffects = 256;
+
+struct EffectRing {
+    Anims::Effect items[kMaxEffects];
+    size_t first = 0;
+    size_t count = 0;
+
+    void push(const Anims::Effect& e)
+    {
+        if (count == kMaxEffects) {
+            first = (first + 1) % kMaxEffects;
+            --count;
+        }
+        items[(first + count) % kMaxEffects] = e;
+        ++count;
+    }
+};
+
+EffectRing& effects()
+{
+    static EffectRing ring;
+    return ring;
+}
+
+}  // namespace
+
+void Anims::ripple(const V3f& pos, int type)
+{
+    effects().push(Effect{"ripple", 0, pos, type, 0});
+}
+
+void Anims::skid(uint32_t eid, int puffs, float duration)
+{
+    effects().push(Effect{"skid", eid, V3f(), puffs, duration});
+}
+
+void Anims::knockbackDust(uint32_t eid, int puffs, float delay, float)
+{
+    effects().push(Effect{"knockbackDust", eid, V3f(), puffs, delay});
+}
+
+void Anims::footprint(uint32_t eid, bool left)
+{
+    effects().push(Effect{"footprint", eid, V3f(), left ? 1 : 0, 0});
+}
+
+void Anims::flash(uint32_t eid, float duration, int times, float, int)
+{
+    effects().push(Effect{"flash", eid, V3f(), times, duration});
+}
+
+void Anims::death(uint32_t eid, bool animate)
+{
+    effects().push(Effect{"death", eid, V3f(), animate ? 1 : 0, 0});
+}
+
+void Anims::sinkOrFall(uint32_t eid, TileType tile, bool animate)
+{
+    effects().push(Effect{"sinkOrFall", eid, V3f(), tile, animate ? 1.0f : 0.0f});
+}
+
+void Anims::shrinkLight(uint32_t eid, float seconds)
+{
+    effects().push(Effect{"shrinkLight", eid, V3f(), 0, seconds});
+}
+
+void Anims::blood(const V3f& pos, int drops)
+{
+    effects().push(Effect{"blood", 0, pos, drops, 0});
+}
+
+void Anims::smoke(const V3f& pos, int count)
+{
+    effects().push(Effect{"smoke", 0, pos, count, 0});
+}
+
+void Anims::lightBeam(const V3f& pos, float duration)
+{
+    effects().push(Effect{"lightBeam", 0, pos, 0, duration});
+}
+
+void Anims::zoomInOn(const V3f& point, float, float, float duration)
+{
+    effects().push(Effect{"zoomInOn", 0, point, 0, duration});
+}
+
+void Anims::bossExplosion(uint32_t eid, const V3f& size, ItemType item)
+{
+    effects().push(Effect{"bossExplosion", eid, size, item, 0});
+    if (item != 0) {
+        Area::area().createItem(item, System::Ent::getPosition(eid).pos, true, V3f(20.0f * drandf(), 20.0f * drandf(), 30.0f), 0.0f);
+    }
+}
+
+void Anims::hpToFrame(uint32_t eid)
+{
+    effects().push(Effect{"hpToFrame", eid, V3f(), 0, 0});
+}
+
+void Anims::setLightScale(uint32_t eid, float scale)
+{
+    effects().push(Effect{"setLightScale", eid, V3f(), 0, scale});
+}
+
+void Anims::removeLight(uint32_t eid, float delay, float duration)
+{
+    effects().push(Effect{"removeLight", eid, V3f(), 0, delay + duration});
+}
+
+void Anims::lowerFirePillar(uint32_t eid)
+{
+    effects().push(Effect{"lowerFirePillar", eid, V3f(), 0, 0});
+}
+
+float Anims::mooring(uint32_t eid, bool animate)
+{
+    const float duration = animate ? kMooringDuration : 0.0f;
+    effects().push(Effect{"mooring", eid, V3f(), animate ? 1 : 0, duration});
+    return duration;
+}
+
+void Anims::itemPlatform(ItemType item, float seconds)
+{
+    effects().push(Effect{"itemPlatform", 0, V3f(), item, seconds});
+}
+
+void Anims::switchOverlay(uint32_t eid, float progress, bool done, bool justEarned)
+{
+    effects().push(Effect{"switchOverlay", eid, V3f(), (done ? 1 : 0) | (justEarned ? 2 : 0), progress});
+}
+
+void Anims::puzzleComplete()
+{
+    effects().push(Effect{"puzzleComplete", 0, V3f(), 0, 0});
+}
+
+void Anims::segue(const V3i& pos, float seconds)
+{
+    effects().push(Effect{"segue", 0, V3f(static_cast<float>(pos.x), static_cast<float>(pos.y),
+                                          static_cast<float>(pos.z)),
+                          0, seconds});
+}
+
+int Anims::countEffects(const char* kind)
+{
+    const EffectRing& ring = effects();
+    int n = 0;
+    for (size_t i = 0; i < ring.count; ++i) {
+        if (std::string(ring.items[(ring.first + i) % kMaxEffects].kind) == kind) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+void Anims::sparks(const V3f& pos, int count)
+{
+    effects().push(Effect{"sparks", 0, pos, count, 0});
+}
+
+void Anims::explosion(const char* kind, const V3f& pos, float scale)
+{
+    effects().push(Effect{kind, 0, pos, 1, scale});
+}
+
+void Anims::elementBlast(uint32_t eid, ItemType bomb)
+{
+    effects().push(Effect{"elementBlast", eid, V3f(), static_cast<int>(bomb), 0});
+}
+
+void Anims::burnMark(const V3f& pos)
+{
+    effects().push(Effect{"burnMark", 0, pos, 1, 1.0f});
+}
+
+void Anims::roofDebris(float duration)
+{
+    effects().push(Effect{"roofDebris", 0, V3f(), 1, duration});
+}
+
+void Anims::request(const Effect& effect)
+{
+    effects().push(effect);
+}
+
+void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool flag)
+{
+    if (delay > 0.0f) {
+        Tick::scheduleBeforeTick([soundKey, loops, flag] { vozTalk(soundKey, loops, 0.0f, flag); }, delay);
+        return;
+    }
+    System::Ent voz(NameComponent::find("Voz", 0, 0));
+    if (voz.render->empty() || voz.render->animName.find("talk") != std::string::npos) {
+        return;
+    }
+    voz.setAnimation("talk", loops, "idle", -1);
+    voz.render->flags &= ~RenderComponent::kAnimOverridable;
+    voz.profile->profile->playSound(soundKey, false, 0, flag);
+}
+
+void Anims::secretWall(CompassDir side, bool shake)
+{
+    effects().push(Effect{"secretWall", 0, SecretSystem::getCenterpoint(side, 0), side, shake ? 1.0f : 0.0f});
+}
+
+void Anims::itemParticles(uint32_t eid, int count, float spread)
+{
+    effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
+}
+
+void Anims::debugDiamond(const V3f& point, const gx::Color3B&, float size, float duration)
+{
+    effects().push(Effect{"debugDiamond", 0, point, static_cast<int>(size), duration});
+}
+
+std::vector<Anims::Effect> Anims::takeEffects()
+{
+    EffectRing& ring = effects();
+    std::vector<Effect> taken;
+    taken.reserve(ring.count);
+    for (size_t i = 0; i < ring.count; ++i) {
+        taken.push_back(ring.items[(ring.first + i) % kMaxEffects]);
+    }
+    ring.count = 0;
+    ring.first = 0;
+    return taken;
+}
+
+void Anims::animate(Sprite* sprite, gx::Animation* animation, int loops)
+{
+    if (sprite == nullptr || animation == nullptr || animation->getTotalDelayUnits() <= 0.0f) {
+        return;
+    }
+    gx::ActionInterval* action = gx::Animate::create(animation);
+    if (loops == -1) {
+        action = gx::RepeatForever::create(action);
+    } else if (loops > 0) {
+        action = gx::Repeat::create(action, static_cast<unsigned>(loops) + 1);
+    }
+    action->setTag(kAnimateTag);
+    sprite->runAction(action);
+}
+
+void Anims::itemGlow(gx::Node& node, ItemType item)
+{
+    const gx::Color3B color = Constants::getItemColor(item);
+    if (color == gx::Color3B::BLACK) {
+        return;
+    }
+    const gx::Size& size = node.getContentSize();
+    const gx::Vec2 middle(node.getScaleX() * size.width / 2, node.getScaleY() * size.height / 2);
+    const float z = RenderComponent::getZOrder(kZOrderHigh, 0.0f, V3f(0, 0, 0));
+
+    // The halo breathes.
+    Sprite* halo = Kit::sprite(nullptr, "CircleGradient.png", false, middle, gx::Vec2::ANCHOR_MIDDLE, &node, z,
+                               gx::Color3B::WHITE);
+    halo->setColor(color);
+    halo->setScale(0.475f);
+    halo->setOpacity(160);
+    halo->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    halo->setFlippedX(drandf01() < 0.5f);
+    halo->runAction(gx::RepeatForever::create(gx::Sequence::createWithTwoActions(
+        gx::EaseSineInOut::create(gx::ScaleBy::create(1.618f, 1.618f)),
+        gx::EaseSineInOut::create(gx::ScaleBy::create(1.618f, 1.0f / 1.618f)))));
+
+    // The ring grows and fades, again and again.
+    Sprite* ring = Kit::sprite(nullptr, "CircleBigThin.png", false, middle, gx::Vec2::ANCHOR_MIDDLE, &node, z + 1,
+                               gx::Color3B::WHITE);
+    ring->setColor(color);
+    ring->setOpacity(0);
+    ring->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    pulseRing(ring, 0.3f, 0.2424f, 1.618f, 1.1f);
+}
+
+void Anims::pulseRing(Sprite* ring, float scaleX, float scaleY, float factor, float duration)
+{
+    gx::Vector<gx::FiniteTimeAction*> pulse;
+    pulse.pushBack(gx::ScaleTo::create(0.0f, scaleX, scaleY));
+    pulse.pushBack(gx::FadeTo::create(0.0f, 111));
+    pulse.pushBack(gx::EaseSineOut::create(gx::ScaleBy::create(duration, factor)));
+    pulse.pushBack(gx::EaseSineOut::create(gx::FadeOut::create(duration)));
+    ring->runAction(gx::RepeatForever::create(gx::Sequence::create(pulse)));
+}
+
+void Anims::sparkle(unsigned eid, const gx::Vec2& from)
+{
+    const RenderComponent& render = Entity::get<RenderComponent>(eid);
+    if (render.empty() || GameScene::getMainLayer() == nullptr) {
+        return;
+    }
+    const long k = drand(0);
+    const float pixel = static_cast<float>(Kit::pixel());
+    V3f at;
+    PositionComponent::get(eid, at);
+    gx::Vec2 p = render.sprite->getPosition();
+    if (p.x == 0.0f && p.y == 0.0f) {
+        p = gx::Vec2(at.x / pixel, at.y / pixel);
+    }
+    p.y += clampf(render.sprite->getContentSize().height, 1.0f, 64.0f) * 0.25f;
+    gx::Vec2 away(at.x - from.x, at.y - from.y);
+    away.normalize();
+    away *= pixel * 6.18f;
+    const float z = RenderComponent::getZOrder(kZOrderMid, Area::blockSize.y, V3f(p.x, p.y, 0.0f));
+
+    const std::string frame = "Sparks" + std::to_string(((k % 9) + 9) % 9) + ".png";
+    Sprite* spark = Kit::sprite(nullptr, frame, true, p, gx::Vec2::ANCHOR_MIDDLE, GameScene::getMainLayer(), z,
+                                gx::Color3B::WHITE);
+    spark->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    spark->setColor(gx::Color3B::WHITE);
+    spark->runAction(gx::FadeOut::create(0.618f));
+    spark->runAction(gx::Sequence::createWithTwoActions(
+        gx::EaseExponentialOut::create(gx::JumpBy::create(0.618f, away, pixel * 10.0f, 1)), gx::RemoveSelf::create()));
+    spark->setFlippedX(drandf01() < 0.5f);
+    spark->setFlippedY(drandf01() < 0.5f);
+}
+
+void Anims::destroyTophat(uint32_t eid)
+{
+    if (eid == 0) {
+        eid = AttackSystem::find(CollisionComponent::kTophat);
+        if (eid == 0) {
+            return;
+        }
+    }
+    for (const PositionComponent::Chain& link : System::Ent::getPosition(eid).chain) {
+        System::Ent carried(link.eid);
+        if (link.eid == 0 || carried.render->empty()) {
+            continue;
+        }
+        if (carried.render->sprite != nullptr) {
+            carried.render->sprite->setAnchorPoint(gx::Vec2::ANCHOR_MIDDLE_BOTTOM);
+        }
+        carried.render->setAnimation(kIdle, -1);
+    }
+    GameScene::destroyAnyEid(eid);
+}

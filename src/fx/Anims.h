@@ -1,0 +1,254 @@
+#pragma once
+// The game's animated effects and notices. Main thread only.
+
+#include <string>
+#include <vector>
+
+#include "base/Constants.h"
+#include "base/KitTypes.h"
+#include "base/Kit_directions.h"
+#include "entity/System.h"
+#include "runtime/gxTypes.h"
+
+class Sprite;
+namespace gx {
+class Animation;
+class Label;
+class Node;
+class Vec2;
+}  // namespace gx
+
+class Anims {
+public:
+    // The action tag of an entity sprite's frame animation.
+    static constexpr int kAnimateTag = 2;
+
+    // Runs the frame animation on the sprite (action tag kAnimateTag): once
+    // for loops 0 (or below -1), loops extra times for loops above 0, for
+    // ever for -1. Nothing for an animation of no length.
+    static void animate(Sprite* sprite, gx::Animation* animation, int loops);
+
+    // ---- fades and interface indicators (Anims_fade.cpp) -------------------------
+    // The action tag of a node's opacity fade, and of the position locator.
+    static constexpr int kFadeTag = 5;
+    static constexpr int kLocatorTag = 12;
+    // Stops the node's running fade; then with seconds <= 0 sets the to
+    // opacity at once, else starts from from (0..255; -1 the current
+    // opacity) and fades to to, eased in (sine) when ease is set.
+    static void fade(gx::Node* node, float seconds, int from, int to, bool ease);
+    // The same after delay seconds (key "delayedFade"), the node shown when
+    // it starts; a from of 0 hides the node until then.
+    static void fade(gx::Node* node, float delay, float seconds, int from, int to, bool ease);
+    // Three shrinking flashes (scale, then half, then a quarter) within
+    // duration seconds; the node ends visible at scale 1.
+    static void positionLocator(gx::Node* node, float scale, double duration);
+    // The quantity label of an item icon: bottom right at position on the
+    // icon, the small font for more than two digits, grey (dimmed: half).
+    static gx::Label* itemQuantity(gx::Node* icon, const gx::Vec2& position, int quantity, bool dim);
+
+    // A breathing halo and a growing, fading ring in the item's colour
+    // around the node's middle; nothing for an item drawn black.
+    static void itemGlow(gx::Node& node, ItemType item);
+    // Forever: the ring shows at once at that scale and opacity 111, then
+    // scales by factor and fades out, each easing out over duration.
+    static void pulseRing(Sprite* ring, float scaleX, float scaleY, float factor, float duration);
+    // One spark that hops off the entity, away from the point it was hit
+    // from (or that it came from), on the play scene's world layer.
+    static void sparkle(unsigned eid, const gx::Vec2& from);
+
+    // ---- glitches, notices and alerts (Anims_notices.cpp) ------------------------
+    // The action tag of a label's font glitch; a new one replaces the old.
+    static constexpr int kFontGlitchTag = 9;
+    // For ever: the node is squashed flat and widened for 0.0618 s once per
+    // period seconds.
+    static void scaleYGlitch(gx::Node& node, float period);
+    // For ever: the label shows glitchFont for 0.1 s once per period, font
+    // the rest of the time.
+    static void fontGlitch(gx::Label& label, float period, const FontDesc& font, const FontDesc& glitchFont);
+    // The node flashes to flash for 0.05 s at the end of each period, times
+    // times (for ever for times below 1), tinted back to base in between.
+    static void colorGlitch(gx::Node& node, float period, const gx::Color3B& flash, const gx::Color3B& base,
+                            int times);
+    // The label shows alien glyphs at once; after delay they flicker back
+    // and forth for duration seconds and end in the normal font.
+    static void decodeAlienFont(gx::Label& label, float delay, float duration);
+    // The saving disk slides in at the top right of the window on the
+    // parent and out again; at most one every 3.22 s of wall-clock time.
+    static void save(gx::Node* parent);
+    // The notice of a newly unlocked achievement slides in at the top right
+    // of the play scene: its own picture, or the general one when there is
+    // none. Nothing for a type without a word or before the play scene.
+    static void achievement(AchievementType type);
+    // The picture of that notice: "Achievement" + the achievement's word with
+    // its first letter upper-cased + ".png"; empty for a type without a word.
+    static std::string achievementImage(AchievementType type);
+
+    // A short development notice in the lower middle of the play scene that
+    // fades out; a new one replaces the text of the shown one. Nothing for
+    // an empty text or before the play scene is built.
+    static void debugAlert(const std::string& text);
+    // The action tag of the tile-height labels.
+    static constexpr int kTileZTag = 8;
+    // Removes the current area's tile-height labels; with show, labels every
+    // tile with its height, faintly.
+    static void showTileZs(bool show);
+
+    // ---- effects the simulation asks for ---------------------------------------
+    // Each request waits, oldest first, until the play scene takes the list
+    // to draw it; the 256 newest are kept. Asking allocates nothing.
+    struct Effect {
+        Effect() = default;
+        Effect(const char* kind, uint32_t eid, const V3f& pos, int count, float duration)
+            : kind(kind), eid(eid), pos(pos), count(count), duration(duration)
+        {
+        }
+
+        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint", "flash",
+                                // "sparks", an explosion's kind, "elementBlast", "burnMark",
+                                // "roofDebris", and the set pieces below under their
+                                // function's name
+        uint32_t eid = 0;       // 0 for an effect at a point
+        V3f pos;
+        int count = 0;          // ripple type, dust puffs, skid puffs, flashes; 1 for a left footprint
+        float duration = 0;
+        // What the set pieces below carry besides (see each).
+        float value = 0;
+        float value2 = 0;
+        V3f extent;
+        uint32_t other = 0;
+        unsigned color = 0;  // 0xRRGGBB
+        std::string text;    // short names: kept without allocating
+    };
+    // Rings on the water or ground at a point.
+    static void ripple(const V3f& pos, int type);
+    // Dust behind a turning runner.
+    static void skid(uint32_t eid, int puffs, float duration);
+    // Dust thrown up by a knock-back.
+    static void knockbackDust(uint32_t eid, int puffs, float delay, float spread);
+    static void footprint(uint32_t eid, bool left);
+    // The entity's sprite blinks.
+    static void flash(uint32_t eid, float duration, int times, float interval, int blend);
+
+    // ---- deaths, mechanisms and completion ---------------------------------------
+    // The entity's death look (animated while its area is active).
+    static void death(uint32_t eid, bool animate);
+    // The body sinks into water or falls into a pit (count: the tile type).
+    static void sinkOrFall(uint32_t eid, TileType tile, bool animate);
+    // The entity's light shrinks away over seconds.
+    static void shrinkLight(uint32_t eid, float seconds);
+    // Drops of blood around a point (count: the drops).
+    static void blood(const V3f& pos, int drops);
+    // A puff of smoke and a beam of light where a foe vanished.
+    static void smoke(const V3f& pos, int count);
+    static void lightBeam(const V3f& pos, float duration);
+    // The camera closes in on a point after delay seconds and stays there
+    // for duration seconds (the request's duration).
+    static void zoomInOn(const V3f& point, float delay, float zoomTime, float duration);
+    // One blast of a dying boss; its item (count, 0 for none) is thrown out
+    // at the boss's position as a pickup.
+    static void bossExplosion(uint32_t eid, const V3f& size, ItemType item);
+    // The entity's hit points shown as its sprite frame.
+    static void hpToFrame(uint32_t eid);
+    // The scale of the entity's light (the request's duration).
+    static void setLightScale(uint32_t eid, float scale);
+    // The entity's light fades out after delay over duration and goes.
+    static void removeLight(uint32_t eid, float delay, float duration);
+    static void lowerFirePillar(uint32_t eid);
+    // A gate sinks into the ground; the seconds it takes (0 when not
+    // animated: it is down at once).
+    static float mooring(uint32_t eid, bool animate);
+    static constexpr float kMooringDuration = 1.0f;
+    // The area's item rises on a platform (count: the item).
+    static void itemPlatform(ItemType item, float seconds);
+    // A switch item shows the area's progress (the request's duration);
+    // count: 1 when done, 3 when just earned.
+    static void switchOverlay(uint32_t eid, float progress, bool done, bool justEarned);
+    static void puzzleComplete();
+    // The camera shows the way to the area at pos (x, y, z of the request).
+    static void segue(const V3i& pos, float seconds);
+    // Effects of one kind still waiting (not taken).
+    static int countEffects(const char* kind);
+    static std::vector<Effect> takeEffects();
+
+    // Sparks flying from a point (a wall the thrown top hat hit).
+    static void sparks(const V3f& pos, int count);
+    // A blast of that kind at a point ("explosionOval" of a bomb with its
+    // dust, smoke and wave, "explosionTriangle" of a super bomb,
+    // "explosionGram" of an explosion effect), scale times its size.
+    static void explosion(const char* kind, const V3f& pos, float scale);
+    // A crafted element bomb's particles and burst around the entity
+    // (count: the bomb item).
+    static void elementBlast(uint32_t eid, ItemType bomb);
+    // A burnt patch on the ground, where a bomb went off.
+    static void burnMark(const V3f& pos);
+    // Bits of the ceiling fall for duration seconds.
+    static void roofDebris(float duration);
+
+    // ---- creature moments (Anims_notices.cpp) --------------------------------------
+    // A creature coming to life plays its profile's "alert" sound, once per
+    // kind of creature and area visit.
+    static void playAlert(const System::Ent& ent);
+    // Each kind alerts again (a new area visit).
+    static void resetAlerts();
+    // The entity's profile sound key, delay seconds ahead on the step clock
+    // (now for 0); nothing when the entity is gone by then.
+    static void playSound(uint32_t eid, const std::string& key, float delay, bool loop);
+    // ---- other creature moments -------------------------------------------------------
+    // The thrown top hat (eid, or the one flying for 0) goes: what it
+    // carries stops there, standing on its feet and idle.
+    static void destroyTophat(uint32_t eid);
+    // Appends one request to the list.
+    static void request(const Effect& effect);
+
+    // ---- creature set pieces (Anims_creatureEffects.cpp) -----------------------------------
+    // Every entity the eid owns that shows a sprite scales by factor over
+    // duration, easing in.
+    static void scaleChildren(unsigned eid, float duration, float factor);
+    // (Opacity fades: Anims::fade above.)
+    // Requests on the effect list. lightningFlash: count the opacity 0..255.
+    static void lightningFlash(float duration, int opacity);
+    // pos the point on the parent, value the scale, color.
+    static void smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, float scale,
+                               const gx::Color3B& color);
+    // The explosion of the first element among the filter bits, in the order
+    // fire, ice, lightning, poison, fear; nothing without one.
+    static void elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight,
+                                 uint64_t filterBits);
+    // value the jump height; value2 the flight time (fire only).
+    static void fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight);
+    static void iceExplosion(unsigned eid, float duration, float jumpHeight);
+    static void lightningExplosion(unsigned eid, float duration, float jumpHeight);
+    static void poisonExplosion(unsigned eid, float duration, float jumpHeight);
+    static void fearExplosion(unsigned eid, float duration, float jumpHeight);
+    // value the distance, value2 the opacity, color.
+    static void dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color,
+                          float opacity);
+    // duration d, value the delay t.
+    static void goalContainer(unsigned eid, float duration, float delay);
+    static void metatronGrow(unsigned eid, float duration, float delay);
+    // eid the source, other the target, color, value and value2 the fade-in
+    // and fade-out, duration the hold.
+    static void scan(unsigned from, unsigned to, const gx::Color3B& color, float fadeIn, float fadeOut,
+                     float hold);
+    // text the name of the breakable tiles, count how many drop.
+    static void groundDestroy(const std::string& name, int count);
+    static void steal(unsigned eid);
+    // pos (x, y, z order), extent the spread, count puffs, duration, value
+    // the size, other the opacity, color.
+    static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
+                      int opacity, const gx::Color3B& color, float z);
+
+    // ---- the companion and secrets ---------------------------------------------------
+    // The companion ("Voz") talks: unless it is talking already, its "talk"
+    // animation plays loops extra times, then idles, and its profile plays
+    // the sound key. delay seconds ahead on the step clock (now for 0).
+    static void vozTalk(const std::string& soundKey, int loops, float delay, bool flag);
+    // Debris bursts from the secret wall of a side of the area as it opens
+    // (pos: the wall's middle, count: the side, duration 1 with a shake).
+    static void secretWall(CompassDir side, bool shake);
+    // Item particles rise from an entity (count of them, duration: spread
+    // in degrees).
+    static void itemParticles(uint32_t eid, int count, float spread);
+    // A diamond marker at a point for duration seconds (count: size).
+    static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
+};

@@ -1,0 +1,169 @@
+// The effects creatures set off from their behaviour: scaling what they own,
+// fading their sprite, flashes, explosions, trails, scans and the moments of
+// particular creatures. Fades and scaling run as engine actions on the
+// sprites; the others wait on the effect list for the play scene to draw.
+#include "fx/Anims.h"
+
+#include <vector>
+
+#include "base/Kit_shapes.h"
+#include "look/Sprites.h"
+#include "entity/System.h"
+#include "actions/GXActionEase.h"
+#include "actions/GXPropertyActions.h"
+#include "components/NameComponent.h"
+#include "components/RenderComponent.h"
+#include "renderer/GXVec2.h"
+
+namespace {
+
+Anims::Effect effect(const char* kind, unsigned eid, float duration)
+{
+    Anims::Effect e{kind, eid, V3f(), 0, duration};
+    return e;
+}
+
+}  // namespace
+
+void Anims::scaleChildren(unsigned eid, float duration, float factor)
+{
+    std::vector<uint32_t> owned;
+    NameComponent::findAll(owned, "", eid, 0);
+    for (uint32_t child : owned) {
+        const RenderComponent& render = System::Ent::getRender(child);
+        if (render.empty()) {
+            continue;
+        }
+        render.sprite->runAction(gx::EaseSineIn::create(gx::ScaleBy::create(duration, factor)));
+    }
+}
+
+void Anims::lightningFlash(float duration, int opacity)
+{
+    Effect e = effect("lightningFlash", 0, duration);
+    e.count = opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
+    request(e);
+}
+
+void Anims::smallExplosion(gx::Node& /*parent*/, const gx::Vec2& pos, unsigned eid, float scale,
+                           const gx::Color3B& color)
+{
+    Effect e = effect("smallExplosion", eid, 0);
+    e.pos = V3f(pos.x, pos.y, 0);
+    e.value = scale;
+    e.color = hex(color);
+    request(e);
+}
+
+void Anims::elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight, uint64_t filterBits)
+{
+    if ((filterBits & 0x800000) != 0) {
+        fireExplosion(eid, duration, flightTime, jumpHeight);
+    } else if ((filterBits & 0x1000000) != 0) {
+        iceExplosion(eid, duration, jumpHeight);
+    } else if ((filterBits & 0x2000000) != 0) {
+        lightningExplosion(eid, duration, jumpHeight);
+    } else if ((filterBits & 0x4000000) != 0) {
+        poisonExplosion(eid, duration, jumpHeight);
+    } else if ((filterBits & 0x8000000) != 0) {
+        fearExplosion(eid, duration, jumpHeight);
+    }
+}
+
+void Anims::fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight)
+{
+    Effect e = effect("fireExplosion", eid, duration);
+    e.value = jumpHeight;
+    e.value2 = flightTime;
+    request(e);
+}
+
+namespace {
+
+void elementRequest(const char* kind, unsigned eid, float duration, float jumpHeight)
+{
+    Anims::Effect e = effect(kind, eid, duration);
+    e.value = jumpHeight;
+    Anims::request(e);
+}
+
+}  // namespace
+
+void Anims::iceExplosion(unsigned eid, float duration, float jumpHeight)
+{
+    elementRequest("iceExplosion", eid, duration, jumpHeight);
+}
+
+void Anims::lightningExplosion(unsigned eid, float duration, float jumpHeight)
+{
+    elementRequest("lightningExplosion", eid, duration, jumpHeight);
+}
+
+void Anims::poisonExplosion(unsigned eid, float duration, float jumpHeight)
+{
+    elementRequest("poisonExplosion", eid, duration, jumpHeight);
+}
+
+void Anims::fearExplosion(unsigned eid, float duration, float jumpHeight)
+{
+    elementRequest("fearExplosion", eid, duration, jumpHeight);
+}
+
+void Anims::dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color, float opacity)
+{
+    Effect e = effect("dashTrail", eid, duration);
+    e.value = distance;
+    e.value2 = opacity;
+    e.color = hex(color);
+    request(e);
+}
+
+void Anims::goalContainer(unsigned eid, float duration, float delay)
+{
+    Effect e = effect("goalContainer", eid, duration);
+    e.value = delay;
+    request(e);
+}
+
+void Anims::metatronGrow(unsigned eid, float duration, float delay)
+{
+    Effect e = effect("metatronGrow", eid, duration);
+    e.value = delay;
+    request(e);
+}
+
+void Anims::scan(unsigned from, unsigned to, const gx::Color3B& color, float fadeIn, float fadeOut, float hold)
+{
+    Effect e = effect("scan", from, hold);
+    e.other = to;
+    e.color = hex(color);
+    e.value = fadeIn;
+    e.value2 = fadeOut;
+    request(e);
+}
+
+void Anims::groundDestroy(const std::string& name, int count)
+{
+    Effect e = effect("groundDestroy", 0, 0);
+    e.text = name;
+    e.count = count;
+    request(e);
+}
+
+void Anims::steal(unsigned eid)
+{
+    request(effect("steal", eid, 0));
+}
+
+void Anims::smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size, int opacity,
+                  const gx::Color3B& color, float z)
+{
+    Effect e = effect("smoke", 0, duration);
+    e.pos = V3f(pos.x, pos.y, z);
+    e.extent = V3f(spread.x, spread.y, 0);
+    e.count = count;
+    e.value = size;
+    e.other = static_cast<uint32_t>(opacity);
+    e.color = hex(color);
+    request(e);
+}

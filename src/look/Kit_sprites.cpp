@@ -1,0 +1,222 @@
+// Sprite frames by name: frames from the engine's cache, the counts of
+// numbered frame families and frame animations.
+#include "look/Kit_sprites.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "actions/GXAnimation.h"
+#include "platform/GXFileUtils.h"
+#include "renderer/GXTextureCache.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXSprite.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+
+namespace {
+
+// The remembered answer for pattern, else count(pattern), remembered.
+template <class Count>
+int remembered(std::unordered_map<std::string, int>& known, const std::string& pattern, Count count)
+{
+    auto found = known.find(pattern);
+    if (found != known.end()) {
+        return found->second;
+    }
+    const int answer = count();
+    known.emplace(pattern, answer);
+    return answer;
+}
+
+std::string replaceHashes(const std::string& pattern, const std::string& text)
+{
+    std::string name;
+    name.reserve(pattern.size() + text.size());
+    for (char c : pattern) {
+        if (c == '#') {
+            name += text;
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+// Every "#" replaced by n, padded with zeros to digits (none below 1).
+std::string frameName(const std::string& pattern, int n, int digits)
+{
+    std::string number = std::to_string(n);
+    if (digits > 0 && static_cast<int>(number.size()) < digits) {
+        number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+    }
+    return replaceHashes(pattern, number);
+}
+
+gx::TextureCache* textureCache()
+{
+    return gx::Director::getInstance()->getTextureCache();
+}
+
+}  // namespace
+
+namespace Kit {
+
+gx::SpriteFrame* getSpriteFrame(const std::string& name)
+{
+    return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+gx::SpriteFrame* getSpriteFrame(const gx::Animation* animation, int index)
+{
+    if (animation == nullptr) {
+        return nullptr;
+    }
+    const auto& frames = animation->getFrames();
+    const int count = static_cast<int>(frames.size());
+    if (index < 0) {
+        index += count;
+    }
+    if (index < 0 || index >= count) {
+        return nullptr;
+    }
+    return frames.at(static_cast<ssize_t>(index))->getSpriteFrame();
+}
+
+void setSpriteFrame(gx::Sprite* sprite, const std::string& name)
+{
+    gx::SpriteFrame* frame = getSpriteFrame(name);
+    if (sprite != nullptr && frame != nullptr) {
+        sprite->setSpriteFrame(frame);
+    }
+}
+
+bool hasSpriteframe(const std::string& name)
+{
+    return !name.empty() && getSpriteFrame(name) != nullptr;
+}
+
+void removeTexture(const std::string& frameName)
+{
+    gx::SpriteFrame* frame = getSpriteFrame(frameName);
+    if (frame != nullptr) {
+        removeTexture(frame->getTexture());
+    }
+}
+
+void removeTexture(const gx::Sprite* sprite)
+{
+    if (sprite != nullptr) {
+        removeTexture(sprite->getTexture());
+    }
+}
+
+void removeTexture(gx::Texture2D* texture)
+{
+    if (texture != nullptr) {
+        textureCache()->removeTexture(texture);
+    }
+}
+
+int countSpriteframeDigits(const std::string& pattern)
+{
+    static std::unordered_map<std::string, int> known;
+    if (pattern.empty()) {
+        return 0;
+    }
+    return remembered(known, pattern, [&pattern] {
+        if (pattern.find('#') == std::string::npos) {
+            return 0;
+        }
+        for (int d = 3; d >= 0; --d) {
+            if (hasSpriteframe(replaceHashes(pattern, std::string(static_cast<size_t>(d), '0')))) {
+                return d;
+            }
+        }
+        return -1;
+    });
+}
+
+int countSpriteframes(const std::string& pattern)
+{
+    static std::unordered_map<std::string, int> known;
+    if (pattern.empty()) {
+        return 0;
+    }
+    return remembered(known, pattern, [&pattern] {
+        if (pattern.find('#') == std::string::npos) {
+            return hasSpriteframe(pattern) ? 1 : 0;
+        }
+        const int digits = countSpriteframeDigits(pattern);
+        int count = 0;
+        while (count < 255 && hasSpriteframe(frameName(pattern, count, digits))) {
+            ++count;
+        }
+        return count;
+    });
+}
+
+void formatImage(std::string& pattern, int index)
+{
+    const int count = countSpriteframes(pattern);
+    const int digits = countSpriteframeDigits(pattern);
+    pattern = frameName(pattern, count < 1 ? 0 : index % count, digits);
+}
+
+std::string formatImage(const std::string& pattern, int index)
+{
+    std::string name = pattern;
+    formatImage(name, index);
+    return name;
+}
+
+gx::Animation* anim(const std::string& pattern, float delay, bool appendFirst, bool reverse, int first, int last)
+{
+    std::vector<gx::SpriteFrame*> frames;
+    if (pattern.find('#') == std::string::npos) {
+        gx::SpriteFrame* frame = getSpriteFrame(pattern);
+        if (frame == nullptr && !pattern.empty() && gx::FileUtils::getInstance()->isFileExist(pattern)) {
+            // The whole image as one frame, through a sprite made for it.
+            if (gx::Sprite* image = gx::Sprite::create(pattern)) {
+                frame = image->getSpriteFrame();
+            }
+        }
+        if (frame != nullptr) {
+            frames.push_back(frame);
+        }
+    } else {
+        const int count = countSpriteframes(pattern);
+        const int digits = countSpriteframeDigits(pattern);
+        for (int n = 0; n < count; ++n) {
+            if (first >= 0 && n < first) {
+                continue;
+            }
+            if (last >= 0 && n > last) {
+                break;
+            }
+            gx::SpriteFrame* frame = getSpriteFrame(frameName(pattern, n, digits));
+            if (frame == nullptr) {
+                break;
+            }
+            frames.push_back(frame);
+        }
+    }
+    if (!frames.empty()) {
+        if (reverse) {
+            std::reverse(frames.begin(), frames.end());
+        }
+        if (appendFirst) {
+            frames.push_back(frames.front());
+        }
+        if (frames.size() == 1) {
+            delay = std::max(delay, 1.0f);
+        }
+    }
+    gx::Vector<gx::SpriteFrame*> list;
+    for (gx::SpriteFrame* frame : frames) {
+        list.pushBack(frame);
+    }
+    return gx::Animation::createWithSpriteFrames(list, delay, 1);
+}
+
+}  // namespace Kit

@@ -1,0 +1,369 @@
+// Asset profiles: the cache, loading from a file or an inline tree, and the
+// queries.
+#include "look/Profile.h"
+
+#include <algorithm>
+#include <map>
+
+#include "look/Kit_display.h"
+#include "base/Kit_log.h"
+#include "base/Kit_numbers.h"
+#include "base/Kit_random.h"
+#include "services/Kit_sound.h"
+#include "look/Kit_sprites.h"
+#include "play/Tick.h"
+#include "actions/GXAnimation.h"
+#include "platform/GXFileUtils.h"
+#include "scene/GXSpriteFrameCache.h"
+
+namespace {
+
+// The cache. Deletes every cached profile when the program's statics go.
+class ProfilesMap : public std::map<std::string, Profile*> {
+public:
+    virtual ~ProfilesMap()
+    {
+        for (auto& entry : *this) {
+            if (entry.second != nullptr) {
+                entry.second->release();
+            }
+        }
+    }
+};
+
+ProfilesMap& profiles()
+{
+    static ProfilesMap cache;
+    return cache;
+}
+
+// Handed out, cleared, whenever a request fails.
+Profile& blankProfile()
+{
+    static Profile blank;
+    return blank;
+}
+
+const ValTree& blankTree()
+{
+    static const ValTree blank;
+    return blank;
+}
+
+const std::string& noTitle()
+{
+    static const std::string none;
+    return none;
+}
+
+}  // namespace
+
+Profile::Profile()
+{
+    clear();
+}
+
+Profile::~Profile()
+{
+    clear();
+}
+
+// ---- the cache ---------------------------------------------------------------------
+
+Profile* Profile::get(const std::string& name)
+{
+    return get(name, blankTree());
+}
+
+Profile* Profile::get(const std::string& name, const ValTree& tree)
+{
+    Profile* profile = profileWithName(name, tree);
+    if (profile == nullptr) {
+        profile = &blankProfile();
+        profile->clear();
+    }
+    return profile;
+}
+
+Profile* Profile::profileWithName(const std::string& name, const ValTree& tree)
+{
+    if (name.empty()) {
+        return nullptr;
+    }
+    auto& cache = profiles();
+    auto found = cache.find(name);
+    if (found != cache.end() && found->second != nullptr) {
+        return found->second;
+    }
+    // Profile names are bare kinds; a full stop would name some other file.
+    if (name.find('.') != std::string::npos) {
+        return nullptr;
+    }
+    auto* profile = new Profile();
+    if (!profile->loadProfile(name, tree)) {
+        profile->release();
+        return nullptr;
+    }
+    cache[name] = profile;
+    return profile;
+}
+
+int Profile::forAll(const std::function<void(Profile&)>& fn, const std::vector<std::string>& skip)
+{
+    int visited = 0;
+    for (auto& entry : profiles()) {
+        Profile* profile = entry.second;
+        if (profile == nullptr ||
+            std::find(skip.begin(), skip.end(), profile->getTitle()) != skip.end()) {
+            continue;
+        }
+        fn(*profile);
+        ++visited;
+    }
+    return visited;
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+bool Profile::loadProfile(const std::string& name, const ValTree& tree)
+{
+    clear();
+    if (name.empty()) {
+        return false;
+    }
+    ValTree fromFile;
+    const ValTree* source = &tree;
+    if (!tree.hasChildren()) {
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        if (files != nullptr) {
+            fromFile.parseData(files->getStringFromFile(name + ".txt"));
+        }
+        if (fromFile.isNull()) {
+            return false;
+        }
+        source = &fromFile;
+    }
+    _loaded = true;
+    _title = name;
+    _attributes = source->getChild("attributes");
+    _sounds = source->getChild("sounds");
+    _behavior = source->getChild("behavior");
+    loadSpritesheets(source->getChild("spritesheets"));
+    loadAnimations(source->getChild("animations"));
+    loadSounds(_sounds);
+    for (const ValTree& bank : source->getChild("banks")) {
+        if (!bank.getKey().empty()) {
+            _banks.push_back(bank.getKey());
+        }
+    }
+    return true;
+}
+
+void Profile::loadSpritesheets(const ValTree& tree)
+{
+    for (const ValTree& sheet : tree) {
+        const int64_t before = Kit::getMemoryUsage();
+        const double start = Kit::time();
+        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet.getKey());
+        Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.getKey().c_str(),
+                 static_cast<long>(before / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
+                 static_cast<int>((Kit::time() - start) * 1000.0));
+    }
+}
+
+void Profile::loadAnimations(const ValTree& tree)
+{
+    for (const ValTree& entry : tree) {
+        loadAnimation(entry.getKey(), entry);
+    }
+}
+
+void Profile::loadAnimation(const std::string& name, const ValTree& entry)
+{
+    const std::string format = entry.getChild("format").getStr();
+    float delay = static_cast<float>(entry.getChild("delay").getFloat());
+    delay = delay == 0.0f ? 0.1f : clampf(delay, 0.01f, 120.0f);
+    const std::vector<int64_t> frames = entry.getChild("frames").getInts(',');
+    const int first = frames.size() > 0 ? static_cast<int>(frames[0]) : -1;
+    const int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
+    gx::Vector<gx::Animation*> list;
+    list.pushBack(Kit::anim(format, delay, false, entry.getChild("reverse").getInt() != 0, first, last));
+    _animations[name] = std::move(list);
+}
+
+void Profile::loadSounds(const ValTree& tree)
+{
+    for (const ValTree& sound : tree) {
+        if (sound.hasChildren()) {
+            for (const ValTree& variant : sound) {
+                loadSound(variant.getStr());
+            }
+        } else {
+            loadSound(sound.getStr());
+        }
+    }
+}
+
+void Profile::loadSound(const std::string& name)
+{
+    (void)Kit::preloadSound(name);
+}
+
+void Profile::clear()
+{
+    _loaded = false;
+    _title.clear();
+    _attributes.clear();
+    _sounds.clear();
+    _behavior.clear();
+    _animations.clear();  // the engine vectors release their animations
+    _banks.clear();
+}
+
+// ---- queries -----------------------------------------------------------------------
+
+const std::string& Profile::getTitle() const
+{
+    return _loaded ? _title : noTitle();
+}
+
+const ValTree& Profile::getAttribute(const std::string& path) const
+{
+    return _loaded ? _attributes.query(path) : blankTree();
+}
+
+const ValTree& Profile::getAttributes() const
+{
+    return _loaded ? _attributes : blankTree();
+}
+
+const ValTree& Profile::getBehavior() const
+{
+    return _loaded ? _behavior : blankTree();
+}
+
+// ---- sounds -------------------------------------------------------------------------------
+
+std::string Profile::getSoundForKey(const std::string& key) const
+{
+    if (!_loaded) {
+        return "";
+    }
+    const ValTree& sound = _sounds.getChild(key);
+    if (!sound.hasChildren()) {
+        return sound.getStr();
+    }
+    return sound.getIndex(static_cast<int>(drandu(static_cast<unsigned long>(sound.size())))).getStr();
+}
+
+int Profile::playSound(const std::string& key, bool loop, unsigned /*eid*/, bool flag) const
+{
+    const std::string name = getSoundForKey(key);
+    if (name.empty()) {
+        return -1;
+    }
+    if (name.find("event:") != std::string::npos) {
+        Kit::startSoundEvent(name);
+        return -1;
+    }
+    return Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
+}
+
+bool Profile::hasSound(const std::string& key) const
+{
+    if (!_loaded) {
+        return false;
+    }
+    const ValTree& node = _sounds.getChild(key);
+    return !(node.hasChildren() ? node.getIndex(0) : node).getStr().empty();
+}
+
+// ---- animations ----------------------------------------------------------------------------
+
+bool Profile::hasAnimation(const std::string& name) const
+{
+    return _loaded && _animations.count(name) != 0;
+}
+
+bool Profile::hasAnimation(const std::string& name, const std::string& skin) const
+{
+    return skin.empty() ? hasAnimation(name) : hasAnimation(name + skin);
+}
+
+bool Profile::hasAnimation(const std::string& name, int index) const
+{
+    if (!_loaded) {
+        return false;
+    }
+    const auto found = _animations.find(name);
+    return found != _animations.end() && index < found->second.size();
+}
+
+gx::Animation* Profile::getAnimation(const std::string& name) const
+{
+    if (!_loaded || name.empty()) {
+        return nullptr;
+    }
+    const auto found = _animations.find(name);
+    return found != _animations.end() && found->second.size() == 1 ? found->second.at(0) : nullptr;
+}
+
+gx::Animation* Profile::getAnimation(const std::string& name, const std::string& skin) const
+{
+    gx::Animation* animation = skin.empty() ? nullptr : getAnimation(name + skin);
+    return animation != nullptr ? animation : getAnimation(name);
+}
+
+gx::Animation* Profile::getAnimation(const std::string& name, int index) const
+{
+    if (!_loaded || name.empty()) {
+        return nullptr;
+    }
+    const auto found = _animations.find(name);
+    if (found == _animations.end() || found->second.empty()) {
+        return nullptr;
+    }
+    const int count = static_cast<int>(found->second.size());
+    if (index >= count) {
+        Kit::log("Animation '%s.%d' clamped to index %d for profile '%s'", name.c_str(), index, count - 1,
+                 _title.c_str());
+        index = count - 1;
+    }
+    return found->second.at(index);
+}
+
+gx::SpriteFrame* Profile::getSpriteFrame(const std::string& name, int index) const
+{
+    return Kit::getSpriteFrame(getAnimation(name), index);
+}
+
+gx::SpriteFrame* Profile::getSpriteFrame(const std::string& name, const std::string& skin, int index) const
+{
+    return Kit::getSpriteFrame(getAnimation(name, skin), index);
+}
+
+float Profile::getAnimDuration(const std::string& name) const
+{
+    const gx::Animation* animation = getAnimation(name);
+    return animation != nullptr ? animation->getDuration() : 0.0f;
+}
+
+float Profile::getAnimDuration(const std::string& name, const std::string& skin) const
+{
+    const gx::Animation* animation = getAnimation(name, skin);
+    return animation != nullptr ? animation->getDuration() : 0.0f;
+}
+
+// ---- music -----------------------------------------------------------------------------------
+
+void Profile::playMusic(const std::string& name, bool looping)
+{
+    if (name.find("event:") != std::string::npos) {
+        Kit::startSoundEvent(name);
+    } else {
+        Kit::playMusic(name, looping);
+    }
+    if (looping) {
+        _musicName = name;
+    }
+}

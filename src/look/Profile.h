@@ -1,0 +1,136 @@
+#pragma once
+// The asset profile of one kind of entity (a creature, a chest, a bird...):
+// its sprite sheets and named animations, its free-form attributes, its
+// sounds, its behaviour tree and its sound banks, read once from the tree-text file named after the kind plus ".txt"
+// (or from an inline tree an entity template gives) and kept for the rest of
+// the run in a cache keyed by name. Every entity of the kind shares it.
+//
+// Profile files hold, all optional, the top-level keys "attributes",
+// "sounds", "behavior", "spritesheets", "animations" and "banks".
+//
+// Requests never fail with null: an empty name, a name with a full stop or a
+// file that cannot be read give the shared cleared blank profile, and a
+// missing file is looked for again at the next request. Every query of a
+// profile that is not loaded answers its neutral value. Main thread only.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/ValTree.h"
+#include "runtime/GXRef.h"
+#include "runtime/GXVector.h"
+
+namespace gx {
+class Animation;
+class SpriteFrame;
+}  // namespace gx
+
+class Profile : public gx::Ref {
+public:
+    Profile();
+    ~Profile() override;
+
+    // ---- the cache ----------------------------------------------------------
+    // The cached profile of the name, loaded from its file on first use.
+    static Profile* get(const std::string& name);
+    // The same, built from tree when the name is not cached yet and tree has
+    // children (an inline profile); a later tree under the same name is
+    // ignored.
+    static Profile* get(const std::string& name, const ValTree& tree);
+    // The cached or newly loaded profile, or null.
+    static Profile* profileWithName(const std::string& name, const ValTree& tree);
+    // Calls fn for every cached profile in name order, skipping the titles
+    // listed; returns how many it visited.
+    static int forAll(const std::function<void(Profile&)>& fn,
+                      const std::vector<std::string>& skip = {});
+
+    // ---- loading ------------------------------------------------------------
+    // Reads the profile from tree when it has children, else from the file
+    // name + ".txt": sprite sheets first (animations look their frames up by
+    // name in the engine's frame cache), then animations, sounds and banks.
+    // False for an empty name or a missing or empty file.
+    bool loadProfile(const std::string& name, const ValTree& tree);
+    // Loads every child's key as a sprite-sheet property list, logging the
+    // memory and time each one took.
+    void loadSpritesheets(const ValTree& tree);
+    // loadAnimation for every child, in order.
+    void loadAnimations(const ValTree& tree);
+    // Builds the animation of one "animations" entry once: its "format"
+    // frames, "delay" seconds each (0.1 when 0 or absent, else 0.01..120),
+    // "reverse" and the first and last frame numbers of "frames". Replaces an
+    // earlier animation of the name.
+    void loadAnimation(const std::string& name, const ValTree& entry);
+    // Preloads the sound file of every key (each variant of a key with
+    // variants).
+    void loadSounds(const ValTree& tree);
+    void loadSound(const std::string& name);
+    // Back to not loaded; loop records and the music name stay.
+    void clear();
+
+    // ---- queries -------------------------------------------------------------
+    bool empty() const { return !_loaded; }
+    const std::string& getTitle() const;
+    // The attribute node at a dotted path ("health.explosionsSize"); a null
+    // node when it is missing.
+    const ValTree& getAttribute(const std::string& path) const;
+    const ValTree& getAttributes() const;
+    const ValTree& getBehavior() const;
+
+    // ---- sounds --------------------------------------------------------------
+    // The name a sound key names now: its value, or one of its variants
+    // drawn from the game's seeded table (one draw); empty when the key is
+    // missing or the profile is not loaded.
+    std::string getSoundForKey(const std::string& key) const;
+    // Plays the sound of the key: an "event:" path starts that event (and
+    // gives -1), any other name plays as a file, at volume 1 (0 for a loop,
+    // which a fade raises), centred. flag is handed on unused. The sound's
+    // id, or -1 when nothing was played.
+    int playSound(const std::string& key, bool loop, unsigned eid, bool flag) const;
+    // The key's value, or its first variant's, is not empty.
+    bool hasSound(const std::string& key) const;
+
+    // ---- animations ------------------------------------------------------------
+    // The profile has an animation of the name. With a non-empty skin: of
+    // the name + skin, with no fall-back to the plain name.
+    bool hasAnimation(const std::string& name) const;
+    bool hasAnimation(const std::string& name, const std::string& skin) const;
+    // An entry of the name exists and index is below its count.
+    bool hasAnimation(const std::string& name, int index) const;
+    // The profile's shared animation of the name (owned by the profile);
+    // null for an empty or unknown name. With a non-empty skin the name +
+    // skin first, then the plain name.
+    gx::Animation* getAnimation(const std::string& name) const;
+    gx::Animation* getAnimation(const std::string& name, const std::string& skin) const;
+    // The animation at index of the entry; an index past the end is clamped
+    // to the last one, with a log line.
+    gx::Animation* getAnimation(const std::string& name, int index) const;
+    // Frame index of the animation (negative counts from the end, -1 the
+    // last); null out of range or without the animation.
+    gx::SpriteFrame* getSpriteFrame(const std::string& name, int index) const;
+    gx::SpriteFrame* getSpriteFrame(const std::string& name, const std::string& skin, int index) const;
+    // The seconds one play of the animation lasts (its frames times their
+    // delay); with a skin, the skinned animation first, then the plain one;
+    // 0 when there is none.
+    float getAnimDuration(const std::string& name) const;
+    float getAnimDuration(const std::string& name, const std::string& skin) const;
+
+    // ---- music -----------------------------------------------------------------
+    // Plays a music: an "event:" path starts that event, any other name
+    // streams as a file. A looping one is remembered as the profile's music.
+    void playMusic(const std::string& name, bool looping);
+    const std::string& getMusicName() const { return _musicName; }
+
+private:
+    bool _loaded = false;
+    std::string _title;
+    ValTree _attributes;
+    ValTree _sounds;    // the sound keys, played by the sound half of the profile
+    ValTree _behavior;
+    // One animation per name as the loader builds them; the engine vector
+    // keeps them alive for every entity of the kind.
+    std::map<std::string, gx::Vector<gx::Animation*>> _animations;
+    std::vector<std::string> _banks;  // sound banks, loaded on request
+    std::string _musicName;           // the last looping music played; kept across clear
+};

@@ -1,0 +1,710 @@
+// The tile store.
+//
+//   levels        the table, alloc and dealloc
+//   addressing    strict, clamped and wrapped cells
+//   accessors     bytes of one cell, random bytes, tile conditions
+//   queries       neighbourhoods, counts, nearest tiles, depths
+//   fills         rectangles and shapes
+#include "world/Blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "base/Kit.h"
+#include "base/KitTypes.h"
+
+float Blocks::blockSizeX = 16.0f;
+float Blocks::blockSizeY = 16.0f;
+float Blocks::blockSizeZ = 16.0f;
+
+namespace {
+
+using Cell = Blocks::Cell;
+using Level = Blocks::Level;
+using TileList = Blocks::TileList;
+
+// ---- levels ----------------------------------------------------------------------
+
+// What every level without a grid points at. Nothing hands out a reference
+// into it, so it stays zero.
+Cell _blankCells[4] = {};
+// Where references to cells outside a level go; zeroed before each use.
+Cell _scratch = 0;
+
+constexpr Level kBlankLevel{_blankCells, 0, 0, 0, 0, 0, 0};
+
+constexpr std::array<Level, Blocks::kNumLevels> blankTable()
+{
+    std::array<Level, Blocks::kNumLevels> table{};
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = kBlankLevel;
+    }
+    return table;
+}
+
+// Records stay in place from start to exit, so a freed store still answers
+// (with zeros) whoever asks after dealloc; only the grids come and go.
+std::array<Level, Blocks::kNumLevels> _levels = blankTable();
+std::array<std::unique_ptr<Cell[]>, Blocks::kNumLevels> _grids;
+bool _hasTable = false;
+
+bool isLevelZ(int z)
+{
+    return static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ) <
+           static_cast<unsigned>(Blocks::kNumLevels);
+}
+
+const Level& levelOf(int z)
+{
+    return isLevelZ(z) ? _levels[static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ)]
+                       : kBlankLevel;
+}
+
+// ---- addressing ------------------------------------------------------------------
+// Level coordinates in 64 bits, so no area position can overflow them.
+
+struct Abs {
+    int64_t x;
+    int64_t y;
+};
+
+Abs absolute(const Level& level, const V3i& area, int x, int y)
+{
+    return {x + int64_t(level.tilesX) * area.x, y + int64_t(level.tilesY) * area.y};
+}
+
+bool inside(const Level& level, Abs p)
+{
+    return p.x >= 0 && p.x < level.width && p.y >= 0 && p.y < level.height;
+}
+
+Cell& cellAt(const Level& level, Abs p)
+{
+    return level.cells[p.x + p.y * level.width];
+}
+
+Cell& zeroedScratch()
+{
+    _scratch = 0;
+    return _scratch;
+}
+
+// Null outside the level.
+Cell* strictCell(const V3i& area, int x, int y)
+{
+    const Level& level = levelOf(area.z);
+    const Abs p = absolute(level, area, x, y);
+    return inside(level, p) ? &cellAt(level, p) : nullptr;
+}
+
+Cell strictRead(const V3i& area, int x, int y)
+{
+    const Cell* cell = strictCell(area, x, y);
+    return cell ? *cell : 0;
+}
+
+Cell& clampedCell(const V3i& area, int x, int y)
+{
+    const Level& level = levelOf(area.z);
+    if (level.width <= 0 || level.height <= 0) {
+        return zeroedScratch();
+    }
+    const Abs p = absolute(level, area, x, y);
+    return cellAt(level, {std::clamp<int64_t>(p.x, 0, level.width - 1),
+                          std::clamp<int64_t>(p.y, 0, level.height - 1)});
+}
+
+// Off the level a coordinate becomes |(size + v) rem size|: the usual wrap
+// for v from -size on, and a mirror-like fold beyond that which stored worlds
+// rely on.
+int64_t wrap(int64_t v, int size)
+{
+    if (v < 0 || v >= size) {
+        v = std::llabs((size + v) % size);
+    }
+    return v;
+}
+
+Cell& wrappedCell(const V3i& area, int x, int y)
+{
+    const Level& level = levelOf(area.z);
+    if (level.width <= 0 || level.height <= 0) {
+        return zeroedScratch();
+    }
+    const Abs p = absolute(level, area, x, y);
+    return cellAt(level, {wrap(p.x, level.width), wrap(p.y, level.height)});
+}
+
+// ---- bytes of a cell -----------------------------------------------------------------
+
+enum Byte : int { kTile = 0, kRand1 = 1, kRand2 = 2, kRand3 = 3, kHeight = 4, kZ = 5, kData = 6, kFlags = 7 };
+
+unsigned byteOf(Cell cell, Byte b)
+{
+    return static_cast<unsigned>(cell >> (8 * b)) & 255u;
+}
+
+void setByte(Cell& cell, Byte b, unsigned value)
+{
+    const int shift = 8 * b;
+    cell = (cell & ~(Cell(255) << shift)) | (Cell(value & 255u) << shift);
+}
+
+void setStrictByte(const V3i& area, int x, int y, Byte b, unsigned value)
+{
+    if (Cell* cell = strictCell(area, x, y)) {
+        setByte(*cell, b, value);
+    }
+}
+
+int zOf(Cell cell)
+{
+    const unsigned stored = byteOf(cell, kZ);
+    return stored == 0 ? 0 : static_cast<int>(stored) - 127;
+}
+
+void setZOf(Cell& cell, int z)
+{
+    setByte(cell, kZ, static_cast<unsigned>(clampi(z, -127, 128) + 127));
+}
+
+bool listed(TileType t, const TileList& list)
+{
+    return std::find(list.begin(), list.end(), t) != list.end();
+}
+
+TileType tileOf(Cell cell)
+{
+    return static_cast<TileType>(byteOf(cell, kTile));
+}
+
+int wrappedByte(const V3i& area, int x, int y, Byte b)
+{
+    return static_cast<int>(byteOf(wrappedCell(area, x, y), b));
+}
+
+// The byte that "rand1".."rand3" names by its fifth character; kTile for
+// any other name.
+Byte randByteNamed(const std::string& name)
+{
+    if (name.size() <= 4 || name.compare(0, 4, "rand") != 0) {
+        return kTile;
+    }
+    switch (name[4]) {
+    case '1': return kRand1;
+    case '2': return kRand2;
+    case '3': return kRand3;
+    default: return kTile;
+    }
+}
+
+}  // namespace
+
+// ---- levels -------------------------------------------------------------------------
+
+void Blocks::alloc(int z, int areasX, int areasY, int tilesX, int tilesY)
+{
+    if (!isLevelZ(z)) {
+        Kit::log("Blocks: level %d is outside %d..%d: not allocated", z, kMinZ, kMaxZ);
+        return;
+    }
+    _hasTable = true;
+    const unsigned i = static_cast<unsigned>(z) - static_cast<unsigned>(kMinZ);
+    Level& level = _levels[i];
+    if (level.width > 0 && level.height > 0) {
+        return;
+    }
+    level.areasX = clampi(areasX, 1, kMaxCount);
+    level.areasY = clampi(areasY, 1, kMaxCount);
+    level.tilesX = clampi(tilesX, 1, kMaxCount);
+    level.tilesY = clampi(tilesY, 1, kMaxCount);
+    level.width = level.areasX * level.tilesX;
+    level.height = level.areasY * level.tilesY;
+    _grids[i].reset(new Cell[size_t(level.width) * size_t(level.height)]());
+    level.cells = _grids[i].get();
+}
+
+void Blocks::dealloc()
+{
+    for (size_t i = 0; i < _levels.size(); ++i) {
+        _levels[i] = kBlankLevel;
+        _grids[i].reset();
+    }
+    _hasTable = false;
+}
+
+bool Blocks::empty()
+{
+    return !_hasTable;
+}
+
+const Blocks::Level& Blocks::level(int z)
+{
+    return levelOf(z);
+}
+
+bool Blocks::isValid(const V3i& area, int x, int y)
+{
+    const Level& level = levelOf(area.z);
+    return x >= 0 && x < level.tilesX && y >= 0 && y < level.tilesY;
+}
+
+bool Blocks::isValidBeyond(const V3i& area, int x, int y)
+{
+    const Level& level = levelOf(area.z);
+    return inside(level, absolute(level, area, x, y));
+}
+
+Blocks::Cell& Blocks::raw(const V3i& area, int x, int y)
+{
+    Cell* cell = strictCell(area, x, y);
+    return cell ? *cell : zeroedScratch();
+}
+
+Blocks::Cell& Blocks::rawWrapped(const V3i& area, int x, int y)
+{
+    return wrappedCell(area, x, y);
+}
+
+Blocks::Cell& Blocks::rawClamped(const V3i& area, int x, int y)
+{
+    return clampedCell(area, x, y);
+}
+
+// ---- cell accessors -------------------------------------------------------------------
+
+TileType Blocks::get(const V3i& area, int x, int y)
+{
+    return tileOf(clampedCell(area, x, y));
+}
+
+void Blocks::set(const V3i& area, int x, int y, TileType t)
+{
+    setStrictByte(area, x, y, kTile, static_cast<unsigned>(t));
+}
+
+void Blocks::set(const V3i& area, int x, int y, TileType from, TileType to)
+{
+    if (get(area, x, y) == from) {
+        set(area, x, y, to);
+    }
+}
+
+bool Blocks::is(const V3i& area, int x, int y, TileType t)
+{
+    return get(area, x, y) == t;
+}
+
+bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
+{
+    return listed(get(area, x, y), list);
+}
+
+int Blocks::getZ(const V3i& area, int x, int y)
+{
+    return zOf(clampedCell(area, x, y));
+}
+
+void Blocks::setZ(const V3i& area, int x, int y, int z)
+{
+    if (Cell* cell = strictCell(area, x, y)) {
+        setZOf(*cell, z);
+    }
+}
+
+int Blocks::getHeight(const V3i& area, int x, int y)
+{
+    return static_cast<int>(byteOf(strictRead(area, x, y), kHeight));
+}
+
+void Blocks::setHeight(const V3i& area, int x, int y, int h)
+{
+    setStrictByte(area, x, y, kHeight, static_cast<unsigned>(h));
+}
+
+unsigned Blocks::getData(const V3i& area, int x, int y)
+{
+    return byteOf(strictRead(area, x, y), kData);
+}
+
+void Blocks::setData(const V3i& area, int x, int y, unsigned d)
+{
+    setStrictByte(area, x, y, kData, d);
+}
+
+unsigned Blocks::getFlags(const V3i& area, int x, int y)
+{
+    return byteOf(strictRead(area, x, y), kFlags);
+}
+
+void Blocks::addFlags(const V3i& area, int x, int y, unsigned f)
+{
+    setStrictByte(area, x, y, kFlags, getFlags(area, x, y) | (f & 255u));
+}
+
+void Blocks::setFlags(const V3i& area, int x, int y, unsigned f)
+{
+    setStrictByte(area, x, y, kFlags, f);
+}
+
+// ---- random bytes -----------------------------------------------------------------------
+
+int Blocks::getRand1(const V3i& area, int x, int y) { return wrappedByte(area, x, y, kRand1); }
+int Blocks::getRand2(const V3i& area, int x, int y) { return wrappedByte(area, x, y, kRand2); }
+int Blocks::getRand3(const V3i& area, int x, int y) { return wrappedByte(area, x, y, kRand3); }
+float Blocks::getRand1f(const V3i& area, int x, int y) { return getRand1(area, x, y) / 255.0f; }
+float Blocks::getRand2f(const V3i& area, int x, int y) { return getRand2(area, x, y) / 255.0f; }
+float Blocks::getRand3f(const V3i& area, int x, int y) { return getRand3(area, x, y) / 255.0f; }
+
+unsigned Blocks::getRand(const V3i& area, unsigned i, unsigned n)
+{
+    const Level& level = levelOf(area.z);
+    if (level.tilesX <= 0 || level.tilesY <= 0) {
+        return 0;
+    }
+    const unsigned tilesX = static_cast<unsigned>(level.tilesX);
+    const unsigned tilesY = static_cast<unsigned>(level.tilesY);
+    const Cell cell = wrappedCell(area, static_cast<int>(i % tilesX),
+                                  static_cast<int>((i / tilesX) % tilesY));
+    const unsigned value = static_cast<unsigned>(cell >> 8) & 0xFFFFFFu;
+    return n == 0 ? value : value % n;
+}
+
+float Blocks::getRandf(const V3i& area, int i)
+{
+    return static_cast<float>(getRand(area, static_cast<unsigned>(i), 0)) / 16777215.0f;
+}
+
+int Blocks::getRand(const V3i& area, int x, int y, const std::string& name)
+{
+    const Byte b = randByteNamed(name);
+    return b == kTile ? -1 : wrappedByte(area, x, y, b);
+}
+
+float Blocks::getRandf(const V3i& area, int x, int y, const std::string& name)
+{
+    const Byte b = randByteNamed(name);
+    return b == kTile ? -1.0f : wrappedByte(area, x, y, b) / 255.0f;
+}
+
+// The form is "randD > T" or "randD < T": the digit at index 4, the
+// operator at 6 and the number from 8 on, so the blanks are required.
+bool Blocks::isRandSuccess(const V3i& area, int x, int y, const std::string& condition)
+{
+    if (condition == "1") {
+        return true;
+    }
+    const Byte b = randByteNamed(condition);
+    if (b == kTile || condition.size() < 9) {
+        return false;
+    }
+    const float value = wrappedByte(area, x, y, b) / 255.0f;
+    const float threshold = std::strtof(condition.c_str() + 8, nullptr);
+    switch (condition[6]) {
+    case '>': return value >= threshold;
+    case '<': return value < threshold;
+    default: return false;
+    }
+}
+
+// ---- neighbourhood queries ------------------------------------------------------------------
+
+namespace {
+
+// The straight and the diagonal neighbours, in the order they are tested.
+constexpr int kStraight[4][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+constexpr int kDiagonal[4][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+
+// One walk for both questions: "all" stops at the first tile not listed,
+// "any" at the first listed one.
+bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list,
+              bool all)
+{
+    for (int set = 0; set < 2; ++set) {
+        if ((flags & (1u << set)) == 0) {
+            continue;
+        }
+        const int(&steps)[4][2] = set == 0 ? kStraight : kDiagonal;
+        for (const auto& step : steps) {
+            if (listed(Blocks::get(area, x + step[0] * d, y + step[1] * d), list) != all) {
+                return !all;
+            }
+        }
+    }
+    return all;
+}
+
+bool testWindow(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+                unsigned flags, bool all)
+{
+    const Level& level = levelOf(area.z);
+    const int hw = w >> 1;
+    const int hh = h >> 1;
+    for (int dy = -hh; dy <= hh; ++dy) {
+        for (int dx = -hw; dx <= hw; ++dx) {
+            if ((flags & 1) && dx != 0 && dy != 0) {
+                continue;
+            }
+            if ((flags & 2) && std::abs(dx) != std::abs(dy)) {
+                continue;
+            }
+            const int tx = centre.x + dx;
+            const int ty = centre.y + dy;
+            if (tx < 0 || tx >= level.tilesX || ty < 0 || ty >= level.tilesY) {
+                continue;
+            }
+            if (listed(Blocks::get(area, tx, ty), list) != all) {
+                return !all;
+            }
+        }
+    }
+    return all;
+}
+
+// Calls f(x, y) for every tile of the inclusive rectangle, rows from the
+// south, each row from the west.
+template <class F>
+void forRect(int x1, int x2, int y1, int y2, F f)
+{
+    const int64_t xHi = std::max(x1, x2);
+    const int64_t yHi = std::max(y1, y2);
+    for (int64_t y = std::min(y1, y2); y <= yHi; ++y) {
+        for (int64_t x = std::min(x1, x2); x <= xHi; ++x) {
+            f(static_cast<int>(x), static_cast<int>(y));
+        }
+    }
+}
+
+}  // namespace
+
+bool Blocks::isEdge(const V3i& area, int x, int y, const TileList& list)
+{
+    const Level& level = levelOf(area.z);
+    const Abs p = absolute(level, area, x, y);
+    if (!inside(level, p) || !listed(tileOf(cellAt(level, p)), list)) {
+        return false;
+    }
+    for (const auto& step : kStraight) {
+        const Abs n{p.x + step[0], p.y + step[1]};
+        if (inside(level, n) && !listed(tileOf(cellAt(level, n)), list)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Blocks::areAll(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list)
+{
+    return testRing(area, x, y, d, flags, list, true);
+}
+
+bool Blocks::areAny(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list)
+{
+    return testRing(area, x, y, d, flags, list, false);
+}
+
+bool Blocks::areAll(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+                    unsigned flags)
+{
+    return testWindow(area, centre, w, h, list, flags, true);
+}
+
+bool Blocks::areAny(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+                    unsigned flags)
+{
+    return testWindow(area, centre, w, h, list, flags, false);
+}
+
+int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
+{
+    int n = 0;
+    forRect(x1, x2, y1, y2, [&](int x, int y) { n += get(area, x, y) == t; });
+    return n;
+}
+
+int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list)
+{
+    int n = 0;
+    forRect(x1, x2, y1, y2, [&](int x, int y) { n += listed(get(area, x, y), list); });
+    return n;
+}
+
+bool Blocks::hasAnyAbove(const V3i& area, int x, int y, const TileList& list)
+{
+    const int top = levelOf(area.z).tilesY;
+    for (int row = y; row < top; ++row) {
+        if (listed(get(area, x, row), list)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Blocks::findClosest(const V3i& area, const TileList& list, int x, int y, int& outX,
+                         int& outY)
+{
+    const Level& level = levelOf(area.z);
+    int best = 9999;
+    for (int ty = 0; ty < level.tilesY; ++ty) {
+        for (int tx = 0; tx < level.tilesX; ++tx) {
+            if (!listed(get(area, tx, ty), list)) {
+                continue;
+            }
+            const int distance = manhattanDist(tx, ty, x, y);
+            if (distance < best) {
+                best = distance;
+                outX = tx;
+                outY = ty;
+            }
+        }
+    }
+}
+
+int Blocks::getDepth(const V3i& area, int x, int y, const TileList& list, int maxDepth,
+                     unsigned flags)
+{
+    for (int ring = 1; ring <= maxDepth; ++ring) {
+        if (!areAll(area, x, y, ring, flags, list)) {
+            return ring - 1;
+        }
+    }
+    return std::max(maxDepth, 0);
+}
+
+void Blocks::getCornerDepths(const V3i& area, int x, int y, float scale, float out[4])
+{
+    int z[3][3];  // [dy + 1][dx + 1]
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            z[dy + 1][dx + 1] = getZ(area, x + dx, y + dy);
+        }
+    }
+    // The south-west cell of each corner's 2 x 2 block, in Quadrant order.
+    static constexpr int kCornerBlock[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    for (int q = 0; q < 4; ++q) {
+        const int col = kCornerBlock[q][0];
+        const int row = kCornerBlock[q][1];
+        const int sum = z[row][col] + z[row][col + 1] + z[row + 1][col] + z[row + 1][col + 1];
+        // Rounded down for negative levels too: an arithmetic shift.
+        out[q] = static_cast<float>(sum >> 2) * scale;
+    }
+}
+
+void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
+                       bool stopWhenIn, const TileList& list)
+{
+    if (n < 2) {
+        return;
+    }
+    const Level& level = levelOf(area.z);
+    Abs p = absolute(level, area, x, y);
+    p = {p.x + dx, p.y + dy};
+    int target = z;
+    for (int step = 1; inside(level, p); p = {p.x + dx, p.y + dy}) {
+        Cell& cell = cellAt(level, p);
+        if (listed(tileOf(cell), list) == stopWhenIn) {
+            return;
+        }
+        const int existing = zOf(cell);
+        const bool keeps = (existing > 0 && target >= existing && dz > 0) ||
+                           (existing < 0 && target <= existing && dz < 0);
+        if (keeps) {
+            target = existing + dz;
+        } else {
+            setZOf(cell, target);
+            target += dz;
+        }
+        if (++step == n) {
+            return;
+        }
+    }
+}
+
+// ---- fills ----------------------------------------------------------------------------------
+
+void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
+{
+    forRect(x1, x2, y1, y2, [&](int x, int y) { set(area, x, y, t); });
+}
+
+void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, TileType from, TileType to)
+{
+    forRect(x1, x2, y1, y2, [&](int x, int y) { set(area, x, y, from, to); });
+}
+
+void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list,
+                  TileType to)
+{
+    forRect(x1, x2, y1, y2, [&](int x, int y) {
+        if (listed(get(area, x, y), list)) {
+            set(area, x, y, to);
+        }
+    });
+}
+
+void Blocks::shape(const V3i& area, const V3i& centre, ShapeType shape, int w, int h, TileType t)
+{
+    Blocks::shape(area, centre, shape, w, h, t, [](int, int) { return true; });
+}
+
+void Blocks::shape(const V3i& area, const V3i& centre, ShapeType shape, int w, int h, TileType t,
+                   const ShapeFilter& filter)
+{
+    const int hw = w >> 1;
+    const int hh = h >> 1;
+    switch (shape) {
+    case kShapeRectangle:
+        for (int dy = -hh; dy <= hh; ++dy) {
+            for (int dx = -hw; dx <= hw; ++dx) {
+                if (filter(dx, dy)) {
+                    set(area, centre.x + dx, centre.y + dy, t);
+                }
+            }
+        }
+        break;
+    case kShapeDiamond: {
+        const int r = (hw + hh) >> 1;
+        for (int dy = -hh; dy <= hh; ++dy) {
+            for (int dx = -hw; dx <= hw; ++dx) {
+                if (filter(dx, dy) && std::abs(dx) + std::abs(dy) < r &&
+                    isValid(area, centre.x + dx, centre.y + dy)) {
+                    set(area, centre.x + dx, centre.y + dy, t);
+                }
+            }
+        }
+        break;
+    }
+    case kShapeEllipse: {
+        const int r = std::max(hw, hh);
+        // The shorter side is squeezed. A shape with no height at all keeps
+        // both scales at 1 rather than dividing 0 by 0.
+        float sx = 1.0f;
+        float sy = 1.0f;
+        if (w > h) {
+            sy = static_cast<float>(h) / static_cast<float>(w);
+        } else if (h != 0) {
+            sx = static_cast<float>(w) / static_cast<float>(h);
+        }
+        for (int dy = -r; dy <= r; ++dy) {
+            for (int dx = -r; dx <= r; ++dx) {
+                const int u = static_cast<int>(static_cast<float>(dx) * sx + static_cast<float>(centre.x));
+                const int v = static_cast<int>(static_cast<float>(centre.y) + static_cast<float>(dy) * sy);
+                if (!isValid(area, u, v)) {
+                    continue;
+                }
+                const float du = static_cast<float>(u - centre.x);
+                const float dv = static_cast<float>(v - centre.y);
+                if (std::lroundf(std::sqrt(du * du + dv * dv)) <= r && filter(u, v)) {
+                    set(area, u, v, t);
+                }
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}

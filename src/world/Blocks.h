@@ -1,0 +1,196 @@
+#pragma once
+// The tile store: every tile of the world, one 64-bit cell each.
+//
+// One grid per level z (-82..111) covers all areas of that level side by
+// side. Every address is an area position (x, y its column and row in the
+// level, z the level) and a tile (x, y) inside that area, x east and y
+// north, row 0 the south edge. A tile just beyond an area's edge is
+// therefore the neighbouring area's tile of the same level, and only what
+// lies beyond the level's own edge is outside.
+//
+// Cell bytes, lowest first: 0 the TileType, 1..3 the tile's random bytes,
+// 4 its height above its ground, 5 its ground level + 127 (0 unset), 6 the
+// run-time data of its entity, 7 its path marks.
+//
+// Each accessor uses one of three ways to reach outside the level, and
+// worlds depend on exactly which:
+//   strict   outside reads 0 and writes are lost (they land in a scratch
+//            cell that the next outside access zeroes again);
+//   clamped  outside reads the nearest edge tile of the level;
+//   wrapped  outside wraps around the level (see wrap in Blocks.cpp).
+// A level never allocated, any z outside -82..111, and the whole store
+// before alloc or after dealloc read as zeros and lose every write.
+//
+// Main thread only. Every accessor is a few integer operations on one
+// array and allocates nothing.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Constants.h"
+
+struct V3i;
+
+enum ShapeType : int {
+    kShapeRectangle = 0,
+    kShapeDiamond = 1,
+    kShapeEllipse = 2,  // any other value fills nothing
+};
+
+class Blocks {
+public:
+    Blocks() = delete;
+
+    using Cell = uint64_t;
+    using TileList = std::vector<TileType>;
+    // Decides per candidate tile whether a shape writes it (see shape).
+    using ShapeFilter = std::function<bool(int, int)>;
+
+    static constexpr int kMinZ = -82;
+    static constexpr int kMaxZ = 111;
+    static constexpr int kNumLevels = kMaxZ - kMinZ + 1;
+    static constexpr int kMaxCount = 256;  // areas or tiles across or up a level
+
+    // Path marks of byte 7.
+    static constexpr unsigned kFlagOpenPath = 1;
+    static constexpr unsigned kFlagOpenPathExterior = 2;
+    static constexpr unsigned kFlagPathway = 4;
+
+    // One level's grid. An unallocated level has every size 0.
+    struct Level {
+        Cell* cells;
+        int areasX;
+        int areasY;
+        int tilesX;  // tiles across one area
+        int tilesY;
+        int width;   // areasX * tilesX
+        int height;  // areasY * tilesY
+    };
+
+    // The size of one tile in world units, copied from the area's block size
+    // when a world is made. A world point (px, py) lies on tile
+    // (lroundf(px / blockSizeX - 0.5), lroundf(py / blockSizeY)).
+    static float blockSizeX;
+    static float blockSizeY;
+    static float blockSizeZ;
+
+    // ---- levels --------------------------------------------------------------
+    // Gives level z its grid once: each count is kept within 1..256 and every
+    // cell starts at 0. A level that already has one keeps it, whatever sizes
+    // are asked for now. A z outside -82..111 is refused with a log line.
+    static void alloc(int z, int areasX, int areasY, int tilesX, int tilesY);
+    // Frees every level. The store then reads as if nothing were allocated.
+    static void dealloc();
+    // True before the first alloc and after dealloc.
+    static bool empty();
+    // The record of level z; outside -82..111 a blank one.
+    static const Level& level(int z);
+
+    static bool isValid(const V3i& area, int x, int y);        // inside the area's tile range
+    static bool isValidBeyond(const V3i& area, int x, int y);  // inside the level
+
+    // The whole cell. Outside the level (strict), or on a level without
+    // cells (wrapped, clamped), the scratch cell, zeroed first.
+    static Cell& raw(const V3i& area, int x, int y);
+    static Cell& rawWrapped(const V3i& area, int x, int y);
+    static Cell& rawClamped(const V3i& area, int x, int y);
+
+    // ---- cell accessors --------------------------------------------------------
+    static TileType get(const V3i& area, int x, int y);                   // clamped
+    static void set(const V3i& area, int x, int y, TileType t);           // strict, byte 0 only
+    // From becomes to: read clamped, written strict.
+    static void set(const V3i& area, int x, int y, TileType from, TileType to);
+    static bool is(const V3i& area, int x, int y, TileType t);            // clamped
+    static bool is(const V3i& area, int x, int y, const TileList& list);  // clamped
+
+    // Ground level: clamped read, 0 when unset; the write keeps z within
+    // -127..128, so -127 itself is stored as "unset".
+    static int getZ(const V3i& area, int x, int y);
+    static void setZ(const V3i& area, int x, int y, int z);
+    static int getHeight(const V3i& area, int x, int y);                  // strict
+    static void setHeight(const V3i& area, int x, int y, int h);          // low 8 bits
+    static unsigned getData(const V3i& area, int x, int y);               // strict
+    static void setData(const V3i& area, int x, int y, unsigned d);       // low 8 bits
+    static unsigned getFlags(const V3i& area, int x, int y);              // strict
+    static void addFlags(const V3i& area, int x, int y, unsigned f);      // ORs the low 8 bits
+    static void setFlags(const V3i& area, int x, int y, unsigned f);
+
+    // ---- random bytes (all wrapped) ---------------------------------------------
+    static int getRand1(const V3i& area, int x, int y);
+    static int getRand2(const V3i& area, int x, int y);
+    static int getRand3(const V3i& area, int x, int y);
+    static float getRand1f(const V3i& area, int x, int y);  // byte / 255
+    static float getRand2f(const V3i& area, int x, int y);
+    static float getRand3f(const V3i& area, int x, int y);
+    // The three bytes of the area's i-th tile (row after row) as one number,
+    // rand1 + 256 rand2 + 65536 rand3, taken mod n when n is not 0; 0 when
+    // the level has no tiles. The float form divides by 16777215.
+    static unsigned getRand(const V3i& area, unsigned i, unsigned n);
+    static float getRandf(const V3i& area, int i);
+    // "rand1", "rand2" or "rand3" (anything after the digit is ignored): that
+    // byte, or that byte / 255; any other name -1.
+    static int getRand(const V3i& area, int x, int y, const std::string& name);
+    static float getRandf(const V3i& area, int x, int y, const std::string& name);
+    // A data file's tile condition: "1" always holds; "randD > T" holds when
+    // byte D / 255 >= T, "randD < T" when it is below T. Anything else fails.
+    static bool isRandSuccess(const V3i& area, int x, int y, const std::string& condition);
+
+    // ---- neighbourhood queries (clamped reads unless said otherwise) -------------
+    // A listed tile inside the level with a straight neighbour inside the
+    // level that is not listed (strict).
+    static bool isEdge(const V3i& area, int x, int y, const TileList& list);
+    // The tiles at distance d: flag 1 the four straight ones, flag 2 the four
+    // diagonal ones, never the tile itself. areAll: every tested tile listed
+    // (true when nothing is tested, false for any test against an empty list);
+    // areAny: one of them listed.
+    static bool areAll(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list);
+    static bool areAny(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list);
+    // The w by h window around centre (offsets -(w >> 1)..w >> 1), centre
+    // included, offsets that leave the area skipped. Flag 1 keeps only the
+    // cross through the centre, flag 2 only the diagonals, both the centre.
+    static bool areAll(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+                       unsigned flags);
+    static bool areAny(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+                       unsigned flags);
+    // Tiles equal to t (or listed) in the inclusive rectangle between the two
+    // x bounds and the two y bounds, in either order. Both x bounds first.
+    static int count(const V3i& area, int x1, int x2, int y1, int y2, TileType t);
+    static int count(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list);
+    // A listed tile in column x from row y to the area's top row.
+    static bool hasAnyAbove(const V3i& area, int x, int y, const TileList& list);
+    // The listed tile of the area nearest to (x, y) by Manhattan distance;
+    // ties go to the lower row, then to the west. The outs stay as they are
+    // when there is none.
+    static void findClosest(const V3i& area, const TileList& list, int x, int y, int& outX,
+                            int& outY);
+    // How many rings around the tile (as areAll tests them) are all listed,
+    // up to maxDepth.
+    static int getDepth(const V3i& area, int x, int y, const TileList& list, int maxDepth,
+                        unsigned flags);
+    // Per quadrant (Quadrant order), the mean ground level of the four tiles
+    // that meet at that corner of the tile, rounded down, times scale.
+    static void getCornerDepths(const V3i& area, int x, int y, float scale, float out[4]);
+    // Walks from the tile in steps of (dx, dy), at most n - 1 tiles, while
+    // inside the level and until a tile's membership of the list equals
+    // stopWhenIn, writing ground level z, z + dz, ... A tile whose level is
+    // already set between 0 and the walk's target (on the side dz points to)
+    // keeps it, and the walk goes on from that level.
+    static void depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
+                          bool stopWhenIn, const TileList& list);
+
+    // ---- fills: strict writes of byte 0 ----------------------------------------------
+    static void rect(const V3i& area, int x1, int x2, int y1, int y2, TileType t);
+    static void rect(const V3i& area, int x1, int x2, int y1, int y2, TileType from, TileType to);
+    static void rect(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list,
+                     TileType to);
+    // A shape of w by h tiles around centre. The rectangle writes across the
+    // area's edge into its neighbours; the diamond and the ellipse stay in
+    // the area. The filter is asked about each candidate: the rectangle and
+    // the diamond pass it the offset from the centre, the ellipse the tile.
+    static void shape(const V3i& area, const V3i& centre, ShapeType shape, int w, int h,
+                      TileType t);
+    static void shape(const V3i& area, const V3i& centre, ShapeType shape, int w, int h,
+                      TileType t, const ShapeFilter& filter);
+};

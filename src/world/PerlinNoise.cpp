@@ -1,0 +1,224 @@
+// Terrain noise. Everything is computed in single precision except where a
+// step says otherwise: stored worlds were made with exactly these roundings.
+#include "world/PerlinNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/Kit.h"
+
+namespace {
+
+float fade(float t)
+{
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+
+float lerp(float t, float a, float b)
+{
+    return a + t * (b - a);
+}
+
+// The twelve cube edges, chosen by the low four bits of the hash (four of
+// them twice).
+float grad(int hash, float x, float y, float z)
+{
+    const int h = hash & 15;
+    const float u = h < 8 ? x : y;
+    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
+    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+}
+
+}  // namespace
+
+PerlinNoise::PerlinNoise()
+{
+    clear();
+}
+
+PerlinNoise::PerlinNoise(PerlinNoise&& other) noexcept : PerlinNoise()
+{
+    *this = std::move(other);
+}
+
+PerlinNoise& PerlinNoise::operator=(PerlinNoise&& other) noexcept
+{
+    if (this != &other) {
+        std::copy(std::begin(other.permutation), std::end(other.permutation), permutation);
+        noise = std::move(other.noise);
+        terrainLevels = std::move(other.terrainLevels);
+        areasX = other.areasX;
+        areasY = other.areasY;
+        tilesX = other.tilesX;
+        tilesY = other.tilesY;
+        width = other.width;
+        height = other.height;
+        levelCount = other.levelCount;
+        mirrorX = other.mirrorX;
+        mirrorY = other.mirrorY;
+        other.clear();
+    }
+    return *this;
+}
+
+PerlinNoise::~PerlinNoise() = default;
+
+void PerlinNoise::clear()
+{
+    std::fill(std::begin(permutation), std::end(permutation), 0);
+    noise.reset();
+    terrainLevels.reset();
+    areasX = areasY = tilesX = tilesY = width = height = levelCount = 1;
+    mirrorX = mirrorY = false;
+}
+
+void PerlinNoise::seed()
+{
+    for (int i = 0; i < 256; ++i) {
+        permutation[i] = i;
+    }
+    for (int i = 0; i < 256; ++i) {
+        std::swap(permutation[i], permutation[drandu(256)]);
+    }
+    // The upper half is the lower half reversed, not repeated.
+    for (int i = 0; i < 256; ++i) {
+        permutation[511 - i] = permutation[i];
+    }
+}
+
+float PerlinNoise::getNoise(float x, float y, float z) const
+{
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const float fz = std::floor(z);
+    const int X = static_cast<int>(fx) & 255;
+    const int Y = static_cast<int>(fy) & 255;
+    const int Z = static_cast<int>(fz) & 255;
+    x -= fx;
+    y -= fy;
+    z -= fz;
+    const float u = fade(x);
+    const float v = fade(y);
+    const float w = fade(z);
+    const int* p = permutation;
+    const int A = p[X] + Y;
+    const int AA = p[A] + Z;
+    const int AB = p[A + 1] + Z;
+    const int B = p[X + 1] + Y;
+    const int BA = p[B] + Z;
+    const int BB = p[B + 1] + Z;
+    const float n =
+        lerp(w,
+             lerp(v, lerp(u, grad(p[AA], x, y, z), grad(p[BA], x - 1, y, z)),
+                  lerp(u, grad(p[AB], x, y - 1, z), grad(p[BB], x - 1, y - 1, z))),
+             lerp(v, lerp(u, grad(p[AA + 1], x, y, z - 1), grad(p[BA + 1], x - 1, y, z - 1)),
+                  lerp(u, grad(p[AB + 1], x, y - 1, z - 1), grad(p[BB + 1], x - 1, y - 1, z - 1))));
+    return (n + 1.0f) * 0.5f;
+}
+
+void PerlinNoise::generate(unsigned ax, unsigned ay, unsigned tx, unsigned ty, unsigned k)
+{
+    clear();
+    seed();
+    areasX = ax;
+    areasY = ay;
+    tilesX = tx;
+    tilesY = ty;
+    width = ax * tx;
+    height = ay * ty;
+    levelCount = k;
+    const size_t cells = size_t(width) * size_t(height) + 1;
+    noise.reset(new float[cells]());
+    terrainLevels.reset(new uint8_t[cells]());
+
+    float lo = 1.0f;
+    float hi = 0.0f;
+    for (unsigned r = 0; r < height; ++r) {
+        for (unsigned c = 0; c < width; ++c) {
+            const float v = getNoise(static_cast<float>(c) / static_cast<float>(width) * 10.0f,
+                                     static_cast<float>(r) / static_cast<float>(height) * 10.0f,
+                                     0.618f);
+            noise[c + r * width] = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    normalize(lo, hi);
+    generateTerrain();
+}
+
+void PerlinNoise::normalize(float lo, float hi)
+{
+    if (!noise) {
+        return;
+    }
+    float factor = 1.0f;
+    if (hi > 0.0f && hi != lo && lo >= 0.0f) {
+        factor = 1.0f / (hi - lo);
+    }
+    const size_t cells = size_t(width) * size_t(height);
+    for (size_t i = 0; i < cells; ++i) {
+        noise[i] = (noise[i] - lo) * factor;
+    }
+}
+
+void PerlinNoise::generateTerrain()
+{
+    if (!terrainLevels) {
+        return;
+    }
+    const double step = 1.0 / levelCount;
+    for (unsigned r = 0; r < height; ++r) {
+        // Double precision for the factor, but the row's share in float.
+        const double raise =
+            2.0 / areasY + 1.0 - static_cast<double>(static_cast<float>(r) / static_cast<float>(height));
+        for (unsigned c = 0; c < width; ++c) {
+            const float a = clampf01(static_cast<float>(raise * get(c, r)));
+            const float n = std::ceil(static_cast<float>(a / step));
+            float q = static_cast<float>(n * step);
+            if (q < step) {
+                q = static_cast<float>(step);
+            }
+            q = clampf01(q);
+            terrainLevels[c + r * width] =
+                static_cast<uint8_t>(static_cast<int>(q * static_cast<float>(levelCount)));
+        }
+    }
+}
+
+unsigned PerlinNoise::getTerrain(int areaX, int areaY, int tileX, int tileY) const
+{
+    if (!terrainLevels || width * height == 0) {
+        return 0;
+    }
+    unsigned ax = static_cast<unsigned>(areaX);
+    unsigned ay = static_cast<unsigned>(areaY);
+    unsigned tx = static_cast<unsigned>(tileX);
+    unsigned ty = static_cast<unsigned>(tileY);
+    if (mirrorX) {
+        tx = tilesX - 1 - tx;
+        ax = areasX - 1 - ax;
+    }
+    if (mirrorY) {
+        ty = tilesY - 1 - ty;
+        ay = areasY - 1 - ay;
+    }
+    const unsigned column = ax * tilesX + tx;
+    const unsigned row = height - 1 - (ay * tilesY + ty);
+    return terrainLevels[(column + row * width) % (width * height)];
+}
+
+float PerlinNoise::get(unsigned x, unsigned y) const
+{
+    if (!noise || x >= width || y >= height) {
+        return 0.0f;
+    }
+    if (mirrorX) {
+        x = width - 1 - x;
+    }
+    if (mirrorY) {
+        y = height - 1 - y;
+    }
+    return noise[x + y * width];
+}

@@ -1,0 +1,227 @@
+// Reading the story script: the node forms of "Story.txt" become the fields
+// the runner tests, and the shipped script only uses words the game knows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Constants.h"
+#include "flow/StoryNode.h"
+#include "base/ValTree.h"
+#include "world/World.h"
+#include "world/World_local.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Items = std::vector<ItemType>;
+using Words_ = std::vector<std::string>;
+
+ItemType item(const char* key)
+{
+    return Constants::getItemType(key);
+}
+
+class StoryScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        World::clearWorld();
+        // An overworld pool of two items and a level with style letter f.
+        worldstate::world.overworldItems = {item("tophat"), item("bomb")};
+        worldstate::world.styleChars = {{3, 'f'}, {0, 'o'}};
+    }
+    void TearDown() override { World::clearWorld(); }
+
+    static StoryNode node(const std::string& text)
+    {
+        ValTree tree;
+        tree.parseData(text);
+        StoryNode n;
+        n.parse(tree.getFirstChild());
+        return n;
+    }
+};
+
+TEST_F(StoryScript, PoolItemsAreNamedByIndex)
+{
+    EXPECT_EQ(StoryNode::parseWorldItem("item0"), item("tophat"));
+    EXPECT_EQ(StoryNode::parseWorldItem("item1"), item("bomb"));
+    EXPECT_EQ(StoryNode::parseWorldItem("item1x"), item("bomb")) << "digits are read as far as they go";
+    EXPECT_EQ(StoryNode::parseWorldItem("item2"), 0) << "past the pool";
+    EXPECT_EQ(StoryNode::parseWorldItem("item"), 0);
+    EXPECT_EQ(StoryNode::parseWorldItem("items"), 0) << "no index: an ordinary word";
+    EXPECT_EQ(StoryNode::parseWorldItem("tophat"), 0);
+}
+
+struct NodeCase {
+    const char* name;
+    const char* text;
+    std::function<void(const StoryNode&)> check;
+};
+
+TEST_F(StoryScript, NodeFormsFillTheirFields)
+{
+    const ItemType sword = item("sword");
+    const ItemType tophat = item("tophat");
+    const ItemType bomb = item("bomb");
+    const ItemType cactus = item("cactus");
+    const std::vector<NodeCase> cases = {
+        {"a comma list needs every item; marks go to the words", "n\n\thas  sword,tophat,metVelle\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasItems, (Items{sword, tophat}));
+             EXPECT_EQ(n.hasWords, Words_{"metVelle"});
+             EXPECT_TRUE(n.hasAnyItems.empty());
+         }},
+        {"a bar list needs one; '!' forbids in either form", "n\n\thas  sword|!bomb|metVelle\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasAnyItems, Items{sword});
+             EXPECT_EQ(n.hasNoItems, Items{bomb});
+             EXPECT_EQ(n.hasAnyWords, Words_{"metVelle"});
+             EXPECT_TRUE(n.hasItems.empty());
+         }},
+        {"a group word asks for one of its family even in a comma list", "n\n\thas  sword,flaskFull,!flaskEmpty\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasItems, Items{sword});
+             EXPECT_EQ(n.hasAnyItems, (Items{item("flaskFull1"), item("flaskFull2"), item("flaskFull3")}));
+             EXPECT_EQ(n.hasNoItems, (Items{item("flaskEmpty1"), item("flaskEmpty2"), item("flaskEmpty3")}));
+             EXPECT_EQ(n.hasNoItems.size(), 3u);
+         }},
+        {"has and alsoHas add up", "n\n\thas  sword\n\talsoHas  tophat|bomb\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasItems, Items{sword});
+             EXPECT_EQ(n.hasAnyItems, (Items{tophat, bomb}));
+         }},
+        {"a blank after a comma makes a mark that is never set", "n\n\thas  sword, tophat\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasItems, Items{sword});
+             EXPECT_EQ(n.hasWords, Words_{" tophat"});
+         }},
+        {"a bar list keeps its commas inside the pieces", "n\n\thas  sword,tophat|bomb\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasAnyWords, Words_{"sword,tophat"});
+             EXPECT_EQ(n.hasAnyItems, Items{bomb});
+         }},
+        {"pool items by index, else a mark of that spelling", "n\n\thas  item1,item9\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.hasItems, Items{bomb});
+             EXPECT_EQ(n.hasWords, Words_{"item9"});
+         }},
+        {"statuses and names with '!'", "n\n\tis  bored,!fluxing\n\texists  Voz,!Zero\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.isStatuses, Words_{"bored"});
+             EXPECT_EQ(n.isNotStatuses, Words_{"fluxing"});
+             EXPECT_EQ(n.existNames, Words_{"Voz"});
+             EXPECT_EQ(n.notExistNames, Words_{"Zero"});
+         }},
+        {"every quantity line counts; '=' asks for exactly; unknown items and short lines are dropped",
+         "n\n\tquantity  cactus 2\n\tquantity  bomb = 3\n\tquantity  pebble 4\n\tquantity  cactus\n"
+         "\tquantity  = 5\n",
+         [&](const StoryNode& n) {
+             EXPECT_EQ(n.quantities, (std::vector<std::pair<ItemType, int>>{{cactus, 2}}));
+             EXPECT_EQ(n.exactQuantities, (std::vector<std::pair<ItemType, int>>{{bomb, 3}}));
+         }},
+        {"near takes a name and a distance", "n\n\tnear  Voz 48.5\n",
+         [](const StoryNode& n) {
+             EXPECT_EQ(n.nearName, "Voz");
+             EXPECT_FLOAT_EQ(n.nearDistance, 48.5f);
+         }},
+        {"near without a distance sets nothing", "n\n\tnear  Voz\n",
+         [](const StoryNode& n) { EXPECT_TRUE(n.nearName.empty()); }},
+        {"defeated takes dungeon levels only", "n\n\tdefeated  1 0 10 11 4\n",
+         [](const StoryNode& n) { EXPECT_EQ(n.defeatedLevels, (std::vector<int>{1, 10, 4})); }},
+        {"defeated by style letter", "n\n\tdefeated  style f\n",
+         [](const StoryNode& n) { EXPECT_EQ(n.defeatedLevels, std::vector<int>{3}); }},
+        {"a style letter of no dungeon level adds nothing", "n\n\tdefeated  style o\n",
+         [](const StoryNode& n) { EXPECT_TRUE(n.defeatedLevels.empty()); }},
+        {"flags are keys of their own; as a value they set nothing",
+         "n\n\tnoSave\n\tsameArea\n\tis  override\n",
+         [](const StoryNode& n) {
+             EXPECT_EQ(n.flags, StoryNode::kNoSave | StoryNode::kSameArea);
+             EXPECT_EQ(n.isStatuses, Words_{"override"});
+         }},
+        {"synonyms of the flags", "n\n\toncomplete\n\tsaveOnMusicComplete\n\toverride\n",
+         [](const StoryNode& n) {
+             EXPECT_EQ(n.flags, StoryNode::kSaveOnComplete | StoryNode::kSaveOnMusicComplete | StoryNode::kOverride);
+         }},
+        {"actions keep their order and texts", "n\n\tactions\n\t\tdelay  1.5\n\t\tdialogue  a+b\n\t\t;debug  x\n\t\tstand\n",
+         [](const StoryNode& n) {
+             EXPECT_EQ(n.actions, (std::vector<std::pair<std::string, std::string>>{
+                                      {"delay", "1.5"}, {"dialogue", "a+b"}, {";debug", "x"}, {"stand", ""}}));
+         }},
+        {"times and places", "n\n\tidle  2.5\n\tuptime  0\n\tpositions  12\n",
+         [](const StoryNode& n) {
+             EXPECT_DOUBLE_EQ(n.idle, 2.5);
+             EXPECT_DOUBLE_EQ(n.uptime, 0.0);
+             EXPECT_EQ(n.positions, 12);
+         }},
+        {"keys without a value set no condition",
+         "n\n\thas\n\tis\n\texists\n\tquantity\n\tnear\n\tidle\n\tuptime\n\tpositions\n\tdefeated\n",
+         [](const StoryNode& n) {
+             EXPECT_TRUE(n.hasItems.empty() && n.hasWords.empty() && n.isStatuses.empty());
+             EXPECT_TRUE(n.existNames.empty() && n.quantities.empty() && n.nearName.empty());
+             EXPECT_TRUE(n.defeatedLevels.empty());
+             EXPECT_EQ(n.idle, -1.0);
+             EXPECT_EQ(n.uptime, -1.0);
+             EXPECT_EQ(n.positions, 0);
+             EXPECT_EQ(n.flags, 0);
+         }},
+        {"the area rule comes along", "n\n\tz  1-4\n\tflags  boss,!dark\n\tstyleChar  f,~g\n",
+         [](const StoryNode& n) {
+             EXPECT_EQ(n.ruleName, "n");
+             EXPECT_TRUE(n.hasZ);
+             EXPECT_EQ(n.zRange.x, 1.0f);
+             EXPECT_EQ(n.zRange.y, 4.0f);
+             EXPECT_EQ(n.requiredFlags, static_cast<uint64_t>(kFlagBoss));
+             EXPECT_EQ(n.excludedFlags, static_cast<uint64_t>(kFlagDark));
+             EXPECT_EQ(n.styleCharList, std::vector<char>{'f'});
+             EXPECT_EQ(n.notStyleChars, std::vector<char>{'g'});
+         }},
+    };
+    for (const NodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(node(c.text));
+    }
+}
+
+// The script the game ships: every node is named, every action word is one
+// the story knows, and every dialogue key has its English text.
+TEST_F(StoryScript, TheShippedScriptUsesKnownWordsAndTexts)
+{
+    const std::string data = std::string(HALVARON_SOURCE_DIR) + "/assets/data/";
+    ValTree script;
+    ASSERT_TRUE(script.parseData(testsupport::readFile(data + "Story.txt")));
+    ValTree strings;
+    ASSERT_TRUE(strings.parseData(testsupport::readFile(data + "Strings-en.txt")));
+    const std::set<std::string> known = {
+        "dialogue", "comment", "delay", "animate", "anims", "skin", "remove", "save", "music", "sound",
+        "input", "lens", "shadowY", "spawn", "spawnAny", "unspawn", "item", "stand", "lockExits",
+        "unlockExits", "mode", "mapLocation", "scan", "activate", "idle", "uptime", "near"};
+    ASSERT_GT(script.size(), 0);
+    for (const ValTree& child : script) {
+        SCOPED_TRACE(child.getKey());
+        StoryNode n;
+        n.parse(child);
+        EXPECT_FALSE(n.ruleName.empty());
+        EXPECT_FALSE(n.actions.empty());
+        for (const auto& action : n.actions) {
+            EXPECT_TRUE(known.count(action.first) == 1) << action.first;
+            if (action.first != "dialogue" && action.first != "comment") {
+                continue;
+            }
+            std::vector<std::string> keys;
+            for (std::string rest = action.second; !rest.empty();) {
+                const size_t cut = rest.find_first_of(",+");
+                keys.push_back(rest.substr(0, cut));
+                rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+            }
+            for (const std::string& key : keys) {
+                EXPECT_FALSE(strings.getChild("story-" + key).getStr().empty()) << key;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+// Player input per step: the buffer between the devices and the heroes'
+// buttons, the second player's hand-over, what buttons start, the debug
+// command keys, and recording and replay.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/AreaTestSupport.h"
+#include "flow/Flux.h"
+#include "flow/Flux_local.h"
+#include "play/Game.h"
+#include "game/GameFixture.h"
+#include "play/GameScene.h"
+#include "play/Input.h"
+#include "play/Tick.h"
+#include "world/World.h"
+#include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/InputComponent.h"
+#include "systems/InputSystem.h"
+#include "systems/InputSystem_local.h"
+#include "play/Tick_local.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventKeyboard.h"
+#include "scene/GXScene.h"
+#include "support/SceneOnlyDrive.h"
+#include "support/SteppedClock.h"
+
+namespace {
+
+constexpr double kStep = Tick::kStep;
+constexpr uint32_t kKeyUp = 28;      // "keyUpArrow", up for player 0
+constexpr uint32_t kKeyEnter = 164;  // a
+constexpr uint32_t kKeyEscape = 6;   // start
+constexpr uint32_t kKeyTab = 8;      // select
+constexpr uint32_t kPadButton = (0x1234u << 16) | 1040;
+constexpr ItemType kTestItem = 7;
+
+std::vector<std::string> handled;
+
+class InputSystemTest : public gametest::GameFixture {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        gametest::clearEntities();
+        gametest::addArea(V3i::ZERO);
+        World::getPos() = V3i::ZERO;
+        Input::doneSettingBindings();
+        Input::setHuman(1, false);
+        inputstate::reset();
+        Flux::fluxType = kFluxNone;
+        Flux::fluxPhase = 0;
+        Tick::clear();
+        handled.clear();
+        _hero = addPlayer(0);
+    }
+
+    void TearDown() override
+    {
+        InputSystem::kUseItemFuncs.clear();
+        InputSystem::kReleaseItemFuncs.clear();
+        inputstate::reset();
+        Input::setHuman(1, false);
+        Flux::fluxType = kFluxNone;
+        gametest::clearEntities();
+    }
+
+    uint32_t addPlayer(int player)
+    {
+        gametest::addHero({});
+        const uint32_t eid = GameScene::_heroEids.back();
+        Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));
+        Game::setMyPlayerEid(eid, player);
+        return eid;
+    }
+
+    InputComponent& pad(uint32_t eid) { return Entity::getWritable<InputComponent>(eid); }
+
+    // One step of the input system's own passes.
+    void step()
+    {
+        InputSystem::preTick(kStep);
+        InputSystem::tick(kStep);
+    }
+
+    uint32_t _hero = 0;
+};
+
+TEST_F(InputSystemTest, ATapBetweenTwoStepsIsAPressThenARelease)
+{
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    InputSystem::setButtonDown(kKeyUp, false, kInputKeyboard);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kUp) << "nothing reaches the pad between steps";
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kPressed);
+    EXPECT_EQ(inputstate::inputsProcessed, 1);
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kReleased);
+    EXPECT_EQ(inputstate::inputsProcessed, 1);
+    EXPECT_TRUE(inputstate::inputBuffer.empty());
+}
+
+TEST_F(InputSystemTest, AReleaseAndPressBetweenStepsOfAHeldButtonEndsUp)
+{
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    InputSystem::preTick(kStep);
+    InputSystem::setButtonDown(kKeyUp, false, kInputKeyboard);
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kHeld) << "the press comes first and changes nothing";
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kReleased);
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kUp) << "though the key is down";
+}
+
+TEST_F(InputSystemTest, EventsWithoutAPlaceToGoAreDropped)
+{
+    InputSystem::setButtonDown(500, true, kInputKeyboard);  // unbound
+    EXPECT_TRUE(inputstate::inputBuffer.empty());
+
+    Input::setBinding(kPadButton, kButtonA, 1);
+    Game::setIntSetting("enablePlayer2", 1);  // never human
+    InputSystem::setButtonDown(kPadButton, true, kInputXbox360);
+    EXPECT_EQ(inputstate::inputBuffer.size(), 1u);
+    InputSystem::preTick(kStep);
+    EXPECT_TRUE(inputstate::inputBuffer.empty()) << "the computer plays the companion";
+    EXPECT_EQ(inputstate::inputsProcessed, 0);
+
+    Game::setMyPlayerEid(0, 0);  // no hero: consumed without effect
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    InputSystem::preTick(kStep);
+    EXPECT_TRUE(inputstate::inputBuffer.empty());
+    EXPECT_EQ(inputstate::inputsProcessed, 1);
+    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kUp);
+}
+
+TEST_F(InputSystemTest, APlayerTwoPressHandsTheCompanionToAHumanForAWhile)
+{
+    const uint32_t companion = addPlayer(1);
+    Input::setBinding(kPadButton, kButtonA, 1);
+    Game::setIntSetting("enablePlayer2", 0);
+    InputSystem::setButtonDown(kPadButton, true, kInputXbox360);
+    EXPECT_TRUE(Input::isHuman(1));
+    step();
+    EXPECT_EQ(pad(companion).states[kButtonA], InputComponent::kPressed) << "the first press itself counts";
+    const int steps = static_cast<int>(13.11 / kStep);
+    for (int i = 1; i < steps - 1; ++i) {
+        InputSystem::tick(kStep);
+    }
+    EXPECT_TRUE(Input::isHuman(1));
+    InputSystem::tick(kStep);
+    InputSystem::tick(kStep);
+    EXPECT_FALSE(Input::isHuman(1));
+}
+
+void countUse(int slot, System::Ent& ent)
+{
+    handled.push_back("use " + std::to_string(slot));
+}
+
+void useWithCooldown(int slot, System::Ent& ent)
+{
+    handled.push_back("use " + std::to_string(slot));
+    ent.input->setCooldown(slot, 0.5);
+}
+
+void countRelease(int slot, System::Ent&)
+{
+    handled.push_back("release " + std::to_string(slot));
+}
+
+TEST_F(InputSystemTest, AHeldSlotButtonUsesItsItemUntilACooldownStopsIt)
+{
+    Entity::getWritable<GearComponent>(_hero).equipped[0] = kTestItem;
+    InputSystem::kUseItemFuncs[kTestItem] = &countUse;
+    InputSystem::kReleaseItemFuncs[kTestItem] = &countRelease;
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    step();
+    step();
+    EXPECT_EQ(handled, (std::vector<std::string>{"use 0", "use 0", "use 0"})) << "no cooldown: every step";
+    InputSystem::setButtonDown(kKeyEnter, false, kInputKeyboard);
+    step();
+    EXPECT_EQ(handled.back(), "release 0");
+
+    handled.clear();
+    InputSystem::kUseItemFuncs[kTestItem] = &useWithCooldown;
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    for (int i = 0; i < 60; ++i) {
+        step();
+    }
+    EXPECT_EQ(handled, (std::vector<std::string>{"use 0"})) << "one use per press, however long it is held";
+    InputSystem::setButtonDown(kKeyEnter, false, kInputKeyboard);
+    step();
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    EXPECT_EQ(handled.size(), 2u) << "the next press, after the cooldown";
+    EXPECT_EQ(pad(_hero).uses[0], 1u);
+}
+
+TEST_F(InputSystemTest, ASlotWhoseCooldownEndsWithinTheStepFiresInIt)
+{
+    Entity::getWritable<GearComponent>(_hero).equipped[1] = kTestItem;
+    InputSystem::kUseItemFuncs[kTestItem] = &countUse;
+    pad(_hero).cooldowns[1] = kStep / 2;
+    InputSystem::setButtonDown(140, true, kInputKeyboard);  // "keyQ": b
+    step();
+    EXPECT_EQ(handled, (std::vector<std::string>{"use 1"}));
+    EXPECT_EQ(pad(_hero).cooldowns[1], 0);
+}
+
+TEST_F(InputSystemTest, ADeadOrPausedHeroUsesNothing)
+{
+    Entity::getWritable<GearComponent>(_hero).equipped[0] = kTestItem;
+    InputSystem::kUseItemFuncs[kTestItem] = &countUse;
+    Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(0, 12, 0, 0, 0));
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    EXPECT_TRUE(handled.empty()) << "hp 0";
+
+    Entity::getWritable<HealthComponent>(_hero).hp = 4;
+    Game::setPaused(true, "test");
+    step();
+    Game::clearPaused();
+    EXPECT_TRUE(handled.empty()) << "paused";
+    step();
+    EXPECT_EQ(handled.size(), 1u);
+}
+
+TEST_F(InputSystemTest, StartAndSelectReleasesAskForPauseAndGear)
+{
+    InputSystem::setButtonDown(kKeyTab, true, kInputKeyboard);
+    step();
+    InputSystem::setButtonDown(kKeyTab, false, kInputKeyboard);
+    step();
+    EXPECT_EQ(Flux::getType(), kFluxGear);
+
+    gametest::clearTransition();
+    Game::setPaused(true, "test");  // the pause counter does not stop it
+    InputSystem::setButtonDown(kKeyEscape, true, kInputKeyboard);
+    step();
+    InputSystem::setButtonDown(kKeyEscape, false, kInputKeyboard);
+    step();
+    Game::clearPaused();
+    EXPECT_EQ(Flux::getType(), kFluxPause);
+}
+
+TEST_F(InputSystemTest, APosedHeroStandsUpWithoutWalkingOff)
+{
+    pad(_hero).flags |= InputComponent::kSitting;
+    pad(_hero).cooldowns[3] = 0.05;
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    EXPECT_EQ(pad(_hero).flags & InputComponent::kPoses, InputComponent::kSitting) << "busy while cooling down";
+    for (int i = 0; i < 3; ++i) {
+        step();
+    }
+    EXPECT_EQ(pad(_hero).flags & InputComponent::kPoses, 0u) << "up once the cooldown has run out";
+
+    pad(_hero).flags |= InputComponent::kLyingDown;
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    step();
+    EXPECT_EQ(pad(_hero).flags & InputComponent::kPoses, 0u);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kUp);
+    step();
+    EXPECT_EQ(pad(_hero).getCompassDirection(false), kCompassNone) << "the waking press does not walk";
+
+    // A celebrating hero keeps its direction and opens the gear menu.
+    pad(_hero).flags |= InputComponent::kCelebrate;
+    pad(_hero).cooldowns.fill(1.0);
+    InputSystem::setButtonDown(kKeyTab, true, kInputKeyboard);
+    step();
+    InputSystem::setButtonDown(kKeyTab, false, kInputKeyboard);
+    step();
+    EXPECT_EQ(Flux::getType(), kFluxGear);
+    EXPECT_NE(pad(_hero).flags & InputComponent::kCelebrate, 0u);
+}
+
+TEST_F(InputSystemTest, DebugCommandKeysAreKeptAsCodes)
+{
+    InputSystem::setDebugCommandCode(kCmdGodmode, "keyW,,button1,ff");
+    InputSystem::setDebugCommandCode(kCmdGodmode, "keyS");
+    InputSystem::setDebugCommandCode(static_cast<DebugCommandType>(7), "keyA");
+    EXPECT_EQ(InputSystem::getDebugCommandCodes(kCmdGodmode), (std::vector<uint32_t>{146, 1040, 0xff, 142}));
+    EXPECT_TRUE(InputSystem::getDebugCommandCodes(kCmdFast).empty());
+}
+
+// ---- recording and replay -------------------------------------------------------------
+
+TEST_F(InputSystemTest, RecordingTextReadsBackToTheSameText)
+{
+    const std::string text = "5,3,2,0 100,0,a 110,0,~a ";
+    V3i start;
+    InputSystem::setPlaybackData(text, start);
+    EXPECT_EQ(start, V3i(3, 2, 0));
+    ASSERT_EQ(inputstate::savedInput.size(), 3u);
+    EXPECT_TRUE(inputstate::savedInput[0].isArea());
+    EXPECT_EQ(inputstate::savedInput[2].binding, Binding(kButtonA, 0));
+    EXPECT_FALSE(inputstate::savedInput[2].down);
+    EXPECT_EQ(InputSystem::getPlaybackData(), text);
+
+    InputSystem::setPlaybackData("  7,1,~bogus   7,3,a 8 9,1 10,1,2,3 ", start);
+    EXPECT_EQ(InputSystem::getPlaybackData(), "7,1,~up 7,1,a 10,1,2,3 ")
+        << "an unknown word is up, players wrap, short pieces are skipped";
+    EXPECT_EQ(start, V3i(1, 2, 3));
+    InputSystem::setPlaybackData("", start);
+    EXPECT_TRUE(inputstate::savedInput.empty());
+    EXPECT_FALSE(start.isValid());
+}
+
+TEST_F(InputSystemTest, RecordingWritesTheAreaThenEveryEventHandedToTheHero)
+{
+    InputSystem::setPlaybackMode(kPlaybackRecord);
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    InputSystem::setButtonDown(kKeyEnter, false, kInputKeyboard);
+    InputSystem::preTick(kStep);
+    InputSystem::preTick(kStep);
+    const std::string t = std::to_string(Tick::getTick());
+    EXPECT_EQ(InputSystem::getPlaybackData(), t + ",0,0,0 " + t + ",0,a " + t + ",0,~a ");
+
+    // Saving while recording keeps the recording in the slot.
+    Game::saveGame();
+    EXPECT_EQ(Game::getSaveGameKeyVal("playback"), InputSystem::getPlaybackData());
+}
+
+TEST_F(InputSystemTest, AReplayFeedsTheRecordedButtonsAtTheirStep)
+{
+    const int t = Tick::getTick();
+    V3i start;
+    InputSystem::setPlaybackData(std::to_string(t) + ",0,0,0 " + std::to_string(t) + ",0,a " +
+                                     std::to_string(t + 1) + ",0,~a ",
+                                 start);
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    EXPECT_TRUE(inputstate::inputBuffer.empty()) << "a real device is not heard during a replay";
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kPressed);
+    EXPECT_EQ(inputstate::savedInput.size(), 1u) << "replayed records leave the recording";
+
+    // A real release of a quit button asks for the pause, which ends the replay.
+    InputSystem::setButtonDown(kKeyEnter, false, kInputKeyboard);
+    EXPECT_EQ(Flux::getType(), kFluxPause);
+    EXPECT_TRUE(inputstate::inputBuffer.empty());
+    InputSystem::setPlaybackMode(kPlaybackNone);
+}
+
+// ---- the whole road: window event, listener, buffer, fixed step ----------------------
+
+// The game's clock with only the input system's passes in its step.
+TickDrive inputOnly()
+{
+    TickDrive drive = testsupport::sceneOnly(false);
+    drive.gameSceneTick = [](double) {};
+    drive.inputPreTick = &InputSystem::preTick;
+    drive.inputTick = &InputSystem::tick;
+    drive.inputPostTick = &InputSystem::postTick;
+    return drive;
+}
+
+class KeyRoadTest : public testsupport::SteppedClock {
+protected:
+    void SetUp() override
+    {
+        SteppedClock::SetUp();
+        gametest::clearEntities();
+        gametest::addArea(V3i::ZERO);
+        World::getPos() = V3i::ZERO;
+        Input::clearBindings(0);
+        Input::clearBindings(1);
+        Input::doneSettingBindings();
+        inputstate::reset();
+        Flux::fluxType = kFluxNone;
+        gametest::addHero({});
+        _hero = GameScene::_heroEids.back();
+        Entity::addComponent(InputComponent::cid, _hero, new InputComponent(0, 0));
+        Game::setMyPlayerEid(_hero, 0);
+        tickDrive() = inputOnly();
+        startLoop();
+        Input::createEventListener(gx::Director::getInstance()->getRunningScene());
+    }
+
+    void TearDown() override
+    {
+        SteppedClock::TearDown();
+        inputstate::reset();
+        gametest::clearEntities();
+    }
+
+    static void key(gx::EventKeyboard::KeyCode code, bool pressed)
+    {
+        gx::EventKeyboard event(code, pressed);
+        gx::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    }
+
+    const InputComponent& pad() const { return Entity::get<InputComponent>(_hero); }
+
+    uint32_t _hero = 0;
+};
+
+TEST_F(KeyRoadTest, AKeyPressReachesHeroZerosButtonAtTheNextStep)
+{
+    key(gx::EventKeyboard::KeyCode::KEY_UP_ARROW, true);
+    EXPECT_EQ(Input::getHeldKeyCode(), kKeyUp);
+    EXPECT_EQ(pad().states[kButtonUp], InputComponent::kUp) << "only buffered until the step";
+    frames(1);
+    EXPECT_EQ(pad().states[kButtonUp], InputComponent::kPressed);
+    EXPECT_EQ(pad().getCompassDirection(false), kCompassN);
+    frames(1);
+    EXPECT_EQ(pad().states[kButtonUp], InputComponent::kHeld);
+
+    key(gx::EventKeyboard::KeyCode::KEY_UP_ARROW, false);
+    EXPECT_EQ(Input::getHeldKeyCode(), 0u);
+    frames(1);
+    EXPECT_EQ(pad().states[kButtonUp], InputComponent::kReleased);
+
+    // Without the listener node the keys go nowhere.
+    Input::removeEventListener(gx::Director::getInstance()->getRunningScene());
+    key(gx::EventKeyboard::KeyCode::KEY_UP_ARROW, true);
+    frames(1);
+    EXPECT_EQ(pad().states[kButtonUp], InputComponent::kUp);
+}
+
+}  // namespace

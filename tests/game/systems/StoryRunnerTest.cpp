@@ -1,0 +1,437 @@
+// The story runner on the fixed-step clock: nodes of a script of the test's
+// own are chosen when their conditions hold, their actions run in order and
+// wait where they must, and the story data goes through a save and back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/systems/CombatFixture.h"
+#include "game/AreaTestSupport.h"
+#include "game/GameFixture.h"
+#include "base/Kit_random.h"
+#include "base/Kit_text.h"
+#include "base/Words.h"
+#include "components/ShadowComponent.h"
+#include "systems/ExitSystem.h"
+#include "support/TestSupport.h"
+#include "systems/StorySystem.h"
+#include "systems/StorySystem_local.h"
+
+namespace {
+
+using storysystem::storyActions;
+using storysystem::storyNodes;
+
+// The search paths point at a folder holding the test's "Story.txt" while
+// the object lives.
+class ScriptFolder {
+public:
+    ScriptFolder() : _saved(gx::FileUtils::getInstance()->getSearchPaths())
+    {
+        gx::FileUtils::getInstance()->setSearchPaths({_dir.path() + "/"});
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+    }
+    ~ScriptFolder()
+    {
+        gx::FileUtils::getInstance()->setSearchPaths(_saved);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+    }
+    void write(const std::string& script)
+    {
+        testsupport::writeFile(_dir.file("Story.txt"), script);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+    }
+
+private:
+    testsupport::TempDir _dir;
+    std::vector<std::string> _saved;
+};
+
+std::vector<std::string> names()
+{
+    std::vector<std::string> out;
+    for (const StoryNode& node : storyNodes) {
+        out.push_back(node.ruleName);
+    }
+    return out;
+}
+
+std::vector<std::string> queued()
+{
+    std::vector<std::string> out;
+    for (const auto& action : storyActions) {
+        out.push_back(action.name + " " + action.argument);
+    }
+    return out;
+}
+
+class StoryRunner : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        tickDrive().storyTick = &StorySystem::tick;
+        StorySystem::clear();
+        Game::clearPaused();
+        Area::area().setup(21, 20, 1, '0', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
+        Area::area().active = true;
+        _hero = Entity::create();
+        attach(_hero, new PositionComponent(V3f(168.0f, 100.0f, 0.0f)));
+        attach(_hero, new MoveComponent(CollisionComponent::kStatic, gx::Vec2(90.0f, 90.0f), 0.1, 0.5));
+        attach(_hero, new InputComponent());
+        auto& gear = attach(_hero, new GearComponent());
+        gear.active = true;
+        Game::setMyPlayerEid(_hero, 0);
+        System::Ent hero(_hero);
+        GameScene::addHero(hero);
+    }
+    void TearDown() override
+    {
+        StorySystem::clear();
+        StorySystem::setVerbosity(0);
+        Game::clearPaused();
+        CombatFixture::TearDown();
+    }
+
+    // Writes the script and loads the nodes of the current level.
+    void load(const std::string& script)
+    {
+        _script.write(script);
+        StorySystem::load(World::getPos().z);
+    }
+    // A named entity standing at pos.
+    uint32_t named(const std::string& name, const V3f& pos)
+    {
+        const uint32_t eid = Entity::create();
+        attach(eid, new NameComponent(name));
+        attach(eid, new PositionComponent(pos));
+        return eid;
+    }
+    MoveComponent& move() { return *static_cast<MoveComponent*>(Entity::getComponent(MoveComponent::cid, _hero)); }
+    GearComponent& gear() { return *static_cast<GearComponent*>(Entity::getComponent(GearComponent::cid, _hero)); }
+    static void queue(const std::string& name, const std::string& argument, const V3i& area = V3i(-1, -1, 0))
+    {
+        storysystem::StoryAction action;
+        action.name = name;
+        action.argument = argument;
+        action.number = argument.empty() ? 0.0 : parseDouble(argument);
+        action.area = area;
+        storyActions.push_back(action);
+    }
+
+    ScriptFolder _script;
+    uint32_t _hero = 0;
+};
+
+TEST_F(StoryRunner, LoadKeepsTheNodesOfTheLevelThatHaveNotRun)
+{
+    StorySystem::setAllData({{"done", 1}});
+    load("a\n\tz  0\n\tactions\n\t\tdelay  1\n"
+         "deeper\n\tz  1-3\n\tactions\n\t\tdelay  1\n"
+         "done\n\tactions\n\t\tdelay  1\n"
+         "a\n\tz  0-2\n\tactions\n\t\tdelay  2\n"
+         "anywhere\n\tactions\n\t\tdelay  1\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "a", "anywhere"}));
+    StorySystem::load(2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"deeper", "a", "anywhere"}));
+
+    _script.write("");
+    StorySystem::load(0);
+    EXPECT_TRUE(storyNodes.empty()) << "an empty script gives no story";
+}
+
+TEST_F(StoryRunner, ANodeRunsItsActionsInOrderOnTheClock)
+{
+    load("gate\n\tis  doorUnlocked\n\tactions\n\t\tdelay  0.5\n\t\tinput  lock\n\t\tbogus  x\n");
+    steps(3);
+    EXPECT_TRUE(queued().empty()) << "nothing runs before its status";
+
+    // A report made before the story's step is seen in that step.
+    StorySystem::setStatus("doorUnlocked", true);
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("gate"));
+    EXPECT_EQ(queued(), (std::vector<std::string>{"delay 0.5", "input lock", "bogus x"}));
+    EXPECT_TRUE(StorySystem::isRunningActions());
+
+    steps(1);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"input lock", "bogus x"}));
+    // The delay stands still while the game is paused...
+    Game::setPaused(true, "test");
+    seconds(1.0);
+    Game::setPaused(false, "test");
+    EXPECT_EQ(queued().size(), 2u);
+    // ...and holds the next action for its half second of play.
+    seconds(0.4);
+    EXPECT_EQ(queued().size(), 2u);
+    EXPECT_FALSE(Game::isPaused());
+    seconds(0.2);
+    EXPECT_TRUE(Game::isPaused()) << "the lock ran";
+    EXPECT_TRUE(queued().empty()) << "an unknown word is dropped";
+    EXPECT_FALSE(StorySystem::isRunningActions());
+
+    // It never runs again.
+    StorySystem::setStatus("doorUnlocked", true);
+    steps(2);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(StoryRunner, ConditionsDecideWhichNodeCanRun)
+{
+    named("Voz", V3f(190.0f, 100.0f, 0.0f));
+    worldstate::world.bossStatuses[2] = BossStatus::defeated;
+    gear().counts = {{Constants::getItemType("sword"), 1}, {Constants::getItemType("cactus"), 3}};
+    StorySystem::setAllData({{"metVelle", 1}});
+    Area& area = Area::area();
+    area.addFlags(kFlagHome);
+    struct Case {
+        const char* node;
+        bool runs;
+    };
+    const std::vector<Case> cases = {
+        {"z  0", true},
+        {"z  1-3", false},
+        {"has  sword,cactus", true},
+        {"has  sword,bomb", false},
+        {"has  bomb|cactus", true},
+        {"has  !cactus", false},
+        {"has  metVelle", true},
+        {"has  sword, cactus", false},
+        {"has  !metVelle", false},
+        {"has  lifeContainer", false},
+        {"flags  home", true},
+        {"flags  !home", false},
+        {"quantity  cactus 3", true},
+        {"quantity  cactus 4", false},
+        {"quantity  cactus = 2", false},
+        {"exists  Voz", true},
+        {"exists  !Voz", false},
+        {"exists  Zero", false},
+        {"near  Voz 30", true},
+        {"near  Voz 10", false},
+        {"defeated  2", true},
+        {"defeated  2 3", false},
+        {"is  manual", true},
+        {"is  !manual", false},
+        {"idle  1", false},
+        {"uptime  0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        load(std::string("n\n\t") + c.node + "\n\tactions\n\t\tdelay  1\n");
+        // The question asked outside the step: a step of 0 s and the
+        // status "manual".
+        EXPECT_EQ(StorySystem::canRunAction("n", area, false), c.runs);
+    }
+    EXPECT_FALSE(StorySystem::canRunAction("", area, false));
+}
+
+TEST_F(StoryRunner, AreaFlagsWinAndTheChoiceIsRandomAmongTheRest)
+{
+    Area::area().addFlags(kFlagHome);
+    std::map<std::string, int> chosen;
+    for (unsigned draw = 0; draw < 24; ++draw) {
+        setDrandIndex(draw * 37);
+        StorySystem::clear();
+        load("plain\n\tactions\n\t\tdelay  1\n"
+             "plain2\n\tactions\n\t\tdelay  1\n"
+             "home\n\tflags  home\n\tactions\n\t\tdelay  1\n"
+             "home2\n\tflags  home\n\tactions\n\t\tdelay  1\n");
+        steps(1);
+        ASSERT_EQ(storyActions.size(), 1u);
+        ++chosen[storysystem::storyKey];
+    }
+    EXPECT_EQ(chosen.count("plain") + chosen.count("plain2"), 0u) << "a node for this kind of area wins";
+    EXPECT_GT(chosen["home"], 0);
+    EXPECT_GT(chosen["home2"], 0);
+}
+
+TEST_F(StoryRunner, NewActionsGoFirstAndOldOnesWaitForTheirLevel)
+{
+    queue("shadowY", "Lamp 7", V3i(-1, -1, 5));
+    const uint32_t lamp = named("Lamp", V3f(10.0f, 10.0f, 0.0f));
+    auto& shadow = attach(lamp, new ShadowComponent());
+    shadow.enabled = true;
+    load("first\n\tactions\n\t\tdelay  0.05\n\t\tsound  Ping\n");
+    steps(1);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"delay 0.05", "sound Ping", "shadowY Lamp 7"}));
+    seconds(0.5);
+    EXPECT_EQ(queued(), std::vector<std::string>{"shadowY Lamp 7"}) << "the action of level 5 waits";
+    EXPECT_TRUE(StorySystem::has("first"));
+    EXPECT_FALSE(StorySystem::isRunningActions());
+
+    Area& far = gametest::addArea(V3i(0, 0, 5));
+    far.active = true;
+    worldstate::world.pos = V3i(0, 0, 5);
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(System::Ent::getShadow(lamp).offsetY, 7);
+    worldstate::world.pos = V3i::ZERO;
+}
+
+TEST_F(StoryRunner, AnOverrideNodeCutsThroughTheDelay)
+{
+    load("slow\n\tactions\n\t\tdelay  30\n"
+         "urgent\n\tis  alarm\n\toverride\n\tactions\n\t\tsound  Bell\n");
+    steps(2);
+    EXPECT_GT(storysystem::timer, 29.0);
+    EXPECT_TRUE(queued().empty());
+    steps(5);
+    EXPECT_TRUE(StorySystem::canRunAction("urgent", Area::area(), 0.0, {{"alarm", true}}, false));
+    EXPECT_FALSE(StorySystem::has("urgent")) << "a question without mark leaves no trace";
+
+    StorySystem::setStatus("alarm", true);
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("urgent"));
+    EXPECT_EQ(storysystem::timer, 0.0) << "the override resets the delay";
+    steps(1);
+    EXPECT_TRUE(queued().empty()) << "and its actions run at once";
+}
+
+TEST_F(StoryRunner, WaitWordsHoldTheQueueUntilTheyAreMet)
+{
+    // idle: the hero must stand still long enough.
+    queue("idle", "2");
+    move().idleTime = 1.0;
+    steps(2);
+    EXPECT_EQ(queued().size(), 1u);
+    move().idleTime = 2.5;
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+
+    // uptime: the area must have been up long enough.
+    queue("uptime", "50");
+    Area::area().uptime = 10.0;
+    steps(2);
+    EXPECT_EQ(queued().size(), 1u);
+    Area::area().uptime = 60.0;
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+
+    // near: wait while the named one is far, go on when it is close, and
+    // give up when it is gone.
+    const uint32_t smith = named("Smith", V3f(20.0f, 300.0f, 0.0f));
+    queue("near", "Smith 24");
+    steps(2);
+    EXPECT_EQ(queued().size(), 1u);
+    Entity::getWritable<PositionComponent>(smith).pos = V3f(180.0f, 110.0f, 0.0f);
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+    queue("near", "Smith 24");
+    Entity::getWritable<PositionComponent>(smith).pos = V3f(20.0f, 300.0f, 0.0f);
+    steps(1);
+    EXPECT_EQ(queued().size(), 1u);
+    Entity::destroyNow(smith);
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(StoryRunner, ActionWordsWorkOnTheirNamedTargets)
+{
+    const uint32_t guard = named("Guard", V3f(60.0f, 60.0f, 0.0f));
+    auto& input = attach(guard, new InputComponent());
+    input.active = true;
+    auto& ai = attach(guard, new AIComponent());
+    ai.active = true;
+    const uint32_t crate = named("Crate", V3f(80.0f, 60.0f, 0.0f));
+    Area::area().entities.push_back(crate);
+    load("boss\n\tsaveOnComplete\n\tactions\n\t\tdelay  0\n");
+    ASSERT_TRUE(StorySystem::canRunAction("boss", Area::area(), true));
+
+    queue("input", "disable Guard");
+    queue("mode", "Guard 3");
+    queue("mode", "Nobody 4");
+    queue("remove", "Crate");
+    queue("lockExits", "!animated");
+    // Holds the queue, so the area does not count as complete.
+    queue("uptime", "1000");
+    steps(6);
+    EXPECT_EQ(queued(), std::vector<std::string>{"uptime 1000"});
+    EXPECT_FALSE(input.active);
+    EXPECT_EQ(ai.mode, 3);
+    EXPECT_FALSE(Entity::exists(crate));
+    EXPECT_TRUE(ExitSystem::areExitsLocked());
+    std::map<std::string, int> saved;
+    StorySystem::getAllData(saved);
+    EXPECT_TRUE(saved.empty());
+
+    const auto& run = storysystem::actionFuncs();
+    run.at("input")("enable Guard");
+    EXPECT_TRUE(input.active) << "a disabled component can be enabled again";
+    run.at("delay")("4");
+    run.at("delay")("1.5");
+    EXPECT_DOUBLE_EQ(storysystem::timer, 5.5);
+    run.at("delay")("reset");
+    EXPECT_EQ(storysystem::timer, 0.0);
+    run.at("unlockExits")("");
+    EXPECT_FALSE(ExitSystem::areExitsLocked());
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved, (std::map<std::string, int>{{"boss", 1}})) << "unlocking completes the node's area";
+}
+
+TEST_F(StoryRunner, MarksDecideWhatIsSaved)
+{
+    load("plain\n\tactions\n\t\tdelay  0\n"
+         "once\n\tnoSave\n\tactions\n\t\tdelay  0\n"
+         "boss\n\tsaveOnComplete\n\tactions\n\t\tdelay  0\n"
+         "song\n\tsaveOnMusicComplete\n\tactions\n\t\tdelay  0\n");
+    for (const char* name : {"plain", "once", "boss", "song"}) {
+        EXPECT_TRUE(StorySystem::canRunAction(name, Area::area(), true)) << name;
+    }
+    EXPECT_FALSE(StorySystem::canRunAction("plain", Area::area(), true)) << "a marked node is done";
+    EXPECT_TRUE(queued().empty()) << "marking queues nothing";
+    std::map<std::string, int> saved;
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved, (std::map<std::string, int>{{"plain", 1}}));
+
+    StorySystem::onCompletion(V3i(1, 0, 0));
+    StorySystem::onMusicCompletion();
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved, (std::map<std::string, int>{{"plain", 1}, {"song", 1}})) << "another area's completion";
+    StorySystem::onCompletion(V3i::ZERO);
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved, (std::map<std::string, int>{{"boss", 1}, {"plain", 1}, {"song", 1}}));
+}
+
+// The story through a save and a restart of the game shell.
+class StorySave : public gametest::GameFixture {
+protected:
+    void TearDown() override
+    {
+        StorySystem::clear();
+        World::clearWorld();
+        GameScene::setMapPositions({});
+    }
+};
+
+TEST_F(StorySave, RunNodesStayDoneAndUnsavedOnesRunAgain)
+{
+    World::clearWorld();
+    Area& area = gametest::addArea(V3i::ZERO);
+    worldstate::world.pos = V3i::ZERO;
+    writeData("Story.txt",
+              "plain\n\tactions\n\t\tdelay  0\n"
+              "once\n\tnoSave\n\tactions\n\t\tdelay  0\n"
+              "boss\n\tsaveOnComplete\n\tactions\n\t\tdelay  0\n"
+              "later\n\thas  plain\n\tactions\n\t\tdelay  0\n");
+    StorySystem::clear();
+    StorySystem::load(0);
+    ASSERT_EQ(names(), (std::vector<std::string>{"plain", "once", "boss", "later"}));
+    for (const char* name : {"plain", "once", "boss"}) {
+        ASSERT_TRUE(StorySystem::canRunAction(name, area, true)) << name;
+    }
+    Game::saveGame();
+    restart();
+    EXPECT_EQ(Game::getSaveGameKeyVal("story"), "plain");
+
+    StorySystem::clear();
+    Game::loadGame();
+    EXPECT_TRUE(StorySystem::has("plain"));
+    EXPECT_FALSE(StorySystem::has("once"));
+    EXPECT_FALSE(StorySystem::has("boss"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"once", "boss", "later"}));
+    EXPECT_TRUE(StorySystem::canRunAction("later", area, false)) << "a node that needs the saved one";
+}
+
+}  // namespace

@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "world/Blocks.h"
+#include "base/Constants.h"
+#include "base/KitTypes.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+// A level of 3 x 2 areas of 7 x 6 tiles (21 x 12), each cell holding its own
+// number code(X, Y) = 1 + X + 21 Y in every byte but the ground level, so a
+// read tells which cell answered. Level 3 is left unallocated.
+constexpr int kZ = 0;
+constexpr int kTilesX = 7;
+constexpr int kTilesY = 6;
+constexpr int kWidth = 3 * kTilesX;
+constexpr int kHeight = 2 * kTilesY;
+
+constexpr int code(int X, int Y)
+{
+    return 1 + X + kWidth * Y;
+}
+
+class BlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Blocks::dealloc();
+        Blocks::alloc(kZ, 3, 2, kTilesX, kTilesY);
+    }
+    void TearDown() override { Blocks::dealloc(); }
+
+    // Every cell numbered; byte 5 (ground level) left unset.
+    static void number()
+    {
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                const Blocks::Cell c = Blocks::Cell(code(X, Y));
+                Blocks::raw(V3i(0, 0, kZ), X, Y) =
+                    c | c << 8 | c << 16 | c << 24 | c << 32 | c << 48 | c << 56;
+            }
+        }
+    }
+
+    static uint64_t levelSum()
+    {
+        uint64_t sum = 0;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                sum = sum * 31 + Blocks::raw(V3i(0, 0, kZ), X, Y);
+            }
+        }
+        return sum;
+    }
+};
+
+struct ReadCase {
+    const char* name;
+    V3i area;
+    int x, y;
+    int clamped;  // Blocks::get
+    int wrapped;  // Blocks::getRand1
+    int strict;   // Blocks::getHeight
+};
+
+TEST_F(BlocksTest, AddressesEachModeAcrossAreaAndLevelEdges)
+{
+    number();
+    const V3i west(0, 0, kZ);
+    const V3i inner(1, 1, kZ);
+    const V3i east(2, 0, kZ);
+    const ReadCase cases[] = {
+        {"inside", inner, 2, 3, code(9, 9), code(9, 9), code(9, 9)},
+        {"west of the westmost area", west, -1, 5, code(0, 5), code(20, 5), 0},
+        {"west of an inner area: its west neighbour", inner, -1, 5, code(6, 11), code(6, 11), code(6, 11)},
+        {"north of the level", V3i(0, 1, kZ), 3, 6, code(3, 11), code(3, 0), 0},
+        {"south of the level", west, 2, -1, code(2, 0), code(2, 11), 0},
+        {"east of the level", east, 7, 0, code(20, 0), code(0, 0), 0},
+        {"far west folds over", west, -30, 0, code(0, 0), code(9, 0), 0},
+        {"far east", east, 30, 0, code(20, 0), code(2, 0), 0},
+        {"area beyond the level", V3i(5, 0, kZ), 0, 0, code(20, 0), code(14, 0), 0},
+        {"unallocated level", V3i(0, 0, 3), 1, 1, 0, 0, 0},
+        {"level outside the table", V3i(0, 0, 200), 1, 1, 0, 0, 0},
+        {"level below the table", V3i(0, 0, -83), 1, 1, 0, 0, 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Blocks::get(c.area, c.x, c.y), c.clamped & 255);
+        EXPECT_EQ(Blocks::getRand1(c.area, c.x, c.y), c.wrapped & 255);
+        EXPECT_EQ(Blocks::getHeight(c.area, c.x, c.y), c.strict & 255);
+        EXPECT_EQ(Blocks::getData(c.area, c.x, c.y), unsigned(c.strict & 255));
+        EXPECT_EQ(Blocks::getRand1f(c.area, c.x, c.y), float(c.wrapped & 255) / 255.0f);
+        EXPECT_EQ(Blocks::isValidBeyond(c.area, c.x, c.y), c.strict != 0);
+    }
+
+    // Reads never change a cell, wherever they reach.
+    const uint64_t before = levelSum();
+    for (const ReadCase& c : cases) {
+        Blocks::raw(c.area, c.x, c.y);
+        Blocks::rawWrapped(c.area, c.x, c.y);
+        Blocks::rawClamped(c.area, c.x, c.y);
+    }
+    EXPECT_EQ(levelSum(), before);
+}
+
+TEST_F(BlocksTest, WritesOutsideTheLevelAreLost)
+{
+    number();
+    const uint64_t before = levelSum();
+    const V3i west(0, 0, kZ);
+    const V3i unallocated(0, 0, 3);
+    const std::vector<std::function<void()>> writes = {
+        [&] { Blocks::set(west, -1, 5, kTileWall); },
+        [&] { Blocks::set(west, 3, kHeight, kTileWall); },
+        [&] { Blocks::set(west, -1, 5, code(0, 5) & 255, kTileWall); },  // reads the edge tile, writes nowhere
+        [&] { Blocks::setZ(west, -1, 0, 40); },
+        [&] { Blocks::setHeight(west, kWidth, 0, 9); },
+        [&] { Blocks::setData(west, 0, -1, 9); },
+        [&] { Blocks::setFlags(west, -1, -1, 9); },
+        [&] { Blocks::addFlags(west, -1, -1, 9); },
+        [&] { Blocks::rect(west, -5, -1, 0, 3, kTileWall); },
+        [&] { Blocks::set(unallocated, 0, 0, kTileWall); },
+        [&] { Blocks::setZ(unallocated, 0, 0, 3); },
+        [&] { Blocks::raw(west, -1, 0) = ~0ull; },  // the scratch cell
+        [&] { Blocks::rawWrapped(unallocated, 0, 0) = ~0ull; },
+        [&] { Blocks::rawClamped(unallocated, 0, 0) = ~0ull; },
+    };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        writes[i]();
+        EXPECT_EQ(levelSum(), before) << "write " << i;
+        EXPECT_EQ(Blocks::raw(west, -1, 0), 0u) << "write " << i;
+        EXPECT_EQ(Blocks::get(unallocated, 0, 0), kTileEmpty) << "write " << i;
+        EXPECT_EQ(Blocks::getRand1(unallocated, 0, 0), 0) << "write " << i;
+    }
+
+    // Past an area's edge is the neighbour's tile, and writes land there.
+    Blocks::set(V3i(1, 1, kZ), -1, 5, kTileWall);
+    EXPECT_EQ(Blocks::get(V3i(0, 1, kZ), kTilesX - 1, 5), kTileWall);
+    EXPECT_EQ(Blocks::getRand1(V3i(0, 1, kZ), kTilesX - 1, 5), code(6, 11) & 255) << "one byte only";
+}
+
+TEST_F(BlocksTest, AfterDeallocEverythingReadsZeroAndWritesAreLost)
+{
+    number();
+    const V3i area(1, 1, kZ);
+    ASSERT_FALSE(Blocks::empty());
+    Blocks::dealloc();
+    EXPECT_TRUE(Blocks::empty());
+    Blocks::set(area, 1, 1, kTileWall);
+    Blocks::setZ(area, 1, 1, 5);
+    Blocks::rawClamped(area, 1, 1) = ~0ull;
+    EXPECT_EQ(Blocks::get(area, 1, 1), kTileEmpty);
+    EXPECT_EQ(Blocks::getRand1(area, 1, 1), 0);
+    EXPECT_EQ(Blocks::getZ(area, 1, 1), 0);
+    EXPECT_EQ(Blocks::getRand(area, 3u, 0u), 0u);
+    EXPECT_FALSE(Blocks::isValid(area, 0, 0));
+    EXPECT_EQ(Blocks::level(kZ).width, 0);
+    int x = -7;
+    int y = -7;
+    Blocks::findClosest(area, {kTileEmpty}, 0, 0, x, y);
+    EXPECT_EQ(x, -7);
+    EXPECT_EQ(y, -7);
+
+    // A new alloc starts from zeros.
+    Blocks::alloc(kZ, 3, 2, kTilesX, kTilesY);
+    EXPECT_FALSE(Blocks::empty());
+    EXPECT_EQ(Blocks::get(area, 1, 1), kTileEmpty);
+}
+
+TEST_F(BlocksTest, AllocKeepsTheFirstSizesAndBoundsTheCounts)
+{
+    Blocks::set(V3i(0, 0, kZ), 4, 4, kTileRock);
+    Blocks::alloc(kZ, 9, 9, 30, 30);
+    const Blocks::Level& level = Blocks::level(kZ);
+    EXPECT_EQ(level.areasX, 3);
+    EXPECT_EQ(level.width, kWidth);
+    EXPECT_EQ(level.height, kHeight);
+    EXPECT_EQ(Blocks::get(V3i(0, 0, kZ), 4, 4), kTileRock);
+
+    struct {
+        int z, areasX, areasY, tilesX, tilesY;
+        int expectAreasX, expectAreasY, expectTilesX, expectTilesY;
+    } cases[] = {
+        {-82, 0, 300, 21, 20, 1, 256, 21, 20},
+        {111, -4, 1, 0, 999, 1, 1, 1, 256},
+    };
+    for (const auto& c : cases) {
+        Blocks::alloc(c.z, c.areasX, c.areasY, c.tilesX, c.tilesY);
+        const Blocks::Level& l = Blocks::level(c.z);
+        EXPECT_EQ(l.areasX, c.expectAreasX) << c.z;
+        EXPECT_EQ(l.areasY, c.expectAreasY) << c.z;
+        EXPECT_EQ(l.tilesX, c.expectTilesX) << c.z;
+        EXPECT_EQ(l.tilesY, c.expectTilesY) << c.z;
+        EXPECT_EQ(l.width, c.expectAreasX * c.expectTilesX) << c.z;
+        EXPECT_EQ(l.height, c.expectAreasY * c.expectTilesY) << c.z;
+    }
+
+    // Levels outside the table are refused, and nothing else changes.
+    Blocks::alloc(112, 2, 2, 4, 4);
+    Blocks::alloc(-83, 2, 2, 4, 4);
+    EXPECT_EQ(Blocks::level(112).width, 0);
+    EXPECT_EQ(Blocks::level(-83).width, 0);
+    EXPECT_TRUE(Blocks::isValid(V3i(0, 0, kZ), 6, 5));
+    EXPECT_FALSE(Blocks::isValid(V3i(0, 0, kZ), 7, 5));
+    EXPECT_FALSE(Blocks::isValid(V3i(0, 0, kZ), 0, -1));
+}
+
+TEST_F(BlocksTest, GroundLevelsAndBytes)
+{
+    const V3i area(1, 0, kZ);
+    EXPECT_EQ(Blocks::getZ(area, 2, 2), 0) << "never set";
+    EXPECT_EQ(Blocks::getZ(area, 2, 2) + Blocks::getHeight(area, 2, 2), 0) << "its top";
+
+    struct {
+        int z;
+        int readBack;
+    } zs[] = {{-127, 0}, {-126, -126}, {-1, -1}, {0, 0}, {5, 5}, {128, 128}, {200, 128}, {-300, 0}};
+    for (const auto& c : zs) {
+        Blocks::setZ(area, 2, 2, c.z);
+        EXPECT_EQ(Blocks::getZ(area, 2, 2), c.readBack) << c.z;
+    }
+
+    // Each byte on its own: writing one leaves the others.
+    Blocks::set(area, 3, 3, kTileGloveGate);
+    Blocks::setZ(area, 3, 3, -20);
+    Blocks::setHeight(area, 3, 3, 256 + 7);
+    Blocks::setData(area, 3, 3, 0x1FF);
+    Blocks::setFlags(area, 3, 3, Blocks::kFlagOpenPath);
+    Blocks::addFlags(area, 3, 3, 0x100 | Blocks::kFlagPathway);
+    EXPECT_EQ(Blocks::get(area, 3, 3), kTileGloveGate);
+    EXPECT_EQ(Blocks::getZ(area, 3, 3), -20);
+    EXPECT_EQ(Blocks::getHeight(area, 3, 3), 7);
+    EXPECT_EQ(Blocks::getData(area, 3, 3), 0xFFu);
+    EXPECT_EQ(Blocks::getFlags(area, 3, 3), Blocks::kFlagOpenPath | Blocks::kFlagPathway);
+    EXPECT_EQ(Blocks::raw(area, 3, 3), 0x05FF6B070000004Eull);
+    Blocks::set(area, 3, 3, kTileWall, kTileRock);
+    EXPECT_EQ(Blocks::get(area, 3, 3), kTileGloveGate) << "only a wall becomes a rock";
+    Blocks::set(area, 3, 3, kTileGloveGate, kTileRock);
+    EXPECT_TRUE(Blocks::is(area, 3, 3, kTileRock));
+    EXPECT_TRUE(Blocks::is(area, 3, 3, {kTileWall, kTileRock}));
+    EXPECT_FALSE(Blocks::is(area, 3, 3, {}));
+}
+
+TEST_F(BlocksTest, RandomBytesByIndexAndByName)
+{
+    const V3i area(1, 1, kZ);
+    // Tile 9 of the area is (2, 1).
+    Blocks::raw(area, 2, 1) = 0xAABBCCDDull << 8 | kTileRock;
+    EXPECT_EQ(Blocks::getRand(area, 9u, 0u), 0xBBCCDDu);
+    EXPECT_EQ(Blocks::getRand(area, 9u, 1000u), 0xBBCCDDu % 1000u);
+    EXPECT_EQ(Blocks::getRand(area, 9u + kTilesX * kTilesY, 0u), 0xBBCCDDu) << "the index wraps in the area";
+    EXPECT_FLOAT_EQ(Blocks::getRandf(area, 9), float(0xBBCCDD) / 16777215.0f);
+
+    struct {
+        const char* name;
+        int byte;
+    } names[] = {{"rand1", 0xDD}, {"rand2", 0xCC}, {"rand3", 0xBB}, {"rand2 > 0.5", 0xCC},
+                 {"rand", -1},    {"rand4", -1},   {"rand0", -1},   {"Rand1", -1},
+                 {"", -1},        {"r1", -1}};
+    for (const auto& c : names) {
+        EXPECT_EQ(Blocks::getRand(area, 2, 1, c.name), c.byte) << c.name;
+        EXPECT_FLOAT_EQ(Blocks::getRandf(area, 2, 1, c.name), c.byte < 0 ? -1.0f : c.byte / 255.0f)
+            << c.name;
+    }
+    EXPECT_EQ(Blocks::getRand2(area, 2, 1), 0xCC);
+    EXPECT_EQ(Blocks::getRand3(area, 2, 1), 0xBB);
+    EXPECT_EQ(Blocks::getRand(V3i(0, 0, 3), 9u, 0u), 0u) << "a level without tiles";
+}
+
+TEST_F(BlocksTest, TileConditions)
+{
+    const V3i area(0, 0, kZ);
+    // rand1 128 (0.502), rand2 0, rand3 255.
+    Blocks::raw(area, 1, 1) = 0xFF0080ull << 8;
+    struct {
+        const char* condition;
+        bool holds;
+    } cases[] = {
+        {"1", true},           {"rand1 > 0.0", true},  {"rand1 < 0.0", false},
+        {"rand1 > 0.5", true}, {"rand1 > 0.51", false}, {"rand1 < 0.51", true},
+        {"rand2 < 0.01", true}, {"rand2 > 0.01", false}, {"rand3 > 1.0", true},
+        {"rand3 < 1", false},  {"rand1 > x", true},    {"rand1 >  0.9", false},
+        {"rand4 > 0.0", false}, {"rand1 = 0.0", false}, {"rand1>0", false},
+        {"rand1 >", false},    {"", false},            {"11", false},
+        {"Rand1 > 0.0", false}, {"rand", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Blocks::isRandSuccess(area, 1, 1, c.condition), c.holds) << '"' << c.condition << '"';
+    }
+
+    // With threshold 0, ">" holds and "<" fails on every tile, unallocated
+    // levels included.
+    number();
+    for (const V3i& a : {V3i(0, 0, kZ), V3i(2, 1, kZ), V3i(0, 0, 3)}) {
+        for (int y = -1; y <= kTilesY; ++y) {
+            for (int x = -1; x <= kTilesX; ++x) {
+                ASSERT_TRUE(Blocks::isRandSuccess(a, x, y, "rand1 > 0.0"));
+                ASSERT_FALSE(Blocks::isRandSuccess(a, x, y, "rand2 < 0.0"));
+            }
+        }
+    }
+}
+
+TEST_F(BlocksTest, NeighbourhoodQueries)
+{
+    const V3i area(1, 0, kZ);
+    const std::vector<TileType> walls{kTileWall};
+    const std::vector<TileType> none;
+
+    // A plus of walls around (3, 3) at distance 1, a diagonal wall at (4, 4).
+    const int walled[][2] = {{3, 2}, {2, 3}, {3, 4}, {4, 3}, {4, 4}};
+    for (const auto& p : walled) {
+        Blocks::set(area, p[0], p[1], kTileWall);
+    }
+    EXPECT_TRUE(Blocks::areAll(area, 3, 3, 1, 1, walls));
+    EXPECT_FALSE(Blocks::areAll(area, 3, 3, 1, 3, walls)) << "three diagonals are open";
+    EXPECT_TRUE(Blocks::areAny(area, 3, 3, 1, 2, walls));
+    EXPECT_FALSE(Blocks::areAny(area, 3, 3, 2, 3, walls));
+    EXPECT_TRUE(Blocks::areAll(area, 3, 3, 1, 0, walls)) << "no tile tested";
+    EXPECT_FALSE(Blocks::areAny(area, 3, 3, 1, 0, walls));
+    EXPECT_FALSE(Blocks::areAll(area, 3, 3, 1, 1, none));
+    EXPECT_EQ(Blocks::getDepth(area, 3, 3, walls, 5, 1), 1);
+    EXPECT_EQ(Blocks::getDepth(area, 3, 3, {kTileEmpty}, 5, 2), 0);
+    EXPECT_EQ(Blocks::getDepth(area, 0, 0, walls, 0, 1), 0);
+    EXPECT_EQ(Blocks::getDepth(area, 0, 0, walls, 4, 0), 4);
+
+    // Windows: the 3 x 3 around (3, 3) holds five walls.
+    EXPECT_FALSE(Blocks::areAll(area, V3i(3, 3, 0), 3, 3, walls, 0));
+    EXPECT_TRUE(Blocks::areAll(area, V3i(3, 3, 0), 3, 3, {kTileWall, kTileEmpty}, 0));
+    EXPECT_FALSE(Blocks::areAll(area, V3i(3, 3, 0), 3, 3, walls, 1)) << "the centre is open";
+    EXPECT_TRUE(Blocks::areAll(area, V3i(4, 4, 0), 1, 1, walls, 0)) << "the centre alone";
+    EXPECT_TRUE(Blocks::areAny(area, V3i(3, 3, 0), 3, 3, walls, 2));
+    EXPECT_FALSE(Blocks::areAny(area, V3i(3, 3, 0), 3, 3, walls, 3)) << "both flags: the centre";
+    EXPECT_FALSE(Blocks::areAll(area, V3i(3, 3, 0), 3, 3, none, 0));
+    // Offsets outside the area are skipped: only (0, 0) is tested here.
+    Blocks::set(area, 0, 0, kTileWall);
+    EXPECT_TRUE(Blocks::areAll(area, V3i(-1, -1, 0), 3, 3, walls, 0));
+    EXPECT_TRUE(Blocks::areAll(area, V3i(-5, -5, 0), 3, 3, none, 0)) << "nothing tested";
+
+    // Edges: a wall with an open straight neighbour; outside the level no
+    // neighbour counts.
+    EXPECT_TRUE(Blocks::isEdge(area, 3, 2, walls));
+    EXPECT_FALSE(Blocks::isEdge(area, 3, 3, walls)) << "not a wall";
+    Blocks::rect(V3i(0, 0, kZ), 0, 1, 0, 1, kTileWall);
+    EXPECT_FALSE(Blocks::isEdge(V3i(0, 0, kZ), 0, 0, walls));
+    EXPECT_TRUE(Blocks::isEdge(V3i(0, 0, kZ), 1, 1, walls));
+    EXPECT_FALSE(Blocks::isEdge(V3i(0, 0, kZ), -1, 0, walls)) << "outside the level";
+
+    EXPECT_TRUE(Blocks::hasAnyAbove(area, 3, 4, walls));
+    EXPECT_FALSE(Blocks::hasAnyAbove(area, 3, 5, walls));
+    EXPECT_FALSE(Blocks::hasAnyAbove(area, 3, kTilesY, {kTileEmpty}));
+}
+
+TEST_F(BlocksTest, CountsAndClosestTiles)
+{
+    const V3i area(1, 1, kZ);
+    Blocks::rect(area, 6, 0, 0, 0, kTileRock);
+    Blocks::set(area, 3, 0, kTileWall);
+    EXPECT_EQ(Blocks::count(area, 5, 2, 0, 0, kTileRock), 3) << "tiles 2..5, one a wall";
+    EXPECT_EQ(Blocks::count(area, 2, 5, 0, 0, {kTileRock, kTileWall}), 4);
+    EXPECT_EQ(Blocks::count(area, 0, 6, 1, 0, kTileEmpty), kTilesX);
+    Blocks::rect(area, 0, 6, 0, 0, {kTileWall}, kTileBush);
+    Blocks::rect(area, 0, 6, 0, 0, kTileRock, kTileEmpty);
+    EXPECT_EQ(Blocks::count(area, 0, 6, 0, 0, kTileEmpty), kTilesX - 1);
+    EXPECT_EQ(Blocks::get(area, 3, 0), kTileBush);
+
+    // Ties: the lower row first, then the western tile.
+    const V3i other(0, 0, kZ);
+    Blocks::set(other, 1, 3, kTileStatue);
+    Blocks::set(other, 3, 1, kTileStatue);
+    int x = -1;
+    int y = -1;
+    Blocks::findClosest(other, {kTileStatue}, 2, 2, x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 1);
+    Blocks::set(other, 0, 2, kTileLamp);
+    Blocks::set(other, 4, 2, kTileLamp);
+    Blocks::findClosest(other, {kTileLamp}, 2, 2, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 2);
+    Blocks::findClosest(other, {kTileLamp, kTileStatue}, 4, 1, x, y);
+    EXPECT_EQ(x, 3) << "the lower of two at distance 1";
+    EXPECT_EQ(y, 1);
+    Blocks::findClosest(other, {kTileMooring}, 2, 2, x, y);
+    EXPECT_EQ(x, 3) << "untouched when none";
+}
+
+TEST_F(BlocksTest, CornerDepthsAndDepthCasts)
+{
+    const V3i area(1, 0, kZ);
+    // Ground levels around (3, 3), rows from the south:
+    //   1   2   3
+    //  -4  -5  -6
+    //   7   8   9
+    const int zs[3][3] = {{7, 8, 9}, {-4, -5, -6}, {1, 2, 3}};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            Blocks::setZ(area, 2 + col, 2 + row, zs[row][col]);
+        }
+    }
+    float out[4];
+    Blocks::getCornerDepths(area, 3, 3, 2.0f, out);
+    EXPECT_EQ(out[kQuadrantSE], float((8 + 9 - 5 - 6) >> 2) * 2.0f);   //  6 / 4 -> 1
+    EXPECT_EQ(out[kQuadrantSW], float((7 + 8 - 4 - 5) >> 2) * 2.0f);   //  6 / 4 -> 1
+    EXPECT_EQ(out[kQuadrantNW], -4.0f) << "-6 / 4 rounds down to -2";
+    EXPECT_EQ(out[kQuadrantNE], -4.0f);
+
+    // A rising cast east from (0, 1): 10, then a tile already at 5 keeps it
+    // and the walk goes on from 8, then 11; n 5 visits four tiles.
+    Blocks::setZ(area, 2, 1, 5);
+    Blocks::depthCast(area, 0, 1, 1, 0, 10, 5, 3, true, {kTileWall});
+    const int rising[] = {0, 10, 5, 8, 11, 0};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(Blocks::getZ(area, x, 1), rising[x]) << x;
+    }
+    // A falling cast north keeps a tile already between 0 and its target,
+    // overwrites a deeper one, and stops at the first wall.
+    Blocks::set(area, 0, 5, kTileWall);
+    Blocks::setZ(area, 0, 2, -20);
+    Blocks::setZ(area, 0, 3, -3);
+    Blocks::depthCast(area, 0, 0, 0, 1, -2, 10, -2, true, {kTileWall});
+    const int falling[] = {0, -2, -4, -3, -5, 0};
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_EQ(Blocks::getZ(area, 0, y), falling[y]) << y;
+    }
+    // Walking west while tiles are listed (empty): across the area's edge
+    // into its neighbour, until the rock.
+    Blocks::set(V3i(0, 0, kZ), 2, 0, kTileRock);
+    Blocks::depthCast(area, 1, 0, -1, 0, 50, 100, 0, false, {kTileEmpty});
+    const int west[] = {0, 0, 0, 50, 50, 50, 50, 50, 0};  // level columns 0..8
+    for (int X = 0; X < 9; ++X) {
+        EXPECT_EQ(Blocks::getZ(V3i(0, 0, kZ), X, 0), west[X]) << X;
+    }
+    Blocks::depthCast(area, 3, 0, 1, 0, 50, 1, 0, false, {kTileEmpty});
+    EXPECT_EQ(Blocks::getZ(area, 4, 0), 0) << "n below 2 does nothing";
+}
+
+TEST_F(BlocksTest, ShapesStayInTheirAreaExceptRectangles)
+{
+    // Two areas of 21 x 20 tiles on level 1.
+    Blocks::alloc(1, 2, 1, 21, 20);
+    struct {
+        const char* name;
+        V3i area;
+        ShapeType shape;
+        int w, h;
+        int inLevel;   // tiles written in the whole level
+        int inArea;    // of them in the area itself
+    } cases[] = {
+        {"rectangle from the east area", V3i(1, 0, 1), kShapeRectangle, 9, 7, 63, 49},
+        {"rectangle from the westmost", V3i(0, 0, 1), kShapeRectangle, 9, 7, 49, 49},
+        {"diamond", V3i(1, 0, 1), kShapeDiamond, 9, 7, 13, 13},   // |dx| + |dy| < 3, x >= 0
+        {"ellipse", V3i(1, 0, 1), kShapeEllipse, 5, 5, 21, 21},   // 5 x 5 less its corners
+        {"ellipse without size", V3i(1, 0, 1), kShapeEllipse, 0, 0, 1, 1},
+        {"unknown shape", V3i(1, 0, 1), ShapeType(3), 9, 7, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Blocks::rect(V3i(0, 0, 1), 0, 41, 0, 19, kTileEmpty);
+        Blocks::shape(c.area, V3i(2, 10, 0), c.shape, c.w, c.h, kTileRock);
+        EXPECT_EQ(Blocks::count(V3i(0, 0, 1), 0, 41, 0, 19, kTileRock), c.inLevel) << c.name;
+        EXPECT_EQ(Blocks::count(c.area, 0, 20, 0, 19, kTileRock), c.inArea) << c.name;
+    }
+
+    // The filter sees offsets for rectangles and tiles for ellipses.
+    std::vector<std::pair<int, int>> asked;
+    const auto record = [&](int a, int b) {
+        asked.emplace_back(a, b);
+        return a == 0;
+    };
+    Blocks::rect(V3i(0, 0, 1), 0, 41, 0, 19, kTileEmpty);
+    Blocks::shape(V3i(0, 0, 1), V3i(5, 5, 0), kShapeRectangle, 3, 1, kTileRock, record);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{-1, 0}, {0, 0}, {1, 0}}));
+    EXPECT_EQ(Blocks::count(V3i(0, 0, 1), 0, 41, 0, 19, kTileRock), 1);
+    EXPECT_TRUE(Blocks::is(V3i(0, 0, 1), 5, 5, kTileRock));
+    asked.clear();
+    Blocks::shape(V3i(0, 0, 1), V3i(5, 5, 0), kShapeEllipse, 1, 1, kTileRock, record);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{5, 5}}));
+}
+
+TEST_F(BlocksTest, AccessorsAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    number();
+    const std::string condition = "rand1 > 0.5";
+    const std::vector<TileType> list{kTileWall, kTileRock};
+    const V3i area(1, 1, kZ);
+    testsupport::AllocationCount count;
+    int sum = 0;
+    for (int i = -10; i < 10; ++i) {
+        sum += Blocks::get(area, i, i) + Blocks::getRand1(area, i, -i) + Blocks::getHeight(area, i, 2);
+        Blocks::set(area, i, 0, kTileWall);
+        sum += Blocks::isRandSuccess(area, i, 1, condition) + Blocks::is(area, i, 0, list);
+        sum += Blocks::areAll(area, i, 2, 1, 3, list) + Blocks::count(area, 0, 6, 0, 5, list);
+    }
+    EXPECT_EQ(count.allocations(), 0u);
+    EXPECT_GT(sum, 0);
+}
+
+}  // namespace
