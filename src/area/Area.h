@@ -27,8 +27,14 @@
 // records), Area_entities.cpp (what the scene owns), Area_pathfind.cpp
 // (routing over the tiles), Area_generate.cpp, Area_water.cpp, Area_convert.cpp,
 // Area_cliffs.cpp, Area_edges.cpp and Area_heights.cpp (the terrain passes
-// of world creation, sharing AreaPatterns.h). Area::area() and Area::area(V3i) are the
-// world's lookups and live with the world record (World.cpp).
+// of world creation, sharing AreaPatterns.h), Area_create.cpp (entities
+// built from data templates), Area_createHeroes.cpp (beings fitted to a
+// difficulty, the heroes and their companions), Area_spawn.cpp (fires and
+// creatures made during play), Area_exits.cpp (exits locking and opening
+// with the fight), Area_rewards.cpp (what a won area gives, sinking tiles),
+// Area_music.cpp (the area's share of the music). Area::area() and
+// Area::area(V3i) are the world's lookups and live with the world record
+// (World.cpp).
 //
 // Main thread only.
 

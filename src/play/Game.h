@@ -17,6 +17,15 @@
 // applicationDidFinishLaunching builds the run's one scene and picks the
 // first screen; the destructor runs the exit list and writes the clean-exit
 // line that the next start looks for (Game_launch.cpp).
+//
+// Files: Game.cpp (players, times, pause, wind, touch-pad positions, named
+// callbacks, the exit list), Game_launch.cpp (start-up, launch and exit),
+// Game_saves.cpp (the save file and its slots), Game_savegame.cpp (saving
+// and restoring the running game), Game_settings.cpp (the settings
+// subtree), Game_bindings.cpp (input bindings), Game_strings.cpp (the
+// language's texts, fonts and profanity filter), Game_achievements.cpp
+// (achievements granted once per game), Game_shaders.cpp (the shading
+// programs compiled at launch).
 
 #include <cstdint>
 #include <functional>

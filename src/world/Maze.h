@@ -27,7 +27,10 @@
 // Files: Maze.cpp (storage, primitive reads and writes, the text dump),
 // Maze_queries.cpp (derived questions), Maze_generate.cpp (carving and
 // repair), Maze_placement.cpp (flag locations, entrances, stores, gates on
-// section borders).
+// section borders), and the overworld's passes: Maze_overworldPre.cpp (style
+// regions, sections, gates and dungeon sites before carving),
+// Maze_overworldPost.cpp (widening, joining and numbering after it) and
+// Maze_overworldPlaces.cpp (its special cells and final shape).
 
 #include <array>
 #include <cstdint>

@@ -18,7 +18,8 @@
 // and locations, restoring tiles), World_navigation.cpp (start positions
 // and guidance), World_create.cpp (the creation driver and the dungeon
 // table), World_createMaze.cpp (maze levels), World_createDungeon.cpp
-// (dungeon-shaped levels), World_foes.cpp (foe placement). World_local.h holds
+// (dungeon-shaped levels), World_foes.cpp (foe placement), World_player.cpp
+// (the player's starting place in the current area). World_local.h holds
 // the objects those files share.
 //
 // Main thread only.
