@@ -26,7 +26,7 @@
 #include "play/Tick.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"

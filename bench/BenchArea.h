@@ -6,7 +6,7 @@
 #include "area/Area.h"
 #include "world/Blocks.h"
 #include "entity/Entity.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 namespace benchsupport {
 

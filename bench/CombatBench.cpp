@@ -16,7 +16,7 @@
 #include "base/Kit_random.h"
 #include "play/Tick.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"

@@ -14,7 +14,7 @@
 #include "look/Kit_nodes.h"
 #include "world/Maze.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"

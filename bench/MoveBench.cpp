@@ -20,7 +20,7 @@
 #include "look/Kit_display.h"
 #include "base/Kit_random.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/CollisionComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"

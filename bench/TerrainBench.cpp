@@ -24,7 +24,7 @@
 #include "base/Kit.h"
 #include "world/Maze.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 namespace {
 

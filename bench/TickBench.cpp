@@ -10,7 +10,7 @@
 
 #include "look/Kit_display.h"
 #include "play/Tick.h"
-#include "play/Tick_local.h"
+#include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 
 namespace {

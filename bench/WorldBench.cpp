@@ -15,7 +15,7 @@
 
 #include "area/Area.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "look/Kit_display.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "platform/GXFileUtils.h"
 #include "support/WorldChecks.h"
 #include "support/WorldHash.h"

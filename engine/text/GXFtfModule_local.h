@@ -1,36 +1,14 @@
 #pragma once
 // The ftf module's own records and internal steps, shared by its source files
 // (GXFtfModule.cpp: faces and hooks; GXFtfModule_glyph.cpp: reading records;
-// GXFtfModule_scale.cpp: scaling, grid fitting and output). Not for users.
+// GXFtfModule_scale.cpp: scaling, grid fitting and output). Not for users;
+// the part that tests reach is GXFtfModule_testing.h, included here.
 
 #include <cstdint>
 
-#include "text/GXFtfDriver.h"
-#include "text/GXFtfModule.h"
+#include "text/GXFtfModule_testing.h"
 
 namespace gx {
-
-// What the module keeps per face, as the face's extra data.
-struct FTF_Face {
-    FtfDriverFace* face;
-    FT_ULong version;
-    FT_ULong glyphCount;
-    FT_UShort units;  // always 1 << shift
-    FT_Byte shift;
-    FT_Byte sizes;
-    FT_Short xOffset;  // font units
-    FT_Short yOffset;
-    FT_Byte firstPpem;
-    FT_Byte lastPpem;
-    FT_Byte* ppemTable;  // lastPpem - firstPpem + 1 bytes, a frame of the stream
-    FT_ULong glyphBlockLength;
-    FT_ULong glyphBlockFirst;
-    FT_Byte* glyphBlock;  // glyphBlockLength bytes, a frame of the stream, or null
-    FT_Byte valueSize;    // bytes per transform value
-    FT_Byte coordSize;    // bytes per coordinate
-    FT_ULong glyphBlockLast;
-    FtfGlyphLocationFunc location;
-};
 
 // 2x3 affine transform with a scale for outline points. a, b, c, d, s are
 // 26.6 (64 = 1.0); tx, ty are font units times 64. A point maps to
@@ -113,10 +91,7 @@ FTF_Ctrl ftfIdentityCtrl();
 FT_Error ftf_access_glyph_frame(FtfDriverLoader* loader, FT_UInt glyphIndex, FT_ULong offset,
                                 FT_UInt byteCount);
 void ftf_forget_glyph_frame(FtfDriverLoader* loader);
-FT_Error ftf_load_glyph_header(FtfDriverLoader* loader);
-FT_Error ftf_read_glyph(FtfDriverLoader* loader);
 FT_Error ftf_read_glyph_error(FtfDriverLoader* loader);
-void ftf_extra_finalizer(void* object);
 
 FT_Error ftf_read_outline(FTF_Context* context, FTF_Outline* output, const FTF_Ctrl* parent,
                           uint64_t glyphIndex);

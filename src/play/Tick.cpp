@@ -21,7 +21,7 @@
 #include "fx/Lens.h"
 #include "services/Steam.h"
 #include "entity/System.h"
-#include "play/Tick_local.h"
+#include "play/Tick_testing.h"
 #include "world/World.h"
 #include "components/GearComponent.h"
 #include "components/InputComponent.h"

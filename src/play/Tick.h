@@ -15,7 +15,7 @@
 // the tick number that the in-play log lines carry, and the half-second
 // check of the window's focus (pause and 30 frames per second without it).
 // The loop's node, TickScheduler, and the table of the systems it drives
-// live in Tick_local.h.
+// live in Tick_testing.h, open to tests that drive the loop by hand.
 //
 // Scheduling from inside a scheduled function is safe: new functions wait
 // in a second list that is merged after the walk. Main thread only.

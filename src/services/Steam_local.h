@@ -1,6 +1,9 @@
 #pragma once
 // Machinery shared by the community layer's files (Steam.cpp,
-// Steam_leaderboards.cpp); only they and the tests include it.
+// Steam_leaderboards.cpp) and by nothing else; the part that tests reach is
+// Steam_testing.h, included here.
+
+#include "services/Steam_testing.h"
 
 class CSteamAPIContext;
 
@@ -11,10 +14,7 @@ const CSteamAPIContext& context();
 // The user-statistics and user interfaces are there and the user is signed on.
 bool loggedOn();
 
-// Destroys the achievements and leaderboards objects (their callbacks,
-// queues, lists, views and boards) so that the next request starts afresh,
-// as in a new run. For tests: the game keeps them until exit.
-void forget();
+// The leaderboards' half of forget.
 void forgetLeaderboards();
 
 }  // namespace steamlocal

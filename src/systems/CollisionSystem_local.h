@@ -1,19 +1,11 @@
 #pragma once
-// The activation handlers and their table, shared by the collision tick
-// and the handlers' own file. Main thread only.
+// The activation handlers, shared by the collision tick and the handlers'
+// own file; their table, which tests reach too, is CollisionSystem_testing.h,
+// included here. Main thread only.
 
-#include <cstdint>
-#include <map>
-
-#include "entity/System.h"
+#include "systems/CollisionSystem_testing.h"
 
 namespace collisionsystem {
-
-using ActivateFunc = void (*)(System::Ent& target, System::Ent& source);
-
-// One handler per activation flag bit of a collision component, run in
-// ascending bit order. Bit 0x80 ("activateIncomplete") has none.
-std::map<uint64_t, ActivateFunc>& activateFuncs();
 
 void activateChangeHP(System::Ent& target, System::Ent& source);
 void activateZeroHP(System::Ent& target, System::Ent& source);

@@ -1,8 +1,8 @@
 // The world record, the area map and the current position.
 //
 // The World code's objects are defined here in the order they must be
-// built before main (World_local.h lists them); lookups that find nothing
-// answer with the blank or empty ones.
+// built before main (World_local.h and World_testing.h declare them);
+// lookups that find nothing answer with the blank or empty ones.
 #include "world/World.h"
 
 #include "world/Blocks.h"

@@ -15,7 +15,7 @@
 #include "base/Kit_random.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 struct AreaSpec {
     V3i pos;

@@ -8,10 +8,10 @@
 #include "area/Area.h"
 #include "world/Blocks.h"
 #include "entity/Entity.h"
-#include "flow/Flux_local.h"
+#include "flow/Flux_testing.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/GearComponent.h"
 #include "systems/CollisionSystem.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "play/Game.h"
-#include "play/Game_local.h"
+#include "play/Game_testing.h"
 #include "play/Input.h"
 #include "base/ValTree.h"
 #include "platform/GXFileUtils.h"

@@ -19,7 +19,7 @@
 #include "base/Kit_numbers.h"
 #include "world/Maze.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"

@@ -14,7 +14,7 @@
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "fmod/FmodStandIn.h"
 #include "game/AreaTestSupport.h"
 #include "platform/GXFileUtils.h"

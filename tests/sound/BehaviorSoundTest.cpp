@@ -17,7 +17,7 @@
 #include "components/RenderComponent.h"
 #include "fmod/FmodStandIn.h"
 #include "scene/GXNode.h"
-#include "systems/AISystem_local.h"
+#include "systems/AISystem_testing.h"
 #include "systems/MusicSystem.h"
 
 namespace {

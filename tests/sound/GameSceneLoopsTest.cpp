@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entity/Entity.h"
-#include "flow/Flux_local.h"
+#include "flow/Flux_testing.h"
 #include "play/GameScene.h"
 #include "base/Kit.h"
 #include "SoundFixture.h"

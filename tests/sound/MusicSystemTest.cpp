@@ -17,14 +17,14 @@
 #include "front/TitleLayer.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/AIComponent.h"
 #include "components/HealthComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "fmod/FmodStandIn.h"
 #include "systems/MusicSystem.h"
-#include "systems/MusicSystem_local.h"
+#include "systems/MusicSystem_testing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "SoundFixture.h"
 #include "look/Sprites.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"

@@ -5,7 +5,7 @@
 // TickDrive::game() back when done.
 
 #include "play/GameScene.h"
-#include "play/Tick_local.h"
+#include "play/Tick_testing.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 #include "support/SteppedClock.h"
 
 #include "play/Tick.h"
-#include "play/Tick_local.h"
+#include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
 #include "support/HandClock.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 namespace worldcheck {
 

@@ -22,7 +22,7 @@
 
 #include "world/Blocks.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 namespace worldhash {
 

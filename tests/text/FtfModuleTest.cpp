@@ -13,7 +13,7 @@
 #include "support/TestSupport.h"
 #include "text/GXFtfDriver.h"
 #include "text/GXFtfModule.h"
-#include "text/GXFtfModule_local.h"
+#include "text/GXFtfModule_testing.h"
 
 using namespace gx;
 using namespace ftftest;

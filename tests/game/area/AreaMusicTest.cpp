@@ -14,7 +14,7 @@
 #include "components/ProfileComponent.h"
 #include "game/AreaTestSupport.h"
 #include "systems/MusicSystem.h"
-#include "systems/MusicSystem_local.h"
+#include "systems/MusicSystem_testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "world/Blocks.h"
 #include "base/Kit_random.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 
 namespace {
 

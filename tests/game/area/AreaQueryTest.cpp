@@ -13,7 +13,7 @@
 #include "play/GameScene.h"
 #include "play/Tick.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"

@@ -12,7 +12,7 @@
 #include "look/Kit_display.h"
 #include "play/Tick.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
 #include "components/NameComponent.h"
 #include "support/SteppedClock.h"

@@ -13,7 +13,7 @@
 #include "look/Profile.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"

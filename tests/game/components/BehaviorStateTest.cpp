@@ -19,7 +19,7 @@
 #include "look/Sprites.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "actions/GXAction.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
@@ -33,7 +33,7 @@
 #include "renderer/GXVec2.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
-#include "systems/AISystem_local.h"
+#include "systems/AISystem_testing.h"
 #include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "play/Game.h"
-#include "play/Game_local.h"
+#include "play/Game_testing.h"
 #include "play/Tick.h"
-#include "play/Tick_local.h"
+#include "play/Tick_testing.h"
 #include "base/ValTree.h"
 #include "components/InputComponent.h"
 #include "support/SceneOnlyDrive.h"

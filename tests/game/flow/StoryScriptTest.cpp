@@ -11,7 +11,7 @@
 #include "flow/StoryNode.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "support/TestSupport.h"
 
 namespace {

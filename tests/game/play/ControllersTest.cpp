@@ -13,7 +13,7 @@
 #include "base/KitTypes.h"
 #include "play/Tick.h"
 #include "systems/InputSystem.h"
-#include "systems/InputSystem_local.h"
+#include "systems/InputSystem_testing.h"
 
 namespace {
 

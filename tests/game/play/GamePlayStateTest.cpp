@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "play/Game.h"
-#include "play/Game_local.h"
+#include "play/Game_testing.h"
 #include "support/CapturedLog.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/AreaTestSupport.h"
 #include "components/HealthComponent.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/GearComponent.h"
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"

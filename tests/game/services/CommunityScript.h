@@ -8,7 +8,7 @@
 
 #include "base/Kit_log.h"
 #include "services/Steam.h"
-#include "services/Steam_local.h"
+#include "services/Steam_testing.h"
 #include "steam/SteamStandIn.h"
 #include "support/CapturedLog.h"
 #include "systems/InputSystem.h"

@@ -8,7 +8,7 @@
 
 #include "game/systems/CombatFixture.h"
 #include "base/ValTree.h"
-#include "systems/AISystem_local.h"
+#include "systems/AISystem_testing.h"
 
 class AIActionFixture : public CombatFixture {
 protected:

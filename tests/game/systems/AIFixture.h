@@ -15,7 +15,7 @@
 #include "play/Tick.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
@@ -24,7 +24,7 @@
 #include "components/PositionComponent.h"
 #include "game/AreaTestSupport.h"
 #include "systems/AISystem.h"
-#include "systems/AISystem_local.h"
+#include "systems/AISystem_testing.h"
 #include "systems/CollisionSystem.h"
 #include "systems/RenderSystem.h"
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "game/systems/MechanismFixture.h"
-#include "systems/CollisionSystem_local.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "game/systems/MechanismFixture.h"
 #include "components/ExitComponent.h"
 #include "base/ValTree.h"
-#include "systems/AISystem_local.h"
-#include "systems/MusicSystem_local.h"
+#include "systems/AISystem_testing.h"
+#include "systems/MusicSystem_testing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/ValTree.h"
 #include "components/ExitComponent.h"
 #include "components/ProfileComponent.h"
-#include "systems/CollisionSystem_local.h"
+#include "systems/CollisionSystem_testing.h"
 
 namespace {
 

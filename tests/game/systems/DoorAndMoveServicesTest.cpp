@@ -16,7 +16,7 @@
 #include "look/Sprites.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/DoorComponent.h"

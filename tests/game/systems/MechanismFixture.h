@@ -7,7 +7,7 @@
 #include "fx/Anims.h"
 #include "world/Blocks.h"
 #include "game/systems/CombatFixture.h"
-#include "play/Game_local.h"
+#include "play/Game_testing.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
@@ -19,7 +19,7 @@
 #include "systems/MusicSystem.h"
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
-#include "systems/StorySystem_local.h"
+#include "systems/StorySystem_testing.h"
 
 class MechanismFixture : public CombatFixture {
 protected:

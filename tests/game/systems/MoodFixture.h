@@ -13,7 +13,7 @@
 #include "components/ProfileComponent.h"
 #include "scene/GXNode.h"
 #include "systems/AISystem.h"
-#include "systems/AISystem_local.h"
+#include "systems/AISystem_testing.h"
 #include "systems/StorySystem.h"
 
 

@@ -13,9 +13,9 @@
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
 #include "play/Tick.h"
-#include "play/Tick_local.h"
+#include "play/Tick_testing.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
@@ -30,7 +30,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/GearSystem.h"
 #include "systems/MoveSystem.h"
-#include "systems/MusicSystem_local.h"
+#include "systems/MusicSystem_testing.h"
 
 namespace {
 

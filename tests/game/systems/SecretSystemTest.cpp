@@ -9,7 +9,7 @@
 #include "fx/Anims.h"
 #include "world/Blocks.h"
 #include "game/systems/CombatFixture.h"
-#include "play/Game_local.h"
+#include "play/Game_testing.h"
 #include "look/Kit_display.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"

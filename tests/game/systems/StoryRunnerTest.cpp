@@ -17,7 +17,7 @@
 #include "systems/ExitSystem.h"
 #include "support/TestSupport.h"
 #include "systems/StorySystem.h"
-#include "systems/StorySystem_local.h"
+#include "systems/StorySystem_testing.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "components/LightComponent.h"
 #include "components/ProfileComponent.h"
 #include "systems/AISystem.h"
-#include "systems/AISystem_local.h"
+#include "systems/AISystem_testing.h"
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 

@@ -14,7 +14,7 @@
 #include "base/Kit.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "platform/GXFileUtils.h"
 #include "support/CapturedLog.h"
 #include "support/WorldChecks.h"

@@ -12,7 +12,7 @@
 #include "look/Kit_sprites.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "platform/GXFileUtils.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"

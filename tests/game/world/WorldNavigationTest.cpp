@@ -11,7 +11,7 @@
 #include "play/GameScene.h"
 #include "base/ValTree.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
 #include "components/GearComponent.h"
 

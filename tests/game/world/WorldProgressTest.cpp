@@ -9,7 +9,7 @@
 #include "world/Blocks.h"
 #include "play/GameScene.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "support/CapturedLog.h"
 
 namespace {

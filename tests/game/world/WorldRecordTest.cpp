@@ -6,7 +6,7 @@
 #include "look/Kit_display.h"
 #include "base/Kit_random.h"
 #include "world/World.h"
-#include "world/World_local.h"
+#include "world/World_testing.h"
 #include "support/AllocationCounter.h"
 
 namespace {

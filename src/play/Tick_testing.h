@@ -2,7 +2,8 @@
 // The clock's machinery (Tick.h is its users' header): the main loop's node
 // and the table of everything one step, one animate pass and the window
 // check call. The table starts out holding the game's systems; a test may
-// put recorders in their place to watch the order, or script the focus.
+// put recorders in their place to watch the order, or script the focus, and
+// step the node by hand. Only Tick.cpp, tests and benchmarks include this.
 // Main thread only.
 
 #include "play/Tick.h"

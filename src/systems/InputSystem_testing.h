@@ -1,0 +1,41 @@
+#pragma once
+// What tests reach of the input system's state: the buffer of pending
+// presses and releases, the recorded input, and the reset to a fresh run.
+// The InputSystem files get it through InputSystem_local.h. Main thread
+// only.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "base/Constants.h"
+#include "base/KitTypes.h"
+#include "systems/InputSystem.h"
+
+namespace inputstate {
+
+// One recorded event: an area reached (pos valid, no binding) or a button
+// change of a player.
+struct SavedInput {
+    int tick = 0;
+    Binding binding;
+    bool down = false;
+    V3i pos = V3i::INVALID;
+
+    bool isArea() const { return pos.isValid(); }
+};
+
+// Bits of a buffer entry: a press and a release wait to be applied.
+constexpr uint32_t kPendingPress = 1;
+constexpr uint32_t kPendingRelease = 4;
+
+// Input code -> pending bits, applied in ascending code order.
+extern std::map<uint32_t, uint32_t> inputBuffer;
+// Buffer entries handled by the last preTick (the debug label shows it).
+extern int inputsProcessed;
+extern std::vector<SavedInput> savedInput;
+
+// Back to the state of a fresh run (tests).
+void reset();
+
+}  // namespace inputstate
