@@ -40,8 +40,9 @@ using gx::FontAtlasCache;
 using gx::FontLetterDefinition;
 using gx::LabelAtlas;
 using gx::Texture2D;
-using gltest::Pixel;
+using gltest::Rgba;
 using gltest::pixelAt;
+using testsupport::Owned;
 
 class CharMaps : public gltest::GLStateFixture {
 protected:
@@ -62,7 +63,7 @@ protected:
         const int across = w / cellW;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const Pixel colour = colourOf((y / cellH) * across + x / cellW);
+                const Rgba colour = colourOf((y / cellH) * across + x / cellW);
                 std::copy(colour.begin(), colour.end(), bytes.begin() + (y * w + x) * 4);
             }
         }
@@ -74,7 +75,7 @@ protected:
     }
     Texture2D* plainTexture(int w, int h)
     {
-        return gridTexture("plain", w, h, w, h, [](int) { return Pixel{255, 255, 255, 255}; });
+        return gridTexture("plain", w, h, w, h, [](int) { return Rgba{255, 255, 255, 255}; });
     }
 
     FontAtlas* held(FontAtlas* atlas)
@@ -141,10 +142,7 @@ TEST_F(CharMaps, APlistNamesItsImageBesideItAndMissingKeysReadAsZero)
 {
     // 32 x 16: two 16 x 16 cells.
     std::vector<unsigned char> bytes(32 * 16 * 4, 255);
-    auto* image = new gx::Image();
-    ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), 32, 16, 8, false));
-    ASSERT_TRUE(image->saveToFile(_dir.file("cells.png"), false));
-    image->release();
+    ASSERT_TRUE(gltest::savePng(_dir.file("cells.png"), bytes, 32, 16));
     testsupport::writeFile(_dir.file("map.plist"),
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<plist version=\"1.0\"><dict>\n"
@@ -247,22 +245,22 @@ TEST_F(CharMaps, OpacityIsMultipliedIntoTheColourOfPremultipliedMaps)
 TEST_F(CharMaps, AtlasLabelDrawsItsCellsInOneCall)
 {
     // Cells: 0 red, 1 green, 2 blue, 3 white; 8 x 8 each on a 32 x 8 map.
-    const std::vector<Pixel> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
     Texture2D* texture = gridTexture("cells", 32, 8, 8, 8, [&](int n) { return colours[static_cast<size_t>(n)]; });
     LabelAtlas* label = LabelAtlas::create();
     ASSERT_TRUE(label->initWithString("CAB", texture, 8, 8, 'A'));
     gx::Director::getInstance()->getRenderer()->clearDrawStats();
     gltest::drawInWindow(label);
     EXPECT_EQ(gx::Director::getInstance()->getRenderer()->getDrawnBatches(), 1u);
-    EXPECT_EQ(pixelAt(4, 4), (Pixel{0, 0, 255, 255}));
-    EXPECT_EQ(pixelAt(12, 4), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(20, 4), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(28, 4), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(4, 4), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(12, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(20, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(28, 4), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(CharMaps, CharMapLabelsLayOutOnTheBatchedPath)
 {
-    const std::vector<Pixel> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
     Texture2D* texture = gridTexture("cells", 32, 8, 8, 8, [&](int n) { return colours[static_cast<size_t>(n)]; });
     gx::Label* label = gx::Label::createWithCharMap(texture, 8, 8, 'A');
     ASSERT_NE(label, nullptr);
@@ -273,8 +271,8 @@ TEST_F(CharMaps, CharMapLabelsLayOutOnTheBatchedPath)
     EXPECT_TRUE(label->getContentSize().equals(gx::Size(16, 8)));
     label->setAnchorPoint(gx::Vec2::ZERO);
     gltest::drawInWindow(label);
-    EXPECT_EQ(pixelAt(4, 4), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(12, 4), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(4, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(12, 4), (Rgba{255, 255, 255, 255}));
 }
 
 // ---- the director's statistics lines ------------------------------------------------------

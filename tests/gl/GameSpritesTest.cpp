@@ -184,7 +184,7 @@ TEST_F(GameSpritesTest, CornerColoursFadeAcrossTheSpriteWhileTheNodeOpacityStays
                           {1, 62, 128, "top left"},
                           {62, 62, 255, "top right"}};
     for (const Case& c : cases) {
-        const gltest::Pixel pixel = gltest::pixelAt(c.x, c.y);
+        const gltest::Rgba pixel = gltest::pixelAt(c.x, c.y);
         EXPECT_NEAR(pixel[0], c.alpha, 10) << c.corner;
         EXPECT_NEAR(pixel[1], c.alpha, 10) << c.corner;
     }
@@ -195,7 +195,7 @@ TEST_F(GameSpritesTest, CornerColoursFadeAcrossTheSpriteWhileTheNodeOpacityStays
     sprite->setColor(gx::Color3B(255, 0, 0));
     EXPECT_EQ(sprite->getCornerColor(Sprite::kTopLeft), gx::Color4B(255, 0, 0, 128));
     gltest::drawInWindow(sprite);
-    const gltest::Pixel pixel = gltest::pixelAt(32, 32);
+    const gltest::Rgba pixel = gltest::pixelAt(32, 32);
     EXPECT_NEAR(pixel[0], 128, 6);
     EXPECT_EQ(pixel[1], 0);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
@@ -30,14 +31,8 @@ using gx::Layer;
 using gx::LayerColor;
 using gx::LayerGradient;
 using gx::Vec2;
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
+using gltest::pixelAt;
+using gltest::Rgba;
 
 // A layer that counts the touches its one-by-one callbacks receive.
 class CountingLayer : public Layer {

@@ -26,10 +26,11 @@ namespace {
 
 using gx::RenderTexture;
 using gx::Sprite;
-using gltest::Pixel;
+using gltest::Rgba;
 using gltest::pixelAt;
+using testsupport::Owned;
 
-const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
 
 // Sees the rounding of sizes a driver without free texture sizes needs.
 class PowerOfTwoRenderTexture : public RenderTexture {
@@ -71,10 +72,10 @@ protected:
         renderer->render();
     }
 
-    static Pixel rowOf(gx::Image* image, int row, int x = 0)
+    static Rgba rowOf(gx::Image* image, int row, int x = 0)
     {
         const unsigned char* p = image->getData() + (static_cast<size_t>(row) * image->getWidth() + x) * 4;
-        return Pixel(p, p + 4);
+        return {p[0], p[1], p[2], p[3]};
     }
 
     gx::Texture2D* _white = nullptr;

@@ -185,8 +185,8 @@ TEST_F(BatchFixture, OneCommandDrawsTheWholeBatchInOrder)
     renderer->clearDrawStats();
     gltest::GLCallLog log;
     gltest::drawInWindow(batch);
-    EXPECT_EQ(pixelAt(16, 32), (std::vector<unsigned char>{0, 0, 255, 255}));
-    EXPECT_EQ(pixelAt(48, 32), (std::vector<unsigned char>{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(16, 32), (gltest::Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (gltest::Rgba{255, 0, 0, 255}));
     EXPECT_EQ(log.draws().size(), 1u);
     EXPECT_EQ(log.draws()[0].count, 600);
     EXPECT_EQ(renderer->getDrawnBatches(), 1u);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXFileUtils.h"
-#include "platform/GXImage.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
@@ -82,11 +82,8 @@ protected:
     void png(const std::string& name, int w = 64, int h = 64)
     {
         const std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4), 0x80);
-        auto* image = new gx::Image();
-        ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
         write(name, "");
-        EXPECT_TRUE(image->saveToFile(_dir.file(name), false));
-        image->release();
+        EXPECT_TRUE(gltest::savePng(_dir.file(name), bytes, w, h));
     }
     gx::Texture2D* textureOf(const std::string& name)
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
 #include "renderer/GXNinePatchImageParser.h"
@@ -29,7 +30,9 @@ using gx::Sprite;
 using gx::SpriteFrame;
 using gx::Texture2D;
 using gx::Vec2;
-using Pixel = std::vector<unsigned char>;
+using gltest::pixelAt;
+using gltest::Rgba;
+using testsupport::Owned;
 
 struct RGBA {
     unsigned char r, g, b, a;
@@ -99,17 +102,10 @@ protected:
         return texture;
     }
 
-    static Pixel pixelAt(int x, int y)
-    {
-        Pixel pixel(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return pixel;
-    }
-
     // Draws the sprite over the whole 64 x 64 window (clip space through an
     // identity projection) and returns the centres of the four quadrants:
     // top-left, top-right, bottom-left, bottom-right.
-    std::vector<Pixel> drawQuadrants(Sprite* sprite)
+    std::vector<Rgba> drawQuadrants(Sprite* sprite)
     {
         gx::Director* director = gx::Director::getInstance();
         director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -130,7 +126,7 @@ protected:
     gx::TextureCache* _cache = nullptr;
 };
 
-const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
 // ---- texture cache ----------------------------------------------------------------------
 
@@ -384,16 +380,16 @@ TEST_F(SpriteFixture, APngDrawsUprightAndFlipped)
     quadrantPng("quadrants.png", 8, 8);
     Sprite* sprite = Sprite::create("quadrants.png");
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kRed, kGreen, kBlue, kWhite}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kRed, kGreen, kBlue, kWhite}));
 
     sprite->setFlippedX(true);
     sprite->setTextureRect(sprite->getTextureRect());
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kGreen, kRed, kWhite, kBlue}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kGreen, kRed, kWhite, kBlue}));
 
     sprite->setFlippedX(false);
     sprite->setFlippedY(true);
     sprite->setTextureRect(sprite->getTextureRect());
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kBlue, kWhite, kRed, kGreen}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kBlue, kWhite, kRed, kGreen}));
 }
 
 TEST_F(SpriteFixture, ARotatedSheetFrameDrawsUpright)
@@ -415,7 +411,7 @@ TEST_F(SpriteFixture, ARotatedSheetFrameDrawsUpright)
     SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(4, 2, 8, 8), true, Vec2::ZERO, Size(8, 8));
     Sprite* sprite = Sprite::createWithSpriteFrame(frame);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kRed, kGreen, kBlue, kWhite}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kRed, kGreen, kBlue, kWhite}));
 }
 
 }  // namespace
