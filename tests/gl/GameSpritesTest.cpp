@@ -25,6 +25,7 @@
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
+#include "support/DirectorFixture.h"
 
 namespace {
 
@@ -321,7 +322,9 @@ TEST_F(GameSpritesTest, RenderTextureHoldsItsContentWhenMade)
     image->release();
 }
 
-TEST(GameNodeWalk, CountsWalksAndEases)
+using GameNodeWalk = testsupport::DirectorFixture;
+
+TEST_F(GameNodeWalk, CountsWalksAndEases)
 {
     gx::Node* root = gx::Node::create();
     gx::Node* a = gx::Node::create();
@@ -350,8 +353,6 @@ TEST(GameNodeWalk, CountsWalksAndEases)
         gx::ActionInterval* eased = Kit::ease(type, action);
         EXPECT_NE(eased, action) << type;
     }
-    gx::Director::getInstance()->end();
-    gx::Director::getInstance()->mainLoop();
 }
 
 }  // namespace

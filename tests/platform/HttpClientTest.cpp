@@ -19,7 +19,9 @@
 #include "platform/GXHttpResponse.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "support/DirectorFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/Owned.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestSupport.h"
 
@@ -60,7 +62,7 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -72,8 +74,7 @@ protected:
     void TearDown() override
     {
         HttpClient::destroyInstance();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
     }
 
     // Sends a request and drops the test's own reference at once, as the game does.
