@@ -25,6 +25,7 @@
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 #include "text/GXFontAtlas.h"
 #include "text/GXFontAtlasCache.h"
@@ -67,11 +68,9 @@ protected:
                 std::copy(colour.begin(), colour.end(), bytes.begin() + (y * w + x) * 4);
             }
         }
-        auto* image = new gx::Image();
+        Owned<gx::Image> image(new gx::Image());
         EXPECT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, true));
-        Texture2D* texture = gx::Director::getInstance()->getTextureCache()->addImage(image, key);
-        image->release();
-        return texture;
+        return gx::Director::getInstance()->getTextureCache()->addImage(image, key);
     }
     Texture2D* plainTexture(int w, int h)
     {
@@ -132,10 +131,9 @@ TEST_F(CharMaps, UnusableMapsGiveNoAtlas)
     EXPECT_EQ(FontAtlasCache::getFontAtlasCharMap(_dir.file("missing.plist")), nullptr);
     EXPECT_EQ(gx::Label::createWithCharMap(texture, 0, 0, 0), nullptr);
 
-    auto* node = new LabelAtlas();
+    Owned<LabelAtlas> node(new LabelAtlas());
     EXPECT_FALSE(node->initWithString("12", texture, 0, 16, '0'));
     EXPECT_FALSE(node->initWithString("12", static_cast<Texture2D*>(nullptr), 16, 16, '0'));
-    node->release();
 }
 
 TEST_F(CharMaps, APlistNamesItsImageBesideItAndMissingKeysReadAsZero)
@@ -229,13 +227,12 @@ TEST_F(CharMaps, OpacityIsMultipliedIntoTheColourOfPremultipliedMaps)
     EXPECT_EQ(quadColour, gx::Color4B(64, 64, 64, 128));
 
     // A map without premultiplied alpha blends by alpha and keeps its colour.
-    auto* straight = new Texture2D();
+    Owned<Texture2D> straight(new Texture2D());
     const std::vector<unsigned char> white(4 * 4 * 4, 255);
     ASSERT_TRUE(straight->initWithData(white.data(), static_cast<ssize_t>(white.size()),
                                        Texture2D::PixelFormat::RGBA8888, 4, 4, gx::Size(4, 4)));
     LabelAtlas* plain = LabelAtlas::create();
     ASSERT_TRUE(plain->initWithString("1", straight, 2, 2, '1'));
-    straight->release();
     EXPECT_EQ(plain->getBlendFunc(), gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
     plain->setOpacity(128);
     EXPECT_EQ(plain->getDisplayedColor(), Color3B::WHITE);
@@ -334,7 +331,7 @@ TEST_F(Statistics, TheBuiltInGlyphImageIsTheRealPng)
     ssize_t length = 0;
     gx::Director::getFPSImageData(&data, &length);
     ASSERT_NE(data, nullptr);
-    auto* image = new gx::Image();
+    Owned<gx::Image> image(new gx::Image());
     ASSERT_TRUE(image->initWithImageData(data, length));
     EXPECT_EQ(image->getWidth(), 999);
     EXPECT_EQ(image->getHeight(), 54);
@@ -359,7 +356,6 @@ TEST_F(Statistics, TheBuiltInGlyphImageIsTheRealPng)
         }
     }
     EXPECT_EQ(stray, 0);
-    image->release();
     // The PNG ends with its IEND chunk: the length covers the whole file.
     ASSERT_GT(length, 12);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data) + length - 8, 4), "IEND");

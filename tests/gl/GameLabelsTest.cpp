@@ -45,7 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        _parent->release();
+        if (_parent != nullptr) {
+            _parent->release();
+        }
         gx::PoolManager::getInstance()->getCurrentPool()->clear();
         gx::FontFNT::purgeCachedData();
         GLStateFixture::TearDown();

@@ -26,6 +26,7 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
 #include "support/DirectorFixture.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -309,8 +310,8 @@ TEST_F(GameSpritesTest, RenderTextureHoldsItsContentWhenMade)
     EXPECT_EQ(texture->getAnchorPoint(), gx::Vec2::ZERO);
     EXPECT_EQ(texture->getPosition(), gx::Vec2(4.45f, 4));
     EXPECT_EQ(content->getParent(), nullptr) << "the content is not attached";
-    gx::Image* image = texture->newImage(false);
-    ASSERT_NE(image, nullptr);
+    testsupport::Owned<gx::Image> image(texture->newImage(false));
+    ASSERT_NE(image.get(), nullptr);
     EXPECT_EQ(image->getWidth(), 8) << "whole pixels";
     const unsigned char* data = image->getData();
     const size_t row = static_cast<size_t>(image->getWidth()) * 4;
@@ -319,7 +320,6 @@ TEST_F(GameSpritesTest, RenderTextureHoldsItsContentWhenMade)
     EXPECT_EQ(left[0], 255);
     EXPECT_EQ(left[3], 255);
     EXPECT_EQ(right[3], 0) << "cleared to transparent";
-    image->release();
 }
 
 using GameNodeWalk = testsupport::DirectorFixture;

@@ -20,6 +20,7 @@
 #include "runtime/GXEventTouch.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -149,11 +150,10 @@ TEST_F(Layers, TouchesReachTheOverriddenCallbacksOfTheModeInForce)
 
 TEST_F(Layers, AColourLayersCornersSpanItsSizeAndItBlendsByAlphaOnceInitialised)
 {
-    auto* bare = new LayerColor();
+    testsupport::Owned<LayerColor> bare(new LayerColor());
     EXPECT_EQ(bare->getBlendFunc(), gx::BlendFunc::ALPHA_PREMULTIPLIED);
     ASSERT_TRUE(bare->initWithColor(Color4B(10, 20, 30, 40), 30, 20));
     EXPECT_EQ(bare->getBlendFunc(), gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    bare->release();
 
     LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 30, 20);
     layer->changeWidth(50);

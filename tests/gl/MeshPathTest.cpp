@@ -275,13 +275,12 @@ TEST_F(MeshPath, PassesHashTheirProgramAndShareBindings)
     technique->addPass(pass);
     EXPECT_EQ(pass->getHash(), 0xFFFFFFFFu ^ 0x12345678u ^ _program->getProgram());
     // A texture on the pass's render state takes the place of the -1.
-    auto* texture = new gx::Texture2D();
+    Owned<gx::Texture2D> texture(new gx::Texture2D());
     const unsigned char pixel[4] = {0, 0, 0, 255};
     ASSERT_TRUE(texture->initWithData(pixel, sizeof(pixel), gx::Texture2D::PixelFormat::RGBA8888, 1, 1, gx::Size(1, 1)));
     pass->setTexture(texture);
     EXPECT_EQ(pass->getHash(), texture->getName() ^ 0x12345678u ^ _program->getProgram());
     pass->setTexture(nullptr);
-    texture->release();
     EXPECT_EQ(pass->getTechnique(), technique);
 
     VertexBuffer* vb = VertexBuffer::create(sizeof(V3F_C4B_T2F), 4);

@@ -19,6 +19,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXRenderTexture.h"
 #include "scene/GXSprite.h"
+#include "support/Owned.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestSupport.h"
 
@@ -93,15 +94,13 @@ TEST_F(RenderTextureFixture, ATreeIsCapturedAndTheWindowsStateComesBack)
     EXPECT_EQ(std::vector<GLfloat>(clear, clear + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(gltest::integer(GL_FRAMEBUFFER_BINDING), 0);
 
-    gx::Image* upright = rt->newImage(true);
-    ASSERT_NE(upright, nullptr);
+    Owned<gx::Image> upright(rt->newImage(true));
+    ASSERT_NE(upright.get(), nullptr);
     ASSERT_EQ(upright->getWidth(), 32);
     EXPECT_EQ(rowOf(upright, 0), kGreen);  // stored top row first
     EXPECT_EQ(rowOf(upright, 31), kRed);
-    upright->release();
-    gx::Image* asRead = rt->newImage(false);
+    Owned<gx::Image> asRead(rt->newImage(false));
     EXPECT_EQ(rowOf(asRead, 0), kRed);  // GL's bottom row first
-    asRead->release();
 
     // Shown through its sprite, the capture stands upright in the window.
     rt->setPosition(32, 32);
@@ -139,10 +138,9 @@ TEST_F(RenderTextureFixture, WithoutFreeTextureSizesTheTextureRoundsUpButTheView
     EXPECT_NE(fbo, 0);
     EXPECT_EQ(gltest::integer(GL_FRAMEBUFFER_BINDING), 0);
 
-    gx::Image* image = rt->newImage();
+    Owned<gx::Image> image(rt->newImage());
     EXPECT_EQ(image->getWidth(), 512);
     EXPECT_EQ(image->getHeight(), 256);
-    image->release();
 
     RenderTexture* free = RenderTexture::create(420, 240);
     ASSERT_NE(free, nullptr);

@@ -17,6 +17,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteBatchNode.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -93,14 +94,12 @@ TEST_F(BatchFixture, ChildrenTakeAtlasPlacesInDrawingOrder)
     parent->removeChild(parent->getChildByTag(75), true);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{-1, 3, 7, 72}));
 
-    Sprite* former = static_cast<Sprite*>(batch->getChildByTag(3));
-    former->retain();
+    auto former = testsupport::retained(static_cast<Sprite*>(batch->getChildByTag(3)));
     batch->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0);
     EXPECT_EQ(former->getAtlasIndex(), Sprite::INDEX_NOT_INITIALIZED);
     EXPECT_EQ(former->getBatchNode(), nullptr);
     EXPECT_EQ(former->getTextureAtlas(), nullptr);
-    former->release();
 }
 
 TEST_F(BatchFixture, TheAtlasGrowsByAThirdUpToItsCap)

@@ -16,6 +16,7 @@
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -276,14 +277,13 @@ TEST_F(SpriteSheets, CacheRulesForNamesAndUse)
     EXPECT_EQ(_frames->getSpriteFrameByName("same"), replacement);
 
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
-    replacement->retain();  // still shown somewhere
+    auto shown = testsupport::retained(replacement);  // still shown somewhere
     _frames->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 1, 1)), "spare");
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
     _frames->removeUnusedSpriteFrames();
     EXPECT_EQ(_frames->getSpriteFrameByName("same"), replacement);
     EXPECT_EQ(_frames->getSpriteFrameByName("spare"), nullptr);
     EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("a.plist"));
-    replacement->release();
 
     struct Case {
         const char* text;

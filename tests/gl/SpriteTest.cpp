@@ -20,6 +20,7 @@
 #include "scene/GXPolygonInfo.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -40,7 +41,7 @@ struct RGBA {
 
 // An RGBA8888 image of w x h pixels, each from `at(x, y)` (row 0 on top).
 template <typename At>
-gx::Image* makeImage(int w, int h, At at)
+Owned<gx::Image> makeImage(int w, int h, At at)
 {
     std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4));
     for (int y = 0; y < h; ++y) {
@@ -55,7 +56,7 @@ gx::Image* makeImage(int w, int h, At at)
     }
     auto* image = new gx::Image();
     EXPECT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
-    return image;
+    return Owned<gx::Image>(image);
 }
 
 // Red top-left, green top-right, blue bottom-left, white bottom-right.
@@ -85,10 +86,9 @@ protected:
     // Saves a w x h four-quadrant PNG under the name and returns its path.
     std::string quadrantPng(const std::string& name, int w, int h)
     {
-        gx::Image* image = makeImage(w, h, [&](int x, int y) { return quadrant(x, y, w, h); });
+        const Owned<gx::Image> image = makeImage(w, h, [&](int x, int y) { return quadrant(x, y, w, h); });
         const std::string path = _dir.file(name);
         EXPECT_TRUE(image->saveToFile(path, false));
-        image->release();
         return path;
     }
 
@@ -142,11 +142,12 @@ TEST_F(SpriteFixture, TwoNamesOfOneFileShareOneEntryAndUnusedOnesGo)
     ASSERT_NE(_cache->addImage("other.png"), nullptr);
     EXPECT_EQ(_cache->getDescription(), "<TextureCache | Number of textures = 2>");
 
-    byName->retain();  // a sprite's hold
-    _cache->removeUnusedTextures();
-    EXPECT_EQ(_cache->getTextureForKey("hero.png"), byName);
-    EXPECT_EQ(_cache->getTextureForKey("other.png"), nullptr);
-    byName->release();
+    {
+        auto held = testsupport::retained(byName);  // a sprite's hold
+        _cache->removeUnusedTextures();
+        EXPECT_EQ(_cache->getTextureForKey("hero.png"), byName);
+        EXPECT_EQ(_cache->getTextureForKey("other.png"), nullptr);
+    }
     _cache->removeUnusedTextures();
     EXPECT_EQ(_cache->getDescription(), "<TextureCache | Number of textures = 0>");
 }
@@ -164,9 +165,8 @@ TEST_F(SpriteFixture, FilesThatGiveNoTextureAreNotCached)
 TEST_F(SpriteFixture, TheListingCountsBitsAndKilobytes)
 {
     EXPECT_EQ(_cache->getCachedTextureInfo(), "TextureCache dumpDebugInfo: 0 textures, for 0 KB (0.00 MB)\n");
-    gx::Image* image = makeImage(64, 64, [](int, int) { return RGBA{1, 2, 3, 4}; });
+    const Owned<gx::Image> image = makeImage(64, 64, [](int, int) { return RGBA{1, 2, 3, 4}; });
     Texture2D* texture = _cache->addImage(image, "square");
-    image->release();
     ASSERT_NE(texture, nullptr);
     const std::string info = _cache->getCachedTextureInfo();
     EXPECT_NE(info.find("\"square\" rc=2 id="), std::string::npos) << info;  // the pool still holds one
@@ -191,7 +191,7 @@ TEST_F(SpriteFixture, ReloadingKeepsTheTextureObject)
 TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
 {
     // Top row opaque at 5-14, left column at 8-11.
-    gx::Image* image = makeImage(20, 20, [](int x, int y) {
+    const Owned<gx::Image> image = makeImage(20, 20, [](int x, int y) {
         const bool mark = (y == 0 && x >= 5 && x <= 14) || (x == 0 && y >= 8 && y <= 11);
         return RGBA{0, 0, 0, static_cast<unsigned char>(mark ? 255 : 0)};
     });
@@ -205,7 +205,6 @@ TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
     EXPECT_TRUE(parser.parseCapInset("sheet.plist").equals(Rect()));
     EXPECT_TRUE(logged("sheet.plist: the frame lies outside the image"));
     forgetLines();
-    image->release();
 
     struct Case {
         const char* path;
@@ -218,12 +217,11 @@ TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
 
 TEST_F(SpriteFixture, ANinePatchFileRecordsItsInsetsOnTheTexture)
 {
-    gx::Image* image = makeImage(20, 20, [](int x, int y) {
+    const Owned<gx::Image> image = makeImage(20, 20, [](int x, int y) {
         const bool mark = (y == 0 && x >= 5 && x <= 14) || (x == 0 && y >= 8 && y <= 11);
         return RGBA{0, 0, 0, static_cast<unsigned char>(mark ? 255 : 0)};
     });
     ASSERT_TRUE(image->saveToFile(_dir.file("panel.9.png"), false));
-    image->release();
     Texture2D* texture = _cache->addImage("panel.9.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(texture->isContain9PatchInfo());
@@ -355,10 +353,9 @@ TEST_F(SpriteFixture, ATrimmedFrameSitsAtItsOffsetAndFlipsMirrorIt)
 TEST_F(SpriteFixture, OpacityPremultipliesOnlyForPremultipliedTextures)
 {
     const std::vector<unsigned char> bytes(16, 0xFF);
-    auto* image = new gx::Image();
+    Owned<gx::Image> image(new gx::Image());
     ASSERT_TRUE(image->initWithRawData(bytes.data(), 16, 2, 2, 8, true));
     Texture2D* premultiplied = _cache->addImage(image, "premultiplied");
-    image->release();
     ASSERT_TRUE(premultiplied->hasPremultipliedAlpha());
 
     struct Case {
@@ -396,7 +393,7 @@ TEST_F(SpriteFixture, ARotatedSheetFrameDrawsUpright)
 {
     // The 8 x 8 quadrant image stored turned a quarter turn clockwise at
     // (4, 2) of a 16 x 12 sheet: upright (x, y) sits at (4 + 7 - y, 2 + x).
-    gx::Image* sheet = makeImage(16, 12, [](int x, int y) {
+    const Owned<gx::Image> sheet = makeImage(16, 12, [](int x, int y) {
         const int u = y - 2;
         const int v = 7 - (x - 4);
         if (x < 4 || x >= 12 || y < 2 || y >= 10) {
@@ -405,7 +402,6 @@ TEST_F(SpriteFixture, ARotatedSheetFrameDrawsUpright)
         return quadrant(u, v, 8, 8);
     });
     ASSERT_TRUE(sheet->saveToFile(_dir.file("sheet.png"), false));
-    sheet->release();
     Texture2D* texture = _cache->addImage("sheet.png");
     ASSERT_NE(texture, nullptr);
     SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(4, 2, 8, 8), true, Vec2::ZERO, Size(8, 8));

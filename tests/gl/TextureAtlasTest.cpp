@@ -18,6 +18,7 @@
 #include "renderer/GXTextureAtlas.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXDirector.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -173,11 +174,10 @@ TEST_F(TextureAtlasFixture, ARunOfQuadsIsOneIndexedDraw)
 {
     const unsigned char white[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255,
                                             255, 255, 255, 255, 255, 255, 255, 255};
-    auto* texture = new gx::Texture2D();
+    testsupport::Owned<gx::Texture2D> texture(new gx::Texture2D());
     ASSERT_TRUE(texture->initWithData(white, sizeof(white), gx::Texture2D::PixelFormat::RGBA8888, 2, 2,
                                       gx::Size(2, 2)));
     TextureAtlas* atlas = TextureAtlas::createWithTexture(texture, 3);
-    texture->release();
     ASSERT_NE(atlas, nullptr);
     const V3F_C4B_T2F_Quad quads[3] = {coloured(-1, 0, {255, 0, 0, 255}), coloured(0, 1, {0, 255, 0, 255}),
                                        coloured(-1, 1, {0, 0, 255, 255})};

@@ -247,9 +247,10 @@ protected:
 
 TEST_F(Window, WhenGLEWCannotStartThePlayerIsToldAndTheViewFails)
 {
-    auto* view = new NoGLEWView();
-    EXPECT_FALSE(view->open());
-    view->release();
+    {
+        testsupport::Owned<NoGLEWView> view(new NoGLEWView());
+        EXPECT_FALSE(view->open());
+    }
     EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);
     EXPECT_EQ(glfwGetCurrentContext(), nullptr);  // its window went with it
     std::vector<std::string> failures;
