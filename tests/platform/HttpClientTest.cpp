@@ -28,6 +28,7 @@
 namespace {
 
 using testsupport::LoopbackServer;
+using testsupport::Owned;
 using gx::network::HttpClient;
 using gx::network::HttpRequest;
 using gx::network::HttpResponse;
@@ -81,7 +82,7 @@ protected:
     void send(Type type, const std::string& url, const std::string& body = "",
               std::vector<std::string> headers = {}, bool immediate = false)
     {
-        auto* request = new HttpRequest();
+        Owned<HttpRequest> request(new HttpRequest());  // the test's reference goes once it is sent
         request->setRequestType(type);
         request->setUrl(url.c_str());
         request->setTag(url.c_str());
@@ -107,7 +108,6 @@ protected:
         } else {
             _client->send(request);
         }
-        request->release();
     }
 
     // Runs frames until count deliveries came (at most 30 s), then a few more
@@ -239,14 +239,14 @@ public:
 
 TEST_F(HttpClientTest, CallbackOutranksSelectorAndUnansweredRequestsAreStillReleased)
 {
-    auto* listener = new Listener();
+    Owned<Listener> listener(new Listener());
     int callbacks = 0;
     const struct {
         bool callback;
         bool selector;
     } cases[] = {{true, true}, {false, true}, {false, false}};
     for (const auto& c : cases) {
-        auto* request = new HttpRequest();
+        Owned<HttpRequest> request(new HttpRequest());
         request->setRequestType(Type::GET);
         request->setUrl(_server.url("/status/201").c_str());
         if (c.selector) {
@@ -256,7 +256,6 @@ TEST_F(HttpClientTest, CallbackOutranksSelectorAndUnansweredRequestsAreStillRele
             request->setResponseCallback([&callbacks](HttpClient*, HttpResponse*) { ++callbacks; });
         }
         _client->send(request);
-        request->release();
     }
     // The last request has no callback to say it arrived: a final marker does.
     send(Type::GET, _server.url("/status/200"));
@@ -265,7 +264,6 @@ TEST_F(HttpClientTest, CallbackOutranksSelectorAndUnansweredRequestsAreStillRele
     EXPECT_EQ(listener->codes, std::vector<int64_t>{201});
     // Every request let its target go: only the test's reference is left.
     EXPECT_EQ(listener->getReferenceCount(), 1u);
-    listener->release();
 }
 
 TEST_F(HttpClientTest, DestroyingCutsTransfersShortAndDeliversNothing)
