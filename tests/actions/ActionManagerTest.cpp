@@ -8,6 +8,7 @@
 #include "actions/GXAction.h"
 #include "actions/GXActionManager.h"
 #include "scene/GXNode.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -139,8 +140,7 @@ TEST_F(ActionManagerTest, ActionAddedDuringAStepIsStartedAndSteppedInTheSameFram
 
 TEST_F(ActionManagerTest, PausedRecordsAndTheirResumption)
 {
-    auto* other = Node::create();
-    other->retain();
+    auto other = testsupport::retained(Node::create());
     manager->addAction(ScriptAction::create(5, nullptr, &log, "n"), node, true);
     manager->addAction(ScriptAction::create(5, nullptr, &log, "o"), other, false);
     // An existing record keeps its paused state.
@@ -149,14 +149,13 @@ TEST_F(ActionManagerTest, PausedRecordsAndTheirResumption)
     EXPECT_EQ(log, (std::vector<std::string>{"o.step"}));
     gx::Vector<Node*> paused = manager->pauseAllRunningActions();
     ASSERT_EQ(paused.size(), 1);
-    EXPECT_EQ(paused.at(0), other);
+    EXPECT_EQ(paused.at(0), other.get());
     manager->resumeTargets(paused);
     manager->resumeTarget(node);
     log.clear();
     manager->update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"n.step", "n2.step", "o.step"}));
     manager->removeAllActionsFromTarget(other);
-    other->release();
 }
 
 TEST_F(ActionManagerTest, TagsAndFlags)

@@ -22,6 +22,7 @@
 #include "runtime/GXEventListenerCustom.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using gx::AnimationFrame;
 using gx::Rect;
 using gx::Sprite;
 using gx::SpriteFrame;
+using testsupport::Owned;
 
 class AnimateTest : public actiontest::ActionFixture {
 protected:
@@ -141,7 +143,7 @@ TEST_F(AnimateTest, SplitTimesAndDurationComeFromTheUnits)
 TEST_F(AnimateTest, PassesPlayInTurnThroughTheManager)
 {
     std::vector<int> log;
-    auto* logging = new LoggingSprite(&log);
+    Owned<LoggingSprite> logging(new LoggingSprite(&log));
     logging->setSpriteFrame(original);
     log.clear();
     // Two 1-unit entries at 0.5 s, twice: 2 s in all; the first step shows t = 0.
@@ -160,13 +162,12 @@ TEST_F(AnimateTest, PassesPlayInTurnThroughTheManager)
     }
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(logging), 0);
     EXPECT_EQ(static_cast<int>(logging->getSpriteFrame()->getRect().origin.x), 1);
-    logging->release();
 }
 
 TEST_F(AnimateTest, UpdatesShowEveryEntryPassedInOrder)
 {
     std::vector<int> log;
-    auto* logging = new LoggingSprite(&log);
+    Owned<LoggingSprite> logging(new LoggingSprite(&log));
     struct Case {
         const char* what;
         std::vector<float> units;
@@ -194,7 +195,6 @@ TEST_F(AnimateTest, UpdatesShowEveryEntryPassedInOrder)
         EXPECT_EQ(seen, c.shownPerUpdate) << c.what;
         manager->removeAllActionsFromTarget(logging);
     }
-    logging->release();
 }
 
 TEST_F(AnimateTest, ZeroSecondsPerUnitShowsNothingAndLastsAnInstant)
@@ -229,7 +229,7 @@ TEST_F(AnimateTest, TheRestoreFlagPutsBackTheFormerFrameOnStop)
 TEST_F(AnimateTest, RestoreSwitchedOnDuringARunHasNothingToPutBack)
 {
     std::vector<int> log;
-    auto* logging = new LoggingSprite(&log);
+    Owned<LoggingSprite> logging(new LoggingSprite(&log));
     Animation* anim = animation({1, 1}, 0.1f, 1);
     Animate* animate = Animate::create(anim);
     manager->addAction(animate, logging, true);
@@ -238,7 +238,6 @@ TEST_F(AnimateTest, RestoreSwitchedOnDuringARunHasNothingToPutBack)
     anim->setRestoreOriginalFrame(true);  // no former frame was taken at start
     animate->stop();
     EXPECT_EQ(log, (std::vector<int>{0, 1}));  // nothing set, a null frame least of all
-    logging->release();
 }
 
 TEST_F(AnimateTest, EntriesWithUserInfoAnnounceThemselvesEachTimeTheyAreShown)
@@ -307,27 +306,26 @@ TEST_F(AnimateTest, ClonesShareEntriesAndReversesCopyThemBackwards)
 
 TEST_F(AnimateTest, AnimationsAndEntriesAreReleasedWithTheirHolders)
 {
-    auto* anim = new Animation();
+    Owned<Animation> anim(new Animation());
     ASSERT_TRUE(anim->init());
     EXPECT_EQ(anim->getLoops(), 1u);
     anim->addSpriteFrame(frameAt(0));
     anim->addSpriteFrameWithTexture(texture, Rect(1, 0, 8, 8));
     EXPECT_FLOAT_EQ(anim->getTotalDelayUnits(), 2.0f);
-    AnimationFrame* entry = anim->getFrames().at(0);
-    entry->retain();
-    auto* animate = new Animate();
-    animate->initWithAnimation(anim);
-    manager->addAction(animate, sprite, false);
-    animate->release();
+    auto entry = testsupport::retained(anim->getFrames().at(0));
+    {
+        Owned<Animate> animate(new Animate());
+        animate->initWithAnimation(anim);
+        manager->addAction(animate, sprite, false);
+    }  // the manager's reference is the last
     for (int i = 0; i < 4; ++i) {
         step(0.1f);  // runs to its end and is dropped by the manager
     }
     EXPECT_FALSE(running());
     actiontest::drainPool();
     EXPECT_EQ(anim->getReferenceCount(), 1u);
-    anim->release();
+    anim.reset();
     EXPECT_EQ(entry->getReferenceCount(), 1u);
-    entry->release();
 }
 
 TEST_F(AnimateTest, ATargetThatIsNoSpriteIsLeftAlone)

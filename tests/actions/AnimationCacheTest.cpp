@@ -21,6 +21,7 @@
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST_F(AnimationCacheTest, ANotificationReachesTheAnimatesEvent)
         auto* shown = static_cast<gx::AnimationFrame::DisplayedEventInfo*>(e->getUserData());
         sounds.push_back(shown->userInfo->at("sound").asString());
     });
-    auto* sprite = new gx::Sprite();
+    testsupport::Owned<gx::Sprite> sprite(new gx::Sprite());
     manager->addAction(gx::Animate::create(get("swing")), sprite, false);
     for (int i = 0; i < 4; ++i) {
         step(0.1f);
@@ -158,7 +159,6 @@ TEST_F(AnimationCacheTest, ANotificationReachesTheAnimatesEvent)
     EXPECT_EQ(sounds, std::vector<std::string>{"whoosh"});
     dispatcher->removeEventListener(listener);
     manager->removeAllActionsFromTarget(sprite);
-    sprite->release();
 }
 
 TEST_F(AnimationCacheTest, FilesThatAddNothing)
@@ -180,21 +180,19 @@ TEST_F(AnimationCacheTest, FilesThatAddNothing)
 
 TEST_F(AnimationCacheTest, StoringByNameHoldsOneReferencePerName)
 {
-    Animation* first = Animation::create();
-    Animation* second = Animation::create();
-    first->retain();
-    second->retain();
+    auto first = testsupport::retained(Animation::create());
+    auto second = testsupport::retained(Animation::create());
     cache->addAnimation(first, "idle");
     EXPECT_EQ(first->getReferenceCount(), 3u);  // the pool, this test, the cache
     cache->addAnimation(first, "idle");         // the same again: no change
     EXPECT_EQ(first->getReferenceCount(), 3u);
     cache->addAnimation(second, "idle");        // replaces and releases the first
     EXPECT_EQ(first->getReferenceCount(), 2u);
-    EXPECT_EQ(get("idle"), second);
+    EXPECT_EQ(get("idle"), second.get());
 
     cache->addAnimation(first, "");
     cache->removeAnimation("");  // the empty name is kept
-    EXPECT_EQ(get(""), first);
+    EXPECT_EQ(get(""), first.get());
     cache->removeAnimation("unknown");
     cache->removeAnimation("idle");
     EXPECT_EQ(get("idle"), nullptr);
@@ -204,15 +202,13 @@ TEST_F(AnimationCacheTest, StoringByNameHoldsOneReferencePerName)
     EXPECT_EQ(first->getReferenceCount(), 2u);  // the old cache let it go
     cache = AnimationCache::getInstance();
     EXPECT_EQ(get(""), nullptr);
-    first->release();
-    second->release();
 }
 
 TEST_F(AnimationCacheTest, ASpriteShowsAFrameOfAStoredAnimation)
 {
     load("sprite.plist", R"({'animations': {'walk': {'frames': ['walk1', 'walk3'], 'delay': 0.1}}})");
     SpriteFrame* walk3 = SpriteFrameCache::getInstance()->getSpriteFrameByName("walk3");
-    auto* sprite = new gx::Sprite();
+    testsupport::Owned<gx::Sprite> sprite(new gx::Sprite());
     sprite->setDisplayFrameWithAnimationName("walk", 1);
     EXPECT_EQ(sprite->getSpriteFrame(), walk3);
 
@@ -226,7 +222,6 @@ TEST_F(AnimationCacheTest, ASpriteShowsAFrameOfAStoredAnimation)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("animation walk has no frame 2"), std::string::npos) << lines[0];
     EXPECT_NE(lines[2].find("no animation named run"), std::string::npos) << lines[2];
-    sprite->release();
 }
 
 TEST_F(AnimationCacheTest, TheDirectorsResetEmptiesIt)

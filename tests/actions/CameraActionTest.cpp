@@ -9,6 +9,7 @@
 #include "actions/ActionTestSupport.h"
 #include "actions/GXActionCamera.h"
 #include "renderer/GXMat4.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(CameraActionTest, SettersGiveTheLookAtMatrixAboutTheAnchor)
         node->setAdditionalTransform(nullptr);
         const Mat4 base = node->getNodeToParentTransform();
 
-        auto* camera = new ActionCamera();
+        testsupport::Owned<ActionCamera> camera(new ActionCamera());
         camera->startWithTarget(node);
         expectMatNear(node->getNodeToParentTransform(), base, "a start alone changes nothing");
         camera->setEye(Vec3(10, 20, 300));
@@ -114,7 +115,6 @@ TEST_F(CameraActionTest, SettersGiveTheLookAtMatrixAboutTheAnchor)
         Mat4::createLookAt(Vec3(10, 20, 300), Vec3(5, 0, 0), Vec3(0, 1, 0), &lookAt);
         const gx::Vec2 a = node->getAnchorPointInPoints();
         expectMatNear(node->getNodeToParentTransform(), withCamera(base, lookAt, a.x, a.y), c.what);
-        camera->release();
     }
 }
 
@@ -122,10 +122,11 @@ TEST_F(CameraActionTest, APlainCameraRunChangesNothing)
 {
     node->setContentSize(gx::Size(10, 10));
     const Mat4 base = node->getNodeToParentTransform();
-    auto* camera = new ActionCamera();
-    camera->setDuration(0.5f);
-    run(camera);
-    camera->release();
+    {
+        testsupport::Owned<ActionCamera> camera(new ActionCamera());  // the manager holds it once it runs
+        camera->setDuration(0.5f);
+        run(camera.get());
+    }
     for (int i = 0; i < 4; ++i) {
         step(0.2f);
     }

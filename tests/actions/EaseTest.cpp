@@ -12,6 +12,7 @@
 #include "actions/GXActionEase.h"
 #include "actions/GXPropertyActions.h"
 #include "actions/GXTweenFunction.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -297,11 +298,10 @@ TEST_F(EaseActionTest, ReversesAndClonesKeepOrMirrorTheirParameters)
     EXPECT_FLOAT_EQ(static_cast<Recorder*>(defaultPeriod->getInnerAction())->lastTime, 1.015625f);
 
     // The pass-through eases have neither.
-    auto* plain = new gx::ActionEase();
+    testsupport::Owned<gx::ActionEase> plain(new gx::ActionEase());
     plain->initWithAction(Recorder::create("in", 1, &log));
     EXPECT_EQ(plain->clone(), nullptr);
     EXPECT_EQ(plain->reverse(), nullptr);
-    plain->release();
     auto* rate = gx::EaseRateAction::create(Recorder::create("in", 1, &log), 2);
     EXPECT_EQ(rate->clone(), nullptr);
     EXPECT_EQ(rate->reverse(), nullptr);
@@ -315,14 +315,14 @@ TEST_F(EaseActionTest, ReversesAndClonesKeepOrMirrorTheirParameters)
 TEST_F(EaseActionTest, HandBuiltExponentialEaseLandsOnTheEndValue)
 {
     node->setOpacity(0);
-    auto* fade = new gx::EaseExponentialIn();
-    EXPECT_TRUE(fade->initWithAction(gx::FadeTo::create(0.5f, 255)));
-    run(fade);
-    fade->release();
-    auto* move = new gx::EaseExponentialInOut();
-    move->initWithAction(gx::MoveBy::create(0.5f, gx::Vec2(100, -40)));
-    run(move);
-    move->release();
+    {
+        testsupport::Owned<gx::EaseExponentialIn> fade(new gx::EaseExponentialIn());
+        EXPECT_TRUE(fade->initWithAction(gx::FadeTo::create(0.5f, 255)));
+        run(fade.get());
+        testsupport::Owned<gx::EaseExponentialInOut> move(new gx::EaseExponentialInOut());
+        move->initWithAction(gx::MoveBy::create(0.5f, gx::Vec2(100, -40)));
+        run(move.get());
+    }  // the manager holds the only references now
     EXPECT_EQ(stepAll({0.1f, 0.25f, 0.25f}), 3);
     EXPECT_EQ(node->getOpacity(), 255);
     EXPECT_EQ(node->getPosition(), gx::Vec2(100, -40));
@@ -335,18 +335,19 @@ TEST_F(EaseActionTest, HoldsItsInnerActionAndStopsItFirst)
 {
     Recorder* inner = Recorder::create("in", 2, &log);
     unsigned int before = inner->getReferenceCount();
-    auto* ease = new gx::EaseSineInOut();
-    ease->initWithAction(inner);
-    EXPECT_EQ(inner->getReferenceCount(), before + 1);
-    EXPECT_EQ(ease->getDuration(), 2.0f);
-    inner->setDuration(5);
-    EXPECT_EQ(ease->getDuration(), 2.0f);
+    {
+        testsupport::Owned<gx::EaseSineInOut> ease(new gx::EaseSineInOut());
+        ease->initWithAction(inner);
+        EXPECT_EQ(inner->getReferenceCount(), before + 1);
+        EXPECT_EQ(ease->getDuration(), 2.0f);
+        inner->setDuration(5);
+        EXPECT_EQ(ease->getDuration(), 2.0f);
 
-    ease->startWithTarget(node);
-    ease->stop();
-    EXPECT_EQ(log, (actiontest::Log{"in.start", "in.stop"}));
-    EXPECT_EQ(ease->getTarget(), nullptr);
-    ease->release();
+        ease->startWithTarget(node);
+        ease->stop();
+        EXPECT_EQ(log, (actiontest::Log{"in.start", "in.stop"}));
+        EXPECT_EQ(ease->getTarget(), nullptr);
+    }
     EXPECT_EQ(inner->getReferenceCount(), before);
 
     EXPECT_EQ(gx::EaseSineIn::create(Recorder::create("zero", 0, &log))->getDuration(), FLT_EPSILON);

@@ -9,6 +9,7 @@
 #include "actions/ActionTestSupport.h"
 #include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -96,8 +97,7 @@ TEST_F(InstantActionTest, RemoveSelfCleansUpOnlyWhenAsked)
 {
     for (bool cleanup : {false, true}) {
         Node* parent = Node::create();
-        Node* child = Node::create();
-        child->retain();
+        auto child = testsupport::retained(Node::create());
         parent->addChild(child);
         child->setActionManager(manager);
         child->runAction(Recorder::create("busy", 10, &log));
@@ -109,7 +109,6 @@ TEST_F(InstantActionTest, RemoveSelfCleansUpOnlyWhenAsked)
         // Cleaning up stops the node's other actions too.
         EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(child), cleanup ? 0 : 1) << cleanup;
         manager->removeAllActionsFromTarget(child);
-        child->release();
     }
 }
 
@@ -139,25 +138,24 @@ TEST_F(InstantActionTest, ASelectorWinsOverACallable)
 
 TEST_F(InstantActionTest, AnEmptyCallFuncDoesNothingAndClonesEmpty)
 {
-    auto* empty = new gx::CallFunc();
+    testsupport::Owned<gx::CallFunc> empty(new gx::CallFunc());
     run(empty->clone());
     step(0);
     empty->execute();
     EXPECT_FALSE(running());
-    empty->release();
 }
 
 TEST_F(InstantActionTest, TheSelectorTargetLivesAsLongAsTheAction)
 {
     unsigned int before = listener->getReferenceCount();
-    auto* action = gx::CallFunc::create(listener, GX_CALLFUNC_SELECTOR(Listener::ping));
-    action->retain();
-    EXPECT_EQ(listener->getReferenceCount(), before + 1);
-    action->initWithTarget(nullptr);
-    EXPECT_EQ(listener->getReferenceCount(), before);
-    action->initWithTarget(listener);
-    actiontest::drainPool();
-    action->release();
+    {
+        auto action = testsupport::retained(gx::CallFunc::create(listener, GX_CALLFUNC_SELECTOR(Listener::ping)));
+        EXPECT_EQ(listener->getReferenceCount(), before + 1);
+        action->initWithTarget(nullptr);
+        EXPECT_EQ(listener->getReferenceCount(), before);
+        action->initWithTarget(listener);
+        actiontest::drainPool();
+    }  // the last reference to the action goes, and with it the action's hold on its target
     EXPECT_EQ(listener->getReferenceCount(), before);
 }
 
@@ -184,20 +182,19 @@ TEST_F(InstantActionTest, CallFuncNDPassesNodeAndData)
 
 TEST_F(InstantActionTest, CallFuncOHoldsItsObject)
 {
-    auto* object = new gx::Ref();
+    testsupport::Owned<gx::Ref> object(new gx::Ref());
     auto* action = gx::__GXCallFuncO::create(listener, GX_CALLFUNCO_SELECTOR(Listener::pingObject), object);
     EXPECT_EQ(object->getReferenceCount(), 2u);
     action->setObject(object);
     EXPECT_EQ(object->getReferenceCount(), 2u);
     auto* copy = action->clone();
     EXPECT_EQ(object->getReferenceCount(), 3u);
-    EXPECT_EQ(copy->getObject(), object);
+    EXPECT_EQ(copy->getObject(), object.get());
     run(copy);
     step(0);
-    EXPECT_EQ(listener->objects, std::vector<gx::Ref*>{object});
+    EXPECT_EQ(listener->objects, std::vector<gx::Ref*>{object.get()});
     actiontest::drainPool();
     EXPECT_EQ(object->getReferenceCount(), 1u);
-    object->release();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureAtlas.h"
 #include "runtime/gxUTF8.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 #include "text/GXFontAtlas.h"
 #include "text/GXFontFNT.h"
@@ -112,8 +113,7 @@ TEST_F(BakedFonts, ALabelInEachFontDrawsTheInkOfItsGlyphRectangles)
         gx::TextureAtlas* atlas = label->getPageAtlases()[0];
         ASSERT_EQ(atlas->getTotalQuads(), static_cast<ssize_t>(sample.size()));
 
-        auto* page = hold(new gx::Image());
-        page->release();
+        testsupport::Owned<gx::Image> page(new gx::Image());
         ASSERT_TRUE(page->initWithImageFile(configuration->getImageFileName()));
         ASSERT_EQ(page->getDataLen(), page->getWidth() * page->getHeight() * 4);
         const float pageW = static_cast<float>(page->getWidth());

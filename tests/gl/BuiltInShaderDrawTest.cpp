@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXMat4.h"
@@ -43,18 +44,11 @@ void setColor(GLProgram* program, const char* name, float r, float g, float b, f
     program->setUniformLocationWith4f(program->getUniformLocation(name), r, g, b, a);
 }
 
-Rgb pixelAt(int x, int y)
+void expectNear(const gltest::Rgba& actual, const Rgb& expected, const char* where)
 {
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
-}
-
-void expectNear(const Rgb& actual, const Rgb& expected, const char* where)
-{
-    EXPECT_LE(std::abs(actual.r - expected.r), 2) << where << " red " << actual.r;
-    EXPECT_LE(std::abs(actual.g - expected.g), 2) << where << " green " << actual.g;
-    EXPECT_LE(std::abs(actual.b - expected.b), 2) << where << " blue " << actual.b;
+    EXPECT_LE(std::abs(actual[0] - expected.r), 2) << where << " red " << actual[0];
+    EXPECT_LE(std::abs(actual[1] - expected.g), 2) << where << " green " << actual[1];
+    EXPECT_LE(std::abs(actual[2] - expected.b), 2) << where << " blue " << actual[2];
 }
 
 // A strip covering the window: position, colour and texture coordinate, fed
@@ -134,8 +128,8 @@ TEST_F(BuiltInShaders, DrawWhatTheirKeysPromise)
             c.uniforms(program);
         }
         drawQuad(program, c);
-        expectNear(pixelAt(32, 32), c.centre, "centre");
-        expectNear(pixelAt(1, 1), c.corner, "corner");
+        expectNear(gltest::pixelAt(32, 32), c.centre, "centre");
+        expectNear(gltest::pixelAt(1, 1), c.corner, "corner");
     }
     director->popMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     GL::deleteTexture(texture);

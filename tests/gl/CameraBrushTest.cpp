@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
-#include "platform/GXImage.h"
+#include "PixelWindow.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramState.h"
@@ -28,14 +28,8 @@ using gx::CameraBackgroundBrush;
 using gx::experimental::FrameBuffer;
 using gx::experimental::RenderTarget;
 using gx::experimental::RenderTargetDepthStencil;
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
+using gltest::pixelAt;
+using gltest::Rgba;
 
 float depthAt(int x, int y)
 {
@@ -157,11 +151,8 @@ protected:
                     pixels.push_back(static_cast<unsigned char>(colours[i][c]));
                 }
             }
-            gx::Image* image = new gx::Image();
-            EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 3, 3, 8));
             paths.push_back(_dir.file("face" + std::to_string(i) + ".png"));
-            EXPECT_TRUE(image->saveToFile(paths.back(), !withAlpha));
-            image->release();
+            EXPECT_TRUE(gltest::savePng(paths.back(), pixels, 3, 3, withAlpha));
         }
         return paths;
     }

@@ -25,6 +25,7 @@
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 #include "text/GXFontAtlas.h"
 #include "text/GXFontAtlasCache.h"
@@ -40,8 +41,9 @@ using gx::FontAtlasCache;
 using gx::FontLetterDefinition;
 using gx::LabelAtlas;
 using gx::Texture2D;
-using gltest::Pixel;
+using gltest::Rgba;
 using gltest::pixelAt;
+using testsupport::Owned;
 
 class CharMaps : public gltest::GLStateFixture {
 protected:
@@ -62,19 +64,17 @@ protected:
         const int across = w / cellW;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const Pixel colour = colourOf((y / cellH) * across + x / cellW);
+                const Rgba colour = colourOf((y / cellH) * across + x / cellW);
                 std::copy(colour.begin(), colour.end(), bytes.begin() + (y * w + x) * 4);
             }
         }
-        auto* image = new gx::Image();
+        Owned<gx::Image> image(new gx::Image());
         EXPECT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, true));
-        Texture2D* texture = gx::Director::getInstance()->getTextureCache()->addImage(image, key);
-        image->release();
-        return texture;
+        return gx::Director::getInstance()->getTextureCache()->addImage(image, key);
     }
     Texture2D* plainTexture(int w, int h)
     {
-        return gridTexture("plain", w, h, w, h, [](int) { return Pixel{255, 255, 255, 255}; });
+        return gridTexture("plain", w, h, w, h, [](int) { return Rgba{255, 255, 255, 255}; });
     }
 
     FontAtlas* held(FontAtlas* atlas)
@@ -131,20 +131,16 @@ TEST_F(CharMaps, UnusableMapsGiveNoAtlas)
     EXPECT_EQ(FontAtlasCache::getFontAtlasCharMap(_dir.file("missing.plist")), nullptr);
     EXPECT_EQ(gx::Label::createWithCharMap(texture, 0, 0, 0), nullptr);
 
-    auto* node = new LabelAtlas();
+    Owned<LabelAtlas> node(new LabelAtlas());
     EXPECT_FALSE(node->initWithString("12", texture, 0, 16, '0'));
     EXPECT_FALSE(node->initWithString("12", static_cast<Texture2D*>(nullptr), 16, 16, '0'));
-    node->release();
 }
 
 TEST_F(CharMaps, APlistNamesItsImageBesideItAndMissingKeysReadAsZero)
 {
     // 32 x 16: two 16 x 16 cells.
     std::vector<unsigned char> bytes(32 * 16 * 4, 255);
-    auto* image = new gx::Image();
-    ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), 32, 16, 8, false));
-    ASSERT_TRUE(image->saveToFile(_dir.file("cells.png"), false));
-    image->release();
+    ASSERT_TRUE(gltest::savePng(_dir.file("cells.png"), bytes, 32, 16));
     testsupport::writeFile(_dir.file("map.plist"),
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<plist version=\"1.0\"><dict>\n"
@@ -231,13 +227,12 @@ TEST_F(CharMaps, OpacityIsMultipliedIntoTheColourOfPremultipliedMaps)
     EXPECT_EQ(quadColour, gx::Color4B(64, 64, 64, 128));
 
     // A map without premultiplied alpha blends by alpha and keeps its colour.
-    auto* straight = new Texture2D();
+    Owned<Texture2D> straight(new Texture2D());
     const std::vector<unsigned char> white(4 * 4 * 4, 255);
     ASSERT_TRUE(straight->initWithData(white.data(), static_cast<ssize_t>(white.size()),
                                        Texture2D::PixelFormat::RGBA8888, 4, 4, gx::Size(4, 4)));
     LabelAtlas* plain = LabelAtlas::create();
     ASSERT_TRUE(plain->initWithString("1", straight, 2, 2, '1'));
-    straight->release();
     EXPECT_EQ(plain->getBlendFunc(), gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
     plain->setOpacity(128);
     EXPECT_EQ(plain->getDisplayedColor(), Color3B::WHITE);
@@ -247,22 +242,22 @@ TEST_F(CharMaps, OpacityIsMultipliedIntoTheColourOfPremultipliedMaps)
 TEST_F(CharMaps, AtlasLabelDrawsItsCellsInOneCall)
 {
     // Cells: 0 red, 1 green, 2 blue, 3 white; 8 x 8 each on a 32 x 8 map.
-    const std::vector<Pixel> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
     Texture2D* texture = gridTexture("cells", 32, 8, 8, 8, [&](int n) { return colours[static_cast<size_t>(n)]; });
     LabelAtlas* label = LabelAtlas::create();
     ASSERT_TRUE(label->initWithString("CAB", texture, 8, 8, 'A'));
     gx::Director::getInstance()->getRenderer()->clearDrawStats();
     gltest::drawInWindow(label);
     EXPECT_EQ(gx::Director::getInstance()->getRenderer()->getDrawnBatches(), 1u);
-    EXPECT_EQ(pixelAt(4, 4), (Pixel{0, 0, 255, 255}));
-    EXPECT_EQ(pixelAt(12, 4), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(20, 4), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(28, 4), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(4, 4), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(12, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(20, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(28, 4), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(CharMaps, CharMapLabelsLayOutOnTheBatchedPath)
 {
-    const std::vector<Pixel> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
     Texture2D* texture = gridTexture("cells", 32, 8, 8, 8, [&](int n) { return colours[static_cast<size_t>(n)]; });
     gx::Label* label = gx::Label::createWithCharMap(texture, 8, 8, 'A');
     ASSERT_NE(label, nullptr);
@@ -273,8 +268,8 @@ TEST_F(CharMaps, CharMapLabelsLayOutOnTheBatchedPath)
     EXPECT_TRUE(label->getContentSize().equals(gx::Size(16, 8)));
     label->setAnchorPoint(gx::Vec2::ZERO);
     gltest::drawInWindow(label);
-    EXPECT_EQ(pixelAt(4, 4), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(12, 4), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(4, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(12, 4), (Rgba{255, 255, 255, 255}));
 }
 
 // ---- the director's statistics lines ------------------------------------------------------
@@ -336,7 +331,7 @@ TEST_F(Statistics, TheBuiltInGlyphImageIsTheRealPng)
     ssize_t length = 0;
     gx::Director::getFPSImageData(&data, &length);
     ASSERT_NE(data, nullptr);
-    auto* image = new gx::Image();
+    Owned<gx::Image> image(new gx::Image());
     ASSERT_TRUE(image->initWithImageData(data, length));
     EXPECT_EQ(image->getWidth(), 999);
     EXPECT_EQ(image->getHeight(), 54);
@@ -361,7 +356,6 @@ TEST_F(Statistics, TheBuiltInGlyphImageIsTheRealPng)
         }
     }
     EXPECT_EQ(stray, 0);
-    image->release();
     // The PNG ends with its IEND chunk: the length covers the whole file.
     ASSERT_GT(length, 12);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data) + length - 8, 4), "IEND");

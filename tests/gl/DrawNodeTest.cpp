@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "actions/GXCardinalSpline.h"
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
@@ -25,18 +26,12 @@ namespace {
 using gx::Color4F;
 using gx::DrawNode;
 using gx::Vec2;
-using Rgba = std::array<int, 4>;
+using gltest::pixelAt;
+using gltest::Rgba;
 
 const Color4F kRed(1, 0, 0, 1);
 const Color4F kGreen(0, 1, 0, 1);
 const Color4F kWhite(1, 1, 1, 1);
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
 
 // Reaches the buffers the way the game's own draw node does.
 class Probe : public DrawNode {

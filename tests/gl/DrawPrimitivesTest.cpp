@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "actions/GXCardinalSpline.h"
 #include "renderer/GXDrawPrimitives.h"
 #include "renderer/GXGLProgram.h"
@@ -21,14 +22,8 @@ namespace {
 
 namespace DP = gx::DrawPrimitives;
 using gx::Vec2;
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
+using gltest::pixelAt;
+using gltest::Rgba;
 
 // No teardown of its own: the director's reset lets the program go.
 class Primitives : public gltest::GLStateFixture {

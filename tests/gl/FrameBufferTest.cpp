@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXFrameBuffer.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
@@ -26,15 +27,9 @@ namespace {
 using gx::experimental::FrameBuffer;
 using gx::experimental::RenderTarget;
 using gx::experimental::RenderTargetDepthStencil;
-using Rgba = std::array<int, 4>;
+using gltest::pixelAt;
+using gltest::Rgba;
 using Fbo = gltest::GLStateFixture;
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
 
 GLint attachmentName(GLenum attachment)
 {

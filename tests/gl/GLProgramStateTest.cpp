@@ -11,6 +11,7 @@
 #include "renderer/GXMat4.h"
 #include "renderer/GXVec4.h"
 #include "renderer/gxGLStateCache.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -100,14 +101,13 @@ TEST_F(ProgramStates, TheCacheDropsOnlyTheStatesNobodyElseHolds)
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(dropped, nullptr);
     GLProgramStateCache* cache = GLProgramStateCache::getInstance();
-    GLProgramState* held = cache->getGLProgramState(kept);
-    held->retain();
+    auto held = testsupport::retained(cache->getGLProgramState(kept));
     GLProgramState* unheld = cache->getGLProgramState(dropped);
     unheld->setUniformVec4("u_tint", gx::Vec4(1, 0, 0, 1));
     unheld->apply(gx::Mat4::IDENTITY);
 
     cache->removeUnusedGLProgramState();
-    EXPECT_EQ(cache->getGLProgramState(kept), held);
+    EXPECT_EQ(cache->getGLProgramState(kept), held.get());
     EXPECT_EQ(held->getReferenceCount(), 2u);
     // A fresh state for the dropped program: the old value went with the old one.
     GLProgramState* fresh = cache->getGLProgramState(dropped);
@@ -115,7 +115,6 @@ TEST_F(ProgramStates, TheCacheDropsOnlyTheStatesNobodyElseHolds)
     fresh->apply(gx::Mat4::IDENTITY);
     glGetUniformfv(dropped->getProgram(), dropped->getUniformLocationForName("u_tint"), tint);
     EXPECT_EQ(tint[0], 0.0f);
-    held->release();
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXConfiguration.h"
 #include "runtime/GXDirector.h"
+#include "support/Owned.h"
 
 namespace {
 
 using gx::GLProgram;
 using gx::GLProgramCache;
+using testsupport::Owned;
 namespace GL = gx::GL;
 
 using GLPrograms = gltest::GLStateFixture;
@@ -70,7 +72,7 @@ TEST_F(GLPrograms, EveryStageIsThePreludeThenTheDefineLinesThenItsSource)
     // a program that uses both.
     const char* const fragment =
         "#if defined(RED) && defined(ALPHA)\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n#endif\n";
-    auto* program = new GLProgram();
+    Owned<GLProgram> program(new GLProgram());
     ASSERT_TRUE(program->initWithByteArrays(kPlainVertex, fragment, "RED;ALPHA"));
     GLuint shaders[2] = {0, 0};
     GLsizei attached = 0;
@@ -87,7 +89,6 @@ TEST_F(GLPrograms, EveryStageIsThePreludeThenTheDefineLinesThenItsSource)
     }
     EXPECT_TRUE(program->link());
     EXPECT_EQ(linkStatus(program->getProgram()), GL_TRUE);
-    program->release();
 
     EXPECT_EQ(GLProgram::createWithByteArrays(kPlainVertex, fragment, "RED"), nullptr);
     forgetLines();
@@ -164,11 +165,12 @@ TEST_F(GLPrograms, TheCacheHoldsTheBuiltInsEachLinkedByGL)
     EXPECT_EQ(detail->location, terrain->getUniformLocation("u_detailSize"));
 
     // An unknown kind leaves a program untouched.
-    auto* untouched = new GLProgram();
-    EXPECT_FALSE(cache->loadDefaultGLProgram(untouched, 28));
-    EXPECT_FALSE(cache->loadDefaultGLProgram(untouched, -1));
-    EXPECT_EQ(untouched->getProgram(), 0u);
-    untouched->release();
+    {
+        Owned<GLProgram> untouched(new GLProgram());
+        EXPECT_FALSE(cache->loadDefaultGLProgram(untouched, 28));
+        EXPECT_FALSE(cache->loadDefaultGLProgram(untouched, -1));
+        EXPECT_EQ(untouched->getProgram(), 0u);
+    }
 
     // After a lost context every built-in is rebuilt in place: the same objects,
     // new GL programs, linked.
@@ -193,8 +195,8 @@ TEST_F(GLPrograms, GameProgramsAreHeldByKeyWithOneReferenceEach)
     GLProgram* a = GLProgram::createWithByteArrays(kPlainVertex, kPlainFragment, gx::EMPTY_DEFINE, "Glow");
     GLProgram* b = GLProgram::createWithByteArrays(kPlainVertex, kPlainFragment, gx::EMPTY_DEFINE, "Glow");
     ASSERT_TRUE(a != nullptr && b != nullptr);
-    a->retain();
-    b->retain();
+    const auto heldA = testsupport::retained(a);
+    const auto heldB = testsupport::retained(b);
     const unsigned aHeld = a->getReferenceCount();
     const unsigned bHeld = b->getReferenceCount();
 
@@ -211,8 +213,6 @@ TEST_F(GLPrograms, GameProgramsAreHeldByKeyWithOneReferenceEach)
     EXPECT_EQ(cache->getGLProgram("Glow"), nullptr);
     EXPECT_EQ(b->getReferenceCount(), bHeld);
     EXPECT_EQ(cache->getGLProgram("Never added"), nullptr);
-    a->release();
-    b->release();
 }
 
 struct Broken {

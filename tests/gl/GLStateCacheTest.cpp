@@ -9,6 +9,7 @@
 #include "renderer/GXRenderState.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using Block = gx::RenderState::StateBlock;
 namespace GL = gx::GL;
 
 using GLStateCache = gltest::GLStateFixture;
+using testsupport::Owned;
 using gltest::boundTexture;
 using gltest::integer;
 
@@ -179,8 +181,8 @@ TEST_F(GLStateCache, StateBlocksSendOnlyWhatDiffersFromWhatGLHas)
 TEST_F(GLStateCache, ARenderStateBindsItsChainTheLowerBlockWinning)
 {
     Block::invalidate(kCullAndDepthBits);
-    auto* parent = new RenderState();
-    auto* child = new RenderState();
+    Owned<RenderState> parent(new RenderState());
+    Owned<RenderState> child(new RenderState());
     ASSERT_TRUE(child->init(parent));
     parent->getStateBlock()->setState("depthFunc", "ALWAYS");
     parent->getStateBlock()->setState("cullFace", "true");
@@ -196,29 +198,27 @@ TEST_F(GLStateCache, ARenderStateBindsItsChainTheLowerBlockWinning)
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     Block::restore(0);
     EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
-    child->release();
-    parent->release();
 }
 
 TEST_F(GLStateCache, ARenderStateBindsItsTextureOnUnitZeroAndHoldsIt)
 {
     const unsigned char pixel[4] = {255, 0, 0, 255};
-    auto* texture = new gx::Texture2D();
+    Owned<gx::Texture2D> texture(new gx::Texture2D());
     ASSERT_TRUE(texture->initWithData(pixel, sizeof(pixel), gx::Texture2D::PixelFormat::RGBA8888, 1, 1, gx::Size(1, 1)));
     const GLuint name = texture->getName();
     ASSERT_NE(name, 0u);
 
-    auto* state = new RenderState();
+    Owned<RenderState> state(new RenderState());
     state->setTexture(texture);
     EXPECT_EQ(texture->getReferenceCount(), 2u);
     state->setTexture(texture);  // the same one again: no second retain
     EXPECT_EQ(texture->getReferenceCount(), 2u);
-    EXPECT_EQ(state->getTexture(), texture);
+    EXPECT_EQ(state->getTexture(), texture.get());
 
     // Bind a state without a texture until its blocks cost nothing (the
     // restore of the blend factors takes two binds to settle), so what the
     // texture costs shows alone.
-    auto* bare = new RenderState();
+    Owned<RenderState> bare(new RenderState());
     GL::bindTexture2DN(1, 0);
     GL::bindTexture2DN(0, 0);
     for (int i = 0; i < 3; ++i) {
@@ -239,20 +239,18 @@ TEST_F(GLStateCache, ARenderStateBindsItsTextureOnUnitZeroAndHoldsIt)
     EXPECT_EQ(boundTexture(GL_TEXTURE0), name);
     EXPECT_EQ(boundTexture(GL_TEXTURE1), 0u);
 
-    // A clone holds the texture too.
-    auto* copy = new RenderState();
-    state->cloneInto(copy);
-    EXPECT_EQ(copy->getTexture(), texture);
-    EXPECT_EQ(texture->getReferenceCount(), 3u);
+    // A clone holds the texture too, until it goes.
+    {
+        Owned<RenderState> copy(new RenderState());
+        state->cloneInto(copy);
+        EXPECT_EQ(copy->getTexture(), texture.get());
+        EXPECT_EQ(texture->getReferenceCount(), 3u);
 
-    state->setTexture(nullptr);
-    EXPECT_EQ(state->getTexture(), nullptr);
-    EXPECT_EQ(texture->getReferenceCount(), 2u);
-    copy->release();
+        state->setTexture(nullptr);
+        EXPECT_EQ(state->getTexture(), nullptr);
+        EXPECT_EQ(texture->getReferenceCount(), 2u);
+    }
     EXPECT_EQ(texture->getReferenceCount(), 1u);
-    bare->release();
-    state->release();
-    texture->release();
 }
 
 }  // namespace

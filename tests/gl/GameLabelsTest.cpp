@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "look/Kit_display.h"
 #include "look/Kit_labels.h"
-#include "platform/GXImage.h"
 #include "renderer/GXTexture2D.h"
 #include "support/TestSupport.h"
 #include "text/GXFontAtlas.h"
@@ -37,10 +37,7 @@ protected:
             return;
         }
         const std::vector<unsigned char> white(16 * 8 * 4, 255);
-        auto* image = new gx::Image();
-        ASSERT_TRUE(image->initWithRawData(white.data(), static_cast<ssize_t>(white.size()), 16, 8, 8, false));
-        ASSERT_TRUE(image->saveToFile(_dir.file("letters.png"), false));
-        image->release();
+        ASSERT_TRUE(gltest::savePng(_dir.file("letters.png"), white, 16, 8));
         testsupport::writeFile(_dir.file("Letters.fnt"), kFont);
         _file = _dir.file("Letters.fnt");
         _parent = gx::Node::create();
@@ -48,7 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        _parent->release();
+        if (_parent != nullptr) {
+            _parent->release();
+        }
         gx::PoolManager::getInstance()->getCurrentPool()->clear();
         gx::FontFNT::purgeCachedData();
         GLStateFixture::TearDown();

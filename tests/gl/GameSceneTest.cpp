@@ -16,6 +16,7 @@
 #include "base/ValTree.h"
 #include "play/GameScene.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "look/Kit_display.h"
 #include "look/Kit_nodes.h"
 #include "look/Sprites.h"
@@ -34,14 +35,8 @@
 
 namespace {
 
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
+using gltest::pixelAt;
+using gltest::Rgba;
 
 int countCameras(gx::Node* node)
 {

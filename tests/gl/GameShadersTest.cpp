@@ -92,7 +92,7 @@ TEST_F(GameShadersTest, FlashAndFreezeTintTheVertexColourAndKeepTheDefaultFragme
         sprite->setShader(c.program);
         ASSERT_EQ(sprite->getShader(), c.program);
         gltest::drawInWindow(sprite);
-        const gltest::Pixel pixel = gltest::pixelAt(32, 32);
+        const gltest::Rgba pixel = gltest::pixelAt(32, 32);
         EXPECT_NEAR(pixel[0], c.r, 3) << c.program;
         EXPECT_NEAR(pixel[1], c.g, 3) << c.program;
         EXPECT_NEAR(pixel[2], c.b, 3) << c.program;

@@ -25,6 +25,8 @@
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
+#include "support/DirectorFixture.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -184,7 +186,7 @@ TEST_F(GameSpritesTest, CornerColoursFadeAcrossTheSpriteWhileTheNodeOpacityStays
                           {1, 62, 128, "top left"},
                           {62, 62, 255, "top right"}};
     for (const Case& c : cases) {
-        const gltest::Pixel pixel = gltest::pixelAt(c.x, c.y);
+        const gltest::Rgba pixel = gltest::pixelAt(c.x, c.y);
         EXPECT_NEAR(pixel[0], c.alpha, 10) << c.corner;
         EXPECT_NEAR(pixel[1], c.alpha, 10) << c.corner;
     }
@@ -195,7 +197,7 @@ TEST_F(GameSpritesTest, CornerColoursFadeAcrossTheSpriteWhileTheNodeOpacityStays
     sprite->setColor(gx::Color3B(255, 0, 0));
     EXPECT_EQ(sprite->getCornerColor(Sprite::kTopLeft), gx::Color4B(255, 0, 0, 128));
     gltest::drawInWindow(sprite);
-    const gltest::Pixel pixel = gltest::pixelAt(32, 32);
+    const gltest::Rgba pixel = gltest::pixelAt(32, 32);
     EXPECT_NEAR(pixel[0], 128, 6);
     EXPECT_EQ(pixel[1], 0);
 }
@@ -308,8 +310,8 @@ TEST_F(GameSpritesTest, RenderTextureHoldsItsContentWhenMade)
     EXPECT_EQ(texture->getAnchorPoint(), gx::Vec2::ZERO);
     EXPECT_EQ(texture->getPosition(), gx::Vec2(4.45f, 4));
     EXPECT_EQ(content->getParent(), nullptr) << "the content is not attached";
-    gx::Image* image = texture->newImage(false);
-    ASSERT_NE(image, nullptr);
+    testsupport::Owned<gx::Image> image(texture->newImage(false));
+    ASSERT_NE(image.get(), nullptr);
     EXPECT_EQ(image->getWidth(), 8) << "whole pixels";
     const unsigned char* data = image->getData();
     const size_t row = static_cast<size_t>(image->getWidth()) * 4;
@@ -318,10 +320,11 @@ TEST_F(GameSpritesTest, RenderTextureHoldsItsContentWhenMade)
     EXPECT_EQ(left[0], 255);
     EXPECT_EQ(left[3], 255);
     EXPECT_EQ(right[3], 0) << "cleared to transparent";
-    image->release();
 }
 
-TEST(GameNodeWalk, CountsWalksAndEases)
+using GameNodeWalk = testsupport::DirectorFixture;
+
+TEST_F(GameNodeWalk, CountsWalksAndEases)
 {
     gx::Node* root = gx::Node::create();
     gx::Node* a = gx::Node::create();
@@ -350,8 +353,6 @@ TEST(GameNodeWalk, CountsWalksAndEases)
         gx::ActionInterval* eased = Kit::ease(type, action);
         EXPECT_NE(eased, action) << type;
     }
-    gx::Director::getInstance()->end();
-    gx::Director::getInstance()->mainLoop();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "scene/GXLayer.h"
 #include "scene/GXNodeGrid.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST_F(Grids, EffectsAttachReuseOrReplaceTheNodesGrid)
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(grid->isActive());
     EXPECT_TRUE(grid->getGridSize().equals(Size(4, 4)));
-    grid->retain();
+    auto keptGrid = testsupport::retained(grid);
 
     // Marked for reuse, an active grid of the same size is kept with its shape.
     first->update(0.5f);
@@ -191,7 +192,6 @@ TEST_F(Grids, EffectsAttachReuseOrReplaceTheNodesGrid)
     ASSERT_NE(node->getGrid(), grid);
     EXPECT_FALSE(grid->isActive());
     EXPECT_TRUE(node->getGrid()->isActive());
-    grid->release();
 
     // StopGrid switches it off; then ReuseGrid and StopGrid change nothing.
     gx::GridBase* current = node->getGrid();

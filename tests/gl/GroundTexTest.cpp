@@ -12,6 +12,7 @@
 #include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/gxTypes.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(GroundTex, ClearingOrResizingReleasesTheTextureAndMovingHandsItOver)
     tex.setSize(4, 4);
     gx::Texture2D* texture = tex.createTexture();
     ASSERT_NE(texture, nullptr);
-    texture->retain();  // watch it outlive the Tex's reference
+    auto watched = testsupport::retained(texture);  // watch it outlive the Tex's reference
     EXPECT_EQ(texture->getReferenceCount(), 2u);
 
     Tex moved(std::move(tex));
@@ -76,7 +77,6 @@ TEST_F(GroundTex, ClearingOrResizingReleasesTheTextureAndMovingHandsItOver)
     EXPECT_NE(moved.createTexture(), nullptr);
     moved.clear();
     EXPECT_TRUE(moved.isClear());
-    texture->release();
 
     Tex empty;
     EXPECT_EQ(empty.createTexture(), nullptr) << "a clear Tex has nothing to upload";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
 #include "renderer/GXRenderer.h"
@@ -36,7 +37,8 @@ using gx::Size;
 using gx::TextHAlignment;
 using gx::TextVAlignment;
 using gx::Vec2;
-using Pixel = std::vector<unsigned char>;
+using gltest::pixelAt;
+using gltest::Rgba;
 
 // Glyph cells on a 32 x 16 page, all 10 high, yoffset 2, line height 20:
 // A red 10 wide (advance 10), B green 8 wide (xoffset 1, advance 10),
@@ -91,10 +93,7 @@ protected:
                 p[3] = 255;
             }
         }
-        auto* image = new gx::Image();
-        ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
-        ASSERT_TRUE(image->saveToFile(path, false));
-        image->release();
+        ASSERT_TRUE(gltest::savePng(path, bytes, w, h));
     }
 
     // A label of the fixture font held by the test.
@@ -116,28 +115,9 @@ protected:
         return {atlas->getQuads(), atlas->getQuads() + atlas->getTotalQuads()};
     }
 
-    static Pixel pixelAt(int x, int y)
-    {
-        Pixel pixel(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return pixel;
-    }
-
-    // Draws the label with its points as the window's pixels.
-    static void drawInWindow(gx::Node* node)
-    {
-        gx::Director* director = gx::Director::getInstance();
-        director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        glViewport(0, 0, 64, 64);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gx::Mat4 toClip;
-        gx::Mat4::createTranslation(-1, -1, 0, &toClip);
-        gx::Mat4 scale;
-        gx::Mat4::createScale(2.0f / 64, 2.0f / 64, 1, &scale);
-        node->visit(director->getRenderer(), toClip * scale, 1);
-        director->getRenderer()->render();
-    }
+    // Draws the label with its points as the window's pixels, its transform
+    // marked changed as a parent that moved would mark it.
+    static void drawInWindow(gx::Node* node) { gltest::drawInWindow(node, gx::FLAGS_TRANSFORM_DIRTY); }
 
     testsupport::TempDir _dir;
     std::string _font;
@@ -145,7 +125,7 @@ protected:
     size_t _atlasesBefore = 0;
 };
 
-const Pixel kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
+const Rgba kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
 
 // ---- atlases ----------------------------------------------------------------------------
 

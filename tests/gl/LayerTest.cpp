@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
@@ -19,6 +20,7 @@
 #include "runtime/GXEventTouch.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -30,14 +32,8 @@ using gx::Layer;
 using gx::LayerColor;
 using gx::LayerGradient;
 using gx::Vec2;
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(int x, int y)
-{
-    uint8_t p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
+using gltest::pixelAt;
+using gltest::Rgba;
 
 // A layer that counts the touches its one-by-one callbacks receive.
 class CountingLayer : public Layer {
@@ -154,11 +150,10 @@ TEST_F(Layers, TouchesReachTheOverriddenCallbacksOfTheModeInForce)
 
 TEST_F(Layers, AColourLayersCornersSpanItsSizeAndItBlendsByAlphaOnceInitialised)
 {
-    auto* bare = new LayerColor();
+    testsupport::Owned<LayerColor> bare(new LayerColor());
     EXPECT_EQ(bare->getBlendFunc(), gx::BlendFunc::ALPHA_PREMULTIPLIED);
     ASSERT_TRUE(bare->initWithColor(Color4B(10, 20, 30, 40), 30, 20));
     EXPECT_EQ(bare->getBlendFunc(), gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    bare->release();
 
     LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 30, 20);
     layer->changeWidth(50);

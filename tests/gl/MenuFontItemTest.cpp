@@ -10,7 +10,6 @@
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
-#include "platform/GXImage.h"
 #include "renderer/GXTexture2D.h"
 #include "support/TestSupport.h"
 #include "text/GXLabel.h"
@@ -20,7 +19,7 @@
 namespace {
 
 using gx::MenuItemFont;
-using gltest::Pixel;
+using gltest::Rgba;
 using gltest::pixelAt;
 
 class MenuFontItems : public gltest::GLStateFixture {
@@ -78,10 +77,7 @@ TEST_F(MenuFontItems, AnAtlasFontItemShowsItsTextFromTheCharMap)
             p[3] = 255;
         }
     }
-    auto* image = new gx::Image();
-    ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
-    ASSERT_TRUE(image->saveToFile(_dir.file("digits.png"), false));
-    image->release();
+    ASSERT_TRUE(gltest::savePng(_dir.file("digits.png"), bytes, w, h));
 
     gx::MenuItemAtlasFont* item = gx::MenuItemAtlasFont::create("10", _dir.file("digits.png"), 8, 8, '0');
     ASSERT_NE(item, nullptr);
@@ -91,12 +87,12 @@ TEST_F(MenuFontItems, AnAtlasFontItemShowsItsTextFromTheCharMap)
     EXPECT_FLOAT_EQ(item->getContentSize().width, 16.0f);
     item->setAnchorPoint(gx::Vec2::ZERO);
     gltest::drawInWindow(item);
-    EXPECT_EQ(pixelAt(4, 4), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(12, 4), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(4, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(12, 4), (Rgba{255, 0, 0, 255}));
 
     item->setString("01");
     gltest::drawInWindow(item);
-    EXPECT_EQ(pixelAt(4, 4), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(4, 4), (Rgba{255, 0, 0, 255}));
 }
 
 }  // namespace

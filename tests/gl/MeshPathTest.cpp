@@ -10,6 +10,7 @@
 
 #include "GLCallLog.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
 #include "renderer/GXMaterial.h"
@@ -36,7 +37,8 @@ using gx::V3F_C4B_T2F;
 using gx::VertexBuffer;
 using testsupport::Owned;
 
-using Pixel = std::vector<unsigned char>;
+using gltest::pixelAt;
+using gltest::Rgba;
 
 // A 64 x 64 window with an identity projection: positions are clip space.
 class MeshPath : public gltest::GLStateFixture {
@@ -89,13 +91,6 @@ protected:
         }
         return v;
     }
-    static Pixel pixelAt(int x, int y)
-    {
-        Pixel pixel(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return pixel;
-    }
-
     gx::Renderer* _renderer = nullptr;
     GLProgram* _program = nullptr;
     GLProgramState* _state = nullptr;
@@ -208,9 +203,9 @@ TEST_F(MeshPath, PrimitiveCommandDrawsAWideIndexRangeFromItsByteOffset)
     EXPECT_EQ(log.draws()[0].offset, 24);
     EXPECT_EQ(_renderer->getDrawnBatches(), 1u);
     EXPECT_EQ(_renderer->getDrawnVertices(), 12u);
-    EXPECT_EQ(pixelAt(5, 32), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(32, 32), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(60, 32), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(5, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(60, 32), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(MeshPath, MeshCommandsOfOneMaterialShareTheirBatch)
@@ -249,15 +244,15 @@ TEST_F(MeshPath, MeshCommandsOfOneMaterialShareTheirBatch)
     EXPECT_EQ(log.draws().size(), 2u);
     EXPECT_EQ(_renderer->getDrawnBatches(), 2u);
     EXPECT_EQ(_renderer->getDrawnVertices(), 12u);
-    EXPECT_EQ(pixelAt(10, 32), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(54, 32), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(10, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(54, 32), (Rgba{0, 0, 0, 255}));
 
     // Another id closes the batch and opens one with the second's buffers.
     queue(first, leftBuffer, leftBuffer);
     queue(second, rightBuffer, rightBuffer);
     EXPECT_NE(first.getMaterialID(), second.getMaterialID());
     _renderer->render();
-    EXPECT_EQ(pixelAt(54, 32), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(54, 32), (Rgba{0, 0, 255, 255}));
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);  // the group's end closed the batch
@@ -268,7 +263,7 @@ TEST_F(MeshPath, MeshCommandsOfOneMaterialShareTheirBatch)
     queue(second, rightBuffer, leftBuffer);
     second.setSkipBatching(true);
     _renderer->render();
-    EXPECT_EQ(pixelAt(54, 32), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(54, 32), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(MeshPath, PassesHashTheirProgramAndShareBindings)
@@ -280,13 +275,12 @@ TEST_F(MeshPath, PassesHashTheirProgramAndShareBindings)
     technique->addPass(pass);
     EXPECT_EQ(pass->getHash(), 0xFFFFFFFFu ^ 0x12345678u ^ _program->getProgram());
     // A texture on the pass's render state takes the place of the -1.
-    auto* texture = new gx::Texture2D();
+    Owned<gx::Texture2D> texture(new gx::Texture2D());
     const unsigned char pixel[4] = {0, 0, 0, 255};
     ASSERT_TRUE(texture->initWithData(pixel, sizeof(pixel), gx::Texture2D::PixelFormat::RGBA8888, 1, 1, gx::Size(1, 1)));
     pass->setTexture(texture);
     EXPECT_EQ(pass->getHash(), texture->getName() ^ 0x12345678u ^ _program->getProgram());
     pass->setTexture(nullptr);
-    texture->release();
     EXPECT_EQ(pass->getTechnique(), technique);
 
     VertexBuffer* vb = VertexBuffer::create(sizeof(V3F_C4B_T2F), 4);
@@ -314,7 +308,7 @@ TEST_F(MeshPath, PassesHashTheirProgramAndShareBindings)
     _renderer->addCommand(&command);
     _renderer->render();
     EXPECT_EQ(_renderer->getDrawnBatches(), 1u);
-    EXPECT_EQ(pixelAt(32, 32), (Pixel{255, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 255, 0, 255}));
 
     gx::Pass* copy = pass->clone();
     EXPECT_NE(copy->getGLProgramState(), pass->getGLProgramState());

@@ -59,10 +59,8 @@ TEST_F(NodeProgramState, SetGLProgramSharesTheStateAndKeepsItForTheSameProgram)
 
 TEST_F(NodeProgramState, SetGLProgramStateRetainsReleasesAndBindsTheNode)
 {
-    GLProgramState* mine = GLProgramState::create(builtIn(GLProgram::SHADER_NAME_POSITION_U_COLOR));
-    GLProgramState* other = GLProgramState::create(builtIn(GLProgram::SHADER_NAME_POSITION_COLOR));
-    mine->retain();
-    other->retain();
+    auto mine = testsupport::retained(GLProgramState::create(builtIn(GLProgram::SHADER_NAME_POSITION_U_COLOR)));
+    auto other = testsupport::retained(GLProgramState::create(builtIn(GLProgram::SHADER_NAME_POSITION_COLOR)));
     gx::PoolManager::getInstance()->getCurrentPool()->clear();  // only the test holds them now
     {
         testsupport::Owned<Node> node(newNode());
@@ -79,8 +77,6 @@ TEST_F(NodeProgramState, SetGLProgramStateRetainsReleasesAndBindsTheNode)
         node->setGLProgramState(other);
     }
     EXPECT_EQ(other->getReferenceCount(), 1u) << "the node released its state when it went";
-    mine->release();
-    other->release();
 }
 
 }  // namespace

@@ -1,25 +1,44 @@
 #pragma once
 // Drawing nodes into the GL tests' 64 x 64 window with node units equal to
-// window pixels, and reading the pixels back.
+// window pixels, reading the pixels back, and the pictures to draw from.
 
 #include <GL/glew.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/GXImage.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXNode.h"
+#include "support/Owned.h"
 
 namespace gltest {
 
-using Pixel = std::vector<unsigned char>;
+// Red, green, blue and alpha, each 0 .. 255; as ints, so that a failed
+// comparison prints numbers and a table of colours needs no casts.
+using Rgba = std::array<int, 4>;
 
-inline Pixel pixelAt(int x, int y)
+// The pixel at (x, y), counted from the bottom left, of the framebuffer bound
+// for reading: the window's, or the one the test bound itself.
+inline Rgba pixelAt(int x, int y)
 {
-    Pixel pixel(4);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Saves w x h RGBA8888 pixels, top row first, as a PNG file; withAlpha
+// false writes RGB only. False when the image cannot be made or written.
+inline bool savePng(const std::string& path, const std::vector<unsigned char>& rgba, int w, int h,
+                    bool withAlpha = true)
+{
+    testsupport::Owned<gx::Image> image(new gx::Image());
+    return image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), w, h, 8) &&
+           image->saveToFile(path, !withAlpha);
 }
 
 // A 2 x 2 opaque white RGBA texture, autoreleased (null if GL refused it).
@@ -35,7 +54,9 @@ inline gx::Texture2D* whiteTexture()
 
 // Clears the window black, visits the node under an identity projection
 // with (0, 0) .. (64, 64) mapped onto the window, and renders the queue.
-inline void drawInWindow(gx::Node* node)
+// parentFlags are what a parent would pass down: FLAGS_TRANSFORM_DIRTY makes
+// the node redo what depends on its transform even when it has not moved.
+inline void drawInWindow(gx::Node* node, uint32_t parentFlags = 0)
 {
     gx::Director* director = gx::Director::getInstance();
     director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -46,7 +67,7 @@ inline void drawInWindow(gx::Node* node)
     gx::Mat4::createTranslation(-1, -1, 0, &toClip);
     gx::Mat4 scale;
     gx::Mat4::createScale(2.0f / 64, 2.0f / 64, 1, &scale);
-    node->visit(director->getRenderer(), toClip * scale, 0);
+    node->visit(director->getRenderer(), toClip * scale, parentFlags);
     director->getRenderer()->render();
 }
 

@@ -151,10 +151,10 @@ protected:
     std::string _kindName;
 };
 
-using gltest::Pixel;
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 255};
-const Pixel kBlack{0, 0, 0, 255};
+using gltest::Rgba;
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kBlack{0, 0, 0, 255};
 
 TEST_F(RenderFrame, AnEntityShowsItsFrameAtItsPlaceAndPlaysByFrameTime)
 {

@@ -19,6 +19,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXRenderTexture.h"
 #include "scene/GXSprite.h"
+#include "support/Owned.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestSupport.h"
 
@@ -26,10 +27,11 @@ namespace {
 
 using gx::RenderTexture;
 using gx::Sprite;
-using gltest::Pixel;
+using gltest::Rgba;
 using gltest::pixelAt;
+using testsupport::Owned;
 
-const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
 
 // Sees the rounding of sizes a driver without free texture sizes needs.
 class PowerOfTwoRenderTexture : public RenderTexture {
@@ -71,10 +73,10 @@ protected:
         renderer->render();
     }
 
-    static Pixel rowOf(gx::Image* image, int row, int x = 0)
+    static Rgba rowOf(gx::Image* image, int row, int x = 0)
     {
         const unsigned char* p = image->getData() + (static_cast<size_t>(row) * image->getWidth() + x) * 4;
-        return Pixel(p, p + 4);
+        return {p[0], p[1], p[2], p[3]};
     }
 
     gx::Texture2D* _white = nullptr;
@@ -92,15 +94,13 @@ TEST_F(RenderTextureFixture, ATreeIsCapturedAndTheWindowsStateComesBack)
     EXPECT_EQ(std::vector<GLfloat>(clear, clear + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(gltest::integer(GL_FRAMEBUFFER_BINDING), 0);
 
-    gx::Image* upright = rt->newImage(true);
-    ASSERT_NE(upright, nullptr);
+    Owned<gx::Image> upright(rt->newImage(true));
+    ASSERT_NE(upright.get(), nullptr);
     ASSERT_EQ(upright->getWidth(), 32);
     EXPECT_EQ(rowOf(upright, 0), kGreen);  // stored top row first
     EXPECT_EQ(rowOf(upright, 31), kRed);
-    upright->release();
-    gx::Image* asRead = rt->newImage(false);
+    Owned<gx::Image> asRead(rt->newImage(false));
     EXPECT_EQ(rowOf(asRead, 0), kRed);  // GL's bottom row first
-    asRead->release();
 
     // Shown through its sprite, the capture stands upright in the window.
     rt->setPosition(32, 32);
@@ -138,10 +138,9 @@ TEST_F(RenderTextureFixture, WithoutFreeTextureSizesTheTextureRoundsUpButTheView
     EXPECT_NE(fbo, 0);
     EXPECT_EQ(gltest::integer(GL_FRAMEBUFFER_BINDING), 0);
 
-    gx::Image* image = rt->newImage();
+    Owned<gx::Image> image(rt->newImage());
     EXPECT_EQ(image->getWidth(), 512);
     EXPECT_EQ(image->getHeight(), 256);
-    image->release();
 
     RenderTexture* free = RenderTexture::create(420, 240);
     ASSERT_NE(free, nullptr);

@@ -14,6 +14,7 @@
 
 #include "GLCallLog.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramState.h"
@@ -41,7 +42,8 @@ using gx::V3F_C4B_T2F;
 using gx::V3F_C4B_T2F_Quad;
 using testsupport::Owned;
 
-using Pixel = std::vector<unsigned char>;
+using gltest::pixelAt;
+using gltest::Rgba;
 
 // A 64 x 64 window whose projection is the identity, so quad corners are
 // given in clip space (-1 .. 1) and drawn with the program that takes
@@ -101,13 +103,6 @@ protected:
         command.init(order, texture->getName(), state != nullptr ? state : _state, BlendFunc::DISABLE, quads, count,
                      Mat4::IDENTITY);
         _renderer->addCommand(&command);
-    }
-
-    static Pixel pixelAt(int x, int y)
-    {
-        Pixel pixel(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return pixel;
     }
 
     Renderer* _renderer = nullptr;
@@ -235,8 +230,8 @@ TEST_F(RendererDraws, AStateHoldingUniformValuesIsDrawnOnItsOwnWithItsValues)
     EXPECT_EQ(commands[0].getMaterialID(), commands[2].getMaterialID());
     _renderer->render();
     EXPECT_EQ(log.draws().size(), 3u);  // its neighbours share its texture and blend, yet not its draw
-    EXPECT_EQ(pixelAt(16, 32), (Pixel{0, 255, 0, 255}));  // white tinted green
-    EXPECT_EQ(pixelAt(48, 32), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(16, 32), (Rgba{0, 255, 0, 255}));  // white tinted green
+    EXPECT_EQ(pixelAt(48, 32), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(RendererDraws, ABatchThatWouldOverflowIsDrawnAndTheNextStartsAtVertexZero)
@@ -329,9 +324,9 @@ TEST_F(RendererDraws, TrianglesAndQuadsFlushEachOtherToKeepQueueOrder)
     queueQuads(last, red, &quarter, 1);
     _renderer->render();
     EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
-    EXPECT_EQ(pixelAt(8, 32), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(24, 32), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(48, 32), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(24, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (Rgba{255, 0, 0, 255}));
 }
 
 // ---- pixels -----------------------------------------------------------------------------------
@@ -361,9 +356,9 @@ TEST_F(RendererDraws, TwoTexturedQuadsShowTheirOwnTexturesTintedAndMoved)
     _renderer->addCommand(&b);
     _renderer->render();
 
-    EXPECT_EQ(pixelAt(10, 32), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(pixelAt(40, 32), (Pixel{0, 128, 0, 255}));  // white times the tint
-    EXPECT_EQ(pixelAt(56, 32), (Pixel{0, 0, 0, 255}));    // blue times the tint
+    EXPECT_EQ(pixelAt(10, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(40, 32), (Rgba{0, 128, 0, 255}));  // white times the tint
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{0, 0, 0, 255}));    // blue times the tint
     // The caller's quads are never changed by the transform.
     EXPECT_EQ(left.tl.vertices.x, 0.0f);
 }
@@ -391,8 +386,8 @@ TEST_F(RendererDraws, AGroupCommandDrawsItsQueueAtItsPlace)
     _renderer->render();
 
     // Red first, covered by the group's green, then blue on the right only.
-    EXPECT_EQ(pixelAt(16, 32), (Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixelAt(48, 32), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(16, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (Rgba{0, 0, 255, 255}));
     EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
 }
 

@@ -11,14 +11,13 @@
 #include <array>
 #include <vector>
 
+#include "PixelWindow.h"
 #include "renderer/GXRenderCommand.h"
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXNode.h"
 
 namespace gltest {
-
-using Rgba = std::array<int, 4>;
 
 // The wall clock the director reads while a FrameClock is alive.
 class FrameClock {
@@ -69,9 +68,7 @@ public:
         _command.func = [this] {
             seen.clear();
             for (const auto& point : _points) {
-                unsigned char p[4] = {0, 0, 0, 0};
-                glReadPixels(point[0], point[1], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-                seen.push_back({p[0], p[1], p[2], p[3]});
+                seen.push_back(pixelAt(point[0], point[1]));
             }
         };
         renderer->addCommand(&_command);

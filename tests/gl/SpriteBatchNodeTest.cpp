@@ -17,6 +17,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteBatchNode.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -93,14 +94,12 @@ TEST_F(BatchFixture, ChildrenTakeAtlasPlacesInDrawingOrder)
     parent->removeChild(parent->getChildByTag(75), true);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{-1, 3, 7, 72}));
 
-    Sprite* former = static_cast<Sprite*>(batch->getChildByTag(3));
-    former->retain();
+    auto former = testsupport::retained(static_cast<Sprite*>(batch->getChildByTag(3)));
     batch->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0);
     EXPECT_EQ(former->getAtlasIndex(), Sprite::INDEX_NOT_INITIALIZED);
     EXPECT_EQ(former->getBatchNode(), nullptr);
     EXPECT_EQ(former->getTextureAtlas(), nullptr);
-    former->release();
 }
 
 TEST_F(BatchFixture, TheAtlasGrowsByAThirdUpToItsCap)
@@ -185,8 +184,8 @@ TEST_F(BatchFixture, OneCommandDrawsTheWholeBatchInOrder)
     renderer->clearDrawStats();
     gltest::GLCallLog log;
     gltest::drawInWindow(batch);
-    EXPECT_EQ(pixelAt(16, 32), (std::vector<unsigned char>{0, 0, 255, 255}));
-    EXPECT_EQ(pixelAt(48, 32), (std::vector<unsigned char>{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(16, 32), (gltest::Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (gltest::Rgba{255, 0, 0, 255}));
     EXPECT_EQ(log.draws().size(), 1u);
     EXPECT_EQ(log.draws()[0].count, 600);
     EXPECT_EQ(renderer->getDrawnBatches(), 1u);

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXFileUtils.h"
-#include "platform/GXImage.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -82,11 +83,8 @@ protected:
     void png(const std::string& name, int w = 64, int h = 64)
     {
         const std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4), 0x80);
-        auto* image = new gx::Image();
-        ASSERT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
         write(name, "");
-        EXPECT_TRUE(image->saveToFile(_dir.file(name), false));
-        image->release();
+        EXPECT_TRUE(gltest::savePng(_dir.file(name), bytes, w, h));
     }
     gx::Texture2D* textureOf(const std::string& name)
     {
@@ -279,14 +277,13 @@ TEST_F(SpriteSheets, CacheRulesForNamesAndUse)
     EXPECT_EQ(_frames->getSpriteFrameByName("same"), replacement);
 
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
-    replacement->retain();  // still shown somewhere
+    auto shown = testsupport::retained(replacement);  // still shown somewhere
     _frames->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 1, 1)), "spare");
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
     _frames->removeUnusedSpriteFrames();
     EXPECT_EQ(_frames->getSpriteFrameByName("same"), replacement);
     EXPECT_EQ(_frames->getSpriteFrameByName("spare"), nullptr);
     EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("a.plist"));
-    replacement->release();
 
     struct Case {
         const char* text;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
 #include "renderer/GXNinePatchImageParser.h"
@@ -19,6 +20,7 @@
 #include "scene/GXPolygonInfo.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,7 +31,9 @@ using gx::Sprite;
 using gx::SpriteFrame;
 using gx::Texture2D;
 using gx::Vec2;
-using Pixel = std::vector<unsigned char>;
+using gltest::pixelAt;
+using gltest::Rgba;
+using testsupport::Owned;
 
 struct RGBA {
     unsigned char r, g, b, a;
@@ -37,7 +41,7 @@ struct RGBA {
 
 // An RGBA8888 image of w x h pixels, each from `at(x, y)` (row 0 on top).
 template <typename At>
-gx::Image* makeImage(int w, int h, At at)
+Owned<gx::Image> makeImage(int w, int h, At at)
 {
     std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4));
     for (int y = 0; y < h; ++y) {
@@ -52,7 +56,7 @@ gx::Image* makeImage(int w, int h, At at)
     }
     auto* image = new gx::Image();
     EXPECT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8, false));
-    return image;
+    return Owned<gx::Image>(image);
 }
 
 // Red top-left, green top-right, blue bottom-left, white bottom-right.
@@ -82,10 +86,9 @@ protected:
     // Saves a w x h four-quadrant PNG under the name and returns its path.
     std::string quadrantPng(const std::string& name, int w, int h)
     {
-        gx::Image* image = makeImage(w, h, [&](int x, int y) { return quadrant(x, y, w, h); });
+        const Owned<gx::Image> image = makeImage(w, h, [&](int x, int y) { return quadrant(x, y, w, h); });
         const std::string path = _dir.file(name);
         EXPECT_TRUE(image->saveToFile(path, false));
-        image->release();
         return path;
     }
 
@@ -99,17 +102,10 @@ protected:
         return texture;
     }
 
-    static Pixel pixelAt(int x, int y)
-    {
-        Pixel pixel(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return pixel;
-    }
-
     // Draws the sprite over the whole 64 x 64 window (clip space through an
     // identity projection) and returns the centres of the four quadrants:
     // top-left, top-right, bottom-left, bottom-right.
-    std::vector<Pixel> drawQuadrants(Sprite* sprite)
+    std::vector<Rgba> drawQuadrants(Sprite* sprite)
     {
         gx::Director* director = gx::Director::getInstance();
         director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -130,7 +126,7 @@ protected:
     gx::TextureCache* _cache = nullptr;
 };
 
-const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
 // ---- texture cache ----------------------------------------------------------------------
 
@@ -146,11 +142,12 @@ TEST_F(SpriteFixture, TwoNamesOfOneFileShareOneEntryAndUnusedOnesGo)
     ASSERT_NE(_cache->addImage("other.png"), nullptr);
     EXPECT_EQ(_cache->getDescription(), "<TextureCache | Number of textures = 2>");
 
-    byName->retain();  // a sprite's hold
-    _cache->removeUnusedTextures();
-    EXPECT_EQ(_cache->getTextureForKey("hero.png"), byName);
-    EXPECT_EQ(_cache->getTextureForKey("other.png"), nullptr);
-    byName->release();
+    {
+        auto held = testsupport::retained(byName);  // a sprite's hold
+        _cache->removeUnusedTextures();
+        EXPECT_EQ(_cache->getTextureForKey("hero.png"), byName);
+        EXPECT_EQ(_cache->getTextureForKey("other.png"), nullptr);
+    }
     _cache->removeUnusedTextures();
     EXPECT_EQ(_cache->getDescription(), "<TextureCache | Number of textures = 0>");
 }
@@ -168,9 +165,8 @@ TEST_F(SpriteFixture, FilesThatGiveNoTextureAreNotCached)
 TEST_F(SpriteFixture, TheListingCountsBitsAndKilobytes)
 {
     EXPECT_EQ(_cache->getCachedTextureInfo(), "TextureCache dumpDebugInfo: 0 textures, for 0 KB (0.00 MB)\n");
-    gx::Image* image = makeImage(64, 64, [](int, int) { return RGBA{1, 2, 3, 4}; });
+    const Owned<gx::Image> image = makeImage(64, 64, [](int, int) { return RGBA{1, 2, 3, 4}; });
     Texture2D* texture = _cache->addImage(image, "square");
-    image->release();
     ASSERT_NE(texture, nullptr);
     const std::string info = _cache->getCachedTextureInfo();
     EXPECT_NE(info.find("\"square\" rc=2 id="), std::string::npos) << info;  // the pool still holds one
@@ -195,7 +191,7 @@ TEST_F(SpriteFixture, ReloadingKeepsTheTextureObject)
 TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
 {
     // Top row opaque at 5-14, left column at 8-11.
-    gx::Image* image = makeImage(20, 20, [](int x, int y) {
+    const Owned<gx::Image> image = makeImage(20, 20, [](int x, int y) {
         const bool mark = (y == 0 && x >= 5 && x <= 14) || (x == 0 && y >= 8 && y <= 11);
         return RGBA{0, 0, 0, static_cast<unsigned char>(mark ? 255 : 0)};
     });
@@ -209,7 +205,6 @@ TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
     EXPECT_TRUE(parser.parseCapInset("sheet.plist").equals(Rect()));
     EXPECT_TRUE(logged("sheet.plist: the frame lies outside the image"));
     forgetLines();
-    image->release();
 
     struct Case {
         const char* path;
@@ -222,12 +217,11 @@ TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
 
 TEST_F(SpriteFixture, ANinePatchFileRecordsItsInsetsOnTheTexture)
 {
-    gx::Image* image = makeImage(20, 20, [](int x, int y) {
+    const Owned<gx::Image> image = makeImage(20, 20, [](int x, int y) {
         const bool mark = (y == 0 && x >= 5 && x <= 14) || (x == 0 && y >= 8 && y <= 11);
         return RGBA{0, 0, 0, static_cast<unsigned char>(mark ? 255 : 0)};
     });
     ASSERT_TRUE(image->saveToFile(_dir.file("panel.9.png"), false));
-    image->release();
     Texture2D* texture = _cache->addImage("panel.9.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(texture->isContain9PatchInfo());
@@ -359,10 +353,9 @@ TEST_F(SpriteFixture, ATrimmedFrameSitsAtItsOffsetAndFlipsMirrorIt)
 TEST_F(SpriteFixture, OpacityPremultipliesOnlyForPremultipliedTextures)
 {
     const std::vector<unsigned char> bytes(16, 0xFF);
-    auto* image = new gx::Image();
+    Owned<gx::Image> image(new gx::Image());
     ASSERT_TRUE(image->initWithRawData(bytes.data(), 16, 2, 2, 8, true));
     Texture2D* premultiplied = _cache->addImage(image, "premultiplied");
-    image->release();
     ASSERT_TRUE(premultiplied->hasPremultipliedAlpha());
 
     struct Case {
@@ -384,23 +377,23 @@ TEST_F(SpriteFixture, APngDrawsUprightAndFlipped)
     quadrantPng("quadrants.png", 8, 8);
     Sprite* sprite = Sprite::create("quadrants.png");
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kRed, kGreen, kBlue, kWhite}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kRed, kGreen, kBlue, kWhite}));
 
     sprite->setFlippedX(true);
     sprite->setTextureRect(sprite->getTextureRect());
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kGreen, kRed, kWhite, kBlue}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kGreen, kRed, kWhite, kBlue}));
 
     sprite->setFlippedX(false);
     sprite->setFlippedY(true);
     sprite->setTextureRect(sprite->getTextureRect());
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kBlue, kWhite, kRed, kGreen}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kBlue, kWhite, kRed, kGreen}));
 }
 
 TEST_F(SpriteFixture, ARotatedSheetFrameDrawsUpright)
 {
     // The 8 x 8 quadrant image stored turned a quarter turn clockwise at
     // (4, 2) of a 16 x 12 sheet: upright (x, y) sits at (4 + 7 - y, 2 + x).
-    gx::Image* sheet = makeImage(16, 12, [](int x, int y) {
+    const Owned<gx::Image> sheet = makeImage(16, 12, [](int x, int y) {
         const int u = y - 2;
         const int v = 7 - (x - 4);
         if (x < 4 || x >= 12 || y < 2 || y >= 10) {
@@ -409,13 +402,12 @@ TEST_F(SpriteFixture, ARotatedSheetFrameDrawsUpright)
         return quadrant(u, v, 8, 8);
     });
     ASSERT_TRUE(sheet->saveToFile(_dir.file("sheet.png"), false));
-    sheet->release();
     Texture2D* texture = _cache->addImage("sheet.png");
     ASSERT_NE(texture, nullptr);
     SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(4, 2, 8, 8), true, Vec2::ZERO, Size(8, 8));
     Sprite* sprite = Sprite::createWithSpriteFrame(frame);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Pixel>{kRed, kGreen, kBlue, kWhite}));
+    EXPECT_EQ(drawQuadrants(sprite), (std::vector<Rgba>{kRed, kGreen, kBlue, kWhite}));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
-#include "platform/GXImage.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXRenderer.h"
@@ -33,7 +32,7 @@ using gx::FontAtlasCache;
 using gx::Label;
 using gx::LabelEffect;
 using gx::TTFConfig;
-using gltest::Pixel;
+using gltest::Rgba;
 using gltest::pixelAt;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -70,10 +69,7 @@ protected:
             return;
         }
         std::vector<unsigned char> white(16 * 16 * 4, 255);
-        auto* image = new gx::Image();
-        ASSERT_TRUE(image->initWithRawData(white.data(), static_cast<ssize_t>(white.size()), 16, 16, 8, false));
-        ASSERT_TRUE(image->saveToFile(_dir.file("white.png"), false));
-        image->release();
+        ASSERT_TRUE(gltest::savePng(_dir.file("white.png"), white, 16, 16));
         testsupport::writeFile(_dir.file("White.fnt"), kWhiteFont);
     }
     void TearDown() override
@@ -111,7 +107,7 @@ protected:
         int count = 0;
         for (int y = fromY; y < toY; ++y) {
             for (int x = fromX; x < toX; ++x) {
-                const Pixel p = pixelAt(x, y);
+                const Rgba p = pixelAt(x, y);
                 count += (p[0] > 100 || p[1] > 100 || p[2] > 100) ? 1 : 0;
             }
         }
@@ -227,20 +223,20 @@ TEST_F(TextEffects, AShadowedBitmapLabelDrawsTheShadowFirstThenTheText)
     label->setAnchorPoint(gx::Vec2::ZERO);
     label->setPosition(20, 20);
     EXPECT_EQ(drawCounted(label), 1u);
-    EXPECT_EQ(pixelAt(25, 25), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(25, 25), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(lit(35, 5, 45, 15), 0);
 
     // Blue, offset (15, -15) and overlapping the text by (5, -5).
     label->enableShadow(gx::Color4B(0, 0, 255, 255), gx::Size(5, -5));
     EXPECT_EQ(drawCounted(label), 2u);
-    EXPECT_EQ(pixelAt(27, 17), (Pixel{0, 0, 255, 255})) << "the shadow where the text is not";
-    EXPECT_EQ(pixelAt(22, 28), (Pixel{255, 255, 255, 255})) << "the text, alone";
-    EXPECT_EQ(pixelAt(27, 23), (Pixel{255, 255, 255, 255})) << "the text over its shadow";
+    EXPECT_EQ(pixelAt(27, 17), (Rgba{0, 0, 255, 255})) << "the shadow where the text is not";
+    EXPECT_EQ(pixelAt(22, 28), (Rgba{255, 255, 255, 255})) << "the text, alone";
+    EXPECT_EQ(pixelAt(27, 23), (Rgba{255, 255, 255, 255})) << "the text over its shadow";
     EXPECT_EQ(label->getDisplayedColor(), gx::Color3B::WHITE) << "the label's colour comes back";
 
     label->disableEffect(LabelEffect::SHADOW);
     EXPECT_EQ(drawCounted(label), 1u);
-    EXPECT_EQ(pixelAt(27, 17), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(27, 17), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(TextEffects, AnOutlinedLabelDrawsEachPageTwice)
@@ -254,7 +250,7 @@ TEST_F(TextEffects, AnOutlinedLabelDrawsEachPageTwice)
     bool anyRed = false;
     for (int x = 0; x < 64 && !anyRed; ++x) {
         for (int y = 0; y < 64 && !anyRed; ++y) {
-            const Pixel p = pixelAt(x, y);
+            const Rgba p = pixelAt(x, y);
             anyRed = p[0] > 200 && p[1] < 50 && p[2] < 50;
         }
     }
@@ -265,7 +261,7 @@ TEST_F(TextEffects, AnOutlinedLabelDrawsEachPageTwice)
     bool anyBlue = false;
     for (int x = 0; x < 64 && !anyBlue; ++x) {
         for (int y = 0; y < 64 && !anyBlue; ++y) {
-            const Pixel p = pixelAt(x, y);
+            const Rgba p = pixelAt(x, y);
             anyBlue = p[2] > 200 && p[0] < 50;
         }
     }

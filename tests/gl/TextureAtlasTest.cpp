@@ -10,6 +10,7 @@
 
 #include "GLCallLog.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXRenderer.h"
@@ -17,6 +18,7 @@
 #include "renderer/GXTextureAtlas.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXDirector.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -172,11 +174,10 @@ TEST_F(TextureAtlasFixture, ARunOfQuadsIsOneIndexedDraw)
 {
     const unsigned char white[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255,
                                             255, 255, 255, 255, 255, 255, 255, 255};
-    auto* texture = new gx::Texture2D();
+    testsupport::Owned<gx::Texture2D> texture(new gx::Texture2D());
     ASSERT_TRUE(texture->initWithData(white, sizeof(white), gx::Texture2D::PixelFormat::RGBA8888, 2, 2,
                                       gx::Size(2, 2)));
     TextureAtlas* atlas = TextureAtlas::createWithTexture(texture, 3);
-    texture->release();
     ASSERT_NE(atlas, nullptr);
     const V3F_C4B_T2F_Quad quads[3] = {coloured(-1, 0, {255, 0, 0, 255}), coloured(0, 1, {0, 255, 0, 255}),
                                        coloured(-1, 1, {0, 0, 255, 255})};
@@ -189,11 +190,6 @@ TEST_F(TextureAtlasFixture, ARunOfQuadsIsOneIndexedDraw)
     program->setUniformsForBuiltins(gx::Mat4());
     gx::GL::blendFunc(GL_ONE, GL_ZERO);
     glViewport(0, 0, 64, 64);
-    auto pixel = [](int x, int y) {
-        std::vector<unsigned char> p(4);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        return p;
-    };
     gx::Renderer* renderer = gx::Director::getInstance()->getRenderer();
     renderer->clearDrawStats();
 
@@ -201,13 +197,13 @@ TEST_F(TextureAtlasFixture, ARunOfQuadsIsOneIndexedDraw)
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     atlas->drawNumberOfQuads(2);  // red left, green right; the blue one is left out
-    EXPECT_EQ(pixel(16, 32), (std::vector<unsigned char>{255, 0, 0, 255}));
-    EXPECT_EQ(pixel(48, 32), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(gltest::pixelAt(16, 32), (gltest::Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(gltest::pixelAt(48, 32), (gltest::Rgba{0, 255, 0, 255}));
 
     glClear(GL_COLOR_BUFFER_BIT);
     atlas->drawNumberOfQuads(1, 1);  // green alone
-    EXPECT_EQ(pixel(16, 32), (std::vector<unsigned char>{0, 0, 0, 255}));
-    EXPECT_EQ(pixel(48, 32), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(gltest::pixelAt(16, 32), (gltest::Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(gltest::pixelAt(48, 32), (gltest::Rgba{0, 255, 0, 255}));
 
     atlas->drawNumberOfQuads(0, 1);
     atlas->removeAllQuads();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GLFixture.h"
+#include "PixelWindow.h"
 #include "platform/GXApplication.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "renderer/GXRenderer.h"
@@ -122,22 +123,22 @@ TEST_F(Window, EveryFrameStartsFromTheClearColour)
 {
     ASSERT_NE(openAttached(64, 48), nullptr);
     Director* director = Director::getInstance();
-    std::vector<unsigned char> corner(4);
-    std::vector<unsigned char> middle(4);
+    gltest::Rgba corner{};
+    gltest::Rgba middle{};
     // Read before the swap, while the frame is still in the back buffer.
     director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());
-        glReadPixels(32, 24, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle.data());
+        corner = gltest::pixelAt(0, 0);
+        middle = gltest::pixelAt(32, 24);
     });
 
     director->setClearColor(gx::Color4F(0.2f, 0.4f, 0.6f, 1.0f));
     director->mainLoop();
-    EXPECT_EQ(corner, (std::vector<unsigned char>{51, 102, 153, 255}));
+    EXPECT_EQ(corner, (gltest::Rgba{51, 102, 153, 255}));
     EXPECT_EQ(middle, corner);
 
     director->setClearColor(gx::Color4F(1.0f, 0.0f, 0.0f, 1.0f));
     director->mainLoop();
-    EXPECT_EQ(middle, (std::vector<unsigned char>{255, 0, 0, 255}));
+    EXPECT_EQ(middle, (gltest::Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(Window, AnEndedWindowAndItsDirectorLeaveTheNextOnesAlone)
@@ -152,15 +153,14 @@ TEST_F(Window, AnEndedWindowAndItsDirectorLeaveTheNextOnesAlone)
     GLViewImpl* second = openAttached(64, 48);
     ASSERT_NE(second, nullptr);
     Director* director = Director::getInstance();
-    std::vector<unsigned char> pixel(4);
-    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
-        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    });
+    gltest::Rgba pixel{};
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW,
+                                                           [&](gx::EventCustom*) { pixel = gltest::pixelAt(10, 10); });
     director->mainLoop();  // drains the pool: the old view goes, with its own window only
     director->mainLoop();
     EXPECT_TRUE(second->isOpenGLReady());
     EXPECT_EQ(glfwGetCurrentContext(), second->getWindow());
-    EXPECT_EQ(pixel, (std::vector<unsigned char>{0, 0, 0, 255}));  // this director's black, not the red before
+    EXPECT_EQ(pixel, (gltest::Rgba{0, 0, 0, 255}));  // this director's black, not the red before
 }
 
 TEST_F(Window, ASceneWhoseLastCameraDrawsIntoAFrameBufferLeavesTheWindowBound)
@@ -247,9 +247,10 @@ protected:
 
 TEST_F(Window, WhenGLEWCannotStartThePlayerIsToldAndTheViewFails)
 {
-    auto* view = new NoGLEWView();
-    EXPECT_FALSE(view->open());
-    view->release();
+    {
+        testsupport::Owned<NoGLEWView> view(new NoGLEWView());
+        EXPECT_FALSE(view->open());
+    }
     EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);
     EXPECT_EQ(glfwGetCurrentContext(), nullptr);  // its window went with it
     std::vector<std::string> failures;

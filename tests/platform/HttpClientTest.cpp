@@ -19,13 +19,16 @@
 #include "platform/GXHttpResponse.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "support/DirectorFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/Owned.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using testsupport::LoopbackServer;
+using testsupport::Owned;
 using gx::network::HttpClient;
 using gx::network::HttpRequest;
 using gx::network::HttpResponse;
@@ -60,7 +63,7 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -72,15 +75,14 @@ protected:
     void TearDown() override
     {
         HttpClient::destroyInstance();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
     }
 
     // Sends a request and drops the test's own reference at once, as the game does.
     void send(Type type, const std::string& url, const std::string& body = "",
               std::vector<std::string> headers = {}, bool immediate = false)
     {
-        auto* request = new HttpRequest();
+        Owned<HttpRequest> request(new HttpRequest());  // the test's reference goes once it is sent
         request->setRequestType(type);
         request->setUrl(url.c_str());
         request->setTag(url.c_str());
@@ -106,7 +108,6 @@ protected:
         } else {
             _client->send(request);
         }
-        request->release();
     }
 
     // Runs frames until count deliveries came (at most 30 s), then a few more
@@ -238,14 +239,14 @@ public:
 
 TEST_F(HttpClientTest, CallbackOutranksSelectorAndUnansweredRequestsAreStillReleased)
 {
-    auto* listener = new Listener();
+    Owned<Listener> listener(new Listener());
     int callbacks = 0;
     const struct {
         bool callback;
         bool selector;
     } cases[] = {{true, true}, {false, true}, {false, false}};
     for (const auto& c : cases) {
-        auto* request = new HttpRequest();
+        Owned<HttpRequest> request(new HttpRequest());
         request->setRequestType(Type::GET);
         request->setUrl(_server.url("/status/201").c_str());
         if (c.selector) {
@@ -255,7 +256,6 @@ TEST_F(HttpClientTest, CallbackOutranksSelectorAndUnansweredRequestsAreStillRele
             request->setResponseCallback([&callbacks](HttpClient*, HttpResponse*) { ++callbacks; });
         }
         _client->send(request);
-        request->release();
     }
     // The last request has no callback to say it arrived: a final marker does.
     send(Type::GET, _server.url("/status/200"));
@@ -264,7 +264,6 @@ TEST_F(HttpClientTest, CallbackOutranksSelectorAndUnansweredRequestsAreStillRele
     EXPECT_EQ(listener->codes, std::vector<int64_t>{201});
     // Every request let its target go: only the test's reference is left.
     EXPECT_EQ(listener->getReferenceCount(), 1u);
-    listener->release();
 }
 
 TEST_F(HttpClientTest, DestroyingCutsTransfersShortAndDeliversNothing)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renderer/GXRenderState.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -177,23 +178,20 @@ TEST(StateBlock, CloneCopiesEveryValueAndTheBits)
 
 TEST(RenderState, TheTopmostStateIsFoundWalkingUpToTheGivenStateOrTheRoot)
 {
-    auto* root = new RenderState();
-    auto* middle = new RenderState();
-    auto* leaf = new RenderState();
+    testsupport::Owned<RenderState> root(new RenderState());
+    testsupport::Owned<RenderState> middle(new RenderState());
+    testsupport::Owned<RenderState> leaf(new RenderState());
     ASSERT_TRUE(middle->init(root));
     ASSERT_TRUE(leaf->init(middle));
     // Binding walks down the chain by asking for the topmost state below the last one.
-    EXPECT_EQ(leaf->getTopmost(nullptr), root);
-    EXPECT_EQ(leaf->getTopmost(root), middle);
-    EXPECT_EQ(leaf->getTopmost(middle), leaf);
+    EXPECT_EQ(leaf->getTopmost(nullptr), root.get());
+    EXPECT_EQ(leaf->getTopmost(root), middle.get());
+    EXPECT_EQ(leaf->getTopmost(middle), leaf.get());
     EXPECT_EQ(leaf->getTopmost(leaf), nullptr);
-    EXPECT_EQ(root->getTopmost(nullptr), root);
+    EXPECT_EQ(root->getTopmost(nullptr), root.get());
     // Each state makes its own block.
     EXPECT_NE(leaf->getStateBlock(), nullptr);
     EXPECT_NE(leaf->getStateBlock(), middle->getStateBlock());
-    for (RenderState* state : {leaf, middle, root}) {
-        state->release();
-    }
 }
 
 TEST(RenderState, TheDefaultBlockIsMadeOnceAndFreedByFinalize)

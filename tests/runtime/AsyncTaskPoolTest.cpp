@@ -11,6 +11,7 @@
 #include "runtime/GXAsyncTaskPool.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "support/DirectorFixture.h"
 
 namespace {
 
@@ -40,13 +41,12 @@ private:
     bool _open = false;
 };
 
-class AsyncTaskPoolTest : public ::testing::Test {
+class AsyncTaskPoolTest : public testsupport::DirectorFixture {
 protected:
     void TearDown() override
     {
         AsyncTaskPool::destoryInstance();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
     }
     // Runs frames until the condition holds (at most 20 s).
     template <class Condition>

@@ -22,6 +22,8 @@
 #include "runtime/GXScheduler.h"
 #include "runtime/GXTouch.h"
 #include "scene/GXScene.h"
+#include "support/DirectorFixture.h"
+#include "support/Owned.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestGLView.h"
 #include "support/TestSupport.h"
@@ -130,7 +132,7 @@ private:
     bool _closed = false;
 };
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -138,11 +140,6 @@ protected:
         Director::getInstance()->setOpenGLView(_view);
         _console = Director::getInstance()->getConsole();
         ASSERT_TRUE(_console->listenOnFileDescriptor(listeningSocket(&_port)));
-    }
-    void TearDown() override
-    {
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
     }
     // A client that has read its first prompt.
     std::unique_ptr<Client> connectClient()
@@ -367,12 +364,14 @@ bool listensOnLoopbackOnly(int port)
     return false;
 }
 
-TEST(ConsoleListen, ListensOnLoopbackByDefaultAndRefusesBadAddressesAndSecondListens)
+using ConsoleListen = testsupport::DirectorFixture;
+
+TEST_F(ConsoleListen, ListensOnLoopbackByDefaultAndRefusesBadAddressesAndSecondListens)
 {
     int port = 0;
     close(listeningSocket(&port));  // a port that was free a moment ago
 
-    auto* console = new Console();
+    testsupport::Owned<Console> console(new Console());
     ASSERT_TRUE(console->listenOnTCP(port));
     EXPECT_TRUE(listensOnLoopbackOnly(port));
     int other = 0;
@@ -383,14 +382,10 @@ TEST(ConsoleListen, ListensOnLoopbackByDefaultAndRefusesBadAddressesAndSecondLis
     EXPECT_TRUE(client.connected());
     EXPECT_EQ(client.readAnswer(), kPrompt);
     console->stop();
-    console->release();
 
-    auto* strict = new Console();
+    testsupport::Owned<Console> strict(new Console());
     strict->setBindAddress("every address");
     EXPECT_FALSE(strict->listenOnTCP(port));
-    strict->release();
-    Director::getInstance()->end();
-    Director::getInstance()->mainLoop();
 }
 
 }  // namespace

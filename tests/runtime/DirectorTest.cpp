@@ -18,6 +18,7 @@
 #include "runtime/GXEventListenerCustom.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 #include "support/TestGLView.h"
 #include "support/TestSupport.h"
 
@@ -401,12 +402,10 @@ TEST_F(DirectorTest, SceneStackLevels)
                                               "a.onEnterTransitionDidFinish"}));
 
     // Popping the last scene ends the director at the next main loop.
-    auto* view = static_cast<TestGLView*>(director->getOpenGLView());
-    view->retain();
+    auto view = testsupport::retained(static_cast<TestGLView*>(director->getOpenGLView()));
     director->popScene();
     director->mainLoop();
     EXPECT_EQ(view->ends, 1);
-    view->release();
 }
 
 TEST_F(DirectorTest, RestartDrawsNothingUntilAnimationStarts)

@@ -23,6 +23,7 @@
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
 #include "support/DirectorFixture.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -224,8 +225,7 @@ TEST_F(Dispatch, ListenerAddedInACallbackHearsFromTheNextEvent)
 TEST_F(Dispatch, ListenerRemovedInACallbackIsReleasedOnceAfterTheDispatch)
 {
     Log log;
-    auto* victim = keyListener(&log, "victim");
-    victim->retain();  // the probe's own reference
+    auto victim = testsupport::retained(keyListener(&log, "victim"));  // the probe's own reference
     unsigned int countInside = 0;
     auto* remover = EventListenerKeyboard::create();
     remover->onKeyPressed = [&](Key, Event*) {
@@ -248,14 +248,12 @@ TEST_F(Dispatch, ListenerRemovedInACallbackIsReleasedOnceAfterTheDispatch)
     // Outside a dispatch a second removal does nothing either.
     dispatcher->removeEventListener(victim);
     EXPECT_EQ(victim->getReferenceCount(), 1u);
-    victim->release();
 }
 
 TEST_F(Dispatch, RemovedAndAddedAgainInOneCallbackHearsTheNextEvent)
 {
     Log log;
-    auto* phoenix = keyListener(&log, "phoenix");
-    phoenix->retain();
+    auto phoenix = testsupport::retained(keyListener(&log, "phoenix"));
     auto* juggler = EventListenerKeyboard::create();
     juggler->onKeyPressed = [&](Key, Event*) {
         log.push_back("juggler");
@@ -276,7 +274,6 @@ TEST_F(Dispatch, RemovedAndAddedAgainInOneCallbackHearsTheNextEvent)
 
     dispatcher->removeEventListener(phoenix);
     EXPECT_EQ(phoenix->getReferenceCount(), 1u);
-    phoenix->release();
 }
 
 // Re-registered under the other ordering (fixed to scene graph) in the same
@@ -286,8 +283,7 @@ TEST_F(Dispatch, ReRegisteredUnderTheOtherOrderingInOneCallbackKeepsOneReference
 {
     Log log;
     Node* node = addNode(scene);
-    auto* shifter = keyListener(&log, "shifter");
-    shifter->retain();  // the probe's own reference
+    auto shifter = testsupport::retained(keyListener(&log, "shifter"));  // the probe's own reference
     auto* juggler = EventListenerKeyboard::create();
     juggler->onKeyPressed = [&](Key, Event*) {
         log.push_back("juggler");
@@ -307,7 +303,6 @@ TEST_F(Dispatch, ReRegisteredUnderTheOtherOrderingInOneCallbackKeepsOneReference
 
     dispatcher->removeEventListener(shifter);
     EXPECT_EQ(shifter->getReferenceCount(), 1u);
-    shifter->release();
 }
 
 // A listener moved from a running node to one outside the scene hears nothing
@@ -315,8 +310,7 @@ TEST_F(Dispatch, ReRegisteredUnderTheOtherOrderingInOneCallbackKeepsOneReference
 TEST_F(Dispatch, ListenerMovedToANodeOutsideTheSceneWaitsForIt)
 {
     Log log;
-    auto* listener = keyListener(&log, "moved");
-    listener->retain();
+    auto listener = testsupport::retained(keyListener(&log, "moved"));
     dispatcher->addEventListenerWithSceneGraphPriority(listener, addNode(scene));
     pressKey();
     dispatcher->removeEventListener(listener);
@@ -327,7 +321,6 @@ TEST_F(Dispatch, ListenerMovedToANodeOutsideTheSceneWaitsForIt)
     scene->addChild(offstage);
     pressKey();
     EXPECT_EQ(log, (Log{"moved", "moved"}));
-    listener->release();
 }
 
 // A nested dispatch sorts a list that still holds listeners removed earlier in
@@ -379,10 +372,8 @@ TEST_F(Dispatch, RemovalsSortedByANestedDispatchLeaveTheOrderIntact)
 TEST_F(Dispatch, NestedDispatchLeavesChangesToTheOutermost)
 {
     Log log;
-    auto* victim = keyListener(&log, "victim");
-    victim->retain();  // the probe's own reference
-    auto* late = keyListener(&log, "late");
-    late->retain();  // nothing else holds it until it is registered
+    auto victim = testsupport::retained(keyListener(&log, "victim"));  // the probe's own reference
+    auto late = testsupport::retained(keyListener(&log, "late"));  // nothing else holds it until it is registered
     auto* inner = gx::EventListenerCustom::create("inner", [&](gx::EventCustom*) {
         log.push_back("inner");
         dispatcher->removeEventListener(victim);
@@ -407,8 +398,6 @@ TEST_F(Dispatch, NestedDispatchLeavesChangesToTheOutermost)
     EXPECT_EQ(victim->getReferenceCount(), 1u);
     pressKey();
     EXPECT_EQ(log, (Log{"outer", "inner", "outer", "inner", "late"}));
-    victim->release();
-    late->release();
 }
 
 TEST_F(Dispatch, DisabledDispatcherDeliversNothing)

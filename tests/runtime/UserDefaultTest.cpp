@@ -7,6 +7,7 @@
 #include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXUserDefault.h"
+#include "support/DirectorFixture.h"
 #include "support/ScopedWritablePath.h"
 #include "support/TestSupport.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using gx::UserDefault;
 
-class UserDefaultTest : public ::testing::Test {
+class UserDefaultTest : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -28,8 +29,7 @@ protected:
     void TearDown() override
     {
         UserDefault::destroyInstance();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
     }
 
     // The file as Python's XML parser sees it: "root|name=text|name=text...".

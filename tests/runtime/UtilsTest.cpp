@@ -8,6 +8,7 @@
 #include "runtime/GXDirector.h"
 #include "runtime/gxUtils.h"
 #include "scene/GXNode.h"
+#include "support/DirectorFixture.h"
 
 namespace {
 
@@ -66,13 +67,8 @@ TEST(Utils, ClockReadingsAgreeWithTheSystemClock)
     EXPECT_LT(later - seconds, 0.5);
 }
 
-class NodeQueries : public ::testing::Test {
+class NodeQueries : public testsupport::DirectorFixture {
 protected:
-    void TearDown() override
-    {
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
-    }
     static gx::Node* node(float x, float y, float width, float height, bool visible = true)
     {
         gx::Node* n = gx::Node::create();

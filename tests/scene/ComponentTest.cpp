@@ -16,6 +16,7 @@
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
 #include "support/DirectorFixture.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -97,14 +98,12 @@ protected:
 
 TEST_F(ComponentTest, HooksFollowTheNodeThroughASceneInOrder)
 {
-    auto* scene = gx::Scene::create();
-    scene->retain();
+    auto scene = testsupport::retained(gx::Scene::create());
     CountingNode* node = CountingNode::create(&alive);
-    Recording* a = Recording::create("a", &log);
-    a->retain();
+    auto a = testsupport::retained(Recording::create("a", &log));
 
     EXPECT_TRUE(node->addComponent(a));
-    EXPECT_EQ(node->getComponent("a"), a);
+    EXPECT_EQ(node->getComponent("a"), a.get());
     EXPECT_EQ(a->getOwner(), node);
     frame(0.1f);  // not running: its update waits
     scene->addChild(node);
@@ -118,8 +117,6 @@ TEST_F(ComponentTest, HooksFollowTheNodeThroughASceneInOrder)
     EXPECT_EQ(log, (Log{"a.owner(7)", "a.add", "a.enter", "a.update(5)", "a.exit", "a.remove", "a.owner(none)"}));
     EXPECT_FALSE(node->removeComponent("a"));
     EXPECT_EQ(node->getComponent("a"), nullptr);
-    a->release();
-    scene->release();
 }
 
 TEST_F(ComponentTest, ANameIsHeldOnce)
@@ -171,8 +168,7 @@ TEST_F(ComponentTest, AComponentThatDropsItsOwnerFinishesTheWalkFirst)
     CountingNode* node = CountingNode::create(&alive);
     node->retain();
     gx::PoolManager::getInstance()->getCurrentPool()->clear();  // the test's reference is the last
-    Recording* a = Recording::create("a", &log);
-    a->retain();
+    auto a = testsupport::retained(Recording::create("a", &log));
     a->onUpdate = [&] {
         Node* owner = a->getOwner();
         owner->release();
@@ -184,7 +180,6 @@ TEST_F(ComponentTest, AComponentThatDropsItsOwnerFinishesTheWalkFirst)
     EXPECT_EQ(a->getOwner(), nullptr);
     EXPECT_EQ(a->getReferenceCount(), 2u);  // this test and the pool
     EXPECT_EQ(log.back(), "a.owner(none)");
-    a->release();
 }
 
 TEST_F(ComponentTest, AHookMayRemoveComponentsDuringAWalk)

@@ -19,6 +19,7 @@
 #include "scene/GXNode.h"
 #include "systems/AISystem_testing.h"
 #include "systems/MusicSystem.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ TEST(BehaviorSound, PlaysTheSkinnedSoundWhenTheProfileHasIt)
 {
     inGame([] {
         Kit::startSoundEngine();
-        gx::Node* stage = gx::Node::create();
-        stage->retain();
+        auto stage = testsupport::retained(gx::Node::create());
         const uint32_t eid = singer(stage);
         StandIn::clearCalls();
         StandIn::recordCalls(true);
@@ -85,7 +85,6 @@ TEST(BehaviorSound, PlaysTheSkinnedSoundWhenTheProfileHasIt)
         const std::vector<std::string> loops = callsStartingWith("Channel::setLoopCount Wind.ogg -1");
         EXPECT_EQ(loops.size(), 1u) << "the hum loops";
         Entity::dealloc();
-        stage->release();
     });
 }
 
@@ -94,8 +93,7 @@ TEST(BehaviorSound, MusicNodesStartPauseAndFadeTheMusic)
     inGame([] {
         Kit::startSoundEngine();
         MusicSystem::clear();
-        gx::Node* stage = gx::Node::create();
-        stage->retain();
+        auto stage = testsupport::retained(gx::Node::create());
         const uint32_t eid = singer(stage);
         StandIn::clearCalls();
         StandIn::recordCalls(true);
@@ -128,7 +126,6 @@ TEST(BehaviorSound, MusicNodesStartPauseAndFadeTheMusic)
         EXPECT_NE(songs.back().find("Song.ogg"), std::string::npos) << songs.back();
         EXPECT_EQ(Entity::getWritable<ProfileComponent>(eid).profile->getMusicName(), "Song.ogg");
         Entity::dealloc();
-        stage->release();
     });
 }
 

@@ -18,6 +18,7 @@
 #include "components/SecretComponent.h"
 #include "systems/MusicSystem.h"
 #include "systems/SecretSystem.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ TEST(SecretMuffle, TheMusicMufflesNearAHiddenSecretUnlessABossPlays)
         worldstate::world.pos = V3i::ZERO;
 
         // A hidden secret path, drawn by a sprite that stands in a tree.
-        gx::Node* stage = gx::Node::create();
-        stage->retain();
+        auto stage = testsupport::retained(gx::Node::create());
         const uint32_t secret = Entity::create();
         attach(secret, new PositionComponent(kSecret));
         attach(secret, new SecretComponent(kDoorSecretPath));
@@ -87,7 +87,6 @@ TEST(SecretMuffle, TheMusicMufflesNearAHiddenSecretUnlessABossPlays)
         Entity::dealloc();
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();
-        stage->release();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
 #include "support/DirectorFixture.h"
+#include "support/Owned.h"
 #include "support/TestSupport.h"
 #include "text/GXFontAtlasCache.h"
 #include "text/GXFontFNT.h"
@@ -328,7 +329,7 @@ TEST_F(BMFontTest, KerningArrayHoldsThePairThatEachLetterCloses)
     BMFontConfiguration* configuration =
         parse(write("kern.fnt", "common lineHeight=5\nchar id=65\nkerning first=65 second=86 amount=-2\n"));
     ASSERT_NE(configuration, nullptr);
-    auto* font = new FontFNT(configuration, gx::Vec2::ZERO);
+    testsupport::Owned<FontFNT> font(new FontFNT(configuration, gx::Vec2::ZERO));
     int count = -1;
     std::unique_ptr<int[]> kernings = font->getHorizontalKerningForTextUTF16(u"AVA", count);
     ASSERT_EQ(count, 3);
@@ -337,7 +338,6 @@ TEST_F(BMFontTest, KerningArrayHoldsThePairThatEachLetterCloses)
     EXPECT_EQ(font->getHorizontalKerningForChars(u'V', u'A'), 0);
     EXPECT_EQ(font->getHorizontalKerningForTextUTF16(u"", count), nullptr);
     EXPECT_EQ(count, 0);
-    font->release();
 }
 
 TEST(FontAtlasCacheKeys, KeysAreTheWholeNameFollowedByTheSize)

@@ -13,6 +13,7 @@
 
 #include "runtime/GXDirector.h"
 #include "support/DirectorFixture.h"
+#include "support/Owned.h"
 #include "text/GXFontAtlas.h"
 #include "text/GXFontCharMap.h"
 #include "text/GXFontFreeType.h"
@@ -21,6 +22,7 @@ namespace {
 
 using gx::FontFreeType;
 using gx::GlyphCollection;
+using testsupport::Owned;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -58,8 +60,8 @@ protected:
 
 TEST_F(OutlineFonts, MetricsAndKerningMatchFreeTypeAskedDirectly)
 {
-    FontFreeType* font = FontFreeType::create(kDejaVuSans, 24, GlyphCollection::DYNAMIC, nullptr);
-    ASSERT_NE(font, nullptr);
+    Owned<FontFreeType> font(FontFreeType::create(kDejaVuSans, 24, GlyphCollection::DYNAMIC, nullptr));
+    ASSERT_NE(font.get(), nullptr);
     Direct direct(24);
     EXPECT_EQ(font->getFontMaxHeight(), static_cast<int>(direct.face->size->metrics.height >> 6));
     EXPECT_EQ(font->getFontAscender(), static_cast<int>(direct.face->size->metrics.ascender >> 6));
@@ -81,32 +83,30 @@ TEST_F(OutlineFonts, MetricsAndKerningMatchFreeTypeAskedDirectly)
     count = 9;
     EXPECT_EQ(font->getHorizontalKerningForTextUTF16(u"", count), nullptr);
     EXPECT_EQ(count, 0);
-    font->release();
 }
 
 TEST_F(OutlineFonts, TheSizeIsPointsTimesTheContentScale)
 {
     gx::Director::getInstance()->setContentScaleFactor(2.0f);
-    FontFreeType* font = FontFreeType::create(kDejaVuSans, 12, GlyphCollection::DYNAMIC, nullptr);
-    ASSERT_NE(font, nullptr);
+    Owned<FontFreeType> font(FontFreeType::create(kDejaVuSans, 12, GlyphCollection::DYNAMIC, nullptr));
+    ASSERT_NE(font.get(), nullptr);
     // 12 points x 64 x 2 = 1536 in 26.6 at 72 dpi: 24 pixels per em.
     EXPECT_EQ(font->getFace()->size->metrics.x_ppem, 24);
     EXPECT_EQ(font->getFace()->size->metrics.y_ppem, 24);
     Direct direct(24);
     EXPECT_EQ(font->getFontMaxHeight(), static_cast<int>(direct.face->size->metrics.height >> 6));
-    font->release();
 }
 
 TEST_F(OutlineFonts, FontsOfOneFileShareItsBytes)
 {
-    FontFreeType* first = FontFreeType::create(kDejaVuSans, 10, GlyphCollection::DYNAMIC, nullptr);
-    FontFreeType* second = FontFreeType::create(kDejaVuSans, 30, GlyphCollection::DYNAMIC, nullptr);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
+    Owned<FontFreeType> first(FontFreeType::create(kDejaVuSans, 10, GlyphCollection::DYNAMIC, nullptr));
+    Owned<FontFreeType> second(FontFreeType::create(kDejaVuSans, 30, GlyphCollection::DYNAMIC, nullptr));
+    ASSERT_NE(first.get(), nullptr);
+    ASSERT_NE(second.get(), nullptr);
     EXPECT_EQ(FontFreeType::getCachedFontDataUsers(kDejaVuSans), 2);
-    first->release();
+    first.reset();
     EXPECT_EQ(FontFreeType::getCachedFontDataUsers(kDejaVuSans), 1);
-    second->release();
+    second.reset();
     EXPECT_EQ(FontFreeType::getCachedFontDataUsers(kDejaVuSans), 0);
 
     EXPECT_EQ(FontFreeType::create("/no/such/font.ttf", 10, GlyphCollection::DYNAMIC, nullptr), nullptr);
@@ -116,20 +116,20 @@ TEST_F(OutlineFonts, FontsOfOneFileShareItsBytes)
 
 TEST_F(OutlineFonts, GlyphsOutliveALibraryThatClosedAndOpenedAgain)
 {
-    FontFreeType* font = FontFreeType::create(kDejaVuSans, 10, GlyphCollection::DYNAMIC, nullptr);
-    ASSERT_NE(font, nullptr);
+    Owned<FontFreeType> font(FontFreeType::create(kDejaVuSans, 10, GlyphCollection::DYNAMIC, nullptr));
+    ASSERT_NE(font.get(), nullptr);
     FontFreeType::shutdownFreeType();
     ASSERT_TRUE(FontFreeType::initFreeType());
     // The old face died with the old library; the font must not free it
     // again in the new one (AddressSanitizer watches).
-    font->release();
+    font.reset();
     FontFreeType::shutdownFreeType();
 }
 
 TEST_F(OutlineFonts, AGlyphImageCarriesItsRectangleAndAdvance)
 {
-    FontFreeType* font = FontFreeType::create(kDejaVuSans, 40, GlyphCollection::DYNAMIC, nullptr);
-    ASSERT_NE(font, nullptr);
+    Owned<FontFreeType> font(FontFreeType::create(kDejaVuSans, 40, GlyphCollection::DYNAMIC, nullptr));
+    ASSERT_NE(font.get(), nullptr);
     Direct direct(40);
     ASSERT_EQ(FT_Load_Char(direct.face, 'H', FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT), 0);
     long width = 0;
@@ -147,11 +147,10 @@ TEST_F(OutlineFonts, AGlyphImageCarriesItsRectangleAndAdvance)
 
     EXPECT_EQ(font->getGlyphBitmap(' ', width, height, rect, advance) != nullptr && width > 0, false);
     EXPECT_GT(advance, 0) << "a space still advances";
-    font->release();
 
     // An outline: two channels over the union of glyph and ring.
-    FontFreeType* outlined = FontFreeType::create(kDejaVuSans, 40, GlyphCollection::DYNAMIC, nullptr, false, 2);
-    ASSERT_NE(outlined, nullptr);
+    Owned<FontFreeType> outlined(FontFreeType::create(kDejaVuSans, 40, GlyphCollection::DYNAMIC, nullptr, false, 2));
+    ASSERT_NE(outlined.get(), nullptr);
     long ow = 0;
     long oh = 0;
     gx::Rect orect;
@@ -168,7 +167,6 @@ TEST_F(OutlineFonts, AGlyphImageCarriesItsRectangleAndAdvance)
     }
     EXPECT_GT(ring, glyph) << "the ring covers the glyph and more";
     EXPECT_GT(glyph, 0);
-    outlined->release();
 }
 
 TEST_F(OutlineFonts, ASquaresDistanceFieldSitsThreePixelsInOnEverySide)
@@ -248,9 +246,8 @@ uint32_t gb2312ByIconv(char16_t unit)
 
 TEST_F(OutlineFonts, GB2312CodesFollowEachUnitEvenAfterLatinOne)
 {
-    auto* font = new gx::FontCharMap(nullptr, 1, 1, 0);
-    auto* atlas = new gx::FontAtlas(*font);
-    font->release();
+    Owned<gx::FontCharMap> font(new gx::FontCharMap(nullptr, 1, 1, 0));
+    Owned<gx::FontAtlas> atlas(new gx::FontAtlas(*font.get()));
     // A Latin-1 unit first: the units after it must keep their own codes.
     const std::u16string text = u"\u00e9\u4e2dA\u6587\u00b7\U0001F600";
     const std::vector<uint32_t> codes = atlas->conversionU16TOGB2312(text);
@@ -263,7 +260,6 @@ TEST_F(OutlineFonts, GB2312CodesFollowEachUnitEvenAfterLatinOne)
     EXPECT_EQ(codes[4], 0xB7u) << "below 256: the unit itself";
     EXPECT_EQ(codes[5], 0u) << "half a surrogate pair has no code";
     EXPECT_EQ(codes[6], 0u);
-    atlas->release();
 }
 
 }  // namespace

@@ -6,19 +6,20 @@
 #include "play/Tick.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
+#include "support/Owned.h"
 #include "support/TestGLView.h"
 
 namespace {
 
+using testsupport::Owned;
 using testsupport::TestGLView;
 
-// A director with a view that never closes on its own.
-TestGLView* startFrames()
+// A director with a view that never closes on its own, held by the test too.
+Owned<TestGLView> startFrames()
 {
     TestGLView* view = TestGLView::create(-1);
-    view->retain();
     gx::Director::getInstance()->setOpenGLView(view);
-    return view;
+    return testsupport::retained(view);
 }
 
 // Frames until the view closes; -1 when it stays open for 10 frames.
@@ -44,7 +45,7 @@ void pushClockScene()
 
 TEST(KitExit, ARecordedRequestEndsTheLoopOnTheMainThread)
 {
-    TestGLView* view = startFrames();
+    const Owned<TestGLView> view = startFrames();
     pushClockScene();
     Kit::watchForExit();
     EXPECT_EQ(framesUntilClosed(view), -1) << "nothing asked to leave yet";
@@ -52,28 +53,25 @@ TEST(KitExit, ARecordedRequestEndsTheLoopOnTheMainThread)
     EXPECT_TRUE(Kit::exitRequested());
     EXPECT_GT(framesUntilClosed(view), 0);
     EXPECT_EQ(view->ends, 1);
-    view->release();
 }
 
 TEST(KitExit, WithARunningSceneTheNextFrameEnds)
 {
-    TestGLView* view = startFrames();
+    const Owned<TestGLView> view = startFrames();
     gx::Director::getInstance()->runWithScene(gx::Scene::create());
     gx::Director::getInstance()->mainLoop();
     ASSERT_NE(gx::Director::getInstance()->getRunningScene(), nullptr);
     Kit::exit(true);
     EXPECT_EQ(framesUntilClosed(view), 1);
-    view->release();
 }
 
 TEST(KitExit, BeforeTheSceneRunsTheEndWaitsForTheClocksUpdate)
 {
-    TestGLView* view = startFrames();
+    const Owned<TestGLView> view = startFrames();
     pushClockScene();
     Kit::exit(false);
     EXPECT_FALSE(view->windowShouldClose());
     EXPECT_EQ(framesUntilClosed(view), 3) << "the scene starts, the clock's update asks, the next frame ends";
-    view->release();
 }
 
 }  // namespace

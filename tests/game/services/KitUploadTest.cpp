@@ -10,6 +10,7 @@
 #include "platform/GXHttpClient.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "support/DirectorFixture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
@@ -32,7 +33,7 @@ const std::string kTwoFileBody = "\r\n--" + kBoundary +
                                  "\r\n--" +
                                  kBoundary + "--\r\n";
 
-class KitUpload : public ::testing::Test {
+class KitUpload : public testsupport::DirectorFixture {
 protected:
     void SetUp() override
     {
@@ -42,8 +43,7 @@ protected:
     void TearDown() override
     {
         gx::network::HttpClient::destroyInstance();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
+        DirectorFixture::TearDown();
     }
     std::vector<std::string> files() const { return {_dir.file("Log.txt"), _dir.file("Saves.txt")}; }
 

@@ -10,6 +10,7 @@
 #include "components/ExitComponent.h"
 #include "components/ProfileComponent.h"
 #include "systems/CollisionSystem_testing.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -104,8 +105,7 @@ TEST_F(CollisionTickTest, AFoesMeleeSwingHurtsAroundItWithTheDamageItDealt)
     // The component takes the sprite's reference; it counts as shown only
     // while the sprite stands in a tree.
     Sprite* sprite = new Sprite();
-    gx::Node* stage = gx::Node::create();
-    stage->retain();
+    auto stage = testsupport::retained(gx::Node::create());
     stage->addChild(sprite);
     render.sprite = sprite;
     render.flags = 0x4;
@@ -124,8 +124,7 @@ TEST_F(CollisionTickTest, AFoesMeleeSwingHurtsAroundItWithTheDamageItDealt)
     EXPECT_EQ(System::Ent::getAttack(aoe).damage, 4);
     EXPECT_EQ(System::Ent::getAttack(aoe).category, kFoe);
     render.sprite = nullptr;
-    sprite->release();
-    stage->release();
+    sprite->release();  // the component's reference, taken back
 }
 
 TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)

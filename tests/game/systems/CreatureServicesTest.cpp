@@ -7,6 +7,7 @@
 #include "look/Sprites.h"
 #include "base/ValTree.h"
 #include "components/ProfileComponent.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ TEST_F(CreatureServices, TheSpriteFacesADirectionAtMostOncePerCooldown)
     RenderComponent render;
     // Shown only while its sprite stands in a tree.
     Sprite* sprite = new Sprite();
-    gx::Node* stage = gx::Node::create();
-    stage->retain();
+    auto stage = testsupport::retained(gx::Node::create());
     stage->addChild(sprite);
     render.sprite = sprite;
 
@@ -41,7 +41,6 @@ TEST_F(CreatureServices, TheSpriteFacesADirectionAtMostOncePerCooldown)
 
     render.sprite = nullptr;
     sprite->release();
-    stage->release();
     RenderComponent hidden;
     hidden.setFlipX(true);
     EXPECT_FALSE(hidden.flipX) << "nothing shown, nothing wished";

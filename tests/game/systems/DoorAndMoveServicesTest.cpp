@@ -33,6 +33,7 @@
 #include "systems/DoorSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/StorySystem.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -262,8 +263,7 @@ TEST_F(MoveWorld, TrampledGrassGoesAndNowAndThenHidesADiamondOrAHeart)
 {
     // Tufts shown on a stage of their own: with no play scene there is no
     // flattened copy, only the tuft's end and the drop.
-    gx::Node* stage = gx::Node::create();
-    stage->retain();
+    auto stage = testsupport::retained(gx::Node::create());
     const auto trampleTufts = [&](int hp, int tufts) {
         Entity::dealloc();
         CollisionSystem::clearCache();
@@ -309,7 +309,6 @@ TEST_F(MoveWorld, TrampledGrassGoesAndNowAndThenHidesADiamondOrAHeart)
     EXPECT_GE(hurt.at(1), 1);
     EXPECT_GE(hurt.at(2), 8);
     EXPECT_LE(hurt.at(1) + hurt.at(2), 40);
-    stage->release();
 }
 
 // ---- doors ------------------------------------------------------------------------------------------
@@ -483,8 +482,7 @@ TEST_F(Doors, SwitchDoorsAreTintedFromTheSwitchColourTurnedHalfACircle)
         // The component takes the sprite's reference; it counts as shown
         // only while the sprite stands in a tree.
         Sprite* sprite = new Sprite();
-        gx::Node* stage = gx::Node::create();
-        stage->retain();
+        auto stage = testsupport::retained(gx::Node::create());
         stage->addChild(sprite);
         auto* render = new RenderComponent();
         render->sprite = sprite;
@@ -500,7 +498,6 @@ TEST_F(Doors, SwitchDoorsAreTintedFromTheSwitchColourTurnedHalfACircle)
         EXPECT_NEAR(tint.b, 217, 1);
         EXPECT_EQ(sprite->getColor(), tint);
         Entity::destroyNow(d);
-        stage->release();
     }
 }
 

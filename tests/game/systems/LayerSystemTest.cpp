@@ -8,6 +8,7 @@
 #include "scene/GXLayer.h"
 #include "scene/GXNode.h"
 #include "systems/LayerSystem.h"
+#include "support/DirectorFixture.h"
 
 namespace {
 
@@ -46,14 +47,7 @@ public:
     Trace* _trace;
 };
 
-class LayerSystemTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
-    }
-};
+using LayerSystemTest = testsupport::DirectorFixture;
 
 TEST_F(LayerSystemTest, UpdatesTheLayersUnderTheSceneInChildOrder)
 {

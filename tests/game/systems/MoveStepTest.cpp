@@ -27,6 +27,7 @@
 #include "game/AreaTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/HandClock.h"
+#include "support/Owned.h"
 #include "systems/CollisionSystem.h"
 #include "systems/GearSystem.h"
 #include "systems/MoveSystem.h"
@@ -260,8 +261,7 @@ TEST_F(MoveStep, TheHeroPutsADrawnSwordAwayBeforeItPushes)
     gear->equipped[2] = 9;  // the sword, on slot 2, drawn
     gear->ready[2] = true;
     Entity::addComponent(GearComponent::cid, e, gear);
-    gx::Node* stage = gx::Node::create();
-    stage->retain();
+    auto stage = testsupport::retained(gx::Node::create());
     auto* render = new RenderComponent();
     render->sprite = new Sprite();
     stage->addChild(render->sprite);
@@ -295,7 +295,6 @@ TEST_F(MoveStep, TheHeroPutsADrawnSwordAwayBeforeItPushes)
     stage->removeAllChildren();
     EXPECT_FALSE(GearSystem::sheathSword());
     EXPECT_TRUE(gear->ready[2]);
-    stage->release();
 }
 
 TEST_F(MoveStep, SoundsAreHeardFromWhereTheLocalPlayerStands)
@@ -518,8 +517,7 @@ TEST_F(DelayedMoves, StepsOnAMooringDipTheNearPostsEveryEighthTick)
     const V3f on(tile.x, tile.y + 4, 0);
     Blocks::set(area->pos, 5, 5, kTileMooring);
     const float pixel = static_cast<float>(Kit::pixel());
-    gx::Node* stage = gx::Node::create();
-    stage->retain();
+    auto stage = testsupport::retained(gx::Node::create());
     // A post whose top (tag 1) dips, a post without one, and a far post.
     const auto post = [&](const V3f& at, bool withTop) {
         const uint32_t eid = Entity::create();
@@ -571,7 +569,6 @@ TEST_F(DelayedMoves, StepsOnAMooringDipTheNearPostsEveryEighthTick)
     Blocks::set(area->pos, 5, 5, kTileWater);
     tread(on - V3f(1, 0, 0));
     EXPECT_EQ(top->getNumberOfRunningActions() + plain->getNumberOfRunningActions(), 0);
-    stage->release();
 }
 
 }  // namespace
