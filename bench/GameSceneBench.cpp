@@ -40,7 +40,7 @@ bool hasContext()
 // The scene built, a hero at the middle of a level of 8 x 8 areas.
 void prepare(bool busy)
 {
-    GameScene::createScene(0);
+    (void)GameScene::createScene(0);  // the scene without a game: no world to fail
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
             gametest::addArea(V3i(x, y, 1), 0, 8);

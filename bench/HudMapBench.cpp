@@ -50,8 +50,7 @@ void BM_HudMapRedraw(benchmark::State& state)
         state.SkipWithError("no GL context");
         return;
     }
-    GameScene::createScene(0);
-    if (!makeWorld()) {
+    if (!GameScene::createScene(0) || !makeWorld()) {
         state.SkipWithError("no world");
         return;
     }

@@ -286,8 +286,10 @@ GLViewImpl::GLViewImpl()
     buildKeyCodeMap();
     GLFWEventHandler::setGLViewImpl(this);
     glfwSetErrorCallback(GLFWEventHandler::onGLFWError);
-    // A failed init shows up as a failed window creation, which tells the player.
-    glfwInit();
+    // A constructor cannot fail: every init first asks whether this worked
+    // (checkGLFWStarted), so the player hears the real cause, not a later call's
+    // "not initialized".
+    _glfwStarted = glfwInit() == GLFW_TRUE;
     ++s_viewsAlive;
 }
 
@@ -343,8 +345,29 @@ GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName, const 
     return finish(view, view != nullptr && view->initWithFullscreen(viewName, videoMode, monitor));
 }
 
+bool GLViewImpl::checkGLFWStarted()
+{
+    if (_glfwStarted) {
+        return true;
+    }
+    // GLFW's own words name the cause (no display, a display that cannot be
+    // reached); on one line, as the log keeps it.
+    std::string reason = _glfwError.empty() ? "GLFW gave no reason" : _glfwError;
+    const size_t newline = reason.find('\n');
+    if (newline != std::string::npos) {
+        reason.replace(newline, 1, ": ");
+    }
+    MessageBox(StringUtils::format("The window system could not be started: glfwInit() failed (%s).", reason.c_str())
+                   .c_str(),
+               "OpenGL Error");
+    return false;
+}
+
 bool GLViewImpl::initWithFullScreen(const std::string& viewName)
 {
+    if (!checkGLFWStarted()) {
+        return false;
+    }
     _monitor = glfwGetPrimaryMonitor();
     if (_monitor == nullptr) {
         return false;
@@ -359,6 +382,9 @@ bool GLViewImpl::initWithFullScreen(const std::string& viewName)
 
 bool GLViewImpl::initWithFullscreen(const std::string& viewName, const GLFWvidmode& videoMode, GLFWmonitor* monitor)
 {
+    if (!checkGLFWStarted()) {
+        return false;
+    }
     _monitor = monitor;
     if (_monitor == nullptr) {
         return false;
@@ -387,6 +413,9 @@ void GLViewImpl::applyWindowHints()
 
 bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
 {
+    if (!checkGLFWStarted()) {
+        return false;
+    }
     setViewName(viewName);
     _frameZoomFactor = frameZoomFactor;
 
@@ -614,7 +643,7 @@ float GLViewImpl::cursorY() const
 
 void GLViewImpl::onGLFWError(int errorID, const char* errorDesc)
 {
-    // Kept for the window-creation message; nothing is logged.
+    // Kept for the messages of a failed glfwInit or window; nothing is logged here.
     _glfwError = StringUtils::format("GLFW error 0x%x\n%s", static_cast<unsigned int>(errorID),
                                      errorDesc != nullptr ? errorDesc : "");
 }

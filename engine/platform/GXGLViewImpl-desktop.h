@@ -19,7 +19,9 @@ namespace gx {
 class GLViewImpl : public GLView {
 public:
     // Each gives an autoreleased view with its window, or null when the
-    // window could not be made (the player has been told why).
+    // window could not be made (the player has been told why, in one log
+    // line too). Without a display GLFW cannot start, and every create
+    // fails with GLFW's reason.
     static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor = 1.0f);
     // Full screen on the primary monitor, in its current video mode.
@@ -85,6 +87,8 @@ public:
 protected:
     GLViewImpl();
 
+    // Each fails (false) at once when GLFW did not start, with one log line
+    // that gives GLFW's reason, shown to the player as a window failure.
     bool initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor);
     bool initWithFullScreen(const std::string& viewName);
     bool initWithFullscreen(const std::string& viewName, const GLFWvidmode& videoMode, GLFWmonitor* monitor);
@@ -93,6 +97,10 @@ protected:
     virtual void applyWindowHints();
     // glewInit for the current context: GLEW's status code (GLEW_OK or an error).
     virtual unsigned int startGLEW();
+
+    // Whether glfwInit succeeded for this view; when not, tells the player
+    // why (the message box's log line) and answers false.
+    bool checkGLFWStarted();
 
     // Frame pixels (origin top left) to design points (origin bottom left).
     float cursorX() const;
@@ -107,6 +115,7 @@ protected:
     GLFWwindow* _ownWindow = nullptr;
     GLFWmonitor* _monitor = nullptr;
     std::string _glfwError;
+    bool _glfwStarted = false;
     float _mouseX = 0.0f;
     float _mouseY = 0.0f;
     bool _windowFocused = false;

@@ -207,12 +207,11 @@ void setDeterministicRandVerbosity(int level)
 template <class T>
 void Kit::randomizeElements(std::vector<T>& v)
 {
-    const unsigned index = getDrandIndex();
+    const DrandIndexGuard keep;
     const unsigned long n = v.size();
     for (unsigned long i = 0; i < n; ++i) {
         std::swap(v[0], v[drandu(n)]);
     }
-    setDrandIndex(index);
 }
 
 template void Kit::randomizeElements<V3i>(std::vector<V3i>& v);

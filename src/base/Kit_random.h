@@ -36,6 +36,26 @@ unsigned drandAt(int i);  // entry i & 1023; the index does not move
 
 namespace Kit {
 
+// Lends the table's index to one scope: draws inside it move the index as
+// usual, and the index the guard found is put back when the scope ends, on
+// every way out of it (early returns included). Side passes (shuffles, door
+// and room marks, a creature step) draw this way so that the main sequence
+// after them stays where saved worlds expect it.
+//   const Kit::DrandIndexGuard keep;                      // draw on from here
+//   const Kit::DrandIndexGuard keep(getDrandIndex() + 10);  // or from there
+class DrandIndexGuard {
+public:
+    [[nodiscard]] DrandIndexGuard() : _saved(getDrandIndex()) {}
+    // Keeps the index, then moves it to `index` (taken modulo 1024).
+    [[nodiscard]] explicit DrandIndexGuard(unsigned index) : DrandIndexGuard() { setDrandIndex(index); }
+    ~DrandIndexGuard() { setDrandIndex(_saved); }
+    DrandIndexGuard(const DrandIndexGuard&) = delete;
+    DrandIndexGuard& operator=(const DrandIndexGuard&) = delete;
+
+private:
+    unsigned _saved;
+};
+
 // Shuffles v by swapping its first element with a drawn one, once per
 // element, then puts the table index back: the shuffle does not move the
 // sequence, and the next draw repeats its first. Not uniform; worlds depend

@@ -9,6 +9,7 @@
 #include "base/Kit_numbers.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
+#include "renderer/GXGLCheck.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXCamera.h"
 #include "scene/GXScene.h"
@@ -279,7 +280,7 @@ void runScene(gx::Scene* scene)
 int maxTextureSize()
 {
     GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    GX_GL_CHECK(glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size));
     return size;
 }
 

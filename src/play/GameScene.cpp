@@ -160,8 +160,14 @@ gx::LayerGradient* GameScene::atmosphere(Quadrant q)
 
 // ---- lifecycle ----------------------------------------------------------------------------
 
-void GameScene::createScene(FluxType flux)
+bool GameScene::createScene(FluxType flux)
 {
+    // The world first: a game without one must not start, and the play
+    // scene is left as it was for whoever takes the player back.
+    if (flux != kFluxNone && World::createWorld("") <= 0) {
+        Kit::log("GameScene: the game does not start, no world could be created: %s", World::getError().c_str());
+        return false;
+    }
     Sprites::dealloc(true);
     Sprites::alloc(0);
     createLayer();
@@ -179,9 +185,6 @@ void GameScene::createScene(FluxType flux)
         setHudType(InputSystem::getPlaybackMode() == kPlaybackPlay
                        ? 2
                        : static_cast<HudType>(Game::getIntSetting("hud", false)));
-        if (World::createWorld("") <= 0) {
-            Kit::log("GameScene::createScene() no world: %s", World::getError().c_str());
-        }
         Game::loadPos();
         Game::loadGame();
     }
@@ -193,13 +196,14 @@ void GameScene::createScene(FluxType flux)
     RenderSystem::animate(0, 0);
 
     if (Kit::getRestartGameFlag() || flux == kFluxNone) {
-        return;
+        return true;
     }
     Flux::transition(World::getPos(), hero(0)->eid, flux);
     // Development switches are read ignoring what is stored, so these stay
     // off in a player's game.
     scheduleNotices(Game::getStringSetting("seed", true), Game::getBoolSetting("godMode", true),
                     Game::getBoolSetting("invincible", true), InputSystem::getPlaybackMode() == kPlaybackRecord);
+    return true;
 }
 
 std::vector<float> GameScene::scheduleNotices(const std::string& seed, bool godMode, bool invincible, bool recording)

@@ -56,7 +56,11 @@ public:
     // to the run's one scene (Game::parent) and resets the clock and the
     // pause count. A flux other than none also starts a game: the world,
     // the heroes, the opening transition and the development notices.
-    static void createScene(FluxType flux);
+    // False when no world could be created (every salted attempt failed):
+    // no game starts, the play scene is left untouched, one line is logged,
+    // and the caller tells the player and takes them back (at launch: the
+    // message box and a clean exit).
+    [[nodiscard]] static bool createScene(FluxType flux);
     // Builds the tree; nothing once the root has its tag.
     static void createLayer();
     // Ends the running game: loops, entities, lists and map emptied, the

@@ -233,7 +233,9 @@ void showFirstScreen()
             TitleLayer::playMusic();
             break;
         case Game::kFirstSceneGame:
-            GameScene::createScene(5);
+            if (!GameScene::createScene(5)) {
+                refuse("Cannot Create World", "Cannot create the world: " + World::getError());
+            }
             break;
         case Game::kFirstSceneMenu:
             if (Input::getControllerCount() > 0 && checksumSuccess) {

@@ -129,14 +129,14 @@ void runCreature(double dt, System::Ent& ent, const Area& area, int verbosity)
 
 void AISystem::tick(double step)
 {
-    const unsigned savedIndex = getDrandIndex();
     const bool paused = Game::isPaused();
     const int verbosity = RenderSystem::getVerbosity();
     const Area& area = Area::area();
 
     const int age = std::max(0, Tick::getTick() - area.createdTick);
     const int tileRand = Blocks::empty() ? 0 : Blocks::getRand1(area.pos, 0, 0);
-    setDrandIndex(static_cast<unsigned>(age + tileRand));
+    // The creatures draw by the area's age; the world's sequence is kept.
+    const Kit::DrandIndexGuard keep(static_cast<unsigned>(age + tileRand));
 
     // A creature's step may add or remove creatures (spawns, removals):
     // walk by index over the live list and re-read its size every time.
@@ -151,8 +151,6 @@ void AISystem::tick(double step)
         }
         runCreature(step, ent, area, verbosity);
     }
-
-    setDrandIndex(savedIndex);
 }
 
 void AISystem::applyInput(System::Ent& ent, bool force)

@@ -112,7 +112,7 @@ bool Dungeon::placeTunnel(int t)
 
 void Dungeon::addDoors()
 {
-    const unsigned index = getDrandIndex();
+    const Kit::DrandIndexGuard keep;
     const uint64_t undesired = 0x13000 | (hasFlag(kDungeonEntranceStairs) ? uint64_t(kFlagEntrance) : 0);
     if (verbosity > 2) {
         Kit::log("Adding doors");
@@ -217,7 +217,6 @@ void Dungeon::addDoors()
             }
         }
     }
-    setDrandIndex(index);
 }
 
 // ---- corridors ------------------------------------------------------------------------------------
@@ -335,8 +334,7 @@ void Dungeon::pathfindDoors()
 
 void Dungeon::addOpenWalls()
 {
-    const unsigned index = getDrandIndex();
-    setDrandIndex(index + 30);
+    const Kit::DrandIndexGuard keep(getDrandIndex() + 30);
     if (verbosity > 2) {
         Kit::log(" ");
     }
@@ -396,7 +394,6 @@ void Dungeon::addOpenWalls()
     if (verbosity > 2) {
         Kit::log("  Chosen walls: %s", chosen.c_str());
     }
-    setDrandIndex(index);
 }
 
 // ---- the ship's last tunnel -----------------------------------------------------------------------

@@ -158,13 +158,14 @@ bool Dungeon::runPasses(Growth& growth, int tryNumber)
     }
 
     // ---- 11, 12. tunnels and doors -----------------------------------------------------------
-    const unsigned index = getDrandIndex();
-    for (int t = _numTunnels - 1; t >= 0; --t) {
-        if (!placeTunnel(t)) {
-            return false;
+    {
+        const Kit::DrandIndexGuard keep;
+        for (int t = _numTunnels - 1; t >= 0; --t) {
+            if (!placeTunnel(t)) {
+                return false;
+            }
         }
     }
-    setDrandIndex(index);
     addDoors();
     addCorridors();
     addGates();
@@ -207,7 +208,7 @@ bool Dungeon::runPasses(Growth& growth, int tryNumber)
 
 void Dungeon::reserveShape()
 {
-    const unsigned index = getDrandIndex();
+    const Kit::DrandIndexGuard keep;
     const int c = _shapeWidth >> 1;
     const int w = _shapeWidth;
     const int h = _shapeHeight;
@@ -269,7 +270,6 @@ void Dungeon::reserveShape()
     default:
         break;
     }
-    setDrandIndex(index);
 }
 
 // ---- occupancy ----------------------------------------------------------------------------------

@@ -295,8 +295,7 @@ void Dungeon::addFlags()
     if (Constants::getLevelZ(_z) == 9) {
         return;
     }
-    const unsigned index = getDrandIndex();
-    setDrandIndex(index + 10);
+    const Kit::DrandIndexGuard keep(getDrandIndex() + 10);
     const int limit = hasFlag(kDungeonSwordless) ? 0 : static_cast<int>(std::ceil(roomCount() * 0.111));
     int marked = 0;
     for (DungeonRoom& room : _rooms) {
@@ -316,13 +315,11 @@ void Dungeon::addFlags()
             marked += 1;
         }
     }
-    setDrandIndex(index);
 }
 
 void Dungeon::addDarkRooms()
 {
-    const unsigned index = getDrandIndex();
-    setDrandIndex(index + 20);
+    const Kit::DrandIndexGuard keep(getDrandIndex() + 20);
     if (verbosity > 2) {
         Kit::log(" ");
     }
@@ -345,5 +342,4 @@ void Dungeon::addDarkRooms()
     if (verbosity > 2) {
         Kit::log("  Chosen rooms: %s", chosen.c_str());
     }
-    setDrandIndex(index);
 }

@@ -89,6 +89,45 @@ bool handOut(const std::vector<ItemType>& items, std::vector<ItemType>& to, cons
     return true;
 }
 
+// The dungeon table (which style each dungeon number takes) and the travel
+// and extra items dealt to the dungeons. Its draws are borrowed: the main
+// sequence goes on afterwards from where it was. False, with a reason, when
+// the data leave a style or an item without a dungeon.
+bool dealDungeons(ItemType extraElement)
+{
+    const Kit::DrandIndexGuard keep;
+    std::vector<int> free = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (const DungeonLine& line : dungeonTable()) {
+        std::string style = line.style;
+        if (line.byPrefix) {
+            style = getRandomDungeonStyle(line.style, static_cast<int>(drand(0)));
+        }
+        const int z = chooseZ(free, line.lo, line.hi);
+        if (!setupDungeon(z, style, line.goal, line.gate, line.entranceStyle, line.extraStyles)) {
+            return false;
+        }
+    }
+
+    // Travel items go to the first six dungeons that are not psychedelic,
+    // further items to those that are none of the special styles.
+    std::vector<ItemType> travel = {kItemBlink, kItemTeleport};
+    std::vector<ItemType> d = {kItemVozSpeed, kItemBoots, kItemShield2, kItemChip};
+    Kit::randomizeElements(d);
+    travel.insert(travel.end(), d.begin(), d.end());
+    if (!handOut(travel, world.levelItems, "travel items",
+                 [](const std::string& key) { return contains(key, "psychedelic"); })) {
+        return false;
+    }
+    std::vector<ItemType> e = {extraElement, kItemVozLight, kItemCactusContainer3, kItemSack2, kItemBombContainer11};
+    Kit::randomizeElements(e);
+    if (!handOut(e, world.extraItems, "extra items", [](const std::string& key) {
+            return contains(key, "stone") || contains(key, "psychedelic") || key == "ship1" || key == "tower1";
+        })) {
+        return false;
+    }
+    return true;
+}
+
 // Builds one group of levels and adds its time to a stage.
 template <class Build>
 bool timed(double& stage, Build build)
@@ -176,38 +215,9 @@ bool worldstate::createWorldAttempt(const std::string& seed, unsigned salt)
     world.extraItems.assign(kNumDungeons, 0);
     world.levelItems.assign(kNumDungeons, 0);
 
-    // The dungeon table: which style each dungeon number takes.
-    const unsigned saved = getDrandIndex();
-    std::vector<int> free = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    for (const DungeonLine& line : dungeonTable()) {
-        std::string style = line.style;
-        if (line.byPrefix) {
-            style = getRandomDungeonStyle(line.style, static_cast<int>(drand(0)));
-        }
-        const int z = chooseZ(free, line.lo, line.hi);
-        if (!setupDungeon(z, style, line.goal, line.gate, line.entranceStyle, line.extraStyles)) {
-            return false;
-        }
-    }
-
-    // Travel items go to the first six dungeons that are not psychedelic,
-    // further items to those that are none of the special styles.
-    std::vector<ItemType> travel = {kItemBlink, kItemTeleport};
-    std::vector<ItemType> d = {kItemVozSpeed, kItemBoots, kItemShield2, kItemChip};
-    Kit::randomizeElements(d);
-    travel.insert(travel.end(), d.begin(), d.end());
-    if (!handOut(travel, world.levelItems, "travel items",
-                 [](const std::string& key) { return contains(key, "psychedelic"); })) {
+    if (!dealDungeons(a[2])) {
         return false;
     }
-    std::vector<ItemType> e = {a[2], kItemVozLight, kItemCactusContainer3, kItemSack2, kItemBombContainer11};
-    Kit::randomizeElements(e);
-    if (!handOut(e, world.extraItems, "extra items", [](const std::string& key) {
-            return contains(key, "stone") || contains(key, "psychedelic") || key == "ship1" || key == "tower1";
-        })) {
-        return false;
-    }
-    setDrandIndex(saved);
 
     world.styleKeys[0] = "overworld";
     world.styleKeys[-2] = "ship1";

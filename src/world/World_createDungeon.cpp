@@ -180,7 +180,7 @@ V3i worldstate::stairsExit(int z, int n)
 
 bool worldstate::createDungeonZ(int z)
 {
-    const unsigned savedIndex = getDrandIndex();
+    const Kit::DrandIndexGuard keep;
     const ValTree& attributes = World::getData(z).getChild("attributes");
     const int levelZ = Constants::getLevelZ(z);
     const char sc = World::getStyleChar(levelZ);
@@ -500,6 +500,5 @@ bool worldstate::createDungeonZ(int z)
     if (verbosity > 2) {
         Kit::log(" ");
     }
-    setDrandIndex(savedIndex);
     return true;
 }

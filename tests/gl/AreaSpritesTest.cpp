@@ -98,7 +98,7 @@ protected:
         }
 
         Kit::setFramebufferSize(gx::Size(0, 0));  // the buffers take the window's own size
-        GameScene::createScene(0);
+        ASSERT_TRUE(GameScene::createScene(0));
         // A small pool in place of the scene's full-size one keeps the
         // sanitized run quick.
         Sprites::dealloc(true);

@@ -72,7 +72,7 @@ protected:
     void start(int graphicsPerformance)
     {
         Game::setIntSetting("graphicsPerformance", graphicsPerformance);
-        GameScene::createScene(0);
+        ASSERT_TRUE(GameScene::createScene(0));
         if (_scene == nullptr) {
             _scene = gx::Scene::create();
             gx::Director::getInstance()->runWithScene(_scene);

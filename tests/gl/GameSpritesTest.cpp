@@ -267,7 +267,7 @@ TEST_F(GameSpritesTest, SpriteFactoryPlacesOnTheParentOrTakesFromThePool)
     gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("FactoryFrame.png");
 
     // On the play scene's main layer the sprite comes from the pool.
-    GameScene::createScene(0);
+    ASSERT_TRUE(GameScene::createScene(0));
     gx::Layer* main = GameScene::getMainLayer();
     ASSERT_NE(main, nullptr);
     Sprite* pooled = Kit::sprite("NoSuchFrame.png", main, 2.0f);

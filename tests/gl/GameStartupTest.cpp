@@ -87,19 +87,43 @@ protected:
         const std::string sheet = _root.file("Assets/Textures/Sheet.png");
         std::filesystem::create_directories(_root.file("Assets/Data"));
         std::filesystem::create_directories(_root.file("Assets/Textures"));
-        ASSERT_EQ(testsupport::runCommand("unzip -p '" HALVARON_BINARY_DIR "/Assets.zp' Assets/Textures/Hud.png > '" +
-                                          sheet + "'"),
-                  0);
+        copyFromGameArchive("Assets/Textures/Hud.png", sheet);
         testsupport::writeFile(_root.file("Assets/Textures/Sheet.plist"),
                                testsupport::readFile(HALVARON_SOURCE_DIR "/tests/fixtures/StartupSheet.plist"));
         testsupport::writeFile(_root.file("Assets/Data/Strings-en.txt"),
                                "menuCorrupt  Changed data:|# is not $\nmenuCorruptTitle  Changed\n"
                                "version  Version\npresents  presents\nmenuHealth  Health\n");
         testsupport::writeFile(_root.file("Assets/Data/Common.txt"), "spritesheets  Sheet.plist\n");
-        ASSERT_EQ(testsupport::runCommand("cd '" + _root.path() + "' && zip -q -r Assets.zp Assets"), 0);
+        packArchive();
     }
 
+    // An entry of the build's own archive, written to a file.
+    static void copyFromGameArchive(const std::string& entry, const std::string& to)
+    {
+        ASSERT_EQ(testsupport::runCommand("unzip -p '" HALVARON_BINARY_DIR "/Assets.zp' " + entry + " > '" + to + "'"),
+                  0);
+    }
+    // The archive made again from the Assets folder, as the build makes it.
+    void packArchive()
+    {
+        ASSERT_EQ(testsupport::runCommand("cd '" + _root.path() + "' && zip -q -r Assets.zp Assets"), 0);
+    }
     void writeSave(const std::string& text) { testsupport::writeFile(_root.file("Saves.txt"), text); }
+    // Puts a data file into the folder and the archive.
+    void writeData(const std::string& name, const std::string& text)
+    {
+        testsupport::writeFile(_root.file("Assets/Data/" + name), text);
+        packArchive();
+    }
+    // The game's own world data from the built archive, enough for a world.
+    void useGameWorldData()
+    {
+        for (const char* name : {"World.txt", "Entities.txt", "Foes.txt"}) {
+            const std::string entry = std::string("Assets/Data/") + name;
+            copyFromGameArchive(entry, _root.file(entry));
+        }
+        packArchive();
+    }
     std::string log() const { return testsupport::readFile(_root.file("Log.txt")); }
     std::string boxes() const { return testsupport::readFile(_root.file("boxes.txt")); }
     std::string result() const { return testsupport::readFile(_root.file("result.txt")); }
@@ -194,6 +218,7 @@ TEST_F(GameStartup, FirstScreenFollowsTestingReleaseAndSavedGames)
     EXPECT_NE(log().find("Music starting event:/TitleTheme\n"), std::string::npos) << log();
 
     // A saved game in slot 2 alone with "skipMenu" goes straight to play.
+    useGameWorldData();
     writeSave("settings-linux\n\tskipMenu  1\n2\n\tpositions  1,2,0\n");
     ASSERT_EQ(run(), 0);
     EXPECT_NE(result().find("first 1\n"), std::string::npos) << result();
@@ -215,6 +240,25 @@ TEST_F(GameStartup, RefusalsShowTheirBoxAndEndBeforeTheWindow)
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(boxes(), "Cannot Save\nCannot create save file in: " + _root.path() + "/\n[OK||]\n");
     EXPECT_EQ(result(), "");
+}
+
+// A saved game whose world cannot be created does not start half-built:
+// one log line, the box, and a clean exit like the other refusals.
+TEST_F(GameStartup, AWorldThatCannotBeCreatedRefusesTheGameWithItsBox)
+{
+    // World data that name no dungeon style: every salted attempt fails.
+    writeData("World.txt", "defaults\n\tstyle  overworld\n");
+    writeSave("settings-linux\n\tskipMenu  1\n2\n\tpositions  1,2,0\n");
+    ASSERT_EQ(run(), 0);
+    const std::string reason = "World.txt lists no dungeon styles (attributes.dungeonStyles)";
+    EXPECT_EQ(boxes(), "Cannot Create World\nCannot create the world: " + reason + "\n[OK||]\n");
+    const std::string text = log();
+    const std::string refusal = "GameScene: the game does not start, no world could be created: " + reason + "\n";
+    const size_t at = text.find(refusal);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(refusal, at + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(result().find("layer play"), std::string::npos) << result();
+    EXPECT_EQ(lastLine(text), "Game exiting cleanly");
 }
 
 TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)

@@ -53,7 +53,7 @@ protected:
         gx::Director::setClock(&testsupport::fakeDirectorClock);
         tickDrive() = testsupport::sceneOnly(true);
 
-        GameScene::createScene(0);
+        ASSERT_TRUE(GameScene::createScene(0));
         GameScene::setHudType(0);
         // The frame work of the clock runs only while a player plays.
         _player = Entity::create();

@@ -213,15 +213,8 @@ TEST_F(Window, AFailedFirstAttemptIsRetriedWithDefaultHints)
 
 TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)
 {
-    // Without a display GLFW cannot start, so both attempts fail; and with no
-    // desktop the message is a log line only.
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display != nullptr ? display : "";
-    unsetenv("DISPLAY");
-    GLViewImpl* view = GLViewImpl::createWithRect("Halvaron", gx::Rect(0, 0, 320, 200), 1.0f);
-    if (!savedDisplay.empty()) {
-        setenv("DISPLAY", savedDisplay.c_str(), 1);
-    }
+    // GLFW refuses a window of no size whatever the hints say.
+    GLViewImpl* view = GLViewImpl::createWithRect("Halvaron", gx::Rect(0, 0, 0, 0), 1.0f);
     EXPECT_EQ(view, nullptr);
     ASSERT_EQ(lines().size(), 1u);
     const std::string& line = lines()[0];
@@ -231,8 +224,44 @@ TEST_F(Window, WhenBothAttemptsFailThePlayerIsToldWhyAndNoViewIsMade)
               0u)
         << line;
     EXPECT_NE(line.find("Detailed instructions here: https://"), std::string::npos);
-    EXPECT_NE(line.find("\n\nGLFW error 0x10001\nThe GLFW library is not initialized\n"), std::string::npos) << line;
+    EXPECT_NE(line.find("\n\nGLFW error 0x10004\nInvalid window size 0x0\n"), std::string::npos) << line;
     EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);  // the half-made view is gone
+}
+
+// A display that cannot be opened stops GLFW itself: the one line says so
+// in GLFW's words, not as a later call's "not initialized".
+TEST_F(Window, WhenGLFWCannotStartTheLogSaysWhyOnceAndNoViewIsMade)
+{
+    struct Case {
+        const char* display;  // null: no DISPLAY at all
+        const char* reason;
+    };
+    const Case cases[] = {
+        {nullptr, "X11: The DISPLAY environment variable is missing"},
+        {":4242", "X11: Failed to open display :4242"},  // no server there
+    };
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        forgetLines();
+        if (c.display != nullptr) {
+            setenv("DISPLAY", c.display, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        GLViewImpl* view = GLViewImpl::createWithRect("Halvaron", gx::Rect(0, 0, 320, 200), 1.0f);
+        if (!savedDisplay.empty()) {
+            setenv("DISPLAY", savedDisplay.c_str(), 1);
+        }
+        EXPECT_EQ(view, nullptr);
+        EXPECT_EQ(lines(), std::vector<std::string>{std::string("OpenGL Error: The window system could not be "
+                                                                "started: glfwInit() failed (GLFW error 0x10008: ") +
+                                                    c.reason + ").\n"});
+        EXPECT_EQ(gx::GLFWEventHandler::getGLViewImpl(), nullptr);
+    }
+    // With the display back, GLFW starts again for the next view.
+    EXPECT_NE(openAttached(64, 48), nullptr);
 }
 
 // Its window opens, but GL's entry points cannot be loaded, as on a driver

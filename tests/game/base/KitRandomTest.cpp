@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/InChild.h"
@@ -59,6 +60,43 @@ TEST(Drand, IndexWalksAndWraps)
     }
     EXPECT_EQ(drandu(0), drandAt(0)) << "the 1024th draw reads entry 0";
     EXPECT_EQ(getDrandMax(), 0xFFFFFFFFu);
+}
+
+// The guard hands the index back on every way out of its scope; it is one
+// owner of one saved index, so it cannot be copied.
+static_assert(!std::is_copy_constructible_v<Kit::DrandIndexGuard>);
+static_assert(!std::is_copy_assignable_v<Kit::DrandIndexGuard>);
+
+TEST(Drand, IndexGuardPutsTheIndexBackOnEveryWayOut)
+{
+    seedDrands(7);
+    setDrandIndex(40);
+    // A pass that stops half-way still hands the index back.
+    const auto pass = [](bool stopEarly) {
+        const Kit::DrandIndexGuard keep;
+        drandu(10);
+        if (stopEarly) {
+            return drandu(0);
+        }
+        drandu(10);
+        return drandu(0);
+    };
+    EXPECT_EQ(pass(true), drandAt(42));
+    EXPECT_EQ(getDrandIndex(), 40u);
+    EXPECT_EQ(pass(false), drandAt(43));
+    EXPECT_EQ(getDrandIndex(), 40u);
+    {
+        const Kit::DrandIndexGuard outer(1030);  // taken modulo 1024
+        EXPECT_EQ(getDrandIndex(), 6u);
+        EXPECT_EQ(drandu(0), drandAt(7));
+        {
+            const Kit::DrandIndexGuard inner(getDrandIndex() + 10);
+            EXPECT_EQ(drandu(0), drandAt(18));
+        }
+        EXPECT_EQ(getDrandIndex(), 7u) << "the inner guard gives back what it found";
+    }
+    EXPECT_EQ(getDrandIndex(), 40u);
+    EXPECT_EQ(drandu(0), drandAt(41)) << "the sequence goes on as if nothing was drawn";
 }
 
 TEST(Drand, DrawFormulas)

@@ -24,10 +24,8 @@ protected:
     // The value the next drandf01 gives, leaving the sequence where it is.
     static float nextDraw()
     {
-        const unsigned index = getDrandIndex();
-        const float r = drandf01();
-        setDrandIndex(index);
-        return r;
+        const Kit::DrandIndexGuard keep;
+        return drandf01();
     }
     static ValTree table(const std::string& text)
     {
@@ -38,10 +36,8 @@ protected:
     // Every draw here takes the same value of the table, nextDraw().
     ItemType draw(const std::string& text)
     {
-        const unsigned index = getDrandIndex();
-        const ItemType item = HealthComponent::getSpawnItem(_creature, table(text));
-        setDrandIndex(index);
-        return item;
+        const Kit::DrandIndexGuard keep;
+        return HealthComponent::getSpawnItem(_creature, table(text));
     }
     // Exactly the value as text, so that a threshold can equal a draw.
     static std::string num(double v)
