@@ -15,7 +15,5 @@ cmake --build "$build" -j "$jobs"
 cd "$build"
 # Mesa's software rasteriser: the same pixels on every machine.
 export LIBGL_ALWAYS_SOFTWARE=1
-# A failed test runs once more: under heavy load LeakSanitizer's exit-time tracer
-# now and then crashes on the GL driver's threads after every check has passed
-# (seen about once per thousand GL test programs). A real fault fails twice.
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 "$@"
+# A failed test fails the run: no test runs twice.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache lld
   # engine and game libraries
   libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
   libcurl4-gnutls-dev libfreetype-dev libfontconfig-dev libx11-dev

@@ -16,9 +16,17 @@ const int kShaderCacheOff = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
 extern "C" {
 
+// intercept_tls_get_addr=0: the runtime keeps no record of its own of the
+// thread-local blocks of libraries loaded at run time (Mesa's driver has
+// some). That record guesses a block's size from a header that this C
+// library no longer writes: for a block that starts 16 bytes into a page it
+// reads the allocator's chunk header instead, and the leak check at exit then
+// scans a made-up range and crashes ("Tracer caught signal 11"). The blocks
+// are ordinary heap blocks that the thread's static TLS leads to, so the leak
+// check still scans them.
 const char* __asan_default_options()
 {
-    return "detect_leaks=1:abort_on_error=0";
+    return "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0";
 }
 
 const char* __ubsan_default_options()

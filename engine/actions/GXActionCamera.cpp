@@ -4,15 +4,13 @@
 #include <cmath>
 
 #include "renderer/GXMat4.h"
+#include "renderer/GXMathBase.h"
 #include "scene/GXNode.h"
 
 namespace gx {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;  // pi / 180
-constexpr float kRadiansToDegrees = 57.29578f;     // 180 / pi
-constexpr float kPi = 3.1415927f;
 
 }  // namespace
 

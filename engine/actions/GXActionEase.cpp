@@ -3,26 +3,11 @@
 #include <new>
 
 #include "actions/GXTweenFunction.h"
+#include "runtime/GXCreateWith.h"
 
 namespace gx {
 
 namespace {
-
-// Allocates, initialises and autoreleases; null when either fails.
-template <typename T, typename Init>
-T* makeEase(Init init)
-{
-    T* ease = new (std::nothrow) T();
-    if (ease == nullptr) {
-        return nullptr;
-    }
-    if (!init(ease)) {
-        ease->release();
-        return nullptr;
-    }
-    ease->autorelease();
-    return ease;
-}
 
 // The exponential-in curves stop short of 1 (0.999 and 1 - 2^-11); a wrapped
 // fade or move must still land on its end value.
@@ -84,7 +69,7 @@ void ActionEase::update(float time)
 
 EaseRateAction* EaseRateAction::create(ActionInterval* action, float rate)
 {
-    return makeEase<EaseRateAction>([&](EaseRateAction* e) { return e->initWithAction(action, rate); });
+    return createWith<EaseRateAction>([&](EaseRateAction* e) { return e->initWithAction(action, rate); });
 }
 
 bool EaseRateAction::initWithAction(ActionInterval* action, float rate)
@@ -99,7 +84,7 @@ bool EaseRateAction::initWithAction(ActionInterval* action, float rate)
 #define GX_EASE_RATE_DEFINE(Name, curve, reverseRate)                                                   \
     Name* Name::create(ActionInterval* action, float rate)                                             \
     {                                                                                                  \
-        return makeEase<Name>([&](Name* e) { return e->initWithAction(action, rate); });               \
+        return createWith<Name>([&](Name* e) { return e->initWithAction(action, rate); });               \
     }                                                                                                  \
     Name* Name::clone() const                                                                          \
     {                                                                                                  \
@@ -125,7 +110,7 @@ GX_EASE_RATE_DEFINE(EaseInOut, tweenfunc::easeInOut, _rate)
 #define GX_EASE_DEFINE(Name, curve, Reverse)                                                            \
     Name* Name::create(ActionInterval* action)                                                         \
     {                                                                                                  \
-        return makeEase<Name>([&](Name* e) { return e->initWithAction(action); });                     \
+        return createWith<Name>([&](Name* e) { return e->initWithAction(action); });                     \
     }                                                                                                  \
     Name* Name::clone() const                                                                          \
     {                                                                                                  \
@@ -188,7 +173,7 @@ bool EaseElastic::initWithAction(ActionInterval* action, float period)
     }                                                                                                  \
     Name* Name::create(ActionInterval* action, float period)                                           \
     {                                                                                                  \
-        return makeEase<Name>([&](Name* e) { return e->initWithAction(action, period); });             \
+        return createWith<Name>([&](Name* e) { return e->initWithAction(action, period); });             \
     }                                                                                                  \
     Name* Name::clone() const                                                                          \
     {                                                                                                  \
@@ -213,7 +198,7 @@ GX_EASE_ELASTIC_DEFINE(EaseElasticInOut, tweenfunc::elasticEaseInOut, EaseElasti
 
 EaseBezierAction* EaseBezierAction::create(ActionInterval* action)
 {
-    return makeEase<EaseBezierAction>([&](EaseBezierAction* e) { return e->initWithAction(action); });
+    return createWith<EaseBezierAction>([&](EaseBezierAction* e) { return e->initWithAction(action); });
 }
 
 void EaseBezierAction::setBezierParamer(float p0, float p1, float p2, float p3)

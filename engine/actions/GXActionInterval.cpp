@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "actions/GXActionFactory.h"
 #include "actions/GXActionInstant.h"
 #include "scene/GXNode.h"
 
@@ -41,18 +42,6 @@ std::vector<FiniteTimeAction*> collect(FiniteTimeAction* first, va_list args)
 std::vector<FiniteTimeAction*> collect(const Vector<FiniteTimeAction*>& vector)
 {
     return std::vector<FiniteTimeAction*>(vector.begin(), vector.end());
-}
-
-// Constructs, initialises and autoreleases; a failed initialisation gives null.
-template <typename T, typename Init>
-T* made(T* action, Init init)
-{
-    if (!init(action)) {
-        action->release();
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
 }
 
 }  // namespace
@@ -118,7 +107,7 @@ Sequence* Sequence::create(const Vector<FiniteTimeAction*>& actions)
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
 {
-    return made(new Sequence(), [&](Sequence* s) { return s->initWithTwoActions(actionOne, actionTwo); });
+    return madeAction(new Sequence(), [&](Sequence* s) { return s->initWithTwoActions(actionOne, actionTwo); });
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
@@ -230,7 +219,7 @@ Spawn* Spawn::create(const Vector<FiniteTimeAction*>& actions)
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
 {
-    return made(new Spawn(), [&](Spawn* s) { return s->initWithTwoActions(action1, action2); });
+    return madeAction(new Spawn(), [&](Spawn* s) { return s->initWithTwoActions(action1, action2); });
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
@@ -298,7 +287,7 @@ void Spawn::update(float t)
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
 {
-    return made(new Repeat(), [&](Repeat* r) { return r->initWithAction(action, times); });
+    return madeAction(new Repeat(), [&](Repeat* r) { return r->initWithAction(action, times); });
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
@@ -394,7 +383,7 @@ void Repeat::update(float t)
 
 RepeatForever* RepeatForever::create(ActionInterval* action)
 {
-    return made(new RepeatForever(), [&](RepeatForever* r) { return r->initWithAction(action); });
+    return madeAction(new RepeatForever(), [&](RepeatForever* r) { return r->initWithAction(action); });
 }
 
 bool RepeatForever::initWithAction(ActionInterval* action)
@@ -450,7 +439,7 @@ void RepeatForever::step(float dt)
 
 DelayTime* DelayTime::create(float duration)
 {
-    return made(new DelayTime(), [&](DelayTime* d) { return d->initWithDuration(duration); });
+    return madeAction(new DelayTime(), [&](DelayTime* d) { return d->initWithDuration(duration); });
 }
 
 DelayTime* DelayTime::clone() const
@@ -468,7 +457,7 @@ DelayTime* DelayTime::reverse() const
 ReverseTime* ReverseTime::create(FiniteTimeAction* action)
 {
     FiniteTimeAction* copy = action != nullptr ? action->clone() : nullptr;
-    return made(new ReverseTime(), [&](ReverseTime* r) { return r->initWithAction(copy); });
+    return madeAction(new ReverseTime(), [&](ReverseTime* r) { return r->initWithAction(copy); });
 }
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action)
@@ -523,7 +512,7 @@ void ReverseTime::update(float t)
 
 TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
 {
-    return made(new TargetedAction(), [&](TargetedAction* a) { return a->initWithTarget(target, action); });
+    return madeAction(new TargetedAction(), [&](TargetedAction* a) { return a->initWithTarget(target, action); });
 }
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)

@@ -9,13 +9,13 @@
 
 #include "actions/GXActionFactory.h"
 #include "actions/GXGrid.h"
+#include "renderer/GXMathBase.h"
 #include "runtime/GXDirector.h"
 
 namespace gx {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // Asks ShuffleTiles and TurnOffTiles not to reseed the process's generator.
 constexpr unsigned int kKeepSequence = 0xFFFFFFFFu;
 

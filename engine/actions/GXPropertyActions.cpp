@@ -10,7 +10,7 @@ namespace gx {
 namespace {
 
 template <typename T, typename Init>
-T* made(T* action, Init init)
+T* madeAnyway(T* action, Init init)
 {
     // These initialisers report bad counts but still leave a usable action,
     // which the create functions hand out all the same.
@@ -74,7 +74,7 @@ MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition)
 
 MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition)
 {
-    return made(new MoveBy(), [&](MoveBy* a) { return a->initWithDuration(duration, deltaPosition); });
+    return madeAnyway(new MoveBy(), [&](MoveBy* a) { return a->initWithDuration(duration, deltaPosition); });
 }
 
 bool MoveBy::initWithDuration(float duration, const Vec2& deltaPosition)
@@ -122,7 +122,7 @@ MoveTo* MoveTo::create(float duration, const Vec2& position)
 
 MoveTo* MoveTo::create(float duration, const Vec3& position)
 {
-    return made(new MoveTo(), [&](MoveTo* a) { return a->initWithDuration(duration, position); });
+    return madeAnyway(new MoveTo(), [&](MoveTo* a) { return a->initWithDuration(duration, position); });
 }
 
 bool MoveTo::initWithDuration(float duration, const Vec2& position)
@@ -154,18 +154,18 @@ void MoveTo::startWithTarget(Node* target)
 
 RotateBy* RotateBy::create(float duration, float deltaAngle)
 {
-    return made(new RotateBy(), [&](RotateBy* a) { return a->initWithDuration(duration, deltaAngle); });
+    return madeAnyway(new RotateBy(), [&](RotateBy* a) { return a->initWithDuration(duration, deltaAngle); });
 }
 
 RotateBy* RotateBy::create(float duration, float deltaAngleZ_X, float deltaAngleZ_Y)
 {
-    return made(new RotateBy(),
+    return madeAnyway(new RotateBy(),
                 [&](RotateBy* a) { return a->initWithDuration(duration, deltaAngleZ_X, deltaAngleZ_Y); });
 }
 
 RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D)
 {
-    return made(new RotateBy(), [&](RotateBy* a) { return a->initWithDuration(duration, deltaAngle3D); });
+    return madeAnyway(new RotateBy(), [&](RotateBy* a) { return a->initWithDuration(duration, deltaAngle3D); });
 }
 
 bool RotateBy::initWithDuration(float duration, float deltaAngle)
@@ -221,12 +221,12 @@ RotateTo* RotateTo::create(float duration, float dstAngle)
 
 RotateTo* RotateTo::create(float duration, float dstAngleX, float dstAngleY)
 {
-    return made(new RotateTo(), [&](RotateTo* a) { return a->initWithDuration(duration, dstAngleX, dstAngleY); });
+    return madeAnyway(new RotateTo(), [&](RotateTo* a) { return a->initWithDuration(duration, dstAngleX, dstAngleY); });
 }
 
 RotateTo* RotateTo::create(float duration, const Vec3& dstAngle3D)
 {
-    return made(new RotateTo(), [&](RotateTo* a) { return a->initWithDuration(duration, dstAngle3D); });
+    return madeAnyway(new RotateTo(), [&](RotateTo* a) { return a->initWithDuration(duration, dstAngle3D); });
 }
 
 bool RotateTo::initWithDuration(float duration, float dstAngleX, float dstAngleY)
@@ -273,7 +273,7 @@ void RotateTo::update(float t)
 
 SkewTo* SkewTo::create(float t, float sx, float sy)
 {
-    return made(new SkewTo(), [&](SkewTo* a) { return a->initWithDuration(t, sx, sy); });
+    return madeAnyway(new SkewTo(), [&](SkewTo* a) { return a->initWithDuration(t, sx, sy); });
 }
 
 bool SkewTo::initWithDuration(float t, float sx, float sy)
@@ -312,7 +312,7 @@ void SkewTo::update(float t)
 
 SkewBy* SkewBy::create(float t, float deltaSkewX, float deltaSkewY)
 {
-    return made(new SkewBy(), [&](SkewBy* a) { return a->initWithDuration(t, deltaSkewX, deltaSkewY); });
+    return madeAnyway(new SkewBy(), [&](SkewBy* a) { return a->initWithDuration(t, deltaSkewX, deltaSkewY); });
 }
 
 bool SkewBy::initWithDuration(float t, float deltaSkewX, float deltaSkewY)
@@ -346,7 +346,7 @@ void SkewBy::startWithTarget(Node* target)
 
 JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return made(new JumpBy(), [&](JumpBy* a) { return a->initWithDuration(duration, position, height, jumps); });
+    return madeAnyway(new JumpBy(), [&](JumpBy* a) { return a->initWithDuration(duration, position, height, jumps); });
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -391,7 +391,7 @@ void JumpBy::update(float t)
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return made(new JumpTo(), [&](JumpTo* a) { return a->initWithDuration(duration, position, height, jumps); });
+    return madeAnyway(new JumpTo(), [&](JumpTo* a) { return a->initWithDuration(duration, position, height, jumps); });
 }
 
 bool JumpTo::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -421,7 +421,7 @@ void JumpTo::startWithTarget(Node* target)
 
 BezierBy* BezierBy::create(float t, const gxBezierConfig& c)
 {
-    return made(new BezierBy(), [&](BezierBy* a) { return a->initWithDuration(t, c); });
+    return madeAnyway(new BezierBy(), [&](BezierBy* a) { return a->initWithDuration(t, c); });
 }
 
 bool BezierBy::initWithDuration(float t, const gxBezierConfig& c)
@@ -467,7 +467,7 @@ void BezierBy::update(float t)
 
 BezierTo* BezierTo::create(float t, const gxBezierConfig& c)
 {
-    return made(new BezierTo(), [&](BezierTo* a) { return a->initWithDuration(t, c); });
+    return madeAnyway(new BezierTo(), [&](BezierTo* a) { return a->initWithDuration(t, c); });
 }
 
 bool BezierTo::initWithDuration(float t, const gxBezierConfig& c)
@@ -504,7 +504,7 @@ ScaleTo* ScaleTo::create(float duration, float sx, float sy)
 
 ScaleTo* ScaleTo::create(float duration, float sx, float sy, float sz)
 {
-    return made(new ScaleTo(), [&](ScaleTo* a) { return a->initWithDuration(duration, sx, sy, sz); });
+    return madeAnyway(new ScaleTo(), [&](ScaleTo* a) { return a->initWithDuration(duration, sx, sy, sz); });
 }
 
 bool ScaleTo::initWithDuration(float duration, float sx, float sy, float sz)
@@ -556,7 +556,7 @@ ScaleBy* ScaleBy::create(float duration, float sx, float sy)
 
 ScaleBy* ScaleBy::create(float duration, float sx, float sy, float sz)
 {
-    return made(new ScaleBy(), [&](ScaleBy* a) { return a->initWithDuration(duration, sx, sy, sz); });
+    return madeAnyway(new ScaleBy(), [&](ScaleBy* a) { return a->initWithDuration(duration, sx, sy, sz); });
 }
 
 ScaleBy* ScaleBy::clone() const
@@ -581,7 +581,7 @@ void ScaleBy::startWithTarget(Node* target)
 
 Blink* Blink::create(float duration, int blinks)
 {
-    return made(new Blink(), [&](Blink* a) { return a->initWithDuration(duration, blinks); });
+    return madeAnyway(new Blink(), [&](Blink* a) { return a->initWithDuration(duration, blinks); });
 }
 
 bool Blink::initWithDuration(float duration, int blinks)
@@ -634,7 +634,7 @@ void Blink::update(float t)
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity)
 {
-    return made(new FadeTo(), [&](FadeTo* a) { return a->initWithDuration(duration, opacity); });
+    return madeAnyway(new FadeTo(), [&](FadeTo* a) { return a->initWithDuration(duration, opacity); });
 }
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity)
@@ -675,7 +675,7 @@ void FadeTo::update(float time)
 
 FadeIn* FadeIn::create(float d)
 {
-    return made(new FadeIn(), [&](FadeIn* a) { return a->initWithDuration(d, 255); });
+    return madeAnyway(new FadeIn(), [&](FadeIn* a) { return a->initWithDuration(d, 255); });
 }
 
 FadeIn* FadeIn::clone() const
@@ -697,7 +697,7 @@ void FadeIn::startWithTarget(Node* target)
 
 FadeOut* FadeOut::create(float d)
 {
-    return made(new FadeOut(), [&](FadeOut* a) { return a->initWithDuration(d, 0); });
+    return madeAnyway(new FadeOut(), [&](FadeOut* a) { return a->initWithDuration(d, 0); });
 }
 
 FadeOut* FadeOut::clone() const
@@ -721,7 +721,7 @@ void FadeOut::startWithTarget(Node* target)
 
 TintTo* TintTo::create(float duration, uint8_t red, uint8_t green, uint8_t blue)
 {
-    return made(new TintTo(), [&](TintTo* a) { return a->initWithDuration(duration, red, green, blue); });
+    return madeAnyway(new TintTo(), [&](TintTo* a) { return a->initWithDuration(duration, red, green, blue); });
 }
 
 TintTo* TintTo::create(float duration, const Color3B& color)
@@ -760,7 +760,7 @@ void TintTo::update(float time)
 
 TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
 {
-    return made(new TintBy(),
+    return madeAnyway(new TintBy(),
                 [&](TintBy* a) { return a->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue); });
 }
 
@@ -807,7 +807,7 @@ void TintBy::update(float time)
 
 ActionFloat* ActionFloat::create(float duration, float from, float to, ActionFloatCallback callback)
 {
-    return made(new ActionFloat(),
+    return madeAnyway(new ActionFloat(),
                 [&](ActionFloat* a) { return a->initWithDuration(duration, from, to, std::move(callback)); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "renderer/GXMathBase.h"
+
 // Every step is single precision unless a comment says otherwise: saved
 // replays and the tests pin these exact values.
 
@@ -11,7 +13,6 @@ namespace tweenfunc {
 namespace {
 
 const float kHalfPi = 1.5707964f;
-const float kPi = 3.1415927f;
 const float kExpoInOffset = 0.001f;
 const float kBackOvershoot = 1.70158f;
 const float kBackOvershootPlusOne = 2.70158f;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/GXBytes.h"
 #include "platform/GXImage.h"
 #include "platform/GXetc1.h"
 #include "platform/GXpvr.h"
@@ -30,16 +31,6 @@ constexpr uint32_t kMaxSide = 1u << 14;
 constexpr ssize_t kPvrHeaderSize = 52;
 constexpr ssize_t kDdsHeaderSize = 128;
 constexpr ssize_t kKtxHeaderSize = 64;
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint64_t le64(const unsigned char* p)
-{
-    return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32);
-}
 
 bool sideOk(uint32_t side)
 {

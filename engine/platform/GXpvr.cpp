@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/GXBytes.h"
+
 namespace gx {
 
 namespace {
@@ -57,11 +59,6 @@ uint32_t twiddle(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
     }
     const uint32_t rest = (width > height ? x : y) >> bits;
     return result | (rest << shift);
-}
-
-uint32_t read32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 struct Block {
@@ -134,8 +131,8 @@ int PVRTDecompressPVRTC(const void* pCompressedData, int XDim, int YDim, void* p
             const uint32_t index = twiddle(uint32_t(bx), uint32_t(by), uint32_t(blocksX), uint32_t(blocksY));
             if (index < blockCount) {
                 Block& block = blocks[size_t(by) * size_t(blocksX) + size_t(bx)];
-                block.modulation = read32(bytes + size_t(index) * 8);
-                block.colours = read32(bytes + size_t(index) * 8 + 4);
+                block.modulation = le32(bytes + size_t(index) * 8);
+                block.colours = le32(bytes + size_t(index) * 8 + 4);
             }
         }
     }

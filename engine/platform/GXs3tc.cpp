@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/GXBytes.h"
+
 namespace gx {
 
 namespace {
@@ -12,21 +14,6 @@ namespace {
 struct Rgba {
     uint8_t c[4];
 };
-
-uint16_t read16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t read32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint64_t read64(const uint8_t* p)
-{
-    return uint64_t(read32(p)) | (uint64_t(read32(p + 4)) << 32);
-}
 
 uint8_t widen6(uint32_t v)
 {
@@ -46,7 +33,7 @@ Rgba third(const Rgba& a, const Rgba& b, uint8_t alpha)
 // alpha[i] for the 16 pixels of a block, from 4-bit values.
 void explicitAlpha(const uint8_t* block, uint8_t* alpha)
 {
-    const uint64_t bits = read64(block);
+    const uint64_t bits = le64(block);
     for (int i = 0; i < 16; ++i) {
         alpha[i] = static_cast<uint8_t>(((bits >> (4 * i)) & 0xF) * 17);
     }
@@ -69,7 +56,7 @@ void interpolatedAlpha(const uint8_t* block, uint8_t* alpha)
         table[6] = 0;
         table[7] = 255;
     }
-    const uint64_t bits = read64(block);
+    const uint64_t bits = le64(block);
     for (int i = 0; i < 16; ++i) {
         alpha[i] = static_cast<uint8_t>(table[(bits >> (16 + 3 * i)) & 7]);
     }
@@ -85,8 +72,8 @@ Rgba fromRgb565(uint16_t c)
 // c0 <= c1, whose fourth entry is transparent black.
 void dxtPalette(const uint8_t* block, bool allowThreeColour, Rgba* palette)
 {
-    const uint16_t c0 = read16(block);
-    const uint16_t c1 = read16(block + 2);
+    const uint16_t c0 = le16(block);
+    const uint16_t c1 = le16(block + 2);
     palette[0] = fromRgb565(c0);
     palette[1] = fromRgb565(c1);
     if (!allowThreeColour || c0 > c1) {
@@ -105,8 +92,8 @@ void dxtPalette(const uint8_t* block, bool allowThreeColour, Rgba* palette)
 // bit on top, colour 1 is 5:6:5.
 void atcPalette(const uint8_t* block, Rgba* palette)
 {
-    const uint32_t c0 = read16(block);
-    const uint32_t c1 = read16(block + 2);
+    const uint32_t c0 = le16(block);
+    const uint32_t c1 = le16(block + 2);
     const Rgba p0 = {{static_cast<uint8_t>((c0 & 0x1F) << 3), widen6((c0 >> 4) & 0x3F),
                       static_cast<uint8_t>(((c0 >> 10) & 0x1F) << 3), 255}};
     const Rgba p1 = {{static_cast<uint8_t>((c1 & 0x1F) << 3), widen6((c1 >> 5) & 0x3F),
@@ -163,7 +150,7 @@ void decodeBlocks(const uint8_t* encodeData, uint8_t* decodeData, int width, int
                 colour = block + 8;
             }
             palette(colour, colours);
-            writeBlock(colours, read32(colour + 4), alphaBlock != nullptr ? alpha : nullptr, decodeData, bx, by,
+            writeBlock(colours, le32(colour + 4), alphaBlock != nullptr ? alpha : nullptr, decodeData, bx, by,
                        width);
         }
     }

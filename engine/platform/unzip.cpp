@@ -8,6 +8,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "platform/GXBytes.h"
 #include "platform/ioapi_mem.h"
 
 // Map of this file:
@@ -47,22 +48,6 @@ constexpr uint64_t kFlagDataDescriptor = 1 << 3;
 constexpr int kMethodStored = 0;
 constexpr int kMethodDeflate = Z_DEFLATED;
 constexpr int kMethodBzip2 = 12;
-
-uint16_t le16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint64_t le64(const unsigned char* p)
-{
-    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-}
 
 // ---- the handle --------------------------------------------------------------------
 

@@ -14,6 +14,10 @@ constexpr float kMathTinyLength = 2e-37f;
 constexpr float kMathAngleBias = 1e-37f;
 // Tolerance of quaternion normalisation and of the rotation-axis and trace tests.
 constexpr float kMathTolerance = 1e-6f;
+// Pi rounded to the nearest float, and the angle conversions.
+constexpr float kPi = 3.1415927f;
+constexpr float kDegreesToRadians = 0.017453292f;  // pi / 180
+constexpr float kRadiansToDegrees = 57.29578f;     // 180 / pi
 
 // Scale factor that normalises a vector whose squared length is n. False when
 // the vector should be left exactly as it is: already unit length (so it stays

@@ -8,6 +8,7 @@
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXRenderer.h"
+#include "runtime/GXCreateWith.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureCache.h"
 #include "renderer/gxGLStateCache.h"
@@ -22,28 +23,16 @@ static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "four vertices per quad");
 
 namespace {
 
-template <typename Init>
-TextureAtlas* made(Init init)
-{
-    auto* atlas = new TextureAtlas();
-    if (!init(atlas)) {
-        atlas->release();
-        return nullptr;
-    }
-    atlas->autorelease();
-    return atlas;
-}
-
 }  // namespace
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
 {
-    return made([&](TextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
+    return createWith<TextureAtlas>([&](TextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
 }
 
 TextureAtlas* TextureAtlas::create(const std::string& file, ssize_t capacity)
 {
-    return made([&](TextureAtlas* atlas) { return atlas->initWithFile(file, capacity); });
+    return createWith<TextureAtlas>([&](TextureAtlas* atlas) { return atlas->initWithFile(file, capacity); });
 }
 
 TextureAtlas::~TextureAtlas()

@@ -19,7 +19,7 @@ namespace gx {
 
 namespace {
 template <typename Brush>
-Brush* autoreleased(Brush* brush)
+Brush* autoreleasedIfInit(Brush* brush)
 {
     if (!brush->init()) {
         delete brush;
@@ -38,7 +38,7 @@ CameraBackgroundBrush::~CameraBackgroundBrush()
 CameraBackgroundBrush* CameraBackgroundBrush::createNoneBrush()
 {
     struct NoneBrush : CameraBackgroundBrush {};
-    return autoreleased<CameraBackgroundBrush>(new NoneBrush());
+    return autoreleasedIfInit<CameraBackgroundBrush>(new NoneBrush());
 }
 
 CameraBackgroundDepthBrush* CameraBackgroundBrush::createDepthBrush(float depth)
@@ -67,7 +67,7 @@ CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth)
 {
     auto* brush = new CameraBackgroundDepthBrush();
     brush->_depth = depth;
-    return autoreleased(brush);
+    return autoreleasedIfInit(brush);
 }
 
 bool CameraBackgroundDepthBrush::init()
@@ -144,7 +144,7 @@ void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/)
 
 CameraBackgroundColorBrush* CameraBackgroundColorBrush::create(const Color4F& color, float depth)
 {
-    auto* brush = autoreleased(new CameraBackgroundColorBrush());
+    auto* brush = autoreleasedIfInit(new CameraBackgroundColorBrush());
     if (brush != nullptr) {
         brush->setColor(color);
         brush->setDepth(depth);
@@ -193,7 +193,7 @@ CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create(const std::stri
 
 CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create()
 {
-    return autoreleased(new CameraBackgroundSkyBoxBrush());
+    return autoreleasedIfInit(new CameraBackgroundSkyBoxBrush());
 }
 
 CameraBackgroundSkyBoxBrush::~CameraBackgroundSkyBoxBrush()

@@ -11,6 +11,7 @@
 #include "renderer/GXVec4.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXConsole.h"
+#include "runtime/GXCreateWith.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventAcceleration.h"
 #include "runtime/GXEventDispatcher.h"
@@ -22,19 +23,6 @@
 namespace gx {
 
 namespace {
-
-// Allocates without throwing, runs the init, autoreleases; null on failure.
-template <class T, class Init>
-T* createWith(Init init)
-{
-    T* node = new (std::nothrow) T();
-    if (node != nullptr && init(node)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
 
 }  // namespace
 

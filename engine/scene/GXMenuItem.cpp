@@ -5,6 +5,7 @@
 
 #include "actions/GXPropertyActions.h"
 #include "runtime/GXConsole.h"
+#include "runtime/GXCreateWith.h"
 #include "runtime/GXString.h"
 #include "scene/GXProtocols.h"
 #include "scene/GXSprite.h"
@@ -12,23 +13,6 @@
 namespace gx {
 
 namespace {
-
-template <class T, class Init>
-T* createWith(Init init)
-{
-    T* item = new (std::nothrow) T();
-    if (item != nullptr && init(item)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
-}
-
-ccMenuCallback bind(Ref* target, SEL_MenuHandler selector)
-{
-    return [target, selector](Ref* sender) { (target->*selector)(sender); };
-}
 
 }  // namespace
 
@@ -63,12 +47,12 @@ bool MenuItem::initWithCallback(const ccMenuCallback& callback)
 
 bool MenuItem::initWithTarget(Ref* target, SEL_MenuHandler selector)
 {
-    return initWithCallback(bind(target, selector));
+    return initWithCallback(menuCallback(target, selector));
 }
 
 void MenuItem::setTarget(Ref* target, SEL_MenuHandler selector)
 {
-    _callback = bind(target, selector);
+    _callback = menuCallback(target, selector);
 }
 
 Rect MenuItem::rect() const
@@ -123,7 +107,7 @@ MenuItemLabel* MenuItemLabel::create(Node* label, Ref* target, SEL_MenuHandler s
 
 bool MenuItemLabel::initWithLabel(Node* label, Ref* target, SEL_MenuHandler selector)
 {
-    return initWithLabel(label, bind(target, selector));
+    return initWithLabel(label, menuCallback(target, selector));
 }
 
 bool MenuItemLabel::initWithLabel(Node* label, const ccMenuCallback& callback)
@@ -235,13 +219,13 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disab
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Ref* target, SEL_MenuHandler selector)
 {
-    return create(normal, selected, nullptr, bind(target, selector));
+    return create(normal, selected, nullptr, menuCallback(target, selector));
 }
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Ref* target,
                                        SEL_MenuHandler selector)
 {
-    return create(normal, selected, disabled, bind(target, selector));
+    return create(normal, selected, disabled, menuCallback(target, selector));
 }
 
 bool MenuItemSprite::initWithNormalSprite(Node* normal, Node* selected, Node* disabled,

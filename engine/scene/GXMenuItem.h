@@ -21,6 +21,12 @@ class SpriteFrame;
 using ccMenuCallback = std::function<void(Ref*)>;
 using SEL_MenuHandler = void (Ref::*)(Ref*);
 
+// The callback that calls selector on target.
+inline ccMenuCallback menuCallback(Ref* target, SEL_MenuHandler selector)
+{
+    return [target, selector](Ref* sender) { (target->*selector)(sender); };
+}
+
 class MenuItem : public Node {
 public:
     static MenuItem* create();

@@ -5,15 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "renderer/GXMathBase.h"
 #include "scene/GXNode.h"
 #include "scene/GXCamera.h"
 
 namespace gx {
-
-namespace {
-const float kDegreesToRadians = 0.017453292f;
-const float kRadiansToDegrees = 57.29578f;
-}  // namespace
 
 void Node::markTransformChanged()
 {

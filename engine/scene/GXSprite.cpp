@@ -19,6 +19,7 @@
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXConsole.h"
+#include "runtime/GXCreateWith.h"
 #include "renderer/GXTextureAtlas.h"
 #include "scene/GXSpriteBatchNode.h"
 #include "scene/GXSpriteFrame.h"
@@ -30,58 +31,41 @@ const char* const Sprite::WHITE_TEXTURE_KEY = "/gx_2x2_white_image";
 
 namespace {
 
-template <typename Init>
-Sprite* made(Init init)
-{
-    auto* sprite = new Sprite();
-    if (init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
 TextureCache* textureCache()
 {
     return Director::getInstance()->getTextureCache();
-}
-
-float scaleFactor()
-{
-    return Director::getInstance()->getContentScaleFactor();
 }
 
 }  // namespace
 
 Sprite* Sprite::create()
 {
-    return made([](Sprite* s) { return s->init(); });
+    return createWith<Sprite>([](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::create(const std::string& filename)
 {
-    return made([&](Sprite* s) { return s->initWithFile(filename); });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect)
 {
-    return made([&](Sprite* s) { return s->initWithFile(filename, rect); });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithFile(filename, rect); });
 }
 
 Sprite* Sprite::create(const PolygonInfo& info)
 {
-    return made([&](Sprite* s) { return s->initWithPolygon(info); });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithPolygon(info); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
-    return made([&](Sprite* s) { return s->initWithTexture(texture); });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    return made([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
@@ -89,7 +73,7 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
     if (spriteFrame == nullptr) {
         return nullptr;
     }
-    return made([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return createWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
@@ -171,7 +155,7 @@ bool Sprite::initWithPolygon(const PolygonInfo& info)
         return false;
     }
     _polyInfo = info;
-    const float s = scaleFactor();
+    const float s = Director::getInstance()->getContentScaleFactor();
     setContentSize(Size(info.rect.size.width / s, info.rect.size.height / s));
     return true;
 }
@@ -290,7 +274,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints)
     if (texture == nullptr) {
         return;
     }
-    const float s = scaleFactor();
+    const float s = Director::getInstance()->getContentScaleFactor();
     const Rect rect(rectInPoints.origin.x * s, rectInPoints.origin.y * s, rectInPoints.size.width * s,
                     rectInPoints.size.height * s);
     const auto atlasWidth = static_cast<float>(texture->getPixelsWide());
@@ -383,7 +367,7 @@ SpriteFrame* Sprite::getSpriteFrame() const
     if (_spriteFrame != nullptr) {
         return _spriteFrame;
     }
-    const float s = scaleFactor();
+    const float s = Director::getInstance()->getContentScaleFactor();
     const Rect pixels(_rect.origin.x * s, _rect.origin.y * s, _rect.size.width * s, _rect.size.height * s);
     const Vec2 offset(_unflippedOffsetPositionFromCenter.x * s, _unflippedOffsetPositionFromCenter.y * s);
     const Size content(getContentSize().width * s, getContentSize().height * s);

@@ -16,24 +16,13 @@
 #include "renderer/GXTextureAtlas.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXConsole.h"
+#include "runtime/GXCreateWith.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 
 namespace gx {
 
 namespace {
-
-template <typename Init>
-SpriteBatchNode* made(Init init)
-{
-    auto* node = new SpriteBatchNode();
-    if (!init(node)) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
 
 // The sprite and its sprite descendants.
 ssize_t spritesIn(Sprite* sprite)
@@ -57,12 +46,12 @@ ssize_t grownCapacity(ssize_t capacity)
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity)
 {
-    return made([&](SpriteBatchNode* node) { return node->initWithTexture(texture, capacity); });
+    return createWith<SpriteBatchNode>([&](SpriteBatchNode* node) { return node->initWithTexture(texture, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity)
 {
-    return made([&](SpriteBatchNode* node) { return node->initWithFile(fileImage, capacity); });
+    return createWith<SpriteBatchNode>([&](SpriteBatchNode* node) { return node->initWithFile(fileImage, capacity); });
 }
 
 SpriteBatchNode::~SpriteBatchNode()

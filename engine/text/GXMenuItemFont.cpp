@@ -24,11 +24,6 @@ Item* createItem(Init init)
     return item;
 }
 
-ccMenuCallback bind(Ref* target, SEL_MenuHandler selector)
-{
-    return [target, selector](Ref* sender) { (target->*selector)(sender); };
-}
-
 }  // namespace
 
 // ---- atlas font -------------------------------------------------------------------------
@@ -52,7 +47,7 @@ MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& value, const std
                                              int itemWidth, int itemHeight, char startCharMap, Ref* target,
                                              SEL_MenuHandler selector)
 {
-    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, bind(target, selector));
+    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, menuCallback(target, selector));
 }
 
 bool MenuItemAtlasFont::initWithString(const std::string& value, const std::string& charMapFile, int itemWidth,
@@ -98,7 +93,7 @@ MenuItemFont* MenuItemFont::create(const std::string& value, const ccMenuCallbac
 
 MenuItemFont* MenuItemFont::create(const std::string& value, Ref* target, SEL_MenuHandler selector)
 {
-    return create(value, bind(target, selector));
+    return create(value, menuCallback(target, selector));
 }
 
 bool MenuItemFont::initWithString(const std::string& value, const ccMenuCallback& callback)

@@ -1,0 +1,24 @@
+#pragma once
+// Little-endian integers read from byte buffers, as the zip reader and the
+// compressed image formats store them. The caller makes sure the bytes are there.
+
+#include <cstdint>
+
+namespace gx {
+
+inline uint16_t le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t le32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+inline uint64_t le64(const unsigned char* p)
+{
+    return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32);
+}
+
+}  // namespace gx
