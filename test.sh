@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer (warnings
 # are errors; the benchmarks are compiled too, not run) and runs all of them with
-# ctest under xvfb-run, so GL tests get a real Mesa context.
+# ctest on an Xvfb display of its own, so GL tests get a real Mesa context.
 # Extra arguments go to ctest (for example: ./test.sh -L gl, ./test.sh -R ValTree).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,8 +12,7 @@ build=${HALVARON_TEST_BUILD:-build-test}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON -DHALVARON_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-cd "$build"
 # Mesa's software rasteriser: the same pixels on every machine.
 export LIBGL_ALWAYS_SOFTWARE=1
 # A failed test fails the run: no test runs twice.
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+./scripts/with-xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -3,7 +3,7 @@
 //   last draw (the cached path must reach no GL at all), against uploading
 //   the same values directly;
 // - 1,000 redundant state-cache calls against the same 1,000 GL calls.
-// Needs a display: run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
+// Needs a display: run under `scripts/with-xvfb.sh` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,7 @@ Context& context()
 bool ready(benchmark::State& state)
 {
     if (context().program == nullptr) {
-        state.SkipWithError("no GL context (run under xvfb-run)");
+        state.SkipWithError("no GL context (run under scripts/with-xvfb.sh)");
         return false;
     }
     return true;

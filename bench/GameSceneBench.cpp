@@ -5,7 +5,7 @@
 // The counter "nodes" is the play scene's tree after the run minus before:
 // a warm frame makes no node. The sound engine is not started, so the
 // volumes go to the sound layer's id lookup and no further. Needs a
-// display: run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
+// display: run under `scripts/with-xvfb.sh` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // rooms, joins and markers); baseline arg 0: nothing explored (the blank
 // grid and the hero). The counter "nodes" is the play scene's tree after
 // the run minus before: a warm redraw makes no node. Needs a display: run
-// under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
+// under `scripts/with-xvfb.sh` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 

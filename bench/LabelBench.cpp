@@ -4,7 +4,7 @@
 // per frame; and 100 labels of one font visited and drawn, with the draw
 // calls per frame as a counter (goal: 1). The font is made here: 95 printable
 // ASCII glyphs in 6 x 10 cells of one page. Needs a display: run under
-// `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
+// `scripts/with-xvfb.sh` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // software driver still shades every vertex and copies every upload on this
 // thread, so the "EngineOnly" runs keep the draws and uploads from the driver
 // (they are only logged) and measure what the engine itself spends. Needs a
-// display: run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
+// display: run under `scripts/with-xvfb.sh` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 

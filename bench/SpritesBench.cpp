@@ -4,7 +4,7 @@
 // Baseline: the reset of one sprite alone, which every hand-out and return
 // pays once. The counter "sprites" shows the pool creates no sprite during
 // the run (the sanitized GL test counts allocations: none). Needs a display:
-// run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1.
+// run under `scripts/with-xvfb.sh` with LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 

@@ -112,7 +112,7 @@ class GameSmoke(unittest.TestCase):
         return self.log()
 
     def test_testing_release_checks_its_assets_and_ends_cleanly(self):
-        self.assertTrue(os.environ.get("DISPLAY"), "the direct run needs a display (run under xvfb-run)")
+        self.assertTrue(os.environ.get("DISPLAY"), "the direct run needs a display (run under scripts/with-xvfb.sh)")
         first = self.start_and_stop()
         revision = re.search(r"^Halvaron v\S+ r(\S+) ", first, re.M)
         self.assertIsNotNone(revision, first)
