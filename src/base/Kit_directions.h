@@ -47,6 +47,10 @@ enum Quadrant : int {
 };
 
 // ---- Dir (anything outside 0..3 is no direction) -----------------------------
+// The four directions in their numbering order.
+constexpr Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
+// The direction turned around.
+constexpr Dir opposite(Dir d) { return static_cast<Dir>((d + 2) & 3); }
 // Along the larger difference; ties and the zero vector go to the vertical,
 // so the zero vector gives south.
 Dir dir(float x1, float y1, float x2, float y2);

@@ -12,13 +12,14 @@
 
 #include "area/Area.h"
 #include "world/AreaPatterns.h"
+#include "world/AreaPatterns_local.h"
 #include "world/Blocks.h"
 #include "world/Dungeon.h"
 #include "world/World.h"
 
-namespace {
+using namespace patterntools;
 
-using Offsets = std::vector<std::pair<int, int>>;
+namespace {
 
 // Each offset from the centre becomes t.
 void atCentreOffsets(const Area& a, Offsets offsets, TileType t)

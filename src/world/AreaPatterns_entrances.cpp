@@ -9,13 +9,14 @@
 
 #include "area/Area.h"
 #include "world/AreaPatterns.h"
+#include "world/AreaPatterns_local.h"
 #include "world/Blocks.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_shapes.h"
 
-namespace {
+using namespace patterntools;
 
-using Offsets = std::vector<std::pair<int, int>>;
+namespace {
 
 constexpr StyleType kStyleAreaOwn = -1;  // patternQuadrant takes the area's style
 
@@ -41,8 +42,6 @@ void atOffsets(const Area& a, const Offsets& offsets, TileType t)
         Blocks::set(a.pos, a.centerX + o.first, a.centerY + o.second, t);
     }
 }
-
-bool onPath(const Area& a, int x, int y, int tx, int ty) { return a.isExitPathTo(x, y, tx, ty); }
 
 void entrance01(Area& a)
 {

@@ -5,13 +5,14 @@
 
 #include "area/Area.h"
 #include "world/AreaPatterns.h"
+#include "world/AreaPatterns_local.h"
 #include "world/Blocks.h"
 #include "world/Dungeon.h"
 #include "world/World.h"
 
-namespace {
+using namespace patterntools;
 
-using Offsets = std::vector<std::pair<int, int>>;
+namespace {
 
 void arrivalHall(Area& a)
 {

@@ -13,19 +13,18 @@
 
 #include "area/Area.h"
 #include "world/AreaPatterns.h"
+#include "world/AreaPatterns_local.h"
 #include "world/Blocks.h"
 #include "base/Kit_directions.h"
 #include "base/Kit_numbers.h"
 #include "world/Maze.h"
 #include "world/World.h"
 
+using namespace patterntools;
+
 namespace {
 
 using PatternFunc = void (*)(Area&);
-
-int r1(const Area& a, int x, int y) { return Blocks::getRand1(a.pos, x, y); }
-
-void set(const Area& a, int x, int y, TileType t) { Blocks::set(a.pos, x, y, t); }
 
 void setPair(const Area& a, int x1, int y1, int x2, int y2, TileType t)
 {
@@ -33,19 +32,10 @@ void setPair(const Area& a, int x1, int y1, int x2, int y2, TileType t)
     Blocks::set(a.pos, x2, y2, t);
 }
 
-void fill(const Area& a, int x1, int x2, int y1, int y2, TileType t) { Blocks::rect(a.pos, x1, x2, y1, y2, t); }
-
-void replace(const Area& a, int x1, int x2, int y1, int y2, TileType from, TileType to)
-{
-    Blocks::rect(a.pos, x1, x2, y1, y2, from, to);
-}
-
 void ellipse(const Area& a, int x, int y, int w, int h, TileType t)
 {
     Blocks::shape(a.pos, V3i(x, y, 0), kShapeEllipse, w, h, t);
 }
-
-bool onPath(const Area& a, int x, int y, int tx, int ty) { return a.isExitPathTo(x, y, tx, ty); }
 
 // Every tile of the kind on the exit paths to the centre becomes empty.
 void clearOnCentrePath(const Area& a, TileType t)

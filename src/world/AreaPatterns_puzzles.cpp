@@ -13,6 +13,7 @@
 
 #include "area/Area.h"
 #include "world/AreaPatterns.h"
+#include "world/AreaPatterns_local.h"
 #include "world/Blocks.h"
 #include "base/Constants.h"
 #include "world/Dungeon.h"
@@ -20,23 +21,11 @@
 #include "base/Kit_random.h"
 #include "world/World.h"
 
+using namespace patterntools;
+
 namespace {
 
 constexpr int kWayStepLimit = 2048;
-
-int r1(const Area& a, int x, int y) { return Blocks::getRand1(a.pos, x, y); }
-int r2(const Area& a, int x, int y) { return Blocks::getRand2(a.pos, x, y); }
-int r3(const Area& a, int x, int y) { return Blocks::getRand3(a.pos, x, y); }
-
-void set(const Area& a, int x, int y, TileType t) { Blocks::set(a.pos, x, y, t); }
-void set(const Area& a, const V3i& at, TileType t) { Blocks::set(a.pos, at.x, at.y, t); }
-
-void fill(const Area& a, int x1, int x2, int y1, int y2, TileType t) { Blocks::rect(a.pos, x1, x2, y1, y2, t); }
-
-void replace(const Area& a, int x1, int x2, int y1, int y2, TileType from, TileType to)
-{
-    Blocks::rect(a.pos, x1, x2, y1, y2, from, to);
-}
 
 // The square of half size `half` around a tile.
 void clearAround(const Area& a, const V3i& at, int half)
@@ -113,7 +102,7 @@ void twoDots(Area& a)
     }
 }
 
-void fourDots(Area& a)
+void fourDotsPuzzle(Area& a)
 {
     const V3i c(a.centerX, a.centerY - 2, 0);
     const int rad = r2(a, 2, 3) % 5 + 5;
@@ -552,7 +541,7 @@ void drawPuzzleLayout(Area& area)
     switch (area.pattern) {
     case kPatternPuzzleOneDot: oneDot(area); break;
     case kPatternPuzzleTwoDots: twoDots(area); break;
-    case kPatternPuzzleFourDots: fourDots(area); break;
+    case kPatternPuzzleFourDots: fourDotsPuzzle(area); break;
     case kPatternPuzzleDiamond: diamondFigure(area); break;
     case kPatternPuzzleBridge: bridge(area); break;
     case kPatternPuzzleOneWay: oneWay(area); break;

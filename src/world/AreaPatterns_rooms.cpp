@@ -128,7 +128,7 @@ void isthmus(Area& a)
     });
 }
 
-void fourDots(Area& a)
+void fourDotsRoom(Area& a)
 {
     const V3i& p = a.pos;
     const TileType dot = Blocks::getRand2f(p, 1, 4) < 0.5f ? kTilePillar : kTileStatue;
@@ -394,7 +394,7 @@ void drawRoomLayout(Area& area)
     case kPatternIsland: island(area); break;
     case kPatternTwoIslands: twoIslands(area); break;
     case kPatternIsthmus: isthmus(area); break;
-    case kPatternFourDots: fourDots(area); break;
+    case kPatternFourDots: fourDotsRoom(area); break;
     case kPatternX: cross(area); break;
     case kPatternDiamond: diamond(area); break;
     case kPatternMaze: maze(area); break;

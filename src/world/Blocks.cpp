@@ -57,7 +57,7 @@ bool isLevelZ(int z)
            static_cast<unsigned>(Blocks::kNumLevels);
 }
 
-const Level& levelOf(int z)
+const Level& levelOrBlank(int z)
 {
     return isLevelZ(z) ? _levels[static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ)]
                        : kBlankLevel;
@@ -95,7 +95,7 @@ Cell& zeroedScratch()
 // Null outside the level.
 Cell* strictCell(const V3i& area, int x, int y)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     const Abs p = absolute(level, area, x, y);
     return inside(level, p) ? &cellAt(level, p) : nullptr;
 }
@@ -108,7 +108,7 @@ Cell strictRead(const V3i& area, int x, int y)
 
 Cell& clampedCell(const V3i& area, int x, int y)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     if (level.width <= 0 || level.height <= 0) {
         return zeroedScratch();
     }
@@ -130,7 +130,7 @@ int64_t wrap(int64_t v, int size)
 
 Cell& wrappedCell(const V3i& area, int x, int y)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     if (level.width <= 0 || level.height <= 0) {
         return zeroedScratch();
     }
@@ -171,12 +171,12 @@ void setZOf(Cell& cell, int z)
     setByte(cell, kZ, static_cast<unsigned>(clampi(z, -127, 128) + 127));
 }
 
-bool listed(TileType t, const TileList& list)
+bool tileListed(TileType t, const TileList& list)
 {
     return std::find(list.begin(), list.end(), t) != list.end();
 }
 
-TileType tileOf(Cell cell)
+TileType cellTile(Cell cell)
 {
     return static_cast<TileType>(byteOf(cell, kTile));
 }
@@ -243,18 +243,18 @@ bool Blocks::empty()
 
 const Blocks::Level& Blocks::level(int z)
 {
-    return levelOf(z);
+    return levelOrBlank(z);
 }
 
 bool Blocks::isValid(const V3i& area, int x, int y)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     return x >= 0 && x < level.tilesX && y >= 0 && y < level.tilesY;
 }
 
 bool Blocks::isValidBeyond(const V3i& area, int x, int y)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     return inside(level, absolute(level, area, x, y));
 }
 
@@ -278,7 +278,7 @@ Blocks::Cell& Blocks::rawClamped(const V3i& area, int x, int y)
 
 TileType Blocks::get(const V3i& area, int x, int y)
 {
-    return tileOf(clampedCell(area, x, y));
+    return cellTile(clampedCell(area, x, y));
 }
 
 void Blocks::set(const V3i& area, int x, int y, TileType t)
@@ -300,7 +300,7 @@ bool Blocks::is(const V3i& area, int x, int y, TileType t)
 
 bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
 {
-    return listed(get(area, x, y), list);
+    return tileListed(get(area, x, y), list);
 }
 
 int Blocks::getZ(const V3i& area, int x, int y)
@@ -361,7 +361,7 @@ float Blocks::getRand3f(const V3i& area, int x, int y) { return getRand3(area, x
 
 unsigned Blocks::getRand(const V3i& area, unsigned i, unsigned n)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     if (level.tilesX <= 0 || level.tilesY <= 0) {
         return 0;
     }
@@ -418,8 +418,8 @@ namespace {
 constexpr int kStraight[4][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
 constexpr int kDiagonal[4][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
 
-// One walk for both questions: "all" stops at the first tile not listed,
-// "any" at the first listed one.
+// One walk for both questions: "all" stops at the first tile not tileListed,
+// "any" at the first tileListed one.
 bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list,
               bool all)
 {
@@ -429,7 +429,7 @@ bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileLi
         }
         const int(&steps)[4][2] = set == 0 ? kStraight : kDiagonal;
         for (const auto& step : steps) {
-            if (listed(Blocks::get(area, x + step[0] * d, y + step[1] * d), list) != all) {
+            if (tileListed(Blocks::get(area, x + step[0] * d, y + step[1] * d), list) != all) {
                 return !all;
             }
         }
@@ -440,7 +440,7 @@ bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileLi
 bool testWindow(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
                 unsigned flags, bool all)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     const int hw = w >> 1;
     const int hh = h >> 1;
     for (int dy = -hh; dy <= hh; ++dy) {
@@ -456,7 +456,7 @@ bool testWindow(const V3i& area, const V3i& centre, int w, int h, const TileList
             if (tx < 0 || tx >= level.tilesX || ty < 0 || ty >= level.tilesY) {
                 continue;
             }
-            if (listed(Blocks::get(area, tx, ty), list) != all) {
+            if (tileListed(Blocks::get(area, tx, ty), list) != all) {
                 return !all;
             }
         }
@@ -482,14 +482,14 @@ void forRect(int x1, int x2, int y1, int y2, F f)
 
 bool Blocks::isEdge(const V3i& area, int x, int y, const TileList& list)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     const Abs p = absolute(level, area, x, y);
-    if (!inside(level, p) || !listed(tileOf(cellAt(level, p)), list)) {
+    if (!inside(level, p) || !tileListed(cellTile(cellAt(level, p)), list)) {
         return false;
     }
     for (const auto& step : kStraight) {
         const Abs n{p.x + step[0], p.y + step[1]};
-        if (inside(level, n) && !listed(tileOf(cellAt(level, n)), list)) {
+        if (inside(level, n) && !tileListed(cellTile(cellAt(level, n)), list)) {
             return true;
         }
     }
@@ -528,15 +528,15 @@ int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
 int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list)
 {
     int n = 0;
-    forRect(x1, x2, y1, y2, [&](int x, int y) { n += listed(get(area, x, y), list); });
+    forRect(x1, x2, y1, y2, [&](int x, int y) { n += tileListed(get(area, x, y), list); });
     return n;
 }
 
 bool Blocks::hasAnyAbove(const V3i& area, int x, int y, const TileList& list)
 {
-    const int top = levelOf(area.z).tilesY;
+    const int top = levelOrBlank(area.z).tilesY;
     for (int row = y; row < top; ++row) {
-        if (listed(get(area, x, row), list)) {
+        if (tileListed(get(area, x, row), list)) {
             return true;
         }
     }
@@ -546,11 +546,11 @@ bool Blocks::hasAnyAbove(const V3i& area, int x, int y, const TileList& list)
 void Blocks::findClosest(const V3i& area, const TileList& list, int x, int y, int& outX,
                          int& outY)
 {
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     int best = 9999;
     for (int ty = 0; ty < level.tilesY; ++ty) {
         for (int tx = 0; tx < level.tilesX; ++tx) {
-            if (!listed(get(area, tx, ty), list)) {
+            if (!tileListed(get(area, tx, ty), list)) {
                 continue;
             }
             const int distance = manhattanDist(tx, ty, x, y);
@@ -599,13 +599,13 @@ void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int
     if (n < 2) {
         return;
     }
-    const Level& level = levelOf(area.z);
+    const Level& level = levelOrBlank(area.z);
     Abs p = absolute(level, area, x, y);
     p = {p.x + dx, p.y + dy};
     int target = z;
     for (int step = 1; inside(level, p); p = {p.x + dx, p.y + dy}) {
         Cell& cell = cellAt(level, p);
-        if (listed(tileOf(cell), list) == stopWhenIn) {
+        if (tileListed(cellTile(cell), list) == stopWhenIn) {
             return;
         }
         const int existing = zOf(cell);
@@ -639,7 +639,7 @@ void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, const TileLis
                   TileType to)
 {
     forRect(x1, x2, y1, y2, [&](int x, int y) {
-        if (listed(get(area, x, y), list)) {
+        if (tileListed(get(area, x, y), list)) {
             set(area, x, y, to);
         }
     });

@@ -15,7 +15,6 @@ const std::vector<StyleType> Edges::notStyle = {kStyleLake, kStyleSea, kStyleWat
 
 namespace {
 
-constexpr Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 constexpr float kPi = 3.1415927f;
 
 // The target of an edge: the sub-square and the cell across its side.

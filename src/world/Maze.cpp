@@ -11,10 +11,6 @@ int Maze::verbosity = 0;
 
 namespace {
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
 // The two quadrants on side d of a cell.
 Quadrant sideQuadrant(Dir d, int which)
@@ -505,7 +501,7 @@ std::vector<StyleType> Maze::getStyles(int x, int y) const
 
 namespace {
 
-bool listed(const std::vector<StyleType>& styles, StyleType style)
+bool styleListed(const std::vector<StyleType>& styles, StyleType style)
 {
     return std::find(styles.begin(), styles.end(), style) != styles.end();
 }
@@ -518,7 +514,7 @@ bool Maze::hasStyles(int x, int y, const std::vector<StyleType>& styles) const
         return false;
     }
     for (int q = 0; q < 4; ++q) {
-        if (listed(styles, getStyle(x, y, static_cast<Quadrant>(q)))) {
+        if (styleListed(styles, getStyle(x, y, static_cast<Quadrant>(q)))) {
             return true;
         }
     }
@@ -528,12 +524,12 @@ bool Maze::hasStyles(int x, int y, const std::vector<StyleType>& styles) const
 bool Maze::hasStyles(int x, int y, Dir dir, const std::vector<StyleType>& styles) const
 {
     return isValidPos(x, y) &&
-           (listed(styles, getStyle(x, y, sideQuadrant(dir, 0))) || listed(styles, getStyle(x, y, sideQuadrant(dir, 1))));
+           (styleListed(styles, getStyle(x, y, sideQuadrant(dir, 0))) || styleListed(styles, getStyle(x, y, sideQuadrant(dir, 1))));
 }
 
 bool Maze::hasStylesSq(int sx, int sy, const std::vector<StyleType>& styles) const
 {
-    return listed(styles, getStyleSq(sx, sy));
+    return styleListed(styles, getStyleSq(sx, sy));
 }
 
 StyleType Maze::getDominantStyle(int x, int y) const

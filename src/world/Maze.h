@@ -51,6 +51,8 @@ public:
     using GenerateCallback = std::function<void(int, int, int)>;
 
     static constexpr int kNumRands = 1024;
+    // The most steps a path search between two places of the maze takes.
+    static constexpr int kPathSteps = 2048;
 
     Maze();
     ~Maze();

@@ -18,15 +18,10 @@
 
 namespace {
 
-constexpr Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 constexpr int kMaxIterations = 8192;
 constexpr int kBacktrackBudget = 255;
 constexpr int kDistanceSteps = 2048;
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
 Dir dirAt(unsigned i)
 {

@@ -14,14 +14,8 @@
 
 namespace {
 
-const Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
-constexpr int kPathSteps = 2048;
 constexpr uint64_t kDungeon1 = kFlagEntrance | flagNumberBit(1);
 constexpr uint64_t kDungeon2 = kFlagEntrance | flagNumberBit(2);
 constexpr uint64_t kVellesCave = kFlagInterest | flagNumberBit(1);

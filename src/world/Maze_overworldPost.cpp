@@ -17,12 +17,7 @@
 
 namespace {
 
-const Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
 // The two sides of its cell a quadrant touches, in Dir order.
 void outwardSides(Quadrant q, Dir out[2])

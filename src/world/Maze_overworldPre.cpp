@@ -17,12 +17,7 @@
 
 namespace {
 
-const Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
 float cellDistance(int x1, int y1, float x2, float y2)
 {

@@ -8,14 +8,8 @@
 
 namespace {
 
-constexpr Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
-constexpr int kPathSteps = 2048;
 
 }  // namespace
 

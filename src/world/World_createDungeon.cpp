@@ -25,8 +25,6 @@ using namespace worldstate;
 
 namespace {
 
-constexpr int kAreaW = 21;
-constexpr int kAreaH = 20;
 constexpr int kMaxTries = 10;
 constexpr int kSwitchGate = 16;  // the boss switch's doors
 
@@ -58,11 +56,6 @@ int countOf(const ValTree& attributes, const char* key, float t, int lo, int hi)
 {
     const V2f range(attributes.getChild(key).getStr(), '-');
     return clampi(withinRange(static_cast<int>(range.x), static_cast<int>(range.y), t), lo, hi);
-}
-
-bool has(const std::vector<ItemType>& items, ItemType item)
-{
-    return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 bool onPath(const CellList& path, const V3i& pos)

@@ -29,8 +29,6 @@ using namespace worldstate;
 
 namespace {
 
-constexpr int kAreaW = 21;
-constexpr int kAreaH = 20;
 
 // Flags without a name in Constants.h.
 constexpr uint64_t kFlagEntranceB = 0x1;
@@ -98,7 +96,7 @@ enum : PatternType {
 
 const Dir kDoorOrder[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 
-V3i step(const V3i& pos, Dir d)
+V3i neighbourOf(const V3i& pos, Dir d)
 {
     int x = pos.x;
     int y = pos.y;
@@ -106,17 +104,8 @@ V3i step(const V3i& pos, Dir d)
     return V3i(x, y, pos.z);
 }
 
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
-bool has(const std::vector<ItemType>& items, ItemType item)
-{
-    return std::find(items.begin(), items.end(), item) != items.end();
-}
-
-bool has(const std::vector<V3i>& cells, const V3i& cell)
+bool hasCell(const std::vector<V3i>& cells, const V3i& cell)
 {
     return std::find(cells.begin(), cells.end(), cell) != cells.end();
 }
@@ -167,7 +156,7 @@ std::vector<V3i> sortedCells(std::vector<SortedVec2>& list, bool descending, int
 }
 
 // What the level reads once before its cells.
-struct Level {
+struct MazeLevelPlan {
     int z = 0;
     int w = 0;
     int h = 0;
@@ -210,7 +199,7 @@ struct MazeCell {
     std::vector<DungeonDoor> doors;
 };
 
-void readLevel(Level& level)
+void readLevel(MazeLevelPlan& level)
 {
     const int z = level.z;
     Maze& maze = *level.maze;
@@ -273,7 +262,7 @@ void readLevel(Level& level)
 }
 
 // The velle place of interest: its cells follow from the first cell's draw.
-PatternType vellePattern(Level& level, MazeCell& cell)
+PatternType vellePattern(MazeLevelPlan& level, MazeCell& cell)
 {
     const int r0 = level.cellRandoms.front();
     const uint32_t a = static_cast<uint32_t>(r0 - 64);
@@ -300,7 +289,7 @@ PatternType vellePattern(Level& level, MazeCell& cell)
     return pattern;
 }
 
-PatternType cellPattern(Level& level, MazeCell& cell)
+PatternType cellPattern(MazeLevelPlan& level, MazeCell& cell)
 {
     const int z = level.z;
     const int x = cell.pos.x;
@@ -402,7 +391,7 @@ PatternType cellPattern(Level& level, MazeCell& cell)
     return kPatNone;
 }
 
-DoorType doorType(const Level& level, MazeCell& cell, Dir k, const V3i& nb, int gate)
+DoorType doorType(const MazeLevelPlan& level, MazeCell& cell, Dir k, const V3i& nb, int gate)
 {
     const Maze& maze = *level.maze;
     const int x = cell.pos.x;
@@ -412,7 +401,7 @@ DoorType doorType(const Level& level, MazeCell& cell, Dir k, const V3i& nb, int 
     if (gate == 0 && level.z == 0) {
         bool regular = maze.hasGate(nb.x, nb.y, opp) || (cell.flags & kFlagHome) ||
                        maze.hasStyles(x, y, k, {kStyleSea, kStyleLake, kStyleWaterfall}) ||
-                       has(level.secretOpeningCells, cell.pos) || has(level.secretOpeningCells, nb);
+                       hasCell(level.secretOpeningCells, cell.pos) || hasCell(level.secretOpeningCells, nb);
         if (k == kDirEast) {
             regular = regular || maze.hasFlag(x, y, kFlagStairs) || maze.hasFlag(x + 1, y, kFlagStairs);
         } else if (k == kDirWest) {
@@ -431,9 +420,9 @@ DoorType doorType(const Level& level, MazeCell& cell, Dir k, const V3i& nb, int 
             }
         }
     }
-    if (maze.isSecretOpening(nb.x, nb.y, opp) && has(level.secretOpeningCells, nb)) {
+    if (maze.isSecretOpening(nb.x, nb.y, opp) && hasCell(level.secretOpeningCells, nb)) {
         type = kDoorSecretPath;
-    } else if (maze.isSecretOpening(x, y, k) && has(level.secretOpeningCells, cell.pos)) {
+    } else if (maze.isSecretOpening(x, y, k) && hasCell(level.secretOpeningCells, cell.pos)) {
         type = kDoorSecretPath;
         if (cell.num == 32) {
             cell.pattern = kPatOverworldSecret1;
@@ -445,7 +434,7 @@ DoorType doorType(const Level& level, MazeCell& cell, Dir k, const V3i& nb, int 
     return type;
 }
 
-void addDoors(const Level& level, MazeCell& cell)
+void addDoors(const MazeLevelPlan& level, MazeCell& cell)
 {
     const Maze& maze = *level.maze;
     const int x = cell.pos.x;
@@ -454,7 +443,7 @@ void addDoors(const Level& level, MazeCell& cell)
         if (!maze.isOpen(x, y, k)) {
             continue;
         }
-        const V3i nb = step(cell.pos, k);
+        const V3i nb = neighbourOf(cell.pos, k);
         int gate = maze.hasGate(x, y, k) ? maze.getGateNum(x, y) : 0;
         DoorType type = doorType(level, cell, k, nb, gate);
         if (level.z == -2) {
@@ -473,10 +462,10 @@ void addDoors(const Level& level, MazeCell& cell)
     }
 }
 
-void addNameAround(const Level& level, const V3i& pos, const std::string& name)
+void addNameAround(const MazeLevelPlan& level, const V3i& pos, const std::string& name)
 {
     for (Dir k : kDoorOrder) {
-        const V3i nb = step(pos, k);
+        const V3i nb = neighbourOf(pos, k);
         if (level.maze->isValidPos(nb.x, nb.y)) {
             areaGuaranteed(nb).addName(name, 1);
         }
@@ -484,7 +473,7 @@ void addNameAround(const Level& level, const V3i& pos, const std::string& name)
 }
 
 // The exit, flag and item rules, in their order.
-void applyRules(Level& level, MazeCell& cell)
+void applyRules(MazeLevelPlan& level, MazeCell& cell)
 {
     const int z = level.z;
     const int x = cell.pos.x;
@@ -508,7 +497,7 @@ void applyRules(Level& level, MazeCell& cell)
         cell.flags |= kFlagAdjacentToHome;
     }
     for (Dir k : kDoorOrder) {
-        const V3i nb = step(pos, k);
+        const V3i nb = neighbourOf(pos, k);
         if (maze.isValidPos(nb.x, nb.y) && maze.hasFlag(nb.x, nb.y, kFlagStore)) {
             cell.flags |= kFlagAdjacentToStore;
         }
@@ -603,13 +592,13 @@ void applyRules(Level& level, MazeCell& cell)
         const bool isWarriorSide = cell.pattern == kPatVelleWarrior || cell.pattern == kPatVelleEmpty;
         if ((x == 0) == level.velleFlip) {
             if (isWarriorSide) {
-                cell.doors.emplace_back(0, level.velleDoorType, pos, step(pos, kDirNorth));
+                cell.doors.emplace_back(0, level.velleDoorType, pos, neighbourOf(pos, kDirNorth));
             } else if (cell.pattern == kPatVelleSecret) {
                 cell.items.push_back(kItemLifeContainerQ2);
-                cell.doors.emplace_back(0, level.velleDoorType, pos, step(pos, kDirSouth));
+                cell.doors.emplace_back(0, level.velleDoorType, pos, neighbourOf(pos, kDirSouth));
             }
         } else if (cell.pattern == kPatVelleSecret) {
-            cell.doors.emplace_back(0, level.velleDoorType, pos, step(pos, kDirSouth));
+            cell.doors.emplace_back(0, level.velleDoorType, pos, neighbourOf(pos, kDirSouth));
         }
     }
     if (cell.pattern == kPatBrutusCave) {
@@ -634,7 +623,7 @@ bool worldstate::createMazeZ(int z, int w, int h, int sx, int sy)
         return false;
     }
     Blocks::alloc(z, w, h, kAreaW, kAreaH);
-    Level level;
+    MazeLevelPlan level;
     level.z = z;
     level.w = w;
     level.h = h;

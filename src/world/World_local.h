@@ -5,6 +5,7 @@
 // headers in one order, so they are built before main in that order and
 // destroyed in the reverse order at exit. Only World_*.cpp include this.
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -19,6 +20,16 @@ extern const std::vector<DoorType> kDoorsSecretButCounts;
 extern int verbosity;  // the world log level
 
 // ---- world creation: the steps only the World files take --------------------------
+
+// Whether the list holds the item.
+inline bool has(const std::vector<ItemType>& items, ItemType item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Every generated area is this many tiles wide and high.
+constexpr int kAreaW = 21;
+constexpr int kAreaH = 20;
 
 // One salted attempt at the whole world; world.error holds why it failed.
 bool createWorldAttempt(const std::string& seed, unsigned salt);

@@ -22,7 +22,7 @@ constexpr PatternType kPatternEntrance02 = 73;
 constexpr uint32_t kInputLyingDown = 512;
 constexpr uint32_t kRenderAnimOverridable = 4;
 
-bool has(const Area& area, uint64_t flags)
+bool hasAllFlags(const Area& area, uint64_t flags)
 {
     return (area.flags & flags) == flags;
 }
@@ -34,8 +34,8 @@ void World::setValidPlayerPosition(System::Ent& e)
     Area& area = Area::area();
     const gx::Vec2 middle = Area::getTilePos(10, 9);
     V3f q(middle.x, middle.y, 0);
-    const bool wakesInEntrance = has(area, kFlagSwordless | kFlagEntrance);
-    if (has(area, kFlagRefill)) {
+    const bool wakesInEntrance = hasAllFlags(area, kFlagSwordless | kFlagEntrance);
+    if (hasAllFlags(area, kFlagRefill)) {
         q.y -= 32;
     } else if (wakesInEntrance) {
         q.x -= 12;
@@ -45,7 +45,7 @@ void World::setValidPlayerPosition(System::Ent& e)
     }
     if (InputSystem::getPlaybackMode() == kPlaybackPlay) {
         const bool atStart = area.pos == getStartPos(area.pos.z);
-        if ((!atStart && !has(area, kFlagRefill)) || (area.pos.z < 0 && area.pos.z != -2) ||
+        if ((!atStart && !hasAllFlags(area, kFlagRefill)) || (area.pos.z < 0 && area.pos.z != -2) ||
             Constants::isExtraLevel(area.pos.z)) {
             q.y -= 78;
         }
@@ -61,7 +61,7 @@ void World::setValidPlayerPosition(System::Ent& e)
     e.position->lastPos.z = top;
 
     const bool lyingDown =
-        wakesInEntrance || (has(area, kFlagHome) && GameScene::getMapPositions().size() <= 1);
+        wakesInEntrance || (hasAllFlags(area, kFlagHome) && GameScene::getMapPositions().size() <= 1);
     if (lyingDown) {
         if (e.input->full()) {
             e.input->flags |= kInputLyingDown;
