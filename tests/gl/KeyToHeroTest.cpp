@@ -48,7 +48,9 @@ const char* const kHeroProfile =
     "\tinput\n\t\tflags  eight\n"
     "\tmove\n\t\tmask  static\n\t\tspeed  120,120,0\n\t\taccelDuration  0.001\n";
 
-class KeyToHero : public gltest::GLStateFixture {
+// "Focused": the suite runs alone, since a window another test shows takes
+// the display's keyboard focus, and the game pauses itself without it.
+class FocusedKeyToHero : public gltest::GLStateFixture {
 protected:
     void SetUp() override
     {
@@ -104,6 +106,10 @@ protected:
 
     void TearDown() override
     {
+        // A test stopped between a key's press and release must not leave it
+        // held on the display, where the window of the next test would hear
+        // it repeat.
+        keyAction("keyup");
         Tick::clearFuncs();
         gametest::clearEntities();
         inputstate::reset();
@@ -152,11 +158,13 @@ protected:
         return true;
     }
 
-    // n frames of exactly one step each.
+    // Exactly n more steps: frames of a quarter step's time each, so that
+    // no frame runs two.
     static void steps(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            testsupport::fakeNow += Tick::kStep;
+        const int until = Tick::getTick() + n;
+        for (int frames = 0; Tick::getTick() < until && frames < 8 * n; ++frames) {
+            testsupport::fakeNow += Tick::kStep / 4;
             gx::Director::getInstance()->mainLoop();
         }
     }
@@ -168,7 +176,7 @@ protected:
     ValTree _savedProfile;
 };
 
-TEST_F(KeyToHero, HoldingRightWalksTheHeroEastAtItsSpeedAndLettingGoStopsIt)
+TEST_F(FocusedKeyToHero, HoldingRightWalksTheHeroEastAtItsSpeedAndLettingGoStopsIt)
 {
     ASSERT_EQ(Entity::get<MoveComponent>(_hero).speed.x, kHeroSpeed);
     const float travelPerStep = kHeroSpeed * Tick::kStep;
