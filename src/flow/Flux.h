@@ -24,6 +24,7 @@ enum : FluxType {
     kFluxDeath = 10,
     kFluxGear = 11,
     kFluxPause = 16,
+    kFluxPlaceItem = 17,
     kFluxIntro = 20,
     kFluxOutro = 21,
     kFluxEnding = 22,

@@ -554,6 +554,10 @@ void onExit()
         XCloseDisplay(_display);
         _display = nullptr;
     }
+    // The window belonged to the display just closed: a later window is
+    // found again, and starts out counted as having had the focus.
+    _window = 0;
+    _wasActive = true;
 }
 
 // ---- platform flags -------------------------------------------------------------

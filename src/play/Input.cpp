@@ -1,10 +1,14 @@
 // Input codes, the binding table and the devices.
 #include "play/Input.h"
+#include "play/Input_testing.h"
 
 #include <algorithm>
 
 #include "play/Controllers.h"
 #include "play/GameScene.h"
+#include "components/AIComponent.h"
+#include "components/NameComponent.h"
+#include "entity/Entity.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_text.h"
 #include "play/Tick.h"
@@ -31,6 +35,8 @@ constexpr uint32_t kFirstTouchControl = 990;
 constexpr uint32_t kLastTouchControl = 999;
 constexpr uint32_t kFirstPadControl = 1000;
 constexpr uint32_t kLastPadControl = 1055;
+// The companion's behaviour-tree mode while a person plays it.
+constexpr int kVelleHumanMode = 99;
 
 // The first code, in ascending order, whose word is exactly the text.
 uint32_t findWord(const Words::Names& table, const std::string& text)
@@ -132,6 +138,36 @@ void Input::doneSettingBindings()
     }
 }
 
+uint16_t Input::getDeviceHash(int player, uint32_t low, uint32_t high)
+{
+    for (const auto& [code, binding] : bindings) {
+        const uint32_t control = code & kCodeMask;
+        if (binding.isValid() && binding.player == player && control >= low && control <= high) {
+            return static_cast<uint16_t>(code >> 16);
+        }
+    }
+    return 0;
+}
+
+int Input::getPlayer(uint32_t deviceHash)
+{
+    for (const auto& [code, binding] : bindings) {
+        if ((code >> 16) == deviceHash && binding.isValid()) {
+            return binding.player;
+        }
+    }
+    return -1;
+}
+
+ButtonType Input::getOppositeButton(ButtonType button)
+{
+    static const ButtonType opposite[kNumButtons] = {
+        kButtonDown, kButtonRight, kButtonUp, kButtonLeft, kButtonB, kButtonA,
+        kButtonY, kButtonX, kButtonR, kButtonL, kButtonStart, kButtonSelect,
+    };
+    return button >= 0 && button < kNumButtons ? opposite[button] : -1;
+}
+
 const std::map<uint32_t, Binding>& Input::getBindings()
 {
     return bindings;
@@ -214,6 +250,12 @@ constexpr size_t kInputTypeStreamSize = 50;
 
 }  // namespace
 
+void inputtypes::reset()
+{
+    inputTypeStream.clear();
+    currentInputType = kInputKeyboard;
+}
+
 void Input::setInputType(InputType type)
 {
     const int tick = Tick::getTick();
@@ -225,7 +267,6 @@ void Input::setInputType(InputType type)
     for (const auto& entry : inputTypeStream) {
         ++counts[entry.second];
     }
-    const InputType before = currentInputType;
     int best = 0;
     for (const auto& [kind, count] : counts) {
         if (count > best) {
@@ -233,9 +274,10 @@ void Input::setInputType(InputType type)
             currentInputType = kind;
         }
     }
-    if (currentInputType != before) {
-        GameScene::setInputType(currentInputType);
-    }
+    // Told on every press, not only when the vote turns: a play scene built
+    // after the menus were played with a pad learns the type at its first
+    // press, and the scene itself decides whether its pictures change.
+    GameScene::setInputType(currentInputType);
 }
 
 InputType Input::getInputType()
@@ -250,10 +292,21 @@ bool Input::isHuman(int player)
 
 void Input::setHuman(int player, bool human)
 {
-    if (player != 0 && player != 1) {
+    if ((player != 0 && player != 1) || humans[player] == human) {
         return;
     }
     humans[player] = human;
+    GameScene::setHeroStates();
+    if (player == 1) {
+        // The companion's behaviour steps aside while a person plays it.
+        const uint32_t velle = NameComponent::find("Velle", 0, 0);
+        if (velle != 0) {
+            if (auto* ai = static_cast<AIComponent*>(Entity::getComponent(AIComponent::cid, velle));
+                ai != nullptr && !ai->empty()) {
+                ai->mode = human ? kVelleHumanMode : 0;
+            }
+        }
+    }
 }
 
 // ---- the keyboard listener ----------------------------------------------------

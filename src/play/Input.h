@@ -52,6 +52,14 @@ public:
     // adds the default keys that are not bound.
     static void doneSettingBindings();
     static const std::map<uint32_t, Binding>& getBindings();
+    // The device (upper 16 bits) of the first valid binding of the player
+    // whose control lies in low..high, both included; 0 when none does.
+    static uint16_t getDeviceHash(int player, uint32_t low, uint32_t high);
+    // The player of the first valid binding on the device; -1 when none.
+    static int getPlayer(uint32_t deviceHash);
+    // Up and down, left and right, a and b, x and y, l and r, select and
+    // start; -1 for anything outside 0..11.
+    static ButtonType getOppositeButton(ButtonType button);
 
     // ---- text form ----------------------------------------------------------
     // A key word ("keyW"), a pad input word ("button3"), else the text read
@@ -112,7 +120,8 @@ public:
     // ---- the device in use --------------------------------------------------------
     // Records a press of player 0 made on a device of that type; the type in
     // use is the one most of the last 50 presses (one per step) came from,
-    // the lower type on a tie. The keyboard until a press is recorded.
+    // the lower type on a tie. The keyboard until a press is recorded. Every
+    // press hands the type in use to the play scene's button pictures.
     static void setInputType(InputType type);
     static InputType getInputType();
 
@@ -140,6 +149,9 @@ public:
 
     // ---- players --------------------------------------------------------------
     static bool isHuman(int player);
-    // Players other than 0 and 1 are ignored.
+    // Players other than 0 and 1, and calls that change nothing, are
+    // ignored. A change derives the heroes' states again; for player 1 the
+    // companion Velle's behaviour steps aside (AI mode 99) while a person
+    // plays it and takes over again (0) when the computer does.
     static void setHuman(int player, bool human);
 };

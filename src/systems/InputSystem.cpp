@@ -26,6 +26,7 @@
 #include "components/RenderComponent.h"
 #include "systems/InputSystem_local.h"
 #include "systems/MusicSystem.h"
+#include "systems/StorySystem.h"
 
 std::map<ItemType, InputSystem::ItemHandler> InputSystem::kUseItemFuncs;
 std::map<ItemType, InputSystem::ItemHandler> InputSystem::kReleaseItemFuncs;
@@ -71,6 +72,8 @@ constexpr int kPlaybackFadeSteps = 120;
 constexpr double kPlaybackFadeSeconds = 1.0;
 // Real releases of player 0's buttons that end a replay.
 const ButtonType kPlaybackQuitButtons[] = {kButtonStart, kButtonA, kButtonB};
+// At the bench this note asks the droidsmith to start, instead of being laid down.
+constexpr ItemType kItemCaptainsNote = 98;
 
 std::vector<uint32_t> commands[kDebugCommandCount];
 
@@ -128,7 +131,10 @@ void applyBuffer()
             continue;
         }
         InputComponent& input = Entity::getWritable<InputComponent>(Game::getMyPlayerEid(binding.player));
-        const bool down = (entry->second & kPendingPress) != 0;
+        const uint32_t pending = entry->second & (kPendingPress | kPendingRelease);
+        const bool both = pending == (kPendingPress | kPendingRelease);
+        // With both waiting, the event that came last waits for the next step.
+        const bool down = both ? (entry->second & kPressCameLast) == 0 : pending == kPendingPress;
         const uint32_t handled = down ? kPendingPress : kPendingRelease;
         if (input.empty()) {
             entry->second &= ~handled;
@@ -142,8 +148,41 @@ void applyBuffer()
             }
         }
         ++inputsProcessed;
-        entry = entry->second == 0 ? inputBuffer.erase(entry) : std::next(entry);
+        const bool done = (entry->second & (kPendingPress | kPendingRelease)) == 0;
+        entry = done ? inputBuffer.erase(entry) : std::next(entry);
     }
+}
+
+// At the smith's bench a slot button offers its item instead of using it:
+// the captain's note only tells the story what the player asks for; any
+// other ingredient goes on the first free bench entry, once, and the hero
+// walks over to lay it down.
+void craft(System::Ent& ent, int slot)
+{
+    Area& area = Area::area();
+    GearComponent& gear = *ent.gear;
+    const ItemType item = gear.equipped[static_cast<size_t>(slot)];
+    if (!gear.canCraft(item, area)) {
+        return;
+    }
+    if (item == kItemCaptainsNote) {
+        if (gear.getCraftableItem(false) != 0) {
+            StorySystem::setStatus("craftingWarning", true);
+        }
+        StorySystem::setStatus("triggerDroidsmith", true);
+        return;
+    }
+    if (gear.isCrafting(item)) {
+        return;
+    }
+    const auto entry = std::find(gear.crafting.begin(), gear.crafting.end(), 0);
+    if (entry == gear.crafting.end()) {
+        return;  // both entries taken
+    }
+    *entry = item;
+    gear.equipped[static_cast<size_t>(slot)] = 0;
+    GameScene::setItemImage(slot, 0);
+    Flux::transition(area.pos, ent.eid, kFluxPlaceItem);
 }
 
 // The equipment slots of one entity: items are used while their button is
@@ -163,7 +202,9 @@ void useSlots(System::Ent& ent, InputComponent& input)
                 // Nothing starts while the wake-up animation runs; in the
                 // smith's area the buttons serve the crafting bench.
                 const bool locked = (ent.render->flags & RenderComponent::kAnimInputLocked) != 0;
-                if (!locked && !Area::area().canCraft()) {
+                if (!locked && Area::area().canCraft()) {
+                    craft(ent, slot);
+                } else if (!locked) {
                     auto handler = InputSystem::kUseItemFuncs.find(ent.gear->equipped[j]);
                     if (handler != InputSystem::kUseItemFuncs.end()) {
                         handler->second(slot, ent);
@@ -200,7 +241,8 @@ void InputSystem::setButtonDown(uint32_t code, bool down, InputType type)
         }
         type = kInputXbox360;
     }
-    inputBuffer[code] |= down ? kPendingPress : kPendingRelease;
+    uint32_t& bits = inputBuffer[code];
+    bits = down ? (bits | kPendingPress | kPressCameLast) : ((bits | kPendingRelease) & ~kPressCameLast);
     if (!down) {
         return;
     }
@@ -310,6 +352,11 @@ void InputSystem::postTick(double step)
     }
     const int count = static_cast<int>(GameScene::_heroes.size());
     const InputComponent& input = *GameScene::hero(clampi(verbosity - 1, 0, std::max(0, count - 1)))->input;
+    GameScene::setTickLabel(debugText(input), 255);
+}
+
+std::string inputstate::debugText(const InputComponent& input)
+{
     std::string text = Kit::format("processed: %d\nbuffer: %d\nheld: %x\n", inputsProcessed,
                                    static_cast<int>(inputBuffer.size()), Input::getHeldKeyCode());
     const auto hundredths = [](double seconds) { return seconds < 0 ? 0 : static_cast<int>(std::lround(seconds * 100)); };
@@ -322,7 +369,7 @@ void InputSystem::postTick(double step)
         }
         text += "\n";
     }
-    GameScene::setTickLabel(text, 255);
+    return text;
 }
 
 // ---- debug commands -------------------------------------------------------------------

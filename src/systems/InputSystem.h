@@ -44,8 +44,10 @@ public:
     static void setButtonDown(uint32_t code, bool down, InputType type);
 
     // Starts the step's input: button states advance, pads are polled,
-    // recorded input is replayed, then the buffer reaches the heroes (a
-    // press first; a release refused in this step waits for the next).
+    // recorded input is replayed, then the buffer reaches the heroes. A
+    // press and a release of one code between two steps reach the button
+    // one per step in the order they came; a change the button refuses in
+    // this step waits for the next.
     static void preTick(double step);
     // Turns buttons into item use, crafting, waking up, pause and menus.
     static void tick(double step);

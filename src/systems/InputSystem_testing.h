@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "systems/InputSystem.h"
+
+class InputComponent;
 
 namespace inputstate {
 
@@ -25,8 +28,13 @@ struct SavedInput {
     bool isArea() const { return pos.isValid(); }
 };
 
-// Bits of a buffer entry: a press and a release wait to be applied.
+// Bits of a buffer entry: a press and a release wait to be applied, and
+// which of the two came last (set by a press, cleared by a release). When
+// both wait, the one that came first is applied first, so the button ends
+// the way the key ends: a key let go and pressed again between two steps
+// reads down, a tap reads up.
 constexpr uint32_t kPendingPress = 1;
+constexpr uint32_t kPressCameLast = 2;
 constexpr uint32_t kPendingRelease = 4;
 
 // Input code -> pending bits, applied in ascending code order.
@@ -34,6 +42,10 @@ extern std::map<uint32_t, uint32_t> inputBuffer;
 // Buffer entries handled by the last preTick (the debug label shows it).
 extern int inputsProcessed;
 extern std::vector<SavedInput> savedInput;
+
+// The debug label's text for one hero's buttons (postTick with
+// "controllerVerbosity" on).
+std::string debugText(const InputComponent& input);
 
 // Back to the state of a fresh run (tests).
 void reset();

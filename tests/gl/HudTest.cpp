@@ -11,6 +11,8 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "HudFixture.h"
+#include "play/Input.h"
+#include "play/Input_testing.h"
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
 #include "world/World.h"
@@ -41,6 +43,30 @@ protected:
     {
         gametest::addArea(V3i(0, 0, z), flags);
         World::setPos(V3i(0, 0, z));
+    }
+
+    // Pictures for every button of the three devices, each its own frame.
+    static void addButtonPictures()
+    {
+        gx::SpriteFrame* pixel = frame("Pixel.png");
+        ASSERT_NE(pixel, nullptr);
+        for (InputType type : {kInputKeyboard, kInputPs, kInputXbox1}) {
+            for (int k = 0; k < 6; ++k) {
+                const std::string text = GameScene::getInputTypeString(type, kButtonA + k, 0, true);
+                const std::string name = GameScene::getInputTypeImage(type, kButtonA + k, text);
+                if (frame(name) == nullptr) {
+                    gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                        gx::SpriteFrame::createWithTexture(pixel->getTexture(), pixel->getRect()), name);
+                }
+            }
+        }
+    }
+
+    // Button x shows the picture of the device.
+    static bool shownPicture(InputType type)
+    {
+        const std::string text = GameScene::getInputTypeString(type, kButtonA + 2, 0, true);
+        return frameName(GameScene::getHudButton(2), {GameScene::getInputTypeImage(type, kButtonA + 2, text)}) != "";
     }
 
     static gx::Label* diamonds() { return GameScene::getHudCounterLabel(0); }
@@ -309,25 +335,7 @@ TEST_F(Hud, ACountOfTenPlaysTenSoundsGettingQuieter)
 // and a change back within it leaves the pictures as they are.
 TEST_F(Hud, ADeviceChangeWithinTheHoldShowsWhenItEnds)
 {
-    // Pictures for every button of the three devices, each its own frame.
-    gx::SpriteFrame* pixel = frame("Pixel.png");
-    ASSERT_NE(pixel, nullptr);
-    std::vector<std::string> pictures;
-    for (InputType type : {kInputKeyboard, kInputPs, kInputXbox1}) {
-        for (int k = 0; k < 6; ++k) {
-            const std::string text = GameScene::getInputTypeString(type, kButtonA + k, 0, true);
-            const std::string name = GameScene::getInputTypeImage(type, kButtonA + k, text);
-            if (frame(name) == nullptr) {
-                gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-                    gx::SpriteFrame::createWithTexture(pixel->getTexture(), pixel->getRect()), name);
-                pictures.push_back(name);
-            }
-        }
-    }
-    auto shownPicture = [&](InputType type) {
-        const std::string text = GameScene::getInputTypeString(type, kButtonA + 2, 0, true);
-        return frameName(GameScene::getHudButton(2), {GameScene::getInputTypeImage(type, kButtonA + 2, text)}) != "";
-    };
+    addButtonPictures();
     ASSERT_FALSE(GameScene::getInputTypeImage(kInputPs, kButtonA + 2, "").empty());
 
     run(GameScene::kInputTypeHold + 0.1);
@@ -346,6 +354,29 @@ TEST_F(Hud, ADeviceChangeWithinTheHoldShowsWhenItEnds)
     GameScene::setInputType(kInputKeyboard);  // back before the hold ends
     run(GameScene::kInputTypeHold + 0.5);
     EXPECT_TRUE(shownPicture(kInputKeyboard));
+}
+
+// The play scene hears the device in use at every press, not only when the
+// vote turns: pictures set otherwise (a new game's start) follow the next
+// press of the pad that was in use all along.
+TEST_F(Hud, EveryPressTellsThePicturesTheDeviceInUse)
+{
+    addButtonPictures();
+    inputtypes::reset();
+    for (int i = 0; i < 50; ++i) {
+        Input::setInputType(kInputPs);
+        run(0.05);
+    }
+    ASSERT_EQ(Input::getInputType(), kInputPs);
+    run(GameScene::kInputTypeHold + 0.1);
+    GameScene::setInputType(kInputKeyboard);
+    run(GameScene::kInputTypeHold + 0.1);
+    ASSERT_TRUE(shownPicture(kInputKeyboard));
+
+    Input::setInputType(kInputPs);
+    EXPECT_EQ(Input::getInputType(), kInputPs) << "the vote has not turned";
+    EXPECT_TRUE(shownPicture(kInputPs));
+    inputtypes::reset();
 }
 
 TEST_F(Hud, TheCaptionFollowsTheLanguage)

@@ -92,10 +92,12 @@ protected:
         return c;
     }
 
+    // The press and release waiting for the code (not which came last).
     uint32_t pending(uint32_t c) const
     {
         auto found = inputstate::inputBuffer.find(c);
-        return found != inputstate::inputBuffer.end() ? found->second : 0;
+        const uint32_t bits = found != inputstate::inputBuffer.end() ? found->second : 0;
+        return bits & (inputstate::kPendingPress | inputstate::kPendingRelease);
     }
 
     FakePads _pads;

@@ -3,8 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "components/AIComponent.h"
+#include "components/HealthComponent.h"
+#include "components/NameComponent.h"
+#include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "play/GameScene.h"
+#include "play/Input.h"
+#include "play/Input_testing.h"
+#include "play/Tick_testing.h"
 #include "support/CapturedLog.h"
+#include "support/SteppedClock.h"
 
 namespace {
 
@@ -144,6 +153,190 @@ TEST_F(GameBindings, ClearingAPlayerKeepsTheOtherAndSteamControllers)
     ASSERT_TRUE(Game::flushSaveGame());
     EXPECT_EQ(textOf(savedTree().getChild("bindings")),
               "keyW  up,0\ncontroller-1a2b  \n\tid  Some Pad\n\tbutton2  a,0\ncontroller-5e  \n\tbutton1  b,1\n");
+}
+
+}  // namespace
+
+// ---- what the binding table answers, who plays the companion, the device in use ----
+
+namespace {
+
+constexpr uint32_t kPadA = 0x1a2bu << 16;
+constexpr uint32_t kPadB = 0x00ffu << 16;
+
+class InputDevices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Input::clearBindings(0);
+        Input::clearBindings(1);
+    }
+    void TearDown() override
+    {
+        Input::clearBindings(0);
+        Input::clearBindings(1);
+    }
+};
+
+TEST_F(InputDevices, DeviceHashPlayerAndOppositeButtonsComeFromTheTable)
+{
+    Input::setBinding(28, kButtonUp, 0);              // a key: device 0
+    Input::setBinding(kPadB | 1040, kButtonA, 1);     // pad B's button 1 for player 1
+    Input::setBinding(kPadA | 1001, kButtonLeft, 0);  // pad A's axis 1- for player 0
+    Input::setBinding(kPadA | 1044, kButtonB, 0);     // pad A's button 5
+    Input::setBinding(kPadB | 1002, kButtonDown, 0);  // pad B's axis 2+ for player 0
+
+    const struct {
+        const char* name;
+        int player;
+        uint32_t low;
+        uint32_t high;
+        uint16_t hash;
+    } hashes[] = {
+        // Codes are walked in ascending order: pad B's lie below pad A's.
+        {"the first axes of player 0", 0, 1000, 1015, 0x00ff},
+        {"axis 1 only", 0, 1001, 1001, 0x1a2b},
+        {"buttons of player 0", 0, 1040, 1055, 0x1a2b},
+        {"buttons of player 1, skipping player 0's", 1, 1040, 1055, 0x00ff},
+        {"the keyboard", 0, 1, 165, 0},
+        {"an axis only player 0 binds", 1, 1000, 1015, 0},
+        {"a range holding no control", 0, 1016, 1039, 0},
+        {"low above high", 0, 1055, 1000, 0},
+        {"an unknown player", 2, 0, 0xffff, 0},
+        {"no player", -1, 0, 0xffff, 0},
+    };
+    for (const auto& c : hashes) {
+        EXPECT_EQ(Input::getDeviceHash(c.player, c.low, c.high), c.hash) << c.name;
+    }
+
+    const struct {
+        uint32_t hash;
+        int player;
+    } players[] = {{0x1a2b, 0}, {0x00ff, 0}, {0, 0}, {0x7777, -1}};
+    for (const auto& c : players) {
+        EXPECT_EQ(Input::getPlayer(c.hash), c.player) << std::hex << c.hash;
+    }
+
+    const std::vector<ButtonType> opposite = {2, 3, 0, 1, 5, 4, 7, 6, 9, 8, 11, 10};
+    for (ButtonType b = 0; b < kNumButtons; ++b) {
+        EXPECT_EQ(Input::getOppositeButton(b), opposite[static_cast<size_t>(b)]) << b;
+    }
+    for (ButtonType b : {-1, 12, 99}) {
+        EXPECT_EQ(Input::getOppositeButton(b), -1) << b;
+    }
+
+    Input::clearBindings(0);
+    EXPECT_EQ(Input::getPlayer(0x00ff), 1) << "player 1's button is left on pad B";
+    EXPECT_EQ(Input::getPlayer(0x1a2b), -1);
+    EXPECT_EQ(Input::getDeviceHash(0, 0, 0xffff), 0);
+}
+
+// ---- who plays the companion ------------------------------------------------------------
+
+constexpr ItemType kFireArmor = 43;
+
+class HumanPlayers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gametest::clearEntities();
+        Input::setHuman(1, false);
+        gametest::addHero({{kFireArmor, 1}});
+        _hero = GameScene::_heroEids.back();
+        Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(4, 12, 0, 0, 0));
+        GameScene::_heroes.back() = System::Ent(_hero);
+    }
+    void TearDown() override
+    {
+        Input::setHuman(0, true);
+        Input::setHuman(1, false);
+        gametest::clearEntities();
+    }
+
+    // Whether the heroes' states were derived again since the last call:
+    // the fire armour's resistance comes back each time.
+    bool heroStatesDerived()
+    {
+        uint64_t& flags = Entity::getWritable<HealthComponent>(_hero).flags;
+        const bool derived = (flags & HealthComponent::kFireResist) != 0;
+        flags &= ~uint64_t(HealthComponent::kFireResist);
+        return derived;
+    }
+
+    uint32_t _hero = 0;
+};
+
+TEST_F(HumanPlayers, OnlyAChangeDerivesTheHeroesAgainAndHandsVelleOver)
+{
+    const uint32_t velle = Entity::create();
+    Entity::addComponent(NameComponent::cid, velle, new NameComponent("Velle"));
+    Entity::addComponent(AIComponent::cid, velle, new AIComponent(kMoodVoz));
+    auto mode = [velle] { return Entity::get<AIComponent>(velle).mode; };
+    heroStatesDerived();
+
+    Input::setHuman(1, true);
+    EXPECT_TRUE(Input::isHuman(1));
+    EXPECT_TRUE(heroStatesDerived());
+    EXPECT_EQ(mode(), 99);
+    Input::setHuman(1, true);
+    EXPECT_FALSE(heroStatesDerived()) << "the same flag twice: once";
+
+    Input::setHuman(1, false);
+    EXPECT_TRUE(heroStatesDerived());
+    EXPECT_EQ(mode(), 0);
+
+    for (int player : {-1, 2}) {
+        Input::setHuman(player, true);
+        EXPECT_FALSE(Input::isHuman(player));
+        EXPECT_FALSE(heroStatesDerived()) << player;
+    }
+    Input::setHuman(0, true);
+    EXPECT_FALSE(heroStatesDerived()) << "player 0 is human already";
+    Input::setHuman(0, false);
+    EXPECT_TRUE(heroStatesDerived());
+    EXPECT_EQ(mode(), 0) << "player 0 leaves the companion alone";
+}
+
+// ---- the device in use ---------------------------------------------------------------------
+
+class InputTypeVote : public testsupport::SteppedClock {
+protected:
+    void SetUp() override
+    {
+        SteppedClock::SetUp();
+        tickDrive() = silentDrive();
+        startLoop();
+        inputtypes::reset();
+    }
+    void TearDown() override
+    {
+        inputtypes::reset();
+        SteppedClock::TearDown();
+    }
+
+    // Presses of each type, one per step, in this order.
+    static void press(InputType type, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Input::setInputType(type);
+            frames(1);
+        }
+    }
+};
+
+TEST_F(InputTypeVote, TheDeviceOfMostOfTheLastFiftyStepsWinsTheLowerOnATie)
+{
+    press(kInputPs, 24);
+    press(kInputKeyboard, 26);
+    EXPECT_EQ(Input::getInputType(), kInputKeyboard) << "26 to 24";
+    // The oldest steps leave first: 24 pad presses replace the old ones,
+    // the 25th replaces a keyboard press.
+    press(kInputPs, 25);
+    EXPECT_EQ(Input::getInputType(), kInputKeyboard) << "25 to 25: the lower type";
+    press(kInputPs, 1);
+    EXPECT_EQ(Input::getInputType(), kInputPs) << "24 to 26";
+    press(kInputKeyboard, 50);
+    EXPECT_EQ(Input::getInputType(), kInputKeyboard);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // command keys, and recording and replay.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,14 @@
 #include "components/InputComponent.h"
 #include "systems/InputSystem.h"
 #include "systems/InputSystem_testing.h"
+#include "systems/StorySystem.h"
+#include "world/AreaPatterns.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventKeyboard.h"
 #include "scene/GXScene.h"
+#include "support/AllocationCounter.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/SteppedClock.h"
 
@@ -35,6 +39,9 @@ constexpr uint32_t kKeyUp = 28;      // "keyUpArrow", up for player 0
 constexpr uint32_t kKeyEnter = 164;  // a
 constexpr uint32_t kKeyEscape = 6;   // start
 constexpr uint32_t kKeyTab = 8;      // select
+constexpr uint32_t kKeyQ = 140;      // b
+constexpr uint32_t kKeyZ = 149;      // x
+constexpr uint32_t kKeyX = 147;      // y
 constexpr uint32_t kPadButton = (0x1234u << 16) | 1040;
 constexpr ItemType kTestItem = 7;
 
@@ -103,18 +110,38 @@ TEST_F(InputSystemTest, ATapBetweenTwoStepsIsAPressThenARelease)
     EXPECT_TRUE(inputstate::inputBuffer.empty());
 }
 
-TEST_F(InputSystemTest, AReleaseAndPressBetweenStepsOfAHeldButtonEndsUp)
+// Between two steps the buffer keeps which of a press and a release came
+// last, so the button ends the way the key ends, one change per step.
+TEST_F(InputSystemTest, PressesAndReleasesBetweenStepsReachTheButtonInTheirOrder)
 {
     InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
     InputSystem::preTick(kStep);
+    InputSystem::preTick(kStep);
+    ASSERT_EQ(pad(_hero).states[kButtonUp], InputComponent::kHeld);
+
+    // Let go and pressed again: the release first, then the press.
     InputSystem::setButtonDown(kKeyUp, false, kInputKeyboard);
     InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
     InputSystem::preTick(kStep);
-    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kHeld) << "the press comes first and changes nothing";
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kReleased);
+    EXPECT_EQ(inputstate::inputsProcessed, 1);
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kPressed) << "the key is down";
+    EXPECT_TRUE(inputstate::inputBuffer.empty());
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kHeld);
+
+    // Released, pressed and released again: the button ends up, as the key.
+    InputSystem::setButtonDown(kKeyUp, false, kInputKeyboard);
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    InputSystem::setButtonDown(kKeyUp, false, kInputKeyboard);
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kHeld) << "the press changes nothing on a held button";
     InputSystem::preTick(kStep);
     EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kReleased);
     InputSystem::preTick(kStep);
-    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kUp) << "though the key is down";
+    EXPECT_EQ(pad(_hero).states[kButtonUp], InputComponent::kUp);
+    EXPECT_TRUE(inputstate::inputBuffer.empty());
 }
 
 TEST_F(InputSystemTest, EventsWithoutAPlaceToGoAreDropped)
@@ -166,6 +193,15 @@ void useWithCooldown(int slot, System::Ent& ent)
 {
     handled.push_back("use " + std::to_string(slot));
     ent.input->setCooldown(slot, 0.5);
+}
+
+int quietUses = 0;
+
+// A use that leaves nothing on the heap.
+void useQuietly(int slot, System::Ent& ent)
+{
+    ++quietUses;
+    ent.input->setCooldown(slot, 0.1);
 }
 
 void countRelease(int slot, System::Ent&)
@@ -278,6 +314,183 @@ TEST_F(InputSystemTest, APosedHeroStandsUpWithoutWalkingOff)
     step();
     EXPECT_EQ(Flux::getType(), kFluxGear);
     EXPECT_NE(pad(_hero).flags & InputComponent::kCelebrate, 0u);
+}
+
+// ---- the smith's bench ------------------------------------------------------------------
+
+constexpr ItemType kFire = 11;
+constexpr ItemType kIce = 12;
+constexpr ItemType kTophat = 16;
+constexpr ItemType kCaptainsNote = 98;
+
+class CraftingStep : public InputSystemTest {
+protected:
+    void SetUp() override
+    {
+        InputSystemTest::SetUp();
+        Area& smith = gametest::addArea(kShip);
+        smith.pattern = kPatternShipSmith;
+        World::getPos() = kShip;
+        // Elements and the top hat are used up and charged again: above 1 they
+        // are charged.
+        gear().counts = {{kFire, 2}, {kIce, 2}, {kTophat, 2}, {kCaptainsNote, 1}};
+        StorySystem::clear();
+        ASSERT_TRUE(Area::area().canCraft());
+    }
+
+    void TearDown() override
+    {
+        StorySystem::clear();
+        InputSystemTest::TearDown();
+    }
+
+    GearComponent& gear() { return Entity::getWritable<GearComponent>(_hero); }
+
+    // One press of the slot's button: a step down, the bench's transition
+    // let go, a step up.
+    void tap(uint32_t key)
+    {
+        InputSystem::setButtonDown(key, true, kInputKeyboard);
+        step();
+        _flux = Flux::getType();
+        gametest::clearTransition();
+        InputSystem::setButtonDown(key, false, kInputKeyboard);
+        step();
+    }
+
+    static constexpr V3i kShip{2, 1, -2};
+    FluxType _flux = kFluxNone;
+};
+
+TEST_F(CraftingStep, EquippedIngredientsGoToTheBenchUntilItIsFull)
+{
+    InputSystem::kUseItemFuncs[kFire] = &countUse;
+    gear().equipped = {kFire, kTophat, kIce, kFire, 0, 0};
+    tap(kKeyEnter);  // a: slot 0
+    EXPECT_EQ(gear().crafting, (std::array<ItemType, 2>{kFire, 0}));
+    EXPECT_EQ(gear().equipped[0], 0);
+    EXPECT_EQ(_flux, kFluxPlaceItem);
+    EXPECT_TRUE(handled.empty()) << "at the bench the item is not used";
+
+    tap(kKeyX);  // y: slot 3, a fire already on the bench
+    EXPECT_EQ(gear().crafting, (std::array<ItemType, 2>{kFire, 0}));
+    EXPECT_EQ(gear().equipped[3], kFire);
+    EXPECT_EQ(_flux, kFluxNone);
+
+    tap(kKeyQ);  // b: slot 1
+    EXPECT_EQ(gear().crafting, (std::array<ItemType, 2>{kFire, kTophat}));
+    EXPECT_EQ(gear().equipped[1], 0);
+    EXPECT_EQ(_flux, kFluxPlaceItem);
+
+    tap(kKeyZ);  // x: slot 2, while both entries are taken
+    EXPECT_EQ(gear().crafting, (std::array<ItemType, 2>{kFire, kTophat}));
+    EXPECT_EQ(gear().equipped[2], kIce);
+    EXPECT_EQ(_flux, kFluxNone);
+
+    // Outside the smith's area the same button uses the item.
+    World::getPos() = V3i::ZERO;
+    tap(kKeyX);
+    EXPECT_EQ(handled, (std::vector<std::string>{"use 3"}));
+}
+
+TEST_F(CraftingStep, TheCaptainsNoteOnlyCallsTheDroidsmith)
+{
+    gear().equipped = {kCaptainsNote, 0, 0, 0, 0, 0};
+    gear().counts = {{kCaptainsNote, 1}};
+    ASSERT_EQ(gear().getCraftableItem(false), 0);
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    EXPECT_TRUE(StorySystem::getStatus("triggerDroidsmith"));
+    EXPECT_FALSE(StorySystem::getStatus("craftingWarning")) << "nothing to craft yet";
+    EXPECT_EQ(Flux::getType(), kFluxNone);
+    EXPECT_EQ(gear().equipped[0], kCaptainsNote);
+    EXPECT_EQ(gear().crafting, (std::array<ItemType, 2>{0, 0}));
+
+    gear().counts = {{kCaptainsNote, 1}, {kFire, 2}, {kTophat, 2}};
+    ASSERT_NE(gear().getCraftableItem(false), 0);
+    InputSystem::setButtonDown(kKeyEnter, false, kInputKeyboard);
+    step();
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    EXPECT_TRUE(StorySystem::getStatus("craftingWarning"));
+    EXPECT_TRUE(StorySystem::getStatus("triggerDroidsmith"));
+}
+
+// ---- the debug label -------------------------------------------------------------------
+
+TEST_F(InputSystemTest, TheDebugLabelShowsTheBufferAndEveryButton)
+{
+    InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+    step();
+    step();
+    EXPECT_EQ(inputstate::inputsProcessed, 0) << "the second step found nothing buffered";
+    InputSystem::setButtonDown(kKeyUp, true, kInputKeyboard);
+    Input::resetHeldKeyCode();
+    Input::setHeldControllerCode((0xbeefu << 16) | 1040);
+    pad(_hero).setCooldown(1, 0.254);
+    const std::string text = inputstate::debugText(pad(_hero));
+    Input::resetHeldKeyCode();
+    EXPECT_EQ(text,
+              "processed: 0\n"
+              "buffer: 1\n"
+              "held: beef0410\n"
+              "up: 8 0\n"
+              "left: 8 0\n"
+              "down: 8 0\n"
+              "right: 8 0\n"
+              "a: 2 2 0\n"
+              "b: 8 0 25\n"
+              "x: 8 0 0\n"
+              "y: 8 0 0\n"
+              "l: 8 0 0\n"
+              "r: 8 0 0\n"
+              "select: 8 0\n"
+              "start: 8 0\n");
+}
+
+// A steady step over many entities with buttons, with key events of both
+// players waiting in the buffer, allocates nothing (buffering a code's
+// entry between steps may).
+TEST_F(InputSystemTest, ASteadyStepAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted only in the sanitized build";
+    }
+    const uint32_t companion = addPlayer(1);
+    Entity::getWritable<GearComponent>(companion).equipped[0] = kTestItem;
+    Entity::getWritable<GearComponent>(_hero).equipped[0] = kTestItem;
+    InputSystem::kUseItemFuncs[kTestItem] = &useQuietly;
+    quietUses = 0;
+    for (int i = 0; i < 198; ++i) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));
+    }
+    Input::clearBindings(0);
+    for (int k = 0; k < 10; ++k) {
+        Input::setBinding(static_cast<uint32_t>(60 + k), k % 2 == 0 ? kButtonA : kButtonUp, k < 5 ? 0 : 1);
+    }
+    Input::setHuman(1, true);
+    Game::setIntSetting("controllerVerbosity", 0);
+    size_t allocations = 0;
+    for (int i = 0; i < 120; ++i) {
+        for (int k = 0; k < 10; ++k) {
+            InputSystem::setButtonDown(static_cast<uint32_t>(60 + k), (i + k) % 2 == 0, kInputKeyboard);
+        }
+        for (uint32_t eid : Entity::getAll(InputComponent::cid)) {
+            if (eid % 8 == static_cast<uint32_t>(i % 8)) {
+                pad(eid).setButtonDown(static_cast<CompassDir>(i % 8), true);
+            }
+        }
+        testsupport::AllocationCount count;
+        InputSystem::preTick(kStep);
+        InputSystem::tick(kStep);
+        InputSystem::postTick(kStep);
+        if (i >= 60) {  // once the tables have grown
+            allocations += count.allocations();
+        }
+    }
+    EXPECT_GT(quietUses, 0) << "the heroes' slots were used";
+    EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(InputSystemTest, DebugCommandKeysAreKeptAsCodes)
