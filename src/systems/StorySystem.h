@@ -74,6 +74,11 @@ public:
     static void clearTimer();
     static void cancelAllActions();
 
+    // Whether the runner does something with an action word of the script:
+    // it has a handler, or it is a wait ("idle", "uptime", "near") whose
+    // wait is its whole effect. Other words are dropped unrun.
+    static bool knowsAction(const std::string& word);
+
     // Above 0: the story's debug overlay and alerts.
     static int getVerbosity();
     static void setVerbosity(int level);

@@ -508,6 +508,11 @@ void step(double dt)
 
 }  // namespace
 
+bool StorySystem::knowsAction(const std::string& word)
+{
+    return word == "idle" || word == "uptime" || word == "near" || actionFuncs().count(word) == 1;
+}
+
 void StorySystem::tick(double dt)
 {
     step(dt);
