@@ -74,9 +74,9 @@ public:
     static void clearTimer();
     static void cancelAllActions();
 
-    // Whether the runner does something with an action word of the script:
-    // it has a handler, or it is a wait ("idle", "uptime", "near") whose
-    // wait is its whole effect. Other words are dropped unrun.
+    // Whether the runner knows an action word of the script: it has a
+    // handler, or the runner holds the queue for it ("dialogue", "comment",
+    // "lens", "idle", "uptime", "near"). Other words are dropped unrun.
     static bool knowsAction(const std::string& word);
 
     // Above 0: the story's debug overlay and alerts.

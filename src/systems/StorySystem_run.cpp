@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "fx/Anims.h"
 #include "area/Area.h"
@@ -510,7 +511,8 @@ void step(double dt)
 
 bool StorySystem::knowsAction(const std::string& word)
 {
-    return word == "idle" || word == "uptime" || word == "near" || actionFuncs().count(word) == 1;
+    static const std::set<std::string> held = {"comment", "dialogue", "idle", "lens", "near", "uptime"};
+    return held.count(word) == 1 || actionFuncs().count(word) == 1;
 }
 
 void StorySystem::tick(double dt)
