@@ -219,7 +219,7 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"data file that stops early", [](Files& f) { f["Story.txt"] += "late\n\t\tdeep  1\n\todd  1\n"; },
          "Story.txt", 8, "story", "reading stops here"},
         {"item text missing", [](Files& f) { replaceIn(f["Strings-en.txt"], "item-bomb  ", "item-bombs  "); },
-         "src/base/Constants.cpp", 0, "hero", "\"bomb\": no English text \"item-bomb\""},
+         "Constants.cpp", 0, "hero", "\"bomb\": no English text \"item-bomb\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

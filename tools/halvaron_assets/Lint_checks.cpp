@@ -485,7 +485,10 @@ void checkStory(Run& run)
         const int rest = file.lineOf(rule);
         for (const std::vector<std::string>* list : {&node.isStatuses, &node.isNotStatuses}) {
             for (const std::string& status : *list) {
-                if (std::find(statuses.begin(), statuses.end(), status) == statuses.end()) {
+                // "flux-" and a transition word: the runner's own report of
+                // the running transition.
+                const bool flux = status.rfind("flux-", 0) == 0 && Words::kFluxTypes->count(status.substr(5)) == 1;
+                if (!flux && std::find(statuses.begin(), statuses.end(), status) == statuses.end()) {
                     run.report("story", file.name(), file.lineOf(rule.getChild("is")),
                                "status " + quote(status) + " is no status the code reports (not in the manifest)");
                 }

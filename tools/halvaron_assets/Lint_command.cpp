@@ -51,7 +51,7 @@ int lintSources(const std::vector<std::string>& args)
     return findings.empty() ? 0 : 1;
 }
 
-int lint(const std::vector<std::string>& args)
+int lintBuiltArchive(const std::vector<std::string>& args)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string part;
@@ -106,7 +106,7 @@ int lint(const std::vector<std::string>& args)
 
 int lintCommand(const std::string& command, const std::vector<std::string>& args)
 {
-    return command == "lint-sources" ? lintSources(args) : lint(args);
+    return command == "lint-sources" ? lintSources(args) : lintBuiltArchive(args);
 }
 
 }  // namespace assets

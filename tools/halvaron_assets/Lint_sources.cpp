@@ -71,7 +71,7 @@ std::vector<Literal> literalsOf(const std::string& source)
     return out;
 }
 
-bool endsWith(const std::string& text, const std::string& end)
+bool hasEnding(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -94,7 +94,7 @@ bool namesAnAsset(const std::string& text)
         }
     }
     for (const char* extension : {".png", ".wav", ".ogg", ".plist", ".fnt", ".txt", ".bank"}) {
-        if (endsWith(text, extension)) {
+        if (hasEnding(text, extension)) {
             return true;
         }
     }
@@ -132,7 +132,7 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
         }
         for (const auto& entry : it) {
             const std::string path = entry.path().string();
-            if (entry.is_regular_file() && (endsWith(path, ".cpp") || endsWith(path, ".h"))) {
+            if (entry.is_regular_file() && (hasEnding(path, ".cpp") || hasEnding(path, ".h"))) {
                 sources.push_back(path);
             }
         }
@@ -148,9 +148,9 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
         }
         for (const Literal& literal : literalsOf(source)) {
             std::string kind;
-            if (endsWith(literal.before, "getLocalizedString(")) {
+            if (hasEnding(literal.before, "getLocalizedString(")) {
                 kind = "strings key";
-            } else if (endsWith(literal.before, "Profile::get(") && !literal.text.empty()) {
+            } else if (hasEnding(literal.before, "Profile::get(") && !literal.text.empty()) {
                 kind = "profile";
             } else if (namesAnAsset(literal.text)) {
                 kind = "asset name";
