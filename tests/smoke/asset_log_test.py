@@ -98,6 +98,9 @@ class AssetLog(smoke.GameSmoke):
         with open(saves, "w") as out:
             out.write("settings-linux\n\tskipMenu  1\n0  %s\n" % encoded)
         play, play_boxes = self.run_once()
+        # The save was opened into play, past the menu.
+        self.assertIn("Mega seed: LINTER", play)
+        self.assertNotIn("Mega seed: LINTER", title)
 
         seen = complaints(first) + complaints(title) + complaints(play) + title_boxes + play_boxes
         known = known_gaps()
