@@ -180,6 +180,30 @@ void checkWords(Run& run, const TextFile& file, const ValTree& entity, const std
     }
 }
 
+// The words of an area rule (foe kinds and story rules share its reader):
+// "styles" are style words, "flags" area flag words, each entry of either
+// with "~" (or "!" for flags) to exclude it.
+void checkRuleWords(Run& run, const TextFile& file, const ValTree& rule, const std::string& group)
+{
+    std::vector<std::string> unknown;
+    const ValTree& styles = rule.getChild("styles");
+    Kit::parseFlags(styles.getStr(), *Words::kStyles, unknown);
+    for (const std::string& word : unknown) {
+        run.report(group, file.name(), file.lineOf(styles), "styles: " + quote(word) + " is no word of the styles table");
+    }
+    const ValTree& flags = rule.getChild("flags");
+    std::vector<std::string> entries;
+    split(flags.getStr(), ',', entries, true);
+    for (const std::string& entry : entries) {
+        const bool excluded = entry[0] == '~' || entry[0] == '!';
+        unknown.clear();
+        Kit::parseFlags(excluded ? entry.substr(1) : entry, *Words::kFlags, unknown);
+        for (const std::string& word : unknown) {
+            run.report(group, file.name(), file.lineOf(flags), "flags: " + quote(word) + " is no word of the area flags table");
+        }
+    }
+}
+
 // Template or profile: what a name the data spawn by resolves to.
 bool isTemplate(const std::string& name, const std::vector<char>& letters)
 {
@@ -451,16 +475,10 @@ void checkFoes(Run& run)
     }
     const TextFile& file = run.data("Foes.txt");
     for (const ValTree& kind : file.tree()) {
+        checkRuleWords(run, file, kind, "world");
         for (const ValTree& rule : kind) {
             const std::string& key = rule.getKey();
-            const Asker asker{"world", file.name(), file.lineOf(rule)};
-            if (key == "styles") {
-                std::vector<std::string> unknown;
-                Kit::parseFlags(rule.getStr(), *Words::kStyles, unknown);
-                for (const std::string& word : unknown) {
-                    run.report(asker, "styles: " + quote(word) + " is no word of the styles table");
-                }
-            } else if (!key.empty() && std::isupper(static_cast<unsigned char>(key[0])) != 0 &&
+            if (!key.empty() && std::isupper(static_cast<unsigned char>(key[0])) != 0 &&
                        !isTemplate(key, run.styleLetters)) {
                 run.checkProfile(key, {"creatures", file.name(), file.lineOf(rule)});
             }
@@ -481,6 +499,7 @@ void checkStory(Run& run)
     for (const ValTree& rule : file.tree()) {
         StoryNode node;
         node.parse(rule);
+        checkRuleWords(run, file, rule, "story");
         const ValTree& actions = rule.getChild("actions");
         const int rest = file.lineOf(rule);
         for (const std::vector<std::string>* list : {&node.isStatuses, &node.isNotStatuses}) {

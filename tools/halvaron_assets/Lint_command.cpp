@@ -83,7 +83,9 @@ int lintBuiltArchive(const std::vector<std::string>& args)
             ++shown;
         }
     }
-    if (part.empty()) {
+    if (complete && result.complete.empty()) {
+        std::printf("no group is complete yet\n");
+    } else if (part.empty()) {
         std::printf("gaps per group:\n");
         for (const std::string& group : lintGroups()) {
             if (complete && !isComplete(group)) {
