@@ -203,7 +203,9 @@ float readFloat(const std::string& piece)
     return value;
 }
 
-int64_t parseFlags(const std::string& text, const Words::Table& table)
+namespace {
+
+int64_t parseFlagWords(const std::string& text, const Words::Table& table, std::vector<std::string>* unknown)
 {
     // Walked in place rather than split: creatures read flag words every
     // step, and a flag word fits in a string's own room.
@@ -220,7 +222,9 @@ int64_t parseFlags(const std::string& text, const Words::Table& table)
             const size_t from = complement ? start + 1 : start;
             word.assign(text, from, end - from);
             const auto found = table.find(word);
-            if (found == table.end()) {
+            if (found == table.end() && unknown != nullptr) {
+                unknown->push_back(text.substr(start, end - start));
+            } else if (found == table.end()) {
                 Kit::log("Unknown flag word \"%s\" in \"%s\"", text.substr(start, end - start).c_str(), text.c_str());
             } else {
                 flags |= complement ? ~found->second : found->second;
@@ -229,6 +233,18 @@ int64_t parseFlags(const std::string& text, const Words::Table& table)
         start = end + 1;
     }
     return flags;
+}
+
+}  // namespace
+
+int64_t parseFlags(const std::string& text, const Words::Table& table)
+{
+    return parseFlagWords(text, table, nullptr);
+}
+
+int64_t parseFlags(const std::string& text, const Words::Table& table, std::vector<std::string>& unknown)
+{
+    return parseFlagWords(text, table, &unknown);
 }
 
 int64_t parseEnumWord(const std::string& word, const Words::Table& table)

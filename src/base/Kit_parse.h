@@ -55,6 +55,9 @@ namespace Kit {
 // value. Pieces are not trimmed. Words the table lacks are logged and add
 // nothing.
 int64_t parseFlags(const std::string& text, const Words::Table& table);
+// The same, handing the pieces the table lacks (as written, "~" kept) to
+// unknown instead of the log.
+int64_t parseFlags(const std::string& text, const Words::Table& table, std::vector<std::string>& unknown);
 
 // The value of one enumeration word of a data file. An empty text reads as 0
 // without a word; a word the table lacks is logged and reads as 0.

@@ -371,16 +371,22 @@ struct OpenLevel {
     int indent;
 };
 
-// 1 + the number of line ends before pos; a CR LF pair is one line end.
-int lineNumberAt(const std::string& text, size_t pos)
+// How many lines end in [from, to): a CR LF pair ends one.
+int countLineEnds(const std::string& text, size_t from, size_t to)
 {
-    int line = 1;
-    for (size_t i = 0; i < pos; ++i) {
+    int ends = 0;
+    for (size_t i = from; i < to; ++i) {
         if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
-            ++line;
+            ++ends;
         }
     }
-    return line;
+    return ends;
+}
+
+// 1 + the number of line ends before pos.
+int lineNumberAt(const std::string& text, size_t pos)
+{
+    return 1 + countLineEnds(text, 0, pos);
 }
 
 }  // namespace
@@ -393,6 +399,17 @@ bool ValTree::parseData(const std::string& text)
 
 bool ValTree::parseData(const std::string& text, bool& whole)
 {
+    return parseText(text, whole, nullptr);
+}
+
+bool ValTree::parseData(const std::string& text, ReadReport& report)
+{
+    report = ReadReport();
+    return parseText(text, report.whole, &report);
+}
+
+bool ValTree::parseText(const std::string& text, bool& whole, ReadReport* report)
+{
     whole = true;
     if (text.empty()) {
         return false;
@@ -401,15 +418,23 @@ bool ValTree::parseData(const std::string& text, bool& whole)
     std::vector<OpenLevel> open;
     open.push_back({this, -1});
     size_t pos = 0;
+    int line = 1;  // counted only for a report
     while (pos < size) {
         const size_t start = pos;
         const size_t lineEnd = skip(text, start, size, notLineEnd);
         const size_t nextLine = skip(text, lineEnd, size, isLineEnd);
+        const int thisLine = line;
+        if (report != nullptr) {
+            line += countLineEnds(text, lineEnd, nextLine);
+        }
         if (nextLine > kMaxTextSize) {
             std::printf("*** WARNING: ValTree parse truncated due to exceeding maximum file size\n");
             Kit::log("ValTree: reading stopped at line %d, beyond %zu bytes", lineNumberAt(text, start),
                      kMaxTextSize);
             whole = false;
+            if (report != nullptr) {
+                report->stopLine = thisLine;
+            }
             return true;
         }
         const size_t firstText = skip(text, start, lineEnd, isBlank);
@@ -428,6 +453,9 @@ bool ValTree::parseData(const std::string& text, bool& whole)
                 Kit::log("ValTree: reading stopped at line %d: its indentation (%d) fits no open level",
                          lineNumberAt(text, start), indent);
                 whole = false;
+                if (report != nullptr) {
+                    report->stopLine = thisLine;
+                }
                 return true;
             }
             open.pop_back();  // a sibling of the node at this level
@@ -446,6 +474,9 @@ bool ValTree::parseData(const std::string& text, bool& whole)
             node.deriveNumbers();
         }
         open.push_back({&node, indent});
+        if (report != nullptr) {
+            report->lines.push_back(thisLine);
+        }
     }
     return true;
 }

@@ -109,6 +109,16 @@ public:
     // The same; whole tells whether every line was read (false when the
     // reading stopped early, so the tree holds only part of the text).
     bool parseData(const std::string& text, bool& whole);
+    // What a reading can tell about where things stand in the text: the line
+    // (1 for the first) of every node read, in file order (the order of a walk
+    // that visits a node before its children), and the line where reading
+    // stopped (0 when it read the whole text).
+    struct ReadReport {
+        bool whole = true;
+        int stopLine = 0;
+        std::vector<int> lines;
+    };
+    bool parseData(const std::string& text, ReadReport& report);
     // Reads a file from the local disk; false when it cannot be read or is
     // empty. Game data comes through the engine's file access instead.
     bool parse(const std::string& path);
@@ -127,6 +137,7 @@ public:
 private:
     ValTree& assignInt(int64_t value);
     void deriveNumbers();
+    bool parseText(const std::string& text, bool& whole, ReadReport* report);
     void appendText(std::string& out, int depth) const;
 
     std::string _key;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Kit_frameNames.h"
 #include "actions/GXAnimation.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXTextureCache.h"
@@ -27,30 +28,6 @@ int remembered(std::unordered_map<std::string, int>& known, const std::string& p
     const int answer = count();
     known.emplace(pattern, answer);
     return answer;
-}
-
-std::string replaceHashes(const std::string& pattern, const std::string& text)
-{
-    std::string name;
-    name.reserve(pattern.size() + text.size());
-    for (char c : pattern) {
-        if (c == '#') {
-            name += text;
-        } else {
-            name += c;
-        }
-    }
-    return name;
-}
-
-// Every "#" replaced by n, padded with zeros to digits (none below 1).
-std::string frameName(const std::string& pattern, int n, int digits)
-{
-    std::string number = std::to_string(n);
-    if (digits > 0 && static_cast<int>(number.size()) < digits) {
-        number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
-    }
-    return replaceHashes(pattern, number);
 }
 
 gx::TextureCache* textureCache()
@@ -124,17 +101,7 @@ int countSpriteframeDigits(const std::string& pattern)
     if (pattern.empty()) {
         return 0;
     }
-    return remembered(known, pattern, [&pattern] {
-        if (pattern.find('#') == std::string::npos) {
-            return 0;
-        }
-        for (int d = 3; d >= 0; --d) {
-            if (hasSpriteframe(replaceHashes(pattern, std::string(static_cast<size_t>(d), '0')))) {
-                return d;
-            }
-        }
-        return -1;
-    });
+    return remembered(known, pattern, [&pattern] { return Kit::countFrameDigits(pattern, &hasSpriteframe); });
 }
 
 int countSpriteframes(const std::string& pattern)
@@ -143,17 +110,9 @@ int countSpriteframes(const std::string& pattern)
     if (pattern.empty()) {
         return 0;
     }
-    return remembered(known, pattern, [&pattern] {
-        if (pattern.find('#') == std::string::npos) {
-            return hasSpriteframe(pattern) ? 1 : 0;
-        }
-        const int digits = countSpriteframeDigits(pattern);
-        int count = 0;
-        while (count < 255 && hasSpriteframe(frameName(pattern, count, digits))) {
-            ++count;
-        }
-        return count;
-    });
+    // The digit count is the remembered one, so both answers agree.
+    return remembered(known, pattern,
+                      [&pattern] { return countFrames(pattern, countSpriteframeDigits(pattern), &hasSpriteframe); });
 }
 
 void formatImage(std::string& pattern, int index)

@@ -48,6 +48,9 @@ public:
     virtual bool loadFiles();
 
     const File& getFile(const std::string& name) const;
+    // Every archived file by its entry name ("Assets/Data/World.txt"), in
+    // byte order; empty before loadFiles.
+    const std::map<std::string, File>& getFiles() const { return files; }
     // Where the archive keeps a file given by its bare name: "Assets/Data/"
     // for a name containing ".txt", else "Assets/Sounds/" for one containing
     // ".bank" or ".ogg", else "Assets/Textures/", followed by the name. The

@@ -74,6 +74,11 @@ public:
     static void clearTimer();
     static void cancelAllActions();
 
+    // Whether the runner knows an action word of the script: it has a
+    // handler, or the runner holds the queue for it ("dialogue", "comment",
+    // "lens", "idle", "uptime", "near"). Other words are dropped unrun.
+    static bool knowsAction(const std::string& word);
+
     // Above 0: the story's debug overlay and alerts.
     static int getVerbosity();
     static void setVerbosity(int level);

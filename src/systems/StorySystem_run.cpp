@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "fx/Anims.h"
 #include "area/Area.h"
@@ -507,6 +508,12 @@ void step(double dt)
 }
 
 }  // namespace
+
+bool StorySystem::knowsAction(const std::string& word)
+{
+    static const std::set<std::string> held = {"comment", "dialogue", "idle", "lens", "near", "uptime"};
+    return held.count(word) == 1 || actionFuncs().count(word) == 1;
+}
 
 void StorySystem::tick(double dt)
 {

@@ -9,6 +9,7 @@
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/ChecksumList.h"
 #include "halvaron_assets/FontBaker.h"
+#include "halvaron_assets/Lint.h"
 #include "halvaron_assets/SheetBuilder.h"
 
 namespace {
@@ -185,6 +186,9 @@ int main(int argc, char** argv)
     }
     if (command == "contact-sheet") {
         return contactSheet(args);
+    }
+    if (command == "lint" || command == "lint-sources") {
+        return assets::lintCommand(command, args);
     }
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);

@@ -88,6 +88,11 @@ TEST(KitParse, FlagListsOrTheirWords)
     }
     EXPECT_EQ(Kit::parseFlags("noGravity,canPush", Words::kMoveFlags), 0xC0);
     EXPECT_EQ(Kit::parseFlags("~all sword", Words::kFilters), 0x10000);  // ~ ORs, it never clears
+
+    // The words a table lacks, handed back as written instead of logged.
+    std::vector<std::string> unknown;
+    EXPECT_EQ(Kit::parseFlags("a,~x, b,c", table, unknown), 0x5);
+    EXPECT_EQ(unknown, (std::vector<std::string>{"~x", " b"}));
 }
 
 TEST(KitParse, NumberPairsAndRanges)

@@ -420,4 +420,30 @@ TEST(ValTree, BadInputGivesAPartialTreeAndALogLine)
         << log;
 }
 
+// The report of a reading: the line of every node in file order, over
+// comments, blank lines and both kinds of line end, and where it stopped.
+TEST(ValTree, ReadReportGivesTheLineOfEveryNode)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> lines;
+        int stopLine;
+    };
+    const Case cases[] = {
+        {"a  1\n\tb  2\nc\n", {1, 2, 3}, 0},
+        {"// head\n\na\n\n\n\tb // note\n\t\t// deep comment\n\tc\n", {3, 6, 8}, 0},
+        {"a\r\n\tb\r\n\r\nc\rd\n", {1, 2, 4, 5}, 0},
+        {"a\n\t\tb\n\tc  lost\nd\n", {1, 2}, 3},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        ValTree tree;
+        ValTree::ReadReport report;
+        tree.parseData(c.text, report);
+        EXPECT_EQ(report.lines, c.lines) << c.text;
+        EXPECT_EQ(report.stopLine, c.stopLine) << c.text;
+        EXPECT_EQ(report.whole, c.stopLine == 0) << c.text;
+    }
+}
+
 }  // namespace

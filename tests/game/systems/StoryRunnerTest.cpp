@@ -357,6 +357,17 @@ TEST_F(StoryRunner, ActionWordsWorkOnTheirNamedTargets)
     EXPECT_TRUE(saved.empty());
 
     const auto& run = storysystem::actionFuncs();
+    // The words the asset linter accepts: every handler, and the waits the
+    // runner holds the queue for; nothing else.
+    for (const auto& action : run) {
+        EXPECT_TRUE(StorySystem::knowsAction(action.first)) << action.first;
+    }
+    for (const char* word : {"dialogue", "comment", "lens", "idle", "uptime", "near"}) {
+        EXPECT_TRUE(StorySystem::knowsAction(word)) << word;
+    }
+    for (const char* word : {"dance", "", "Delay", "near "}) {
+        EXPECT_FALSE(StorySystem::knowsAction(word)) << word;
+    }
     run.at("input")("enable Guard");
     EXPECT_TRUE(input.active) << "a disabled component can be enabled again";
     run.at("delay")("4");

@@ -1,0 +1,303 @@
+// The asset linter on a small asset set of its own: the clean set passes,
+// every planted fault is reported once with the file and line that asks,
+// "--part" keeps one group, and the source scan finds the literals the
+// manifest lacks.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "base/Constants.h"
+#include "base/Words.h"
+#include "halvaron_assets/AssetSet.h"
+#include "halvaron_assets/Lint.h"
+#include "support/TestSupport.h"
+#include "ToolTestSupport.h"
+
+using testsupport::writeFile;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const char kManifest[] =
+    "// the names the fixture's code asks for\n"  // 1
+    "complete\n"                                   // 2
+    "\tlang\n"                                     // 3
+    "frame\n"                                      // 4
+    "\tLogo.png  front\n"                          // 5
+    "family\n"                                     // 6
+    "\tSlime#.png  creatures  0-1\n"               // 7
+    "sound\n"                                      // 8
+    "\tHit.wav  sound\n"                           // 9
+    "profile\n"                                    // 10
+    "\tSlime  creatures\n"                         // 11
+    "\t\tanimations  walk\n"                       // 12
+    "\t\tsounds  hurt\n"                           // 13
+    "template\n"                                   // 14
+    "\tgate  terrain\n"                            // 15
+    "strings\n"                                    // 16
+    "\tmenuTitle  front\n"                         // 17
+    "story\n"                                      // 18
+    "\twakeUp  story\n"                            // 19
+    "status\n"                                     // 20
+    "\tonGround  story\n";                         // 21
+
+// A sheet's property list holding the frames named.
+std::string sheet(const std::vector<std::string>& frames)
+{
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
+    for (const std::string& frame : frames) {
+        text += "<key>" + frame + "</key>\n<dict><key>frame</key><string>{{0,0},{1,1}}</string></dict>\n";
+    }
+    return text + "</dict>\n</dict>\n</plist>\n";
+}
+
+// A complete small set: every name the manifest, the data and the game's
+// tables ask for is there.
+Files cleanSet()
+{
+    Files files;
+    files["World.txt"] = "overworld\n\tattributes\n\t\tstyleChar  0\ncave\n\tattributes\n\t\tstyleChar  1\n";
+    files["Entities.txt"] =
+        "chest\n"                      // 1
+        "\trender\n"                   // 2
+        "\t\timage  Chest@_#.png\n"    // 3
+        "\tcollision\n"                // 4
+        "\t\tcategory  static,item\n"  // 5
+        "gate\n"                       // 6
+        "\trender\n"                   // 7
+        "\t\timage  Gate.png\n";       // 8
+    files["Foes.txt"] = "meadow\n\tz  0\n\tstyles  light1\n\tSlime  1-2\n";
+    files["Slime.txt"] =
+        "spritesheets\n"         // 1
+        "\tSheet.plist\n"        // 2
+        "animations\n"           // 3
+        "\twalk\n"               // 4
+        "\t\tformat  Slime#.png\n"  // 5
+        "sounds\n"               // 6
+        "\thurt  Hit.wav\n"      // 7
+        "behavior\n"             // 8
+        "\tidle\n"               // 9
+        "\t\tanimate  walk\n";   // 10
+    files["Common.txt"] = "spritesheets\n\tSheet.plist\n";
+    files["Story.txt"] =
+        "wakeUp\n"             // 1
+        "\tis  onGround\n"     // 2
+        "\tactions\n"          // 3
+        "\t\tdialogue  hello\n"  // 4
+        "\t\tdelay  1\n";      // 5
+    files["Hit.ogg"] = "OggS";
+    files["Strings-fr.txt"] = "menuTitle  Halvaron\nstory-hello  Bonjour|toi\n";
+
+    std::string strings = "menuTitle  Halvaron\nstory-hello  Hello|there\n";
+    std::vector<std::string> frames = {"Logo.png", "Slime0.png", "Slime1.png", "Chest0_0.png", "Chest1_0.png",
+                                       "Gate.png", "HudItemUnknown.png"};
+    for (ItemType type = 1; type <= kNumItemTypes; ++type) {
+        if (Constants::getItemKey(type).empty()) {
+            continue;
+        }
+        strings += Constants::getTextKey(type) + "  Thing:A thing\n";
+        if (!Constants::getItemSpriteFrameName(type).empty()) {
+            frames.push_back(Constants::getItemSpriteFrameName(type));
+        }
+    }
+    for (const auto& entry : *Words::kAchievements) {
+        std::string word = entry.first;
+        strings += "achievement-" + word + "  Done\n";
+        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        frames.push_back("Achievement" + word + ".png");
+    }
+    for (const auto& entry : *Words::kKeyboard) {
+        strings += entry.second + "  Key\n";
+    }
+    for (const auto& set : *kLanguageFonts) {
+        for (const FontDesc& font : *set.second) {
+            files[std::string(font.file)] = "info face=\"Fixture\"\n";
+        }
+    }
+    files["Strings-en.txt"] = strings;
+    files["Sheet.plist"] = sheet(frames);
+    return files;
+}
+
+void replaceIn(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+class Lint : public ::testing::Test {
+protected:
+    // Builds the set as the archive command does and lints it.
+    assets::LintResult lint(const Files& files, const std::string& part = std::string(),
+                            const std::string& manifest = kManifest)
+    {
+        testsupport::TempDir sources;
+        for (const auto& file : files) {
+            writeFile(sources.file(file.first), file.second);
+        }
+        size_t count = 0;
+        uint64_t size = 0;
+        std::string error;
+        EXPECT_TRUE(assets::buildAssets({sources.path()}, _dir.file("Assets.zp"), false, count, size, error)) << error;
+        writeFile(_dir.file("required.txt"), manifest);
+        assets::LintResult result;
+        EXPECT_TRUE(assets::lintArchive(_dir.file("Assets.zp"), _dir.file("required.txt"), part, result, error))
+            << error;
+        return result;
+    }
+
+    static std::string all(const assets::LintResult& result)
+    {
+        std::string text;
+        for (const assets::LintFinding& finding : result.findings) {
+            text += finding.text() + "\n";
+        }
+        return text;
+    }
+
+    testsupport::TempDir _dir;
+};
+
+TEST_F(Lint, TheCleanSetPasses)
+{
+    const assets::LintResult result = lint(cleanSet());
+    EXPECT_TRUE(result.findings.empty()) << all(result);
+    EXPECT_EQ(result.complete, std::vector<std::string>{"lang"});
+}
+
+// One planted fault per check: each is reported exactly once, in its group,
+// at the file and line that asks.
+TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
+{
+    struct Case {
+        const char* fault;
+        std::function<void(Files&)> plant;
+        const char* file;
+        int line;
+        const char* group;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing frame",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Logo.png</key>", "<key>Other.png</key>"); },
+         "required.txt", 5, "front", "no frame \"Logo.png\""},
+        {"family short of its range",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Slime1.png</key>", "<key>Slime2.png</key>"); },
+         "required.txt", 7, "creatures", "frames 0 to 1 asked, 1 from 0 on found"},
+        {"template missing for one letter", [](Files& f) { replaceIn(f["Entities.txt"], "gate\n", "1gate\n"); },
+         "required.txt", 15, "terrain", "no record for style letter \"0\""},
+        {"template image missing for one letter",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Chest1_0.png</key>", ""); }, "Entities.txt", 3, "world",
+         "\"Chest1_#.png\" has no frame"},
+        {"unknown flag word", [](Files& f) { replaceIn(f["Entities.txt"], "static,item", "static,bogus"); },
+         "Entities.txt", 5, "world", "\"bogus\" is no word of the filters table"},
+        {"unknown area flag word in a story rule",
+         [](Files& f) { replaceIn(f["Story.txt"], "wakeUp\n", "wakeUp\n\tflags  ~nowhere\n"); }, "Story.txt", 2,
+         "story", "flags: \"nowhere\" is no word of the area flags table"},
+        {"missing profile", [](Files& f) { replaceIn(f["Foes.txt"], "Slime  1-2", "Slug  1-2"); }, "Foes.txt", 4,
+         "creatures", "profile \"Slug\" has no file \"Slug.txt\""},
+        {"animation key missing from a profile",
+         [](Files& f) { replaceIn(f["Slime.txt"], "animate  walk", "animate  jump"); }, "Slime.txt", 10, "creatures",
+         "animates \"jump\""},
+        {"animation frames missing", [](Files& f) { replaceIn(f["Slime.txt"], "Slime#.png", "Slim#.png"); },
+         "Slime.txt", 4, "creatures", "\"Slim#.png\" has no frame"},
+        {"sound neither file nor event", [](Files& f) { replaceIn(f["Slime.txt"], "hurt  Hit.wav", "hurt  Gone.wav"); },
+         "Slime.txt", 7, "sound", "\"Gone.wav\" is neither a sound file"},
+        {"\"//\" in a text", [](Files& f) { replaceIn(f["Strings-en.txt"], "Halvaron\n", "Halvaron // the game\n"); },
+         "Strings-en.txt", 1, "lang", "\"menuTitle\" holds \"//\""},
+        {"placeholder lost in a translation",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "Bonjour|toi", "Bonjour toi"); }, "Strings-fr.txt", 2, "lang",
+         "has 0 \"|\" where English has 1"},
+        {"missing story- key", [](Files& f) { replaceIn(f["Story.txt"], "dialogue  hello", "dialogue  goodbye"); },
+         "Story.txt", 4, "story", "no English text \"story-goodbye\""},
+        {"unknown action word", [](Files& f) { replaceIn(f["Story.txt"], "delay  1", "dance  1"); }, "Story.txt", 5,
+         "story", "action \"dance\" is no action the story runner knows"},
+        {"unknown status", [](Files& f) { replaceIn(f["Story.txt"], "is  onGround", "is  onFire"); }, "Story.txt", 2,
+         "story", "status \"onFire\""},
+        {"data file that stops early", [](Files& f) { f["Story.txt"] += "late\n\t\tdeep  1\n\todd  1\n"; },
+         "Story.txt", 8, "story", "reading stops here"},
+        {"item text missing", [](Files& f) { replaceIn(f["Strings-en.txt"], "item-bomb  ", "item-bombs  "); },
+         "Constants.cpp", 0, "hero", "\"bomb\": no English text \"item-bomb\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Files files = cleanSet();
+        c.plant(files);
+        const assets::LintResult result = lint(files);
+        ASSERT_EQ(result.findings.size(), 1u) << all(result);
+        const assets::LintFinding& finding = result.findings[0];
+        EXPECT_EQ(finding.file.substr(finding.file.rfind('/') + 1), c.file);
+        EXPECT_EQ(finding.line, c.line);
+        EXPECT_EQ(finding.group, c.group);
+        EXPECT_NE(finding.message.find(c.message), std::string::npos) << finding.message;
+    }
+}
+
+TEST_F(Lint, PartKeepsOneGroupAndTheCommandFailsOnlyOnChecks)
+{
+    Files files = cleanSet();
+    replaceIn(files["Slime.txt"], "hurt  Hit.wav", "hurt  Gone.wav");  // sound
+    replaceIn(files["Story.txt"], "delay  1", "dance  1");             // story
+    EXPECT_EQ(lint(files).findings.size(), 2u);
+    const assets::LintResult story = lint(files, "story");
+    ASSERT_EQ(story.findings.size(), 1u) << all(story);
+    EXPECT_EQ(story.findings[0].group, "story");
+    EXPECT_TRUE(lint(files, "lang").findings.empty());
+
+    const std::string archive = tooltest::quoted(_dir.file("Assets.zp"));
+    const std::string manifest = tooltest::quoted(_dir.file("required.txt"));
+    std::string output;
+    // The open-work report counts every group and never fails.
+    EXPECT_EQ(tooltest::runTool("lint " + archive + " " + manifest, output), 0) << output;
+    EXPECT_NE(output.find("sound          1"), std::string::npos) << output;
+    EXPECT_NE(output.find("lang           0  complete"), std::string::npos) << output;
+    // The complete groups (lang) pass; a group with a gap fails.
+    EXPECT_EQ(tooltest::runTool("lint --complete " + archive + " " + manifest, output), 0) << output;
+    EXPECT_EQ(tooltest::runTool("lint --part story " + archive + " " + manifest, output), 1) << output;
+    EXPECT_NE(output.find("Story.txt:5: story: action \"dance\""), std::string::npos) << output;
+    EXPECT_EQ(tooltest::runTool("lint --part nothing " + archive + " " + manifest, output), 1) << output;
+    EXPECT_NE(output.find("no group \"nothing\""), std::string::npos) << output;
+}
+
+TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
+{
+    testsupport::TempDir src;
+    writeFile(src.file("Fixture.cpp"),
+              "// \"Commented.png\" is no request\n"                     // 1
+              "const char* listed = \"Logo.png\";\n"                     // 2
+              "const char* unlisted = \"Unlisted.png\";\n"               // 3
+              "std::string built = name + \".png\" + \"%s.ogg\";\n"      // 4
+              "auto a = Game::getLocalizedString(\"menuTitle\");\n"      // 5
+              "auto b = Game::getLocalizedString( \"menuGone\" );\n"     // 6
+              "auto c = Profile::get(\"Slime\");\n"                      // 7
+              "auto d = Profile::get(\"Ghost\");\n"                      // 8
+              "/* \"Block.wav\"\n   \"Block2.wav\" */ play(\"event:/Music/Boss\");\n"  // 9, 10
+              "const char* raw = R\"x(say \"Raw.png\")x\"; char q = '\"';\n"  // 11
+              "const char* after = \"After.fnt\";\n");                   // 12
+    writeFile(_dir.file("required.txt"), kManifest);
+    std::vector<assets::LintFinding> findings;
+    std::string error;
+    ASSERT_TRUE(assets::scanSources({src.path()}, _dir.file("required.txt"), findings, error)) << error;
+    std::vector<std::pair<int, std::string>> found;
+    for (const assets::LintFinding& finding : findings) {
+        found.emplace_back(finding.line, finding.message.substr(0, finding.message.find(" is not")));
+    }
+    const std::vector<std::pair<int, std::string>> expected = {
+        {3, "asset name \"Unlisted.png\""}, {6, "strings key \"menuGone\""}, {8, "profile \"Ghost\""},
+        {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""}};
+    EXPECT_EQ(found, expected);
+
+    std::string output;
+    EXPECT_EQ(tooltest::runTool("lint-sources " + tooltest::quoted(_dir.file("required.txt")) + " " +
+                                    tooltest::quoted(src.path()),
+                                output),
+              1);
+    EXPECT_NE(output.find("Fixture.cpp:3: source: asset name \"Unlisted.png\""), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,639 @@
+// The linter's checks: the manifest's names, the item table and the
+// achievements, the strings files, the templates, the foe kinds, the story
+// script and the profiles, each read with the game's own parser and words.
+#include <algorithm>
+#include <cctype>
+
+#include "base/Constants.h"
+#include "base/Kit_frameNames.h"
+#include "base/Kit_parse.h"
+#include "base/Kit_text.h"
+#include "base/Words.h"
+#include "flow/StoryNode.h"
+#include "halvaron_assets/Lint_local.h"
+#include "systems/StorySystem.h"
+#include "world/World.h"
+
+namespace assets {
+namespace lint {
+
+namespace {
+
+const char kItemTable[] = "src/base/Constants.cpp";
+const char kWordTables[] = "src/base/Words.cpp";
+const char kWorldReader[] = "src/world/World_data.cpp";
+const char kStoryReader[] = "src/systems/StorySystem.cpp";
+
+std::string quote(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool isGroup(const std::string& word)
+{
+    const auto& groups = lintGroups();
+    return std::find(groups.begin(), groups.end(), word) != groups.end();
+}
+
+// The first blank-separated word of a value.
+std::string firstWord(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        return std::string();
+    }
+    const size_t end = text.find_first_of(" \t", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// "low-high" or one number; low = high = 0 when absent.
+bool frameRange(const std::string& text, int& low, int& high)
+{
+    low = high = 0;
+    if (text.empty()) {
+        return true;
+    }
+    const size_t dash = text.find('-');
+    low = parseInt(text.substr(0, dash));
+    high = dash == std::string::npos ? low : parseInt(text.substr(dash + 1));
+    return low >= 0 && high >= low;
+}
+
+// The sheets whose frames a kind's sprites may use: its profile's and the
+// shared profile's.
+std::vector<std::string> sheetsLoadedBy(Run& run, const std::string& profile)
+{
+    std::vector<std::string> sheets;
+    for (const std::string& name : {std::string(kCommon), profile}) {
+        if (name.empty() || !run.has(name + ".txt")) {
+            continue;
+        }
+        for (const ValTree& sheet : run.data(name + ".txt").tree().getChild("spritesheets")) {
+            sheets.push_back(sheet.getKey());
+        }
+    }
+    return sheets;
+}
+
+// One frame or numbered family, already free of "@" and "*": it has frames,
+// and they lie in a sheet the kind loads.
+void checkFrames(Run& run, const std::string& pattern, const std::vector<std::string>& sheets,
+                 const std::string& profile, const Asker& asker, const std::string& what)
+{
+    std::string first = pattern;
+    if (pattern.find('#') != std::string::npos && run.countFrames(pattern) > 0) {
+        const int digits = Kit::countFrameDigits(pattern, [&run](const std::string& n) { return run.hasFrame(n); });
+        first = Kit::frameName(pattern, 0, digits);
+    } else if (pattern.find('#') != std::string::npos || !run.hasFrame(pattern)) {
+        // A name the sheets lack may still be a whole image file.
+        if (pattern.find('#') != std::string::npos || !run.has(pattern)) {
+            run.report(asker, what + " " + quote(pattern) + " has no frame in any sheet");
+        }
+        return;
+    }
+    const std::string& sheet = run.frames.at(first);
+    if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
+        run.report(asker, what + " " + quote(pattern) + " is in the sheet " + quote(sheet) + ", which " +
+                              (profile.empty() ? std::string() : "neither the profile " + quote(profile) + " nor ") +
+                              quote(kCommon) + " loads");
+    }
+}
+
+// A sprite name of a template: "@" becomes each style letter it may be
+// shown with, "*" a variant (the family of variants must exist), "#" a frame.
+void checkImage(Run& run, const std::string& image, const std::vector<char>& letters,
+                const std::vector<std::string>& sheets, const std::string& profile, const Asker& asker)
+{
+    std::vector<std::string> names;
+    if (image.find('@') != std::string::npos) {
+        for (char letter : letters) {
+            std::string name = image;
+            std::replace(name.begin(), name.end(), '@', letter);
+            names.push_back(name);
+        }
+    } else {
+        names.push_back(image);
+    }
+    for (std::string name : names) {
+        if (name.find('*') != std::string::npos) {
+            std::string variants = name;
+            std::replace(variants.begin(), variants.end(), '#', '0');
+            std::replace(variants.begin(), variants.end(), '*', '#');
+            if (run.countFrames(variants) < 1) {
+                run.report(asker, "image " + quote(name) + " has no variant frames " + quote(variants));
+                continue;
+            }
+            std::replace(name.begin(), name.end(), '*', '0');
+        }
+        checkFrames(run, name, sheets, profile, asker, "image");
+    }
+}
+
+// The flag and enumeration fields the components read, with their word
+// tables.
+struct WordField {
+    const char* path;
+    const Words::Table& (*table)();
+    const char* tableName;
+    bool flags;  // a list of flag words rather than one enumeration word
+};
+
+const WordField kWordFields[] = {
+    {"collision.category", &Words::build::filters, "filters", true},
+    {"collision.mask", &Words::build::filters, "filters", true},
+    {"collision.flags", &Words::build::collisionFlags, "collision flags", true},
+    {"move.mask", &Words::build::filters, "filters", true},
+    {"move.flags", &Words::build::moveFlags, "move flags", true},
+    {"health.flags", &Words::build::healthFlags, "health flags", true},
+    {"health.activate", &Words::build::filters, "filters", true},
+    {"attack.category", &Words::build::filters, "filters", true},
+    {"attack.mask", &Words::build::filters, "filters", true},
+    {"attack.flags", &Words::build::attackFlags, "attack flags", true},
+    {"light.flags", &Words::build::lightFlags, "light flags", true},
+    {"door.flags", &Words::build::doorFlags, "door flags", true},
+    {"door.categoryOpened", &Words::build::filters, "filters", true},
+    {"input.flags", &Words::build::inputFlags, "input flags", true},
+    {"exit.flux", &Words::build::fluxTypes, "transition types", false},
+    {"secret.door", &Words::build::doors, "doors", false},
+};
+
+// Every word of the template's flag and enumeration fields is a word of its
+// table.
+void checkWords(Run& run, const TextFile& file, const ValTree& entity, const std::string& group)
+{
+    for (const WordField& field : kWordFields) {
+        const ValTree& node = entity.query(field.path);
+        const std::string& text = node.getStr();
+        if (text.empty()) {
+            continue;
+        }
+        std::vector<std::string> unknown;
+        if (field.flags) {
+            Kit::parseFlags(text, field.table(), unknown);
+        } else if (field.table().count(text) == 0) {
+            unknown.push_back(text);
+        }
+        for (const std::string& word : unknown) {
+            run.report(group, file.name(), file.lineOf(node),
+                       std::string(field.path) + ": " + quote(word) + " is no word of the " + field.tableName + " table");
+        }
+    }
+}
+
+// The words of an area rule (foe kinds and story rules share its reader):
+// "styles" are style words, "flags" area flag words, each entry of either
+// with "~" (or "!" for flags) to exclude it.
+void checkRuleWords(Run& run, const TextFile& file, const ValTree& rule, const std::string& group)
+{
+    std::vector<std::string> unknown;
+    const ValTree& styles = rule.getChild("styles");
+    Kit::parseFlags(styles.getStr(), *Words::kStyles, unknown);
+    for (const std::string& word : unknown) {
+        run.report(group, file.name(), file.lineOf(styles), "styles: " + quote(word) + " is no word of the styles table");
+    }
+    const ValTree& flags = rule.getChild("flags");
+    std::vector<std::string> entries;
+    split(flags.getStr(), ',', entries, true);
+    for (const std::string& entry : entries) {
+        const bool excluded = entry[0] == '~' || entry[0] == '!';
+        unknown.clear();
+        Kit::parseFlags(excluded ? entry.substr(1) : entry, *Words::kFlags, unknown);
+        for (const std::string& word : unknown) {
+            run.report(group, file.name(), file.lineOf(flags), "flags: " + quote(word) + " is no word of the area flags table");
+        }
+    }
+}
+
+// Template or profile: what a name the data spawn by resolves to.
+bool isTemplate(const std::string& name, const std::vector<char>& letters)
+{
+    for (char letter : letters) {
+        if (!World::getAnyEntityData(name, letter).isNull()) {
+            return true;
+        }
+    }
+    return letters.empty() && !World::getAnyEntityData(name, '_').isNull();
+}
+
+// The letters a template may be shown with: its own when its key begins
+// with a style letter in use, else every one.
+std::vector<char> lettersOf(const std::string& key, const std::vector<char>& inUse)
+{
+    if (key.size() > 1 && std::find(inUse.begin(), inUse.end(), key[0]) != inUse.end()) {
+        return {key[0]};
+    }
+    return inUse;
+}
+
+size_t countOf(const std::string& text, char c)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
+
+}  // namespace
+
+bool isManifestKind(const std::string& kind)
+{
+    static const std::vector<std::string> kinds = {"frame",   "family",  "file",  "sound",  "event",
+                                                   "bank",    "profile", "template", "strings", "story",
+                                                   "status",  "root",    "piece"};
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// ---- the manifest -----------------------------------------------------------------
+
+void checkManifest(Run& run)
+{
+    const TextFile& manifest = *run.manifest;
+    if (manifest.stopLine() > 0) {
+        run.report("front", manifest.name(), manifest.stopLine(), "reading stops here; the rest is not checked");
+    }
+    for (const ValTree& kind : manifest.tree()) {
+        if (kind.getKey() == "complete") {
+            for (const ValTree& group : kind) {
+                if (!isGroup(group.getKey())) {
+                    run.report("front", manifest.name(), manifest.lineOf(group), "no group " + quote(group.getKey()));
+                }
+            }
+            continue;
+        }
+        if (!isManifestKind(kind.getKey())) {
+            run.report("front", manifest.name(), manifest.lineOf(kind), "no kind of name " + quote(kind.getKey()));
+            continue;
+        }
+        for (const ValTree& entry : kind) {
+            const std::string& name = entry.getKey();
+            std::vector<std::string> words;
+            split(entry.getStr(), ' ', words, true);
+            const Asker asker{words.empty() ? std::string() : words[0], manifest.name(), manifest.lineOf(entry)};
+            if (!isGroup(asker.group)) {
+                run.report("front", asker.file, asker.line, quote(name) + " names no group");
+                continue;
+            }
+            const std::string& k = kind.getKey();
+            if (k == "frame") {
+                if (!run.hasFrame(name) && !run.has(name)) {
+                    run.report(asker, "no frame " + quote(name));
+                }
+            } else if (k == "family") {
+                int low = 0, high = 0;
+                if (!frameRange(words.size() > 1 ? words[1] : std::string(), low, high)) {
+                    run.report(asker, "family " + quote(name) + ": the range is not \"low-high\"");
+                } else if (name.find("%d") != std::string::npos) {
+                    for (int n = low; n <= high; ++n) {
+                        std::string frame = name;
+                        frame.replace(frame.find("%d"), 2, std::to_string(n));
+                        if (!run.hasFrame(frame)) {
+                            run.report(asker, "family " + quote(name) + ": no frame " + quote(frame));
+                        }
+                    }
+                } else if (name.find('#') == std::string::npos) {
+                    run.report(asker, "family " + quote(name) + " has neither \"#\" nor \"%d\"");
+                } else {
+                    const int count = run.countFrames(name);
+                    if (count <= high) {
+                        run.report(asker, "family " + quote(name) + " has frames 0 to " + std::to_string(high) +
+                                              " asked, " + std::to_string(count) + " from 0 on found");
+                    }
+                }
+            } else if (k == "file") {
+                if (!run.has(name)) {
+                    run.report(asker, "no file " + quote(name) + " in the archive");
+                } else if (name.find(".txt") != std::string::npos) {
+                    run.checkReadable(name, asker);
+                }
+            } else if (k == "sound") {
+                run.checkSound(name, asker, "sound");
+            } else if (k == "event") {
+                if (run.events.count(name) == 0) {
+                    run.report(asker, "event " + quote(name) + " is in no shipped bank");
+                }
+            } else if (k == "bank") {
+                if (!run.has(name)) {
+                    run.report(asker, "no sound bank " + quote(name));
+                }
+            } else if (k == "profile") {
+                run.checkProfile(name, asker);
+                const ValTree& profile = run.data(name + ".txt").tree();
+                for (const char* part : {"animations", "sounds"}) {
+                    std::vector<std::string> keys;
+                    split(entry.getChild(part).getStr(), ',', keys, true);
+                    for (const std::string& key : keys) {
+                        if (run.has(name + ".txt") && profile.getChild(part).getChild(key).isNull()) {
+                            run.report(asker, "profile " + quote(name) + " has no " +
+                                                  (part[0] == 'a' ? "animation " : "sound key ") + quote(key));
+                        }
+                    }
+                }
+            } else if (k == "template") {
+                for (char letter : run.styleLetters) {
+                    if (World::getAnyEntityData(name, letter).isNull()) {
+                        run.report(asker, "template " + quote(name) + " has no record for style letter " +
+                                              quote(std::string(1, letter)) + " (" + letter + name + ", 0" + name +
+                                              " or " + name + ")");
+                    }
+                }
+                if (run.styleLetters.empty() && World::getAnyEntityData(name, '_').isNull()) {
+                    run.report(asker, "no template " + quote(name));
+                }
+            } else if (k == "strings") {
+                if (!run.hasText(name)) {
+                    run.report(asker, "no English text " + quote(name));
+                }
+            } else if (k == "story") {
+                if (run.data("Story.txt").tree().getChild(name).isNull()) {
+                    run.report(asker, "no story rule " + quote(name));
+                }
+            }
+            // A status is a name the code reports; the story's conditions are
+            // checked against the list.
+        }
+    }
+}
+
+// ---- the item table and the achievements ------------------------------------------
+
+void checkItems(Run& run)
+{
+    for (ItemType type = 1; type <= kNumItemTypes; ++type) {
+        const std::string& key = Constants::getItemKey(type);
+        if (key.empty()) {
+            continue;
+        }
+        const Asker asker{"hero", kItemTable, 0};
+        const std::string item = "item " + std::to_string(type) + " " + quote(key);
+        const std::string& frame = Constants::getItemSpriteFrameName(type);
+        if (frame.empty() ? !run.hasFrame("HudItemUnknown.png") : !run.hasFrame(frame)) {
+            run.report(asker, item + ": no frame " + quote(frame.empty() ? "HudItemUnknown.png" : frame));
+        }
+        const std::string text = Constants::getTextKey(type);
+        if (!run.hasText(text)) {
+            run.report(asker, item + ": no English text " + quote(text));
+        } else if (run.strings().tree().getChild(text).getStr().find(':') == std::string::npos) {
+            run.report("hero", run.strings().name(), run.strings().lineOf(run.strings().tree().getChild(text)),
+                       quote(text) + " is not \"name:description\"");
+        }
+    }
+}
+
+void checkAchievements(Run& run)
+{
+    for (const auto& entry : *Words::kAchievements) {
+        const std::string& word = entry.first;
+        std::string capital = word;
+        capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+        const Asker asker{"front", kWordTables, 0};
+        if (!run.hasFrame("Achievement" + capital + ".png")) {
+            run.report(asker, "achievement " + quote(word) + ": no frame " + quote("Achievement" + capital + ".png"));
+        }
+        if (!run.hasText("achievement-" + word)) {
+            run.report(asker, "achievement " + quote(word) + ": no English text " + quote("achievement-" + word));
+        }
+    }
+}
+
+// ---- the strings and the fonts ----------------------------------------------------
+
+void checkStrings(Run& run)
+{
+    const Asker reader{"lang", "src/play/Game_strings.cpp", 0};
+    if (!run.has("Strings-en.txt")) {
+        run.report(reader, "no English strings file \"Strings-en.txt\"");
+    }
+    const ValTree& english = run.strings().tree();
+    for (const std::string& name : run.names) {
+        if (name.rfind("Strings-", 0) != 0 || name.find(".txt") == std::string::npos) {
+            continue;
+        }
+        if (!run.checkReadable(name, reader)) {
+            continue;
+        }
+        const TextFile& file = run.data(name);
+        for (const ValTree& text : file.tree()) {
+            const int line = file.lineOf(text);
+            const std::string raw = file.lineText(line);
+            const size_t key = raw.find(text.getKey());
+            if (key != std::string::npos && raw.find("//", key + text.getKey().size()) != std::string::npos) {
+                run.report("lang", name, line, quote(text.getKey()) + " holds \"//\": the reader cuts the text there");
+            }
+            if (&file == &run.strings()) {
+                continue;
+            }
+            const std::string& own = english.getChild(text.getKey()).getStr();
+            for (char mark : {'#', '$', '|'}) {
+                if (countOf(own, mark) != countOf(text.getStr(), mark)) {
+                    run.report("lang", name, line,
+                               quote(text.getKey()) + " has " + std::to_string(countOf(text.getStr(), mark)) + " " +
+                                   quote(std::string(1, mark)) + " where English has " +
+                                   std::to_string(countOf(own, mark)));
+                }
+            }
+        }
+    }
+    for (const auto& key : *Words::kKeyboard) {
+        if (!run.hasText(key.second)) {
+            run.report("lang", kWordTables, 0, "keyboard word " + quote(key.second) + " has no English text");
+        }
+    }
+    for (const auto& set : *kLanguageFonts) {
+        for (const FontDesc& font : *set.second) {
+            const std::string file(font.file);
+            if (!run.has(file)) {
+                run.report("lang", kItemTable, 0, "font set " + quote(set.first) + ": no font " + quote(file));
+            }
+        }
+    }
+}
+
+// ---- templates, foes and the story --------------------------------------------------
+
+void checkTemplates(Run& run)
+{
+    if (!run.checkReadable("Entities.txt", {"world", kWorldReader, 0})) {
+        return;
+    }
+    const TextFile& file = run.data("Entities.txt");
+    for (const ValTree& entity : file.tree()) {
+        const Asker asker{"world", file.name(), file.lineOf(entity)};
+        const std::string& profile = entity.getChild("profile").getStr();
+        if (!profile.empty()) {
+            run.checkProfile(profile, {"world", file.name(), file.lineOf(entity.getChild("profile"))});
+        }
+        const ValTree& image = entity.query("render.image");
+        if (!image.getStr().empty()) {
+            checkImage(run, image.getStr(), lettersOf(entity.getKey(), run.styleLetters),
+                       sheetsLoadedBy(run, profile), profile, {"world", file.name(), file.lineOf(image)});
+        }
+        checkWords(run, file, entity, asker.group);
+    }
+}
+
+void checkFoes(Run& run)
+{
+    if (!run.checkReadable("Foes.txt", {"world", kWorldReader, 0})) {
+        return;
+    }
+    const TextFile& file = run.data("Foes.txt");
+    for (const ValTree& kind : file.tree()) {
+        checkRuleWords(run, file, kind, "world");
+        for (const ValTree& rule : kind) {
+            const std::string& key = rule.getKey();
+            if (!key.empty() && std::isupper(static_cast<unsigned char>(key[0])) != 0 &&
+                       !isTemplate(key, run.styleLetters)) {
+                run.checkProfile(key, {"creatures", file.name(), file.lineOf(rule)});
+            }
+        }
+    }
+}
+
+void checkStory(Run& run)
+{
+    if (!run.checkReadable("Story.txt", {"story", kStoryReader, 0})) {
+        return;
+    }
+    const TextFile& file = run.data("Story.txt");
+    std::vector<std::string> statuses;
+    for (const ValTree& status : run.manifest->tree().getChild("status")) {
+        statuses.push_back(status.getKey());
+    }
+    for (const ValTree& rule : file.tree()) {
+        StoryNode node;
+        node.parse(rule);
+        checkRuleWords(run, file, rule, "story");
+        const ValTree& actions = rule.getChild("actions");
+        const int rest = file.lineOf(rule);
+        for (const std::vector<std::string>* list : {&node.isStatuses, &node.isNotStatuses}) {
+            for (const std::string& status : *list) {
+                // "flux-" and a transition word: the runner's own report of
+                // the running transition.
+                const bool flux = status.rfind("flux-", 0) == 0 && Words::kFluxTypes->count(status.substr(5)) == 1;
+                if (!flux && std::find(statuses.begin(), statuses.end(), status) == statuses.end()) {
+                    run.report("story", file.name(), file.lineOf(rule.getChild("is")),
+                               "status " + quote(status) + " is no status the code reports (not in the manifest)");
+                }
+            }
+        }
+        for (size_t i = 0; i < node.actions.size(); ++i) {
+            const auto& action = node.actions[i];
+            // The reader keeps the script's order, so the n-th action is the
+            // n-th line under "actions" when none was left out.
+            const int line = node.actions.size() == static_cast<size_t>(actions.size())
+                                 ? file.lineOf(actions.getIndex(static_cast<int>(i)))
+                                 : rest;
+            const Asker asker{"story", file.name(), line};
+            if (!StorySystem::knowsAction(action.first)) {
+                run.report(asker, "action " + quote(action.first) + " is no action the story runner knows");
+            }
+            if (action.first == "dialogue" || action.first == "comment") {
+                std::vector<std::string> keys;
+                for (std::string text = action.second; !text.empty();) {
+                    const size_t cut = text.find_first_of(",+");
+                    keys.push_back(text.substr(0, cut));
+                    text = cut == std::string::npos ? std::string() : text.substr(cut + 1);
+                }
+                for (const std::string& key : keys) {
+                    if (!run.hasText("story-" + key)) {
+                        run.report(asker, action.first + " " + quote(key) + " has no English text " +
+                                              quote("story-" + key));
+                    }
+                }
+            } else if (action.first == "sound") {
+                run.checkSound(firstWord(action.second), {"sound", file.name(), line}, "story sound");
+            } else if (action.first == "spawn" || action.first == "spawnAny") {
+                const std::string name = firstWord(action.second);
+                if (!isTemplate(name, run.styleLetters)) {
+                    run.checkProfile(name, asker);
+                }
+            }
+        }
+    }
+}
+
+// ---- profiles -------------------------------------------------------------------------
+
+void checkProfiles(Run& run)
+{
+    run.checkProfile(kCommon, {"front", "src/play/Game.cpp", 0});
+    // The manifest decides a profile's group; the rest are creatures.
+    std::map<std::string, std::string> groups;
+    for (const ValTree& entry : run.manifest->tree().getChild("profile")) {
+        groups[entry.getKey()] = firstWord(entry.getStr());
+    }
+    const std::map<std::string, Asker> named = run.profilesNamed;
+    for (const auto& entry : named) {
+        const std::string& name = entry.first;
+        const std::string fileName = name + ".txt";
+        if (!run.has(fileName)) {
+            continue;  // reported by whoever named it
+        }
+        const auto groupFound = groups.find(name);
+        const std::string group = groupFound != groups.end() && isGroup(groupFound->second) ? groupFound->second
+                                  : name == kCommon                                          ? "front"
+                                                                                             : "creatures";
+        run.checkReadable(fileName, {group, fileName, 0});
+        const TextFile& file = run.data(fileName);
+        const ValTree& profile = file.tree();
+        for (const ValTree& sheet : profile.getChild("spritesheets")) {
+            if (!run.has(sheet.getKey())) {
+                run.report(group, fileName, file.lineOf(sheet), "no sprite sheet " + quote(sheet.getKey()));
+            }
+        }
+        const std::vector<std::string> sheets = sheetsLoadedBy(run, name);
+        const ValTree& animations = profile.getChild("animations");
+        for (const ValTree& animation : animations) {
+            const Asker asker{group, fileName, file.lineOf(animation)};
+            const std::string& format = animation.getChild("format").getStr();
+            if (format.empty()) {
+                run.report(asker, "animation " + quote(animation.getKey()) + " has no \"format\"");
+                continue;
+            }
+            checkFrames(run, format, sheets, name, asker, "animation " + quote(animation.getKey()) + ": frames");
+            const std::vector<int64_t> range = animation.getChild("frames").getInts(',');
+            if (range.size() > 1 && format.find('#') != std::string::npos && run.countFrames(format) > 0 &&
+                range[1] >= run.countFrames(format)) {
+                run.report(asker, "animation " + quote(animation.getKey()) + " asks for frame " +
+                                      std::to_string(range[1]) + " of " + quote(format) + ", which has " +
+                                      std::to_string(run.countFrames(format)));
+            }
+        }
+        // What the behaviour tree animates must be an animation of the kind.
+        std::vector<const ValTree*> open = {&profile.getChild("behavior")};
+        while (!open.empty()) {
+            const ValTree* node = open.back();
+            open.pop_back();
+            for (const ValTree& child : *node) {
+                open.push_back(&child);
+                const std::string key = firstWord(child.getStr());
+                if (child.getKey() == "animate" && !key.empty() && animations.getChild(key).isNull()) {
+                    run.report(group, fileName, file.lineOf(child),
+                               "behavior animates " + quote(key) + ", which is no animation of the profile");
+                }
+            }
+        }
+        for (const ValTree& sound : profile.getChild("sounds")) {
+            const Asker asker{"sound", fileName, file.lineOf(sound)};
+            if (sound.hasChildren()) {
+                for (const ValTree& variant : sound) {
+                    run.checkSound(variant.getStr(), {"sound", fileName, file.lineOf(variant)},
+                                   "sound " + quote(sound.getKey()));
+                }
+            } else {
+                run.checkSound(sound.getStr(), asker, "sound " + quote(sound.getKey()));
+            }
+        }
+        for (const ValTree& bank : profile.getChild("banks")) {
+            if (!run.has(bank.getKey())) {
+                run.report("sound", fileName, file.lineOf(bank), "no sound bank " + quote(bank.getKey()));
+            }
+        }
+        const ValTree& attributes = profile.getChild("attributes");
+        const ValTree& image = attributes.query("render.image");
+        if (!image.getStr().empty()) {
+            checkImage(run, image.getStr(), run.styleLetters, sheets, name, {group, fileName, file.lineOf(image)});
+        }
+        checkWords(run, file, attributes, group);
+    }
+}
+
+}  // namespace lint
+}  // namespace assets

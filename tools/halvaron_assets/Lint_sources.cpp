@@ -1,0 +1,167 @@
+// The scan of the game's sources for names they ask of the assets by
+// literal, each of which the manifest must list.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "halvaron_assets/AssetSet.h"
+#include "halvaron_assets/Lint_local.h"
+
+namespace assets {
+
+namespace {
+
+struct Literal {
+    std::string text;
+    int line = 0;
+    std::string before;  // the code just before the opening quote, blanks dropped
+};
+
+// The string literals of a C++ source, skipping comments and character
+// literals; adjacent pieces are not joined.
+std::vector<Literal> literalsOf(const std::string& source)
+{
+    std::vector<Literal> out;
+    std::string code;  // the code read so far outside literals and comments, blanks dropped
+    int line = 1;
+    const size_t size = source.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = source[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '/' && i + 1 < size && source[i + 1] == '/') {
+            while (i + 1 < size && source[i + 1] != '\n') {
+                ++i;
+            }
+        } else if (c == '/' && i + 1 < size && source[i + 1] == '*') {
+            for (i += 2; i + 1 < size && !(source[i] == '*' && source[i + 1] == '/'); ++i) {
+                line += source[i] == '\n' ? 1 : 0;
+            }
+            ++i;
+        } else if (c == '\'') {
+            for (++i; i < size && source[i] != '\'' && source[i] != '\n'; ++i) {
+                i += source[i] == '\\' ? 1 : 0;
+            }
+        } else if (c == '"' && !code.empty() && code.back() == 'R') {
+            // A raw literal: R"delimiter( ... )delimiter".
+            const size_t open = source.find('(', i);
+            const std::string close = ")" + source.substr(i + 1, open == std::string::npos ? 0 : open - i - 1) + "\"";
+            const size_t end = open == std::string::npos ? std::string::npos : source.find(close, open);
+            const size_t stop = end == std::string::npos ? size : end + close.size();
+            line += static_cast<int>(std::count(source.begin() + static_cast<long>(i), source.begin() + static_cast<long>(stop), '\n'));
+            i = stop - 1;
+            code += "\"\"";
+        } else if (c == '"') {
+            Literal literal;
+            literal.line = line;
+            literal.before = code.substr(code.size() > 64 ? code.size() - 64 : 0);
+            for (++i; i < size && source[i] != '"' && source[i] != '\n'; ++i) {
+                if (source[i] == '\\' && i + 1 < size) {
+                    literal.text += source[i];
+                    ++i;
+                }
+                literal.text += source[i];
+            }
+            out.push_back(literal);
+            code += "\"\"";
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            code += c;
+        }
+    }
+    return out;
+}
+
+bool hasEnding(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A literal that names an asset by itself: a name with one of the asset
+// extensions or an event path. Suffixes (".png"), ends of paths
+// ("/icon.png") and pieces of names built at run time ("%s.png", "a b.png")
+// are not names.
+bool namesAnAsset(const std::string& text)
+{
+    if (text.rfind("event:/", 0) == 0) {
+        return true;
+    }
+    if (text.empty() || text[0] == '.' || text[0] == '/' || text.find_first_of(" \t\\") != std::string::npos) {
+        return false;
+    }
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != 'd') {
+            return false;
+        }
+    }
+    for (const char* extension : {".png", ".wav", ".ogg", ".plist", ".fnt", ".txt", ".bank"}) {
+        if (hasEnding(text, extension)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool scanSources(const std::vector<std::string>& folders, const std::string& manifest,
+                 std::vector<LintFinding>& findings, std::string& error)
+{
+    std::string manifestText;
+    if (!readWhole(manifest, manifestText)) {
+        error = manifest + ": cannot read the manifest";
+        return false;
+    }
+    lint::TextFile listed;
+    listed.read(manifest, manifestText);
+    std::set<std::string> names;
+    for (const ValTree& kind : listed.tree()) {
+        if (lint::isManifestKind(kind.getKey())) {
+            for (const ValTree& entry : kind) {
+                names.insert(entry.getKey());
+            }
+        }
+    }
+
+    std::vector<std::string> sources;
+    for (const std::string& folder : folders) {
+        std::error_code failure;
+        std::filesystem::recursive_directory_iterator it(folder, failure);
+        if (failure) {
+            error = folder + ": cannot list the folder";
+            return false;
+        }
+        for (const auto& entry : it) {
+            const std::string path = entry.path().string();
+            if (entry.is_regular_file() && (hasEnding(path, ".cpp") || hasEnding(path, ".h"))) {
+                sources.push_back(path);
+            }
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+
+    findings.clear();
+    for (const std::string& path : sources) {
+        std::string source;
+        if (!readWhole(path, source)) {
+            error = path + ": cannot read the file";
+            return false;
+        }
+        for (const Literal& literal : literalsOf(source)) {
+            std::string kind;
+            if (hasEnding(literal.before, "getLocalizedString(")) {
+                kind = "strings key";
+            } else if (hasEnding(literal.before, "Profile::get(") && !literal.text.empty()) {
+                kind = "profile";
+            } else if (namesAnAsset(literal.text)) {
+                kind = "asset name";
+            }
+            if (!kind.empty() && names.count(literal.text) == 0) {
+                findings.push_back({"source", path, literal.line,
+                                    kind + " \"" + literal.text + "\" is not in the manifest " + manifest});
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace assets
