@@ -102,13 +102,25 @@ bool decodeVorbis(ByteSource& source, std::vector<float>* samples)
 // A stream read while it plays, through the file system it was made with.
 class StreamDecoder {
 public:
-    StreamDecoder(const FileSystem& files, const SoundImpl& sound) : _channels(sound.info.channels)
+    StreamDecoder(const FileSystem& files, const std::string& path)
     {
-        if (openFile(files, sound.path, &_source) == FMOD_OK &&
+        if (openFile(files, path, &_source) == FMOD_OK &&
             ov_open_callbacks(_source.get(), &_file, nullptr, 0, kSourceCallbacks) == 0) {
-            _open = true;
+            const vorbis_info* vi = ov_info(&_file, -1);
+            _open = vi != nullptr && vi->channels >= 1 && vi->channels <= 2 && vi->rate > 0;
+            if (_open) {
+                _channels = vi->channels;
+                _info.channels = vi->channels;
+                _info.rate = static_cast<int>(vi->rate);
+                _info.frames = std::max<int64_t>(0, ov_pcm_total(&_file, -1));
+            } else {
+                ov_clear(&_file);
+            }
         }
     }
+    StreamDecoder(const FileSystem& files, const SoundImpl& sound) : StreamDecoder(files, sound.path) {}
+    bool open() const { return _open; }
+    const AudioInfo& info() const { return _info; }
     ~StreamDecoder()
     {
         if (_open) {
@@ -147,13 +159,24 @@ public:
 private:
     int64_t bufferedFrames() const { return static_cast<int64_t>(_buffer.size()) / _channels; }
 
-    int _channels;
+    int _channels = 1;
+    AudioInfo _info;
     std::unique_ptr<ByteSource> _source;
     OggVorbis_File _file{};
     bool _open = false;
     std::vector<float> _buffer;
     int64_t _first = 0;
 };
+
+std::shared_ptr<StreamDecoder> openStream(const FileSystem& files, const std::string& path, AudioInfo* info)
+{
+    auto decoder = std::make_shared<StreamDecoder>(files, path);
+    if (!decoder->open()) {
+        return nullptr;
+    }
+    *info = decoder->info();
+    return decoder;
+}
 
 namespace {
 
@@ -226,8 +249,130 @@ void mix(SystemImpl& system, float* stereo, int frames)
             slot.cursor = std::fmod(slot.cursor, static_cast<double>(sound.info.frames));
         }
     }
+    mixEvents(system, stereo, frames);
     for (int i = 0; i < 2 * frames; ++i) {
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+    }
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+namespace {
+
+// A muffled stem's low-pass: wide open at 0, 500 Hz at 1, evenly in pitch between.
+constexpr double kMuffledHertz = 500.0;
+constexpr double kOpenHertz = 20000.0;
+
+struct StemMix {
+    bool on = true;
+    float gain = 1.0f;
+    double muffle = 0;
+};
+
+StemMix stemMix(const InstanceImpl& instance, const Stem& stem)
+{
+    StemMix out;
+    for (const StemBinding& binding : stem.bindings) {
+        const auto found = instance.parameters.find(binding.parameter);
+        const bool set = found != instance.parameters.end();
+        const double value = set ? static_cast<double>(found->second) : 0.0;
+        switch (binding.kind) {
+        case StemBinding::Kind::Select:
+            out.on = out.on && std::lround(value) == binding.value;
+            break;
+        case StemBinding::Kind::Scale:
+            out.gain *= set ? static_cast<float>(std::clamp(value, 0.0, 1.0)) : 1.0f;
+            break;
+        case StemBinding::Kind::Muffle:
+            out.muffle = std::clamp(value, 0.0, 1.0);
+            break;
+        }
+    }
+    return out;
+}
+
+// Where the mixer stands after ms more: round the loop region; without one
+// the event plays through once and its stems fall silent at their ends.
+double advanceEvent(const DescriptionImpl& description, double ms)
+{
+    return description.loopEndMs > description.loopStartMs && description.loopStartMs >= 0 ? description.wrap(ms)
+                                                                                            : ms;
+}
+
+void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
+{
+    const DescriptionImpl& description = *instance.description;
+    if (instance.mixFromTimeline) {
+        instance.settle();
+        instance.mixMs = instance.timelineMs;
+        instance.mixFromTimeline = false;
+    }
+    const double msPerFrame = 1000.0 / kMixRate;
+    for (size_t k = 0; k < instance.stems.size() && k < description.stems.size(); ++k) {
+        StemPlay& play = instance.stems[k];
+        const StemMix how = stemMix(instance, description.stems[k]);
+        if (play.decoder == nullptr || !how.on || how.gain <= 0.0f) {
+            continue;
+        }
+        const float level = gain * how.gain;
+        const double cutoff = kOpenHertz * std::pow(kMuffledHertz / kOpenHertz, how.muffle);
+        const auto a = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / kMixRate));
+        const int last = play.info.channels - 1;
+        double ms = instance.mixMs;
+        for (int i = 0; i < frames; ++i) {
+            const double at = ms * play.info.rate / 1000.0;
+            const auto whole = static_cast<int64_t>(at);
+            if (whole < play.info.frames) {
+                const auto part = static_cast<float>(at - static_cast<double>(whole));
+                const int64_t next = std::min(whole + 1, play.info.frames - 1);
+                float l = play.decoder->at(whole, 0);
+                float r = play.decoder->at(whole, last);
+                l += (play.decoder->at(next, 0) - l) * part;
+                r += (play.decoder->at(next, last) - r) * part;
+                if (how.muffle > 0) {
+                    play.low[0] += a * (l - play.low[0]);
+                    play.low[1] += a * (r - play.low[1]);
+                    l = play.low[0];
+                    r = play.low[1];
+                }
+                stereo[2 * i] += level * l;
+                stereo[2 * i + 1] += level * r;
+            }
+            ms = advanceEvent(description, ms + msPerFrame);
+        }
+    }
+    instance.mixMs = advanceEvent(description, instance.mixMs + frames * msPerFrame);
+}
+
+}  // namespace
+
+void mixEvents(SystemImpl& system, float* stereo, int frames)
+{
+    if (system.studio == nullptr) {
+        return;
+    }
+    // Events play in the music group, under its volume and pause.
+    const GroupImpl* group = system.master;
+    for (const auto& made : system.groups) {
+        if (made->name == "Music Group") {
+            group = made.get();
+        }
+    }
+    float gain = 1.0f;
+    for (const GroupImpl* g = group; g != nullptr; g = g->parent) {
+        if (g->paused) {
+            return;
+        }
+        gain *= g->volume;
+    }
+    for (const auto& bank : system.studio->banks) {
+        for (const auto& description : bank->events) {
+            for (const auto& instance : description->instances) {
+                if (instance->playing && !instance->paused && !instance->stems.empty()) {
+                    mixInstance(*instance, gain * instance->volume, stereo, frames);
+                }
+            }
+        }
     }
 }
 

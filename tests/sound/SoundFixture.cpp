@@ -128,14 +128,14 @@ std::string soundPath(const std::string& name)
     return assetsFolder() + "/Assets/Sounds/" + name;
 }
 
-std::string inGame(const std::function<void()>& body, Files files)
+std::string inGame(const std::function<void()>& body, Files files, const std::string& archive)
 {
     assetsFolder();
     // Failures of this test before the fork are not the child's.
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     const int before = result->total_part_count();
     const std::string log = gametest::capturedLog([&] {
-        Kit::setArchiveFilename(files == Files::Archive ? archivePath() : std::string());
+        Kit::setArchiveFilename(files == Files::Disk ? std::string() : archive.empty() ? archivePath() : archive);
         Kit::setGameRoot(Kit::getGameRoot());  // now with the archive
         if (files == Files::Disk) {
             gx::FileUtils::getInstance()->setSearchPaths({assetsFolder() + "/Assets/Sounds"});

@@ -36,7 +36,9 @@ enum class Files { Archive, Disk };
 // from the archive (through the sound engine's file callbacks) or from the
 // disk folder, the device off, the layer's clock and Kit::time manual.
 // Returns the log; anything the body's checks report fails the test.
-std::string inGame(const std::function<void()>& body, Files files = Files::Archive);
+// With archive, sounds come from that archive instead of the fixture's.
+std::string inGame(const std::function<void()>& body, Files files = Files::Archive,
+                   const std::string& archive = std::string());
 
 // Steps the wall clock the duplicate window reads, in seconds.
 void advanceWallClock(double seconds);

@@ -10,6 +10,7 @@
 #include "halvaron_assets/ChecksumList.h"
 #include "halvaron_assets/FontBaker.h"
 #include "halvaron_assets/SheetBuilder.h"
+#include "halvaron_assets/SoundCommands.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ const char* const kUsage =
     "         character of the strings files in STRINGS, into OUTPUT\n"
     "       halvaron_assets contact-sheet OUTPUT SIZE FONT... [-- SAMPLE]\n"
     "         draws a sample line in each outline FONT at SIZE pixels as the\n"
-    "         PNG OUTPUT, one row per font, to compare candidates\n";
+    "         PNG OUTPUT, one row per font, to compare candidates\n"
+    SOUND_COMMANDS_USAGE;
 
 int fail(const std::string& message)
 {
@@ -185,6 +187,10 @@ int main(int argc, char** argv)
     }
     if (command == "contact-sheet") {
         return contactSheet(args);
+    }
+    if (command == "sounds" || command == "banks") {
+        const int result = assets::runSoundCommand(command, args);
+        return result == 2 ? usage() : result;
     }
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
