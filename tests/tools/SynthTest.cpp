@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "halvaron_assets/Song.h"
+#include "halvaron_assets/SoundBanks.h"
+#include "halvaron_assets/SoundBuild.h"
 #include "halvaron_assets/SoundEncoder.h"
 #include "halvaron_assets/Synth.h"
 #include "ToolTestSupport.h"
@@ -167,7 +169,7 @@ TEST(Synth, RecipesGiveTheSameSamplesInEveryBuild)
         " highpass 100\n crush 10\n echo 0.01 0.4\nend\n");
     const std::vector<int16_t> pcm = assets::renderSound(recipe);
     EXPECT_EQ(pcm.size(), 1103u);
-    EXPECT_EQ(pcmHash(pcm), 0ull) << "new hash: " << pcmHash(pcm);
+    EXPECT_EQ(pcmHash(pcm), 3400482721306731393ull) << "new hash: " << pcmHash(pcm);
     EXPECT_EQ(assets::renderSound(recipe), pcm);
 }
 
@@ -278,24 +280,30 @@ protected:
         writeFile(_dir.file("src/music/Tune.song"), kSong);
         writeFile(_dir.file("src/notes.txt"), "not a recipe");
     }
-    int sounds(const std::string& out, std::string& output)
+    // Builds in the test's own process; encoded receives the count per kind.
+    bool sounds(const std::string& out, std::string& error, size_t encoded[2] = nullptr)
     {
-        return runTool("sounds " + quoted(_dir.file(out)) + " " + quoted(_dir.file("src")), output);
+        std::vector<assets::SoundKindReport> reports;
+        const bool ok = assets::buildSounds({_dir.file("src")}, _dir.file(out), reports, error);
+        for (size_t k = 0; ok && encoded != nullptr && k < 2; ++k) {
+            encoded[k] = reports[k].encoded;
+        }
+        return ok;
     }
-    int banks(const std::string& text, std::string& output)
+    bool banks(const std::string& text, std::string& error)
     {
         writeFile(_dir.file("banks/Test.txt"), text);
-        return runTool("banks " + quoted(_dir.file("banks")) + " " + quoted(_dir.file("out")) + " " +
-                           quoted(_dir.file("out")),
-                       output);
+        std::vector<assets::BankReport> reports;
+        return assets::buildBanks(_dir.file("banks"), _dir.file("out"), _dir.file("out"), reports, error);
     }
     testsupport::TempDir _dir;
 };
 
 TEST_F(SoundCommands, OnlyAChangedRecipeIsEncodedAgainAndTwoBuildsAgree)
 {
+    // As the build runs it: the report says files, encodings and bytes per kind.
     std::string output;
-    ASSERT_EQ(sounds("out", output), 0) << output;
+    ASSERT_EQ(runTool("sounds " + quoted(_dir.file("out")) + " " + quoted(_dir.file("src")), output), 0) << output;
     EXPECT_NE(output.find("effects     2 files    2 encoded"), std::string::npos) << output;
     EXPECT_NE(output.find("music       2 files    2 encoded"), std::string::npos) << output;
     for (const char* name : {"Low.ogg", "High.ogg", "Tune.ogg", "Tune_B.ogg"}) {
@@ -303,41 +311,44 @@ TEST_F(SoundCommands, OnlyAChangedRecipeIsEncodedAgainAndTwoBuildsAgree)
     }
     EXPECT_FALSE(fs::exists(_dir.file("out/notes.ogg")));
 
-    ASSERT_EQ(sounds("again", output), 0) << output;
+    std::string error;
+    size_t encoded[2] = {9, 9};
+    ASSERT_TRUE(sounds("again", error, encoded)) << error;
+    EXPECT_EQ(encoded[0], 2u);
     for (const char* name : {"Low.ogg", "High.ogg", "Tune.ogg", "Tune_B.ogg"}) {
         EXPECT_EQ(readFile(_dir.file("out/") + name), readFile(_dir.file("again/") + name)) << name;
     }
 
     const auto highTime = fs::last_write_time(_dir.file("out/High.ogg"));
     const std::string low = readFile(_dir.file("out/Low.ogg"));
-    ASSERT_EQ(sounds("out", output), 0) << output;
-    EXPECT_NE(output.find("effects     2 files    0 encoded"), std::string::npos) << output;
-    EXPECT_NE(output.find("music       2 files    0 encoded"), std::string::npos) << output;
+    ASSERT_TRUE(sounds("out", error, encoded)) << error;
+    EXPECT_EQ(encoded[0], 0u);
+    EXPECT_EQ(encoded[1], 0u);
 
     writeFile(_dir.file("src/Bleeps.sfx"),
               "sound Low\n length 0.2\n osc sine 330\nend\nsound High\n length 0.2\n osc square 2000 gain 0.2\nend\n");
-    ASSERT_EQ(sounds("out", output), 0) << output;
-    EXPECT_NE(output.find("effects     2 files    1 encoded"), std::string::npos) << output;
+    ASSERT_TRUE(sounds("out", error, encoded)) << error;
+    EXPECT_EQ(encoded[0], 1u);
+    EXPECT_EQ(encoded[1], 0u);
     EXPECT_NE(readFile(_dir.file("out/Low.ogg")), low);
     EXPECT_EQ(fs::last_write_time(_dir.file("out/High.ogg")), highTime);
 
     // A sound no recipe makes goes; a fault stops the build with its place.
     writeFile(_dir.file("src/Bleeps.sfx"), "sound Low\n length 0.2\n osc sine 330\nend\n");
-    ASSERT_EQ(sounds("out", output), 0) << output;
+    ASSERT_TRUE(sounds("out", error)) << error;
     EXPECT_FALSE(fs::exists(_dir.file("out/High.ogg")));
     writeFile(_dir.file("src/Bad.sfx"), "sound Tune\n length 1\n osc sine 3\nend\n");
-    EXPECT_EQ(sounds("out", output), 1);
-    EXPECT_NE(output.find("Tune.ogg is made already"), std::string::npos) << output;
+    EXPECT_FALSE(sounds("out", error));
+    EXPECT_NE(error.find("Tune.ogg is made already"), std::string::npos) << error;
 }
 
 TEST_F(SoundCommands, BanksAreWrittenFromTheirSourcesAndRefuseWhatCannotPlay)
 {
     std::string output;
-    ASSERT_EQ(sounds("out", output), 0) << output;
-    ASSERT_EQ(banks("# test\nevent event:/Tune loop\n  stem Tune.ogg Muffle Intensity\n  stem Tune_B.ogg Note1=2\n"
+    ASSERT_TRUE(sounds("out", output)) << output;
+    ASSERT_TRUE(banks("# test\nevent event:/Tune loop\n  stem Tune.ogg Muffle Intensity\n  stem Tune_B.ogg Note1=2\n"
                     "event event:/Blip length 500 loop 100 400\nevent event:/Low\n  stem Low.ogg DrumNote=1\n",
-                    output),
-              0)
+                    output))
         << output;
     EXPECT_EQ(readFile(_dir.file("out/Test.bank")),
               "halvaron-bank 2\n"
@@ -370,7 +381,7 @@ TEST_F(SoundCommands, BanksAreWrittenFromTheirSourcesAndRefuseWhatCannotPlay)
         {"event event:/A loop 0 900\n  stem Low.ogg\n", file + ":1: the loop 0..900 ms does not lie within"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(banks(c.text, output), 1) << c.text;
+        EXPECT_FALSE(banks(c.text, output)) << c.text;
         EXPECT_NE(output.find(c.error), std::string::npos) << output << "\nwanted: " << c.error;
     }
 }
