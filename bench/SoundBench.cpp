@@ -161,6 +161,9 @@ void BM_MixLoops(benchmark::State& state)
         FMOD::StandIn::render(block.data(), 480);
         benchmark::DoNotOptimize(block.data());
     }
+    // Now, while the sound state lives: the fixture ends the engine again at
+    // exit, after the state's own statics are gone.
+    Kit::endSoundEngine();
 }
 BENCHMARK(BM_MixLoops)->Arg(0)->Arg(4)->ArgName("stems");
 

@@ -156,6 +156,35 @@ public:
         return _buffer[static_cast<size_t>((frame - _first) * _channels + c)];
     }
 
+    // Frames first to first + count - 1, interleaved: got receives how many
+    // of them there are (fewer at the end). Null past the end or on damage.
+    // For runs of frames in rising order, so a whole block is read at once.
+    const float* span(int64_t first, int64_t count, int64_t* got)
+    {
+        *got = 0;
+        if (!_open || first < 0) {
+            return nullptr;
+        }
+        constexpr int64_t kDecodeAhead = 1 << 15;  // beyond this a jump seeks instead of decoding
+        if (first < _first || first > _first + bufferedFrames() + kDecodeAhead) {
+            if (ov_pcm_seek(&_file, first) != 0) {
+                return nullptr;
+            }
+            _buffer.clear();
+            _first = first;
+        }
+        while (_first + bufferedFrames() < first + count) {
+            if (decodeSome(&_file, _channels, 4096, &_buffer) <= 0) {
+                break;
+            }
+        }
+        const int64_t drop = std::min(bufferedFrames(), first - _first);
+        _buffer.erase(_buffer.begin(), _buffer.begin() + drop * _channels);
+        _first += drop;
+        *got = _first == first ? std::min(count, bufferedFrames()) : 0;
+        return *got > 0 ? _buffer.data() : nullptr;
+    }
+
 private:
     int64_t bufferedFrames() const { return static_cast<int64_t>(_buffer.size()) / _channels; }
 
@@ -291,14 +320,6 @@ StemMix stemMix(const InstanceImpl& instance, const Stem& stem)
     return out;
 }
 
-// Where the mixer stands after ms more: round the loop region; without one
-// the event plays through once and its stems fall silent at their ends.
-double advanceEvent(const DescriptionImpl& description, double ms)
-{
-    return description.loopEndMs > description.loopStartMs && description.loopStartMs >= 0 ? description.wrap(ms)
-                                                                                            : ms;
-}
-
 void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
 {
     const DescriptionImpl& description = *instance.description;
@@ -307,6 +328,17 @@ void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
         instance.mixMs = instance.timelineMs;
         instance.mixFromTimeline = false;
     }
+    // Round the loop region; without one the event plays through once and
+    // its stems fall silent at their ends.
+    const bool looping = description.loopEndMs > description.loopStartMs && description.loopStartMs >= 0;
+    const auto loopStart = static_cast<double>(description.loopStartMs);
+    const auto loopEnd = static_cast<double>(description.loopEndMs);
+    const auto advance = [&](double ms) {
+        if (looping && ms >= loopEnd) {
+            ms = loopStart + std::fmod(ms - loopStart, loopEnd - loopStart);
+        }
+        return ms;
+    };
     const double msPerFrame = 1000.0 / kMixRate;
     for (size_t k = 0; k < instance.stems.size() && k < description.stems.size(); ++k) {
         StemPlay& play = instance.stems[k];
@@ -317,31 +349,45 @@ void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
         const float level = gain * how.gain;
         const double cutoff = kOpenHertz * std::pow(kMuffledHertz / kOpenHertz, how.muffle);
         const auto a = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / kMixRate));
-        const int last = play.info.channels - 1;
+        const int channels = play.info.channels;
+        const int last = channels - 1;
+        const double framesPerMs = play.info.rate / 1000.0;
+        // The stream is read a block's worth at a time; the window moves on
+        // when the position leaves it (at a wrap, or near its end).
+        const float* window = nullptr;
+        int64_t windowFirst = 0;
+        int64_t windowCount = 0;
         double ms = instance.mixMs;
-        for (int i = 0; i < frames; ++i) {
-            const double at = ms * play.info.rate / 1000.0;
+        for (int i = 0; i < frames; ++i, ms = advance(ms + msPerFrame)) {
+            const double at = ms * framesPerMs;
             const auto whole = static_cast<int64_t>(at);
-            if (whole < play.info.frames) {
-                const auto part = static_cast<float>(at - static_cast<double>(whole));
-                const int64_t next = std::min(whole + 1, play.info.frames - 1);
-                float l = play.decoder->at(whole, 0);
-                float r = play.decoder->at(whole, last);
-                l += (play.decoder->at(next, 0) - l) * part;
-                r += (play.decoder->at(next, last) - r) * part;
-                if (how.muffle > 0) {
-                    play.low[0] += a * (l - play.low[0]);
-                    play.low[1] += a * (r - play.low[1]);
-                    l = play.low[0];
-                    r = play.low[1];
-                }
-                stereo[2 * i] += level * l;
-                stereo[2 * i + 1] += level * r;
+            if (whole >= play.info.frames) {
+                continue;
             }
-            ms = advanceEvent(description, ms + msPerFrame);
+            if (window == nullptr || whole < windowFirst || whole + 1 >= windowFirst + windowCount) {
+                const auto ahead = static_cast<int64_t>((frames - i) * msPerFrame * framesPerMs) + 3;
+                windowFirst = whole;
+                window = play.decoder->span(whole, ahead, &windowCount);
+                if (window == nullptr) {
+                    continue;
+                }
+            }
+            const float* here = window + (whole - windowFirst) * channels;
+            const float* next = whole + 1 < windowFirst + windowCount ? here + channels : here;
+            const auto part = static_cast<float>(at - static_cast<double>(whole));
+            float l = here[0] + (next[0] - here[0]) * part;
+            float r = here[last] + (next[last] - here[last]) * part;
+            if (how.muffle > 0) {
+                play.low[0] += a * (l - play.low[0]);
+                play.low[1] += a * (r - play.low[1]);
+                l = play.low[0];
+                r = play.low[1];
+            }
+            stereo[2 * i] += level * l;
+            stereo[2 * i + 1] += level * r;
         }
     }
-    instance.mixMs = advanceEvent(description, instance.mixMs + frames * msPerFrame);
+    instance.mixMs = advance(instance.mixMs + frames * msPerFrame);
 }
 
 }  // namespace

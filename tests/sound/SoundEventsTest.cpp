@@ -26,16 +26,8 @@ constexpr int kMixRate = 48000;
 // The stems and the bank, made once per build folder.
 const std::string& eventsFolder()
 {
-    static const std::string folder = [] {
-        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-events-1";
-        if (std::filesystem::exists(kept + "/Assets.zp")) {
-            return kept;
-        }
-        std::string aside = std::string(HALVARON_BINARY_DIR) + "/sound-events-XXXXXX";
-        if (mkdtemp(aside.data()) == nullptr) {
-            ADD_FAILURE() << "cannot make " << aside;
-            return kept;
-        }
+    // Change the number when the files change.
+    static const std::string folder = soundtest::keptFolder("sound-events-1", [](const std::string& aside) {
         const std::string sounds = aside + "/Assets/Sounds";
         testsupport::writeFile(aside + "/src/Stems.sfx",
                                "sound Low\n length 1\n rate 44100\n osc sine 220 gain 0.5\nend\n"
@@ -62,11 +54,7 @@ const std::string& eventsFolder()
         if (testsupport::runCommand(zip) != 0) {
             ADD_FAILURE() << zip;
         }
-        if (std::rename(aside.c_str(), kept.c_str()) != 0) {
-            std::filesystem::remove_all(aside);  // another process was first
-        }
-        return kept;
-    }();
+    });
     return folder;
 }
 

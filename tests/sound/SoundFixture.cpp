@@ -93,28 +93,28 @@ double wallClock()
 
 }  // namespace
 
+std::string keptFolder(const std::string& name, const std::function<void(const std::string&)>& make)
+{
+    const std::string kept = std::string(HALVARON_BINARY_DIR) + "/" + name;
+    if (std::filesystem::exists(kept + "/Assets.zp")) {
+        return kept;
+    }
+    std::string aside = std::string(HALVARON_BINARY_DIR) + "/" + name + "-XXXXXX";
+    if (mkdtemp(aside.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make " << aside;
+        return kept;
+    }
+    make(aside);
+    if (std::rename(aside.c_str(), kept.c_str()) != 0) {
+        std::filesystem::remove_all(aside);  // another process was first
+    }
+    return kept;
+}
+
 const std::string& assetsFolder()
 {
-    // Kept in the build folder: ctest runs every test in a process of its
-    // own, and encoding is the slow part. A set is made aside and renamed
-    // into place, so processes starting together never see half of one.
     // Change the number when the files change.
-    static const std::string folder = [] {
-        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-3";
-        if (std::filesystem::exists(kept + "/Assets.zp")) {
-            return kept;
-        }
-        std::string aside = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-XXXXXX";
-        if (mkdtemp(aside.data()) == nullptr) {
-            ADD_FAILURE() << "cannot make " << aside;
-            return kept;
-        }
-        make(aside);
-        if (std::rename(aside.c_str(), kept.c_str()) != 0) {
-            std::filesystem::remove_all(aside);  // another process was first
-        }
-        return kept;
-    }();
+    static const std::string folder = keptFolder("sound-fixtures-3", make);
     return folder;
 }
 

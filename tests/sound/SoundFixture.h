@@ -25,6 +25,12 @@ struct Tone {
 };
 extern const std::vector<Tone> kTones;
 
+// A folder kept in the build folder: ctest runs every test in a process of
+// its own, and encoding is the slow part. make fills a folder aside, which
+// is then renamed into place, so processes starting together never see half
+// of one. The folder counts as made once it holds "Assets.zp".
+std::string keptFolder(const std::string& name, const std::function<void(const std::string&)>& make);
+
 // The folder with Assets/Sounds/... and the archive Assets.zp made from it.
 const std::string& assetsFolder();
 std::string archivePath();
