@@ -351,40 +351,45 @@ void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
         const auto a = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / kMixRate));
         const int channels = play.info.channels;
         const int last = channels - 1;
+        // Positions in the stem's own frames: one addition a frame.
         const double framesPerMs = play.info.rate / 1000.0;
+        const double step = msPerFrame * framesPerMs;
+        const double wrapAt = looping ? loopEnd * framesPerMs : 0.0;
+        const double wrapBy = looping ? (loopEnd - loopStart) * framesPerMs : 0.0;
+        const auto end = play.info.frames;
         // The stream is read a block's worth at a time; the window moves on
         // when the position leaves it (at a wrap, or near its end).
         const float* window = nullptr;
         int64_t windowFirst = 0;
         int64_t windowCount = 0;
-        double ms = instance.mixMs;
-        for (int i = 0; i < frames; ++i, ms = advance(ms + msPerFrame)) {
-            const double at = ms * framesPerMs;
+        double at = instance.mixMs * framesPerMs;
+        for (int i = 0; i < frames; ++i) {
             const auto whole = static_cast<int64_t>(at);
-            if (whole >= play.info.frames) {
-                continue;
-            }
-            if (window == nullptr || whole < windowFirst || whole + 1 >= windowFirst + windowCount) {
-                const auto ahead = static_cast<int64_t>((frames - i) * msPerFrame * framesPerMs) + 3;
-                windowFirst = whole;
-                window = play.decoder->span(whole, ahead, &windowCount);
-                if (window == nullptr) {
-                    continue;
+            if (whole < end) {
+                if (window == nullptr || whole < windowFirst || whole + 1 >= windowFirst + windowCount) {
+                    windowFirst = whole;
+                    window = play.decoder->span(whole, static_cast<int64_t>((frames - i) * step) + 3, &windowCount);
+                }
+                if (window != nullptr) {
+                    const float* here = window + (whole - windowFirst) * channels;
+                    const float* next = whole + 1 < windowFirst + windowCount ? here + channels : here;
+                    const auto part = static_cast<float>(at - static_cast<double>(whole));
+                    float l = here[0] + (next[0] - here[0]) * part;
+                    float r = here[last] + (next[last] - here[last]) * part;
+                    if (how.muffle > 0) {
+                        play.low[0] += a * (l - play.low[0]);
+                        play.low[1] += a * (r - play.low[1]);
+                        l = play.low[0];
+                        r = play.low[1];
+                    }
+                    stereo[2 * i] += level * l;
+                    stereo[2 * i + 1] += level * r;
                 }
             }
-            const float* here = window + (whole - windowFirst) * channels;
-            const float* next = whole + 1 < windowFirst + windowCount ? here + channels : here;
-            const auto part = static_cast<float>(at - static_cast<double>(whole));
-            float l = here[0] + (next[0] - here[0]) * part;
-            float r = here[last] + (next[last] - here[last]) * part;
-            if (how.muffle > 0) {
-                play.low[0] += a * (l - play.low[0]);
-                play.low[1] += a * (r - play.low[1]);
-                l = play.low[0];
-                r = play.low[1];
+            at += step;
+            if (looping && at >= wrapAt) {
+                at -= wrapBy;
             }
-            stereo[2 * i] += level * l;
-            stereo[2 * i + 1] += level * r;
         }
     }
     instance.mixMs = advance(instance.mixMs + frames * msPerFrame);
