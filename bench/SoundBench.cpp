@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "entity/Entity.h"
 #include "base/Kit.h"
@@ -47,6 +48,10 @@ struct Fixture {
         encode("Wind.ogg", 1, 1.0);
         encode("SilenceStereo.ogg", 2, 0.2);
         std::ofstream(folder + "/Master.bank") << "halvaron-bank 1\nevent:/Music/Boss 60000\n";
+        // Four stems, each answering to a parameter the way music does.
+        std::ofstream(folder + "/Music.bank") << "halvaron-bank 2\nevent:/Music/Four 1000 loop 0 1000\n"
+                                                 "stem Wind.ogg\nstem Wind.ogg Intensity\n"
+                                                 "stem Wind.ogg Muffle\nstem Wind.ogg Note1=0\n";
         gx::FileUtils::getInstance()->setSearchPaths({folder});
         FMOD::StandIn::allowDevice(false);
         FMOD::StandIn::useManualClock(true);
@@ -139,5 +144,27 @@ void BM_PlayAmongEighty(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlayAmongEighty);
+
+// Mixing 10 ms of 16 loops, alone (the baseline) and with a four-stem event
+// playing among them.
+void BM_MixLoops(benchmark::State& state)
+{
+    fixture();
+    Fixture::fill(0, 0);
+    if (state.range(0) > 0) {
+        Kit::loadBank("Music.bank");
+        Kit::startSoundEvent("event:/Music/Four");
+        Kit::setSoundParameter("event:/Music/Four", "Muffle", 0.5f);
+    }
+    std::vector<float> block(2 * 480);
+    for (auto _ : state) {
+        FMOD::StandIn::render(block.data(), 480);
+        benchmark::DoNotOptimize(block.data());
+    }
+    // Now, while the sound state lives: the fixture ends the engine again at
+    // exit, after the state's own statics are gone.
+    Kit::endSoundEngine();
+}
+BENCHMARK(BM_MixLoops)->Arg(0)->Arg(4)->ArgName("stems");
 
 }  // namespace

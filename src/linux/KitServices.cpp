@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -307,10 +308,24 @@ int runDialog(const std::vector<std::string>& args, const std::string& input, st
     close(in[0]);
     close(out[1]);
     if (failed == 0) {
-        // The text is short: it fits the pipe before the dialog reads it.
+        // The text is short: it fits the pipe before the dialog reads it. A
+        // dialog that ends without reading it (one that failed, or a script
+        // standing in for one) must not end the game with SIGPIPE: the signal
+        // is held back for the write and a pending one taken back after it.
         fcntl(in[1], F_SETFL, O_NONBLOCK);
+        sigset_t pipeSignal;
+        sigset_t previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
         ssize_t written = write(in[1], input.data(), input.size());
         (void)written;
+        if (sigismember(&previous, SIGPIPE) == 0) {
+            const timespec none = {0, 0};
+            while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     close(in[1]);
     if (failed == 0) {

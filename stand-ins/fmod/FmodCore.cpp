@@ -207,36 +207,119 @@ void onLoadingThread(const std::function<void()>& job)
     std::async(std::launch::async, job).wait();
 }
 
-bool parseBank(const std::string& text, std::vector<BankEvent>* events)
+namespace {
+
+bool readMs(const std::string& word, int* out)
+{
+    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    *out = std::stoi(word);
+    return true;
+}
+
+bool readBinding(const std::string& word, StemBinding* binding)
+{
+    if (word == "Intensity" || word == "Muffle") {
+        binding->kind = word == "Muffle" ? StemBinding::Kind::Muffle : StemBinding::Kind::Scale;
+        binding->parameter = word;
+        return true;
+    }
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos) {
+        return false;
+    }
+    binding->kind = StemBinding::Kind::Select;
+    binding->parameter = word.substr(0, equals);
+    static const char* const kSelectors[] = {"Note1", "Note2", "Note3", "Note4", "DrumNote"};
+    const bool known = std::any_of(std::begin(kSelectors), std::end(kSelectors),
+                                   [&](const char* name) { return binding->parameter == name; });
+    return known && readMs(word.substr(equals + 1), &binding->value) && binding->value < 1000;
+}
+
+// One line of a version 2 bank: an event with its loop, a stem of the
+// event before it, or a path named by a strings bank.
+bool readVersion2Line(const std::vector<std::string>& words, BankText* bank)
+{
+    if (words[0] == "stem") {
+        if (words.size() < 2 || bank->events.empty()) {
+            return false;
+        }
+        Stem stem;
+        stem.file = words[1];
+        for (size_t i = 2; i < words.size(); ++i) {
+            StemBinding binding;
+            if (!readBinding(words[i], &binding)) {
+                return false;
+            }
+            stem.bindings.push_back(binding);
+        }
+        bank->events.back().stems.push_back(stem);
+        return true;
+    }
+    if (words[0] == "string") {
+        if (words.size() != 2 || words[1].size() > 255) {
+            return false;
+        }
+        bank->strings.push_back(words[1]);
+        return true;
+    }
+    BankEvent event;
+    event.path = words[0];
+    if ((words.size() != 2 && words.size() != 5) || event.path.size() > 255 || !readMs(words[1], &event.lengthMs)) {
+        return false;
+    }
+    if (words.size() == 5) {
+        if (words[2] != "loop" || !readMs(words[3], &event.loopStartMs) || !readMs(words[4], &event.loopEndMs) ||
+            event.loopEndMs <= event.loopStartMs || (event.lengthMs > 0 && event.loopEndMs > event.lengthMs)) {
+            return false;
+        }
+    }
+    bank->events.push_back(event);
+    return true;
+}
+
+}  // namespace
+
+bool parseBank(const std::string& text, BankText* bank)
 {
     std::istringstream in(text);
     std::string line;
-    bool first = true;
+    int version = 0;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (first) {
-            if (line != "halvaron-bank 1") {
+        if (version == 0) {
+            if (line != "halvaron-bank 1" && line != "halvaron-bank 2") {
                 return false;
             }
-            first = false;
-            continue;
-        }
-        if (line.empty() || line[0] == '#') {
+            version = line.back() - '0';
             continue;
         }
         std::istringstream fields(line);
-        std::string path;
-        std::string length;
-        std::string extra;
-        if (!(fields >> path >> length) || (fields >> extra) || path.size() > 255 ||
-            length.find_first_not_of("0123456789") != std::string::npos || length.size() > 9) {
+        std::vector<std::string> words;
+        std::string word;
+        while (fields >> word) {
+            words.push_back(word);
+        }
+        if (words.empty() || words[0][0] == '#') {
+            continue;
+        }
+        if (version == 2) {
+            if (!readVersion2Line(words, bank)) {
+                return false;
+            }
+            continue;
+        }
+        BankEvent event;
+        event.path = words[0];
+        if (words.size() != 2 || event.path.size() > 255 || !readMs(words[1], &event.lengthMs)) {
             return false;
         }
-        events->push_back({path, std::stoi(length)});
+        bank->events.push_back(event);
     }
-    return !first;
+    return version != 0;
 }
 
 }  // namespace local
@@ -354,6 +437,32 @@ System* lowLevelSystem()
 {
     Guard guard(layerLock());
     return systems().empty() ? nullptr : systems().back();
+}
+
+std::vector<EventLayout> events()
+{
+    Guard guard(layerLock());
+    std::vector<EventLayout> layouts;
+    if (systems().empty() || systems().back()->studio == nullptr) {
+        return layouts;
+    }
+    for (const auto& bank : systems().back()->studio->banks) {
+        for (const auto& event : bank->events) {
+            EventLayout layout{event->path, event->lengthMs, event->loopStartMs, event->loopEndMs, {}};
+            for (const Stem& stem : event->stems) {
+                std::string line = stem.file;
+                for (const StemBinding& binding : stem.bindings) {
+                    line += " " + binding.parameter;
+                    if (binding.kind == StemBinding::Kind::Select) {
+                        line += "=" + std::to_string(binding.value);
+                    }
+                }
+                layout.stems.push_back(line);
+            }
+            layouts.push_back(layout);
+        }
+    }
+    return layouts;
 }
 
 void reset()

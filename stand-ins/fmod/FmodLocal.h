@@ -82,10 +82,14 @@ bool probeVorbis(ByteSource& source, AudioInfo* info);
 // The whole stream as interleaved floats.
 bool decodeVorbis(ByteSource& source, std::vector<float>* samples);
 class StreamDecoder;
+// A stream read while it plays (the mixer's side); info receives its
+// format. Null when the file cannot be opened or is not Ogg Vorbis.
+std::shared_ptr<StreamDecoder> openStream(const FileSystem& files, const std::string& path, AudioInfo* info);
 
 // ---- low-level objects ------------------------------------------------------------------
 
 class SystemImpl;
+class StudioImpl;
 
 class SoundImpl final : public Sound {
 public:
@@ -177,6 +181,7 @@ public:
     FMOD_REVERB_PROPERTIES reverb[FMOD_REVERB_MAXINSTANCES];
     FileSystem files;
     OutputPtr output;
+    StudioImpl* studio = nullptr;  // the studio system above, whose events the mixer plays too
 };
 
 // Removes and frees the one item of owned that is item.
@@ -208,6 +213,29 @@ OutputPtr openOutput(SystemImpl& system);
 class StudioImpl;
 class DescriptionImpl;
 
+// What a stem of an event answers to: a select plays it only while the
+// parameter, rounded, equals value (parameters never set read 0); Scale
+// multiplies its volume by the parameter clamped to 0..1 (never set: 1);
+// Muffle closes a low-pass over it as the parameter goes from 0 to 1.
+struct StemBinding {
+    enum class Kind { Select, Scale, Muffle };
+    Kind kind = Kind::Select;
+    std::string parameter;
+    int value = 0;
+};
+
+struct Stem {
+    std::string file;  // as the bank names it
+    std::vector<StemBinding> bindings;
+};
+
+// A stem while its instance plays: the open stream and the mixer's filter.
+struct StemPlay {
+    std::shared_ptr<StreamDecoder> decoder;
+    AudioInfo info;
+    float low[2] = {0.0f, 0.0f};
+};
+
 class InstanceImpl final : public Studio::EventInstance {
 public:
     DescriptionImpl* description = nullptr;
@@ -220,6 +248,12 @@ public:
     double measuredAt = 0;
     float volume = 1.0f;
     std::map<std::string, float> parameters;
+    // The mixer's side: its own position in the timeline, taken from the
+    // timeline when the instance starts or is moved, then advanced by
+    // what it mixes; and the streams opened when it started.
+    double mixMs = 0;
+    bool mixFromTimeline = true;
+    std::vector<StemPlay> stems;
     void settle();
 };
 
@@ -228,7 +262,14 @@ public:
     Studio::Bank* bank = nullptr;
     std::string path;
     int lengthMs = 0;
+    int loopStartMs = -1;  // -1: no loop region
+    int loopEndMs = -1;
+    std::vector<Stem> stems;
+    std::string folder;  // of the bank, where its stems are found
     std::vector<std::unique_ptr<InstanceImpl>> instances;
+    // A position on the timeline after time has run past its end: round the
+    // loop region when there is one, otherwise round the whole length.
+    double wrap(double ms) const;
 };
 
 class BankImpl final : public Studio::Bank {
@@ -236,6 +277,7 @@ public:
     StudioImpl* studio = nullptr;
     std::string path;
     std::vector<std::unique_ptr<DescriptionImpl>> events;
+    std::vector<std::string> strings;  // event paths named by a strings bank
 };
 
 class StudioImpl final : public Studio::System {
@@ -245,12 +287,22 @@ public:
     bool initialized = false;
 };
 
-// Reads a bank's text; false with a result when it breaks the format.
+// Reads a bank's text (format 1 or 2); false when it breaks the format.
 struct BankEvent {
     std::string path;
-    int lengthMs;
+    int lengthMs = 0;
+    int loopStartMs = -1;
+    int loopEndMs = -1;
+    std::vector<Stem> stems;
 };
-bool parseBank(const std::string& text, std::vector<BankEvent>* events);
+struct BankText {
+    std::vector<BankEvent> events;
+    std::vector<std::string> strings;
+};
+bool parseBank(const std::string& text, BankText* bank);
+
+// Mixes the studio's playing events into the stereo block (layer lock held).
+void mixEvents(SystemImpl& system, float* stereo, int frames);
 
 }  // namespace local
 }  // namespace FMOD

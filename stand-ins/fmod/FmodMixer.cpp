@@ -102,13 +102,25 @@ bool decodeVorbis(ByteSource& source, std::vector<float>* samples)
 // A stream read while it plays, through the file system it was made with.
 class StreamDecoder {
 public:
-    StreamDecoder(const FileSystem& files, const SoundImpl& sound) : _channels(sound.info.channels)
+    StreamDecoder(const FileSystem& files, const std::string& path)
     {
-        if (openFile(files, sound.path, &_source) == FMOD_OK &&
+        if (openFile(files, path, &_source) == FMOD_OK &&
             ov_open_callbacks(_source.get(), &_file, nullptr, 0, kSourceCallbacks) == 0) {
-            _open = true;
+            const vorbis_info* vi = ov_info(&_file, -1);
+            _open = vi != nullptr && vi->channels >= 1 && vi->channels <= 2 && vi->rate > 0;
+            if (_open) {
+                _channels = vi->channels;
+                _info.channels = vi->channels;
+                _info.rate = static_cast<int>(vi->rate);
+                _info.frames = std::max<int64_t>(0, ov_pcm_total(&_file, -1));
+            } else {
+                ov_clear(&_file);
+            }
         }
     }
+    StreamDecoder(const FileSystem& files, const SoundImpl& sound) : StreamDecoder(files, sound.path) {}
+    bool open() const { return _open; }
+    const AudioInfo& info() const { return _info; }
     ~StreamDecoder()
     {
         if (_open) {
@@ -144,16 +156,56 @@ public:
         return _buffer[static_cast<size_t>((frame - _first) * _channels + c)];
     }
 
+    // Frames first to first + count - 1, interleaved: got receives how many
+    // of them there are (fewer at the end). Null past the end or on damage.
+    // For runs of frames in rising order, so a whole block is read at once.
+    const float* span(int64_t first, int64_t count, int64_t* got)
+    {
+        *got = 0;
+        if (!_open || first < 0) {
+            return nullptr;
+        }
+        constexpr int64_t kDecodeAhead = 1 << 15;  // beyond this a jump seeks instead of decoding
+        if (first < _first || first > _first + bufferedFrames() + kDecodeAhead) {
+            if (ov_pcm_seek(&_file, first) != 0) {
+                return nullptr;
+            }
+            _buffer.clear();
+            _first = first;
+        }
+        while (_first + bufferedFrames() < first + count) {
+            if (decodeSome(&_file, _channels, 4096, &_buffer) <= 0) {
+                break;
+            }
+        }
+        const int64_t drop = std::min(bufferedFrames(), first - _first);
+        _buffer.erase(_buffer.begin(), _buffer.begin() + drop * _channels);
+        _first += drop;
+        *got = _first == first ? std::min(count, bufferedFrames()) : 0;
+        return *got > 0 ? _buffer.data() : nullptr;
+    }
+
 private:
     int64_t bufferedFrames() const { return static_cast<int64_t>(_buffer.size()) / _channels; }
 
-    int _channels;
+    int _channels = 1;
+    AudioInfo _info;
     std::unique_ptr<ByteSource> _source;
     OggVorbis_File _file{};
     bool _open = false;
     std::vector<float> _buffer;
     int64_t _first = 0;
 };
+
+std::shared_ptr<StreamDecoder> openStream(const FileSystem& files, const std::string& path, AudioInfo* info)
+{
+    auto decoder = std::make_shared<StreamDecoder>(files, path);
+    if (!decoder->open()) {
+        return nullptr;
+    }
+    *info = decoder->info();
+    return decoder;
+}
 
 namespace {
 
@@ -226,8 +278,152 @@ void mix(SystemImpl& system, float* stereo, int frames)
             slot.cursor = std::fmod(slot.cursor, static_cast<double>(sound.info.frames));
         }
     }
+    mixEvents(system, stereo, frames);
     for (int i = 0; i < 2 * frames; ++i) {
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+    }
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+namespace {
+
+// A muffled stem's low-pass: wide open at 0, 500 Hz at 1, evenly in pitch between.
+constexpr double kMuffledHertz = 500.0;
+constexpr double kOpenHertz = 20000.0;
+
+struct StemMix {
+    bool on = true;
+    float gain = 1.0f;
+    double muffle = 0;
+};
+
+StemMix stemMix(const InstanceImpl& instance, const Stem& stem)
+{
+    StemMix out;
+    for (const StemBinding& binding : stem.bindings) {
+        const auto found = instance.parameters.find(binding.parameter);
+        const bool set = found != instance.parameters.end();
+        const double value = set ? static_cast<double>(found->second) : 0.0;
+        switch (binding.kind) {
+        case StemBinding::Kind::Select:
+            out.on = out.on && std::lround(value) == binding.value;
+            break;
+        case StemBinding::Kind::Scale:
+            out.gain *= set ? static_cast<float>(std::clamp(value, 0.0, 1.0)) : 1.0f;
+            break;
+        case StemBinding::Kind::Muffle:
+            out.muffle = std::clamp(value, 0.0, 1.0);
+            break;
+        }
+    }
+    return out;
+}
+
+void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
+{
+    const DescriptionImpl& description = *instance.description;
+    if (instance.mixFromTimeline) {
+        instance.settle();
+        instance.mixMs = instance.timelineMs;
+        instance.mixFromTimeline = false;
+    }
+    // Round the loop region; without one the event plays through once and
+    // its stems fall silent at their ends.
+    const bool looping = description.loopEndMs > description.loopStartMs && description.loopStartMs >= 0;
+    const auto loopStart = static_cast<double>(description.loopStartMs);
+    const auto loopEnd = static_cast<double>(description.loopEndMs);
+    const auto advance = [&](double ms) {
+        if (looping && ms >= loopEnd) {
+            ms = loopStart + std::fmod(ms - loopStart, loopEnd - loopStart);
+        }
+        return ms;
+    };
+    const double msPerFrame = 1000.0 / kMixRate;
+    for (size_t k = 0; k < instance.stems.size() && k < description.stems.size(); ++k) {
+        StemPlay& play = instance.stems[k];
+        const StemMix how = stemMix(instance, description.stems[k]);
+        if (play.decoder == nullptr || !how.on || how.gain <= 0.0f) {
+            continue;
+        }
+        const float level = gain * how.gain;
+        const double cutoff = kOpenHertz * std::pow(kMuffledHertz / kOpenHertz, how.muffle);
+        const auto a = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / kMixRate));
+        const int channels = play.info.channels;
+        const int last = channels - 1;
+        // Positions in the stem's own frames: one addition a frame.
+        const double framesPerMs = play.info.rate / 1000.0;
+        const double step = msPerFrame * framesPerMs;
+        const double wrapAt = looping ? loopEnd * framesPerMs : 0.0;
+        const double wrapBy = looping ? (loopEnd - loopStart) * framesPerMs : 0.0;
+        const auto end = play.info.frames;
+        // The stream is read a block's worth at a time; the window moves on
+        // when the position leaves it (at a wrap, or near its end).
+        const float* window = nullptr;
+        int64_t windowFirst = 0;
+        int64_t windowCount = 0;
+        double at = instance.mixMs * framesPerMs;
+        for (int i = 0; i < frames; ++i) {
+            const auto whole = static_cast<int64_t>(at);
+            if (whole < end) {
+                if (window == nullptr || whole < windowFirst || whole + 1 >= windowFirst + windowCount) {
+                    windowFirst = whole;
+                    window = play.decoder->span(whole, static_cast<int64_t>((frames - i) * step) + 3, &windowCount);
+                }
+                if (window != nullptr) {
+                    const float* here = window + (whole - windowFirst) * channels;
+                    const float* next = whole + 1 < windowFirst + windowCount ? here + channels : here;
+                    const auto part = static_cast<float>(at - static_cast<double>(whole));
+                    float l = here[0] + (next[0] - here[0]) * part;
+                    float r = here[last] + (next[last] - here[last]) * part;
+                    if (how.muffle > 0) {
+                        play.low[0] += a * (l - play.low[0]);
+                        play.low[1] += a * (r - play.low[1]);
+                        l = play.low[0];
+                        r = play.low[1];
+                    }
+                    stereo[2 * i] += level * l;
+                    stereo[2 * i + 1] += level * r;
+                }
+            }
+            at += step;
+            if (looping && at >= wrapAt) {
+                at -= wrapBy;
+            }
+        }
+    }
+    instance.mixMs = advance(instance.mixMs + frames * msPerFrame);
+}
+
+}  // namespace
+
+void mixEvents(SystemImpl& system, float* stereo, int frames)
+{
+    if (system.studio == nullptr) {
+        return;
+    }
+    // Events play in the music group, under its volume and pause.
+    const GroupImpl* group = system.master;
+    for (const auto& made : system.groups) {
+        if (made->name == "Music Group") {
+            group = made.get();
+        }
+    }
+    float gain = 1.0f;
+    for (const GroupImpl* g = group; g != nullptr; g = g->parent) {
+        if (g->paused) {
+            return;
+        }
+        gain *= g->volume;
+    }
+    for (const auto& bank : system.studio->banks) {
+        for (const auto& description : bank->events) {
+            for (const auto& instance : description->instances) {
+                if (instance->playing && !instance->paused && !instance->stems.empty()) {
+                    mixInstance(*instance, gain * instance->volume, stereo, frames);
+                }
+            }
+        }
     }
 }
 

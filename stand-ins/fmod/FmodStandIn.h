@@ -62,6 +62,17 @@ std::vector<ChannelState> channels();
 // 0 when no system lives.
 System* lowLevelSystem();
 
+// The newest studio system's loaded events, bank by bank, as their banks
+// describe them; a stem reads as its bank line does ("Lead.ogg Note1=0 Muffle").
+struct EventLayout {
+    std::string path;
+    int lengthMs;
+    int loopStartMs;  // -1 without a loop region
+    int loopEndMs;
+    std::vector<std::string> stems;
+};
+std::vector<EventLayout> events();
+
 // Everything back to the start: log cleared and off, switches off, the
 // system clock, the device allowed.
 void reset();

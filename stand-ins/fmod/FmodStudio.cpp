@@ -16,12 +16,20 @@ void InstanceImpl::settle()
 {
     const double t = now();
     if (playing && !paused && t > measuredAt) {
-        timelineMs += t - measuredAt;
-        if (description->lengthMs > 0) {
-            timelineMs = std::fmod(timelineMs, description->lengthMs);
-        }
+        timelineMs = description->wrap(timelineMs + (t - measuredAt));
     }
     measuredAt = t;
+}
+
+double DescriptionImpl::wrap(double ms) const
+{
+    if (loopEndMs > loopStartMs && loopStartMs >= 0 && ms >= loopEndMs) {
+        return loopStartMs + std::fmod(ms - loopStartMs, static_cast<double>(loopEndMs - loopStartMs));
+    }
+    if (lengthMs > 0 && ms >= lengthMs) {
+        return std::fmod(ms, static_cast<double>(lengthMs));
+    }
+    return ms;
 }
 
 }  // namespace local
@@ -76,6 +84,7 @@ FMOD_RESULT System::create(System** system, unsigned int headerversion)
     }
     auto* made = new StudioImpl;
     made->lowLevel = std::make_unique<SystemImpl>();
+    made->lowLevel->studio = made;
     *system = made;
     record("Studio::System::create");
     return FMOD_OK;
@@ -131,7 +140,7 @@ FMOD_RESULT System::loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLA
         files = self->lowLevel->files;
     }
     FMOD_RESULT result = FMOD_OK;
-    std::vector<BankEvent> events;
+    BankText parsed;
     onLoadingThread([&] {
         std::unique_ptr<ByteSource> source;
         std::string text;
@@ -139,7 +148,7 @@ FMOD_RESULT System::loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLA
         if (result == FMOD_OK) {
             result = readWhole(*source, &text);
         }
-        if (result == FMOD_OK && !parseBank(text, &events)) {
+        if (result == FMOD_OK && !parseBank(text, &parsed)) {
             result = FMOD_ERR_FORMAT;
         }
     });
@@ -151,11 +160,19 @@ FMOD_RESULT System::loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLA
     auto made = std::make_unique<BankImpl>();
     made->studio = self;
     made->path = path;
-    for (const BankEvent& event : events) {
+    made->strings = parsed.strings;
+    // Stems are found beside their bank, in the archive as on disk.
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (const BankEvent& event : parsed.events) {
         auto description = std::make_unique<DescriptionImpl>();
         description->bank = made.get();
         description->path = event.path;
         description->lengthMs = event.lengthMs;
+        description->loopStartMs = event.loopStartMs;
+        description->loopEndMs = event.loopEndMs;
+        description->stems = event.stems;
+        description->folder = folder;
         made->events.push_back(std::move(description));
     }
     *bank = made.get();
@@ -280,6 +297,18 @@ FMOD_RESULT EventInstance::start()
     }
     self->startAtTimeline = false;
     self->playing = true;
+    self->mixFromTimeline = true;
+    // The streams open as the event starts, through the game's file
+    // callbacks when it installed them; a stem that fails to open stays
+    // silent and the rest play.
+    self->stems.clear();
+    const DescriptionImpl& description = *self->description;
+    const FileSystem& files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
+    for (const Stem& stem : description.stems) {
+        StemPlay play;
+        play.decoder = openStream(files, description.folder + stem.file, &play.info);
+        self->stems.push_back(std::move(play));
+    }
     record("EventInstance::start %s", pathOf(this));
     return FMOD_OK;
 }
@@ -294,6 +323,7 @@ FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode)
     self->settle();
     self->playing = false;
     self->startAtTimeline = false;
+    self->stems.clear();
     record("EventInstance::stop %s %s", pathOf(this),
            mode == FMOD_STUDIO_STOP_IMMEDIATE ? "immediate" : "allowfadeout");
     return FMOD_OK;
@@ -375,6 +405,7 @@ FMOD_RESULT EventInstance::setTimelinePosition(int position)
     self->settle();
     self->timelineMs = position;
     self->startAtTimeline = !self->playing;
+    self->mixFromTimeline = true;
     record("EventInstance::setTimelinePosition %s %d", pathOf(this), position);
     return FMOD_OK;
 }

@@ -12,13 +12,29 @@
 //
 // The first line names the format; every other non-empty line that does not
 // begin with "#" is an event path (no blanks, at most 255 characters) and its
-// length in milliseconds (0 for an event without a timeline). A bank that
-// breaks these rules does not load (FMOD_ERR_FORMAT).
+// length in milliseconds (0 for an event without a timeline). Format 2 (what
+// the asset tool writes) adds an event's loop region and the sound files that
+// play it, its stems, found beside the bank; and a strings bank's names:
 //
-// Events carry state, not sound: an instance plays from start() until it is
-// stopped, its timeline running with the layer's clock and wrapping at the
-// event's length. Our banks hold no fade-outs, so both stop modes end an
-// instance at once.
+//     halvaron-bank 2
+//     event:/TitleTheme 8000 loop 0 8000
+//     stem TitleTheme.ogg Intensity Muffle
+//     stem TitleTheme_Lead.ogg Note1=0
+//     string event:/TitleTheme
+//
+// A stem's words say which parameter it answers to: Note1..Note4=K and
+// DrumNote=K play it only while the parameter, rounded, is K (unset: 0);
+// Intensity scales it by the parameter (unset: 1); Muffle closes a low-pass
+// over it as the parameter goes from 0 to 1 (unset: open). A bank that breaks
+// these rules does not load (FMOD_ERR_FORMAT).
+//
+// An instance plays from start() until it is stopped, its timeline running
+// with the layer's clock, wrapping round its loop region (or, without one, at
+// the event's length). Starting it opens its stems as streams; the mixer
+// plays them in the "Music Group" (the master group when there is none) from
+// the timeline position, and reads the parameters afresh for every block it
+// mixes. Without a loop region the stems play through once. Our banks hold
+// no fade-outs, so both stop modes end an instance at once.
 
 #include "fmod/FmodTypes.h"
 

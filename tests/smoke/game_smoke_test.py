@@ -125,6 +125,10 @@ class GameSmoke(unittest.TestCase):
         self.assertIn("Loading archive " + os.path.join(self.root, "Assets.zp"), text)
         self.assertEqual(last_line(text), CLEAN_EXIT)
         self.assertFalse(os.path.exists(self.boxes), "a box was shown")
+        # The sound starts with its banks; the title screen loads its own.
+        self.assertIn("FMOD loaded 'Master.bank' with 1 events", text)
+        self.assertIn("FMOD loaded 'Master.strings.bank' with 0 events", text)
+        self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)
         # An xwd dump of the 24-bit screen holds at least its pixels.
         self.assertGreater(os.path.getsize(shot), 640 * 480 * 3)
 

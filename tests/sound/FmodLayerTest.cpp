@@ -355,7 +355,7 @@ TEST_F(Layer, BanksAreTextWithOneEventALine)
         {"the longest path", "halvaron-bank 1\n" + longPath + " 5\n", FMOD_OK, {longPath + " 5"}},
         {"empty", "", FMOD_ERR_FORMAT, {}},
         {"no header", "event:/A 10\n", FMOD_ERR_FORMAT, {}},
-        {"another version", "halvaron-bank 2\nevent:/A 10\n", FMOD_ERR_FORMAT, {}},
+        {"another version", "halvaron-bank 3\nevent:/A 10\n", FMOD_ERR_FORMAT, {}},
         {"a third field", "halvaron-bank 1\nevent:/A 10 loop\n", FMOD_ERR_FORMAT, {}},
         {"no length", "halvaron-bank 1\nevent:/A\n", FMOD_ERR_FORMAT, {}},
         {"a word for a length", "halvaron-bank 1\nevent:/A ten\n", FMOD_ERR_FORMAT, {}},

@@ -93,28 +93,28 @@ double wallClock()
 
 }  // namespace
 
+std::string keptFolder(const std::string& name, const std::function<void(const std::string&)>& make)
+{
+    const std::string kept = std::string(HALVARON_BINARY_DIR) + "/" + name;
+    if (std::filesystem::exists(kept + "/Assets.zp")) {
+        return kept;
+    }
+    std::string aside = std::string(HALVARON_BINARY_DIR) + "/" + name + "-XXXXXX";
+    if (mkdtemp(aside.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make " << aside;
+        return kept;
+    }
+    make(aside);
+    if (std::rename(aside.c_str(), kept.c_str()) != 0) {
+        std::filesystem::remove_all(aside);  // another process was first
+    }
+    return kept;
+}
+
 const std::string& assetsFolder()
 {
-    // Kept in the build folder: ctest runs every test in a process of its
-    // own, and encoding is the slow part. A set is made aside and renamed
-    // into place, so processes starting together never see half of one.
     // Change the number when the files change.
-    static const std::string folder = [] {
-        const std::string kept = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-3";
-        if (std::filesystem::exists(kept + "/Assets.zp")) {
-            return kept;
-        }
-        std::string aside = std::string(HALVARON_BINARY_DIR) + "/sound-fixtures-XXXXXX";
-        if (mkdtemp(aside.data()) == nullptr) {
-            ADD_FAILURE() << "cannot make " << aside;
-            return kept;
-        }
-        make(aside);
-        if (std::rename(aside.c_str(), kept.c_str()) != 0) {
-            std::filesystem::remove_all(aside);  // another process was first
-        }
-        return kept;
-    }();
+    static const std::string folder = keptFolder("sound-fixtures-3", make);
     return folder;
 }
 
@@ -128,14 +128,14 @@ std::string soundPath(const std::string& name)
     return assetsFolder() + "/Assets/Sounds/" + name;
 }
 
-std::string inGame(const std::function<void()>& body, Files files)
+std::string inGame(const std::function<void()>& body, Files files, const std::string& archive)
 {
     assetsFolder();
     // Failures of this test before the fork are not the child's.
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     const int before = result->total_part_count();
     const std::string log = gametest::capturedLog([&] {
-        Kit::setArchiveFilename(files == Files::Archive ? archivePath() : std::string());
+        Kit::setArchiveFilename(files == Files::Disk ? std::string() : archive.empty() ? archivePath() : archive);
         Kit::setGameRoot(Kit::getGameRoot());  // now with the archive
         if (files == Files::Disk) {
             gx::FileUtils::getInstance()->setSearchPaths({assetsFolder() + "/Assets/Sounds"});

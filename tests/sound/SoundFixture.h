@@ -25,6 +25,12 @@ struct Tone {
 };
 extern const std::vector<Tone> kTones;
 
+// A folder kept in the build folder: ctest runs every test in a process of
+// its own, and encoding is the slow part. make fills a folder aside, which
+// is then renamed into place, so processes starting together never see half
+// of one. The folder counts as made once it holds "Assets.zp".
+std::string keptFolder(const std::string& name, const std::function<void(const std::string&)>& make);
+
 // The folder with Assets/Sounds/... and the archive Assets.zp made from it.
 const std::string& assetsFolder();
 std::string archivePath();
@@ -36,7 +42,9 @@ enum class Files { Archive, Disk };
 // from the archive (through the sound engine's file callbacks) or from the
 // disk folder, the device off, the layer's clock and Kit::time manual.
 // Returns the log; anything the body's checks report fails the test.
-std::string inGame(const std::function<void()>& body, Files files = Files::Archive);
+// With archive, sounds come from that archive instead of the fixture's.
+std::string inGame(const std::function<void()>& body, Files files = Files::Archive,
+                   const std::string& archive = std::string());
 
 // Steps the wall clock the duplicate window reads, in seconds.
 void advanceWallClock(double seconds);

@@ -11,6 +11,7 @@
 #include "halvaron_assets/FontBaker.h"
 #include "halvaron_assets/Lint.h"
 #include "halvaron_assets/SheetBuilder.h"
+#include "halvaron_assets/SoundCommands.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ const char* const kUsage =
     "         character of the strings files in STRINGS, into OUTPUT\n"
     "       halvaron_assets contact-sheet OUTPUT SIZE FONT... [-- SAMPLE]\n"
     "         draws a sample line in each outline FONT at SIZE pixels as the\n"
-    "         PNG OUTPUT, one row per font, to compare candidates\n";
+    "         PNG OUTPUT, one row per font, to compare candidates\n"
+    SOUND_COMMANDS_USAGE;
 
 int fail(const std::string& message)
 {
@@ -189,6 +191,10 @@ int main(int argc, char** argv)
     }
     if (command == "lint" || command == "lint-sources") {
         return assets::lintCommand(command, args);
+    }
+    if (command == "sounds" || command == "banks") {
+        const int result = assets::runSoundCommand(command, args);
+        return result == 2 ? usage() : result;
     }
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
