@@ -32,7 +32,11 @@ const char* const kUsage =
     "       halvaron_assets contact-sheet OUTPUT SIZE FONT... [-- SAMPLE]\n"
     "         draws a sample line in each outline FONT at SIZE pixels as the\n"
     "         PNG OUTPUT, one row per font, to compare candidates\n"
-    SOUND_COMMANDS_USAGE;
+    SOUND_COMMANDS_USAGE
+    "       halvaron_assets lint [--part NAME | --complete] ARCHIVE MANIFEST\n"
+    "         checks the built archive against the names MANIFEST lists\n"
+    "       halvaron_assets lint-sources MANIFEST FOLDER...\n"
+    "         checks that MANIFEST lists every asset name the sources ask for\n";
 
 int fail(const std::string& message)
 {
