@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kPathSteps = 2048;
-
 bool hasRiver(const Maze& maze, int x, int y)
 {
     return maze.countStyle(x, y, kStyleRiver) > 0;
