@@ -21,6 +21,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip python3 python3-fonttools openssl imagemagick pngcheck vorbis-tools etc1tool
 )
+# clang is a second compiler, for scripts/build-clang.sh and the fuzz targets
+# (scripts/fuzz.sh: libFuzzer and the sanitizer runtimes are Debian 12's
+# clang 14 runtime package); the usual build does not need them.
+if [ "${HALVARON_NEED_CLANG:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -199,8 +199,8 @@ namespace {
 // The level walk shared by both PVR versions. Levels are cut to the bytes
 // that remain, but a level must still hold what its upload or its decoder
 // reads, and the walk stops at the mipmap table's size.
-bool walkPvrLevels(const Image::PvrLayout& file, _MipmapInfo* mipmaps, int* mipmapCount, OwnedLevels* decoded,
-                   std::string* why)
+bool walkPvrLevels(const Image::PvrLayout& file, _MipmapInfo* mipmaps, int* mipmapCount, size_t* usedBytes,
+                   OwnedLevels* decoded, std::string* why)
 {
     const bool decodePvrtc = isPvrtc(file.fileFormat) && !Configuration::getInstance()->supportsPVRTC();
     const bool decodeEtc = file.fileFormat == PixelFormat::ETC;
@@ -218,16 +218,16 @@ bool walkPvrLevels(const Image::PvrLayout& file, _MipmapInfo* mipmaps, int* mipm
         uint64_t blocksDown = h;
         uint64_t blockBytes = uint64_t(bpp) / 8;
         if (isPvrtc(file.fileFormat)) {
-            blocksAcross = w / (isPvrtc2(file.fileFormat) ? 8 : 4);
-            blocksDown = h / 4;
+            // PVRTC alone stores at least 2 x 2 blocks, however small the level.
+            blocksAcross = std::max<uint64_t>(w / (isPvrtc2(file.fileFormat) ? 8 : 4), 2);
+            blocksDown = std::max<uint64_t>(h / 4, 2);
             blockBytes = decodePvrtc ? 8 : (isPvrtc2(file.fileFormat) ? 32 : 16) * uint64_t(bpp) / 8;
         } else if (decodeEtc) {
-            blocksAcross = w / 4;
-            blocksDown = h / 4;
+            // ETC1 covers a side that is not a multiple of 4 with a cut block.
+            blocksAcross = (uint64_t(w) + 3) / 4;
+            blocksDown = (uint64_t(h) + 3) / 4;
             blockBytes = 8;
         }
-        blocksAcross = std::max<uint64_t>(blocksAcross, 2);
-        blocksDown = std::max<uint64_t>(blocksDown, 2);
         const uint64_t levelSize = blocksAcross * blocksDown * blockBytes;
         const uint64_t remaining = file.levelBytes - offset;
         const uint64_t packet = std::min(levelSize, remaining);
@@ -236,7 +236,7 @@ bool walkPvrLevels(const Image::PvrLayout& file, _MipmapInfo* mipmaps, int* mipm
         if (decodePvrtc) {
             needed = levelSize;
         } else if (decodeEtc) {
-            needed = uint64_t((w + 3) / 4) * ((h + 3) / 4) * 8;
+            needed = levelSize;
         }
         if (packet < needed || packet == 0) {
             *why = "level " + std::to_string(count) + " needs " + std::to_string(needed) + " bytes, the file has " +
@@ -268,6 +268,7 @@ bool walkPvrLevels(const Image::PvrLayout& file, _MipmapInfo* mipmaps, int* mipm
         return false;
     }
     *mipmapCount = count;
+    *usedBytes = offset;
     return true;
 }
 
@@ -279,9 +280,10 @@ bool Image::adoptPvrLevels(const PvrLayout& layout, bool premultiplied)
 {
     _MipmapInfo levels[MIPMAP_MAX];
     int levelCount = 0;
+    size_t usedBytes = 0;
     OwnedLevels decoded;
     std::string why;
-    if (!walkPvrLevels(layout, levels, &levelCount, &decoded, &why)) {
+    if (!walkPvrLevels(layout, levels, &levelCount, &usedBytes, &decoded, &why)) {
         fail(why.c_str());
         return false;
     }
@@ -300,9 +302,10 @@ bool Image::adoptPvrLevels(const PvrLayout& layout, bool premultiplied)
         _dataLen = _mipmaps[0].len;
         return true;
     }
-    _dataLen = ssize_t(layout.levelBytes);
-    _data = static_cast<unsigned char*>(std::malloc(std::max<size_t>(layout.levelBytes, 1)));
-    std::memcpy(_data, layout.levels, layout.levelBytes);
+    // The image holds its levels and no bytes the file has after them.
+    _dataLen = ssize_t(usedBytes);
+    _data = static_cast<unsigned char*>(std::malloc(std::max<size_t>(usedBytes, 1)));
+    std::memcpy(_data, layout.levels, usedBytes);
     for (int i = 0; i < levelCount; ++i) {
         _mipmaps[i] = {_data + (levels[i].address - layout.levels), levels[i].len};
     }
@@ -428,8 +431,8 @@ bool Image::loadETC(const unsigned char* data, ssize_t dataLen)
     }
     const uint32_t width = etc1_pkm_get_width(data);
     const uint32_t height = etc1_pkm_get_height(data);
-    if (width == 0 || height == 0) {
-        fail("PKM image has no size");
+    if (!sideOk(width) || !sideOk(height)) {
+        fail("PKM image size is out of range");
         return false;
     }
     if (etc1_get_encoded_data_size(width, height) > uint64_t(dataLen - ETC_PKM_HEADER_SIZE)) {
@@ -438,6 +441,10 @@ bool Image::loadETC(const unsigned char* data, ssize_t dataLen)
     }
     const size_t bytes = size_t(width) * height * 3;
     auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
+    if (pixels == nullptr) {
+        fail("no memory for the PKM pixels");
+        return false;
+    }
     if (etc1_decode_image(data + ETC_PKM_HEADER_SIZE, pixels, width, height, 3, width * 3) != 0) {
         std::free(pixels);
         fail("ETC1 data does not decode");

@@ -312,9 +312,10 @@ int etc1_encode_image(const etc1_byte* pIn, etc1_uint32 width, etc1_uint32 heigh
     return 0;
 }
 
-etc1_uint32 etc1_get_encoded_data_size(etc1_uint32 width, etc1_uint32 height)
+uint64_t etc1_get_encoded_data_size(etc1_uint32 width, etc1_uint32 height)
 {
-    return (((width + 3) & ~3u) * ((height + 3) & ~3u)) >> 1;
+    // In 64 bits: the rounded sides of a large image multiply past 32.
+    return ((uint64_t(width) + 3) / 4) * ((uint64_t(height) + 3) / 4) * ETC1_ENCODED_BLOCK_SIZE;
 }
 
 // ---- PKM header -----------------------------------------------------------------

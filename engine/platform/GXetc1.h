@@ -32,7 +32,7 @@ int etc1_decode_image(const etc1_byte* pIn, etc1_byte* pOut, etc1_uint32 width, 
 int etc1_encode_image(const etc1_byte* pIn, etc1_uint32 width, etc1_uint32 height, etc1_uint32 pixelSize,
                       etc1_uint32 stride, etc1_byte* pOut);
 // (width rounded up to 4) x (height rounded up to 4) / 2.
-etc1_uint32 etc1_get_encoded_data_size(etc1_uint32 width, etc1_uint32 height);
+uint64_t etc1_get_encoded_data_size(etc1_uint32 width, etc1_uint32 height);
 
 // "PKM 10", format 0, encoded sizes rounded up to multiples of 4, then the sizes.
 void etc1_pkm_format_header(etc1_byte* pHeader, etc1_uint32 width, etc1_uint32 height);

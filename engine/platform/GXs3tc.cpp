@@ -45,7 +45,9 @@ void interpolatedAlpha(const uint8_t* block, uint8_t* alpha)
     const int a0 = block[0];
     const int a1 = block[1];
     int table[8] = {a0, a1, 0, 0, 0, 0, 0, 0};
-    if (a0 >= a1) {
+    // Equal end points take the six-step table, whose indices 6 and 7 are
+    // the fixed 0 and 255.
+    if (a0 > a1) {
         for (int i = 1; i <= 6; ++i) {
             table[i + 1] = ((7 - i) * a0 + i * a1) / 7;
         }
@@ -120,10 +122,16 @@ void atcPalette(const uint8_t* block, Rgba* palette)
     palette[3] = p1;
 }
 
-// Writes one block's 16 pixels; alpha, when given, replaces the palette's.
-void writeBlock(const Rgba* palette, uint32_t indices, const uint8_t* alpha, uint8_t* out, int bx, int by, int width)
+// Writes the pixels of one block that lie inside the image (a block on the
+// right or bottom edge of a side that is not a multiple of 4 is cut); alpha,
+// when given, replaces the palette's.
+void writeBlock(const Rgba* palette, uint32_t indices, const uint8_t* alpha, uint8_t* out, int bx, int by, int width,
+                int height)
 {
     for (int i = 0; i < 16; ++i) {
+        if (bx * 4 + i % 4 >= width || by * 4 + i / 4 >= height) {
+            continue;
+        }
         Rgba pixel = palette[(indices >> (2 * i)) & 3];
         if (alpha != nullptr) {
             pixel.c[3] = alpha[i];
@@ -139,9 +147,10 @@ template <typename Palette>
 void decodeBlocks(const uint8_t* encodeData, uint8_t* decodeData, int width, int height, int blockSize,
                   void (*alphaBlock)(const uint8_t*, uint8_t*), Palette palette)
 {
+    // A row holds ceil(width / 4) blocks, the last one cut by the edge.
     const uint8_t* block = encodeData;
-    for (int by = 0; by < height / 4; ++by) {
-        for (int bx = 0; bx < width / 4; ++bx, block += blockSize) {
+    for (int by = 0; by < (height + 3) / 4; ++by) {
+        for (int bx = 0; bx < (width + 3) / 4; ++bx, block += blockSize) {
             Rgba colours[4];
             uint8_t alpha[16];
             const uint8_t* colour = block;
@@ -151,7 +160,7 @@ void decodeBlocks(const uint8_t* encodeData, uint8_t* decodeData, int width, int
             }
             palette(colour, colours);
             writeBlock(colours, le32(colour + 4), alphaBlock != nullptr ? alpha : nullptr, decodeData, bx, by,
-                       width);
+                       width, height);
         }
     }
 }

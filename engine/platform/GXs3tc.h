@@ -3,11 +3,12 @@
 // drivers that cannot take the compressed data as it is.
 //
 // Output: 32-bit pixels whose bytes are red, green, blue, alpha in memory
-// order, rows of width pixels, top row first. Only whole 4 by 4 blocks are
-// decoded (width / 4 by height / 4, truncated); pixels outside them keep what
-// the output held. The caller guarantees that the compressed bytes hold every
-// whole block (8 bytes each for DXT1 and ATC RGB, 16 for the others) and that
-// the output holds width x height pixels: these functions read no length.
+// order, rows of width pixels, top row first. The data holds ceil(width / 4)
+// by ceil(height / 4) blocks; the blocks on the right and bottom edges of a
+// side that is not a multiple of 4 are cut to the image. The caller
+// guarantees that the compressed bytes hold every block (8 bytes each for
+// DXT1 and ATC RGB, 16 for the others) and that the output holds width x
+// height pixels: these functions read no length.
 //
 // Colours widen from 5:6:5 with their low bits zero for red and blue and the
 // top bits copied for green; interpolation is integer arithmetic, so results

@@ -1,5 +1,7 @@
 #include "renderer/GXNinePatchImageParser.h"
 
+#include <cmath>
+
 #include "platform/GXImage.h"
 #include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
@@ -52,6 +54,35 @@ int NinePatchImageParser::getPixelOriginOffset(Direction direction) const
     return offset;
 }
 
+bool NinePatchImageParser::frameInsideImage() const
+{
+    // Judged on the frame's own numbers before any is cast to int: a value
+    // beyond int's range (or not a number at all) must not wrap into range.
+    const float x = _imageFrame.origin.x;
+    const float y = _imageFrame.origin.y;
+    const float w = _imageFrame.size.width;
+    const float h = _imageFrame.size.height;
+    for (float v : {x, y, w, h}) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    if (x < 0 || y < 0 || w < 1 || h < 1) {
+        return false;
+    }
+    // The frame as the scans see it: whole pixels, turned frames stored with
+    // their sides swapped.
+    const float storedWidth = _isRotated ? h : w;
+    const float storedHeight = _isRotated ? w : h;
+    if (x + storedWidth > static_cast<float>(_image->getWidth()) ||
+        y + storedHeight > static_cast<float>(_image->getHeight())) {
+        return false;
+    }
+    return getFrameWidth() >= 1 && getFrameHeight() >= 1 &&
+           static_cast<int>(x) + getFrameWidth() <= _image->getWidth() &&
+           static_cast<int>(y) + getFrameHeight() <= _image->getHeight();
+}
+
 Vec2 NinePatchImageParser::scan(int origin, int count, int stride) const
 {
     if (count <= 0) {
@@ -70,7 +101,8 @@ Vec2 NinePatchImageParser::scan(int origin, int count, int stride) const
             previous = alpha;
         }
     }
-    return Vec2(static_cast<float>(start), 0);
+    // A mark still open at the frame's last pixel ends at the frame's edge.
+    return Vec2(static_cast<float>(start), previous != 0 ? static_cast<float>(count) : 0.0f);
 }
 
 Vec2 NinePatchImageParser::parseHorizontalMargin() const
@@ -91,13 +123,8 @@ Rect NinePatchImageParser::parseCapInset(const std::string& source) const
     } else if (_image->getRenderFormat() != Image::PixelFormat::RGBA8888 ||
                _image->getDataLen() < static_cast<ssize_t>(_image->getWidth()) * _image->getHeight() * 4) {
         what = "the image is not RGBA8888";
-    } else {
-        const int x0 = static_cast<int>(_imageFrame.origin.x);
-        const int y0 = static_cast<int>(_imageFrame.origin.y);
-        if (x0 < 0 || y0 < 0 || getFrameWidth() < 0 || getFrameHeight() < 0 ||
-            x0 + getFrameWidth() > _image->getWidth() || y0 + getFrameHeight() > _image->getHeight()) {
-            what = "the frame lies outside the image";
-        }
+    } else if (!frameInsideImage()) {
+        what = "the frame lies outside the image or is under 1 x 1";
     }
     if (what != nullptr) {
         log("NinePatchImageParser: %s: %s: no cap insets", source.c_str(), what);

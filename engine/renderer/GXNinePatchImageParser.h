@@ -36,6 +36,8 @@ public:
     Vec2 parseVerticalMargin() const;
 
 private:
+    // The frame is at least 1 x 1 and lies wholly inside the image.
+    bool frameInsideImage() const;
     Vec2 scan(int origin, int count, int stride) const;
 
     Image* _image = nullptr;

@@ -1,6 +1,7 @@
 // Reading data values: splitting, flag lists, number pairs, ranges, base64.
 #include "base/Kit_parse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,8 @@ namespace {
 
 const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The 6-bit value of an alphabet character, -1 for everything else.
+// The 6-bit value of a character of either alphabet (standard "+/" or
+// URL-safe "-_"), -1 for everything else.
 int base64Value(unsigned char c)
 {
     if (c >= 'A' && c <= 'Z') {
@@ -25,10 +27,10 @@ int base64Value(unsigned char c)
     if (c >= '0' && c <= '9') {
         return c - '0' + 52;
     }
-    if (c == '+') {
+    if (c == '+' || c == '-') {
         return 62;
     }
-    if (c == '/') {
+    if (c == '/' || c == '_') {
         return 63;
     }
     return -1;
@@ -398,7 +400,7 @@ gx::ValueVector& safeValueVectorKey(gx::ValueMap& map, const std::string& key)
     return empty;
 }
 
-void encodeBase64(const unsigned char* bytes, size_t length, std::string& out)
+void encodeBase64(const unsigned char* bytes, size_t length, std::string& out, bool urlSafe)
 {
     size_t size = 0;
     char* text = base64_encode(bytes, length, false, &size);
@@ -407,17 +409,31 @@ void encodeBase64(const unsigned char* bytes, size_t length, std::string& out)
     }
     out.assign(text, size);
     std::free(text);
+    if (urlSafe) {
+        std::replace(out.begin(), out.end(), '+', '-');
+        std::replace(out.begin(), out.end(), '/', '_');
+    }
+}
+
+bool isBase64Character(char c)
+{
+    return base64Value(static_cast<unsigned char>(c)) >= 0;
 }
 
 void decodeBase64(const char* text, std::string& out)
 {
+    decodeBase64(text, text == nullptr ? 0 : std::strlen(text), out);
+}
+
+void decodeBase64(const char* text, size_t length, std::string& out)
+{
     size_t size = 0;
-    unsigned char* bytes = base64_decode(text, SIZE_MAX, &size);
+    unsigned char* bytes = base64_decode(text, length, &size);
     if (bytes == nullptr) {
         out.clear();
         return;
     }
-    out.assign(reinterpret_cast<const char*>(bytes));
+    out.assign(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
 }
 

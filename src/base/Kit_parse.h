@@ -36,13 +36,14 @@ void split(const std::string& text, const std::string& delimiters,
 void split(const std::string& text, char separator, std::map<std::string, bool>& out,
            bool skipEmpty);
 
-// ---- base64 (standard alphabet, "=" padding) -------------------------------
+// ---- base64 (standard alphabet, "=" padding; reading takes the URL-safe
+// alphabet's "-" and "_" too) -------------------------------------------------
 // Returns a malloc'ed, zero-terminated text (release with free) and its
 // length in *outLength, or null when memory runs out. With separateLines a CR
 // LF follows every 48 input bytes that more input follows.
 char* base64_encode(const unsigned char* bytes, size_t length, bool separateLines,
                     size_t* outLength);
-// Decodes, skipping every character outside the alphabet ("=", line breaks,
+// Decodes, skipping every character outside the alphabets ("=", line breaks,
 // blanks, bytes from 0x80). A length of SIZE_MAX means strlen(text). Returns
 // malloc'ed bytes (release with free) with one spare byte after the
 // *outLength decoded ones. A last group of one character gives no byte.
@@ -100,11 +101,14 @@ gx::ValueVector& safeValueVectorKey(gx::ValueMap& map, const std::string& key);
 long readLong(const std::string& piece);
 float readFloat(const std::string& piece);
 
-// out becomes the base64 of the bytes, on one line. Left unchanged when
-// memory runs out.
-void encodeBase64(const unsigned char* bytes, size_t length, std::string& out);
-// out becomes the decoded bytes up to, not including, the first zero byte.
-// A null text decodes as an empty one.
+// out becomes the base64 of the bytes, on one line; urlSafe writes "-" and
+// "_" for "+" and "/". Left unchanged when memory runs out.
+void encodeBase64(const unsigned char* bytes, size_t length, std::string& out, bool urlSafe = false);
+// out becomes every decoded byte, zero bytes included, of the zero-ended
+// text or of its first length characters. A null text decodes as an empty one.
 void decodeBase64(const char* text, std::string& out);
+void decodeBase64(const char* text, size_t length, std::string& out);
+// True for the 64 characters of either alphabet ("=" is none of them).
+bool isBase64Character(char c);
 
 }  // namespace Kit

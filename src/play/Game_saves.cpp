@@ -6,8 +6,11 @@
 //
 // In the file each slot is one line: the slot number and the base64 of the
 // slot's own tree text without its trailing "=", so that nothing inside a
-// slot can disturb the lines around it. In memory a slot is an ordinary
-// subtree.
+// slot can disturb the lines around it. Slots are written in the URL-safe
+// alphabet ("-" and "_"), where the tree text's comment mark "//" cannot
+// appear; files written with "+" and "/" still read. In memory a slot is an
+// ordinary subtree; a line that is no such base64 stays the slot's own text
+// and is written back as it was.
 #include "play/Game.h"
 
 #include <algorithm>
@@ -33,9 +36,19 @@ int saveGameIndex = 0;
 // was beside the new one before replacing it.
 bool keepBadCopy = false;
 
-// A slot text this short cannot hold a game; it is left as it is.
-constexpr size_t kMinSlotText = 8;
 const char* const kSlotKeys[] = {"0", "1", "2"};
+
+// The one rule for a slot line, kept by the writer and checked by the
+// reader: base64 characters of either alphabet, without "=", of a length
+// that whole bytes give (never 1 more than a multiple of 4). The empty line
+// is the empty tree.
+bool isEncodedSlot(const std::string& text)
+{
+    if (text.size() % 4 == 1) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), Kit::isBase64Character);
+}
 
 std::string slotPath(const std::string& key)
 {
@@ -52,15 +65,16 @@ std::string slotPath(const std::string& key)
 bool decodeSlot(const char* key)
 {
     ValTree& stored = savesRoot.getChild(key);
-    std::string text = stored.getStr();
-    if (stored.isNull() || text.size() < kMinSlotText) {
+    if (stored.isNull() || stored.hasChildren()) {
         return true;
     }
-    while (text.size() % 4 != 0) {
-        text += '=';
+    const std::string text = stored.getStr();
+    if (!isEncodedSlot(text)) {
+        Kit::log("Game: save slot %s of %s is not base64; it is kept as it is", key, savePath.c_str());
+        return true;
     }
     std::string decoded;
-    Kit::decodeBase64(text.c_str(), decoded);
+    Kit::decodeBase64(text.data(), text.size(), decoded);
     ValTree slot(key, "");
     bool whole = true;
     slot.parseData(decoded, whole);
@@ -69,14 +83,19 @@ bool decodeSlot(const char* key)
     return whole;
 }
 
+// The slot's line: its tree encoded, or, for a slot whose line was not
+// base64 when read and that the game has not filled since, that line.
 std::string encodeSlot(const ValTree& slot)
 {
+    if (!slot.hasChildren() && !isEncodedSlot(slot.getStr())) {
+        return slot.getStr();
+    }
     ValTree body = slot;
     body.set("", "");
     std::string text;
     body.write(text);
     std::string encoded;
-    Kit::encodeBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoded);
+    Kit::encodeBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoded, true);
     while (!encoded.empty() && encoded.back() == '=') {
         encoded.pop_back();
     }

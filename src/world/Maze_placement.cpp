@@ -12,7 +12,6 @@
 
 namespace {
 
-
 bool hasRiver(const Maze& maze, int x, int y)
 {
     return maze.countStyle(x, y, kStyleRiver) > 0;

@@ -200,11 +200,49 @@ TEST_F(SpriteFixture, NinePatchMarksGiveCapInsets)
     EXPECT_TRUE(insets.equals(Rect(5, 8, 10, 4))) << insets.origin.x << "," << insets.origin.y << ","
                                                   << insets.size.width << "," << insets.size.height;
 
-    // A frame reaching past the image reads nothing.
-    parser.setSpriteFrameInfo(image, Rect(10, 10, 20, 20), false);
-    EXPECT_TRUE(parser.parseCapInset("sheet.plist").equals(Rect()));
-    EXPECT_TRUE(logged("sheet.plist: the frame lies outside the image"));
-    forgetLines();
+    // Frames that leave the image, are empty or hold numbers no int holds
+    // read nothing (each was a read outside the pixels before).
+    const float huge = 3.0e9f;
+    const struct {
+        const char* name;
+        Rect frame;
+        bool rotated;
+    } refused[] = {
+        {"past the far edges", Rect(10, 10, 20, 20), false},
+        {"before the near edge", Rect(-1, 0, 5, 5), false},
+        {"no height at the bottom", Rect(0, 20, 5, 0), false},
+        {"no width, turned, at the left", Rect(0, 0, 5, 0), true},
+        {"no width", Rect(3, 3, 0, 5), false},
+        {"origin beyond int", Rect(huge, 0, 5, 5), false},
+        {"side beyond int", Rect(0, 0, huge, 5), false},
+        {"negative side beyond int", Rect(0, 0, 5, -huge), true},
+        {"not a number", Rect(0, std::nanf(""), 5, 5), false},
+        {"infinite", Rect(0, 0, std::numeric_limits<float>::infinity(), 5), false},
+    };
+    for (const auto& c : refused) {
+        parser.setSpriteFrameInfo(image, c.frame, c.rotated);
+        EXPECT_TRUE(parser.parseCapInset("sheet.plist").equals(Rect())) << c.name;
+        EXPECT_TRUE(logged("sheet.plist: the frame lies outside the image")) << c.name;
+        forgetLines();
+    }
+
+    // Marks that run to the frame's last pixel end at its edge, upright and
+    // turned (the turned frame's top row runs down the stored left column).
+    const Owned<gx::Image> edge = makeImage(6, 6, [](int x, int y) {
+        const bool mark = (y == 0 && x >= 3) || (x == 0 && y >= 4);
+        return RGBA{0, 0, 0, static_cast<unsigned char>(mark ? 255 : 0)};
+    });
+    parser.setSpriteFrameInfo(edge, Rect(0, 0, 6, 6), false);
+    Rect toEdge = parser.parseCapInset();
+    EXPECT_TRUE(toEdge.equals(Rect(3, 4, 3, 2))) << toEdge.origin.x << "," << toEdge.origin.y << ","
+                                                 << toEdge.size.width << "," << toEdge.size.height;
+    parser.setSpriteFrameInfo(edge, Rect(0, 0, 6, 6), true);
+    toEdge = parser.parseCapInset();
+    // The stored right column (the upright top row) has its mark at the top
+    // only; the stored top row's mark (the upright left column) runs from
+    // 3 to the edge, 6.
+    EXPECT_TRUE(toEdge.equals(Rect(0, 0, 1, 3))) << toEdge.origin.x << "," << toEdge.origin.y << ","
+                                                 << toEdge.size.width << "," << toEdge.size.height;
 
     struct Case {
         const char* path;
@@ -249,7 +287,8 @@ TEST_F(SpriteFixture, PolygonInfoBorrowsAQuadAndCopiesDeep)
     quad.tr.vertices.x = 30;  // seen by the borrower only
     EXPECT_EQ(info.triangles.verts[2].vertices.x, 30);
     EXPECT_EQ(copy.triangles.verts[2].vertices.x, 10);
-    copy = copy;
+    const gx::PolygonInfo& itself = copy;  // assigned to itself through another name
+    copy = itself;
     EXPECT_EQ(copy.triangles.indices[5], 1);
 }
 

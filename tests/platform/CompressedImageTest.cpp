@@ -121,6 +121,21 @@ Bytes repeat(const Bytes& block, size_t times)
     return out;
 }
 
+// A PKM header with the given sides (encoded sides as large as the 16-bit
+// fields allow) and zero bytes of block data after it.
+Bytes pkmHeader(uint32_t width, uint32_t height, size_t blockBytes = 0)
+{
+    Bytes b(16 + blockBytes, 0);
+    std::memcpy(b.data(), "PKM 10", 6);
+    const uint32_t sides[4] = {std::min<uint32_t>((width + 3) & ~3u, 0xFFFF),
+                               std::min<uint32_t>((height + 3) & ~3u, 0xFFFF), width, height};
+    for (int i = 0; i < 4; ++i) {
+        b[8 + 2 * i] = static_cast<unsigned char>(sides[i] >> 8);
+        b[9 + 2 * i] = static_cast<unsigned char>(sides[i]);
+    }
+    return b;
+}
+
 Bytes toBytes(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
@@ -181,6 +196,62 @@ TEST_F(CompressedImageTest, PvrLevelsAreCutToTheBytesThatRemain)
     EXPECT_EQ(v2.getNumberOfMipmaps(), 3);
     EXPECT_EQ(v2.getMipmaps()[2].len, 4);
     EXPECT_FALSE(v2.hasPremultipliedAlpha());
+}
+
+// Uncompressed levels of one row and ETC1 levels whose sides are not
+// multiples of 4 take exactly their own bytes: only PVRTC pads a level to
+// 2 x 2 blocks.
+TEST_F(CompressedImageTest, PvrSmallAndOddLevelsTakeTheirOwnBytes)
+{
+    Bytes rows(28);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<unsigned char>(i);
+    }
+    const struct {
+        const char* name;
+        Bytes file;
+    } files[] = {{"v3", pvr3(kV3RGBA8888, 4, 1, 3, rows)}, {"v2", pvr2(0x12, 4, 1, rows)}};
+    for (const auto& f : files) {
+        Image image;
+        ASSERT_TRUE(load(image, f.file)) << f.name;
+        ASSERT_EQ(image.getNumberOfMipmaps(), 3) << f.name;
+        EXPECT_EQ(image.getDataLen(), 28) << f.name;
+        const int lens[3] = {16, 8, 4};
+        const int firsts[3] = {0, 16, 24};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(image.getMipmaps()[i].len, lens[i]) << f.name << " level " << i;
+            EXPECT_EQ(image.getMipmaps()[i].address[0], firsts[i]) << f.name << " level " << i;
+        }
+    }
+
+    // Bytes after the last level are not the image's: one 4 x 1 level
+    // holds its 16 bytes, whatever follows it.
+    Image one;
+    ASSERT_TRUE(load(one, pvr3(kV3RGBA8888, 4, 1, 1, rows)));
+    EXPECT_EQ(one.getDataLen(), 16);
+    EXPECT_EQ(one.getMipmaps()[0].len, 16);
+
+    // ETC1 6 x 6, 3 x 3, 1 x 1: 2 x 2 blocks, then one block each.
+    std::mt19937 rng(7);
+    Bytes blocks(48);
+    for (unsigned char& b : blocks) {
+        b = static_cast<unsigned char>(rng());
+    }
+    Image etc;
+    ASSERT_TRUE(load(etc, pvr3(6, 6, 6, 3, blocks)));
+    ASSERT_EQ(etc.getNumberOfMipmaps(), 3);
+    const struct {
+        uint32_t side;
+        size_t offset;
+    } levels[] = {{6, 0}, {3, 32}, {1, 40}};
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t side = levels[i].side;
+        Bytes expected(side * side * 3);
+        ASSERT_EQ(gx::etc1_decode_image(blocks.data() + levels[i].offset, expected.data(), side, side, 3, side * 3), 0);
+        ASSERT_EQ(etc.getMipmaps()[i].len, int(expected.size())) << i;
+        EXPECT_EQ(Bytes(etc.getMipmaps()[i].address, etc.getMipmaps()[i].address + expected.size()), expected)
+            << "level " << i;
+    }
 }
 
 // A PVRTC block whose two colours are the same opaque colour: every pixel
@@ -280,8 +351,7 @@ TEST_F(CompressedImageTest, PvrFilesThatCannotBeUsedFailWithOneLogLine)
         {"metadata past the end", meta, caps(true, false, false)},
         {"v2 data length past the end", pvr2(0x12, 4, 4, rgba4x4, 65), caps(true, false, false)},
         {"level cut short", pvr3(kV3RGBA8888, 4, 4, 1, Bytes(32)), caps(true, false, false)},
-        // 4 x 1 takes all 28 bytes in its first level, leaving two empty.
-        {"levels left empty", pvr3(kV3RGBA8888, 4, 1, 3, Bytes(28)), caps(true, false, false)},
+        {"levels left empty", pvr3(kV3RGBA8888, 4, 1, 4, Bytes(28)), caps(true, false, false)},
         {"no levels", pvr3(kV3RGBA8888, 4, 4, 0, rgba4x4), caps(true, false, false)},
         {"v2 no data", pvr2(0x12, 4, 4, Bytes()), caps(true, false, false)},
         {"huge size", pvr3(kV3RGBA8888, 1u << 30, 4, 1, rgba4x4), caps(true, false, false)},
@@ -428,10 +498,10 @@ class DdsFiles : public CompressedImageTest {
 protected:
     // An 8 x 8 picture with alpha, written by ImageMagick with the given
     // compression; *reference gets ImageMagick's own reading of the file.
-    Bytes magickDds(const char* compression, Bytes* reference)
+    Bytes magickDds(const char* compression, Bytes* reference, const std::string& size = "8x8")
     {
-        const std::string path = _dir.file(std::string(compression) + ".dds");
-        run("convert -size 8x8 gradient:'#ff4000'-'#0020f0' -alpha set -channel A -fx 'i/8' +channel "
+        const std::string path = _dir.file(std::string(compression) + size + ".dds");
+        run("convert -size " + size + " gradient:'#ff4000'-'#0020f0' -alpha set -channel A -fx 'i/8' +channel "
             "-define dds:compression=" +
             std::string(compression) + " -define dds:mipmaps=0 '" + path + "'");
         run("convert '" + path + "' -depth 8 'rgba:" + path + ".rgba'");
@@ -442,25 +512,35 @@ protected:
 
 TEST_F(DdsFiles, ImageMagickDxtFilesDecodeInSoftware)
 {
-    for (const char* compression : {"dxt1", "dxt5"}) {
+    // Sides that are not multiples of 4 hold a cut block at the end of each
+    // row and column: every row after the first must still find its blocks.
+    const struct {
+        const char* compression;
+        const char* size;
+        int width, height;
+    } cases[] = {{"dxt1", "8x8", 8, 8}, {"dxt5", "8x8", 8, 8}, {"dxt1", "6x8", 6, 8}, {"dxt5", "6x8", 6, 8},
+                 {"dxt5", "5x3", 5, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.compression) + " " + c.size);
+        const size_t bytes = size_t(c.width) * c.height * 4;
         Bytes reference;
-        Bytes file = magickDds(compression, &reference);
-        ASSERT_EQ(reference.size(), 256u);
+        Bytes file = magickDds(c.compression, &reference, c.size);
+        ASSERT_EQ(reference.size(), bytes);
         put32(file, 28, 0);  // a mipmap count of 0 counts as one level
         Image image;
-        ASSERT_TRUE(load(image, file)) << compression;
+        ASSERT_TRUE(load(image, file));
         EXPECT_EQ(image.getFileType(), Image::Format::S3TC);
         EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
         EXPECT_EQ(image.getNumberOfMipmaps(), 1);
-        ASSERT_EQ(image.getDataLen(), 256);
+        ASSERT_EQ(image.getDataLen(), ssize_t(bytes));
         EXPECT_FALSE(image.hasPremultipliedAlpha());
-        const bool alpha = std::string(compression) == "dxt5";
-        for (size_t i = 0; i < 256; ++i) {
+        const bool alpha = std::string(c.compression) == "dxt5";
+        for (size_t i = 0; i < bytes; ++i) {
             if (i % 4 == 3 && !alpha) {
                 continue;  // DXT1 keeps 1-bit alpha only
             }
             // Our 5:6:5 widening leaves red and blue's low bits zero.
-            ASSERT_NEAR(image.getData()[i], reference[i], 10) << compression << " byte " << i;
+            ASSERT_NEAR(image.getData()[i], reference[i], 10) << "byte " << i;
         }
     }
 }
@@ -522,17 +602,33 @@ TEST(S3tcDecoder, BlockParticulars)
     EXPECT_EQ(out[3], 0);
     EXPECT_EQ(out[7], 255);
 
+    // Equal end points take the same table: 6 and 7 are still 0 and 255.
+    dxt5[0] = 100;
+    dxt5[1] = 100;
+    gx::s3tc_decode(dxt5, out, 4, 4, gx::S3TCDecodeFlag::DXT5);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[7], 255);
+    gx::atitc_decode(dxt5, out, 4, 4, gx::ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[7], 255);
+
     // DXT3: 4-bit alphas times 17.
     uint8_t dxt3[16] = {0x1F};
     gx::s3tc_decode(dxt3, out, 4, 4, gx::S3TCDecodeFlag::DXT3);
     EXPECT_EQ(out[3], 255);
     EXPECT_EQ(out[7], 17);
 
-    // A 2 x 2 level has no whole block: the output keeps its zeros.
+    // A 2 x 2 level is the top left corner of its one block.
+    Bytes corner(16);
+    for (size_t i = 0; i < corner.size(); ++i) {
+        corner[i] = static_cast<unsigned char>(i * 37 + 11);
+    }
+    gx::s3tc_decode(corner.data(), out, 4, 4, gx::S3TCDecodeFlag::DXT5);
     Image image;
-    ASSERT_TRUE(image.initWithS3TCData(dds("DXT5", 2, 2, 1, Bytes(16, 0xFF)).data(), 144));
+    ASSERT_TRUE(image.initWithS3TCData(dds("DXT5", 2, 2, 1, corner).data(), 144));
     ASSERT_EQ(image.getDataLen(), 16);
-    EXPECT_EQ(Bytes(image.getData(), image.getData() + 16), Bytes(16, 0));
+    EXPECT_EQ(Bytes(image.getData(), image.getData() + 8), Bytes(out, out + 8));
+    EXPECT_EQ(Bytes(image.getData() + 8, image.getData() + 16), Bytes(out + 16, out + 24));
 }
 
 // ---- KTX (ATC) --------------------------------------------------------------------------------
@@ -582,8 +678,8 @@ TEST_F(CompressedImageTest, KtxWalksLevelsPastTheirSizeFields)
     EXPECT_EQ(image.getMipmaps()[1].len, 64);
     EXPECT_EQ(image.getMipmaps()[1].address[0], 248);
     EXPECT_EQ(image.getMipmaps()[0].address[2], 248);
-    EXPECT_EQ(image.getMipmaps()[3].len, 4);  // 1 x 1, no whole block: zero
-    EXPECT_EQ(Bytes(image.getMipmaps()[3].address, image.getMipmaps()[3].address + 4), Bytes(4, 0));
+    EXPECT_EQ(image.getMipmaps()[3].len, 4);  // 1 x 1: the corner of an all-zero block, opaque black
+    EXPECT_EQ(Bytes(image.getMipmaps()[3].address, image.getMipmaps()[3].address + 4), (Bytes{0, 0, 0, 255}));
 
     const Bytes alphaBlock = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0x7C, 0x00, 0x7C, 0, 0, 0, 0};
     Image alpha;
@@ -608,6 +704,10 @@ TEST_F(CompressedImageTest, KtxWalksLevelsPastTheirSizeFields)
         {"dds 17 levels", dds("DXT1", 1 << 14, 1 << 14, 17, Bytes(64))},
         {"dds level short", dds("DXT1", 8, 8, 1, Bytes(31))},
         {"dds no size", dds("DXT1", 0, 0, 1, Bytes(8))},
+        // Sides whose rounded product wraps to 0 in 32 bits: a bare header.
+        {"pkm 65535 x 65535", pkmHeader(65535, 65535)},
+        {"pkm 65533 x 65534", pkmHeader(65533, 65534)},
+        {"pkm 65535 x 4", pkmHeader(65535, 4, 64)},
     };
     for (const Bad& c : bad) {
         LogCapture log;

@@ -269,7 +269,9 @@ bool drawOutlines(const FontRecipe& recipe, const std::map<uint32_t, std::string
     std::vector<uint32_t> missing;
     std::vector<uint32_t> fromMain;
     for (const auto& [code, by] : wanted) {
-        const auto face = std::find_if(faces.begin(), faces.end(), [&](const auto& f) { return f->has(code); });
+        // A lambda names a structured binding only through a capture of its own.
+        const auto face =
+            std::find_if(faces.begin(), faces.end(), [&, code = code](const auto& f) { return f->has(code); });
         if (face == faces.end()) {
             missing.push_back(code);
             continue;
@@ -632,7 +634,7 @@ bool buildFonts(const std::string& recipesFile, const std::string& stringsFolder
     }
     for (const auto& [file, codes] : needed) {
         const bool made = std::any_of(recipes.begin(), recipes.end(),
-                                      [&](const FontRecipe& r) { return r.name + ".fnt" == file; });
+                                      [&, &file = file](const FontRecipe& r) { return r.name + ".fnt" == file; });
         if (!made) {
             error = codes.begin()->second + " is drawn with " + file + ", which " + fileName(recipesFile) +
                     " does not make";

@@ -270,7 +270,7 @@ bool checkFamilies(const std::map<std::string, std::string>& names, std::string&
             numbers.push_back(number);
         }
         std::sort(numbers.begin(), numbers.end());
-        auto nameOf = [&, width = width](long number) {
+        auto nameOf = [&, width = width, &key = key](long number) {
             std::string digits = std::to_string(number);
             digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');
             return key.first + digits + key.second;

@@ -154,13 +154,28 @@ TEST(KitParse, Base64OfShortTexts)
     const Case decodings[] = {
         {"abc", "YWJj"}, {"ab", "YWI"}, {"ab", "YWI="}, {"abc", "YWJj\n"}, {"abc", "YWJj="},
         {"abc", " Y W\r\nJ j "}, {"", "Y"}, {"", "="}, {"", ""}, {"a", "YQ\xC3\xA9=="},
-        {"ab", "YWIA"},  // decoding stops the text at the zero byte
+        {"\xFB\xFF\xBF", "-_-_"}, {"\xFB\xFF\xBF", "+/+/"},  // both alphabets
     };
     for (const auto& c : decodings) {
         std::string out = "old";
         Kit::decodeBase64(c.encoded, out);
         EXPECT_EQ(out, c.plain) << c.encoded;
     }
+    // Zero bytes are decoded like any other, and a length ends the text.
+    const std::string withZeros("ab\0c\0", 5);
+    std::string encoded;
+    Kit::encodeBase64(reinterpret_cast<const unsigned char*>(withZeros.data()), withZeros.size(), encoded);
+    std::string decoded;
+    Kit::decodeBase64(encoded.c_str(), decoded);
+    EXPECT_EQ(decoded, withZeros);
+    Kit::decodeBase64("YWJjZGVm", 4, decoded);
+    EXPECT_EQ(decoded, "abc");
+    // The URL-safe alphabet writes "-" and "_" where the standard one has "+" and "/".
+    const unsigned char high[] = {0xFB, 0xFF, 0xBF, 0xFF};
+    Kit::encodeBase64(high, sizeof high, encoded, true);
+    EXPECT_EQ(encoded, "-_-__w==");
+    Kit::encodeBase64(high, sizeof high, encoded);
+    EXPECT_EQ(encoded, "+/+//w==");
     std::string out = "old";
     Kit::decodeBase64(nullptr, out);
     EXPECT_EQ(out, "");

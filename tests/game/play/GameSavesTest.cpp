@@ -14,6 +14,8 @@ using gametest::textOf;
 using testsupport::readFile;
 using testsupport::writeFile;
 
+const char* const kSlotNames[] = {"0", "1", "2"};
+
 // The base64 of a text without its trailing "=", as a slot line holds it.
 std::string slotLine(const std::string& text)
 {
@@ -48,7 +50,7 @@ TEST_F(GameSaves, ASlotIsOneBase64LineThatCoreutilsDecodes)
         padded += '=';
     }
     writeFile(_root.file("slot.b64"), padded + "\n");
-    ASSERT_EQ(testsupport::runCommand("base64 -d " + _root.file("slot.b64") + " > " + _root.file("slot.txt")), 0);
+    ASSERT_EQ(testsupport::runCommand("basenc --base64url -d " + _root.file("slot.b64") + " > " + _root.file("slot.txt")), 0);
     EXPECT_EQ(readFile(_root.file("slot.txt")), slotText);
 
     restart();
@@ -56,34 +58,86 @@ TEST_F(GameSaves, ASlotIsOneBase64LineThatCoreutilsDecodes)
     EXPECT_TRUE(Game::hasSaveGame(1));
 }
 
-TEST_F(GameSaves, SlotTextsArePaddedBeforeDecodingAndShortOnesKept)
+TEST_F(GameSaves, SlotLinesOfEveryLengthDecodeAndOthersAreWrittenBackAsTheyWere)
 {
-    // Tree texts of 7, 8 and 9 bytes encode to 10, 11 and 12 characters
-    // once their "=" are gone; 5 bytes give 7, too short to be a game.
+    // Tree texts of 4, 5, 7, 8 and 9 bytes encode to 6, 7, 10, 11 and 12
+    // characters once their "=" are gone, in either alphabet. Lines that no
+    // whole bytes give, or that hold other characters, stay as they are.
     const struct {
-        const char* text;
-        size_t encodedLength;
-        bool decoded;
+        std::string line;
+        const char* text;  // null: kept as it is
     } cases[] = {
-        {"a  123\n", 10, true},
-        {"a  1234\n", 11, true},
-        {"a  12345\n", 12, true},
-        {"a  1\n", 7, false},
+        {slotLine("a  \n"), "a  \n"},
+        {slotLine("a  1\n"), "a  1\n"},
+        {slotLine("a  123\n"), "a  123\n"},
+        {slotLine("a  1234\n"), "a  1234\n"},
+        {slotLine("a  12345\n"), "a  12345\n"},
+        {"YSAgfn5-", "a  ~~~\n"},  // URL-safe
+        {"YSAgfn5+", "a  ~~~\n"},  // standard
+        {"YSAgC", nullptr},
+        {"YSAgCg==", nullptr},
+        {"not*base64", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::string line = slotLine(c.text);
-        ASSERT_EQ(line.size(), c.encodedLength);
-        writeFile(_root.file("Saves.txt"), "wins  1\n2  " + line + "\n");
+        SCOPED_TRACE(c.line);
+        const std::string file = "wins  1\n2  " + c.line + "\n";
+        writeFile(_root.file("Saves.txt"), file);
         restart();
         const ValTree& slot = Game::getSaves().getChild("2");
-        if (c.decoded) {
+        if (c.text != nullptr) {
             EXPECT_EQ(textOf(slot), c.text);
         } else {
-            EXPECT_EQ(slot.getStr(), line);
+            EXPECT_EQ(slot.getStr(), c.line);
             EXPECT_FALSE(slot.hasChildren());
+            ASSERT_TRUE(Game::flushSaveGame());
+            EXPECT_EQ(savedText(), file);
         }
     }
+}
+
+// Read, write, read, write is a fixed point for slots that hold every byte
+// value their tree text can carry (a zero byte among them, and runs of 0xFF
+// whose standard base64 holds the comment mark "//"), and for slots whose
+// texts are 4 and 5 bytes long.
+TEST_F(GameSaves, SlotsSurviveSavingAndLoadingTwice)
+{
+    std::string everyByte = "<";
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\n' && b != '\r') {
+            everyByte += static_cast<char>(b);
+        }
+    }
+    everyByte += "\xFF\xFF\xFF\xFC\xFD\xFE>";
+    const struct {
+        const char* key;
+        std::string value;
+    } slots[] = {{"0", everyByte}, {"1", ""}, {"2", "1"}};
+    for (const auto& slot : slots) {
+        Game::setSaveKeyVal(std::string(slot.key) + ".a", slot.value);
+    }
+    Game::setSaveKeyVal("0.b", std::string("x\0y", 3));
+    const std::string texts[3] = {textOf(Game::getSaves().getChild("0")), textOf(Game::getSaves().getChild("1")),
+                                  textOf(Game::getSaves().getChild("2"))};
+    ASSERT_EQ(texts[1], "a  \n");
+    ASSERT_EQ(texts[2], "a  1\n");
+    ASSERT_NE(texts[0].find('\0'), std::string::npos);
+    std::string standard;
+    Kit::encodeBase64(reinterpret_cast<const unsigned char*>(texts[0].data()), texts[0].size(), standard);
+    ASSERT_NE(standard.find("//"), std::string::npos);  // the mark the old alphabet could write
+
+    ASSERT_TRUE(Game::flushSaveGame());
+    const std::string first = savedText();
+    EXPECT_EQ(first.find("//"), std::string::npos) << first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        restart();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(textOf(Game::getSaves().getChild(kSlotNames[i])), texts[i]) << "slot " << i;
+        }
+        ASSERT_TRUE(Game::flushSaveGame());
+        EXPECT_EQ(savedText(), first);
+    }
+    EXPECT_FALSE(std::filesystem::exists(_root.file("Saves.txt.bad")));
 }
 
 TEST_F(GameSaves, OtherTopLevelEntriesAreWrittenBackUnchanged)
