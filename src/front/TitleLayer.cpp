@@ -221,6 +221,7 @@ TitleLayer::TitleLayer()
 
     seedDrands(static_cast<unsigned>(std::time(nullptr)));
     startTime = now();
+    scheduleUpdate();
 }
 
 TitleLayer::~TitleLayer()
@@ -303,6 +304,7 @@ void TitleLayer::update(float dt)
     if (SceneLayer::initialLoadComplete && menuPending && !hasInput && (hadInput || testingOpen) &&
         widget->choices.empty()) {
         menuPending = false;
+        Kit::log("Title: the menu opens\n");
         Input::resetHeldKeyCode();
         Entity::getWritable<InputComponent>(inputEid).clear();
         showMenu();
