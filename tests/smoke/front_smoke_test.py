@@ -29,7 +29,7 @@ def read_xwd(path):
     fields = struct.unpack(">25I", data[:100])
     header_size, width, height = fields[0], fields[4], fields[5]
     bits_per_pixel, bytes_per_line, byte_order = fields[11], fields[12], fields[7]
-    red_mask, green_mask, blue_mask = fields[15], fields[16], fields[17]
+    red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
     ncolors = fields[19]
     if bits_per_pixel != 32:
         raise ValueError("expected 32 bits per pixel, got %d" % bits_per_pixel)
@@ -89,10 +89,22 @@ class FrontEndSmoke(unittest.TestCase):
         self.fail("no %r after %d s:\n%s" % (line, seconds, self.log()))
 
     def key(self, name):
-        """A press as a player makes it: held for a few frames, then let go."""
+        """A press as a player makes it: held for a while, then let go. The
+        screens read the key held at their frame, so the hold outlasts the
+        slow frames of a sanitized build with software GL on a busy machine."""
         subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-        time.sleep(0.3)
+        time.sleep(0.8)
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+
+    def hold_until(self, name, line, seconds=30):
+        """Holds the key until the log shows the line: the first frames of
+        a sanitized build on a busy machine can outlast a short press, and
+        the screens read the key held at their frame."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        try:
+            return self.wait_for(line, seconds)
+        finally:
+            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
 
     def window(self):
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Halvaron"],
@@ -126,11 +138,11 @@ class FrontEndSmoke(unittest.TestCase):
         self.key("Return")
         self.at(2.5, launched)
         self.assertNotIn("Preview: a key", self.log())
-        self.key("Return")
-        intro = self.wait_for("Preview: a key, on to the intro")
+        focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, capture_output=True, text=True)
+        self.assertEqual(focus.stdout.strip(), self.win, "the game lost the keyboard focus")
+        intro = self.hold_until("Return", "Preview: a key, on to the intro")
         self.at(2.0, intro)
-        self.key("Return")
-        title = self.wait_for("Intro: skipped, on to the title")
+        title = self.hold_until("Return", "Intro: skipped, on to the title")
 
         # The logo rises: its picture early and later differ.
         self.at(0.5, title)
