@@ -140,7 +140,10 @@ class FrontEndSmoke(unittest.TestCase):
         self.assertNotIn("Preview: a key", self.log())
         focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, capture_output=True, text=True)
         self.assertEqual(focus.stdout.strip(), self.win, "the game lost the keyboard focus")
-        intro = self.hold_until("Return", "Preview: a key, on to the intro")
+        self.hold_until("Return", "Preview: a key, on to the intro")
+        # The intro starts the title theme when it is built; keys in its
+        # first 0.909 s are swallowed.
+        intro = self.wait_for("Music starting event:/TitleTheme")
         self.at(2.0, intro)
         title = self.hold_until("Return", "Intro: skipped, on to the title")
 
