@@ -83,7 +83,8 @@ const std::vector<V3i>& GenerateLayer::getGeneratedPositions()
 
 double GenerateLayer::fadeDelay(size_t cells)
 {
-    return static_cast<double>(cells) * kCellStep + 1.309;
+    // In double, as the delays of the cells' own fades are summed.
+    return static_cast<double>(cells) * 0.0707 + 1.309;
 }
 
 void GenerateLayer::onEnter()

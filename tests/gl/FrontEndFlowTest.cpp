@@ -242,9 +242,9 @@ TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
     EXPECT_NE(text.find("cells in 8 rows", at), std::string::npos) << text;
     EXPECT_NE(text.find("Generation: done, the game scene starts with the intro"), std::string::npos) << text;
 
-    // A 4:3 window is 315 design units high: 11 rows.
+    // A 4:3 window (640 by 480) is 315 design units high: 11 rows.
     testsupport::writeFile(_root.file("Saves.txt"), std::string("testRelease  ") + Kit::getProductRevision() +
-                                                        "\nsettings-linux\n\twindowRatio  4x3\n");
+                                                        "\nsettings-linux\n\twindowSize  420p\n\twindowRatio  4x3\n");
     (void)run(8, {{3.5, Key::KEY_ENTER, true}, {3.7, Key::KEY_ENTER, false}}, 1.0 / 30);
     EXPECT_NE(log().find("cells in 11 rows"), std::string::npos) << log();
 }

@@ -97,21 +97,22 @@ protected:
     bool step(std::vector<ButtonType> down)
     {
         fakeNow += 1.0 / 60;
+        // Last step's presses and releases age first, as the input system
+        // ages them at the end of a step.
+        input().tickButtonStates(1.0 / 60);
         for (ButtonType b = 0; b < 12; ++b) {
             (void)input().setButtonDown(b, std::find(down.begin(), down.end(), b) != down.end());
         }
-        input().tickButtonStates(1.0 / 60);
         return Interface::get()->tick(1.0 / 60);
     }
-    // A tap: down for a few steps, then the release step; tick's last answer.
+    // A tap: down for a few steps, then the release step; tick's answer
+    // in that step.
     bool tap(ButtonType b)
     {
         for (int i = 0; i < 3; ++i) {
             (void)step({b});
         }
-        const bool result = step({});
-        (void)step({});
-        return result;
+        return step({});
     }
 
     gx::Scene* _scene = nullptr;

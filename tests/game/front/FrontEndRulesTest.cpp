@@ -4,6 +4,7 @@
 // rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ protected:
     bool step(InputComponent& input, bool held)
     {
         fakeNow += 1.0 / 60;
-        (void)input.setButtonDown(kButtonDown, held);
+        // Last step's presses and releases age first, as the input system
+        // ages them at the end of a step.
         input.tickButtonStates(1.0 / 60);
+        (void)input.setButtonDown(kButtonDown, held);
         bool up = false;
         bool down = false;
         bool left = false;
@@ -133,7 +136,7 @@ TEST(Backers, TheShuffleIsSeededAndShowsEveryNameOnce)
 
 TEST(IntroTyping, TheLineTypesInAboutEightAndAHalfSecondsWhateverItsLength)
 {
-    for (const std::string text : {std::string("Presents"), std::string(40, 'x')}) {
+    for (const std::string& text : {std::string("Presents"), std::string(40, 'x')}) {
         EXPECT_EQ(IntroLayer::typedText(text, 0).size(), 1u) << "the first letter shows at once";
         EXPECT_LT(IntroLayer::typedText(text, 4).size(), text.size());
         EXPECT_EQ(IntroLayer::typedText(text, 8.7), text);
@@ -208,8 +211,10 @@ TEST(PreviewPage, PartsAreWrappedAndBlanksKept)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "TITLE");
     EXPECT_EQ(lines[1], " ");
-    for (const std::string& line : lines) {
-        EXPECT_LE(line.size(), 29u) << line;
+    // Wrapped at 28 letters; the blanks between words do not count.
+    for (std::string line : lines) {
+        line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+        EXPECT_LE(line.size(), 28u) << line;
     }
 }
 
