@@ -158,6 +158,20 @@ void narrow(const std::u16string& in, std::string& out)
     }
 }
 
+std::string cutAtCharacter(const std::string& text, size_t max)
+{
+    if (text.size() <= max) {
+        return text;
+    }
+    size_t end = max;
+    // Continuation bytes are 10xxxxxx: step back to the start of the
+    // character that the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace Kit
 
 bool contains(const std::string& text, char c)

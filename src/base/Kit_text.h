@@ -34,6 +34,9 @@ void lineBreak(int width, std::string& text, int& count, const std::string& sepa
 // output; malformed input (an unpaired surrogate too) leaves out as it was.
 void widen(const std::string& in, std::u16string& out);
 void narrow(const std::u16string& in, std::string& out);
+// The first bytes of the text, at most max, without cutting a character in
+// two.
+std::string cutAtCharacter(const std::string& text, size_t max);
 
 }  // namespace Kit
 

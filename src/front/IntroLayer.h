@@ -1,12 +1,35 @@
 #pragma once
-// The intro that a player with a game pad sees at the first start
-// (when the assets are intact); the front end fills it with its pictures.
-// Made by Game's launch, which adds it to the run's one scene.
+// The ship intro: ships cross a star field for 26.122 s while the
+// "presents" line types itself out; it ends in the title screen, and a key
+// after the first 0.909 s skips to it. Made by Game's launch, the preview
+// and the title's restart, which add it to the run's one scene.
+// Main thread only.
 
-#include "scene/GXLayer.h"
+#include <string>
 
-class IntroLayer : public gx::Layer {
+#include "front/SceneLayer.h"
+
+namespace gx {
+class Label;
+}
+
+class IntroLayer : public SceneLayer {
 public:
-    IntroLayer() = default;
+    IntroLayer();
+    ~IntroLayer() override;
     static IntroLayer* create();
+    void update(float dt) override;
+    void forceRestart() override {}
+
+    static constexpr double kIgnoreKeysSeconds = 0.909;
+    static constexpr double kLineSeconds = 12.25;
+    static constexpr float kSeconds = 26.122f;
+    // The first characters of the text shown e seconds in: the whole text
+    // types in about 8.6 s whatever its length, the first at once, one
+    // more after the first blank. Cut at character boundaries.
+    static std::string typedText(const std::string& text, double e);
+
+    double startTime = 0;
+    gx::Label* presentsLabel = nullptr;
+    std::string presentsText;
 };

@@ -56,6 +56,23 @@ public:
     // from (or that it came from), on the play scene's world layer.
     static void sparkle(unsigned eid, const gx::Vec2& from);
 
+    // ---- menus, backgrounds and the sky (Anims_interface.cpp) -------------------
+    // Stops the node's actions, squashes it to 0.01 of its height and grows
+    // it back over the duration (sine out).
+    static void scaleYin(gx::Node& node, float duration);
+    // Squashes the node flat and wide over the duration, then removes it;
+    // at once for 0 or less.
+    static void squishRemove(gx::Node* node, float duration);
+    // The common profile's "cursor2" and "cursor" sounds in turn.
+    static void playCursorSound();
+    // Endless scrolling of one of two copies of a background: an odd index
+    // starts one content size back along the direction; both move one
+    // content size along it per cycle and jump back.
+    static void bgMovement(gx::Node& node, const gx::Vec2& direction, float cycleTime, int index);
+    // Drifting stars behind the node's other children; speed scales their
+    // motion. The stars come from the game's seeded table.
+    static void starfield(gx::Node* node, float speed);
+
     // ---- glitches, notices and alerts (Anims_notices.cpp) ------------------------
     // The action tag of a label's font glitch; a new one replaces the old.
     static constexpr int kFontGlitchTag = 9;

@@ -26,21 +26,6 @@ constexpr const char* kPadImages[8][4] = {
 // The longest text a key cap holds, in bytes.
 constexpr size_t kCapBytes = 6;
 
-// The first bytes of text, at most max, without cutting a character in two.
-std::string cutAtCharacter(const std::string& text, size_t max)
-{
-    if (text.size() <= max) {
-        return text;
-    }
-    size_t end = max;
-    // Continuation bytes are 10xxxxxx: step back to the start of the
-    // character that the cut would split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
-}
-
 }  // namespace
 
 std::string GameScene::getInputTypeString(InputType, int button, int player, bool shortOnly)
@@ -82,7 +67,7 @@ void GameScene::addInputTypeLabel(InputType type, gx::Node& node, const std::str
     if (type != kInputKeyboard) {
         return;
     }
-    const std::string text = cutAtCharacter(keyName, kCapBytes);
+    const std::string text = Kit::cutAtCharacter(keyName, kCapBytes);
     const bool wide = isUTF(text);
     const FontDesc& font = wide ? kFontShadowless : kFontSmall;
     const gx::Size& size = node.getContentSize();

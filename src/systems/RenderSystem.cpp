@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/GXVec2.h"
+
 #include "area/Area.h"
 #include "world/Blocks.h"
 #include "base/Constants.h"
@@ -638,6 +640,20 @@ void RenderSystem::setFluxAlpha(float alpha)
 float RenderSystem::getFluxAlpha()
 {
     return _fluxAlpha;
+}
+
+namespace {
+gx::Vec2 blendCenter;
+}  // namespace
+
+void RenderSystem::setBlendCenter(const gx::Vec2& center)
+{
+    blendCenter = center;
+}
+
+const gx::Vec2& RenderSystem::getBlendCenter()
+{
+    return blendCenter;
 }
 
 void RenderSystem::setCountdown(int seconds)

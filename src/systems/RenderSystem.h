@@ -87,6 +87,9 @@ public:
     // How far a running transition dims the scene (1: not at all).
     static void setFluxAlpha(float alpha);
     static float getFluxAlpha();
+    // The centre the lights blend around, in frame-buffer pixels.
+    static void setBlendCenter(const gx::Vec2& center);
+    static const gx::Vec2& getBlendCenter();
 
     // The on-screen countdown: whole seconds left (0 stops it); the frames
     // count it down, and when it runs out the first hero loses every hit

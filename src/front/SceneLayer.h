@@ -1,0 +1,19 @@
+#pragma once
+// The base of the front end's screens: a layer in the run's one scene that
+// can be told to leave for the intro. A screen hands over by making the
+// next layer, adding it to the scene and removing itself with clean-up; the
+// scene itself is never replaced. Main thread only.
+
+#include "scene/GXLayer.h"
+#include "runtime/gxTypes.h"
+
+class SceneLayer : public gx::Layer {
+public:
+    // Leave this screen for the intro (screens that cannot: nothing).
+    virtual void forceRestart() = 0;
+    // The title's menu opens only while this holds; nothing clears it yet.
+    static bool initialLoadComplete;
+};
+
+// The colour of every fade layer of the front end.
+inline const gx::Color4B kFadeColor(5, 13, 17, 255);

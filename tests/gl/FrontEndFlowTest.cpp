@@ -1,0 +1,252 @@
+// The front end's screens as the game runs them, in a small real game root
+// (as GameStartupTest makes it) on a hand-stepped clock: each run happens in
+// a forked child whose frames advance the clock by a fixed step and press
+// and release keys at scripted times; the child records when the screens
+// change, and the log tells what they did.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Kit_files.h"
+#include "base/Kit_platform.h"
+#include "front/GenerateLayer.h"
+#include "front/Interface.h"
+#include "front/IntroLayer.h"
+#include "front/PreviewLayer.h"
+#include "front/TitleLayer.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Tick_testing.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventKeyboard.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXNode.h"
+#include "services/Steam.h"
+#include "support/HandClock.h"
+#include "support/InChild.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Key = gx::EventKeyboard::KeyCode;
+using testsupport::fakeNow;
+
+struct KeyEvent {
+    double at;  // seconds of the run
+    Key key;
+    bool down;
+};
+
+int noBox(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&)
+{
+    return 0;
+}
+
+// What the run's scene shows, as one word.
+std::string shownScreen()
+{
+    std::string shown = "none";
+    for (gx::Node* child : Game::parent()->getChildren()) {
+        if (dynamic_cast<TitleLayer*>(child) != nullptr) {
+            shown = Interface::get()->choices.empty() ? "title" : "menu";
+        } else if (dynamic_cast<IntroLayer*>(child) != nullptr) {
+            shown = "intro";
+        } else if (dynamic_cast<PreviewLayer*>(child) != nullptr) {
+            shown = "preview";
+        } else if (dynamic_cast<GenerateLayer*>(child) != nullptr) {
+            shown = "generate";
+        } else if (child == GameScene::getMainScene()) {
+            shown = "play";
+        }
+    }
+    return shown;
+}
+
+// The run's script, read by the frame callback in the child.
+std::vector<KeyEvent> script;
+double runSeconds = 0;
+double frameStep = 1.0 / 60;
+double startedAt = 0;
+std::string tracePath;
+std::string lastShown;
+int frameKey = 0;
+
+void onFrame(float)
+{
+    if (startedAt == 0) {
+        startedAt = fakeNow;
+        Game::setFPS(1000);  // frames as fast as they draw: the clock is ours
+        tickDrive().isActiveWindow = [] { return true; };
+    }
+    const double t = fakeNow - startedAt;
+    const std::string shown = shownScreen();
+    if (shown != lastShown) {
+        lastShown = shown;
+        std::ofstream(tracePath, std::ios::app) << t << " " << shown << "\n";
+    }
+    for (auto it = script.begin(); it != script.end();) {
+        if (it->at <= t) {
+            gx::EventKeyboard event(it->key, it->down);
+            gx::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+            it = script.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (t >= runSeconds) {
+        Kit::requestExit();
+    }
+    fakeNow += frameStep;
+}
+
+class FrontEndFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(_root.file("Assets/Data"));
+        std::filesystem::create_directories(_root.file("Assets/Textures"));
+        testsupport::writeFile(_root.file("Assets/Data/Strings-en.txt"),
+                               "version  Version #\npresents  Our tale\nmenuGenerating  Growing\n"
+                               "menuSlotA  Slot A\nmenuEmpty  New\npreview  Hello|#\n");
+        testsupport::writeFile(_root.file("Assets/Data/Common.txt"), "spritesheets  Hud.plist\n");
+        for (const char* entry : {"Assets/Textures/Hud.png", "Assets/Textures/Hud.plist"}) {
+            copyFromGameArchive(entry);
+        }
+    }
+    void copyFromGameArchive(const std::string& entry)
+    {
+        ASSERT_EQ(testsupport::runCommand("unzip -p '" HALVARON_BINARY_DIR "/Assets.zp' " + entry + " > '" +
+                                          _root.file(entry) + "'"),
+                  0);
+    }
+    void pack()
+    {
+        ASSERT_EQ(testsupport::runCommand("cd '" + _root.path() + "' && rm -f Assets.zp && zip -q -r Assets.zp Assets"),
+                  0);
+    }
+    void testingRelease()
+    {
+        testsupport::writeFile(_root.file("Saves.txt"),
+                               std::string("testRelease  ") + Kit::getProductRevision() + "\n");
+    }
+    // Runs the game for seconds of its clock with the keys of the script;
+    // the screens shown, each from its first frame: "time screen" lines.
+    std::vector<std::pair<double, std::string>> run(double seconds, std::vector<KeyEvent> keys, double step = 1.0 / 60)
+    {
+        pack();
+        script = std::move(keys);
+        runSeconds = seconds;
+        frameStep = step;
+        tracePath = _root.file("trace.txt");
+        const std::string root = _root.path() + "/";
+        const int status = gametest::inChild([&] {
+            testsupport::useHandClock(true);
+            fakeNow = 1000;
+            startedAt = 0;
+            Kit::setMessageBoxHandler(&noBox);
+            Kit::setArchiveFilename(root + "Assets.zp");
+            Kit::setGameRoot(root);
+            Game game;
+            gx::Director::getInstance()->getScheduler()->schedule(&onFrame, &frameKey, 0, false, "front-end script");
+            game.run();
+        });
+        EXPECT_EQ(status, 0) << log();
+        std::vector<std::pair<double, std::string>> trace;
+        std::istringstream in(testsupport::readFile(tracePath));
+        double t = 0;
+        std::string shown;
+        while (in >> t >> shown) {
+            trace.emplace_back(t, shown);
+        }
+        return trace;
+    }
+    std::string log() const { return testsupport::readFile(_root.file("Log.txt")); }
+    // When the screen was first shown; -1 for never.
+    static double firstShown(const std::vector<std::pair<double, std::string>>& trace, const std::string& screen)
+    {
+        for (const auto& [t, shown] : trace) {
+            if (shown == screen) {
+                return t;
+            }
+        }
+        return -1;
+    }
+
+    testsupport::TempDir _root;
+};
+
+TEST_F(FrontEndFlow, TheTitlesMenuWaitsForTheEndOfAKeyPressHeldFromLaunch)
+{
+    testingRelease();
+    // Held from the first frames for 5 s: in a testing release the menu
+    // would open by itself at 3 s, but not while a key is held.
+    const auto trace = run(6, {{0.1, Key::KEY_Q, true}, {5.0, Key::KEY_Q, false}});
+    const double menu = firstShown(trace, "menu");
+    ASSERT_GT(menu, 0) << log();
+    EXPECT_GE(menu, 5.0);
+    EXPECT_LT(menu, 5.1);
+}
+
+TEST_F(FrontEndFlow, ATestingReleaseOpensTheMenuAfterThreeSecondsAndIdlesIntoAttract)
+{
+    testingRelease();
+    testsupport::writeFile(_root.file("Assets/Data/Saves-attract0.txt"), "playback  0,1,2,0 \n");
+    const auto trace = run(9, {});
+    const double menu = firstShown(trace, "menu");
+    EXPECT_GT(menu, 3.0) << log();
+    EXPECT_LT(menu, 3.1);
+    // Idle for 6.18 s from the start, then the fade of 1.618 s: attract.
+    EXPECT_NE(log().find("Attract mode: playing Saves-attract0.txt"), std::string::npos) << log();
+    EXPECT_EQ(firstShown(trace, "title"), 0);
+}
+
+TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)
+{
+    // A fresh root without a pad starts on the preview.
+    const auto trace = run(6, {{1.0, Key::KEY_SPACE, true},
+                               {1.2, Key::KEY_SPACE, false},
+                               {2.0, Key::KEY_SPACE, true},
+                               {2.2, Key::KEY_SPACE, false},
+                               // The intro starts about 0.62 s after that key.
+                               {3.2, Key::KEY_SPACE, true},
+                               {3.3, Key::KEY_SPACE, false},
+                               {4.5, Key::KEY_SPACE, true},
+                               {4.7, Key::KEY_SPACE, false}});
+    EXPECT_EQ(firstShown(trace, "preview"), 0);
+    const double intro = firstShown(trace, "intro");
+    EXPECT_GT(intro, 2.6) << log();
+    EXPECT_LT(intro, 2.7);
+    const double title = firstShown(trace, "title");
+    EXPECT_GT(title, 4.5) << "the key 0.5 s into the intro was ignored";
+    EXPECT_LT(title, 4.6);
+}
+
+TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
+{
+    testingRelease();
+    for (const char* name : {"World.txt", "Entities.txt", "Foes.txt"}) {
+        copyFromGameArchive(std::string("Assets/Data/") + name);
+    }
+    // The menu opens at 3 s; Enter on slot A starts a new game.
+    const auto trace = run(22, {{3.5, Key::KEY_ENTER, true}, {3.7, Key::KEY_ENTER, false}}, 1.0 / 30);
+    const double generate = firstShown(trace, "generate");
+    ASSERT_GT(generate, 6.0) << log();
+    EXPECT_LT(generate, 6.6);
+    const std::string text = log();
+    const size_t at = text.find("Generation: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("cells in 8 rows", at), std::string::npos) << text;
+    EXPECT_NE(text.find("Generation: done, the game scene starts with the intro"), std::string::npos) << text;
+
+    // A 4:3 window (640 by 480) is 315 design units high: 11 rows.
+    testsupport::writeFile(_root.file("Saves.txt"), std::string("testRelease  ") + Kit::getProductRevision() +
+                                                        "\nsettings-linux\n\twindowSize  420p\n\twindowRatio  4x3\n");
+    (void)run(8, {{3.5, Key::KEY_ENTER, true}, {3.7, Key::KEY_ENTER, false}}, 1.0 / 30);
+    EXPECT_NE(log().find("cells in 11 rows"), std::string::npos) << log();
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The front end as a new user meets it, in the real program on an X display:
+a fresh game root without a game pad shows the preview; a key leads to the
+intro, another to the title, whose logo rises; the end of a key press opens
+the menu; slot A starts a new game through the generation screen, whose maze
+grows, and which hands over to the game scene. Keys go to the focused window
+through xdotool; pictures are read back from xwd dumps of the screen.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.environ.get("HALVARON_PROGRAM", "")
+ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
+LAUNCHED = "GameScene creation took"
+
+
+def read_xwd(path):
+    """(width, height, rows of (r, g, b) tuples) of a 24/32-bit xwd dump."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    bits_per_pixel, bytes_per_line, byte_order = fields[11], fields[12], fields[7]
+    red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
+    ncolors = fields[19]
+    if bits_per_pixel != 32:
+        raise ValueError("expected 32 bits per pixel, got %d" % bits_per_pixel)
+    start = header_size + ncolors * 12
+    order = "<" if byte_order == 0 else ">"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    rows = []
+    for y in range(height):
+        line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+        values = struct.unpack(order + "%dI" % width, line)
+        rows.append([(channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask)) for v in values])
+    return width, height, rows
+
+
+class FrontEndSmoke(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.environ.get("DISPLAY"), "run under scripts/with-xvfb.sh")
+        self.assertTrue(os.path.isfile(PROGRAM), "HALVARON_PROGRAM must name the built program")
+        self.assertTrue(os.path.isfile(ARCHIVE), "HALVARON_ARCHIVE must name the built archive")
+        self._dir = tempfile.TemporaryDirectory()
+        self.root = self._dir.name
+        shutil.copy2(PROGRAM, os.path.join(self.root, "halvaron"))
+        shutil.copy2(ARCHIVE, os.path.join(self.root, "Assets.zp"))
+        # A small window keeps the dumps quick to read.
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("settings-linux\n\twindowSize  240p\n")
+        self.env = dict(os.environ)
+        self.env["HOME"] = self.root
+        self.env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+        self.process = None
+
+    def tearDown(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self._dir.cleanup()
+
+    def log(self):
+        try:
+            with open(os.path.join(self.root, "Log.txt"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_for(self, line, seconds=60):
+        """Polls the log until it holds the line; the time it appeared."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if line in self.log():
+                return time.monotonic()
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.05)
+        self.fail("no %r after %d s:\n%s" % (line, seconds, self.log()))
+
+    def key(self, name):
+        """A press as a player makes it: held for a while, then let go. The
+        screens read the key held at their frame, so the hold outlasts the
+        slow frames of a sanitized build with software GL on a busy machine."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        time.sleep(0.8)
+        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+
+    def hold_until(self, name, line, seconds=30):
+        """Holds the key until the log shows the line: the first frames of
+        a sanitized build on a busy machine can outlast a short press, and
+        the screens read the key held at their frame."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        try:
+            return self.wait_for(line, seconds)
+        finally:
+            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+
+    def window(self):
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Halvaron"],
+                               env=self.env, capture_output=True, text=True, check=True)
+        return found.stdout.split()[0]
+
+    def shot(self, name):
+        path = os.path.join(self.root, name + ".xwd")
+        subprocess.run(["xwd", "-silent", "-id", self.win, "-out", path], env=self.env, check=True)
+        keep = os.environ.get("HALVARON_SHOTS")
+        if keep:
+            shutil.copy2(path, os.path.join(keep, name + ".xwd"))
+        return read_xwd(path)
+
+    def at(self, when, since):
+        """Waits until when seconds have passed since the moment since."""
+        left = since + when - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+
+    def test_a_new_user_reaches_a_new_game(self):
+        self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        launched = self.wait_for(LAUNCHED)
+        self.win = self.window()
+        # No window manager runs: the game gets the keyboard focus itself,
+        # and the pointer rests over it.
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
+        # The preview swallows keys for its first 1.618 s.
+        self.key("Return")
+        self.at(2.5, launched)
+        self.assertNotIn("Preview: a key", self.log())
+        focus = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, capture_output=True, text=True)
+        self.assertEqual(focus.stdout.strip(), self.win, "the game lost the keyboard focus")
+        self.hold_until("Return", "Preview: a key, on to the intro")
+        # The intro starts the title theme when it is built; keys in its
+        # first 0.909 s are swallowed.
+        intro = self.wait_for("Music starting event:/TitleTheme")
+        self.at(2.0, intro)
+        title = self.hold_until("Return", "Intro: skipped, on to the title")
+
+        # The logo rises: its picture early and later differ.
+        self.at(0.5, title)
+        _, _, early = self.shot("title-early")
+        self.at(5.0, title)
+        _, _, later = self.shot("title-later")
+        changed = sum(1 for a, b in zip(early, later) for p, q in zip(a, b) if p != q)
+        self.assertGreater(changed, 500, "the title did not move")
+        self.assertNotIn("Title: the menu opens", self.log())
+
+        # The end of a key press opens the menu; the controller screen
+        # hands over to the slots; Return confirms slot A.
+        self.key("Return")
+        self.wait_for("Title: the menu opens")
+        time.sleep(1.5)
+        self.key("Return")
+        self.wait_for("Title: starting the new game of slot 0")
+        generation = self.wait_for("Generation: ", seconds=30)
+
+        def lit(rows):
+            # Cells are coloured; the backdrop and the caption are grey.
+            return sum(1 for row in rows for (r, g, b) in row if max(r, g, b) - min(r, g, b) > 60)
+
+        self.at(1.5, generation)
+        _, _, first = self.shot("generation-early")
+        self.at(3.0, generation)
+        _, _, second = self.shot("generation-later")
+        self.assertGreater(lit(second), lit(first), "the maze did not grow:\n" + self.log())
+
+        self.wait_for("Generation: done, the game scene starts with the intro", seconds=60)
+        self.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
