@@ -82,6 +82,10 @@ protected:
     void TearDown() override
     {
         Interface::get()->clear(0);
+        // A screen changed inside a test fades the old menu out with a
+        // delayed removal; no frame runs it here, so drop those actions (and
+        // the nodes they hold) before the next test.
+        gx::Director::getInstance()->getActionManager()->removeAllActions();
         Interface::get()->cooldown = 0;
         Game::setMyPlayerEid(0, 0);
         Entity::destroyNow(_eid);
