@@ -58,6 +58,10 @@ void Anims::snow(float drift, float density, float speed)
 void Anims::setAtmosphereLayers(gx::LayerGradient* const layers[4])
 {
     for (int q = 0; q < 4; ++q) {
+        // A pulse runs for ever and holds its layer: it stops with the hand-over.
+        if (atmosphereLayers[q] != nullptr) {
+            atmosphereLayers[q]->stopActionByTag(kAtmosphereTag);
+        }
         atmosphereLayers[q] = layers != nullptr ? layers[q] : nullptr;
     }
 }
