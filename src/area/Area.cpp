@@ -40,6 +40,7 @@ int Area::terrainMarginY0 = 16;
 int Area::terrainMarginY1 = 16;
 float Area::waterDepth = 0.0f;
 int Area::globalAmbienceIndex = 0;
+FluxType Area::buildFlux = 0;
 
 namespace {
 

@@ -32,7 +32,13 @@
 // difficulty, the heroes and their companions), Area_spawn.cpp (fires and
 // creatures made during play), Area_exits.cpp (exits locking and opening
 // with the fight), Area_rewards.cpp (what a won area gives, sinking tiles),
-// Area_music.cpp (the area's share of the music). Area::area() and
+// Area_music.cpp (the area's share of the music),
+// Area_background.cpp and Area_ground.cpp (the layers under the tiles),
+// Area_lightBeams.cpp (light shafts), Area_places.cpp (named spots and
+// characters), Area_names.cpp (named creatures), Area_stairs.cpp (stairs).
+// The scene build itself, Area::create with its masks, drives the systems,
+// effects and head-up display above this room, so it lives with the play
+// scene in play/AreaScene.cpp. Area::area() and
 // Area::area(V3i) are the world's lookups and live with the world record
 // (World.cpp).
 //
@@ -375,7 +381,7 @@ public:
     // caller appends to `entities`.
     //
     // The core build: components in a fixed order; alive false is the
-    // lifeless build (no input, move, health, attack or secret, and a
+    // lifeless build (no input, move, health, attack, dialogue or secret, and a
     // collision only when it is noRemove, then static).
     uint32_t createEntity(const ValTree& tmpl, const std::string& renderName, bool alive);
     // The same with the render name the template gives (renderName).
@@ -409,6 +415,49 @@ public:
     // included): the kind's template (AreaCreation.h), else its creator.
     // True when some table has the kind, whether or not anything was made.
     bool createTile(TileType tile, int x, int y);
+
+    // ---- the scene build (play/AreaScene.cpp) --------------------------------------------------
+    // Builds the scene of this area, which must be the current one: music,
+    // one entity group per tile cell (margins included), background and
+    // ground, stairs, items, named places and creatures, the four exits,
+    // characters, decals, light beams, weather, atmosphere, the map and the
+    // two masks. Every draw continues the seeded table from `rand`, so a
+    // build with the same inventory makes the same entities. Nothing for an
+    // area never set up (width 0).
+    void create();
+    // Render the shadow (sky tiles and shadowMask sprites) and reflection
+    // (invisible tiles and reflectionMask sprites) masks of the built scene
+    // into frame-buffer-sized textures and hand them to the renderer's
+    // samplers 0 and 1. A texture that cannot be made leaves that mask
+    // null; the build goes on.
+    void prepShadows();
+    void prepReflections();
+
+    // ---- what the scene build calls of later layers ------------------------------------------
+    // The stairs of tile (x, y): the stairs entity over a light shaft.
+    // (Area_stairs.cpp)
+    void createStairsTile(int x, int y);
+    // The area's free items lying in the open. (Area_items.cpp)
+    void createItems();
+    // Invisible named spots of the finished layout that behaviours look
+    // for, and the area's harmless creatures. (Area_places.cpp)
+    void createNamedPlaces();
+    void createNPCs();
+    // The named creatures of `names`, alive or remembered dead.
+    // (Area_names.cpp)
+    void createNames();
+    // One additive light shaft "LightBeam" at the fractions (fx, fy) of the
+    // area, turned by angle degrees and widened by widthScale, its strength
+    // kept in hundredths as the sprite's tag; owned by the area. 0 and
+    // nothing where no beam shows: dark areas, the ending, storms outdoors.
+    // (Area_lightBeams.cpp)
+    uint32_t createLightBeam(float fx, float fy, float angle, float widthScale, float strength,
+                             const gx::Color3B& color);
+    // Chooses the music or ambience of the area once (the home music and
+    // silence are chosen anew at each build) and moves the running index
+    // on. It reads the transitions and the game's mode, so it lives with
+    // the scene build. (play/AreaScene.cpp)
+    void setAmbienceFilename();
 
     // ---- heroes and beings (Area_createHeroes.cpp) ---------------------------------------------
     // A creature of a profile at pos, fitted to difficulty (0..1): ranges
@@ -777,6 +826,10 @@ public:
     static float waterDepth;
     // The running ambience index; any area's destruction sets it to 0.
     static int globalAmbienceIndex;
+    // The transition under way when the last scene build began (0 none):
+    // the creators that the ending or the outro changes read it, since the
+    // transitions stand above this room.
+    static FluxType buildFlux;
 
 private:
     // deleteEntity's steps after the eid-0 test (shared with deleteChildren).

@@ -29,6 +29,16 @@ extern const Lazy<std::map<TileType, std::string>> kAutoEntities;
 extern const Lazy<std::map<TileType, TileFunc>> kTileFuncs;
 extern const Lazy<std::map<TileType, TileStaticFunc>> kTileStaticFuncs;
 
+// A layer builder of the scene build, called once with the area.
+using AreaLayerFunc = void (*)(Area& area);
+// The background builders by Words::kBackgroundStyles (sky1, sky2, fog1;
+// none has no entry) and the ground builders by Words::kGroundStyles
+// (dirt1, tiles1, image1, image2). The scene build calls the background's
+// after every tile exists, then the ground's. (Area_background.cpp,
+// Area_ground.cpp)
+extern const Lazy<std::map<int, AreaLayerFunc>> kBgFuncs;
+extern const Lazy<std::map<int, AreaLayerFunc>> kGroundFuncs;
+
 // ---- tile lists: only ever tested for membership -----------------------------
 // A pillar casts a shadow only when the tile south of it is not one of these.
 extern const Lazy<std::vector<TileType>> kTilesPillars;

@@ -27,6 +27,7 @@
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/DoorComponent.h"
 #include "components/ExitComponent.h"
 #include "components/GearComponent.h"
@@ -150,6 +151,7 @@ uint32_t Area::createEntity(const ValTree& tmpl, const std::string& renderName, 
         attachFrom<HealthComponent>(eid, tmpl, "health");
         attachFrom<AttackComponent>(eid, tmpl, "attack");
         attachFrom<ShadowComponent>(eid, tmpl, "shadow");
+        attachFrom<DialogueComponent>(eid, tmpl, "dialogue");
         attachFrom<SecretComponent>(eid, tmpl, "secret");
         return eid;
     }
@@ -212,6 +214,7 @@ void place(Area& area, uint32_t eid, const ValTree& tmpl, const V3f& pos, bool a
     PositionComponent::setDataWithPos(eid, tmpl, pos, area);
     ProfileComponent::setDataWithPos(eid, tmpl, pos, area);
     RenderComponent::setDataWithPos(eid, tmpl, pos, area);
+    CollisionComponent::setDataWithPos(eid, tmpl, pos, area);
     HealthComponent::setDataWithPos(eid, tmpl, pos, area);
     DoorComponent::setDataWithPos(eid, tmpl, pos, area);
     area.createChildren(tmpl, pos, alive, eid);

@@ -59,12 +59,12 @@ void giveName(uint32_t eid, const std::string& name)
 uint32_t Area::createBeing(const std::string& name, const V3f& at, bool alive, float smartness, float difficulty,
                            float skinRandom)
 {
-    // The skin comes with the render components.
-    (void)skinRandom;
     const uint32_t eid = createEntity(name, at, alive);
     if (eid == 0) {
         return 0;
     }
+    // Harder beings may wear the skins kept for higher levels.
+    RenderComponent::chooseSkin(eid, difficulty, skinRandom);
     System::Ent being(eid);
     if (being.ai->full()) {
         being.ai->intelligence = being.profile->getInt("smart", 0) > 0 ? 1.0 : smartness;

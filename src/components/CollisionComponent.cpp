@@ -9,6 +9,10 @@
 
 CollisionComponent::CollisionComponent() = default;
 
+void CollisionComponent::setDataWithPos(uint32_t, const ValTree&, const V3f&, Area&)
+{
+}
+
 CollisionComponent::CollisionComponent(const ValTree& tree)
     : category(static_cast<uint64_t>(Kit::parseFlags(tree.getChild("category").getStr(), Words::kFilters))),
       baseCategory(category),

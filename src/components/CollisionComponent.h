@@ -15,6 +15,7 @@
 #include "entity/Entity.h"
 #include "base/KitTypes.h"
 
+class Area;
 class ValTree;
 namespace gx {
 class Node;
@@ -89,6 +90,11 @@ public:
     // "category", "mask", "damage" (hearts, 0..99 quarters), "damageRefresh"
     // (0 when absent), "mass" (0..1), "flags", "size" (x,y,z; "b" counts tiles).
     explicit CollisionComponent(const ValTree& tree);
+    // The placement step of a template build, in line with the other
+    // components' hooks. A box is the same wherever it is placed (its size
+    // and category come whole from the template, and its position is the
+    // entity's), so placing changes nothing of it.
+    static void setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& placement, Area& area);
     CollisionComponent(uint64_t category, uint64_t mask, const V3f& size, int32_t damage, uint32_t flags);
     // Takes the debug rectangle out of the scene.
     ~CollisionComponent() override;

@@ -1,10 +1,31 @@
 #include "components/DialogueComponent.h"
 
+#include "base/Kit_shapes.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 #include "scene/GXNode.h"
 
 std::vector<uint32_t> DialogueComponent::activeEids;
 
 DialogueComponent::DialogueComponent() = default;
+
+DialogueComponent::DialogueComponent(const ValTree& tree) : active(true)
+{
+    // The slots of a font set: normal, small, alien, shadowless.
+    const std::string& fontName = tree.getChild("font").getStr();
+    const size_t slot = fontName == "small" ? 1 : fontName == "alien" ? 2 : fontName == "shadowless" ? 3 : 0;
+    font = kFontSetDefault[slot];
+    const std::string& text = tree.getChild("textColor").getStr();
+    textColor = text.empty() ? gx::Color3B::WHITE : rgb(text);
+    const std::string& box = tree.getChild("boxColor").getStr();
+    boxColor = box.empty() ? gx::Color3B::BLACK : rgb(box);
+    height = static_cast<float>(tree.getChild("height").getFloat());
+    type = static_cast<int>(Words::lookup(Words::kDialogueTypes, tree.getChild("type").getStr()));
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const std::string& sound = tree.query("sounds." + std::to_string(i)).getStr();
+        sounds[i] = sound.empty() ? "DialogueA.wav" : sound;
+    }
+}
 
 void DialogueComponent::clearLayer()
 {

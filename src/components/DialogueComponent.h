@@ -11,6 +11,7 @@
 #include "entity/Entity.h"
 #include "runtime/gxTypes.h"
 
+class ValTree;
 namespace gx {
 class Node;
 }
@@ -20,6 +21,12 @@ public:
     static constexpr uint32_t cid = 18;
 
     DialogueComponent();  // blank: inactive, no box
+    // A speaker from a template's "dialogue" subtree: "font" (standard,
+    // small, shadowless or alien), "textColor", "boxColor", "height", "type"
+    // (Words::kDialogueTypes) and "sounds.0".."sounds.2" (each
+    // "DialogueA.wav" when empty). Active, but without a box until the
+    // dialogue effects make one for its first line, so it stays empty().
+    explicit DialogueComponent(const ValTree& tree);
 
     bool empty() const override;
     bool operator==(const DialogueComponent& other) const;

@@ -43,14 +43,40 @@ int GearComponent::count(ItemType type) const
     return found != counts.end() ? found->second : 0;
 }
 
+int GearComponent::count(const std::vector<ItemType>& types) const
+{
+    int held = 0;
+    for (ItemType type : types) {
+        held += count(type) > 0 ? 1 : 0;
+    }
+    return held;
+}
+
 ItemType GearComponent::findCraftedBomb() const
 {
-    for (ItemType type = 24; type <= 28; ++type) {
+    return firstHeld(24, 28);
+}
+
+int GearComponent::countAbove(ItemType first, ItemType last, int floor) const
+{
+    int held = 0;
+    for (ItemType type = first; type <= last; ++type) {
+        held += count(type) > floor ? 1 : 0;
+    }
+    return held;
+}
+
+ItemType GearComponent::firstHeld(ItemType first, ItemType last) const
+{
+    const int step = first <= last ? 1 : -1;
+    for (ItemType type = first;; type += step) {
         if (count(type) > 0) {
             return type;
         }
+        if (type == last) {
+            return 0;
+        }
     }
-    return 0;
 }
 
 int GearComponent::sumCounts(ItemType first, ItemType last) const
@@ -266,12 +292,63 @@ bool GearComponent::isReady(ItemType type) const
 
 ItemType GearComponent::findCraftedVozShield() const
 {
-    constexpr ItemType kFirst = 92;  // vozFireShield
-    constexpr ItemType kLast = 96;   // vozFearShield
-    for (ItemType t = kFirst; t <= kLast; ++t) {
-        if (count(t) > 0) {
-            return t;
+    return firstHeld(92, 96);  // vozFireShield .. vozFearShield
+}
+
+int GearComponent::countSwitches(int z) const
+{
+    if (!Constants::isLevel(z)) {
+        return 0;
+    }
+    int found = 0;
+    for (int n = 9; n <= 16; ++n) {
+        found += count(Constants::getItemTypeForDungeonKey(z, n)) > 0 ? 1 : 0;
+    }
+    return found;
+}
+
+// ---- fire and flasks ----------------------------------------------------------------------
+
+namespace {
+
+// The items that carry fire, in the order they are looked for: the first
+// held decides whether fire can be lit.
+constexpr ItemType kFieryItems[] = {53, 38, 24, 32, 17};  // lighter, fire sword, bomb, blink, top hat
+
+}  // namespace
+
+ItemType GearComponent::findFieryEquipment() const
+{
+    for (ItemType type : kFieryItems) {
+        if (count(type) > 0) {
+            return type;
         }
     }
     return 0;
+}
+
+bool GearComponent::canLightFire() const
+{
+    // A fire bomb or fire blink would be spent (or thrown) to make the fire,
+    // so they light nothing, even when a later item could.
+    const ItemType fiery = findFieryEquipment();
+    return fiery != 0 && fiery != 24 && fiery != 32;
+}
+
+bool GearComponent::useFlask(ItemType type)
+{
+    if (!active) {
+        return false;
+    }
+    ItemType other = 0;
+    if (Constants::isEmptyFlask(type)) {
+        other = type + 3;
+    } else if (Constants::isFullFlask(type)) {
+        other = type - 3;
+    } else {
+        return false;
+    }
+    counts[type] = 0;
+    counts[other] = 1;
+    return true;
 }

@@ -30,11 +30,71 @@ public:
 
     // How many of the item the inventory holds; 0 when inactive.
     int count(ItemType type) const;
-    // The containers held of each kind (they raise that item's limit).
+    // How many entries of the list are held (count above 0); an item listed
+    // twice counts twice.
+    int count(const std::vector<ItemType>& types) const;
+    // The item has an entry at all, whatever its count and whether or not
+    // the inventory is active: it was touched once (a spent key stays had).
+    bool maybeHad(ItemType type) const { return counts.count(type) != 0; }
+    // The containers held of each kind (they raise that item's limit): sums
+    // of their counts.
     int countLifeContainers() const { return sumCounts(99, 109); }
     int countBombContainers() const { return sumCounts(118, 130); }
     int countSuperBombContainers() const { return sumCounts(131, 133); }
     int countCactusContainers() const { return sumCounts(134, 142); }
+    int countEmptyFlasks() const { return sumCounts(143, 145); }
+    int countFullFlasks() const { return sumCounts(146, 148); }
+    // Family members held. Depletable families (quarters, maps, compasses)
+    // count only the unspent ones (count above 1); the others every member
+    // with a count above 0.
+    int countLifeContainerQuarters() const { return countAbove(110, 117, 1); }
+    int countMaps() const { return countAbove(152, 165, 1); }
+    int countCompasses() const { return countAbove(166, 179, 1); }
+    int countBlinks() const { return countAbove(29, 31, 0); }
+    int countShields() const { return countAbove(59, 61, 0); }
+    int countSacks() const { return countAbove(6, 8, 0); }
+    int countVozLights() const { return countAbove(88, 90, 0); }
+    int countSarira() const { return countAbove(67, 81, 0); }
+    // The switches found (count above 0) of a dungeon level z; 0 for any
+    // other z and when inactive.
+    int countSwitches(int z) const;
+    // The first flask held in that state (flask n empty is 142 + n, full
+    // 145 + n); 0 for none.
+    ItemType getEmptyFlask() const { return firstHeld(143, 145); }
+    ItemType getFullFlask() const { return firstHeld(146, 148); }
+    // Crafted forms held: the first of the family, the ghost swords from the
+    // strongest (fear) down; 0 for none.
+    ItemType findCraftedTophat() const { return firstHeld(17, 21); }
+    ItemType findCraftedBlink() const { return firstHeld(32, 36); }
+    ItemType findCraftedGhostSword() const { return firstHeld(42, 38); }
+    static bool isCraftedBomb(ItemType type) { return type >= 24 && type <= 28; }
+    // The first fire-carrying item held, in the order lighter, fire sword,
+    // fire bomb, fire blink, fire top hat; 0 for none.
+    ItemType findFieryEquipment() const;
+    // Fire can be lit with what is held: the first fiery item is neither the
+    // fire bomb nor the fire blink (which come before the fire top hat).
+    bool canLightFire() const;
+    // Flask t (empty or full) turns into its other state: its count 0, the
+    // other's 1, without clamp or display. False, changing nothing, for an
+    // inactive inventory or an item that is no flask.
+    bool useFlask(ItemType type);
+    // Records that one item was obtained: a depletable item fills to its
+    // table maximum, bombs, super bombs and cacti come in packs (bigger when
+    // bought), anything else one more; then the clamp, the automatic equip
+    // (never the cup) and the head-up display. value is the price paid; only
+    // whether it is above 0 matters. False, changing nothing, for an
+    // inactive inventory or item 0. (GearComponent_equip.cpp)
+    bool increment(ItemType type, int value);
+    // The counters, item pictures and ping of the head-up display for the
+    // item; nothing when inactive. (GearComponent_equip.cpp)
+    void refreshHud(ItemType type) const;
+    // The item that stands for type in the displays: a numbered family's
+    // representative, a container's item while none is held, the blink,
+    // shield, sack and companion light the number held reached.
+    // (GearComponent_display.cpp)
+    ItemType filterItemType(ItemType type) const;
+    // For a blink, the first of the three held, else type itself.
+    ItemType filterBlinkType(ItemType type) const;
     // The most the inventory may hold of the item: containers raise the
     // bomb, super-bomb and cactus limits, sacks the diamond limit, and a
     // flask is either empty or full. 0 when inactive.
@@ -134,6 +194,11 @@ public:
 
 private:
     int sumCounts(ItemType first, ItemType last) const;
+    // How many of first..last have a count above floor.
+    int countAbove(ItemType first, ItemType last, int floor) const;
+    // The first of first..last (either direction) with a count above 0; 0
+    // for none.
+    ItemType firstHeld(ItemType first, ItemType last) const;
     // The slot choice and placing of the automatic equip, without its tests.
     bool placeOnSlot(ItemType type);
 };

@@ -12,36 +12,81 @@ int GearComponent::getDisplayableQuantity(ItemType type) const
     if (type == kItemDiamond || type == kItemRune || type == kItemBomb || type == kItemSuperBomb || type == kItemCactus) {
         return count(type);
     }
-    // A family counts as the sum of its members held.
-    bool (*family)(ItemType) = nullptr;
-    for (bool (*test)(ItemType) :
-         {&Constants::isLifeContainer, &Constants::isLifeContainerQuarter, &Constants::isBombContainer,
-          &Constants::isSuperBombContainer, &Constants::isCactusContainer, &Constants::isMap, &Constants::isCompass,
-          &Constants::isSarira, &Constants::isFullFlask, &Constants::isEmptyFlask}) {
-        if (test(type)) {
-            family = test;
-            break;
+    // A family shows what its own count says: a spent quarter, map or key
+    // (count 1) is had but no longer counts, so a plain sum of the counts
+    // would show a spent one twice over.
+    struct Family {
+        bool (*member)(ItemType);
+        int (GearComponent::*quantity)() const;
+    };
+    static const Family kFamilies[] = {
+        {&Constants::isLifeContainer, &GearComponent::countLifeContainers},
+        {&Constants::isLifeContainerQuarter, &GearComponent::countLifeContainerQuarters},
+        {&Constants::isBombContainer, &GearComponent::countBombContainers},
+        {&Constants::isSuperBombContainer, &GearComponent::countSuperBombContainers},
+        {&Constants::isCactusContainer, &GearComponent::countCactusContainers},
+        {&Constants::isMap, &GearComponent::countMaps},
+        {&Constants::isCompass, &GearComponent::countCompasses},
+        {&Constants::isSarira, &GearComponent::countSarira},
+        {&Constants::isFullFlask, &GearComponent::countFullFlasks},
+        {&Constants::isEmptyFlask, &GearComponent::countEmptyFlasks},
+    };
+    for (const Family& family : kFamilies) {
+        if (family.member(type)) {
+            return (this->*family.quantity)();
         }
-    }
-    int sum = 0;
-    if (family != nullptr) {
-        for (const auto& [item, n] : counts) {
-            sum += family(item) ? n : 0;
-        }
-        return sum;
     }
     if (Constants::isKey(type)) {
         // Keys only count on their own level.
         const int level = Constants::getZForKey(type);
-        if (level != World::getPos().z) {
-            return 0;
-        }
-        for (const auto& [item, n] : counts) {
-            sum += Constants::isKey(item) && Constants::getZForKey(item) == level ? n : 0;
-        }
-        return sum;
+        return level == World::getPos().z ? countKeys(level) : 0;
     }
     return 0;
+}
+
+ItemType GearComponent::filterItemType(ItemType type) const
+{
+    const ItemType f = Constants::filterItemType(type);
+    if (Constants::isBombContainer(f) && countBombContainers() == 0) {
+        return kItemBomb;
+    }
+    if (Constants::isSuperBombContainer(f) && countSuperBombContainers() == 0) {
+        return kItemSuperBomb;
+    }
+    if (Constants::isCactusContainer(f) && countCactusContainers() == 0) {
+        return kItemCactus;
+    }
+    // The level the family reached: two blinks held show the second blink.
+    struct Level {
+        bool (*member)(ItemType);
+        int (GearComponent::*held)() const;
+        ItemType base;  // the member shown for one held, less one
+    };
+    static const Level kLevels[] = {
+        {&Constants::isBlink, &GearComponent::countBlinks, 28},
+        {&Constants::isShield, &GearComponent::countShields, 58},
+        {&Constants::isSack, &GearComponent::countSacks, 5},
+        {&Constants::isVozLight, &GearComponent::countVozLights, 87},
+    };
+    for (const Level& level : kLevels) {
+        if (level.member(f)) {
+            const int n = (this->*level.held)();
+            if (n > 0) {
+                return level.base + n;
+            }
+            break;
+        }
+    }
+    return f;
+}
+
+ItemType GearComponent::filterBlinkType(ItemType type) const
+{
+    if (!Constants::isBlink(type)) {
+        return type;
+    }
+    const ItemType held = firstHeld(29, 31);
+    return held != 0 ? held : type;
 }
 
 ItemType GearComponent::getCraftedItem(ItemType type, const Area& area) const

@@ -15,11 +15,6 @@ namespace {
 // The empty slot taken when the preferred one is not free: A, X, B, Y, L, R.
 constexpr int kSlotOrder[] = {0, 2, 1, 3, 4, 5};
 
-bool isCraftedBomb(ItemType type)
-{
-    return type >= 24 && type <= 28;
-}
-
 }  // namespace
 
 bool GearComponent::isEquipped(ItemType type) const
@@ -81,6 +76,53 @@ bool GearComponent::autoEquipItem(ItemType type)
         return false;
     }
     return placeOnSlot(type);
+}
+
+bool GearComponent::increment(ItemType type, int value)
+{
+    if (!active || type == 0) {
+        return false;
+    }
+    int& held = counts[type];
+    if (Constants::isDepletableItem(type)) {
+        // Obtained means fully charged, however spent the old one was.
+        held = static_cast<int>(Constants::getItemMax(type));
+    } else if (type == kItemBomb) {
+        held += value > 0 ? 4 : 2;
+    } else if (type == kItemSuperBomb || type == kItemCactus) {
+        held += value > 0 ? 3 : 1;
+    } else {
+        held += 1;
+    }
+    clamp();
+    // The cup is drunk from the slot it is put on by hand, never on its own.
+    if (type == kItemCup || !autoEquipItem(type)) {
+        GameScene::setItemImage(getEquipIndex(type), type);
+    }
+    refreshHud(type);
+    return true;
+}
+
+void GearComponent::refreshHud(ItemType type) const
+{
+    if (!active) {
+        return;
+    }
+    if (type == kItemCactus || Constants::isCactusContainer(type)) {
+        GameScene::setCacti(count(kItemCactus));
+    } else if (type == kItemBomb || Constants::isBombContainer(type)) {
+        GameScene::setBombs(count(kItemBomb));
+    } else if (Constants::isCompass(type)) {
+        GameScene::drawMap(World::getPos());
+    } else if (type >= kItemDiamond && type <= 5) {  // the diamond and its pickups
+        GameScene::setDiamonds(count(kItemDiamond));
+    }
+    for (size_t slot = 0; slot < equipped.size(); ++slot) {
+        if (equipped[slot] == type) {
+            GameScene::setItemImage(static_cast<int>(slot), type);
+        }
+    }
+    GameScene::pingHud(true);
 }
 
 bool GearComponent::unequipItem(ItemType type)
@@ -188,7 +230,7 @@ ItemType GearComponent::getCraftableItem(bool onlyBench) const
         if (!canCraft(first, area) || !canCraft(second, area)) {
             continue;  // canCraft also asks for a craftable item and the crafting area
         }
-        if (isCraftedBomb(recipe[0]) && findCraftedBomb() != 0) {
+        if (GearComponent::isCraftedBomb(recipe[0]) && findCraftedBomb() != 0) {
             continue;
         }
         return recipe[0];

@@ -55,9 +55,11 @@ public:
         kNoZOrderOnDeath = 0x20,
         kLivingGlow = 0x40,
         kFrozen = 0x80,
+        kShadowMask = 0x200,      // drawn into the area's shadow mask
+        kReflectionMask = 0x400,  // drawn into the area's reflection mask
         kInterpolate = 0x20000,
         kPlaced = 0x40000,     // the frame pass placed the sprite since its frame last changed
-        kFadingIn = 0x80000,
+        kFadingIn = 0x80000,   // made by the area's scene build, fading in with it
         kFadingOut = 0x100000,
     };
 

@@ -8,12 +8,15 @@
 #include "base/KitTypes.h"
 #include "base/Kit_directions.h"
 #include "entity/System.h"
+#include "renderer/GXVec2.h"
 #include "runtime/gxTypes.h"
 
+class Area;
 class Sprite;
 namespace gx {
 class Animation;
 class Label;
+class LayerGradient;
 class Node;
 class Vec2;
 }  // namespace gx
@@ -254,6 +257,44 @@ public:
     // the size, other the opacity, color.
     static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
                       int opacity, const gx::Color3B& color, float z);
+
+    // ---- weather, atmosphere and light beams (Anims_weather.cpp) --------------------------
+    // Rain over the area: strength 0..1, drift across (negative west),
+    // falling speed and density. A request on the effect list ("rain":
+    // duration the strength, value the drift, value2 the speed, extent.x
+    // the density) for the frame pass to draw.
+    static void rain(const Area& area, float strength, float drift, float speed, float density);
+    // Snow: a request ("snow": value the drift, value2 the density,
+    // duration the speed).
+    static void snow(float drift, float density, float speed);
+    // One gradient layer of the area's atmosphere over the world.
+    struct Atmosphere {
+        int quadrant = 0;          // which of the play scene's four gradients
+        gx::Color3B color;         // of both ends
+        gx::Vec2 vector;           // the gradient's direction
+        gx::Vec2 target;           // position as fractions of the window
+        gx::Vec2 scale{1, 1};
+        float rotation = 0;        // degrees
+        int startOpacity = 255;    // of the gradient's ends
+        int endOpacity = 0;
+        int pulseMin = 255;        // the layer's opacity swings between these
+        int pulseMax = 255;
+        bool additive = false;     // else the usual alpha blending
+    };
+    // The play scene's four full-window gradients the atmosphere draws on
+    // (by quadrant); null forgets them.
+    static void setAtmosphereLayers(gx::LayerGradient* const layers[4]);
+    // Shows the quadrant's gradient with those looks: it fades in to the
+    // top of its pulse and then swings between the two opacities for ever.
+    // Nothing before the play scene is built.
+    static void atmosphere(const Atmosphere& layer);
+    // The light-beam entities ("LightBeam") of the current scene start
+    // pulsing: a request ("lightBeam") per beam, eid the beam, duration its
+    // strength (the sprite's tag over 100).
+    static void startLightBeams();
+    // While the game's debug verbosity asks for it, a marker ("openPath") on
+    // every open-path tile of the current area; nothing otherwise.
+    static void debugOpenPaths();
 
     // ---- the companion and secrets ---------------------------------------------------
     // The companion ("Voz") talks: unless it is talking already, its "talk"

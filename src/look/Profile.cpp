@@ -266,7 +266,26 @@ int Profile::playSound(const std::string& key, bool loop, unsigned /*eid*/, bool
         Kit::startSoundEvent(name);
         return -1;
     }
-    return Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
+    const int id = Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
+    if (loop && id >= 0) {
+        _loops.push_back(id);
+    }
+    return id;
+}
+
+void Profile::fadeLoops(int fadeType, double seconds)
+{
+    for (int id : _loops) {
+        Kit::fadeSound(id, fadeType, seconds, 0);
+    }
+    if (fadeType == kFadeOut) {
+        _loops.clear();
+    }
+}
+
+void Profile::fadeAllLoops(int fadeType, double seconds)
+{
+    forAll([fadeType, seconds](Profile& profile) { profile.fadeLoops(fadeType, seconds); });
 }
 
 bool Profile::hasSound(const std::string& key) const

@@ -90,6 +90,11 @@ public:
     int playSound(const std::string& key, bool loop, unsigned eid, bool flag) const;
     // The key's value, or its first variant's, is not empty.
     bool hasSound(const std::string& key) const;
+    // Fades the loops this profile started (FadeType: 0 in, 1 out, over
+    // seconds); loops faded out are forgotten, since fading out stops them.
+    void fadeLoops(int fadeType, double seconds);
+    // The same for every cached profile, in name order.
+    static void fadeAllLoops(int fadeType, double seconds);
 
     // ---- animations ------------------------------------------------------------
     // The profile has an animation of the name. With a non-empty skin: of
@@ -133,4 +138,5 @@ private:
     std::map<std::string, gx::Vector<gx::Animation*>> _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
     std::string _musicName;           // the last looping music played; kept across clear
+    mutable std::vector<int> _loops;  // ids of the loops playSound started, oldest first
 };

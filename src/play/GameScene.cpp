@@ -132,6 +132,7 @@ void GameScene::createLayer()
         gradient->setVisible(false);
         mainScene->addChild(gradient);
     }
+    Anims::setAtmosphereLayers(GameSceneLocal::atmosphere);
     Kit::setCameraFlag(worldFlag);
     resetInputType();
     setInputType(Input::getInputType());
@@ -319,6 +320,7 @@ void GameScene::onExit()
     mainLayer->removeAllChildren();
     mainScene->removeFromParentAndCleanup(false);
     destroyBuffers();
+    Anims::setAtmosphereLayers(nullptr);
     for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
         letGo(gradient);
     }

@@ -7,7 +7,9 @@
 // in step and runs the on-screen countdown.
 // Main thread only.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/KitTypes.h"
 #include "entity/System.h"
@@ -115,4 +117,17 @@ public:
     // counted down by the frame pass while the game runs.
     static void setBossTimer(double seconds);
     static double getBossTimer();
+
+    // ---- flags and shadows of a scene (RenderSystem_shadows.cpp) --------------------------
+    // No render component keeps the shadowMask or reflectionMask bit.
+    static void clearRenderMasks();
+    // ORs the bits into the render flags of those entities (those without a
+    // render component are skipped).
+    static void addRenderFlags(const std::vector<unsigned>& eids, uint32_t flags);
+    // ORs the bits into every light (beingRemoved: the lights fade out).
+    static void addLightFlags(uint32_t flags);
+    // Gives every entity with a shadow and a sprite its shadow sprites, with
+    // the blurred programs while the graphics allow blur. Entities that have
+    // them already keep them.
+    static void createShadows();
 };

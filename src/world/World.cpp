@@ -105,6 +105,11 @@ bool World::setPos(const V3i& pos)
     return true;
 }
 
+void World::createArea()
+{
+    Area::area().create();
+}
+
 V3i World::findPos(uint64_t key)
 {
     for (const AreaMap::Entry& entry : world.areas) {

@@ -140,6 +140,9 @@ public:
     // True at once for the current position; false, with the position kept,
     // where no area lies; else the position moves there.
     static bool setPos(const V3i& pos);
+    // Builds the scene of the current area (Area::create); the blank area,
+    // when no area lies at the current position, builds nothing.
+    static void createArea();
     // The coordinate of the first area (in the map's order) whose coordinate
     // hashes to key; INVALID when none does.
     static V3i findPos(uint64_t key);

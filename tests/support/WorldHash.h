@@ -34,11 +34,11 @@ struct Golden {
 // The pinned worlds. Whoever changes what a seed yields on purpose pastes
 // the printed values here and says so in the commit.
 inline constexpr Golden kGolden[] = {
-    {"AAAAAA", 0xbc124558fbf497b7ull},
-    {"ABCDEF", 0x1dca58bd4196c6b4ull},
-    {"ZZZZZZ", 0xc43c1e60485bb684ull},
-    {"QWERTY", 0x519111f902885a55ull},
-    {"HALVAR", 0x8ed78a7586c30373ull},
+    {"AAAAAA", 0x5874953e6d7e3856ull},
+    {"ABCDEF", 0xde856ee0c5120dddull},
+    {"ZZZZZZ", 0xead8f8c07b52522full},
+    {"QWERTY", 0xdae5588f2d15b072ull},
+    {"HALVAR", 0x95f97471210b6e7eull},
 };
 
 // FNV-1a over the values added, each in its in-memory form.

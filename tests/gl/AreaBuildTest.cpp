@@ -1,0 +1,332 @@
+// An area's scene built on a real context from a world of the game's own
+// data and art: the entities it makes, pinned and repeatable, its four
+// exits, its masks, and the start area as a player first sees it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "area/Area.h"
+#include "base/KitTypes.h"
+#include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
+#include "entity/Entity.h"
+#include "fx/Anims.h"
+#include "fx/Lens.h"
+#include "GLStateFixture.h"
+#include "PixelWindow.h"
+#include "halvaron_assets/ArtSource.h"
+#include "halvaron_assets/SheetBuilder.h"
+#include "halvaron_assets/SheetPacker.h"
+#include "look/Kit_display.h"
+#include "look/Profile.h"
+#include "look/Sprites.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Game_testing.h"
+#include "play/Tick.h"
+#include "platform/GXFileUtils.h"
+#include "platform/GXImage.h"
+#include "renderer/GXFrameBuffer.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "scene/GXRenderTexture.h"
+#include "scene/GXScene.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "support/HandClock.h"
+#include "support/Owned.h"
+#include "support/TestSupport.h"
+#include "systems/RenderSystem.h"
+#include "world/Blocks.h"
+#include "world/World.h"
+#include "world/World_testing.h"
+
+namespace {
+
+using gltest::pixelAt;
+using gltest::Rgba;
+using testsupport::Owned;
+
+constexpr int kWindowWidth = 400;
+constexpr int kWindowHeight = 400;
+constexpr char kSeed[] = "BADGER";
+
+class AreaBuild : public gltest::GLFixture {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        ASSERT_NE(openAttached(kWindowWidth, kWindowHeight), nullptr);
+        gltest::keepGLDriverLoaded();
+        gx::GL::invalidateStateCache();
+        forgetLines();
+        testsupport::useHandClock(true);
+        _searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
+        packSheets();
+        gx::FileUtils::getInstance()->setSearchPaths(
+            {std::string(HALVARON_SOURCE_DIR) + "/assets/data/", std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/",
+             _dir.path() + "/"});
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        World::setVerbosity(-1);
+        World::init();
+
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        Game::setIntSetting("graphicsPerformance", 1);  // one buffer, straight to the window
+        ASSERT_TRUE(GameScene::createScene(0));
+        Sprites::dealloc(true);
+        Sprites::alloc(2048);
+        Sprites::addChildren(GameScene::getMainLayer());
+        Entity::dealloc();
+        Entity::alloc();
+        _scene = gx::Scene::create();
+        _scene->addChild(GameScene::getMainScene());
+        gx::Director::getInstance()->runWithScene(_scene);
+        ASSERT_GT(World::createWorld(kSeed), 0.0) << World::getError();
+        Anims::takeEffects();
+    }
+    void TearDown() override
+    {
+        Area::area().deleteEntities();
+        GameScene::clearScene();
+        GameScene::onExit();
+        Entity::destroyAll();
+        Entity::dealloc();
+        Sprites::dealloc(true);
+        World::clearWorld();
+        World::setVerbosity(0);
+        Anims::takeEffects();
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
+        gx::FileUtils::getInstance()->setSearchPaths(_searchPaths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        testsupport::useHandClock(false);
+        gx::SpriteFrameCache::destroyInstance();
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        GLFixture::TearDown();
+    }
+
+    // The sheets the build shows, packed from the game's own art.
+    void packSheets()
+    {
+        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
+        for (const char* sheetName : {"Hud", "Backgrounds", "Vod"}) {
+            std::vector<assets::ArtFrame> frames;
+            std::string error;
+            ASSERT_TRUE(assets::readSheetSources(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + sheetName,
+                                                 palettes, frames, error))
+                << error;
+            assets::PackedSheet sheet;
+            ASSERT_TRUE(assets::packSheet(sheetName, frames, sheet, error)) << error;
+            std::string png;
+            ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
+            testsupport::writeFile(_dir.file(std::string(sheetName) + ".png"), png);
+            testsupport::writeFile(_dir.file(std::string(sheetName) + ".plist"), assets::sheetPlist(sheet));
+            gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file(std::string(sheetName) + ".plist"));
+        }
+    }
+
+    // One drawn frame of a sixtieth of a second; the window's pixels at the
+    // points, read before the swap.
+    std::vector<Rgba> frame(const std::vector<std::array<int, 2>>& points)
+    {
+        std::vector<Rgba> seen;
+        auto* listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            gx::Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
+                gx::experimental::FrameBuffer::applyDefaultFBO();
+                for (const auto& p : points) {
+                    seen.push_back(pixelAt(p[0], p[1]));
+                }
+            });
+        testsupport::fakeNow += 1.0 / 60.0;
+        gx::Director::getInstance()->mainLoop();
+        gx::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        return seen;
+    }
+
+    // Every entity the area owns, one line each: its number in the build,
+    // its components, position, frame (its place on the sheet) and global z.
+    static std::string dump(const Area& area)
+    {
+        std::ostringstream out;
+        const uint32_t first = area.entities.empty() ? 0 : area.entities.front();
+        for (uint32_t eid : area.entities) {
+            out << (eid - first) << " c";
+            for (uint32_t cid = 0; cid < 19; ++cid) {
+                out << (Entity::getComponent(cid, eid) != nullptr ? '1' : '0');
+            }
+            const PositionComponent& position = System::Ent::getPosition(eid);
+            if (position.full()) {
+                out << " p" << position.pos.x << ',' << position.pos.y << ',' << position.pos.z;
+            }
+            const RenderComponent& render = System::Ent::getRender(eid);
+            if (render.full() && render.sprite != nullptr) {
+                // The frame by where it lies on its sheet.
+                const gx::Rect& rect = render.sprite->getTextureRect();
+                out << " f" << rect.origin.x << ',' << rect.origin.y << ',' << rect.size.width << ','
+                    << rect.size.height << (render.sprite->isVisible() ? "" : " hidden") << " z"
+                    << render.sprite->getGlobalZOrder();
+            }
+            out << '\n';
+        }
+        return out.str();
+    }
+
+    static uint32_t hashOf(const std::string& text)
+    {
+        uint32_t hash = 0;
+        return Kit::hash32(reinterpret_cast<const unsigned char*>(text.data()), hash, static_cast<int>(text.size()),
+                           true);
+    }
+
+    testsupport::TempDir _dir;
+    std::vector<std::string> _searchPaths;
+    gx::Scene* _scene = nullptr;
+};
+
+TEST_F(AreaBuild, TheStartAreaIsPinnedAndBuildsTheSameTwice)
+{
+    Area::createMainHero(10, 9);
+    Area& area = Area::area();
+    ASSERT_GT(area.width, 0);
+    World::createArea();
+    ASSERT_TRUE(area.isActive());
+    EXPECT_TRUE(area.visited);
+    const std::string first = dump(area);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(hashOf(first), 3296348387u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
+
+    area.deleteEntities();
+    World::createArea();
+    EXPECT_EQ(dump(area), first) << "a second build with the same inventory makes the same entities";
+}
+
+TEST_F(AreaBuild, EveryAreaHasFourExitsWhetherOrNotADoorLeadsOn)
+{
+    Area& area = Area::area();
+    area.doors.clear();
+    area.doors.push_back(DungeonDoor(0, kDoorRegular, area.pos, V3i(area.pos.x, area.pos.y - 1, area.pos.z)));
+    World::createArea();
+    const float w = area.size.x;
+    const float h = area.size.y;
+    const gx::Rect& m = area.margin;
+    struct Case {
+        const char* side;
+        V3f pos;
+        V3f size;
+        bool leads;
+    };
+    const Case cases[] = {
+        {"south", V3f(w / 2, 0, 0), V3f(w - 2 * m.origin.x, m.origin.y, 30), true},
+        {"west", V3f(m.origin.x / 2, 0, 0), V3f(m.origin.x, h, 30), false},
+        {"north", V3f(w / 2, h - (h - m.origin.y - m.size.height), 0),
+         V3f(w - 2 * m.origin.x, h - m.origin.y - m.size.height, 30), false},
+        {"east", V3f(w - m.origin.x / 2, 0, 0), V3f(m.origin.x, h, 30), false},
+    };
+    std::vector<uint32_t> exits;
+    for (uint32_t eid : area.entities) {
+        if (System::Ent::getExit(eid).full() || Entity::getComponent(ExitComponent::cid, eid) != nullptr) {
+            exits.push_back(eid);
+        }
+    }
+    ASSERT_EQ(exits.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(System::Ent::getPosition(exits[i]).pos, c.pos) << c.side;
+        const CollisionComponent& box = System::Ent::getCollision(exits[i]);
+        EXPECT_EQ(box.size, c.size) << c.side;
+        EXPECT_EQ(box.category, CollisionComponent::kExit) << c.side;
+        EXPECT_EQ(System::Ent::getExit(exits[i]).area.isValid(), c.leads) << c.side;
+    }
+}
+
+TEST_F(AreaBuild, TheShadowMaskCoversTheSkyAndNothingElse)
+{
+    Area& area = Area::area();
+    Blocks::set(area.pos, 3, 4, kTileSky);
+    Blocks::set(area.pos, 12, 4, kTileEmpty);
+    World::createArea();
+    auto* mask = static_cast<gx::RenderTexture*>(area.shadowMask);
+    ASSERT_NE(mask, nullptr);
+    Owned<gx::Image> image(mask->newImage(false));  // the bottom row first
+    ASSERT_NE(image.get(), nullptr);
+    const int p = Kit::pixel();
+    auto alphaAt = [&](int tx, int ty) {
+        const int x = static_cast<int>((static_cast<float>(tx) + 0.5f) * Area::blockSize.x) * p;
+        const int y = static_cast<int>((static_cast<float>(ty) + 0.5f) * Area::blockSize.y) * p;
+        return image->getData()[(static_cast<size_t>(y) * image->getWidth() + x) * 4 + 3];
+    };
+    EXPECT_GT(alphaAt(3, 4), 0) << "over the sky tile";
+    EXPECT_EQ(alphaAt(12, 4), 0) << "over open ground";
+}
+
+TEST_F(AreaBuild, AMaskedSpriteStaysWhereItStoodAfterTheReflectionPass)
+{
+    Area& area = Area::area();
+    World::createArea();
+    GameScene::getMainLayer()->setPositionY(14);  // the lift a tall window gives the world
+    Area::createMainHero(10, 9);
+    const uint32_t hero = GameScene::hero(0)->eid;
+    RenderComponent& render = Entity::getWritable<RenderComponent>(hero);
+    ASSERT_NE(render.sprite, nullptr);
+    render.flags |= RenderComponent::kReflectionMask;
+    render.sprite->setPosition(55, 66);
+    const float z = render.sprite->getGlobalZOrder();
+    area.prepReflections();
+    EXPECT_EQ(render.sprite->getPosition(), gx::Vec2(55, 66));
+    EXPECT_EQ(render.sprite->getGlobalZOrder(), z);
+    EXPECT_NE(area.reflectionMask, nullptr);
+}
+
+// As a player first sees it: the hero on the start area's ground.
+TEST_F(AreaBuild, TheHeroStandsOnTheStartAreasGround)
+{
+    Area::createMainHero(10, 9);
+    World::createArea();
+    RenderSystem::animate(0, 1);
+    const Area& area = Area::area();
+    const uint32_t hero = GameScene::hero(0)->eid;
+    const V3f& at = System::Ent::getPosition(hero).pos;
+    ASSERT_EQ(at, V3f(10.5f * Area::blockSize.x, 9 * Area::blockSize.y, 0));
+
+    const gx::Vec2 layer = GameScene::getMainLayer()->getPosition();
+    const int p = Kit::pixel();
+    auto window = [&](float wx, float wy) -> std::array<int, 2> {
+        return {static_cast<int>(wx * static_cast<float>(p) + layer.x),
+                static_cast<int>(wy * static_cast<float>(p) + layer.y)};
+    };
+    // Around the hero, a tile and more away on each side, and on its cloak.
+    const std::vector<std::array<float, 2>> around = {
+        {at.x - 24, at.y + 6}, {at.x + 24, at.y + 6}, {at.x, at.y - 12}, {at.x, at.y + 30}};
+    std::vector<std::array<int, 2>> points;
+    for (const auto& a : around) {
+        points.push_back(window(a[0], a[1]));
+    }
+    points.push_back(window(at.x, at.y + 5));
+    const std::vector<Rgba> seen = frame(points);
+    ASSERT_EQ(seen.size(), points.size());
+    for (size_t i = 0; i < around.size(); ++i) {
+        int tx = 0;
+        int ty = 0;
+        Area::getTilePos(V3f(around[i][0], around[i][1], 0), tx, ty);
+        const gx::Color3B ground = area.getColorMix(0, tx, ty);
+        EXPECT_NEAR(seen[i][0], ground.r, 6) << "point " << i << " on tile " << tx << "," << ty;
+        EXPECT_NEAR(seen[i][1], ground.g, 6) << "point " << i;
+        EXPECT_NEAR(seen[i][2], ground.b, 6) << "point " << i;
+    }
+    const Rgba cloak{0x2a, 0x4c, 0x9c, 255};
+    EXPECT_NEAR(seen.back()[0], cloak[0], 6) << "the hero's cloak where its position says";
+    EXPECT_NEAR(seen.back()[1], cloak[1], 6);
+    EXPECT_NEAR(seen.back()[2], cloak[2], 6);
+}
+
+}  // namespace
