@@ -32,7 +32,6 @@ float rangeAt(const ProfileComponent& profile, const std::string& path, float t)
 }
 
 // Companions of a human second player are left to that player.
-constexpr int kVelleHumanMode = 99;
 
 V3f tilePosition(int x, int y)
 {
@@ -166,7 +165,7 @@ void Area::createHeroes(int x, int y)
             Game::setMyPlayerEid(eid, 1);
             System::Ent companion(eid);
             if (companion.ai->full()) {
-                companion.ai->mode = Input::isHuman(1) ? kVelleHumanMode : 0;
+                companion.ai->mode = Input::isHuman(1) ? AIComponent::kModeHuman : 0;
             }
             GameScene::addHero(companion);
         }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr FluxType kFluxEnding = 22;
+constexpr FluxType kEndingFlux = 22;
 constexpr int kSwordCave = -1;
 constexpr float kBeamZ = 3000;
 
@@ -28,7 +28,7 @@ uint32_t Area::createLightBeam(float fx, float fy, float angle, float widthScale
                                const gx::Color3B& color)
 {
     const int weather = World::getWeatherType();
-    if ((flags & kFlagDark) != 0 || buildFlux == kFluxEnding || (outdoorness > 0 && (weather == 3 || weather == 4))) {
+    if ((flags & kFlagDark) != 0 || buildFlux == kEndingFlux || (outdoorness > 0 && (weather == 3 || weather == 4))) {
         return 0;
     }
     const uint32_t eid = Entity::create();

@@ -141,7 +141,9 @@ public:
     uint32_t target = 0;
     uint32_t targetFilter = 0;           // Words::kFilters
     uint32_t flags = 0;
-    int mode = 0;
+    int mode = 0;                        // kModeHuman: a person plays this one
+    // The mode of a companion a person plays: its behaviour leaves it alone.
+    static constexpr int kModeHuman = 99;
     int spawnCount = 0;
     std::string label;                   // debug label
     MoodType mood = kMoodTree;

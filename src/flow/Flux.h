@@ -19,6 +19,7 @@ struct V3i;
 // the ending has no word).
 enum : FluxType {
     kFluxNone = 0,
+    kFluxSlide = 1,
     kFluxUpstairs = 3,
     kFluxOpen = 5,
     kFluxDeath = 10,
@@ -28,6 +29,7 @@ enum : FluxType {
     kFluxIntro = 20,
     kFluxOutro = 21,
     kFluxEnding = 22,
+    kFluxSegue = 25,
     kFluxQuit = 28,
 };
 

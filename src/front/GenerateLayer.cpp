@@ -31,7 +31,6 @@ namespace {
 
 std::vector<V3i> generatedPositions;
 constexpr int kMazeColumns = 14;
-constexpr FluxType kFluxIntro = 20;
 
 // One carved sub-square: its cell appears once, in carving order.
 void drawCell(gx::Node* layer, int sx, int sy)

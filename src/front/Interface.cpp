@@ -38,13 +38,6 @@ constexpr int kFlashTag = 1;
 constexpr float kClearSeconds = 0.2f;
 constexpr float kBuildSeconds = 0.4f;
 
-void playCommon(const char* key)
-{
-    if (Profile* common = Profile::get(kCommon)) {
-        (void)common->playSound(key, false, 0, false);
-    }
-}
-
 bool isWide(const Interface& menu, const Choice& choice)
 {
     // Letters of the grid are single characters; longer texts (the grid's
@@ -52,7 +45,7 @@ bool isWide(const Interface& menu, const Choice& choice)
     return (menu.flags & Interface::kGrid) != 0 && choice.text.size() > 1;
 }
 
-uint16_t cameraMask(const Interface& menu)
+uint16_t menuCameraMask(const Interface& menu)
 {
     return (menu.flags & Interface::kGear) != 0 ? GameScene::getLastCameraFlag() : 1;
 }
@@ -108,8 +101,8 @@ void Interface::create(gx::Node& parent, float duration)
     }
     const auto px = static_cast<float>(Kit::pixel());
     const int64_t verbosity = Game::getIntSetting("interfaceVerbosity", false);
-    const uint16_t mask = cameraMask(*this);
-    playCommon("dialogueOpen");
+    const uint16_t mask = menuCameraMask(*this);
+    playCommonSound("dialogueOpen");
 
     if (cursor == nullptr) {
         const bool gear = (flags & kGear) != 0;
@@ -319,7 +312,7 @@ void Interface::select(int index)
     }
     Anims::playCursorSound();
     if (selection != old) {
-        playCommon("glitch");
+        playCommonSound("glitch");
     }
     if (chosen.label != nullptr) {
         const gx::Color3B base = warning ? gx::Color3B::RED : chosen.color;
@@ -413,10 +406,10 @@ bool Interface::tick(double dt)
         if ((flags & kCycleValues) != 0 && chosen.onChange) {
             if (left) {
                 chosen.onChange(chosen, false);
-                playCommon("cursor");
+                playCommonSound("cursor");
             } else if (right) {
                 chosen.onChange(chosen, true);
-                playCommon("cursor");
+                playCommonSound("cursor");
             }
             if (v != 0) {
                 select(selection + v);
@@ -435,7 +428,7 @@ bool Interface::tick(double dt)
             next = chosen.nextScreen;
         } else if (chosen.onChange) {
             chosen.onChange(chosen, true);
-            playCommon("cursor");
+            playCommonSound("cursor");
             return true;
         } else {
             return false;
@@ -476,7 +469,7 @@ void Interface::clear(float duration)
     }
     if (menu != nullptr) {
         if (duration > 0) {
-            playCommon("dialogueClose");
+            playCommonSound("dialogueClose");
             menu->runAction(gx::Sequence::create(gx::DelayTime::create(duration), gx::RemoveSelf::create(), nullptr));
         } else {
             menu->removeFromParent();

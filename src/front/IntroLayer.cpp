@@ -29,11 +29,6 @@
 
 namespace {
 
-double now()
-{
-    return std::fabs(Kit::time());
-}
-
 // Leaves the intro for the title; false when the intro is gone already.
 void toTitle(IntroLayer* intro, bool music)
 {
@@ -150,7 +145,7 @@ IntroLayer::IntroLayer()
         nullptr));
 
     TitleLayer::playMusic();
-    startTime = now();
+    startTime = screenNow();
     presentsText = Game::getLocalizedString("presents");
     for (char& c : presentsText) {
         if (c == '|') {
@@ -172,7 +167,7 @@ IntroLayer::~IntroLayer()
 
 void IntroLayer::update(float /*dt*/)
 {
-    const double e = now() - startTime;
+    const double e = screenNow() - startTime;
     if (Input::getHeldKeyCode() != 0) {
         Input::resetHeldKeyCode();
         if (e > kIgnoreKeysSeconds) {

@@ -39,11 +39,6 @@ constexpr int kIconTag = 500;
 constexpr int kMaxIcons = 8;
 const gx::Color3B kTextColor(249, 249, 237);
 
-double now()
-{
-    return std::fabs(Kit::time());
-}
-
 gx::ActionInterval* pulse(float seconds, uint8_t low, uint8_t high)
 {
     return gx::RepeatForever::create(
@@ -120,7 +115,7 @@ PreviewLayer::PreviewLayer()
     if (!Game::isChecksumSuccess()) {
         kDoPreviewText = true;
     }
-    startTime = now();
+    startTime = screenNow();
     const gx::Size win = gx::Director::getInstance()->getWinSize();
     const float w = win.width;
     const float h = win.height;
@@ -145,7 +140,7 @@ PreviewLayer::PreviewLayer()
     const double start = startTime;
     gradient->schedule(
         [gradient, start](float) {
-            const double a = (now() - start) * M_PI / 15;
+            const double a = (screenNow() - start) * M_PI / 15;
             gradient->setVector(gx::Vec2(static_cast<float>(0.5 + std::cos(a)), static_cast<float>(0.5 + std::sin(a))));
         },
         1.0f / 120, "bgRotation");
@@ -248,7 +243,7 @@ void PreviewLayer::update(float /*dt*/)
         return;
     }
     Input::resetHeldKeyCode();
-    if (now() - startTime <= kIgnoreKeysSeconds) {
+    if (screenNow() - startTime <= kIgnoreKeysSeconds) {
         return;
     }
     Kit::log("Preview: a key, on to the intro\n");

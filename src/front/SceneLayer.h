@@ -15,5 +15,10 @@ public:
     static bool initialLoadComplete;
 };
 
+// The screens' clock in seconds: the toolkit's time, never negative.
+double screenNow();
+// Plays a sound of the "Common" profile, when that profile is loaded.
+void playCommonSound(const char* key);
+
 // The colour of every fade layer of the front end.
 inline const gx::Color4B kFadeColor(5, 13, 17, 255);

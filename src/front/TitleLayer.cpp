@@ -46,8 +46,6 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "text/GXLabel.h"
 
-bool SceneLayer::initialLoadComplete = true;
-
 namespace {
 
 // The title theme's length, which is also the intro screen's.
@@ -56,20 +54,7 @@ constexpr double kIdleSeconds = 50.626;
 constexpr double kTestingIdleSeconds = 6.18;
 // The landscape's rise.
 constexpr float kRiseSeconds = 9.795f;
-constexpr float kThanksPeriod = 4.03554f;
 constexpr int kFluxOpen = 5;
-
-double now()
-{
-    return std::fabs(Kit::time());
-}
-
-void playCommon(const char* key)
-{
-    if (Profile* common = Profile::get(kCommon)) {
-        (void)common->playSound(key, false, 0, false);
-    }
-}
 
 Sprite* pixelSprite(const std::string& frame, gx::Node* parent, const gx::Vec2& position, const gx::Vec2& anchor,
                     float z)
@@ -88,7 +73,7 @@ double secondsOfDay()
     const std::time_t clock = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&clock, &local) == nullptr) {
-        return std::fmod(now(), 86400.0);
+        return std::fmod(screenNow(), 86400.0);
     }
     return static_cast<double>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
@@ -220,7 +205,7 @@ TitleLayer::TitleLayer()
     thanksLabel->setVisible(false);
 
     seedDrands(static_cast<unsigned>(std::time(nullptr)));
-    startTime = now();
+    startTime = screenNow();
     scheduleUpdate();
 }
 
@@ -262,7 +247,7 @@ void TitleLayer::playMusic()
 void TitleLayer::visit(gx::Renderer* renderer, const gx::Mat4& parentTransform, uint32_t parentFlags)
 {
     if (MsgBox::isDisplayed()) {
-        lastInputTime = now();
+        lastInputTime = screenNow();
     }
     gx::Node::visit(renderer, parentTransform, parentFlags);
 }
@@ -276,7 +261,7 @@ void TitleLayer::update(float dt)
     static bool hadInput = false;
     Interface* widget = Interface::get();
     const InputComponent& input = Entity::get<InputComponent>(inputEid);
-    const double at = now();
+    const double at = screenNow();
     const bool hasInput = Input::getHeldKeyCode() != 0 || input.didReleaseButtons(true);
     if (hasInput || MsgBox::isDisplayed()) {
         lastInputTime = at;
@@ -323,7 +308,7 @@ void TitleLayer::update(float dt)
 
 void TitleLayer::showMenu()
 {
-    playCommon("dialogueOpen");
+    playCommonSound("dialogueOpen");
     MusicSystem::setParameter("Muffle", 1);
     const gx::Size win = gx::Director::getInstance()->getWinSize();
     const float w = win.width;
@@ -359,13 +344,13 @@ void TitleLayer::showMenu()
         thanksLabel->setOpacity(0);
         thanksLabel->runAction(gx::EaseSineIn::create(gx::FadeTo::create(0.653f, 200)));
         thanksLabel->runAction(gx::RepeatForever::create(gx::Sequence::create(
-            gx::CallFunc::create([this] { thanksStep(); }), gx::DelayTime::create(kThanksPeriod), nullptr)));
+            gx::CallFunc::create([this] { thanksStep(); }), gx::DelayTime::create(TitleLayer::kThanksPeriod), nullptr)));
     }
 }
 
 void TitleLayer::hideMenu(float duration)
 {
-    playCommon("dialogueClose");
+    playCommonSound("dialogueClose");
     if (duration > 0 && menuBackdrop != nullptr) {
         menuBackdrop->stopAllActions();
         menuBackdrop->setScale(1);
@@ -385,7 +370,7 @@ void TitleLayer::hideMenu(float duration)
 
 void TitleLayer::fadeOut(float duration)
 {
-    playCommon("dialogueClose");
+    playCommonSound("dialogueClose");
     if (menuBackdrop != nullptr) {
         menuBackdrop->stopAllActions();
         menuBackdrop->setScale(1);
@@ -450,7 +435,7 @@ void TitleLayer::runAttractMode()
 
 void TitleLayer::startGame()
 {
-    const double at = now();
+    const double at = screenNow();
     if (MsgBox::isDisplayed() || at - lastStartTime < 1) {
         return;
     }
@@ -479,7 +464,7 @@ void TitleLayer::startGame()
 void TitleLayer::doExit()
 {
     busy = true;
-    playCommon("dialogueOpen");
+    playCommonSound("dialogueOpen");
     scheduleOnce([](float) { Kit::exit(true); }, 2.618f, "exitGame");
     MusicSystem::fade(2.618);
     gx::LayerColor* fade = Kit::layerColor(this, kFadeColor, 100);

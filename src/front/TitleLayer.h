@@ -29,6 +29,8 @@ class Node;
 
 class TitleLayer : public SceneLayer {
 public:
+    // How long each backer name of the thanks strip stays.
+    static constexpr float kThanksPeriod = 4.03554f;
     TitleLayer();
     ~TitleLayer() override;
     static TitleLayer* create();

@@ -21,7 +21,6 @@ constexpr size_t kMaxNameBytes = 32;
 // Names longer than this (UTF-16 units) take the text made for long names.
 constexpr size_t kShortNameUnits = 16;
 constexpr int kWrapUnits = 20;
-constexpr float kThanksPeriod = 4.03554f;
 
 }  // namespace
 
@@ -100,9 +99,9 @@ void TitleLayer::thanksStep()
     if (gold) {
         thanksStrip->setOpacity(0);
         thanksStrip->runAction(gx::Sequence::create(
-            gx::EaseExponentialIn::create(gx::FadeTo::create(0.05f * kThanksPeriod, 96)),
-            gx::DelayTime::create(0.85f * kThanksPeriod),
-            gx::EaseExponentialOut::create(gx::FadeTo::create(0.1f * kThanksPeriod, 0)), nullptr));
+            gx::EaseExponentialIn::create(gx::FadeTo::create(0.05f * TitleLayer::kThanksPeriod, 96)),
+            gx::DelayTime::create(0.85f * TitleLayer::kThanksPeriod),
+            gx::EaseExponentialOut::create(gx::FadeTo::create(0.1f * TitleLayer::kThanksPeriod, 0)), nullptr));
         thanksLabel->setColor(gx::Color3B(255, 239, 189));
     } else {
         thanksLabel->setColor(gx::Color3B(45, 42, 76));

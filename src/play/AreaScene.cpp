@@ -67,12 +67,8 @@ namespace {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-constexpr FluxType kFluxSlide = 1;
-constexpr FluxType kFluxIntro = 20;
 constexpr FluxType kFluxOutro = 21;
-constexpr FluxType kFluxEnding = 22;
-constexpr FluxType kFluxSegue = 25;
-constexpr int kShipLevel = -2;
+constexpr int kShipDeckZ = -2;
 constexpr uint64_t kConstantDamageIce = 0x1000000;
 constexpr uint64_t kConstantDamageFear = 0x8000000;
 constexpr StatType kStatDungeonsEntered = 4;
@@ -417,7 +413,7 @@ void createLightBeams(Area& area, FluxType flux)
                              0.618f - 0.1f * static_cast<float>(r3 % 3), kCoolLight);
         area.createLightBeam(0.77f, 0.67f, static_cast<float>(35 + 5 * (r3 % 3)), 0.107f,
                              0.618f - 0.1f * static_cast<float>(r2 % 3), kCoolLight);
-    } else if (z == kShipLevel && area.pattern == kPatternShipSmith && firstHeroGear().count(kItemDroidsmith) == 0) {
+    } else if (z == kShipDeckZ && area.pattern == kPatternShipSmith && firstHeroGear().count(kItemDroidsmith) == 0) {
         area.createLightBeam(0.33f, 0.5f, -40, 0.707f, 0.618f, kCoolLight);
         area.createLightBeam(0.67f, 0.5f, 40, 0.707f, 0.618f, kCoolLight);
     } else if (area.pattern == kPatternVelleVelle) {
@@ -561,7 +557,7 @@ void updateMap(Area& area, FluxType flux)
             Kit::communityAddStat(kStatDungeonsEntered, 1);
         }
         if (InputSystem::getPlaybackMode() != kPlaybackPlay) {
-            Kit::communitySetPresence(z == kShipLevel ? 4 : World::isSwordless(z) ? 3 : Constants::isLevel(z) ? 2 : 1);
+            Kit::communitySetPresence(z == kShipDeckZ ? 4 : World::isSwordless(z) ? 3 : Constants::isLevel(z) ? 2 : 1);
         }
         if (flux == kFluxIntro) {
             GameScene::setMap(nullptr, gx::Vec2::ZERO, gx::Vec2::ZERO);

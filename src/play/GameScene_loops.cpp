@@ -20,7 +20,6 @@ namespace {
 
 // Patterns with this flag hear no sources of their neighbours.
 constexpr uint32_t kPatternNoNearbyLoops = 0x40000;
-constexpr FluxType kFluxSlide = 1;
 constexpr double kLoopFadeOut = 0.5;
 constexpr double kLoopPauseFade = 1.0;
 

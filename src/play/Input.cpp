@@ -36,7 +36,6 @@ constexpr uint32_t kLastTouchControl = 999;
 constexpr uint32_t kFirstPadControl = 1000;
 constexpr uint32_t kLastPadControl = 1055;
 // The companion's behaviour-tree mode while a person plays it.
-constexpr int kVelleHumanMode = 99;
 
 // The first code, in ascending order, whose word is exactly the text.
 uint32_t findWord(const Words::Names& table, const std::string& text)
@@ -303,7 +302,7 @@ void Input::setHuman(int player, bool human)
         if (velle != 0) {
             if (auto* ai = static_cast<AIComponent*>(Entity::getComponent(AIComponent::cid, velle));
                 ai != nullptr && !ai->empty()) {
-                ai->mode = human ? kVelleHumanMode : 0;
+                ai->mode = human ? AIComponent::kModeHuman : 0;
             }
         }
     }

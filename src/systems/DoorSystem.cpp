@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr FluxType kFluxSegue = 25;
 constexpr ColorType kColorRock = 2;
 // What a closing door waits for to leave its doorway.
 constexpr uint64_t kDoorwayMask = CollisionComponent::kNeutral | CollisionComponent::kFriend | CollisionComponent::kFoe;
