@@ -7,6 +7,7 @@
 
 #include "base/Constants.h"
 #include "base/Kit_log.h"
+#include "flow/Flux.h"
 #include "front/TitleLayer.h"
 #include "look/Kit_display.h"
 #include "look/Kit_labels.h"

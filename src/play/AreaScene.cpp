@@ -67,7 +67,6 @@ namespace {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-constexpr FluxType kFluxOutro = 21;
 constexpr int kShipDeckZ = -2;
 constexpr uint64_t kConstantDamageIce = 0x1000000;
 constexpr uint64_t kConstantDamageFear = 0x8000000;

@@ -14,6 +14,7 @@
 #include "play/Game.h"
 #include "play/Game_testing.h"
 #include "base/ValTree.h"
+#include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXMenu.h"
 #include "scene/GXMenuItem.h"

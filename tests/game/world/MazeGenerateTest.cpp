@@ -16,13 +16,6 @@
 
 namespace {
 
-const Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
-
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
-
 void reserve(Maze& maze, int sx, int sy)
 {
     maze.setTraversedSq(sx, sy, kDirNorth);

@@ -20,16 +20,10 @@
 
 namespace {
 
-const Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
 constexpr int kW = 16;
 constexpr int kH = 8;
 constexpr int kStartX = 7;
 constexpr int kStartY = 0;
-
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
 
 // Reads the game's world data for the test and puts the file access back.
 class GameData {

@@ -12,13 +12,6 @@
 
 namespace {
 
-const Dir kDirs[] = {kDirSouth, kDirWest, kDirNorth, kDirEast};
-
-Dir opposite(Dir d)
-{
-    return static_cast<Dir>((d + 2) & 3);
-}
-
 TEST(MazeGrid, ABlankMazeIsClosedAndEmpty)
 {
     Maze maze;
