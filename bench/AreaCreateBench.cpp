@@ -15,6 +15,7 @@
 #include "area/AreaCreation.h"
 #include "base/ValTree.h"
 #include "entity/Entity.h"
+#include "look/Kit_display.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "platform/GXFileUtils.h"
@@ -83,6 +84,9 @@ Area& prepare()
         gx::FileUtils::getInstance()->setSearchPaths({std::string(HALVARON_FIXTURES_DIR) + "/../../assets/data/"});
         World::setVerbosity(-1);
         World::init();
+        // The masks are render textures the size of the frame buffer: a
+        // 1280 x 720 window here, so their drawing is measured too.
+        Kit::setFramebufferSize(gx::Size(1280, 720));
         (void)GameScene::createScene(0);
         Sprites::dealloc(true);
         Sprites::alloc(2048);
@@ -176,6 +180,11 @@ void BM_AreaMasks(benchmark::State& state)
     }
     Area& area = prepare();
     area.create();
+    if (area.shadowMask == nullptr || area.reflectionMask == nullptr) {
+        state.SkipWithError("the masks were not made");
+        tearDown(area);
+        return;
+    }
     for (auto _ : state) {
         area.prepReflections();
         area.prepShadows();
