@@ -85,7 +85,8 @@ TEST_F(InstantActionTest, VisibilityActionsAndTheirReverses)
         gx::ActionInstant* reverse = action->reverse();
         ASSERT_NE(reverse, nullptr);
         EXPECT_EQ(typeid(*reverse), c.reverse);
-        EXPECT_EQ(typeid(*action->clone()), typeid(*action));
+        const auto* cloned = action->clone();
+        EXPECT_EQ(typeid(*cloned), typeid(*action));
         // The reverse undoes it.
         run(reverse);
         step(0.1f);

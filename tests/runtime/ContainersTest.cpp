@@ -55,7 +55,8 @@ TEST_F(Containers, VectorRetainsWhatItHoldsAndReleasesWhatItDrops)
 
         gx::Vector<Item*> copy(v);
         EXPECT_EQ(a->getReferenceCount(), 3u);
-        copy = copy;  // self-assignment keeps everything
+        gx::Vector<Item*>& same = copy;
+        copy = same;  // self-assignment keeps everything
         EXPECT_EQ(a->getReferenceCount(), 3u);
         copy = gx::Vector<Item*>();
         EXPECT_EQ(a->getReferenceCount(), 2u);

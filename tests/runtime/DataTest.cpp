@@ -33,7 +33,8 @@ TEST(Data, CopiesOwnTheirBytes)
     gx::Data c = bytesOf("longer text");
     c = a;
     EXPECT_EQ(textOf(c), "abc");
-    c = c;  // self-assignment keeps the bytes
+    const gx::Data& same = c;
+    c = same;  // self-assignment keeps the bytes
     EXPECT_EQ(textOf(c), "abc");
 }
 

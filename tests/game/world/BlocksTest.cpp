@@ -363,7 +363,7 @@ TEST_F(BlocksTest, CountsAndClosestTiles)
     EXPECT_EQ(Blocks::count(area, 5, 2, 0, 0, kTileRock), 3) << "tiles 2..5, one a wall";
     EXPECT_EQ(Blocks::count(area, 2, 5, 0, 0, {kTileRock, kTileWall}), 4);
     EXPECT_EQ(Blocks::count(area, 0, 6, 1, 0, kTileEmpty), kTilesX);
-    Blocks::rect(area, 0, 6, 0, 0, {kTileWall}, kTileBush);
+    Blocks::rect(area, 0, 6, 0, 0, Blocks::TileList{kTileWall}, kTileBush);
     Blocks::rect(area, 0, 6, 0, 0, kTileRock, kTileEmpty);
     EXPECT_EQ(Blocks::count(area, 0, 6, 0, 0, kTileEmpty), kTilesX - 1);
     EXPECT_EQ(Blocks::get(area, 3, 0), kTileBush);
