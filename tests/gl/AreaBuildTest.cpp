@@ -139,18 +139,8 @@ protected:
     // points, read before the swap.
     std::vector<Rgba> frame(const std::vector<std::array<int, 2>>& points)
     {
-        std::vector<Rgba> seen;
-        auto* listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            gx::Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
-                gx::experimental::FrameBuffer::applyDefaultFBO();
-                for (const auto& p : points) {
-                    seen.push_back(pixelAt(p[0], p[1]));
-                }
-            });
         testsupport::fakeNow += 1.0 / 60.0;
-        gx::Director::getInstance()->mainLoop();
-        gx::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-        return seen;
+        return gltest::pixelsOfNextFrame(points);
     }
 
     // Every entity the area owns, one line each: its number in the build,

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/GXImage.h"
+#include "renderer/GXFrameBuffer.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
 #include "scene/GXNode.h"
 #include "support/Owned.h"
 
@@ -29,6 +32,23 @@ inline Rgba pixelAt(int x, int y)
     unsigned char p[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};
+}
+
+// Runs one frame of the director and reads the window's pixels at the
+// points once drawing is done, before the swap.
+inline std::vector<Rgba> pixelsOfNextFrame(const std::vector<std::array<int, 2>>& points)
+{
+    std::vector<Rgba> seen;
+    gx::EventDispatcher* dispatcher = gx::Director::getInstance()->getEventDispatcher();
+    auto* listener = dispatcher->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
+        gx::experimental::FrameBuffer::applyDefaultFBO();
+        for (const auto& p : points) {
+            seen.push_back(pixelAt(p[0], p[1]));
+        }
+    });
+    gx::Director::getInstance()->mainLoop();
+    dispatcher->removeEventListener(listener);
+    return seen;
 }
 
 // Saves w x h RGBA8888 pixels, top row first, as a PNG file; withAlpha
