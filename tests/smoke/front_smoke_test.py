@@ -154,12 +154,16 @@ class FrontEndSmoke(unittest.TestCase):
         _, _, later = self.shot("title-later")
         changed = sum(1 for a, b in zip(early, later) for p, q in zip(a, b) if p != q)
         self.assertGreater(changed, 500, "the title did not move")
-        self.assertNotIn("Title: the menu opens", self.log())
 
-        # The end of a key press opens the menu; the controller screen
-        # hands over to the slots; Return confirms slot A.
-        self.key("Return")
-        self.wait_for("Title: the menu opens")
+        # The end of a key press opens the menu. The key that skipped the
+        # intro is still held when the title's first frames run, so its
+        # release may already have opened it, as it does for a player who
+        # lets go late; otherwise a fresh press must.
+        if "Title: the menu opens" not in self.log():
+            self.key("Return")
+            self.wait_for("Title: the menu opens")
+        # The controller screen hands over to the slots; Return confirms
+        # slot A.
         time.sleep(1.5)
         self.key("Return")
         self.wait_for("Title: starting the new game of slot 0")
