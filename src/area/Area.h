@@ -432,6 +432,9 @@ public:
     // null; the build goes on.
     void prepShadows();
     void prepReflections();
+    // The mask textures are kept for the next build once no area holds
+    // them; the play scene lets them go when it ends.
+    static void releaseMaskTextures();
 
     // ---- what the scene build calls of later layers ------------------------------------------
     // The stairs of tile (x, y): the stairs entity over a light shaft.

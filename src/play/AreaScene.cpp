@@ -121,6 +121,58 @@ void clearInvisibleTiles()
     invisibleTiles.clear();
 }
 
+// Mask textures kept from earlier builds. Making a frame-buffer-sized
+// texture costs far more than clearing one (the driver allocates and fills
+// megabytes), and an area is rebuilt at every visit, so a texture no area
+// holds any more is cleared and drawn again. Areas alive at once (the two
+// of a slide) each keep their own.
+struct PooledMask {
+    gx::RenderTexture* texture;
+    int width;
+    int height;
+};
+std::vector<PooledMask> maskPool;
+constexpr size_t kMaskPoolSize = 4;
+
+bool onlyPooled(const PooledMask& mask)
+{
+    return mask.texture->getReferenceCount() == 1;
+}
+
+// A w x h render texture retained for the caller: a free pooled one, else a
+// new one (then pooled when there is room). Null when none can be made.
+gx::RenderTexture* takeMaskTexture(int w, int h)
+{
+    for (const PooledMask& mask : maskPool) {
+        if (mask.width == w && mask.height == h && onlyPooled(mask)) {
+            mask.texture->retain();
+            return mask.texture;
+        }
+    }
+    // Free textures of another size will not be asked for again soon.
+    maskPool.erase(std::remove_if(maskPool.begin(), maskPool.end(),
+                                  [&](const PooledMask& mask) {
+                                      if ((mask.width == w && mask.height == h) || !onlyPooled(mask)) {
+                                          return false;
+                                      }
+                                      mask.texture->release();
+                                      return true;
+                                  }),
+                   maskPool.end());
+    // Made here rather than autoreleased, so that it is free for the next
+    // build as soon as its area lets go, not only after the next frame.
+    auto* texture = new gx::RenderTexture();
+    if (!texture->initWithWidthAndHeight(w, h, gx::Texture2D::PixelFormat::RGBA8888)) {
+        texture->release();
+        return nullptr;
+    }
+    if (maskPool.size() < kMaskPoolSize) {
+        texture->retain();
+        maskPool.push_back({texture, w, h});
+    }
+    return texture;
+}
+
 // One mask: a frame-buffer-sized texture holding the invisible tiles and
 // every sprite whose render flags have the mask's bit, each drawn at its
 // entity's position with global z 0 and then put back exactly as it was.
@@ -129,15 +181,13 @@ gx::Node* renderMask(Area& area, uint32_t maskFlag, const std::vector<TileType>*
                      const char* what)
 {
     const gx::Size& size = Kit::getFramebufferSize();
-    gx::RenderTexture* texture = gx::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
-                                                            gx::Texture2D::PixelFormat::RGBA8888);
+    gx::RenderTexture* texture = takeMaskTexture(static_cast<int>(size.width), static_cast<int>(size.height));
     if (texture == nullptr) {
         Kit::log("[%d] Area %d,%d,%d: no %s mask, a %dx%d render texture could not be made", Tick::getTick(),
                  area.pos.x, area.pos.y, area.pos.z, what, static_cast<int>(size.width),
                  static_cast<int>(size.height));
         return nullptr;
     }
-    texture->retain();
     texture->beginWithClear(0, 0, 0, 0);
     if (tiles != nullptr) {
         renderInvisibleTiles(area, *tiles);
@@ -763,6 +813,14 @@ void Area::setAmbienceFilename()
 }
 
 // ---- masks ---------------------------------------------------------------------------------------
+
+void Area::releaseMaskTextures()
+{
+    for (const PooledMask& mask : maskPool) {
+        mask.texture->release();
+    }
+    maskPool.clear();
+}
 
 void Area::prepShadows()
 {

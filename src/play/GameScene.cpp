@@ -320,6 +320,7 @@ void GameScene::onExit()
     mainLayer->removeAllChildren();
     mainScene->removeFromParentAndCleanup(false);
     destroyBuffers();
+    Area::releaseMaskTextures();
     Anims::setAtmosphereLayers(nullptr);
     for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
         letGo(gradient);

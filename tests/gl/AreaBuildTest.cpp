@@ -239,24 +239,52 @@ TEST_F(AreaBuild, EveryAreaHasFourExitsWhetherOrNotADoorLeadsOn)
     }
 }
 
+// The second build draws into the texture the first one let go of: the
+// sky moved, and nothing of the first mask may remain.
 TEST_F(AreaBuild, TheShadowMaskCoversTheSkyAndNothingElse)
 {
     Area& area = Area::area();
-    Blocks::set(area.pos, 3, 4, kTileSky);
-    Blocks::set(area.pos, 12, 4, kTileEmpty);
-    World::createArea();
-    auto* mask = static_cast<gx::RenderTexture*>(area.shadowMask);
-    ASSERT_NE(mask, nullptr);
-    Owned<gx::Image> image(mask->newImage(false));  // the bottom row first
-    ASSERT_NE(image.get(), nullptr);
     const int p = Kit::pixel();
-    auto alphaAt = [&](int tx, int ty) {
-        const int x = static_cast<int>((static_cast<float>(tx) + 0.5f) * Area::blockSize.x) * p;
-        const int y = static_cast<int>((static_cast<float>(ty) + 0.5f) * Area::blockSize.y) * p;
-        return image->getData()[(static_cast<size_t>(y) * image->getWidth() + x) * 4 + 3];
-    };
-    EXPECT_GT(alphaAt(3, 4), 0) << "over the sky tile";
-    EXPECT_EQ(alphaAt(12, 4), 0) << "over open ground";
+    const struct {
+        int skyX;
+        int groundX;
+    } builds[] = {{3, 12}, {12, 3}};
+    gx::Node* first = nullptr;
+    for (const auto& build : builds) {
+        Blocks::set(area.pos, build.skyX, 4, kTileSky);
+        Blocks::set(area.pos, build.groundX, 4, kTileEmpty);
+        area.deleteEntities();
+        World::createArea();
+        auto* mask = static_cast<gx::RenderTexture*>(area.shadowMask);
+        ASSERT_NE(mask, nullptr);
+        if (first == nullptr) {
+            first = mask;
+        } else {
+            EXPECT_EQ(mask, first) << "the free texture is drawn again, not made anew";
+        }
+        Owned<gx::Image> image(mask->newImage(false));  // the bottom row first
+        ASSERT_NE(image.get(), nullptr);
+        auto alphaAt = [&](int tx, int ty) {
+            const int x = static_cast<int>((static_cast<float>(tx) + 0.5f) * Area::blockSize.x) * p;
+            const int y = static_cast<int>((static_cast<float>(ty) + 0.5f) * Area::blockSize.y) * p;
+            return image->getData()[(static_cast<size_t>(y) * image->getWidth() + x) * 4 + 3];
+        };
+        EXPECT_GT(alphaAt(build.skyX, 4), 0) << "over the sky tile at x " << build.skyX;
+        EXPECT_EQ(alphaAt(build.groundX, 4), 0) << "over open ground at x " << build.groundX;
+    }
+}
+
+// Two areas alive at once (the old and the new of a slide) keep a mask each.
+TEST_F(AreaBuild, AnAreaStillHoldingItsMaskKeepsIt)
+{
+    Area& area = Area::area();
+    World::createArea();
+    gx::Node* held = area.shadowMask;
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    area.prepShadows();
+    EXPECT_NE(area.shadowMask, held);
+    held->release();
 }
 
 TEST_F(AreaBuild, AMaskedSpriteStaysWhereItStoodAfterTheReflectionPass)
