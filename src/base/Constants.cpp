@@ -916,6 +916,6 @@ void Constants::buildAll()
 namespace {
 
 // Everything exists before main, so the first frame pays for none of it.
-const bool kBuiltBeforeMain = (Constants::buildAll(), true);
+const bool kConstantsBuiltBeforeMain = (Constants::buildAll(), true);
 
 }  // namespace

@@ -29,7 +29,7 @@ T finiteOrZero(T x, T largest)
 }
 
 template <typename T>
-T clamp01(T x)
+T clampUnit(T x)
 {
     if (std::isnan(x)) {
         return 0;
@@ -50,7 +50,7 @@ T clamp0(T x, T largest)
 }
 
 template <typename T>
-bool between(T a, T b, T x)
+bool inClosedRange(T a, T b, T x)
 {
     return std::min(a, b) <= x && x <= std::max(a, b);
 }
@@ -67,14 +67,14 @@ int clampi(int x, int lo, int hi) { return clampOrdered(x, lo, hi); }
 int clampi0(int x) { return std::max(x, 0); }
 float clampf(float x, float lo, float hi) { return clampOrdered(finiteOrZero(x, FLT_MAX), lo, hi); }
 double clampd(double x, double lo, double hi) { return clampOrdered(finiteOrZero(x, DBL_MAX), lo, hi); }
-float clampf01(float x) { return clamp01(x); }
-double clampd01(double x) { return clamp01(x); }
+float clampf01(float x) { return clampUnit(x); }
+double clampd01(double x) { return clampUnit(x); }
 float clampf0(float x) { return clamp0(x, FLT_MAX); }
 double clampd0(double x) { return clamp0(x, DBL_MAX); }
 
-bool betweeni(int a, int b, int x) { return between(a, b, x); }
-bool betweenf(float a, float b, float x) { return between(a, b, x); }
-bool betweend(double a, double b, double x) { return between(a, b, x); }
+bool betweeni(int a, int b, int x) { return inClosedRange(a, b, x); }
+bool betweenf(float a, float b, float x) { return inClosedRange(a, b, x); }
+bool betweend(double a, double b, double x) { return inClosedRange(a, b, x); }
 
 int defaulti(int x, int d) { return x != 0 ? x : d; }
 float defaultf(float x, float d) { return x == 0 ? d : x; }

@@ -41,7 +41,7 @@ void seedState(uint32_t seed)
     drandState4 = std::max(seed, 128u);
 }
 
-uint32_t step()
+uint32_t nextDraw()
 {
     uint32_t z1 = drandState1, z2 = drandState2, z3 = drandState3, z4 = drandState4;
     z1 = ((z1 & 0xFFFFFFFEu) << 18) ^ (((z1 << 6) ^ z1) >> 13);
@@ -99,7 +99,7 @@ void seedDrands(unsigned seed)
     seedState(seed);
     std::string shown;
     for (unsigned j = 0; j < kDrandCount; ++j) {
-        drands[j] = step();
+        drands[j] = nextDraw();
         if (j <= 17 && drandVerbosity > 0) {
             if (j > 0) {
                 shown += ' ';
@@ -191,7 +191,7 @@ void seedDeterministicRand(unsigned seed)
 
 unsigned deterministicRand(unsigned n)
 {
-    uint32_t v = step();
+    uint32_t v = nextDraw();
     return n != 0 ? v % n : v;
 }
 

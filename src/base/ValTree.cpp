@@ -24,7 +24,7 @@ locale_t cLocale()
     return locale;
 }
 
-int64_t readInt(const char* text)
+int64_t parseInt64(const char* text)
 {
     return std::strtoll(text, nullptr, 10);
 }
@@ -47,7 +47,7 @@ ValTree::ValTree(const std::string& key, const std::string& value) : _key(key), 
 
 void ValTree::deriveNumbers()
 {
-    _int = readInt(_value.c_str());
+    _int = parseInt64(_value.c_str());
     _float = readDouble(_value.c_str());
 }
 
@@ -87,14 +87,14 @@ ValTree& ValTree::operator=(double value)
         auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
         _value.assign(text, end);
         _float = value;
-        _int = readInt(_value.c_str());
+        _int = parseInt64(_value.c_str());
     }
     return *this;
 }
 
 void ValTree::setValInt()
 {
-    _int = readInt(_value.c_str());
+    _int = parseInt64(_value.c_str());
 }
 
 void ValTree::setValFloat()

@@ -29,7 +29,7 @@ unsigned _spritesSize = 0;
 // Created on first need and kept for the whole run; never attached.
 Sprite* _blankSprite = nullptr;
 
-Sprite* blank()
+Sprite* blankSprite()
 {
     if (_blankSprite == nullptr) {
         _blankSprite = new Sprite();
@@ -39,7 +39,7 @@ Sprite* blank()
 
 Sprite* resetBlank()
 {
-    Sprite* sprite = blank();
+    Sprite* sprite = blankSprite();
     sprite->clear();
     return sprite;
 }
@@ -359,7 +359,7 @@ unsigned Sprites::size()
 
 Sprite* Sprites::getBlank()
 {
-    return blank();
+    return blankSprite();
 }
 
 void Sprites::dealloc(bool detach)

@@ -61,7 +61,7 @@ ValTree& settings()
 
 // What an ignored getter answers: a node of its own, emptied on every use,
 // so that nothing a caller writes into it survives.
-ValTree& blank(ValTree& node)
+ValTree& emptiedNode(ValTree& node)
 {
     node.clear();
     return node;
@@ -119,13 +119,13 @@ const std::vector<std::string>& Game::getLanguages()
 ValTree& Game::getSetting(const std::string& name, bool ignore)
 {
     static ValTree blankTree;
-    return ignore ? blank(blankTree) : settings().getChild(name);
+    return ignore ? emptiedNode(blankTree) : settings().getChild(name);
 }
 
 ValTree& Game::querySetting(const std::string& path, bool ignore)
 {
     static ValTree blankTree;
-    return ignore ? blank(blankTree) : settings().query(path);
+    return ignore ? emptiedNode(blankTree) : settings().query(path);
 }
 
 std::string Game::getStringSetting(const std::string& name, bool ignore)

@@ -189,7 +189,7 @@ private:
     CCallback<Achievements, UserAchievementStored_t> _achievementStored;
 };
 
-std::unique_ptr<Achievements>& holder()
+std::unique_ptr<Achievements>& achievementsHolder()
 {
     // Left alive at exit: the service's own state may be gone by then, and
     // the callbacks would unregister from it.
@@ -199,10 +199,10 @@ std::unique_ptr<Achievements>& holder()
 
 Achievements& _achievements()
 {
-    if (!holder()) {
-        holder() = std::make_unique<Achievements>();
+    if (!achievementsHolder()) {
+        achievementsHolder() = std::make_unique<Achievements>();
     }
-    return *holder();
+    return *achievementsHolder();
 }
 
 // Steps 1 to 4 of every stat and achievement request: nothing during a
@@ -232,7 +232,7 @@ namespace steamlocal {
 
 void forget()
 {
-    holder().reset();
+    achievementsHolder().reset();
     forgetLeaderboards();
 }
 

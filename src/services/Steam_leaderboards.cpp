@@ -233,7 +233,7 @@ private:
     }
 };
 
-std::unique_ptr<Leaderboards>& holder()
+std::unique_ptr<Leaderboards>& leaderboardsHolder()
 {
     // Left alive at exit: the service's own state may be gone by then, and
     // the callbacks would unregister from it.
@@ -243,10 +243,10 @@ std::unique_ptr<Leaderboards>& holder()
 
 Leaderboards& leaderboards()
 {
-    if (!holder()) {
-        holder() = std::make_unique<Leaderboards>();
+    if (!leaderboardsHolder()) {
+        leaderboardsHolder() = std::make_unique<Leaderboards>();
     }
-    return *holder();
+    return *leaderboardsHolder();
 }
 
 // The board's name at the service, or "" after logging the unknown type.
@@ -265,7 +265,7 @@ namespace steamlocal {
 
 void forgetLeaderboards()
 {
-    holder().reset();
+    leaderboardsHolder().reset();
 }
 
 }  // namespace steamlocal

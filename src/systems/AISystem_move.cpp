@@ -39,6 +39,7 @@
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
+#include "renderer/GXMathBase.h"
 #include "systems/AISystem_local.h"
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
@@ -49,7 +50,6 @@ namespace AIBehave {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxHopAttempts = 32;
 
 unsigned allowedDirs(const System::Ent& ent)
@@ -340,7 +340,7 @@ bool actVector(System::Ent& ent, const Node& node)
     } else if (first.id == kSpiral) {
         const float s = operand(node, 2).number != 0.0f ? -1.0f : 1.0f;
         const float f = operand(node, 1).number != 0.0f ? operand(node, 1).number : 1.0f;
-        const float angle = 2.0f * kPi * static_cast<float>(ai.elapsed) * f * s;
+        const float angle = 2.0f * gx::kPi * static_cast<float>(ai.elapsed) * f * s;
         v.x = std::cos(angle) * s;
         v.y = s * 0.707f * std::sin(angle);
     }
@@ -426,13 +426,13 @@ bool hop(System::Ent& ent, float s)
     float base = 0.0f;
     switch (area.getQuadrant(pos)) {
     case kQuadrantSE:
-        base = kPi / 2;
+        base = gx::kPi / 2;
         break;
     case kQuadrantNW:
-        base = 3 * kPi / 2;
+        base = 3 * gx::kPi / 2;
         break;
     case kQuadrantNE:
-        base = kPi;
+        base = gx::kPi;
         break;
     default:
         break;
@@ -442,9 +442,9 @@ bool hop(System::Ent& ent, float s)
         // One draw after the other: the table's order is the replay's.
         const float spread = drandf01();
         const float jitter = drandf();
-        float angle = base + spread * kPi / 2 + jitter * kPi / 4;
+        float angle = base + spread * gx::kPi / 2 + jitter * gx::kPi / 4;
         if (wander) {
-            angle += drandf() * kPi / 2;
+            angle += drandf() * gx::kPi / 2;
         }
         const V2f v(std::cos(angle) * s, std::sin(angle) * s);
         move.slide = v * 4.0f;

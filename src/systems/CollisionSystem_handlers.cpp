@@ -45,6 +45,7 @@
 #include "components/ReflectionComponent.h"
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
+#include "renderer/GXMathBase.h"
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/CollisionSystem_local.h"
@@ -60,7 +61,6 @@ constexpr uint64_t kDefaultMask = 0x3f7000;
 constexpr uint64_t kSpiritMask = 0x3f0000;  // sword, tophat, bomb, superBomb, ghostSword, blink
 constexpr uint32_t kRenderAnimInputLocked = 0x8;
 constexpr TileType kTileSkyBridgeRise = 23;
-constexpr float kPi = 3.14159265f;
 
 bool isActive()
 {
@@ -288,7 +288,7 @@ void activateChangeHP(System::Ent& target, System::Ent&)
         std::vector<uint32_t> lights;
         lightsOf(target.eid, lights);
         for (uint32_t light : lights) {
-            Anims::setLightScale(light, std::sin(p * kPi / 2.0f) * 0.5f + 0.5f);
+            Anims::setLightScale(light, std::sin(p * gx::kPi / 2.0f) * 0.5f + 0.5f);
         }
     }
 }

@@ -171,9 +171,18 @@ void setZOf(Cell& cell, int z)
     setByte(cell, kZ, static_cast<unsigned>(clampi(z, -127, 128) + 127));
 }
 
+// A plain loop over the list's storage: world creation asks this for nearly
+// every tile it places, and in unoptimised builds (the sanitized test build)
+// std::find's iterator calls cost several times the comparisons.
 bool tileListed(TileType t, const TileList& list)
 {
-    return std::find(list.begin(), list.end(), t) != list.end();
+    const TileType* tiles = list.data();
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        if (tiles[i] == t) {
+            return true;
+        }
+    }
+    return false;
 }
 
 TileType cellTile(Cell cell)

@@ -10,12 +10,11 @@
 #include "base/Kit.h"
 #include "world/Maze.h"
 #include "world/World.h"
+#include "renderer/GXMathBase.h"
 
 const std::vector<StyleType> Edges::notStyle = {kStyleLake, kStyleSea, kStyleWaterfall};
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // The target of an edge: the sub-square and the cell across its side.
 Cell targetSquare(const Edge& edge)
@@ -182,8 +181,8 @@ void Edges::removeNearby()
 bool Edges::chooseGates2(int minimum, const char* label)
 {
     const int wanted = static_cast<int>(gateNumbers.size());
-    const float minAngle = candidates.empty() ? -kPi : candidates.front().angle;
-    const float maxAngle = candidates.empty() ? kPi : candidates.back().angle;
+    const float minAngle = candidates.empty() ? -gx::kPi : candidates.front().angle;
+    const float maxAngle = candidates.empty() ? gx::kPi : candidates.back().angle;
     std::vector<Edge> left = candidates;
     // From four gates on, one gate is kept back for the widest gap.
     const int evenPicks = wanted >= 4 ? wanted - 1 : wanted;
@@ -192,7 +191,7 @@ bool Edges::chooseGates2(int minimum, const char* label)
         ++chosen;
         const float target = (static_cast<float>(chosen) / static_cast<float>(evenPicks + 1)) * (maxAngle - minAngle) + minAngle;
         size_t best = 0;
-        float bestDistance = 4.0f * kPi;
+        float bestDistance = 4.0f * gx::kPi;
         for (size_t i = 0; i < left.size(); ++i) {
             const float distance = std::fabs(left[i].angle - target);
             if (distance < bestDistance) {

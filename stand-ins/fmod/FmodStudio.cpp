@@ -43,7 +43,7 @@ StudioImpl* impl(System* system)
     return static_cast<StudioImpl*>(system);
 }
 
-const char* pathOf(EventInstance* instance)
+const char* instancePath(EventInstance* instance)
 {
     return static_cast<InstanceImpl*>(instance)->description->path.c_str();
 }
@@ -309,7 +309,7 @@ FMOD_RESULT EventInstance::start()
         play.decoder = openStream(files, description.folder + stem.file, &play.info);
         self->stems.push_back(std::move(play));
     }
-    record("EventInstance::start %s", pathOf(this));
+    record("EventInstance::start %s", instancePath(this));
     return FMOD_OK;
 }
 
@@ -324,7 +324,7 @@ FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode)
     self->playing = false;
     self->startAtTimeline = false;
     self->stems.clear();
-    record("EventInstance::stop %s %s", pathOf(this),
+    record("EventInstance::stop %s %s", instancePath(this),
            mode == FMOD_STUDIO_STOP_IMMEDIATE ? "immediate" : "allowfadeout");
     return FMOD_OK;
 }
@@ -345,7 +345,7 @@ FMOD_RESULT EventInstance::setPaused(bool paused)
     auto* self = static_cast<InstanceImpl*>(this);
     self->settle();
     self->paused = paused;
-    record("EventInstance::setPaused %s %d", pathOf(this), paused ? 1 : 0);
+    record("EventInstance::setPaused %s %d", instancePath(this), paused ? 1 : 0);
     return FMOD_OK;
 }
 
@@ -367,7 +367,7 @@ FMOD_RESULT EventInstance::setParameterValue(const char* name, float value)
     }
     Guard guard(layerLock());
     static_cast<InstanceImpl*>(this)->parameters[name] = value;
-    record("EventInstance::setParameterValue %s %s %g", pathOf(this), name, value);
+    record("EventInstance::setParameterValue %s %s %g", instancePath(this), name, value);
     return FMOD_OK;
 }
 
@@ -406,7 +406,7 @@ FMOD_RESULT EventInstance::setTimelinePosition(int position)
     self->timelineMs = position;
     self->startAtTimeline = !self->playing;
     self->mixFromTimeline = true;
-    record("EventInstance::setTimelinePosition %s %d", pathOf(this), position);
+    record("EventInstance::setTimelinePosition %s %d", instancePath(this), position);
     return FMOD_OK;
 }
 
@@ -424,7 +424,7 @@ FMOD_RESULT EventInstance::setVolume(float volume)
 {
     Guard guard(layerLock());
     static_cast<InstanceImpl*>(this)->volume = volume;
-    record("EventInstance::setVolume %s %g", pathOf(this), volume);
+    record("EventInstance::setVolume %s %g", instancePath(this), volume);
     return FMOD_OK;
 }
 
@@ -441,7 +441,7 @@ FMOD_RESULT EventInstance::release()
 {
     Guard guard(layerLock());
     auto* self = static_cast<InstanceImpl*>(this);
-    record("EventInstance::release %s", pathOf(this));
+    record("EventInstance::release %s", instancePath(this));
     eraseOwned(self->description->instances, self);
     return FMOD_OK;
 }
