@@ -1,8 +1,8 @@
 // Profile look-ups the frame pass makes for every entity every frame: a
 // cached profile by name, and a skinned animation ("chargeAttack" +
 // "-sword", 12 and 6 characters, so the joined name would not fit a short
-// string). Each is timed against a baseline in the same run: a search of a
-// plain map of the same size, and the skinned look-up done the old way,
+// string). Each is timed against a baseline in the same run: one search of
+// a plain map of 17 names, and the skinned look-ups done the old way,
 // joining the name on the heap first. Read the medians of the repetitions;
 // the tests check that both look-ups allocate nothing. Run by hand in a
 // Release build:
@@ -51,7 +51,7 @@ void BM_ProfileGetCached(benchmark::State& state)
 }
 BENCHMARK(BM_ProfileGetCached)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Baseline: one search of a plain name-keyed map of the same size.
+// Baseline: one search of a plain name-keyed map of 17 names.
 void BM_ProfileGetBaselineMapFind(benchmark::State& state)
 {
     std::map<std::string, int> names;

@@ -2,7 +2,6 @@
 // and inline trees, and the typed attribute getters.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -308,17 +307,30 @@ TEST_F(ProfileFrames, BrokenFilesLoadWhatTheyHold)
                           "animations\n\twalk\n\t\tformat  PfCut#.png\n\t\tframes  1,7\n",
          "w", "walk", {1, 2}, "NoSuchSheetEither.plist"},
     };
+    std::vector<std::string> sheets;
     for (const Case& c : cases) {
         files.write(std::string(c.name) + ".txt", c.text);
-        // The first request, in a child, tells what loading logs.
-        const std::string log = gametest::capturedLog([&] { (void)Profile::get(c.name); });
-        if (c.sheet[0] == '\0') {
-            EXPECT_EQ(log, "") << c.name;
-        } else {
-            EXPECT_EQ(log.rfind('[', 0), 0u) << c.name << ": " << log;
-            EXPECT_NE(log.find(std::string("] Loaded spritesheet ") + c.sheet + ", "), std::string::npos) << log;
-            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "the loader's line alone: " << log;
+        if (c.sheet[0] != '\0') {
+            sheets.push_back(c.sheet);
         }
+    }
+    // The first requests, in a child, tell what loading logs: the sheet
+    // loader's own line for each missing sheet, and nothing else.
+    const std::string log = gametest::capturedLog([&] {
+        for (const Case& c : cases) {
+            (void)Profile::get(c.name);
+        }
+    });
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), sheets.size()) << log;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind('[', 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find("] Loaded spritesheet " + sheets[i] + ", "), std::string::npos) << lines[i];
+    }
+    for (const Case& c : cases) {
         Profile* profile = Profile::get(c.name);
         ASSERT_FALSE(profile->empty()) << c.name;
         EXPECT_EQ(profile->getAttribute("motto").getStr(), c.motto) << c.name;
