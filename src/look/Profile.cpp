@@ -50,6 +50,17 @@ const ValTree& blankTree()
     return blank;
 }
 
+// The list piece starting at from, up to the next comma, holds a digit.
+bool listPieceHasDigit(const std::string& list, size_t from)
+{
+    for (size_t i = from; i < list.size() && list[i] != ','; ++i) {
+        if (list[i] >= '0' && list[i] <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
 const std::string& noTitle()
 {
     static const std::string none;
@@ -183,9 +194,15 @@ void Profile::loadAnimation(const std::string& name, const ValTree& entry)
     const std::string format = entry.getChild("format").getStr();
     float delay = static_cast<float>(entry.getChild("delay").getFloat());
     delay = delay == 0.0f ? 0.1f : clampf(delay, 0.01f, 120.0f);
-    const std::vector<int64_t> frames = entry.getChild("frames").getInts(',');
+    const ValTree& range = entry.getChild("frames");
+    const std::vector<int64_t> frames = range.getInts(',');
     const int first = frames.size() > 0 ? static_cast<int>(frames[0]) : -1;
-    const int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
+    int last = frames.size() > 1 ? static_cast<int>(frames[1]) : -1;
+    // "2," (a line cut after its comma) means from frame 2 on, not up to
+    // frame 0, which would leave the animation without a frame.
+    if (frames.size() > 1 && !listPieceHasDigit(range.getStr(), range.getStr().find(',') + 1)) {
+        last = -1;
+    }
     gx::Vector<gx::Animation*> list;
     list.pushBack(Kit::anim(format, delay, false, entry.getChild("reverse").getInt() != 0, first, last));
     _animations[name] = std::move(list);
@@ -299,14 +316,35 @@ bool Profile::hasSound(const std::string& key) const
 
 // ---- animations ----------------------------------------------------------------------------
 
+int Profile::NameOrder::compare(const SkinnedName& joined, std::string_view text)
+{
+    const std::string_view head = text.substr(0, joined.name.size());
+    const int byName = joined.name.substr(0, head.size()).compare(head);
+    if (byName != 0) {
+        return byName;
+    }
+    if (joined.name.size() > text.size()) {
+        return 1;  // the text is a proper prefix of the name alone
+    }
+    return joined.skin.compare(text.substr(joined.name.size()));
+}
+
+gx::Animation* Profile::single(const AnimationMap& animations, AnimationMap::const_iterator found)
+{
+    return found != animations.end() && found->second.size() == 1 ? found->second.at(0) : nullptr;
+}
+
 bool Profile::hasAnimation(const std::string& name) const
 {
-    return _loaded && _animations.count(name) != 0;
+    return _loaded && _animations.find(name) != _animations.end();
 }
 
 bool Profile::hasAnimation(const std::string& name, const std::string& skin) const
 {
-    return skin.empty() ? hasAnimation(name) : hasAnimation(name + skin);
+    if (skin.empty()) {
+        return hasAnimation(name);
+    }
+    return _loaded && _animations.find(SkinnedName{name, skin}) != _animations.end();
 }
 
 bool Profile::hasAnimation(const std::string& name, int index) const
@@ -323,14 +361,19 @@ gx::Animation* Profile::getAnimation(const std::string& name) const
     if (!_loaded || name.empty()) {
         return nullptr;
     }
-    const auto found = _animations.find(name);
-    return found != _animations.end() && found->second.size() == 1 ? found->second.at(0) : nullptr;
+    return single(_animations, _animations.find(name));
 }
 
 gx::Animation* Profile::getAnimation(const std::string& name, const std::string& skin) const
 {
-    gx::Animation* animation = skin.empty() ? nullptr : getAnimation(name + skin);
-    return animation != nullptr ? animation : getAnimation(name);
+    // The skinned entry first, then the plain one.
+    if (_loaded && !skin.empty()) {
+        gx::Animation* skinned = single(_animations, _animations.find(SkinnedName{name, skin}));
+        if (skinned != nullptr) {
+            return skinned;
+        }
+    }
+    return getAnimation(name);
 }
 
 gx::Animation* Profile::getAnimation(const std::string& name, int index) const

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ValTree.h"
@@ -59,8 +60,9 @@ public:
     void loadAnimations(const ValTree& tree);
     // Builds the animation of one "animations" entry once: its "format"
     // frames, "delay" seconds each (0.1 when 0 or absent, else 0.01..120),
-    // "reverse" and the first and last frame numbers of "frames". Replaces an
-    // earlier animation of the name.
+    // "reverse" and the first and last frame numbers of "frames" (a missing
+    // or empty number: from the first, or up to the last frame found).
+    // Replaces an earlier animation of the name.
     void loadAnimation(const std::string& name, const ValTree& entry);
     // Preloads the sound file of every key (each variant of a key with
     // variants).
@@ -128,6 +130,26 @@ public:
     const std::string& getMusicName() const { return _musicName; }
 
 private:
+    // A skinned animation name, "idle" + "-red", looked up as the joined
+    // name without building it: the frame pass asks for skinned animations
+    // of every entity every frame, and joined names outgrow a short string.
+    struct SkinnedName {
+        std::string_view name;
+        std::string_view skin;
+    };
+    // Orders names as text; a SkinnedName sorts where its joined name would.
+    struct NameOrder {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+        bool operator()(const SkinnedName& a, std::string_view b) const { return compare(a, b) < 0; }
+        bool operator()(std::string_view a, const SkinnedName& b) const { return compare(b, a) > 0; }
+        // <0, 0 or >0 as name + skin sorts before, with or after text.
+        static int compare(const SkinnedName& joined, std::string_view text);
+    };
+    using AnimationMap = std::map<std::string, gx::Vector<gx::Animation*>, NameOrder>;
+    // The single animation of an entry; null for none or a list of another count.
+    static gx::Animation* single(const AnimationMap& animations, AnimationMap::const_iterator found);
+
     bool _loaded = false;
     std::string _title;
     ValTree _attributes;
@@ -135,7 +157,7 @@ private:
     ValTree _behavior;
     // One animation per name as the loader builds them; the engine vector
     // keeps them alive for every entity of the kind.
-    std::map<std::string, gx::Vector<gx::Animation*>> _animations;
+    AnimationMap _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
     std::string _musicName;           // the last looping music played; kept across clear
     mutable std::vector<int> _loops;  // ids of the loops playSound started, oldest first

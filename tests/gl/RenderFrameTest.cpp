@@ -2,8 +2,9 @@
 // real context with a small sprite pool on a layer of the test's own: the
 // idle frame at the entity's place read back from the window, animations by
 // frame time with their loops and follow-ups, movement animations, flips,
-// interpolation, templates' render keys, the split sprite and the tile-seeded
-// placement.
+// interpolation, templates' render keys, the split sprite, the tile-seeded
+// placement, names that give no image and the label's life on the play
+// scene's world layer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
 #include "PixelWindow.h"
+#include "look/Kit_display.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "base/ValTree.h"
@@ -28,6 +30,11 @@
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
 #include "game/AreaTestSupport.h"
+#include "play/GameScene.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXScene.h"
+#include "support/CapturedLog.h"
+#include "text/GXLabel.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
@@ -396,6 +403,156 @@ TEST_F(RenderFrame, PlacementPicksColoursFlipsSkinsAndPhasesByTile)
     RenderComponent::chooseSkin(eid, 2, 0.0f);
     EXPECT_EQ(shown.skin, "");
     gametest::setBlockSize(savedBlock);
+}
+
+TEST_F(RenderFrame, NamesThatGiveNoImageLogOnceAndHideTheSprite)
+{
+    // A profile without an "idle" animation is no image either.
+    ValTree tree;
+    tree.parseData("profile  RfIdleless\n\tanimations\n\t\twalk\n\t\t\tformat  RfWalk#.png\n");
+    ASSERT_FALSE(Profile::get("RfIdleless", tree.getFirstChild())->empty());
+    const struct {
+        const char* name;
+        const char* log;
+    } cases[] = {
+        {"RfNowhere.png", "Invisible RenderComponent due to missing sprite 'RfNowhere.png', spriteframe '0' or "
+                          "texture '0'\n"},
+        {"RfNowhere#.png", "Invisible RenderComponent due to missing sprite 'RfNowhere#.png', spriteframe '0' or "
+                           "texture '0'\n"},
+        {"RfIdleless", "Invisible RenderComponent due to missing sprite 'RfIdleless', spriteframe '0' or texture "
+                       "'0'\n"},
+        {"", ""},  // no name: hidden without a word
+    };
+    // Each is made once in a child, whose log holds one line for each.
+    std::string expected;
+    for (const auto& c : cases) {
+        expected += c.log;
+    }
+    EXPECT_EQ(gametest::capturedLog([&] {
+                  for (const auto& c : cases) {
+                      RenderComponent(c.name, 0.0f, gx::Color3B::WHITE, gx::Vec2::ZERO, false);
+                  }
+              }),
+              expected);
+    for (const auto& c : cases) {
+        const RenderComponent hidden(c.name, 5.0f, gx::Color3B::RED, gx::Vec2(3, 4), false);
+        EXPECT_FALSE(hidden.sprite->isVisible()) << c.name;
+        EXPECT_FALSE(hidden.empty()) << c.name << ": its pooled sprite stays in the scene";
+        EXPECT_TRUE(hidden.animName.empty()) << c.name;
+        EXPECT_EQ(hidden.baseColor, gx::Color3B::WHITE) << c.name << ": never set up";
+    }
+    const RenderComponent shown("RfWalk1.png", 5.0f, gx::Color3B::RED, gx::Vec2(3, 4), false);
+    EXPECT_TRUE(shown.sprite->isVisible());
+    EXPECT_EQ(shown.baseColor, gx::Color3B::RED);
+}
+
+// The play scene's world layer, running under a scene of the test's own:
+// labels live there, whatever layer holds the sprites.
+class RenderLabel : public RenderFrame {
+protected:
+    void SetUp() override
+    {
+        RenderFrame::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        GameScene::createLayer();
+        ASSERT_NE(GameScene::getMainLayer(), nullptr);
+        gx::Scene* scene = gx::Scene::create();
+        scene->addChild(GameScene::getMainScene());
+        gx::Director::getInstance()->runWithScene(scene);
+        gx::Director::getInstance()->mainLoop();  // the scene starts running
+    }
+    void TearDown() override
+    {
+        gametest::clearEntities();
+        GameScene::onExit();
+        RenderFrame::TearDown();
+    }
+
+    // Advances the engine's scheduler, with its actions, frame by frame.
+    void runFor(double seconds)
+    {
+        const int frames = static_cast<int>(std::lround(seconds / kFrame));
+        for (int i = 0; i < frames; ++i) {
+            gx::Director::getInstance()->getScheduler()->update(static_cast<float>(kFrame));
+        }
+        _clock += frames * kFrame;
+    }
+
+    // A frame time that adds up without rounding, so the 3 s fall on a frame.
+    static constexpr double kFrame = 1.0 / 64.0;
+    double _clock = 0;
+};
+
+TEST_F(RenderLabel, ShowsForThreeSecondsAfterItsLastChangeThenFades)
+{
+    const uint32_t eid = walker(V3f(20, 10, 0), false);
+    ASSERT_FALSE(render(eid).empty());
+    ASSERT_EQ(render(eid).label, nullptr);
+    RenderComponent::setLabel(eid, "");
+    EXPECT_EQ(render(eid).label, nullptr) << "an empty text makes no label";
+
+    // At each time (seconds since the test began) the text set then, if
+    // any, and what the label shows afterwards.
+    const struct {
+        double at;
+        const char* text;
+        bool visible;
+        int lowest;  // opacity range
+        int highest;
+    } steps[] = {
+        {0.0, "guard", true, 255, 255},
+        {2.0, "guard", true, 255, 255},     // the same text: the timer runs on
+        {2.98, nullptr, true, 255, 255},
+        {3.05, nullptr, true, 1, 254},      // fading since 3 s
+        {3.16, nullptr, true, 0, 0},        // gone 0.111 s later (and a frame)
+        {4.0, "alert", true, 255, 255},     // a new text shows at once
+        {6.98, nullptr, true, 255, 255},
+        {7.16, nullptr, true, 0, 0},
+        {7.5, "watch", true, 255, 255},
+        {8.0, "", false, 0, 255},            // an empty text hides it at once
+        {12.0, nullptr, false, 0, 255},
+        {12.0, "back", true, 255, 255},
+        {14.9, nullptr, true, 255, 255},
+    };
+    for (const auto& step : steps) {
+        runFor(step.at - _clock);
+        if (step.text != nullptr) {
+            RenderComponent::setLabel(eid, step.text);
+        }
+        const gx::Label* label = render(eid).label;
+        ASSERT_NE(label, nullptr) << step.at;
+        EXPECT_EQ(label->isVisible(), step.visible) << step.at;
+        EXPECT_GE(label->getOpacity(), step.lowest) << step.at;
+        EXPECT_LE(label->getOpacity(), step.highest) << step.at;
+    }
+    const gx::Label* label = render(eid).label;
+    EXPECT_EQ(label->getString(), "back");
+    EXPECT_FLOAT_EQ(label->getGlobalZOrder(), 10000.0f);
+    EXPECT_EQ(label->getParent(), GameScene::getMainLayer());
+    EXPECT_EQ(label->getCameraMask(), GameScene::getLastCameraFlag());
+}
+
+TEST_F(RenderLabel, OnlyADrawnSpriteGetsOne)
+{
+    const uint32_t blank = Entity::create();
+    Entity::addComponent(RenderComponent::cid, blank, new RenderComponent());
+    const uint32_t bare = Entity::create();
+    const ssize_t children = GameScene::getMainLayer()->getChildrenCount();
+    RenderComponent::setLabel(blank, "hello");
+    RenderComponent::setLabel(bare, "hello");
+    RenderComponent::setLabel(0, "hello");
+    EXPECT_EQ(render(blank).label, nullptr);
+    EXPECT_EQ(GameScene::getMainLayer()->getChildrenCount(), children);
+
+    const uint32_t eid = walker(V3f(20, 10, 0), false);
+    RenderComponent::setLabel(eid, "hello");
+    ASSERT_NE(render(eid).label, nullptr);
+    EXPECT_EQ(GameScene::getMainLayer()->getChildrenCount(), children + 1);
+    Entity::destroyNow(eid);
+    EXPECT_EQ(GameScene::getMainLayer()->getChildrenCount(), children) << "the label goes with its entity";
 }
 
 }  // namespace

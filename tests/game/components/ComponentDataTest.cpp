@@ -394,6 +394,8 @@ TEST(ComponentData, UnknownWordsAreLoggedAndReadAsNothing)
 
 TEST(RenderComponentData, DrawOrderByLayerAndPosition)
 {
+    // offset + x/420 - y/2400 + z/24000, then the layer's band; single
+    // precision keeps about four decimals at these sizes.
     struct Case {
         ZOrderLayer layer;
         float offset;
@@ -401,15 +403,23 @@ TEST(RenderComponentData, DrawOrderByLayerAndPosition)
         float order;
     };
     const Case cases[] = {
-        {kZOrderMid, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 + 1000 - 100},
-        {kZOrderHigh, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 + 2000},
-        {kZOrderLow, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 - 1000},
-        {kZOrderSplit, 0, V3f(210, 100, 0), 0.5f - 100.0f / 2400 + 1000 - 100},
-        {kZOrderMid, 6, V3f(0, 0, 240), 6 + 0.01f + 1000},
+        {kZOrderMid, 0, V3f(210, 100, 0), 900.4583f},
+        {kZOrderHigh, 0, V3f(210, 100, 0), 2000.4583f},
+        {kZOrderLow, 0, V3f(210, 100, 0), -999.5417f},
+        {kZOrderSplit, 0, V3f(210, 100, 0), 900.4583f},
+        {static_cast<ZOrderLayer>(7), 0, V3f(210, 100, 0), 900.4583f},  // any other layer draws as mid
+        {kZOrderMid, 6, V3f(0, 0, 240), 1006.01f},
+        {kZOrderLow, -2, V3f(420, 240, 24), -1001.099f},
+        {kZOrderHigh, 3.5f, V3f(-42, 0, -2400), 2003.3f},
+        {kZOrderMid, 0, V3f(0, 0, 0), 1000.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(RenderComponent::getZOrder(c.layer, c.offset, c.p), c.order, 1e-3f) << c.layer;
+        EXPECT_NEAR(RenderComponent::getZOrder(c.layer, c.offset, c.p), c.order, 2e-4f)
+            << c.layer << " " << c.offset << " at " << c.p.x << "," << c.p.y << "," << c.p.z;
+        EXPECT_EQ(RenderComponent::getZOrder(c.layer, c.offset, c.p.x, c.p.y, c.p.z),
+                  RenderComponent::getZOrder(c.layer, c.offset, c.p));
     }
+    EXPECT_EQ(RenderComponent::getZOrder(kZOrderLow, 5), RenderComponent::getZOrder(kZOrderLow, 5, V3f(0, 0, 0)));
     // A lower entity is drawn in front within the mid layer.
     EXPECT_GT(RenderComponent::getZOrder(kZOrderMid, 0, V3f(0, 10, 0)),
               RenderComponent::getZOrder(kZOrderMid, 0, V3f(0, 20, 0)));

@@ -15,6 +15,7 @@
 #include "platform/GXFileUtils.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "renderer/GXGeometry.h"
 #include "renderer/GXVec2.h"
@@ -218,6 +219,124 @@ TEST_F(ProfileFrames, SkinsFallBackOnlyWhenFetchingAndIndexesClamp)
     EXPECT_NE(log.find("Animation 'idle.3' clamped to index 0 for profile 'SkinnedKind'"), std::string::npos) << log;
     EXPECT_EQ(log.find("wrong animation"), std::string::npos) << log;
     EXPECT_EQ(log.find("idle.0"), std::string::npos) << "an index in range is not logged";
+}
+
+TEST_F(ProfileFrames, SkinnedNamesAreFoundAsTheJoinedName)
+{
+    add("PfJoin", 1);
+    Profile* kind = inlineKind("JoinedKind",
+                               "\t\tid\n\t\t\tformat  PfJoin0.png\n"
+                               "\t\tidle\n\t\t\tformat  PfJoin0.png\n"
+                               "\t\tidle-r\n\t\t\tformat  PfJoin0.png\n"
+                               "\t\tidle-red\n\t\t\tformat  PfJoin0.png\n"
+                               "\t\tidle-redder\n\t\t\tformat  PfJoin0.png\n"
+                               "\t\t-red\n\t\t\tformat  PfJoin0.png\n");
+    ASSERT_FALSE(kind->empty());
+    // Every split of each probe into a name and a non-empty skin finds what
+    // the whole probe names; fetching falls back to the name part alone.
+    for (const std::string probe : {"idle-red", "idle-re", "idle-redx", "idle-redder", "idle-r", "idle", "id",
+                                    "i", "idle-blue", "idlf", "-red", "zz"}) {
+        for (size_t cut = 0; cut < probe.size(); ++cut) {
+            const std::string name = probe.substr(0, cut);
+            const std::string skin = probe.substr(cut);
+            EXPECT_EQ(kind->hasAnimation(name, skin), kind->hasAnimation(probe)) << name << " + " << skin;
+            gx::Animation* whole = kind->getAnimation(probe);
+            EXPECT_EQ(kind->getAnimation(name, skin), whole != nullptr ? whole : kind->getAnimation(name))
+                << name << " + " << skin;
+        }
+    }
+}
+
+TEST_F(ProfileFrames, CachedAndSkinnedLookUpsAllocateNothing)
+{
+    add("PfCharge", 2);
+    Profile* kind = inlineKind("AllocKnight", "\t\tchargeAttack\n\t\t\tformat  PfCharge#.png\n"
+                                              "\t\tchargeAttack-sword\n\t\t\tformat  PfCharge1.png\n");
+    const std::string title = "AllocKnight";
+    const std::string name = "chargeAttack";  // 12 characters
+    const std::string skin = "-sword";        // 6: joined, past a short string
+    const std::string other = "-spear";
+    ASSERT_EQ(Profile::get(title), kind);
+    ASSERT_NE(kind->getAnimation(name, skin), kind->getAnimation(name));
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    gx::Animation* const skinned = kind->getAnimation(name, skin);
+    gx::Animation* const plain = kind->getAnimation(name);
+    int right = 0;
+    const testsupport::AllocationCount count;
+    for (int i = 0; i < 100; ++i) {
+        right += Profile::get(title) == kind;
+        right += kind->getAnimation(name, skin) == skinned;
+        right += kind->getAnimation(name, other) == plain;
+        right += kind->hasAnimation(name, skin);
+        right += !kind->hasAnimation(name, other);
+    }
+    EXPECT_EQ(count.allocations(), 0u);
+    EXPECT_EQ(right, 500);
+}
+
+TEST_F(ProfileFrames, BrokenFilesLoadWhatTheyHold)
+{
+    ProfileFiles files;
+    add("PfCut", 3);
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* motto;      // the attribute "motto" as loaded
+        const char* animation;
+        std::vector<int> frames;
+        const char* sheet;      // the one sheet the file names, or none
+    } cases[] = {
+        // Cut in the middle of a value, of a key, after a list's comma and
+        // after an indent: what came before the cut is there.
+        {"CutValueKind", "animations\n\tidle\n\t\tformat  PfCut#.png\nattributes\n\tmotto  onw", "onw", "idle",
+         {0, 1, 2}, ""},
+        {"CutKeyKind", "attributes\n\tmotto  on\nanimations\n\tidle\n\t\tformat  PfCut#.png\n\t\tdel", "on", "idle",
+         {0, 1, 2}, ""},
+        {"CutListKind", "attributes\n\tmotto  x\nanimations\n\twalk\n\t\tformat  PfCut#.png\n\t\tframes  1,", "x",
+         "walk", {1, 2}, ""},
+        {"CutIndentKind", "attributes\n\tmotto  y\nanimations\n\twalk\n\t\tformat  PfCut#.png\n\t\t", "y", "walk",
+         {0, 1, 2}, ""},
+        // A sheet that is not there: the animations that wanted its frames
+        // stay empty, or end where the frames already cached end.
+        {"SheetlessKind", "spritesheets\n\tNoSuchSheet.plist\nattributes\n\tmotto  z\n"
+                          "animations\n\tidle\n\t\tformat  PfFromSheet#.png\n",
+         "z", "idle", {}, "NoSuchSheet.plist"},
+        {"HalfSheetKind", "spritesheets\n\tNoSuchSheetEither.plist\nattributes\n\tmotto  w\n"
+                          "animations\n\twalk\n\t\tformat  PfCut#.png\n\t\tframes  1,7\n",
+         "w", "walk", {1, 2}, "NoSuchSheetEither.plist"},
+    };
+    std::vector<std::string> sheets;
+    for (const Case& c : cases) {
+        files.write(std::string(c.name) + ".txt", c.text);
+        if (c.sheet[0] != '\0') {
+            sheets.push_back(c.sheet);
+        }
+    }
+    // The first requests, in a child, tell what loading logs: the sheet
+    // loader's own line for each missing sheet, and nothing else.
+    const std::string log = gametest::capturedLog([&] {
+        for (const Case& c : cases) {
+            (void)Profile::get(c.name);
+        }
+    });
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), sheets.size()) << log;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind('[', 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find("] Loaded spritesheet " + sheets[i] + ", "), std::string::npos) << lines[i];
+    }
+    for (const Case& c : cases) {
+        Profile* profile = Profile::get(c.name);
+        ASSERT_FALSE(profile->empty()) << c.name;
+        EXPECT_EQ(profile->getAttribute("motto").getStr(), c.motto) << c.name;
+        ASSERT_TRUE(profile->hasAnimation(c.animation)) << c.name;
+        EXPECT_EQ(numbers(profile->getAnimation(c.animation)), c.frames) << c.name;
+    }
 }
 
 TEST(ProfileComponent, ReadsTypedAttributesWithDefaults)
