@@ -131,7 +131,10 @@ void runFaders(double dt)
     for (size_t i = 0; i < fades.size();) {
         Fader& fader = fades[i];
         fader.timer += static_cast<float>(dt);
-        const double r = fader.duration == 0 ? 0.0 : fader.timer / fader.duration;
+        // A fade of no length ends at once: a fade-out silences and stops
+        // its sound, a fade-in brings it to full volume, instead of the
+        // fader leaving a forgotten music playing at full volume.
+        const double r = fader.duration <= 0 ? 1.0 : fader.timer / fader.duration;
         double v = std::sin(clampd01(r) * kHalfPi);
         if (!fader.fadeIn) {
             v = 1.0 - v;
