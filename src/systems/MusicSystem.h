@@ -99,4 +99,8 @@ public:
     // current event, the faders, the unloading of banks no longer needed
     // and the sound layer's update. Nothing at all with "noMusic".
     static void animate(double frameTime, double alpha);
+    // The pause transition holds the clock, unless this answers true (the
+    // menu shows the sound settings, where the music is heard as it is
+    // set). Null: always held.
+    static void setPauseClockQuery(bool (*query)());
 };
