@@ -54,6 +54,9 @@ protected:
         stage->release();
         DirectorFixture::TearDown();
     }
+    // The frame in which new actions only start (the manager's first
+    // update of an action moves it by no time).
+    static void started() { gx::Director::getInstance()->getScheduler()->update(1.0f / 60); }
     // Steps the scheduler in frames of 1/60 s for that many seconds.
     static void run(double seconds)
     {
@@ -107,12 +110,13 @@ TEST_F(AnimsBasics, AFlashTintsByToneGreyNodesByTheirOwnAndASecondOneWaits)
         node->stopAllActions();
         node->setColor(c.color);
         Anims::flash(node, 1.28f, 2.0f, 0.1f, 2);
+        started();
         run(1.0 / 60);
         EXPECT_EQ(node->getColor(), applyTone(c.color, c.expectedTone));
         // Asked again while it runs: nothing new starts.
         Anims::flash(node, 3.0f, 3.0f, 5.0f, 9);
         EXPECT_EQ(node->getNumberOfRunningActions(), 1);
-        run(0.1);
+        run(0.12);
         EXPECT_EQ(node->getColor(), c.color) << "back after half";
         run(0.4);
         EXPECT_EQ(node->getActionByTag(Anims::kFlashTag), nullptr) << "two flashes and done";
@@ -137,6 +141,7 @@ TEST_F(AnimsBasics, AFallDropsBelowTheGroundAndASinkKeepsItsOrder)
         body->setPosition(50, 100);
         body->setGlobalZOrder(7);
         Anims::sinkOrFall(body, c.tile, false);
+        started();
         run(c.seconds);
         EXPECT_NEAR(body->getPositionY(), 100 - c.drop, 1e-3) << c.tile;
         EXPECT_EQ(body->getGlobalZOrder(), c.z) << c.tile;
@@ -146,6 +151,7 @@ TEST_F(AnimsBasics, AFallDropsBelowTheGroundAndASinkKeepsItsOrder)
     gx::Node* gone = gx::Node::create();
     stage->addChild(gone);
     Anims::sink(gone, 0.5f, 4.0f, 0.25f, true);
+    started();
     run(0.5);
     EXPECT_EQ(gone->getParent(), stage) << "the delay comes first";
     run(0.3);
@@ -159,6 +165,7 @@ TEST_F(AnimsBasics, ScaleYinGrowsBackAndSquishRemoveAtOnceForNoTime)
     EXPECT_EQ(node->getScaleX(), 2.0f);
     EXPECT_EQ(node->getScaleY(), 0.01f);
     EXPECT_NE(node->getActionByTag(Anims::kScaleYinTag), nullptr);
+    started();
     run(0.5);
     EXPECT_FLOAT_EQ(node->getScaleY(), 3.0f);
 
