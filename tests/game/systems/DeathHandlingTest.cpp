@@ -206,6 +206,7 @@ TEST_F(DeathHandling, TheHerosDelayedStepsSpareAnEntityThatGotItsId)
     static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, _hero))->size = V3f(10, 10, 10);
     kill(_hero);
     EXPECT_EQ(body->getNumberOfRunningActions(), 1) << "the body sinks into the water";
+    body->stopAllActions();  // the action manager would keep the sprite
     GameScene::removeHero(_hero);
     Entity::destroyNow(_hero);
     const uint32_t heir = fighter(8, CollisionComponent::kNeutral, 0, V3f(40.0f, 40.0f, 0.0f));
@@ -218,13 +219,16 @@ TEST_F(DeathHandling, TheHerosDelayedStepsSpareAnEntityThatGotItsId)
 
     // The same steps do act on the entity that died.
     const uint32_t sinker = fighter(8, CollisionComponent::kNeutral, 0, V3f(40.0f, 40.0f, 0.0f));
-    show(sinker);
+    Sprite* sunk = show(sinker).sprite;
+    sunk->retain();
     attach(sinker, new LightComponent());
     static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, sinker))->size = V3f(10, 10, 10);
     kill(sinker);
     seconds(1.0);
     EXPECT_EQ(Entity::getComponent(PositionComponent::cid, sinker), nullptr);
     EXPECT_EQ(Entity::getComponent(LightComponent::cid, sinker), nullptr);
+    sunk->stopAllActions();
+    sunk->release();
 }
 
 }  // namespace

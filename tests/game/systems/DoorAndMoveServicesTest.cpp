@@ -444,6 +444,7 @@ TEST_F(Doors, ALockedRoomKeepsItsKeyDoorUntilTheChallengeIsDone)
     EXPECT_TRUE(doorOf(d).lockReported);
     EXPECT_EQ(Entity::get<GearComponent>(p).count(key), 2);
     EXPECT_NE(shown->sprite->getActionByTag(Anims::kFlashTag), nullptr);
+    shown->sprite->stopAllActions();  // the action manager would keep the sprite
     Entity::removeComponent(RenderComponent::cid, d);
     stage->release();
 
