@@ -19,7 +19,14 @@
 #include "base/Kit.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
+#include "base/ValTree.h"
+#include "look/Profile.h"
+#include "components/AIComponent.h"
+#include "components/HealthComponent.h"
+#include "components/ProfileComponent.h"
 #include "fmod/FmodStandIn.h"
+#include "systems/MusicSystem.h"
+#include "systems/MusicSystem_testing.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXVec2.h"
 
@@ -47,7 +54,7 @@ struct Fixture {
         encode("Step.ogg", 1, 0.5);
         encode("Wind.ogg", 1, 1.0);
         encode("SilenceStereo.ogg", 2, 0.2);
-        std::ofstream(folder + "/Master.bank") << "halvaron-bank 1\nevent:/Music/Boss 60000\n";
+        std::ofstream(folder + "/Master.bank") << "halvaron-bank 1\nevent:/Music/Boss 60000\nevent:/Boss 60000\n";
         // Four stems, each answering to a parameter the way music does.
         std::ofstream(folder + "/Music.bank") << "halvaron-bank 2\nevent:/Music/Four 1000 loop 0 1000\n"
                                                  "stem Wind.ogg\nstem Wind.ogg Intensity\n"
@@ -166,5 +173,41 @@ void BM_MixLoops(benchmark::State& state)
     Kit::endSoundEngine();
 }
 BENCHMARK(BM_MixLoops)->Arg(0)->Arg(4)->ArgName("stems");
+
+// The music's frame pass with boss music playing against a boss, and four
+// faders of old music running (they never end: their fades are long); a
+// quarter-bar step falls every 30 frames, so both kinds of frame are in.
+// The baseline is the pass without faders or boss.
+void BM_MusicAnimate(benchmark::State& state)
+{
+    fixture();
+    Fixture::fill(0, 0);
+    MusicSystem::clear();
+    Kit::loadBank("Music.bank");
+    const bool busy = state.range(0) > 0;
+    if (busy) {
+        ValTree tree;
+        tree.parseData("attributes\n\thealth\n\t\texplosionsSize  2\n");
+        Profile::get("BenchBoss", tree);
+        const unsigned boss = Entity::create();
+        Entity::addComponent(PositionComponent::cid, boss, new PositionComponent(120.0f, 40.0f, 0.0f));
+        Entity::addComponent(ProfileComponent::cid, boss, new ProfileComponent("BenchBoss"));
+        Entity::addComponent(AIComponent::cid, boss, new AIComponent());
+        Entity::addComponent(HealthComponent::cid, boss, new HealthComponent(8, 10, 0, 0, 0));
+        for (int i = 0; i < 4; ++i) {
+            musicsystem::fades.push_back(musicsystem::Fader{-1, "event:/Music/Four", 0.0f, 1e9f, i % 2 == 0});
+        }
+    }
+    MusicSystem::setMusicFile(busy ? "event:/Boss" : "event:/Music/Four");
+    MusicSystem::play();
+    for (auto _ : state) {
+        MusicSystem::animate(1.0 / 60.0, 0);
+    }
+    MusicSystem::stop();
+    MusicSystem::clear();
+    Entity::destroyAll();
+    Kit::endSoundEngine();
+}
+BENCHMARK(BM_MusicAnimate)->Arg(0)->Arg(1)->ArgName("faders_and_boss");
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "base/Kit_log.h"
+#include "components/ProfileComponent.h"
+#include "look/Profile.h"
+#include "services/Kit_sound.h"
 
 namespace {
 
@@ -128,6 +131,12 @@ void Entity::destroyNow(uint32_t eid)
 {
     if (!isLive(eid)) {
         return;
+    }
+    // The kind's loops that followed this entity would go on playing from
+    // where it was: they fade out, with the kind's other free loops.
+    if (const auto* kind = static_cast<const ProfileComponent*>(_store->tables[ProfileComponent::cid][eid])) {
+        kind->profile->allowLoopsToFade(eid);
+        kind->profile->fadeLoops(kFadeOut, 0.618);
     }
     for (uint32_t cid = 0; cid < kNumCids; ++cid) {
         removeComponent(cid, eid);

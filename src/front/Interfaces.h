@@ -5,7 +5,8 @@
 //
 // Files: Interfaces.cpp (colours, key repeat), Interfaces_saves.cpp (the
 // save slots), Interfaces_controller.cpp (the first binding screens),
-// Interfaces_prompts.cpp (the in-game prompts). Main thread only.
+// Interfaces_prompts.cpp (the in-game prompts), Interfaces_sound.cpp (the
+// sound settings). Main thread only.
 
 #include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
@@ -42,5 +43,9 @@ void controller1();
 void controller1reset();
 // The death menu: continue (0) or quit (1); back does nothing here.
 void death();
+// The sound settings: the music and sound volumes, stepped by a tenth left
+// and right and applied at once. While it shows, the music's clock runs in
+// the pause transition.
+void sound();
 
 }  // namespace Interfaces

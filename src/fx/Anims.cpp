@@ -13,6 +13,8 @@
 #include "look/Kit_labels.h"
 #include "look/Kit_nodes.h"
 #include "base/Kit_numbers.h"
+#include "look/Kit_sprites.h"
+#include "services/Kit_sound.h"
 #include "base/Kit_random.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
@@ -40,6 +42,10 @@
 namespace {
 
 constexpr size_t kMaxEffects = 256;
+// The render flags "fadeout" and "fadeoutChildren": what an area being
+// left fades out.
+constexpr uint32_t kRenderFadeout = 0x4000;
+constexpr uint32_t kRenderFadeoutChildren = 0x8000;
 
 struct EffectRing {
     Anims::Effect items[kMaxEffects];
@@ -85,19 +91,9 @@ void Anims::footprint(uint32_t eid, bool left)
     effects().push(Effect{"footprint", eid, V3f(), left ? 1 : 0, 0});
 }
 
-void Anims::flash(uint32_t eid, float duration, int times, float, int)
-{
-    effects().push(Effect{"flash", eid, V3f(), times, duration});
-}
-
 void Anims::death(uint32_t eid, bool animate)
 {
     effects().push(Effect{"death", eid, V3f(), animate ? 1 : 0, 0});
-}
-
-void Anims::sinkOrFall(uint32_t eid, TileType tile, bool animate)
-{
-    effects().push(Effect{"sinkOrFall", eid, V3f(), tile, animate ? 1.0f : 0.0f});
 }
 
 void Anims::shrinkLight(uint32_t eid, float seconds)
@@ -280,6 +276,117 @@ void Anims::animate(Sprite* sprite, gx::Animation* animation, int loops)
     }
     action->setTag(kAnimateTag);
     sprite->runAction(action);
+}
+
+// ---- the effect basics that need the scene -------------------------------------------
+
+void Anims::musicFade(float duration)
+{
+    // Shared by overlapping fades: a new one starts the count again.
+    static int _musicFadeCount = 0;
+    _musicFadeCount = 0;
+    gx::Node* scene = Game::parent();
+    if (scene == nullptr) {
+        return;
+    }
+    constexpr int kSteps = 30;
+    auto step = gx::CallFunc::create([] {
+        Kit::setMusicVolume("", 1.0f - clampf01(static_cast<float>(_musicFadeCount) / (kSteps - 2)));
+        ++_musicFadeCount;
+        if (_musicFadeCount >= kSteps - 1) {
+            Kit::stopMusic();
+            Kit::setMusicVolume("", 1.0f);
+        }
+    });
+    scene->runAction(gx::Repeat::create(
+        gx::Sequence::createWithTwoActions(gx::DelayTime::create(duration / kSteps), step), kSteps));
+}
+
+void Anims::fadeEntities(const Area& area, float duration)
+{
+    auto fadeOut = [duration](gx::Node& node) {
+        node.stopAllActions();
+        node.runAction(gx::EaseExponentialIn::create(gx::FadeTo::create(duration, 0)));
+    };
+    std::vector<uint32_t> owned;
+    for (const unsigned eid : area.entities) {
+        RenderComponent& render = Entity::getWritable<RenderComponent>(eid);
+        if (render.empty()) {
+            continue;
+        }
+        if ((render.flags & (kRenderFadeout | kRenderFadeoutChildren)) != 0) {
+            Kit::forAllChildren(render.sprite, false, fadeOut);
+            owned.clear();
+            NameComponent::findAll(owned, eid);
+            for (const uint32_t child : owned) {
+                RenderComponent& own = Entity::getWritable<RenderComponent>(child);
+                if (own.empty()) {
+                    continue;
+                }
+                Kit::forAllChildrenAndSelf(own.sprite, false, fadeOut);
+                own.flags &= ~uint32_t{kRenderFadeout};
+            }
+        }
+        if ((render.flags & kRenderFadeout) != 0) {
+            fadeOut(*render.sprite);
+            render.flags &= ~uint32_t{kRenderFadeout};
+        }
+        if (Entity::get<CollisionComponent>(eid).empty() &&
+            Entity::get<NameComponent>(eid).name.find("Fog") != std::string::npos) {
+            Kit::forAllChildren(render.sprite, true,
+                                [duration](gx::Node& node) { node.runAction(gx::FadeTo::create(duration, 0)); });
+        }
+    }
+    for (const unsigned eid : area.entities) {
+        RenderComponent& render = Entity::getWritable<RenderComponent>(eid);
+        if (render.full()) {
+            render.flags |= RenderComponent::kFadingOut;
+        }
+    }
+}
+
+Sprite* Anims::separateAnim(gx::Node* /*node*/, float z, gx::Animation* animation, const gx::Vec2& pos, int loops)
+{
+    // Handed out when there is nothing to show; never in the scene.
+    static Sprite* blank = [] {
+        Sprite* made = Kit::sprite(nullptr, "Pixel.png", false, gx::Vec2::ZERO, gx::Vec2::ZERO, nullptr, 0,
+                                   gx::Color3B::WHITE);
+        made->retain();
+        return made;
+    }();
+    gx::SpriteFrame* first = Kit::getSpriteFrame(animation, 0);
+    gx::Layer* layer = GameScene::getMainLayer();
+    if (first == nullptr || layer == nullptr) {
+        return blank;
+    }
+    Sprite* sprite = Kit::sprite(first, "", true, pos, gx::Vec2::ANCHOR_MIDDLE_BOTTOM, layer, z, gx::Color3B::WHITE);
+    sprite->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    if (loops == -1) {
+        sprite->runAction(gx::RepeatForever::create(gx::Animate::create(animation)));
+    } else if (loops > 0) {
+        sprite->runAction(gx::Repeat::create(gx::Animate::create(animation), static_cast<unsigned>(loops)));
+    } else {
+        sprite->runAction(gx::Sequence::createWithTwoActions(gx::Animate::create(animation), gx::RemoveSelf::create()));
+    }
+    return sprite;
+}
+
+Sprite* Anims::additiveAnim(unsigned eid, gx::Animation* animation, float scale, int opacity, int loops)
+{
+    System::Ent ent(eid);
+    const V3f& at = ent.position->pos;
+    gx::Node* node = ent.render->sprite;
+    const float z = node != nullptr ? node->getGlobalZOrder() : 0.0f;
+    Sprite* sprite = separateAnim(GameScene::getMainLayer(), z, animation, gx::Vec2(at.x, at.y), loops);
+    if (sprite->getParent() == nullptr || node == nullptr) {
+        return sprite;
+    }
+    sprite->setPositionY(sprite->getPositionY() - (scale - 1) * node->getContentSize().height * 0.5f);
+    sprite->setFlippedX(ent.render->sprite->isFlippedX());
+    sprite->setScale(sprite->getScale() * scale);
+    sprite->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    sprite->setOpacity(static_cast<uint8_t>(clampi(opacity, 0, 255)));
+    return sprite;
 }
 
 void Anims::itemGlow(gx::Node& node, ItemType item)

@@ -1,11 +1,13 @@
 #pragma once
 // The game's animated effects and notices. Main thread only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Lazy.h"
 #include "base/Kit_directions.h"
 #include "entity/System.h"
 #include "renderer/GXVec2.h"
@@ -30,6 +32,67 @@ public:
     // for loops 0 (or below -1), loops extra times for loops above 0, for
     // ever for -1. Nothing for an animation of no length.
     static void animate(Sprite* sprite, gx::Animation* animation, int loops);
+
+    // ---- the effect basics (Anims_basics.cpp; musicFade, fadeEntities,
+    // separateAnim and additiveAnim in Anims.cpp) ----------------------------------
+    // Action tags of a flash, of the vertical scale-in and of a delayed callback.
+    static constexpr int kFlashTag = 7;
+    static constexpr int kScaleYinTag = 10;
+    static constexpr int kScheduleTag = 11;
+    // The element palettes, three colours each.
+    static const Lazy<std::vector<gx::Color3B>> kFireColors;
+    static const Lazy<std::vector<gx::Color3B>> kIceColors;
+    static const Lazy<std::vector<gx::Color3B>> kLightningColors;
+    static const Lazy<std::vector<gx::Color3B>> kPoisonColors;
+    static const Lazy<std::vector<gx::Color3B>> kFearColors;
+    static const Lazy<std::vector<gx::Color3B>> kCourageColors;
+    // The callback after delay seconds (tag kScheduleTag); lost when the
+    // node's actions are stopped.
+    static void schedule(gx::Node* node, const std::function<void()>& callback, float delay);
+    // The music as a whole falls from full to silence in 29 steps over
+    // duration (30 steps of duration / 30), then stops and is set back to
+    // full volume for the next one.
+    static void musicFade(float duration);
+    // What belongs to an area being left fades out over duration: the
+    // nodes (and direct children) of entities marked "fadeout" and the
+    // children of those marked "fadeoutChildren" with everything they own
+    // (the "fadeout" bits are used up), the fog of entities named "Fog"; all
+    // its entities are marked fading out.
+    static void fadeEntities(const Area& area, float duration);
+    // The node blinks times: hidden, shown for half a period each, and ends
+    // hidden; replaces a running flash.
+    static void flashHide(gx::Node* node, float period, int times);
+    // The node's colour flashes to its tone (greyTone for a grey node)
+    // for half seconds, times times; nothing while a flash runs.
+    static void flash(gx::Node* node, float tone, float greyTone, float half, int times);
+    // A sprite of its own on the play scene's world layer playing the
+    // animation at pos (bottom middle) and z: for ever for loops -1, loops
+    // times for loops above 0, else once and then removed. The shared blank
+    // sprite (never shown) without an animation or frame.
+    static Sprite* separateAnim(gx::Node* node, float z, gx::Animation* animation, const gx::Vec2& pos, int loops);
+    // The same over the entity, additive, scaled and with that opacity,
+    // flipped as the entity is.
+    static Sprite* additiveAnim(unsigned eid, gx::Animation* animation, float scale, int opacity, int loops);
+    // For ever a random frame of the animation each frame delay, flipped by
+    // where the draw fell when asked.
+    static void randomAnim(Sprite* sprite, gx::Animation* animation, bool flipOuter, bool flipInner);
+    // The entity shows frame index of its profile's animation for its skin.
+    static void setFrame(unsigned eid, const std::string& animation, int index);
+    // The node fades out while it sinks by depth (sine in) after delay, and
+    // is removed when asked; deeper than 24 it is drawn below the ground.
+    static void sink(gx::Node* node, float duration, float depth, float delay, bool remove);
+    // Nothing for tile 0; falls 80 in 0.4 s into the sky (tile 20); sinks 9
+    // in 1.9 s into anything else.
+    static void sinkOrFall(gx::Node* node, TileType tile, bool remove);
+    // Shakes the entity's sprite (and its linked ones) by offset for between
+    // half and all of duration; false while one runs or within 1.5 s of the
+    // last one.
+    static bool jostle(unsigned eid, const gx::Vec2& offset, float duration);
+    // The item stops colliding at once, fades out over duration and is
+    // deleted from the area then.
+    static void removeItem(unsigned eid, float duration);
+    // A breathing additive glow behind the node's middle.
+    static void pulsingGlow(gx::Node* node, float period, const gx::Color3B& color, int opacity);
 
     // ---- fades and interface indicators (Anims_fade.cpp) -------------------------
     // The action tag of a node's opacity fade, and of the position locator.
@@ -60,8 +123,9 @@ public:
     static void sparkle(unsigned eid, const gx::Vec2& from);
 
     // ---- menus, backgrounds and the sky (Anims_interface.cpp) -------------------
-    // Stops the node's actions, squashes it to 0.01 of its height and grows
-    // it back over the duration (sine out).
+    // Stops the node's actions, squashes it to a height scale of 0.01 and
+    // grows it back to its scale over the duration (sine out, tag
+    // kScaleYinTag).
     static void scaleYin(gx::Node& node, float duration);
     // Squashes the node flat and wide over the duration, then removes it;
     // at once for 0 or less.
@@ -123,7 +187,7 @@ public:
         {
         }
 
-        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint", "flash",
+        const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint",
                                 // "sparks", an explosion's kind, "elementBlast", "burnMark",
                                 // "roofDebris", and the set pieces below under their
                                 // function's name
@@ -146,14 +210,10 @@ public:
     // Dust thrown up by a knock-back.
     static void knockbackDust(uint32_t eid, int puffs, float delay, float spread);
     static void footprint(uint32_t eid, bool left);
-    // The entity's sprite blinks.
-    static void flash(uint32_t eid, float duration, int times, float interval, int blend);
 
     // ---- deaths, mechanisms and completion ---------------------------------------
     // The entity's death look (animated while its area is active).
     static void death(uint32_t eid, bool animate);
-    // The body sinks into water or falls into a pit (count: the tile type).
-    static void sinkOrFall(uint32_t eid, TileType tile, bool animate);
     // The entity's light shrinks away over seconds.
     static void shrinkLight(uint32_t eid, float seconds);
     // Drops of blood around a point (count: the drops).

@@ -17,14 +17,13 @@
 
 void Anims::scaleYin(gx::Node& node, float duration)
 {
-    node.stopAllActions();
+    const float scaleX = node.getScaleX();
     const float scaleY = node.getScaleY();
-    node.setScaleY(scaleY * 0.01f);
-    if (duration <= 0) {
-        node.setScaleY(scaleY);
-        return;
-    }
-    node.runAction(gx::EaseSineOut::create(gx::ScaleTo::create(duration, node.getScaleX(), scaleY)));
+    node.stopAllActions();
+    node.setScale(scaleX, 0.01f);
+    gx::Action* action = gx::EaseSineOut::create(gx::ScaleTo::create(duration, scaleX, scaleY));
+    action->setTag(kScaleYinTag);
+    node.runAction(action);
 }
 
 void Anims::squishRemove(gx::Node* node, float duration)

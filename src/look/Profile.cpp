@@ -8,7 +8,6 @@
 #include "look/Kit_display.h"
 #include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
-#include "base/Kit_random.h"
 #include "services/Kit_sound.h"
 #include "look/Kit_sprites.h"
 #include "play/Tick.h"
@@ -259,52 +258,6 @@ const ValTree& Profile::getBehavior() const
     return _loaded ? _behavior : blankTree();
 }
 
-// ---- sounds -------------------------------------------------------------------------------
-
-std::string Profile::getSoundForKey(const std::string& key) const
-{
-    if (!_loaded) {
-        return "";
-    }
-    const ValTree& sound = _sounds.getChild(key);
-    if (!sound.hasChildren()) {
-        return sound.getStr();
-    }
-    return sound.getIndex(static_cast<int>(drandu(static_cast<unsigned long>(sound.size())))).getStr();
-}
-
-int Profile::playSound(const std::string& key, bool loop, unsigned /*eid*/, bool flag) const
-{
-    const std::string name = getSoundForKey(key);
-    if (name.empty()) {
-        return -1;
-    }
-    if (name.find("event:") != std::string::npos) {
-        Kit::startSoundEvent(name);
-        return -1;
-    }
-    const int id = Kit::playSound(name, loop, loop ? 0.0f : 1.0f, 0.0f, flag);
-    if (loop && id >= 0) {
-        _loops.push_back(id);
-    }
-    return id;
-}
-
-void Profile::fadeLoops(int fadeType, double seconds)
-{
-    for (int id : _loops) {
-        Kit::fadeSound(id, fadeType, seconds, 0);
-    }
-    if (fadeType == kFadeOut) {
-        _loops.clear();
-    }
-}
-
-void Profile::fadeAllLoops(int fadeType, double seconds)
-{
-    forAll([fadeType, seconds](Profile& profile) { profile.fadeLoops(fadeType, seconds); });
-}
-
 bool Profile::hasSound(const std::string& key) const
 {
     if (!_loaded) {
@@ -414,18 +367,4 @@ float Profile::getAnimDuration(const std::string& name, const std::string& skin)
 {
     const gx::Animation* animation = getAnimation(name, skin);
     return animation != nullptr ? animation->getDuration() : 0.0f;
-}
-
-// ---- music -----------------------------------------------------------------------------------
-
-void Profile::playMusic(const std::string& name, bool looping)
-{
-    if (name.find("event:") != std::string::npos) {
-        Kit::startSoundEvent(name);
-    } else {
-        Kit::playMusic(name, looping);
-    }
-    if (looping) {
-        _musicName = name;
-    }
 }

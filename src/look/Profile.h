@@ -12,6 +12,9 @@
 // file that cannot be read give the shared cleared blank profile, and a
 // missing file is looked for again at the next request. Every query of a
 // profile that is not loaded answers its neutral value. Main thread only.
+//
+// Files: Profile.cpp (the cache, loading, queries, animations),
+// Profile_sound.cpp (sounds, loops, banks and music).
 
 #include <functional>
 #include <map>
@@ -26,6 +29,7 @@
 namespace gx {
 class Animation;
 class SpriteFrame;
+class Vec2;
 }  // namespace gx
 
 class Profile : public gx::Ref {
@@ -80,23 +84,63 @@ public:
     const ValTree& getAttributes() const;
     const ValTree& getBehavior() const;
 
-    // ---- sounds --------------------------------------------------------------
+    // ---- sounds (Profile_sound.cpp) ------------------------------------------
+    // One looping sound the profile started, so that it can be paused,
+    // resumed and faded with the others.
+    struct Loop {
+        std::string loopKey;   // the sound key: a resume draws a variant again
+        int soundId = -1;      // -1 while paused
+        unsigned loopEid = 0;  // the entity it follows; 0 for a free loop, the only kind fadeLoops fades
+    };
+    // What the sound half needs from above: the pan of an entity and of a
+    // point against the listener, and a fade-out of the music over seconds.
+    // Without them sounds are centred and the music is not faded.
+    struct Hooks {
+        float (*entityPan)(unsigned eid) = nullptr;
+        float (*pointPan)(const gx::Vec2& pos) = nullptr;
+        void (*musicFade)(float seconds) = nullptr;
+    };
+    static void setHooks(const Hooks& hooks);
+
     // The name a sound key names now: its value, or one of its variants
     // drawn from the game's seeded table (one draw); empty when the key is
     // missing or the profile is not loaded.
     std::string getSoundForKey(const std::string& key) const;
     // Plays the sound of the key: an "event:" path starts that event (and
-    // gives -1), any other name plays as a file, at volume 1 (0 for a loop,
-    // which a fade raises), centred. flag is handed on unused. The sound's
-    // id, or -1 when nothing was played.
+    // gives -1, never a loop record), any other name plays as a file at
+    // volume 1, panned for the entity. A loop starts at volume 0 and is
+    // recorded; with an entity it follows it at once (volume and pan by
+    // its distance), without one it waits for a fade in. flag is handed on
+    // unused. The sound's id, or -1 when nothing was played.
     int playSound(const std::string& key, bool loop, unsigned eid, bool flag) const;
+    // A one-shot panned for a point; the id or -1.
+    int playSound(const std::string& key, const gx::Vec2& pos) const;
     // The key's value, or its first variant's, is not empty.
     bool hasSound(const std::string& key) const;
-    // Fades the loops this profile started (FadeType: 0 in, 1 out, over
-    // seconds); loops faded out are forgotten, since fading out stops them.
+    const std::vector<Loop>& getLoops() const { return _loops; }
+    // Fades every loop out over 0.618 s and marks it paused (the records
+    // stay); the profile's music fades out over 3.236 s.
+    void pauseLoops();
+    // Starts every paused loop again with a variant drawn afresh (a free
+    // one fades in over 0.618 s) and logs the records; loops still playing
+    // keep their records.
+    void resumeLoops();
+    // Fades the free loops (FadeType: 0 in, 1 out and stop, over seconds);
+    // free loops faded out are forgotten. Entity loops are left alone.
     void fadeLoops(int fadeType, double seconds);
-    // The same for every cached profile, in name order.
+    // Frees the loops that follow eid (every loop for 0), so that the next
+    // fade out takes them too.
+    void allowLoopsToFade(unsigned eid);
+    // The same over every cached profile in name order, skipping the titles
+    // listed; fadeAllLoops skips none.
+    static void pauseAllLoops(const std::vector<std::string>& except);
+    static void resumeAllLoops(const std::vector<std::string>& except);
+    static void allowAllLoopsToFade(const std::vector<std::string>& except);
     static void fadeAllLoops(int fadeType, double seconds);
+    // Loads or unloads the profile's sound banks, in order.
+    void loadBanks() const;
+    void unloadBanks() const;
+    const std::vector<std::string>& getBanks() const { return _banks; }
 
     // ---- animations ------------------------------------------------------------
     // The profile has an animation of the name. With a non-empty skin: of
@@ -160,5 +204,5 @@ private:
     AnimationMap _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
     std::string _musicName;           // the last looping music played; kept across clear
-    mutable std::vector<int> _loops;  // ids of the loops playSound started, oldest first
+    mutable std::vector<Loop> _loops;  // the loops playSound started, oldest first; kept across clear
 };

@@ -21,6 +21,9 @@
 #include "systems/RenderSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/MusicSystem.h"
+#include "fx/Anims.h"
+#include "look/Profile.h"
+#include "renderer/GXVec2.h"
 
 namespace GameLocal {
 bool settingsDirty = false;
@@ -244,6 +247,11 @@ void Game::loadSettings()
     Dungeon::setVerbosity(static_cast<int>(getIntSetting("dungeonVerbosity", true)));
     StorySystem::setVerbosity(static_cast<int>(getIntSetting("storyVerbosity", true)));
     MusicSystem::setVerbosity(static_cast<int>(getIntSetting("musicVerbosity", true)));
+    // Profile sounds pan against the music's listener, and a profile's
+    // paused music fades as the music does.
+    Profile::setHooks(Profile::Hooks{static_cast<float (*)(unsigned)>(&MusicSystem::getPanning),
+                                     static_cast<float (*)(const gx::Vec2&)>(&MusicSystem::getPanning),
+                                     &Anims::musicFade});
     Kit::setSoundVerbosity(static_cast<int>(getIntSetting("soundVerbosity", true)));
     RenderSystem::setVerbosity(static_cast<int>(getIntSetting("renderVerbosity", true)));
     Input::setHuman(0, true);

@@ -133,7 +133,7 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
                 } else if (Constants::isSwitch(door.item)) {
                     StorySystem::setStatus("bossDoorLocked", true);
                 }
-                Anims::flash(e.eid, 1.28f, 2, 0.1318f, 4);
+                Anims::flash(e.render->sprite, 1.28f, 2.0f, 0.1318f, 4);
                 playSound(e, "locked");
                 door.lockReported = true;
             }

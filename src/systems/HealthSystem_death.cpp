@@ -419,7 +419,7 @@ void onDeath(Area& area, System::Ent& target, System::Ent& source)
         if ((target.render->flags & kRenderCannotSink) == 0 && area.doesTileSink(target.position->pos, tile)) {
             Tick::scheduleForEntity(eid, 0.0f,
                                     [](uint32_t id) { Entity::removeComponent(PositionComponent::cid, id); });
-            Anims::sinkOrFall(eid, tile, false);
+            Anims::sinkOrFall(target.render->sprite, tile, false);
         }
     }
     if (target.light().full()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -437,7 +438,10 @@ void MusicSystem::setAttributes(int z)
 {
     const ValTree& zone = World::getData(z);
     const ValTree& music = zone.query("attributes.music");
-    bpm = std::clamp(music.getChild("bpm").getFloat(), 1.0, 512.0);
+    // A zone that names no tempo keeps the usual one: a tempo of 0 would
+    // stretch a quarter bar to a minute and a fade to a quarter hour.
+    const double tempo = music.getChild("bpm").getFloat();
+    bpm = tempo > 0 ? std::min(tempo, 512.0) : 120.0;
     const double beats = music.getChild("bpb").getFloat();
     bpb = std::clamp(beats == 0 ? 4.0 : beats, 1.0, 64.0);
     const double bars = music.getChild("fadeBars").getFloat();
@@ -545,8 +549,19 @@ void MusicSystem::setPositions(const std::string& text)
     std::vector<std::string> parts;
     split(text, ' ', parts, true);
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (!parts[i].empty() && !parts[i + 1].empty()) {
-            positions[parts[i]] = parseDouble(parts[i + 1]);
+        if (parts[i].empty() || parts[i + 1].empty()) {
+            continue;
+        }
+        // The save is text a player can edit: only a whole number that is a
+        // real time, not NaN, an infinity, a negative one or words, may reach
+        // the sound layer.
+        const char* begin = parts[i + 1].c_str();
+        char* end = nullptr;
+        const double seconds = std::strtod(begin, &end);
+        if (end != begin && *end == '\0' && std::isfinite(seconds) && seconds >= 0) {
+            positions[parts[i]] = seconds;
+        } else {
+            Kit::log("MusicSystem: saved position '%s' of %s dropped", parts[i + 1].c_str(), parts[i].c_str());
         }
     }
 }

@@ -33,8 +33,8 @@ public:
     // The music volume as a whole (0..1); the current music keeps its own
     // relative volume 1.
     static void setVolume(float volume);
-    // Fades the current music out over seconds and forgets it; nothing
-    // without a current music. Without seconds: over what has passed of
+    // Fades the current music out over seconds and forgets it (0 or less:
+    // stopped at the next frame); nothing without a current music. Without seconds: over what has passed of
     // the current fade period (60 / bpm x beats per bar x fade bars).
     static void fade(double seconds);
     static void fade();
@@ -59,8 +59,8 @@ public:
     // the current zone's banks are unloaded.
     static void clear();
 
-    // The zone of level z: tempo, beats per bar and fade length from its
-    // "attributes.music" (banks too), reverb from its "attributes.reverb"
+    // The zone of level z: tempo (120 when missing or not above 0, at most
+    // 512), beats per bar and fade length from its "attributes.music" (banks too), reverb from its "attributes.reverb"
     // over the World.txt "defaults.reverb". Banks the zone no longer needs
     // are unloaded by the clock once nothing plays from them.
     static void setAttributes(int z);
@@ -82,7 +82,8 @@ public:
     // pieces at 0 are left out.
     static std::string getPositions();
     // Replaces the positions with those of such a text (a last unpaired
-    // part is ignored; a later pair of a path wins).
+    // part is ignored; a later pair of a path wins). A time that is not a
+    // finite number of at least 0 is dropped with a log line.
     static void setPositions(const std::string& text);
 
     // The music clock's tempo in beats per minute: 120 until a piece sets
@@ -98,4 +99,8 @@ public:
     // current event, the faders, the unloading of banks no longer needed
     // and the sound layer's update. Nothing at all with "noMusic".
     static void animate(double frameTime, double alpha);
+    // The pause transition holds the clock, unless this answers true (the
+    // menu shows the sound settings, where the music is heard as it is
+    // set). Null: always held.
+    static void setPauseClockQuery(bool (*query)());
 };

@@ -38,6 +38,7 @@ constexpr float kBossSide = 339.36f;
 
 // -1 until the first frame decides whether music runs at all.
 int enabled = -1;
+bool (*pauseClockQuery)() = nullptr;
 
 // Feeds the boss music the boss's nearness and health, or without a boss
 // the area's completion.
@@ -131,7 +132,10 @@ void runFaders(double dt)
     for (size_t i = 0; i < fades.size();) {
         Fader& fader = fades[i];
         fader.timer += static_cast<float>(dt);
-        const double r = fader.duration == 0 ? 0.0 : fader.timer / fader.duration;
+        // A fade of no length ends at once: a fade-out silences and stops
+        // its sound, a fade-in brings it to full volume, instead of the
+        // fader leaving a forgotten music playing at full volume.
+        const double r = fader.duration <= 0 ? 1.0 : fader.timer / fader.duration;
         double v = std::sin(clampd01(r) * kHalfPi);
         if (!fader.fadeIn) {
             v = 1.0 - v;
@@ -230,8 +234,10 @@ void MusicSystem::animate(double frameTime, double alpha)
     if (enabled == 0) {
         return;
     }
-    // The pause transition stops the clock; the pending music waits.
-    if (!paused && Flux::getType() != kFluxPause) {
+    // The pause transition stops the clock and the pending music waits,
+    // except on the sound settings, where the music is being listened to.
+    const bool pauseHolds = Flux::getType() == kFluxPause && (pauseClockQuery == nullptr || !pauseClockQuery());
+    if (!paused && !pauseHolds) {
         clock(frameTime);
     }
     runFaders(frameTime);
@@ -243,6 +249,11 @@ void MusicSystem::animate(double frameTime, double alpha)
         Kit::logSound(state);
         GameScene::setCameraLabel(state.str(), 255);
     }
+}
+
+void MusicSystem::setPauseClockQuery(bool (*query)())
+{
+    pauseClockQuery = query;
 }
 
 double MusicSystem::getBar()

@@ -255,10 +255,14 @@ TEST(MusicSystem, ZonesSetTempoReverbAndBanksAndOldBanksGoWhenUnused)
             "\t\treverb\n\t\t\tdecay  800\n\t\t\tdiffusion  0.5\n"
             "marsh\n"
             "\tattributes\n"
-            "\t\tmusic\n\t\t\tbpm  900\n\t\t\tbanks  ZoneB.bank,ZoneC.bank\n");
+            "\t\tmusic\n\t\t\tbpm  900\n\t\t\tbanks  ZoneB.bank,ZoneC.bank\n"
+            "still\n"
+            "\tattributes\n"
+            "\t\tmusic\n\t\t\tbpm  0\n\t\t\tbpb  3\n");
         worldstate::world.styleKeys[1] = "cave";
         worldstate::world.styleKeys[2] = "marsh";
         worldstate::world.styleKeys[3] = "nowhere";
+        worldstate::world.styleKeys[4] = "still";
 
         MusicSystem::setAttributes(1);
         EXPECT_EQ(MusicSystem::getBpm(), 90.0);
@@ -292,11 +296,18 @@ TEST(MusicSystem, ZonesSetTempoReverbAndBanksAndOldBanksGoWhenUnused)
         EXPECT_EQ(callsStartingWith("Bank::unload"), std::vector<std::string>{"Bank::unload Assets/Sounds/ZoneA.bank"});
         EXPECT_TRUE(musicsystem::oldBanks.empty());
 
-        // A zone without a record: 1 bpm, 4 beats, 4 fade bars, no banks.
+        // A zone without a record keeps the usual tempo (a minute-long step
+        // would hold music back for minutes): 120 bpm, 4 beats, 4 fade bars,
+        // no banks.
         MusicSystem::setAttributes(3);
-        EXPECT_EQ(MusicSystem::getBpm(), 1.0);
+        EXPECT_EQ(MusicSystem::getBpm(), 120.0);
         EXPECT_EQ(musicsystem::fadeBars, 4.0);
         EXPECT_TRUE(musicsystem::currentBanks.empty());
+
+        MusicSystem::setBpm(75.0);
+        MusicSystem::setAttributes(4);
+        EXPECT_EQ(MusicSystem::getBpm(), 120.0) << "a tempo of 0 is no tempo";
+        EXPECT_EQ(musicsystem::bpb, 3.0);
 
         MusicSystem::clear();
         EXPECT_EQ(callsStartingWith("Bank::unload").size(), 1u) << "cleared banks were old already";
@@ -489,3 +500,72 @@ TEST(MusicSystem, VerbosityDecidesWhatIsLogged)
 }
 
 }  // namespace
+
+TEST(MusicSystem, FadeVolumesFollowTheTimerAndAFadeOfNoLengthEndsAtOnce)
+{
+    inGame([] {
+        // Each case: a fade of that length, one frame of dt; the volume the
+        // layer got, whether the sound stopped and whether the fader stays.
+        struct Case {
+            bool fadeIn;
+            float duration;
+            double dt;
+            double volume;
+            bool stopped;
+            bool stays;
+        };
+        const double half = std::sin(0.5 * M_PI / 2);
+        const Case cases[] = {
+            {false, 2.0f, 1.0, 1.0 - half, false, true},
+            {false, 2.0f, 2.0, 0.0, true, false},
+            {false, 2.0f, 0.0, 1.0, false, true},
+            {false, 0.0f, 0.0, 0.0, true, false},  // at once, even in a frame of no time
+            {false, -1.0f, 0.1, 0.0, true, false},
+            {true, 2.0f, 1.0, half, false, true},
+            {true, 2.0f, 0.0, 0.0, false, true},  // a fade-in at 0 is not a fade-out
+            {true, 0.0f, 0.0, 1.0, false, false},
+        };
+        for (const Case& c : cases) {
+            startMusic();
+            musicsystem::fades.push_back(musicsystem::Fader{-1, "event:/Boss", 0.0f, c.duration, c.fadeIn});
+            MusicSystem::animate(c.dt, 0);
+            const std::string what = std::string(c.fadeIn ? "in " : "out ") + std::to_string(c.duration) + " dt " +
+                                     std::to_string(c.dt);
+            EXPECT_NEAR(lastVolume("event:/Boss"), c.volume, 1e-5) << what;
+            EXPECT_EQ(callsStartingWith("EventInstance::stop event:/Boss").size(), c.stopped ? 1u : 0u) << what;
+            EXPECT_EQ(musicsystem::fades.size(), c.stays ? 1u : 0u) << what;
+            musicsystem::fades.clear();
+        }
+
+        // Through the music's own fade: the current music, faded out over
+        // no time, is stopped at the next frame and not left playing.
+        startMusic();
+        MusicSystem::setMusicFile("event:/Boss");
+        MusicSystem::play();
+        MusicSystem::fade(0.0);
+        EXPECT_FALSE(MusicSystem::isPlaying());
+        MusicSystem::animate(0.0, 0);
+        EXPECT_EQ(callsStartingWith("EventInstance::stop event:/Boss").size(), 1u);
+        EXPECT_TRUE(musicsystem::fades.empty());
+    });
+}
+
+TEST(MusicSystem, CorruptSavedPositionsAreDroppedAndNeverReachTheLayer)
+{
+    const std::string log = inGame([] {
+        startMusic();
+        for (const char* bad : {"nan", "inf", "-inf", "-3", "text", "12abc", "1e999"}) {
+            MusicSystem::setPositions(std::string("event:/World ") + bad + " event:/Level8 4.25");
+            EXPECT_EQ(MusicSystem::getPositions(), "event:/Level8 4.25") << bad;
+            MusicSystem::setMusicFile("event:/World");
+            MusicSystem::play();
+            MusicSystem::stop();
+        }
+        EXPECT_EQ(callsStartingWith("EventInstance::setTimelinePosition event:/World "),
+                  std::vector<std::string>(7, "EventInstance::setTimelinePosition event:/World 0"))
+            << "a dropped position starts the piece from its beginning";
+        MusicSystem::setPositions("event:/World 0 event:/Level8 3");
+        EXPECT_EQ(MusicSystem::getPositions(), "event:/Level8 3") << "0 is kept but not written";
+    });
+    EXPECT_EQ(linesWith(log, "MusicSystem: saved position 'nan' of event:/World dropped").size(), 1u) << log;
+}

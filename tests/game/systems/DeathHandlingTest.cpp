@@ -201,11 +201,12 @@ TEST_F(DeathHandling, TheHerosDelayedStepsSpareAnEntityThatGotItsId)
     int ty = 0;
     Area::getTilePos(V3f(40.0f, 40.0f, 0.0f), tx, ty);
     Blocks::set(area().pos, tx, ty, 10);
-    show(_hero);
+    Sprite* body = show(_hero).sprite;
     attach(_hero, new LightComponent());
     static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, _hero))->size = V3f(10, 10, 10);
     kill(_hero);
-    EXPECT_EQ(Anims::countEffects("sinkOrFall"), 1);
+    EXPECT_EQ(body->getNumberOfRunningActions(), 1) << "the body sinks into the water";
+    body->stopAllActions();  // the action manager would keep the sprite
     GameScene::removeHero(_hero);
     Entity::destroyNow(_hero);
     const uint32_t heir = fighter(8, CollisionComponent::kNeutral, 0, V3f(40.0f, 40.0f, 0.0f));
@@ -218,13 +219,16 @@ TEST_F(DeathHandling, TheHerosDelayedStepsSpareAnEntityThatGotItsId)
 
     // The same steps do act on the entity that died.
     const uint32_t sinker = fighter(8, CollisionComponent::kNeutral, 0, V3f(40.0f, 40.0f, 0.0f));
-    show(sinker);
+    Sprite* sunk = show(sinker).sprite;
+    sunk->retain();
     attach(sinker, new LightComponent());
     static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, sinker))->size = V3f(10, 10, 10);
     kill(sinker);
     seconds(1.0);
     EXPECT_EQ(Entity::getComponent(PositionComponent::cid, sinker), nullptr);
     EXPECT_EQ(Entity::getComponent(LightComponent::cid, sinker), nullptr);
+    sunk->stopAllActions();
+    sunk->release();
 }
 
 }  // namespace

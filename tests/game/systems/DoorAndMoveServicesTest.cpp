@@ -423,6 +423,13 @@ TEST_F(Doors, ALockedRoomKeepsItsKeyDoorUntilTheChallengeIsDone)
     const uint32_t d = door(V3f(168, 300, 0), kCompassN);
     doorOf(d).item = key;
     doorOf(d).locked = true;
+    // The door shows a sprite, which flashes when the door refuses.
+    gx::Node* stage = gx::Node::create();
+    stage->retain();
+    auto* shown = new RenderComponent();
+    shown->sprite = new Sprite();
+    stage->addChild(shown->sprite);
+    Entity::addComponent(RenderComponent::cid, d, shown);
     const uint32_t foe = box(V3f(50, 50, 0), V3f(8, 8, 8), CollisionComponent::kFoe);
     Entity::addComponent(AIComponent::cid, foe, new AIComponent(kMoodAlert));
     Entity::addComponent(HealthComponent::cid, foe, new HealthComponent(4, 4, 0.5, 0, 0));
@@ -436,7 +443,10 @@ TEST_F(Doors, ALockedRoomKeepsItsKeyDoorUntilTheChallengeIsDone)
     EXPECT_TRUE(doorOf(d).locked);
     EXPECT_TRUE(doorOf(d).lockReported);
     EXPECT_EQ(Entity::get<GearComponent>(p).count(key), 2);
-    EXPECT_EQ(count(Anims::takeEffects(), "flash"), 1);  // told once per approach
+    EXPECT_NE(shown->sprite->getActionByTag(Anims::kFlashTag), nullptr);
+    shown->sprite->stopAllActions();  // the action manager would keep the sprite
+    Entity::removeComponent(RenderComponent::cid, d);
+    stage->release();
 
     Entity::getWritable<HealthComponent>(foe).hp = 0;
     step(p);
