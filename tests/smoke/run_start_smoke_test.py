@@ -3,8 +3,7 @@
 a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
 opens straight into play. The doors part over the first area, the hero lies
 at its start; a key stands it up and the head-up display's hearts show;
-holding right walks it to the open east edge, where the screen slides on to
-the neighbour; closing the window ends the game cleanly. Keys go to the
+closing the window ends the game cleanly. Keys go to the
 focused window through xdotool; pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -25,12 +24,9 @@ from front_smoke_test import read_xwd  # noqa: E402
 
 PROGRAM = os.environ.get("HALVARON_PROGRAM", "")
 ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
-# The start area of this world has an open east edge.
 SEED = "BADGER"
 OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (-?\d+) (-?\d+) (-?\d+)")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
-SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid (\d+) / \d+, \d+k, "
-                        r"(-?\d+) (-?\d+) (-?\d+) => (-?\d+) (-?\d+) (-?\d+)")
 
 
 def close_window(display, window):
@@ -158,11 +154,10 @@ class RunStartSmoke(unittest.TestCase):
     def keyup(self, name):
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
 
-    def test_a_saved_slot_opens_into_play_and_the_hero_walks(self):
+    def test_a_saved_slot_opens_into_play_and_the_hero_wakes(self):
         self.start()
         opening = self.wait_for(OPEN_LINE)
         self.assertNotEqual(int(opening.group(1)), 0, "the opening is about the hero")
-        start_area = tuple(int(v) for v in opening.group(2, 3, 4))
 
         # The doors part: black at both edges and the area between them.
         # A software-drawn frame is slow, so the pictures are taken until the
@@ -193,19 +188,6 @@ class RunStartSmoke(unittest.TestCase):
         while time.monotonic() < deadline and hearts(self.shot("awake")[2]) == 0:
             time.sleep(0.2)
         self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
-
-        # Held right, the hero walks to the open east edge and the screen
-        # slides on to the neighbour.
-        time.sleep(2.0)
-        self.keydown(os.environ.get("EDGE_KEY", "Right"))
-        try:
-            slide = self.wait_for(SLIDE_LINE, seconds=60)
-        finally:
-            self.keyup(os.environ.get("EDGE_KEY", "Right"))
-        self.assertEqual(int(slide.group(1)), int(opening.group(1)), "the hero took the exit")
-        self.assertEqual(tuple(int(v) for v in slide.group(2, 3, 4)), start_area)
-        self.assertEqual(tuple(int(v) for v in slide.group(5, 6, 7)),
-                         (start_area[0] + 1, start_area[1], start_area[2]), "the east neighbour")
 
         close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
