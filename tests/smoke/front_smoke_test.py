@@ -185,10 +185,10 @@ class FrontEndSmoke(unittest.TestCase):
         # The intro hands over to the doors, which open on the first area
         # with the hero in it.
         self.wait_for("Flux intro done", seconds=60)
+        self.wait_for("Flux open done", seconds=60)
         opening = re.search(r"\] Flux open, \d+ phases, eid (\d+) ", self.log())
         self.assertIsNotNone(opening, self.log())
         self.assertNotEqual(opening.group(1), "0", "the opening is about the hero")
-        self.wait_for("Flux open done", seconds=60)
         self.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
         self.assertIn("Game exiting cleanly", self.log())

@@ -12,18 +12,14 @@ import base64
 import ctypes
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from front_smoke_test import read_xwd  # noqa: E402
+import front_smoke_test as front  # noqa: E402
 
-PROGRAM = os.environ.get("HALVARON_PROGRAM", "")
-ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
 SEED = "BADGER"
 OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (-?\d+) (-?\d+) (-?\d+)")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
@@ -80,62 +76,29 @@ def hearts(rows):
     return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
 
 
-class RunStartSmoke(unittest.TestCase):
+class RunStartSmoke(front.FrontEndSmoke):
+    # The front end's own case runs in its own file.
+    test_a_new_user_reaches_a_new_game = None
+
     def setUp(self):
-        self.assertTrue(os.environ.get("DISPLAY"), "run under scripts/with-xvfb.sh")
-        self.assertTrue(os.path.isfile(PROGRAM), "HALVARON_PROGRAM must name the built program")
-        self.assertTrue(os.path.isfile(ARCHIVE), "HALVARON_ARCHIVE must name the built archive")
-        self._dir = tempfile.TemporaryDirectory()
-        self.root = self._dir.name
-        shutil.copy2(PROGRAM, os.path.join(self.root, "halvaron"))
-        shutil.copy2(ARCHIVE, os.path.join(self.root, "Assets.zp"))
+        super().setUp()
         # A fresh slot: its world's seed, and no place visited yet.
         slot = "megaSeed  %s\npositions  ,\n" % SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             # A small window keeps the dumps quick to read.
             out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
-        self.env = dict(os.environ)
-        self.env["HOME"] = self.root
-        self.env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
-        self.process = None
 
-    def tearDown(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self._dir.cleanup()
-
-    def log(self):
-        try:
-            with open(os.path.join(self.root, "Log.txt"), errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def wait_for(self, pattern, seconds=90):
-        """Polls the log until the pattern (text or regex) shows; its match."""
+    def wait_for_match(self, pattern, seconds=90):
+        """Polls the log until the regex matches; its match."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            text = self.log()
-            if isinstance(pattern, str):
-                if pattern in text:
-                    return pattern
-            else:
-                match = pattern.search(text)
-                if match:
-                    return match
-            self.assertIsNone(self.process.poll(), "the game ended:\n" + text)
+            match = pattern.search(self.log())
+            if match:
+                return match
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             time.sleep(0.05)
-        self.fail("no %r after %d s:\n%s" % (pattern, seconds, self.log()))
-
-    def shot(self, name):
-        path = os.path.join(self.root, name + ".xwd")
-        subprocess.run(["xwd", "-silent", "-id", self.win, "-out", path], env=self.env, check=True)
-        keep = os.environ.get("HALVARON_SHOTS")
-        if keep:
-            shutil.copy2(path, os.path.join(keep, name + ".xwd"))
-        return read_xwd(path)
+        self.fail("no %r after %d s:\n%s" % (pattern.pattern, seconds, self.log()))
 
     def start(self):
         self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
@@ -148,15 +111,9 @@ class RunStartSmoke(unittest.TestCase):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
         subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
 
-    def keydown(self, name):
-        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-
-    def keyup(self, name):
-        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
-
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes(self):
         self.start()
-        opening = self.wait_for(OPEN_LINE)
+        opening = self.wait_for_match(OPEN_LINE)
         self.assertNotEqual(int(opening.group(1)), 0, "the opening is about the hero")
 
         # The doors part: black at both edges and the area between them.
@@ -169,7 +126,7 @@ class RunStartSmoke(unittest.TestCase):
             if black(rows, 0, width // 10) and black(rows, width - width // 10, width) and \
                     lit(rows, width * 2 // 5, width * 3 // 5) > 0:
                 half_open = rows
-        done = self.wait_for(OPEN_DONE)
+        done = self.wait_for_match(OPEN_DONE)
         self.assertGreater(int(done.group(1)), 0, "the area was built")
         self.assertIsNotNone(half_open, "no picture of the doors half open over the area:\n" + self.log())
 
@@ -181,9 +138,7 @@ class RunStartSmoke(unittest.TestCase):
         self.assertEqual(hearts(rows), 0, "the hearts show before the hero is up")
 
         # A wake key stands it up, and the hearts show.
-        self.keydown("Right")
-        time.sleep(0.3)
-        self.keyup("Right")
+        self.key("Right")
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and hearts(self.shot("awake")[2]) == 0:
             time.sleep(0.2)
