@@ -530,7 +530,6 @@ TEST_F(FluxTest, AShieldGoesDownUnlessTheScreenSlidesAndHeroesTakeTheirDrawOrder
     };
     const Case cases[] = {{"slide", kFluxSlide, false}, {"walkTo", kWalkTo, true}, {"open", kFluxOpen, true}};
     for (const Case& c : cases) {
-        gametest::clearEntities();
         const uint32_t hero = addHero(V3f(100, 100, 0));
         auto* health = new HealthComponent();
         health->shieldHp = 2;
@@ -548,7 +547,9 @@ TEST_F(FluxTest, AShieldGoesDownUnlessTheScreenSlidesAndHeroesTakeTheirDrawOrder
         // The stage is off the scene: its actions wait until resumed.
         gx::ActionManager* actions = gx::Director::getInstance()->getActionManager();
         actions->resumeTarget(shield);
-        actions->update(0.2f);
+        for (int i = 0; i < 4; ++i) {
+            actions->update(0.1f);
+        }
         EXPECT_EQ(shield->isVisible(), !c.lowered) << c.name;
         runToEnd();
         EXPECT_EQ(render.sprite->getGlobalZOrder(), RenderSystem::getAutoZ(System::Ent(hero))) << c.name;
