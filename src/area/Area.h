@@ -139,6 +139,9 @@ public:
     void setMusicParams() const;
     // Queues the music's "Index".
     void setMusicIndexParam(float value) const;
+    // The music's intensity here: sin((1 - completion) pi/2) of the named
+    // foes defeated, 1 with none defeated, 0 once all are, or without any.
+    float getIntensity() const;
     bool operator==(const Area& other) const { return pos == other.pos; }
     bool operator!=(const Area& other) const { return pos != other.pos; }
     // True unless the coordinate is the invalid one. Only asks: changing it

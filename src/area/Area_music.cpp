@@ -88,3 +88,8 @@ void Area::setMusicIndexParam(float value) const
 {
     MusicSystem::setParameter("Index", value);
 }
+
+float Area::getIntensity() const
+{
+    return std::sin((1.0f - getCompletionFactor()) * static_cast<float>(M_PI) * 0.5f);
+}

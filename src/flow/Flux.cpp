@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "entity/Entity.h"
+#include "fx/Anims.h"
 #include "flow/Flux_local.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
@@ -16,6 +17,7 @@
 #include "play/Tick.h"
 #include "base/Words.h"
 #include "world/World.h"
+#include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "scene/GXLayer.h"
@@ -135,13 +137,17 @@ void joinRunning(FluxType type)
     }
 }
 
-// The transition's entity stops gliding, and no hero keeps walking.
-void stopMovement(uint32_t eid)
+// The transition's entity stops gliding and, unless it only scrolls on,
+// puts its raised shield down; no hero keeps walking.
+void stopMovement(uint32_t eid, FluxType type)
 {
     System::Ent ent(eid);
     if (ent.move->full()) {
         ent.move->slide = 0.0f;
         ent.move->decel = 0;
+    }
+    if (type != kFluxSlide && ent.health->shieldHp > 0) {
+        Anims::enableShield(eid, false);
     }
     for (System::Ent& hero : GameScene::_heroes) {
         if (hero.move->full()) {
@@ -242,7 +248,7 @@ void transition(const V3i& area, uint32_t eid, FluxType type)
     fluxSetsLastCompassDir = true;
     createPhases();
     prepareFadeLayer();
-    stopMovement(eid);
+    stopMovement(eid, type);
 
     fluxPreviousPhase = 0;
     fluxPhase = 0;
@@ -344,6 +350,9 @@ void onTransitionEnd()
         Game::setPaused(false, "Flux end");
         lockingSerial = 0;
     }
+    for (const System::Ent& hero : GameScene::_heroes) {
+        RenderSystem::setAutoZ(hero);
+    }
     Kit::log("[%d] Flux %s done, now %d entites, %ldk\n", Tick::getTick(),
              Words::reverseLookup(Words::kFluxTypes, ended).c_str(), static_cast<int>(Entity::count()),
              memoryKiB());
@@ -358,6 +367,8 @@ void forceEndPhase()
     fluxPhases.clear();
     fluxPhase = 0;
 }
+
+void restartGame() {}
 
 // ---- the clock -------------------------------------------------------------------
 

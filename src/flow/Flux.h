@@ -62,6 +62,10 @@ void setString(const std::string& text);
 // Whether the area left and the area entered differ in style.
 bool hasStyleDifference();
 
+// Asked by the play scene when the toolkit's restart flag is set as a game
+// starts; a restart takes no transition, so nothing is to be done.
+void restartGame();
+
 // Whether a phase runs.
 bool isFluxing();
 // The type of the last accepted transition until it ends; 0 when none.

@@ -2,7 +2,9 @@
 // What tests reach of the transition engine's machinery: its state, which a
 // test sets up and reads as a phase would; the phase numbers' range; ending
 // a transition at once; and the hero movement of Flux_heroes.cpp. The Flux
-// files get it through Flux_local.h, beside the operations only phases call.
+// files get it through Flux_local.h, beside the operations only phases call;
+// the phases themselves (Flux_doors.cpp, Flux_intro.cpp, Flux_refill.cpp,
+// Flux_sword.cpp) are declared in Flux_phases.h.
 // Main thread only.
 
 #include <cstdint>

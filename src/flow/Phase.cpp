@@ -2,6 +2,7 @@
 #include "flow/Phase.h"
 
 #include "flow/Flux_local.h"
+#include "flow/Flux_phases.h"
 
 Phase* phases[kPhaseCount] = {};
 
@@ -79,6 +80,12 @@ Phase* Phase::create(int type)
     switch (type) {
     case kPhaseNone:
         return new Phase();
+    case kPhaseOpen:
+        return new PhaseOpen();
+    case kPhaseClose:
+        return new PhaseClose();
+    case kPhaseIntro:
+        return new PhaseIntro();
     default:
         return nullptr;
     }

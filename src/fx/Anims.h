@@ -281,6 +281,14 @@ public:
     static void request(const Effect& effect);
 
     // ---- creature set pieces (Anims_creatureEffects.cpp) -----------------------------------
+    // The tag of the hero's shield outline sprites among its render
+    // component's extra sprites.
+    static constexpr int kShieldTag = 6;
+    // Shows the shield outline (with the profile's "shieldEnable" sound),
+    // fading from 170 to 90 over 0.618 s, or fades it out over 0.1 s and
+    // hides it; the sprites take the hero's frame and flip first. Nothing
+    // without a render component or shield sprites, not even the sound.
+    static void enableShield(uint32_t eid, bool on);
     // Every entity the eid owns that shows a sprite scales by factor over
     // duration, easing in.
     static void scaleChildren(unsigned eid, float duration, float factor);

@@ -8,10 +8,15 @@
 
 #include "base/Kit_shapes.h"
 #include "look/Sprites.h"
+#include "entity/Entity.h"
 #include "entity/System.h"
+#include "look/Profile.h"
+#include "actions/GXActionInstant.h"
+#include "actions/GXActionInterval.h"
 #include "actions/GXActionEase.h"
 #include "actions/GXPropertyActions.h"
 #include "components/NameComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
 
@@ -24,6 +29,38 @@ Anims::Effect effect(const char* kind, unsigned eid, float duration)
 }
 
 }  // namespace
+
+void Anims::enableShield(uint32_t eid, bool on)
+{
+    auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+    if (render == nullptr || render->empty() || render->extraSprites.empty()) {
+        return;
+    }
+    if (on) {
+        const ProfileComponent& profile = System::Ent::getProfile(eid);
+        if (profile.profile != nullptr) {
+            profile.profile->playSound("shieldEnable", false, 0, false);
+        }
+    }
+    gx::SpriteFrame* frame = render->sprite != nullptr ? render->sprite->getSpriteFrame() : nullptr;
+    const bool flipped = render->sprite != nullptr && render->sprite->isFlippedX();
+    for (Sprite* shield : render->extraSprites) {
+        if (shield == nullptr || shield->getTag() != kShieldTag) {
+            continue;
+        }
+        if (frame != nullptr) {
+            shield->setSpriteFrame(frame);
+        }
+        shield->setFlippedX(flipped);
+        shield->stopAllActions();
+        if (on) {
+            shield->setVisible(true);
+            fade(shield, 0.0f, 0.618f, 170, 90, true);
+        } else {
+            shield->runAction(gx::Sequence::create(gx::FadeTo::create(0.1f, 0), gx::Hide::create(), nullptr));
+        }
+    }
+}
 
 void Anims::scaleChildren(unsigned eid, float duration, float factor)
 {

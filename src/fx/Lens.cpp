@@ -121,6 +121,8 @@ void Lens::resetCamera()
     camsFinal = Cameras();
 }
 
+void Lens::addForeverEffects() {}
+
 const std::vector<Lens::Effect*>& Lens::getEffects()
 {
     return effects;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "fx/Anims.h"
+#include "fx/Lens.h"
+#include "look/Profile.h"
 #include "area/Area.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
@@ -24,6 +26,7 @@
 #include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
+#include "systems/AISystem.h"
 #include "systems/AttackSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
@@ -187,16 +190,23 @@ bool GameScene::createScene(FluxType flux)
                        ? 2
                        : static_cast<HudType>(Game::getIntSetting("hud", false)));
         Game::loadPos();
+        Area::createMainHero(10, 9);
         Game::loadGame();
+        Area::createHeroes(10, 9);
     }
     setTickLabel("", 255);
     setAreaLabel("", 255);
     setCameraLabel("", 255);
     resetBossPos();
     resetHud();
+    Lens::resetCamera();
     RenderSystem::animate(0, 0);
 
-    if (Kit::getRestartGameFlag() || flux == kFluxNone) {
+    if (Kit::getRestartGameFlag()) {
+        Flux::restartGame();
+        return true;
+    }
+    if (flux == kFluxNone) {
         return true;
     }
     Flux::transition(World::getPos(), hero(0)->eid, flux);
@@ -243,12 +253,17 @@ void GameScene::clearScene()
     Kit::setCameraFlag(static_cast<uint16_t>(1));
     showBuffers(false);
 
+    StorySystem::cancelAllDialogue();
     Tick::clearFuncs();
     World::clearWorld();
+    Lens::clearAll();
+    RenderSystem::setCountdown(0);
+    AISystem::clear();
     MusicSystem::stop();
     MusicSystem::clear();
-    StorySystem::clear();
     Kit::setReverbProperties(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    StorySystem::clear();
+    Profile::fadeAllLoops(kFadeOut, 0);
     Kit::stopAllLoops();
 
     clearLoops();
@@ -261,6 +276,7 @@ void GameScene::clearScene()
     Game::setMyPlayerEid(0, 0);
     Game::setMyPlayerEid(0, 1);
 
+    Lens::resetCamera();
     if (hudLayer != nullptr) {
         hudLayer->setPositionY(0);
         hudLayer->setVisible(false);
@@ -271,6 +287,13 @@ void GameScene::clearScene()
         for (int slot = 0; slot < Hud::kSlots; ++slot) {
             setItemImage(slot, 0);
         }
+    }
+    // The next game starts in the default light.
+    const gx::Size& window = gx::Director::getInstance()->getWinSize();
+    RenderSystem::setBlendCenter(gx::Vec2(window.width / 2, 0));
+    RenderSystem::setOutdoorness(1);
+    RenderSystem::setLightness(1);
+    if (hudLayer != nullptr) {
         clearMap();
     }
     if (mainLayer != nullptr) {

@@ -284,6 +284,22 @@ InputType Input::getInputType()
     return currentInputType;
 }
 
+namespace {
+
+std::string actionSet;
+
+}  // namespace
+
+void Input::setActionSet(const std::string& name)
+{
+    actionSet = name;
+}
+
+const std::string& Input::getActionSet()
+{
+    return actionSet;
+}
+
 bool Input::isHuman(int player)
 {
     return (player == 0 || player == 1) && humans[player];

@@ -117,6 +117,12 @@ public:
     // Appends the input type of each connected pad.
     static void getControllerTypes(std::vector<InputType>& types);
 
+    // The controller action set the game asks for ("InGameControls",
+    // "MenuControls"). This platform's pads have no action sets: the name is
+    // only kept, for the pads of a platform that has them.
+    static void setActionSet(const std::string& name);
+    static const std::string& getActionSet();
+
     // ---- the device in use --------------------------------------------------------
     // Records a press of player 0 made on a device of that type; the type in
     // use is the one most of the last 50 presses (one per step) came from,

@@ -694,6 +694,16 @@ void RenderSystem::setAttributes(const V3i& pos)
     _lightness = area.lightness;
 }
 
+void RenderSystem::setOutdoorness(float outdoorness)
+{
+    _outdoorness = outdoorness;
+}
+
+void RenderSystem::setLightness(float lightness)
+{
+    _lightness = lightness;
+}
+
 float RenderSystem::getLightness()
 {
     if (_outdoorness > 0.0f && !World::isClear()) {

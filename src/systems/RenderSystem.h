@@ -109,6 +109,10 @@ public:
 
     // Takes the lightness and outdoorness of the area at pos (entered now).
     static void setAttributes(const V3i& pos);
+    // The outdoorness (0..1) and the area's own lightness the lighting
+    // uses until the next area is entered.
+    static void setOutdoorness(float outdoorness);
+    static void setLightness(float lightness);
     // How light the scene is, 0 dark to 1 bright: the area's lightness,
     // dimmed outdoors by the night as far as the area is outdoors.
     static float getLightness();
@@ -126,6 +130,10 @@ public:
     static void addRenderFlags(const std::vector<unsigned>& eids, uint32_t flags);
     // ORs the bits into every light (beingRemoved: the lights fade out).
     static void addLightFlags(uint32_t flags);
+    // Clears the bits in the render flags of those entities, and in every
+    // light (beingAdded once a transition has brought the lights in).
+    static void clearRenderFlags(const std::vector<unsigned>& eids, uint32_t flags);
+    static void clearLightFlags(uint32_t flags);
     // Gives every entity with a shadow and a sprite its shadow sprites, with
     // the blurred programs while the graphics allow blur. Entities that have
     // them already keep them.

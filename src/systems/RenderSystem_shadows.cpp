@@ -34,6 +34,23 @@ void RenderSystem::addLightFlags(uint32_t flags)
     }
 }
 
+void RenderSystem::clearRenderFlags(const std::vector<unsigned>& eids, uint32_t flags)
+{
+    for (unsigned eid : eids) {
+        auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+        if (render != nullptr) {
+            render->flags &= ~flags;
+        }
+    }
+}
+
+void RenderSystem::clearLightFlags(uint32_t flags)
+{
+    for (uint32_t eid : Entity::getAll(LightComponent::cid)) {
+        Entity::getWritable<LightComponent>(eid).flags &= ~flags;
+    }
+}
+
 void RenderSystem::createShadows()
 {
     for (uint32_t eid : Entity::getAll(ShadowComponent::cid)) {

@@ -11,6 +11,10 @@
 #include "area/Area.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "flow/Flux_phases.h"
+#include "fx/Lens.h"
+#include "entity/Entity.h"
+#include "systems/RenderSystem.h"
 #include "play/Game.h"
 #include "play/Game_testing.h"
 #include "base/ValTree.h"
@@ -270,6 +274,66 @@ TEST_F(GameSceneTest, TransitionsKeepOneFadeLayerOverThePlayScene)
     EXPECT_EQ(layers, 1);
     idle();
     World::clearWorld();
+}
+
+// The doors of the screen over a red world: half open, black at both
+// edges and the world between them; open, the world edge to edge; the
+// closing doors meet in the middle at 0.98.
+TEST_F(GameSceneTest, TheDoorsPartOverTheWorldAndMeetAgain)
+{
+    World::clearWorld();
+    start(1);
+    const gx::Size window = gx::Director::getInstance()->getWinSize();
+    const float w = window.width;
+    const float h = window.height;
+    Kit::layerColor(GameScene::getMainLayer(), gx::Color4B(160, 0, 0, 255), w, h, gx::Vec2(0, -h / 2), 3);
+    const int y = static_cast<int>(h / 4);
+    const std::vector<std::array<int, 2>> points{
+        {static_cast<int>(0.05f * w), y}, {static_cast<int>(0.5f * w), y}, {static_cast<int>(0.95f * w), y}};
+    const Rgba red{160, 0, 0, 255};
+    const Rgba black{0, 0, 0, 255};
+
+    {
+        PhaseOpen open;
+        open.doors.create(1, true);
+        EXPECT_EQ(open.doors.leftDoor->getParent(), GameScene::getMainScene());
+        EXPECT_EQ(open.doors.leftDoor->getGlobalZOrder(), 19999);
+        open.animate(0.05);
+        EXPECT_EQ(frame(points), (std::vector<Rgba>{black, black, black})) << "shut until 0.1";
+        open.animate(0.5);
+        EXPECT_EQ(frame(points), (std::vector<Rgba>{black, red, black})) << "half open";
+        open.animate(1.0);
+        EXPECT_EQ(frame(points), (std::vector<Rgba>{red, red, red})) << "open";
+        open.doors.remove();
+        EXPECT_EQ(open.doors.leftDoor, nullptr);
+    }
+    PhaseClose close;
+    System::Ent nobody(0);
+    close.begin(nobody);
+    EXPECT_EQ(frame(points), (std::vector<Rgba>{red, red, red})) << "made hidden";
+    close.animate(0.5);
+    EXPECT_EQ(frame(points), (std::vector<Rgba>{black, red, black}));
+    close.animate(0.98);
+    EXPECT_EQ(frame(points), (std::vector<Rgba>{black, black, black})) << "shut at 0.98";
+}
+
+// A second game in one run starts clean: no entity, camera effect or
+// countdown of the first is left.
+TEST_F(GameSceneTest, ASecondGameFindsNothingOfTheFirst)
+{
+    World::clearWorld();
+    start(1);
+    Entity::create();
+    Lens::pushEffect(new Lens::Shake(10, 2));
+    RenderSystem::setCountdown(30);
+    ASSERT_TRUE(RenderSystem::hasCountdown());
+
+    GameScene::clearScene();
+    start(1);
+    EXPECT_EQ(Entity::count(), 0u);
+    EXPECT_TRUE(Lens::getEffects().empty());
+    EXPECT_FALSE(RenderSystem::hasCountdown());
+    EXPECT_EQ(Lens::getCameraPos(), V3f(0, 0, 1));
 }
 
 TEST_F(GameSceneTest, KeyCapsCarryAtMostSixBytesOfTheName)

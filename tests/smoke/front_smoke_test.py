@@ -3,12 +3,14 @@
 a fresh game root without a game pad shows the preview; a key leads to the
 intro, another to the title, whose logo rises; the end of a key press opens
 the menu; slot A starts a new game through the generation screen, whose maze
-grows, and which hands over to the game scene. Keys go to the focused window
+grows, and which hands over to the game scene, where the intro gives way to
+the doors opening on the first area. Keys go to the focused window
 through xdotool; pictures are read back from xwd dumps of the screen.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import os
+import re
 import shutil
 import signal
 import struct
@@ -180,6 +182,13 @@ class FrontEndSmoke(unittest.TestCase):
         self.assertGreater(lit(second), lit(first), "the maze did not grow:\n" + self.log())
 
         self.wait_for("Generation: done, the game scene starts with the intro", seconds=60)
+        # The intro hands over to the doors, which open on the first area
+        # with the hero in it.
+        self.wait_for("Flux intro done", seconds=60)
+        self.wait_for("Flux open done", seconds=60)
+        opening = re.search(r"\] Flux open, \d+ phases, eid (\d+) ", self.log())
+        self.assertIsNotNone(opening, self.log())
+        self.assertNotEqual(opening.group(1), "0", "the opening is about the hero")
         self.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
         self.assertIn("Game exiting cleanly", self.log())

@@ -23,6 +23,10 @@
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "components/AIComponent.h"
+#include "components/HealthComponent.h"
+#include "fx/Anims.h"
+#include "systems/RenderSystem.h"
+#include "actions/GXActionManager.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
@@ -513,6 +517,45 @@ TEST_F(FluxTest, HeroesWalkFromTheStartToTheEndAPhaseSets)
     start(kFluxEnding, hero);
     runToEnd();
     EXPECT_EQ(pos(hero), V3f(140, 100, 0));
+}
+
+// A transition puts a raised shield down, unless the hero only scrolls on;
+// and at its end every hero takes the draw order of where it stands.
+TEST_F(FluxTest, AShieldGoesDownUnlessTheScreenSlidesAndHeroesTakeTheirDrawOrder)
+{
+    struct Case {
+        const char* name;
+        FluxType type;
+        bool lowered;
+    };
+    const Case cases[] = {{"slide", kFluxSlide, false}, {"walkTo", kWalkTo, true}, {"open", kFluxOpen, true}};
+    for (const Case& c : cases) {
+        const uint32_t hero = addHero(V3f(100, 100, 0));
+        auto* health = new HealthComponent();
+        health->shieldHp = 2;
+        Entity::addComponent(HealthComponent::cid, hero, health);
+        RenderComponent& render = Entity::getWritable<RenderComponent>(hero);
+        auto* shield = new Sprite();
+        shield->setTag(Anims::kShieldTag);
+        shield->setOpacity(170);
+        render.sprite->addChild(shield);
+        shield->release();
+        render.extraSprites.push_back(shield);
+        render.sprite->setGlobalZOrder(5);
+
+        start(c.type, hero);
+        // The stage is off the scene: its actions wait until resumed.
+        gx::ActionManager* actions = gx::Director::getInstance()->getActionManager();
+        actions->resumeTarget(shield);
+        for (int i = 0; i < 4; ++i) {
+            actions->update(0.1f);
+        }
+        EXPECT_EQ(shield->isVisible(), !c.lowered) << c.name;
+        runToEnd();
+        EXPECT_EQ(render.sprite->getGlobalZOrder(), RenderSystem::getAutoZ(System::Ent(hero))) << c.name;
+        EXPECT_NE(render.sprite->getGlobalZOrder(), 5) << c.name;
+        render.extraSprites.clear();
+    }
 }
 
 TEST_F(FluxTest, MoveHeroEasesByKindAndPhase)

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""A run as a returning player starts it, in the real program on an X display:
+a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
+opens straight into play. The doors part over the first area, the hero lies
+at its start; a key stands it up and the head-up display's hearts show;
+closing the window ends the game cleanly. Keys go to the
+focused window through xdotool; pictures are read back from xwd dumps.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
+import ctypes
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import front_smoke_test as front  # noqa: E402
+
+SEED = "BADGER"
+OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (-?\d+) (-?\d+) (-?\d+)")
+OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
+
+
+def close_window(display, window):
+    """Asks the window to close as a window manager's close button does: a
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS kind."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    handle = x11.XOpenDisplay(display.encode())
+    if not handle:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = x11.XInternAtom(handle, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(handle, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(handle, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(handle)
+    finally:
+        x11.XCloseDisplay(handle)
+
+
+def black(rows, x0, x1):
+    """Whether every pixel of the columns x0..x1-1 is black."""
+    return all(max(row[x]) < 8 for row in rows for x in range(x0, x1))
+
+
+def lit(rows, x0, x1):
+    """How many pixels of the columns x0..x1-1 are not black."""
+    return sum(1 for row in rows for x in range(x0, x1) if max(row[x]) >= 8)
+
+
+def hearts(rows):
+    """Pixels of the hearts' red in the picture."""
+    return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
+
+
+class RunStartSmoke(front.FrontEndSmoke):
+    # The front end's own case runs in its own file.
+    test_a_new_user_reaches_a_new_game = None
+
+    def setUp(self):
+        super().setUp()
+        # A fresh slot: its world's seed, and no place visited yet.
+        slot = "megaSeed  %s\npositions  ,\n" % SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            # A small window keeps the dumps quick to read.
+            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+
+    def wait_for_match(self, pattern, seconds=90):
+        """Polls the log until the regex matches; its match."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            match = pattern.search(self.log())
+            if match:
+                return match
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.05)
+        self.fail("no %r after %d s:\n%s" % (pattern.pattern, seconds, self.log()))
+
+    def start(self):
+        self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Halvaron"],
+                               env=self.env, capture_output=True, text=True, check=True)
+        self.win = found.stdout.split()[0]
+        # No window manager runs: the game takes the keyboard focus itself,
+        # and the pointer rests over it (the game pauses without focus).
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
+
+    def test_a_saved_slot_opens_into_play_and_the_hero_wakes(self):
+        self.start()
+        opening = self.wait_for_match(OPEN_LINE)
+        self.assertNotEqual(int(opening.group(1)), 0, "the opening is about the hero")
+
+        # The doors part: black at both edges and the area between them.
+        # A software-drawn frame is slow, so the pictures are taken until the
+        # doors stand half open or the opening is over.
+        self.wait_for("PhaseOpen::begin, after update")
+        half_open = None
+        while half_open is None and not OPEN_DONE.search(self.log()):
+            width, _, rows = self.shot("opening")
+            if black(rows, 0, width // 10) and black(rows, width - width // 10, width) and \
+                    lit(rows, width * 2 // 5, width * 3 // 5) > 0:
+                half_open = rows
+        done = self.wait_for_match(OPEN_DONE)
+        self.assertGreater(int(done.group(1)), 0, "the area was built")
+        self.assertIsNotNone(half_open, "no picture of the doors half open over the area:\n" + self.log())
+
+        # The doors are gone: the area shows across the window. The hero
+        # lies at its start, and the head-up display waits for it.
+        time.sleep(1.0)
+        width, _, rows = self.shot("opened")
+        self.assertGreater(lit(rows, 0, width // 10), 0, "the left door is still shut")
+        self.assertEqual(hearts(rows), 0, "the hearts show before the hero is up")
+
+        # A wake key stands it up, and the hearts show.
+        self.key("Right")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
+
+        close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
