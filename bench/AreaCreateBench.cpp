@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,87 @@ void BM_AreaTiles(benchmark::State& state)
     state.counters["cells"] = cells;
 }
 BENCHMARK(BM_AreaTiles)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The terrain-heavy area: mountains five tiles high along the north, a lake
+// crossed by a bridge each way, walls round the rest and a patch of rocks,
+// built from the game's own templates with their frames in the cache.
+Area& prepareTerrain()
+{
+    Area& area = prepare();
+    static const bool framed = [] {
+        std::vector<std::string> names;
+        char name[48];
+        for (int i = 0; i < 45; ++i) {
+            std::snprintf(name, sizeof name, "Mountain0%02d.png", i);
+            names.emplace_back(name);
+        }
+        for (int i = 0; i < 22; ++i) {
+            std::snprintf(name, sizeof name, "Wall0%02d.png", i);
+            names.emplace_back(name);
+            std::snprintf(name, sizeof name, "Water%02d.png", i);
+            names.emplace_back(name);
+            std::snprintf(name, sizeof name, "Rock0%02d.png", i);
+            names.emplace_back(name);
+        }
+        for (int piece = 0; piece < 6; ++piece) {
+            std::snprintf(name, sizeof name, "Platform1Bridge0%d.png", piece);
+            names.emplace_back(name);
+            std::snprintf(name, sizeof name, "Platform1BridgeWater0%d.png", piece);
+            names.emplace_back(name);
+        }
+        auto* texture = new gx::Texture2D();
+        std::vector<unsigned char> opaque(16 * 16 * 4, 255);
+        if (!texture->initWithData(opaque.data(), static_cast<ssize_t>(opaque.size()),
+                                   gx::Texture2D::PixelFormat::RGBA8888, 16, 16, gx::Size(16, 16))) {
+            texture->release();
+            return false;
+        }
+        for (const std::string& n : names) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 16, 16)), n);
+        }
+        return true;
+    }();
+    (void)framed;
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            TileType t = kTileEmpty;
+            int h = 0;
+            if (y >= 14) {
+                t = kTileMountain;
+                h = std::min(5, y - 12) * 16;
+            } else if (x == 0 || y == 0 || x == area.width - 1) {
+                t = kTileWall;
+            } else if (x >= 3 && x <= 17 && y >= 4 && y <= 11) {
+                t = y == 8 ? kTileBridgeH : (x == 10 ? kTileBridgeV : kTileWater);
+            } else if (y == 2 && x % 2 == 0) {
+                t = kTileRock;
+            }
+            Blocks::set(area.pos, x, y, t);
+            Blocks::setHeight(area.pos, x, y, h);
+        }
+    }
+    return area;
+}
+
+void BM_AreaCreateTerrain(benchmark::State& state)
+{
+    if (!hasContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    Area& area = prepareTerrain();
+    size_t entities = 0;
+    for (auto _ : state) {
+        area.create();
+        state.PauseTiming();
+        entities = area.entities.size();
+        tearDown(area);
+        state.ResumeTiming();
+    }
+    state.counters["entities"] = static_cast<double>(entities);
+}
+BENCHMARK(BM_AreaCreateTerrain)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_AreaMasks(benchmark::State& state)
 {

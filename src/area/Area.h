@@ -38,7 +38,8 @@
 // characters), Area_names.cpp (named creatures), Area_stairs.cpp (stairs).
 // The scene build itself, Area::create with its masks, drives the systems,
 // effects and head-up display above this room, so it lives with the play
-// scene in play/AreaScene.cpp. Area::area() and
+// scene in play/AreaScene.cpp, and so do the tile creators it calls
+// (play/AreaTiles*.cpp, mapped in play/AreaTiles.h). Area::area() and
 // Area::area(V3i) are the world's lookups and live with the world record
 // (World.cpp).
 //
@@ -459,6 +460,51 @@ public:
     // (Area_lightBeams.cpp)
     uint32_t createLightBeam(float fx, float fy, float angle, float widthScale, float strength,
                              const gx::Color3B& color);
+    // The ground piece of tile (x, y) over a hole or gap: an owned entity at
+    // the tile in the dirt colour there; its id, 0 when none could be made.
+    // (Area_ground.cpp)
+    uint32_t createGroundTile(int x, int y, bool flip, bool secret);
+
+    // ---- tile creators (play/AreaTiles*.cpp) -----------------------------------------------------
+    // One tile of the current area turned into its entities, called once per
+    // tile through the creator tables (AreaCreation.h) while the scene is
+    // built; what they make is owned by the area. They read the hero's
+    // inventory and ask for effects, so they live with the scene build.
+    void createWallTile(int x, int y);
+    void createRockTile(int x, int y);
+    void createMountainTile(int x, int y);
+    void createBushTile(int x, int y);
+    void createTreeTile(int x, int y);
+    void createTreeInterestTile(int x, int y);
+    void createGrowbackTile(int x, int y);
+    void createDebrisTile(int x, int y);
+    void createSkyTile(int x, int y);
+    void createSkyBridgeFallTile(int x, int y);
+    void createSkyBridgeRiseTile(int x, int y);
+    void createWaterTile(int x, int y);
+    void createMooringTile(int x, int y);
+    void createBridgeHTile(int x, int y);
+    void createBridgeVTile(int x, int y);
+    void createWaterfallTile(int x, int y);
+    void createPillarTile(int x, int y);
+    void createLightPillarTile(int x, int y);
+    void createPushPillarTile(int x, int y);
+    void createFirePillarTile(int x, int y);
+    void createTogglePillar0Tile(int x, int y);
+    void createTogglePillar1Tile(int x, int y);
+    void createPlatformPillarTile(int x, int y);
+    void createBombablePillarTile(int x, int y);
+    void createGhostPillarTile(int x, int y);
+    void createAcidPillarTile(int x, int y);
+    void createStatueTile(int x, int y);
+    void createLightSconceTile(int x, int y);
+    void createLavaLampTile(int x, int y);
+    void createSkeletonTile(int x, int y);
+    void createDoorTile(int x, int y);
+    void createBossDoorTile(int x, int y);
+    void createEntranceTile(int x, int y);
+    void createCliffStairsTile(int x, int y);
+
     // Chooses the music or ambience of the area once (the home music and
     // silence are chosen anew at each build) and moves the running index
     // on. It reads the transitions and the game's mode, so it lives with

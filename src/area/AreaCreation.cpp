@@ -1,6 +1,8 @@
 // The creator tables by tile kind and the tile lists of the scene build.
 #include "area/AreaCreation.h"
 
+#include "area/Area.h"
+
 const Lazy<std::map<TileType, std::string>> kAutoEntities{
     []() -> const std::map<TileType, std::string>& {
         static const std::map<TileType, std::string> table{
@@ -16,49 +18,85 @@ const Lazy<std::map<TileType, std::string>> kAutoEntities{
         return table;
     }};
 
-namespace {
-
-template <class F>
-std::map<TileType, F> keyed(std::initializer_list<TileType> kinds)
-{
-    std::map<TileType, F> table;
-    for (TileType kind : kinds) {
-        table.emplace(kind, nullptr);
-    }
-    return table;
-}
-
-}  // namespace
-
 const Lazy<std::map<TileType, TileFunc>> kTileFuncs{[]() -> const std::map<TileType, TileFunc>& {
-    static const std::map<TileType, TileFunc> table = keyed<TileFunc>({
-        kTileBush, kTileTree, kTileRock, kTileMountain, kTileWater, kTileEntrance, kTileStatue,
-        kTileRefill, kTileWall, kTileDebris, kTileDoor, kTileBossDoor, kTileSky,
-        kTileSkyBridgeFall, kTileSkyBridgeRise, kTilePillar, kTileLightSconce, kTileLightPillar,
-        kTilePushPillar,
-        kTileFirePermanentPillar,  // shares the fire pillar's creator
-        kTileTogglePillar0, kTileTogglePillar1, kTileToggleSwitch, kTileSmallChest,
-        kTileBossSwitch, kTilePlatformPillar, kTileBridgeH, kTileBridgeV, kTileBike,
-        kTileBikeCrash, kTileSphere, kTileLavaLamp, kTileCliffStairs, kTileWaterfall,
-        kTileTreeInterest, kTileVending, kTileSkeleton, kTileNpc, kTileGrowback, kTileMooring,
-        kTileBombablePillar, kTileFirePillar, kTileGhostPillar, kTileAcidPillar,
-        kTileShieldTower,
-    });
+    // A null creator is one still to be written: the kind builds nothing.
+    static const std::map<TileType, TileFunc> table{
+        {kTileBush, &Area::createBushTile},
+        {kTileTree, &Area::createTreeTile},
+        {kTileRock, &Area::createRockTile},
+        {kTileMountain, &Area::createMountainTile},
+        {kTileWater, &Area::createWaterTile},
+        {kTileEntrance, &Area::createEntranceTile},
+        {kTileStatue, &Area::createStatueTile},
+        {kTileRefill, nullptr},
+        {kTileWall, &Area::createWallTile},
+        {kTileDebris, &Area::createDebrisTile},
+        {kTileDoor, &Area::createDoorTile},
+        {kTileBossDoor, &Area::createBossDoorTile},
+        {kTileSky, &Area::createSkyTile},
+        {kTileSkyBridgeFall, &Area::createSkyBridgeFallTile},
+        {kTileSkyBridgeRise, &Area::createSkyBridgeRiseTile},
+        {kTilePillar, &Area::createPillarTile},
+        {kTileLightSconce, &Area::createLightSconceTile},
+        {kTileLightPillar, &Area::createLightPillarTile},
+        {kTilePushPillar, &Area::createPushPillarTile},
+        {kTileFirePermanentPillar, &Area::createFirePillarTile},  // shares the fire pillar's creator
+        {kTileTogglePillar0, &Area::createTogglePillar0Tile},
+        {kTileTogglePillar1, &Area::createTogglePillar1Tile},
+        {kTileToggleSwitch, nullptr},
+        {kTileSmallChest, nullptr},
+        {kTileBossSwitch, nullptr},
+        {kTilePlatformPillar, &Area::createPlatformPillarTile},
+        {kTileBridgeH, &Area::createBridgeHTile},
+        {kTileBridgeV, &Area::createBridgeVTile},
+        {kTileBike, nullptr},
+        {kTileBikeCrash, nullptr},
+        {kTileSphere, nullptr},
+        {kTileLavaLamp, &Area::createLavaLampTile},
+        {kTileCliffStairs, &Area::createCliffStairsTile},
+        {kTileWaterfall, &Area::createWaterfallTile},
+        {kTileTreeInterest, &Area::createTreeInterestTile},
+        {kTileVending, nullptr},
+        {kTileSkeleton, &Area::createSkeletonTile},
+        {kTileNpc, nullptr},
+        {kTileGrowback, &Area::createGrowbackTile},
+        {kTileMooring, &Area::createMooringTile},
+        {kTileBombablePillar, &Area::createBombablePillarTile},
+        {kTileFirePillar, &Area::createFirePillarTile},
+        {kTileGhostPillar, &Area::createGhostPillarTile},
+        {kTileAcidPillar, &Area::createAcidPillarTile},
+        {kTileShieldTower, nullptr},
+    };
     return table;
 }};
 
 const Lazy<std::map<TileType, TileStaticFunc>> kTileStaticFuncs{
     []() -> const std::map<TileType, TileStaticFunc>& {
-        static const std::map<TileType, TileStaticFunc> table = keyed<TileStaticFunc>({
-            kTileSkyEmpty, kTileSkySecret, kTileLight, kTileLamp,
-            kTileButtonDownward, kTileButtonUpward,
-            kTileSpiritButtonDownward,  // shares the downward button's creator
-            kTileSwitchStone, kTileStairsC,
-            kTileStairsLeft, kTileStairsRight,  // one creator, mirrored for the right
-            kTileGargoyle, kTileMisc, kTileSystem, kTileBoneArch, kTileCactusBig,
-            kTileCactusSmall, kTileWigglyGrass, kTileWigglyGrassBig, kTileRedRock,
-            kTileRedTower, kTileHeat, kTileGloveGate,
-        });
+        static const std::map<TileType, TileStaticFunc> table{
+            {kTileSkyEmpty, &createSkyEmptyTile},
+            {kTileSkySecret, &createSkySecretTile},
+            {kTileLight, &createLightTile},
+            {kTileLamp, &createLampTile},
+            {kTileButtonDownward, nullptr},
+            {kTileButtonUpward, nullptr},
+            {kTileSpiritButtonDownward, nullptr},  // shares the downward button's creator
+            {kTileSwitchStone, nullptr},
+            {kTileStairsC, &createStairsCTile},
+            {kTileStairsLeft, &createStairsLRTile},  // one creator, mirrored for the right
+            {kTileStairsRight, &createStairsLRTile},
+            {kTileGargoyle, &createGargoyleTile},
+            {kTileMisc, &createMiscTile},
+            {kTileSystem, &createSystemTile},
+            {kTileBoneArch, &createBoneArchTile},
+            {kTileCactusBig, &createCactusBigTile},
+            {kTileCactusSmall, &createCactusSmallTile},
+            {kTileWigglyGrass, &createWigglyGrassTile},
+            {kTileWigglyGrassBig, &createWigglyGrassBigTile},
+            {kTileRedRock, &createRedRockTile},
+            {kTileRedTower, &createRedTowerTile},
+            {kTileHeat, &createHeatTile},
+            {kTileGloveGate, nullptr},
+        };
         return table;
     }};
 

@@ -21,6 +21,25 @@ using TileFunc = void (Area::*)(int x, int y);
 // A creator that is a free function, called with the area and the tile.
 using TileStaticFunc = void (*)(Area& area, int x, int y);
 
+// The creators that are free functions (play/AreaTiles*.cpp).
+void createSkyEmptyTile(Area& area, int x, int y);
+void createSkySecretTile(Area& area, int x, int y);
+void createLightTile(Area& area, int x, int y);
+void createLampTile(Area& area, int x, int y);
+void createStairsCTile(Area& area, int x, int y);
+void createStairsLRTile(Area& area, int x, int y);
+void createGargoyleTile(Area& area, int x, int y);
+void createMiscTile(Area& area, int x, int y);
+void createSystemTile(Area& area, int x, int y);
+void createBoneArchTile(Area& area, int x, int y);
+void createCactusBigTile(Area& area, int x, int y);
+void createCactusSmallTile(Area& area, int x, int y);
+void createWigglyGrassTile(Area& area, int x, int y);
+void createWigglyGrassBigTile(Area& area, int x, int y);
+void createRedRockTile(Area& area, int x, int y);
+void createRedTowerTile(Area& area, int x, int y);
+void createHeatTile(Area& area, int x, int y);
+
 // Kinds made from an entity template of the same data name.
 extern const Lazy<std::map<TileType, std::string>> kAutoEntities;
 // Kinds with creators of their own. The key sets are fixed here; each entry's

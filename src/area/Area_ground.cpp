@@ -97,6 +97,21 @@ void createImage2Ground(Area& area)
 
 }  // namespace
 
+uint32_t Area::createGroundTile(int x, int y, bool flip, bool secret)
+{
+    (void)secret;  // a secret piece looks like any other: that is the point
+    const uint32_t eid = Entity::create();
+    if (eid == 0) {
+        return 0;
+    }
+    const gx::Vec2 at = getTilePos(x, y);
+    Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at.x, at.y, 0));
+    auto* render = new RenderComponent("Empty.png", kGroundZ + 1, getColorMix(kDirt, x, y), gx::Vec2(0, 0), flip);
+    Entity::addComponent(RenderComponent::cid, eid, render);
+    entities.push_back(eid);
+    return eid;
+}
+
 const Lazy<std::map<int, AreaLayerFunc>> kGroundFuncs{[]() -> const std::map<int, AreaLayerFunc>& {
     static const std::map<int, AreaLayerFunc> table{
         {1, &createDirt1Ground},   // dirt1

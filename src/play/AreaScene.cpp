@@ -44,6 +44,7 @@
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "services/Kit_sound.h"
+#include "play/AreaTiles.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
@@ -76,17 +77,6 @@ constexpr ItemType kItemFlaskFull2Type = 147;  // flask 2, full
 const gx::Color3B kSunlight = rgb(0xfff2e0u);
 const gx::Color3B kCoolLight = rgb(0xdfcde5u);
 const gx::Color3B kShipLight = rgb(0xc4dde5u);
-
-const GearComponent& firstHeroGear()
-{
-    return System::Ent::getGear(GameScene::hero(0)->eid);
-}
-
-// The world point of tile (x, y): the middle of its southern edge.
-V3f tilePoint(int x, int y)
-{
-    return V3f((static_cast<float>(x) + 0.5f) * Area::blockSize.x, static_cast<float>(y) * Area::blockSize.y, 0);
-}
 
 // ---- the masks' invisible tiles ------------------------------------------------------------------
 

@@ -1,0 +1,731 @@
+// The tile creators of the scene build on a real context: small hand-laid
+// tile fixtures per creator, the entities each makes with their frames
+// (known by where they lie on one test texture), heights and components, and
+// whole fixture areas pinned by hash and built the same twice.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "area/Area.h"
+#include "area/AreaCreation.h"
+#include "base/Constants.h"
+#include "base/KitTypes.h"
+#include "base/ValTree.h"
+#include "components/CollisionComponent.h"
+#include "components/DoorComponent.h"
+#include "components/HealthComponent.h"
+#include "components/ItemComponent.h"
+#include "components/LightComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ReflectionComponent.h"
+#include "components/RenderComponent.h"
+#include "components/SecretComponent.h"
+#include "components/ShadowComponent.h"
+#include "entity/Entity.h"
+#include "fx/Anims.h"
+#include "game/AreaTestSupport.h"
+#include "GLStateFixture.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "play/GameScene.h"
+#include "play/Tick.h"
+#include "renderer/GXTexture2D.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "support/HandClock.h"
+#include "world/Blocks.h"
+#include "world/World.h"
+#include "world/World_testing.h"
+
+namespace {
+
+// The templates the creators ask for, in the game's data form.
+constexpr char kTileTemplates[] =
+    "wall\n\timages\n\t\tbase  Wall@#.png\n\trender\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,2b\n"
+    "rock\n\timages\n\t\tformat  Rock@#.png\n\trender\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,1b\n"
+    "mountain\n\timages\n\t\tformat  Mountain@#.png\n\t\ttall  MountainTall*#.png\n\t\ttop  MountainTop#.png\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,1b\n\thealth\n\t\thp  1\n"
+    "water\n\timages\n\t\tformat  Water#.png\n\trender\n"
+    "\tcollision\n\t\tcategory  water\n\t\tmask  none\n\t\tsize  1b,1b,1b\n"
+    "bush\n\trender\n\t\timage  Bush.png\n\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,1b\n"
+    "\thealth\n\t\thp  1\n"
+    "tree\n\trender\n\t\timage  Tree.png\n\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,1b\n"
+    "\thealth\n\t\thp  1\n"
+    "treeLeaves\n\trender\n\t\timage  Leaves.png\n"
+    "pillar\n\trender\n\t\timage  Pillar.png\n\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,2b\n"
+    "\thealth\n\t\thp  2\n"
+    "lamp\n\trender\n\t\timage  Lamp.png\n\tlight\n\t\tsize  0.1,0.1,0\n\thealth\n\t\thp  1\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  LampGlow\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "heat\n\trender\n\t\timage  Heat.png\n"
+    "misc\n\trender\n\t\timage  Empty.png\n"
+    "BrainL\n\trender\n\t\timage  Pillar.png\n"
+    "SkyBridge\n\trender\n\t\timage  Empty.png\n\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  1b,1b,1b\n"
+    "\thealth\n\t\thp  1\n"
+    "doorE0\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "\t\tchild\n\t\t\tname  DoorLightGlow\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "doorE1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n";
+
+// Every frame the fixtures show, each cut at its own texel of one texture.
+std::vector<std::string> tileFrameNames()
+{
+    std::vector<std::string> names = {"Empty.png", "Bush.png", "Tree.png", "Leaves.png", "Pillar.png",
+                                      "Lamp.png",  "Heat.png", "Door.png", "MountainTop0.png", "MountainTop1.png",
+                                      "0Sky03.png", "Platform1Vertical00.png"};
+    char name[48];
+    for (int i = 0; i < 22; ++i) {
+        std::snprintf(name, sizeof name, "Wall0%02d.png", i);
+        names.emplace_back(name);
+    }
+    for (int i = 0; i < 18; ++i) {
+        std::snprintf(name, sizeof name, "Rock0%02d.png", i);
+        names.emplace_back(name);
+        std::snprintf(name, sizeof name, "Water%02d.png", i);
+        names.emplace_back(name);
+    }
+    for (int i = 0; i < 45; ++i) {
+        std::snprintf(name, sizeof name, "Mountain0%02d.png", i);
+        names.emplace_back(name);
+    }
+    for (int f = 0; f < 9; ++f) {
+        for (int d = 0; d < 6; ++d) {
+            std::snprintf(name, sizeof name, "Sky%d%d.png", f, d);
+            names.emplace_back(name);
+        }
+        std::snprintf(name, sizeof name, "SkyB%d.png", f);
+        names.emplace_back(name);
+    }
+    for (const char* base : {"OverworldBridge", "Platform1Bridge"}) {
+        for (int piece = 0; piece < 6; ++piece) {
+            for (int variant = 0; variant < 2; ++variant) {
+                std::snprintf(name, sizeof name, "%s%d%d.png", base, variant, piece);
+                names.emplace_back(name);
+            }
+            std::snprintf(name, sizeof name, "%sWater0%d.png", base, piece);
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+gx::Rect texelOf(size_t index)
+{
+    return gx::Rect(static_cast<float>(index % 64), static_cast<float>(index / 64), 1, 1);
+}
+
+class TileCreators : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        testsupport::useHandClock(true);
+        Tick::clearFuncs();
+        gametest::clearEntities();
+        _savedBlock = Area::blockSize;
+        gametest::setBlockSize(V3f(16, 16, 16));
+        const std::vector<unsigned char> white(64 * 64 * 4, 255);
+        auto* texture = new gx::Texture2D();
+        texture->autorelease();
+        ASSERT_TRUE(texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
+                                          gx::Texture2D::PixelFormat::RGBA8888, 64, 64, gx::Size(64, 64)));
+        _names = tileFrameNames();
+        for (size_t i = 0; i < _names.size(); ++i) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(gx::SpriteFrame::createWithTexture(texture, texelOf(i)),
+                                                                _names[i]);
+        }
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        ASSERT_TRUE(GameScene::createScene(0));
+        Sprites::dealloc(true);
+        Sprites::alloc(1024);
+        Sprites::addChildren(GameScene::getMainLayer());
+        gx::Scene* scene = gx::Scene::create();
+        scene->addChild(GameScene::getMainScene());
+        Tick::scheduleUpdate(scene);
+        gx::Director::getInstance()->runWithScene(scene);
+        gx::Director::getInstance()->mainLoop();
+        gx::Director::getInstance()->mainLoop();
+        worldstate::entityData.clear();
+        worldstate::entityData.parseData(kTileTemplates);
+        Anims::takeEffects();
+    }
+
+    void TearDown() override
+    {
+        Tick::clearFuncs();
+        worldstate::entityData.clear();
+        gametest::clearEntities();
+        Sprites::dealloc(true);
+        GameScene::onExit();
+        for (const std::string& name : _names) {
+            gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
+        }
+        gametest::setBlockSize(_savedBlock);
+        Anims::takeEffects();
+        testsupport::useHandClock(false);
+        GLStateFixture::TearDown();
+    }
+
+    // The current area at (0, 0) of level z, its tiles all empty, style '0',
+    // with hero 0 holding the counts.
+    Area& area(int z, const std::map<ItemType, int>& hero = {})
+    {
+        Area& made = gametest::addArea(V3i(0, 0, z));
+        worldstate::world.pos = made.pos;
+        made.active = true;
+        worldstate::world.styleChars[z] = '0';
+        gametest::addHero(hero);
+        return made;
+    }
+
+    static void rands(const Area& a, int x, int y, int r1, int r2, int r3)
+    {
+        Blocks::Cell& cell = Blocks::raw(a.pos, x, y);
+        cell &= ~Blocks::Cell(0xFFFFFF00u);
+        cell |= (Blocks::Cell(r1) << 8) | (Blocks::Cell(r2) << 16) | (Blocks::Cell(r3) << 24);
+    }
+
+    // The frame a sprite shows, by its texel; "" without a drawn frame.
+    std::string frameOf(uint32_t eid) const
+    {
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.sprite == nullptr || !render.sprite->isVisible()) {
+            return "";
+        }
+        const gx::Rect& rect = render.sprite->getTextureRect();
+        const size_t index = static_cast<size_t>(rect.origin.y) * 64 + static_cast<size_t>(rect.origin.x);
+        return index < _names.size() && rect.size.width == 1.0f ? _names[index] : "?";
+    }
+
+    // One frame of exactly one step: what was queued for the next step runs.
+    static void step()
+    {
+        testsupport::fakeNow += Tick::kStep;
+        gx::Director::getInstance()->mainLoop();
+    }
+
+    // Runs the creator of tile (x, y) and answers what it appended.
+    static std::vector<uint32_t> build(Area& a, int x, int y)
+    {
+        const size_t before = a.entities.size();
+        EXPECT_TRUE(a.createTile(Blocks::get(a.pos, x, y), x, y));
+        return std::vector<uint32_t>(a.entities.begin() + static_cast<long>(before), a.entities.end());
+    }
+
+    // Every tile of the area through its creator, as the scene build does.
+    static void buildAll(Area& a)
+    {
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                a.createTile(Blocks::get(a.pos, x, y), x, y);
+            }
+        }
+    }
+
+    // One line per owned entity: its components, position, frame and z.
+    std::string dump(const Area& a) const
+    {
+        std::ostringstream out;
+        const uint32_t first = a.entities.empty() ? 0 : a.entities.front();
+        for (uint32_t eid : a.entities) {
+            out << (eid - first) << " c";
+            for (uint32_t cid = 0; cid < 19; ++cid) {
+                out << (Entity::getComponent(cid, eid) != nullptr ? '1' : '0');
+            }
+            const PositionComponent& p = System::Ent::getPosition(eid);
+            if (p.full()) {
+                out << " p" << p.pos.x << ',' << p.pos.y << ',' << p.pos.z;
+            }
+            const RenderComponent& r = System::Ent::getRender(eid);
+            if (r.sprite != nullptr) {
+                out << ' ' << frameOf(eid) << " z" << r.sprite->getGlobalZOrder() << (r.sprite->isFlippedX() ? " flip" : "");
+            }
+            out << '\n';
+        }
+        return out.str();
+    }
+
+    static uint32_t hashOf(const std::string& text)
+    {
+        uint32_t hash = 0;
+        return Kit::hash32(reinterpret_cast<const unsigned char*>(text.data()), hash, static_cast<int>(text.size()),
+                           true);
+    }
+
+    V3f _savedBlock;
+    std::vector<std::string> _names;
+};
+
+// ---- walls and rocks ------------------------------------------------------------------------
+
+TEST_F(TileCreators, WallFramesFollowDoorsBelowThemAndNeighbouringWalls)
+{
+    Area& a = area(1);
+    Blocks::set(a.pos, 10, 12, kTileDoor);
+    Blocks::set(a.pos, 1, 12, kTileDoor);
+    Blocks::set(a.pos, 3, 3, kTileDoor);  // the southern half: no lintel frames
+    struct Case {
+        int x, y;
+        const char* frame;
+        bool flipped;
+    };
+    const Case cases[] = {
+        {10, 14, "Wall020.png", false},  // two rows over a north door
+        {10, 15, "Wall021.png", false},  // three rows over
+        {10, 16, "Wall021.png", false},  // four rows over
+        {1, 14, "Wall020.png", true},    // near the west edge, mirrored
+        {3, 5, "Wall001.png", false},    // a south face: rand1 % 3
+    };
+    for (const Case& c : cases) {
+        Blocks::set(a.pos, c.x, c.y, kTileWall);
+    }
+    // The south face: walls west, east and north of it, none south.
+    Blocks::set(a.pos, 2, 5, kTileWall);
+    Blocks::set(a.pos, 4, 5, kTileWall);
+    Blocks::set(a.pos, 3, 6, kTileWall);
+    rands(a, 3, 5, 7, 0, 0);
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> made = build(a, c.x, c.y);
+        ASSERT_EQ(made.size(), 1u) << c.x << ',' << c.y;
+        EXPECT_EQ(frameOf(made[0]), c.frame) << c.x << ',' << c.y;
+        EXPECT_EQ(System::Ent::getRender(made[0]).sprite->isFlippedX(), c.flipped) << c.x << ',' << c.y;
+    }
+}
+
+TEST_F(TileCreators, ARockAmongRocksTakesOneOfTwoInnerFramesByItsSecondByte)
+{
+    Area& a = area(1);
+    Blocks::rect(a.pos, 4, 6, 4, 6, kTileRock);
+    rands(a, 5, 5, 0, 127, 200);
+    EXPECT_EQ(frameOf(build(a, 5, 5).at(0)), "Rock017.png");
+    rands(a, 5, 5, 0, 128, 200);
+    EXPECT_EQ(frameOf(build(a, 5, 5).at(0)), "Rock008.png");
+}
+
+// ---- mountains ------------------------------------------------------------------------------
+
+TEST_F(TileCreators, AMountainDrawsTheLayersNotHiddenByTheTileInFront)
+{
+    struct Case {
+        const char* what;
+        int height;       // of the tile, in tiles
+        int southHeight;  // of the tile south of it
+        int y;
+        bool stairsSouth;
+        std::vector<float> layerZ;
+    };
+    const Case cases[] = {
+        {"lower than two tiles", 1, 0, 5, false, {0}},
+        {"five high over flat ground", 5, 0, 5, false, {12, 24, 36, 48}},
+        {"five high in row 0", 5, 0, 0, false, {0, 12, 24, 36, 48}},
+        {"five high over the stairs", 5, 0, 5, true, {0, 12, 24, 36, 48}},
+        {"five high over a three-high tile", 5, 3, 5, false, {24, 36, 48}},
+    };
+    for (const Case& c : cases) {
+        gametest::clearEntities();
+        Area& a = area(1);
+        Blocks::set(a.pos, 8, c.y, kTileMountain);
+        Blocks::setHeight(a.pos, 8, c.y, c.height * 16);
+        if (c.y > 0) {
+            Blocks::setHeight(a.pos, 8, c.y - 1, c.southHeight * 16);
+        }
+        if (c.stairsSouth) {
+            a.hiddenStairs = V3i(8, c.y - 1, 0);
+        }
+        const std::vector<uint32_t> made = build(a, 8, c.y);
+        ASSERT_FALSE(made.empty()) << c.what;
+        // The base first: invisible, carrying the collision.
+        EXPECT_EQ(frameOf(made[0]), "Empty.png") << c.what;
+        EXPECT_FALSE(System::Ent::getCollision(made[0]).empty()) << c.what;
+        std::vector<float> layers;
+        for (size_t i = 1; i < made.size(); ++i) {
+            layers.push_back(System::Ent::getPosition(made[i]).pos.z);
+        }
+        EXPECT_EQ(layers, c.layerZ) << c.what;
+    }
+}
+
+TEST_F(TileCreators, AMountainHigherThanAllItsNeighboursWearsAPeakFlippedByItsSecondByte)
+{
+    for (int r2 : {100, 200}) {
+        gametest::clearEntities();
+        Area& a = area(1);
+        Blocks::set(a.pos, 8, 8, kTileMountain);
+        Blocks::setHeight(a.pos, 8, 8, 3 * 16);
+        rands(a, 8, 8, 0, r2, 1);
+        const std::vector<uint32_t> made = build(a, 8, 8);
+        ASSERT_GE(made.size(), 2u);
+        const uint32_t top = made.back();
+        EXPECT_EQ(frameOf(top), "MountainTop1.png") << r2;
+        EXPECT_EQ(System::Ent::getRender(top).sprite->isFlippedX(), r2 <= 127) << r2;
+        EXPECT_EQ(System::Ent::getPosition(top).pos.z, 24.0f);
+    }
+}
+
+// ---- bushes and trees -----------------------------------------------------------------------
+
+TEST_F(TileCreators, ShakenScenerySometimesHidesAPickupBesideOpenGround)
+{
+    struct Case {
+        const char* what;
+        int z;
+        int r3;            // the chance value is r3 / 255
+        bool walledIn;     // every neighbour a bush
+        ItemType expected;
+    };
+    const Case cases[] = {
+        {"above the chance", 1, 13, false, 0},           // 13 / 255 > 0.05
+        {"far under it beside open ground", 1, 1, false, kItemLife},
+        {"under it beside open ground", 1, 5, false, kItemDiamond},
+        {"under it, walled in", 1, 1, true, 0},
+        {"an underground entrance: always", -8, 250, true, kItemDiamond20},
+    };
+    for (const Case& c : cases) {
+        gametest::clearEntities();
+        Area& a = area(c.z);
+        if (c.walledIn) {
+            Blocks::rect(a.pos, 4, 6, 4, 6, kTileBush);
+        }
+        Blocks::set(a.pos, 5, 5, kTileBush);
+        rands(a, 5, 5, 200, 0, c.r3);
+        const std::vector<uint32_t> made = build(a, 5, 5);
+        ASSERT_EQ(made.size(), 1u) << c.what;
+        EXPECT_EQ(System::Ent::getItem(made[0]).type, c.expected) << c.what;
+    }
+}
+
+TEST_F(TileCreators, TheHiddenBushOrTreeHoldsTheAreasItemOnlyWhileTheHeroLacksIt)
+{
+    for (TileType kind : {kTileBush, kTileTree}) {
+        for (int held : {0, 1}) {
+            gametest::clearEntities();
+            Area& a = area(1, {{kItemBomb, held}});
+            a.items = {kItemBomb};
+            a.hiddenKind = kind == kTileBush ? 0 : 4;
+            a.hiddenPos = V3i(5, 5, 0);
+            Blocks::set(a.pos, 5, 5, kind);
+            rands(a, 5, 5, 200, 0, 250);
+            const std::vector<uint32_t> made = build(a, 5, 5);
+            ASSERT_FALSE(made.empty());
+            EXPECT_EQ(System::Ent::getItem(made[0]).type, held == 0 ? kItemBomb : 0) << int(kind) << ' ' << held;
+        }
+    }
+}
+
+TEST_F(TileCreators, ARaisedBushIsLiftedOnce)
+{
+    Area& a = area(1);
+    Blocks::set(a.pos, 5, 5, kTileBush);
+    Blocks::setZ(a.pos, 5, 5, 8);
+    const std::vector<uint32_t> made = build(a, 5, 5);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(System::Ent::getPosition(made[0]).pos.z, 4.0f);
+    EXPECT_FALSE(System::Ent::getShadow(made[0]).empty()) << "a bush with open ground around casts a shadow";
+}
+
+// ---- sky ------------------------------------------------------------------------------------
+
+TEST_F(TileCreators, SkyTilesShowTheCliffFaceDepthAndFallBackToThePlainFrame)
+{
+    Area& a = area(1);
+    a.groundStyle = 1;  // dirt1
+    for (int y = 4; y <= 8; ++y) {
+        Blocks::set(a.pos, 5, y, kTileSky);  // a column of five, ground north of it
+    }
+    Blocks::rect(a.pos, 10, 12, 10, 10, kTileSky);  // a row of three
+    struct Case {
+        int x, y;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {5, 4, "0Sky03.png"},  // frame 9, five deep: the styled frame exists
+        {5, 5, "Sky82.png"},   // inside the column (frame 8, four deep): the plain fallback
+        {5, 8, "SkyB4.png"},   // the northern end
+        {11, 10, "Sky40.png"}, // frames 3, 4, 5 never show depth
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> made = build(a, c.x, c.y);
+        ASSERT_EQ(made.size(), 1u) << c.x << ',' << c.y;
+        EXPECT_EQ(frameOf(made[0]), c.frame) << c.x << ',' << c.y;
+        EXPECT_EQ(System::Ent::getCollision(made[0]).category, uint64_t{CollisionComponent::kSky});
+    }
+}
+
+TEST_F(TileCreators, ASecretPathOverTheSkyIsGroundTheHeroCanFind)
+{
+    Area& a = area(1);
+    a.groundStyle = 2;  // tiles1
+    a.flags |= kFlagSecret;
+    a.hiddenStairs = V3i();
+    Blocks::set(a.pos, 10, 15, kTileSkySecret);
+    const std::vector<uint32_t> made = build(a, 10, 15);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(System::Ent::getSecret(made[0]).door, DoorType(kDoorSecretPath));
+    EXPECT_EQ(System::Ent::getCollision(made[0]).size, Area::blockSize);
+}
+
+TEST_F(TileCreators, AFallingSkyBridgeTakesOnlyItsOwnCollision)
+{
+    Area& a = area(1);
+    Blocks::set(a.pos, 4, 4, kTileSky);
+    Blocks::set(a.pos, 5, 4, kTileSkyBridgeFall);
+    const uint32_t sky = build(a, 4, 4).at(0);
+    const uint32_t bridge = build(a, 5, 4).at(0);
+    EXPECT_TRUE(System::Ent::getCollision(bridge).empty());
+    EXPECT_FALSE(System::Ent::getCollision(sky).empty());
+    // With no entity made for the bridge (the store full), the neighbour's
+    // collision stays.
+    Entity::dealloc();
+    Entity::alloc();
+    a.entities.clear();
+    const uint32_t other = Entity::create();
+    Entity::addComponent(CollisionComponent::cid, other,
+                         new CollisionComponent(CollisionComponent::kSky, 0, Area::blockSize, 0, 0));
+    a.entities.push_back(other);
+    while (Entity::create() != 0) {
+    }
+    a.createTile(kTileSkyBridgeFall, 5, 4);
+    EXPECT_FALSE(System::Ent::getCollision(other).empty());
+    Entity::dealloc();
+    Entity::alloc();
+    a.entities.clear();
+}
+
+// ---- water and bridges ----------------------------------------------------------------------
+
+TEST_F(TileCreators, ALoneWaterTileUsesItsOwnFrame)
+{
+    Area& a = area(1);
+    Blocks::set(a.pos, 5, 5, kTileWater);
+    const std::vector<uint32_t> made = build(a, 5, 5);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(frameOf(made[0]), "Water17.png");
+    Blocks::set(a.pos, 6, 5, kTileBridgeH);
+    EXPECT_NE(frameOf(build(a, 5, 5).at(0)), "Water17.png") << "a bridge counts as water beside it";
+}
+
+TEST_F(TileCreators, BridgesOfThreeAndOfFiveMakeTheirPieces)
+{
+    Area& a = area(1);
+    Blocks::rect(a.pos, 2, 4, 5, 5, kTileBridgeH);
+    Blocks::rect(a.pos, 8, 12, 5, 5, kTileBridgeH);
+    struct Case {
+        int x;
+        const char* bridge;  // "" for none
+    };
+    const Case cases[] = {
+        {2, "Platform1Bridge00.png"}, {3, "Platform1Bridge01.png"}, {4, "Platform1Bridge02.png"},
+        {8, "Platform1Bridge00.png"}, {9, ""}, {10, ""}, {11, ""}, {12, "Platform1Bridge02.png"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> made = build(a, c.x, 5);
+        if (*c.bridge == '\0') {
+            EXPECT_TRUE(made.empty()) << c.x;
+            continue;
+        }
+        ASSERT_EQ(made.size(), 2u) << c.x;
+        EXPECT_EQ(frameOf(made[1]), c.bridge) << c.x;
+        EXPECT_EQ(System::Ent::getRender(made[0]).sprite->getGlobalZOrder(), -998.0f) << "water under it";
+    }
+}
+
+TEST_F(TileCreators, AVerticalBridgesSouthEndBlocksAndJoinsTheLandOnTheOverworld)
+{
+    for (int z : {0, 1}) {
+        gametest::clearEntities();
+        Area& a = area(z);
+        Blocks::rect(a.pos, 5, 5, 4, 6, kTileBridgeV);
+        const std::vector<uint32_t> made = build(a, 5, 4);
+        ASSERT_EQ(made.size(), 2u);
+        const CollisionComponent& box = System::Ent::getCollision(made[1]);
+        EXPECT_EQ(box.category, uint64_t{CollisionComponent::kStatic});
+        EXPECT_EQ(box.size, V3f(16, 4, 16));
+        // On the overworld a piece with land at both sides shows the
+        // joining frame, mirrored because no bridge lies west.
+        EXPECT_EQ(frameOf(made[1]), z == 0 ? "OverworldBridge13.png" : "Platform1Bridge03.png");
+        EXPECT_EQ(System::Ent::getRender(made[1]).sprite->isFlippedX(), z == 0);
+    }
+}
+
+// ---- pillars and lights ---------------------------------------------------------------------
+
+TEST_F(TileCreators, AStackOfPillarsCastsOneShadowFromItsFoot)
+{
+    Area& a = area(1, {{kItemBombContainer1, 1}});
+    Blocks::rect(a.pos, 5, 5, 5, 7, kTilePillar);
+    for (int y = 5; y <= 7; ++y) {
+        rands(a, 5, y, 0, 0, 10);  // rf = 0.04: a drop
+    }
+    const uint32_t bottom = build(a, 5, 5).at(0);
+    const uint32_t middle = build(a, 5, 6).at(0);
+    EXPECT_FALSE(System::Ent::getShadow(bottom).empty());
+    EXPECT_TRUE(System::Ent::getShadow(middle).empty());
+    EXPECT_EQ(System::Ent::getItem(bottom).type, kItemDiamond);
+    EXPECT_FALSE(System::Ent::getReflection(bottom).empty()) << "over open floor";
+}
+
+TEST_F(TileCreators, PillarDropsNeedTheirContainers)
+{
+    struct Case {
+        int r3;
+        std::map<ItemType, int> hero;
+        ItemType expected;
+    };
+    // t = 4 * r3 / 255.
+    const std::vector<Case> cases = {
+        {70, {}, 0},                                     // rf 0.27: no drop
+        {30, {}, kItemDiamond},                          // t 0.47
+        {42, {}, kItemLife},                             // t 0.66
+        {48, {}, 0},                                     // t 0.75: no cactus container, nor any other
+        {48, {{kItemCactusContainer1, 1}}, kItemCactus},
+        {55, {{kItemSuperBombContainer2, 1}}, kItemSuperBomb},
+        {60, {{kItemBombContainer1, 1}}, kItemBomb},
+    };
+    for (const Case& c : cases) {
+        gametest::clearEntities();
+        Area& a = area(1, c.hero);
+        Blocks::set(a.pos, 5, 5, kTilePillar);
+        rands(a, 5, 5, 0, 0, c.r3);
+        EXPECT_EQ(System::Ent::getItem(build(a, 5, 5).at(0)).type, c.expected) << c.r3;
+    }
+}
+
+TEST_F(TileCreators, StackedLampsKeepNoLightAndAHeatColumnGlowsOnceFromItsFoot)
+{
+    Area& a = area(1);
+    Blocks::rect(a.pos, 5, 5, 5, 6, kTileLamp);
+    const uint32_t lower = build(a, 5, 5).at(0);
+    const uint32_t upper = build(a, 5, 6).at(0);
+    const uint32_t glow = NameComponent::find("LampGlow", upper, 0);
+    EXPECT_NE(glow, 0u);
+    EXPECT_TRUE(System::Ent::getLight(lower).empty());
+    step();
+    step();
+    EXPECT_EQ(NameComponent::find("LampGlow", lower, 0), 0u) << "its glow went with the light";
+    EXPECT_EQ(NameComponent::find("LampGlow", upper, 0), glow);
+    EXPECT_FALSE(System::Ent::getLight(upper).empty());
+
+    Blocks::rect(a.pos, 9, 9, 5, 7, kTileHeat);
+    int lights = 0;
+    for (int y = 5; y <= 7; ++y) {
+        const uint32_t heat = build(a, 9, y).at(0);
+        lights += System::Ent::getLight(heat).empty() ? 0 : 1;
+        EXPECT_EQ(System::Ent::getLight(heat).empty(), y != 5) << y;
+    }
+    EXPECT_EQ(lights, 1);
+}
+
+TEST_F(TileCreators, TheBrainWakesOnlyWithTwoOfItsItems)
+{
+    for (int held : {1, 2}) {
+        gametest::clearEntities();
+        Area& a = area(1, {{kItemEnding, held}});
+        a.pattern = 136;
+        Blocks::set(a.pos, 3, 5, kTileMisc);
+        const uint32_t brain = build(a, 3, 5).at(0);
+        EXPECT_EQ(System::Ent::getRender(brain).skin, held >= 2 ? "-alive" : "") << held;
+    }
+}
+
+// ---- doors ----------------------------------------------------------------------------------
+
+TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
+{
+    Area& a = area(1);
+    Blocks::set(a.pos, 20, 9, kTileDoor);
+    const std::vector<uint32_t> made = build(a, 20, 9);
+    std::vector<uint32_t> halves;
+    for (uint32_t eid : made) {
+        if (Entity::getComponent(DoorComponent::cid, eid) != nullptr) {
+            halves.push_back(eid);
+        }
+    }
+    ASSERT_EQ(halves.size(), 2u);
+    for (uint32_t half : halves) {
+        EXPECT_EQ(System::Ent::getPosition(half).pos.x, 20.5f * 16 + 2);
+        EXPECT_FALSE(System::Ent::getDoor(half).locked);
+        EXPECT_EQ(System::Ent::getRender(half).sprite->getColor(), gx::Color3B::WHITE);
+        const uint32_t light = NameComponent::find("DoorLight", half, 0);
+        ASSERT_NE(light, 0u);
+        EXPECT_FALSE(System::Ent::getRender(light).sprite->isVisible());
+    }
+}
+
+// ---- whole areas ----------------------------------------------------------------------------
+
+TEST_F(TileCreators, ThreeFixtureAreasArePinnedAndBuildTheSameTwice)
+{
+    struct Fixture {
+        const char* what;
+        int z;
+        uint32_t hash;
+        void (*lay)(Area&);
+    };
+    const Fixture fixtures[] = {
+        {"walls with a door", 1, 3282024983u,
+         [](Area& a) {
+             Blocks::rect(a.pos, 0, 20, 19, 19, kTileWall);
+             Blocks::rect(a.pos, 0, 0, 0, 19, kTileWall);
+             Blocks::rect(a.pos, 20, 20, 0, 19, kTileWall);
+             Blocks::set(a.pos, 20, 9, kTileDoor);
+             Blocks::rect(a.pos, 6, 8, 6, 8, kTilePillar);
+             Blocks::set(a.pos, 12, 12, kTileLamp);
+         }},
+        {"a lake with bridges", 0, 3666519728u,
+         [](Area& a) {
+             Blocks::rect(a.pos, 3, 17, 5, 13, kTileWater);
+             Blocks::rect(a.pos, 3, 17, 9, 9, kTileBridgeH);
+             Blocks::rect(a.pos, 10, 10, 5, 7, kTileBridgeV);
+             Blocks::rect(a.pos, 2, 4, 15, 17, kTileBush);
+             Blocks::set(a.pos, 18, 16, kTileTree);
+         }},
+        {"mountains and sky", 0, 1187176135u,
+         [](Area& a) {
+             Blocks::rect(a.pos, 0, 20, 14, 19, kTileMountain);
+             for (int x = 0; x <= 20; ++x) {
+                 for (int y = 14; y <= 19; ++y) {
+                     Blocks::setHeight(a.pos, x, y, std::min(5, y - 12) * 16);
+                 }
+             }
+             Blocks::rect(a.pos, 5, 9, 3, 6, kTileSky);
+             Blocks::rect(a.pos, 12, 14, 3, 4, kTileRock);
+         }},
+    };
+    for (const Fixture& f : fixtures) {
+        gametest::clearEntities();
+        Area& a = area(f.z);
+        a.groundStyle = 1;
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                rands(a, x, y, (x * 37 + y * 11) % 255, (x * 13 + y * 71) % 255, (x * 5 + y * 29) % 255);
+            }
+        }
+        f.lay(a);
+        buildAll(a);
+        const std::string first = dump(a);
+        ASSERT_FALSE(first.empty()) << f.what;
+        EXPECT_EQ(hashOf(first), f.hash) << f.what << " changed; it now builds:\n" << first;
+        // A fresh store, as a new visit finds it.
+        Entity::dealloc();
+        Entity::alloc();
+        GameScene::_heroes.clear();
+        GameScene::_heroEids.clear();
+        gametest::addHero({});
+        a.entities.clear();
+        Anims::takeEffects();
+        buildAll(a);
+        EXPECT_EQ(dump(a), first) << f.what << ": a second build makes the same";
+    }
+}
+
+}  // namespace
