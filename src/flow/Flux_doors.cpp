@@ -21,6 +21,7 @@
 #include "fx/Lens.h"
 #include "look/Kit_nodes.h"
 #include "look/Profile.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
