@@ -34,6 +34,13 @@ void RenderSystem::addLightFlags(uint32_t flags)
     }
 }
 
+void RenderSystem::clearLightFlags(uint32_t flags)
+{
+    for (uint32_t eid : Entity::getAll(LightComponent::cid)) {
+        Entity::getWritable<LightComponent>(eid).flags &= ~flags;
+    }
+}
+
 void RenderSystem::createShadows()
 {
     for (uint32_t eid : Entity::getAll(ShadowComponent::cid)) {
