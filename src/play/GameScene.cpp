@@ -1,6 +1,7 @@
 // The play scene: its node tree, its lifecycle, the heroes and free
 // entities, the debug lines.
 #include "play/GameScene.h"
+#include "play/LensStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,7 @@ void GameScene::createLayer()
     mainLayer->setPosition(0, std::round(lift));
     mainScene->addChild(mainLayer);
     _layers.push_back(mainLayer);
+    LensStage::install();
 
     createBuffers();
 
