@@ -19,6 +19,7 @@
 #include "look/Sprites.h"
 #include "renderer/GXGLProgramState.h"
 #include "renderer/GXMat4.h"
+#include "runtime/GXDirector.h"
 #include "scene/GXNode.h"
 
 // ---- state -------------------------------------------------------------------------------
@@ -284,9 +285,7 @@ void Lens::moveOutsideCamera()
     float scale = 1.0f;
     float eye = 1.0f;
     if (z > 0 && z < 1) {
-        // Zoomed out: the picture shrinks about its centre.
-        const float height = Kit::getFramebufferSize().height;
-        scale = height > 0 ? height / (z * height) : 1.0f;
+        scale = 1.0f / z;
     } else if (z > 1) {
         eye = (z - 1) / 7 * (Kit::isSmallScreen() ? 1942.0f : 4656.0f);
     }
@@ -318,6 +317,8 @@ void Lens::setStage(const Stage& newStage)
 {
     stage = newStage;
     cameraDirty = true;
+    // A new scene decides the rounding on its first frame.
+    doRound = -1;
 }
 
 const Lens::Stage& Lens::getStage()
@@ -440,12 +441,18 @@ const V3f& Lens::getBaseInsideCameraPos()
 
 // ---- render texture ----------------------------------------------------------------------
 
-void Lens::createRenderTexture(gx::Texture2D* texture)
+void Lens::forgetRenderTexture()
 {
     if (renderTexture != nullptr) {
         renderTexture->removeFromParentAndCleanup(true);
+        renderTexture->release();
         renderTexture = nullptr;
     }
+}
+
+void Lens::createRenderTexture(gx::Texture2D* texture)
+{
+    forgetRenderTexture();
     if (stage.scene == nullptr) {
         return;
     }
@@ -461,7 +468,8 @@ void Lens::createRenderTexture(gx::Texture2D* texture)
     sprite->setFlippedY(true);
     stage.scene->addChild(sprite, static_cast<int>(kRenderTextureZ));
     sprite->setGlobalZOrder(kRenderTextureZ);
-    sprite->release();
+    // The creation reference stays ours: the scene's tree may be taken
+    // apart before the next sprite replaces this one.
     renderTexture = sprite;
 }
 
@@ -476,12 +484,17 @@ void Lens::clearRenderTexture()
     renderTexture->setVisible(false);
 }
 
-void Lens::setRenderTextureShader(const std::string& name)
+gx::GLProgramState* Lens::setRenderTextureShader(const std::string& name)
 {
+    // Programs exist only with a window.
+    if (renderTexture == nullptr || gx::Director::getInstance()->getOpenGLView() == nullptr) {
+        return nullptr;
+    }
     gx::GLProgramState* state = Kit::getShader(name);
-    if (state != nullptr && renderTexture != nullptr) {
+    if (state != nullptr) {
         renderTexture->setGLProgramState(state);
     }
+    return state;
 }
 
 Sprite* Lens::getRenderTexture()

@@ -17,6 +17,7 @@
 
 class Sprite;
 namespace gx {
+class GLProgramState;
 class Node;
 class Texture2D;
 }  // namespace gx
@@ -140,7 +141,8 @@ public:
         static void resetStrength();
     };
 
-    // The scene the cameras move; until set they move nothing.
+    // The scene the cameras move; until set they move nothing. The
+    // rounding is decided again on the next frame.
     static void setStage(const Stage& stage);
     static const Stage& getStage();
 
@@ -172,11 +174,16 @@ public:
 
     // The full-screen sprite the screen effects draw with: it shows the
     // texture (the scene's frame buffer), flipped, over the scene at z
-    // 3000; a new one replaces the old.
+    // 3000; a new one replaces the old. Nothing without a stage scene.
     static void createRenderTexture(gx::Texture2D* texture);
+    // Lets the sprite go; while its window still exists, as its texture
+    // names mean nothing in the next one.
+    static void forgetRenderTexture();
     // White, default blend, opaque, hidden.
     static void clearRenderTexture();
-    static void setRenderTextureShader(const std::string& name);
+    // The program state put on the render texture; null (nothing changed)
+    // when it or the program is missing.
+    static gx::GLProgramState* setRenderTextureShader(const std::string& name);
     static Sprite* getRenderTexture();
     // Whether a full-screen effect already drew in this frame; the first
     // one to draw sets it.

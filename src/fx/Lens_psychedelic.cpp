@@ -6,7 +6,6 @@
 
 #include "base/Kit_numbers.h"
 #include "base/Kit_shapes.h"
-#include "look/Kit_nodes.h"
 #include "look/Sprites.h"
 #include "renderer/GXGLProgramState.h"
 
@@ -55,8 +54,7 @@ bool Lens::Psychedelic::animate(double dt, Cameras& /*base*/, Cameras& /*offsets
     double s = p <= kRise ? p / kRise : 1.0 - (p - kRise) / (1.0 - kRise);
     s *= clampd01(duration / 7.0);
     strength = static_cast<float>(std::sin(clampd01(s) * kHalfPi));
-    if (gx::GLProgramState* state = Kit::getShader("Psychedelic")) {
-        sprite->setGLProgramState(state);
+    if (gx::GLProgramState* state = setRenderTextureShader("Psychedelic")) {
         state->setUniformFloat("strength", strength);
     }
     sprite->setBlendFunc(gx::BlendFunc::ADDITIVE);

@@ -1,6 +1,7 @@
 // The play scene: its node tree, its lifecycle, the heroes and free
 // entities, the debug lines.
 #include "play/GameScene.h"
+#include "fx/Lens.h"
 #include "play/LensStage.h"
 
 #include <algorithm>
@@ -321,6 +322,7 @@ void GameScene::onExit()
     mainLayer->unscheduleAllCallbacks();
     mainLayer->removeAllChildren();
     mainScene->removeFromParentAndCleanup(false);
+    Lens::forgetRenderTexture();
     destroyBuffers();
     Anims::setAtmosphereLayers(nullptr);
     for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
@@ -335,6 +337,8 @@ void GameScene::onExit()
     _layers.clear();
     _cameras.clear();
     lastCameraFlag = 0;
+    // The programs go with the window; a next scene looks them up afresh.
+    RenderSystem::forgetPrograms();
 }
 
 // ---- steps and frames ------------------------------------------------------------------------

@@ -428,11 +428,17 @@ void RenderSystem::animate(double frameTime, double alpha)
     const float psychedelic = Lens::Psychedelic::getStrength();
     Area& area = Area::area();
 
-    if (_shaders.empty()) {
-        RenderSystem::findPrograms();
-    }
-    if (_shaderCombine == nullptr) {
-        _shaderCombine = Kit::getShader("Combine");
+    // Programs exist only with a window; without one nothing is lit.
+    if (gx::Director::getInstance()->getOpenGLView() != nullptr) {
+        if (_shaders.empty()) {
+            RenderSystem::findPrograms();
+        }
+        if (_shaderCombine == nullptr) {
+            _shaderCombine = Kit::getShader("Combine");
+            if (_shaderCombine != nullptr) {
+                _shaderCombine->retain();
+            }
+        }
     }
     animateLights(area, Game::getHour());
 
@@ -738,12 +744,27 @@ void sortLights(const Area& area, float flickerDraw)
 
 void RenderSystem::findPrograms()
 {
-    _shaders.clear();
+    forgetPrograms();
     for (const char* name : kLitPrograms) {
         gx::GLProgramState* state = Kit::getShader(name);
         if (state != nullptr && state->getGLProgram() != nullptr) {
+            // Held, so a program cache emptied under us leaves no dangling
+            // pointer behind.
+            state->getGLProgram()->retain();
             _shaders.push_back(state->getGLProgram());
         }
+    }
+}
+
+void RenderSystem::forgetPrograms()
+{
+    for (gx::GLProgram* program : _shaders) {
+        program->release();
+    }
+    _shaders.clear();
+    if (_shaderCombine != nullptr) {
+        _shaderCombine->release();
+        _shaderCombine = nullptr;
     }
 }
 
@@ -957,10 +978,14 @@ void RenderSystem::setTickSource(int (*tick)())
 void RenderSystem::setFocalPoint(const gx::Vec2& point)
 {
     if (_shaderCombine == nullptr) {
+        if (gx::Director::getInstance()->getOpenGLView() == nullptr) {
+            return;
+        }
         _shaderCombine = Kit::getShader("Combine");
         if (_shaderCombine == nullptr) {
             return;
         }
+        _shaderCombine->retain();
     }
     const gx::Size& buffer = Kit::getFramebufferSize();
     const V3f& camera = Lens::getInsideCameraPos();

@@ -124,6 +124,9 @@ public:
     // The lit programs the block reaches, in their fixed order; filled by
     // the frame pass from the program cache (never "BlendFast").
     static void findPrograms();
+    // Lets the programs go (the next frame looks them up again); before the
+    // program cache is emptied.
+    static void forgetPrograms();
     static size_t getProgramCount();
     // The block as the last lighting pass wrote it.
     static const gx::GLProgram::UniformsHalvaron& getUniforms();
