@@ -9,12 +9,44 @@
 // returns false is deleted. The final positions are base plus offsets.
 // Main thread only.
 
+#include <string>
 #include <vector>
 
 #include "base/KitTypes.h"
+#include "renderer/GXVec2.h"
+
+class Sprite;
+namespace gx {
+class GLProgramState;
+class Node;
+class Texture2D;
+}  // namespace gx
 
 class Lens {
 public:
+    // What the lean of the Follow effect reads of the game.
+    struct Focus {
+        gx::Vec2 center;          // the lights' blend centre, frame-buffer pixels
+        float engagement = 0;     // 0..1: 1 in a dialogue, the item screen or
+                                  // while sitting, else the battle's heat
+        bool boss = false;        // a boss is about: the lean is halved
+    };
+
+    // The play scene the cameras act on, handed down by it: the node lists
+    // stay the scene's and may change between frames.
+    struct Stage {
+        const std::vector<gx::Node*>* cameras = nullptr;  // scaled and moved by the outside camera
+        const std::vector<gx::Node*>* layers = nullptr;   // moved by the inside camera
+        gx::Node* scene = nullptr;                        // holds the render texture
+        // The window is "240p": offsets in whole pixels, no forever effects.
+        bool (*wholePixels)() = nullptr;
+        Focus (*focus)() = nullptr;
+        // Shadows follow the psychedelic strength: made anew when it ends.
+        void (*remakeShadows)() = nullptr;
+        // Writes the debug lines of the frame (the level decides which).
+        void (*debugLabels)() = nullptr;
+    };
+
     struct Cameras {
         Cameras();
         Cameras(const V3f& outside, const V3f& inside);
@@ -62,6 +94,38 @@ public:
         float strength;
     };
 
+    // A slow random drift of the outside camera within radius pixels;
+    // forever.
+    class Wander : public Effect {
+    public:
+        Wander(float radius, float speed);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        V2f velocity;
+        V2f offset;
+        float radius;
+        float speed;
+    };
+
+    // Leans the outside camera towards the light's focus and zooms out a
+    // little, more in battle and dialogue; forever.
+    class Follow : public Effect {
+    public:
+        explicit Follow(float strength);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        float strength;
+        float amount = 0;
+    };
+
+    // The flashback look on the render texture; dialogue waits while one
+    // runs.
+    class Past : public Effect {
+    public:
+        explicit Past(double duration);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+    };
+
     // The full-screen colour swirl. Its strength rises over the first 38.19 %
     // of its time and falls over the rest, eased by a quarter sine, and
     // reaches 1 only for effects of 7 s or more. One at a time: pushing a new
@@ -72,16 +136,63 @@ public:
         ~Psychedelic() override;
         bool animate(double dt, Cameras& base, Cameras& offsets) override;
 
-        // The strength the newest frame gave, 0..1; 0 while none runs.
+        // The strength the newest frame gave, 0..1; 0 while none draws.
         static float getStrength();
+        static void resetStrength();
     };
 
-    // Advances every effect by one frame and sets the final cameras.
+    // The scene the cameras move; until set they move nothing. The
+    // rounding is decided again on the next frame.
+    static void setStage(const Stage& stage);
+    static const Stage& getStage();
+
+    // Advances every effect by one frame, sets the final cameras (offsets
+    // weighted by the additive switches) and moves the scene's nodes when a
+    // camera value changed.
     static void animate(double frameTime);
+    // Runs the stack once: positioning effects write base, the others add
+    // to offsets; finished effects are deleted.
+    static void animateEffects(double dt, Cameras& base, Cameras& offsets);
+    // The camera nodes take the outside camera's scale and look-at
+    // transform, the layers the inside camera's.
+    static void moveOutsideCamera();
+    static void moveInsideCamera();
+    // Whether offsets reach that camera; a switch ramps over 0.5 s.
+    static void enableOutsideAdditive(bool enabled);
+    static void enableInsideAdditive(bool enabled);
+    // The wander and follow effects, except in a "240p" window.
+    static void addForeverEffects();
+    // Deletes the forever (true) or the temporary (false) effects and puts
+    // both base cameras back to (0, 0, 1).
+    static void clearEffects(bool forever);
+    static void clearForeverEffects();
+    static void clearTemporaryEffects();
+    // The base outside camera is moved or zoomed.
+    static bool isCameraZoomed();
+    // A flashback runs.
+    static bool isBlockingDialogue();
+
+    // The full-screen sprite the screen effects draw with: it shows the
+    // texture (the scene's frame buffer), flipped, over the scene at z
+    // 3000; a new one replaces the old. Nothing without a stage scene.
+    static void createRenderTexture(gx::Texture2D* texture);
+    // Lets the sprite go; while its window still exists, as its texture
+    // names mean nothing in the next one.
+    static void forgetRenderTexture();
+    // White, default blend, opaque, hidden.
+    static void clearRenderTexture();
+    // The program state put on the render texture; null (nothing changed)
+    // when it or the program is missing.
+    static gx::GLProgramState* setRenderTextureShader(const std::string& name);
+    static Sprite* getRenderTexture();
+    // Whether a full-screen effect already drew in this frame; the first
+    // one to draw sets it.
+    static bool claimRenderTexture();
     // Appends the effect; the stack owns it from now on. A psychedelic
     // effect first ends those already there.
     static void pushEffect(Effect* effect);
-    // Deletes every effect; the camera positions stay.
+    // Deletes every effect (the render texture is reset when there were
+    // any); the camera positions stay.
     static void clearAll();
     // Base and final cameras back to (0, 0, 1).
     static void resetCamera();

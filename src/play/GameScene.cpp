@@ -1,6 +1,8 @@
 // The play scene: its node tree, its lifecycle, the heroes and free
 // entities, the debug lines.
 #include "play/GameScene.h"
+#include "fx/Lens.h"
+#include "play/LensStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +112,7 @@ void GameScene::createLayer()
     mainLayer->setPosition(0, std::round(lift));
     mainScene->addChild(mainLayer);
     _layers.push_back(mainLayer);
+    LensStage::install();
 
     createBuffers();
 
@@ -342,6 +345,7 @@ void GameScene::onExit()
     mainLayer->unscheduleAllCallbacks();
     mainLayer->removeAllChildren();
     mainScene->removeFromParentAndCleanup(false);
+    Lens::forgetRenderTexture();
     destroyBuffers();
     Area::releaseMaskTextures();
     Anims::setAtmosphereLayers(nullptr);
@@ -357,6 +361,8 @@ void GameScene::onExit()
     _layers.clear();
     _cameras.clear();
     lastCameraFlag = 0;
+    // The programs go with the window; a next scene looks them up afresh.
+    RenderSystem::forgetPrograms();
 }
 
 // ---- steps and frames ------------------------------------------------------------------------

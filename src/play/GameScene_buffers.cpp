@@ -3,6 +3,7 @@
 // through the "Combine" shader into a second buffer whose sprite does.
 #include <cmath>
 
+#include "fx/Lens.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/GameScene_local.h"
@@ -105,6 +106,10 @@ void GameScene::createBuffers()
             _cameras = {fbos[1].sprite};
             GameSceneLocal::lastCameraFlag = 4;
         }
+    }
+    if (fbos[0].sprite != nullptr) {
+        // The screen effects redraw the world's picture over the scene.
+        Lens::createRenderTexture(fbos[0].sprite->getTexture());
     }
     Kit::log("[%d] %d fbos, %ldk before, %ldk after", Tick::getTick(), n, static_cast<long>(before / 1024),
              static_cast<long>(Kit::getMemoryUsage() / 1024));

@@ -327,6 +327,7 @@ bool Game::applicationDidFinishLaunching()
     for (int slot = 0; slot < 4; ++slot) {
         RenderSystem::setUniformTexture(slot, nullptr);
     }
+    RenderSystem::setTickSource(&Tick::getTick);
 
     const gx::Size size = director->getWinSize();
     GameLocal::setTouchPadPositions(gx::Vec2(Kit::scale(70), Kit::scale(70)),

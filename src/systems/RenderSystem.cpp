@@ -6,6 +6,8 @@
 //   status         the permadeath clock, the modified-data mark, the countdown
 //   keys and z     getAnimKey, getAutoZ, setAutoZ, pauseAnimation
 //   tone levels    Levels, setLevels, the lighting block's textures
+//   lighting       the program list, animateLights, the sorted lights, the
+//                  blend centre and the full-screen focus
 //   setters        performance, verbosity, timers, flux alpha, lightness
 #include "systems/RenderSystem.h"
 
@@ -22,10 +24,14 @@
 #include "play/GameScene.h"
 #include "look/Kit_display.h"
 #include "look/Kit_labels.h"
+#include "look/Kit_nodes.h"
 #include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_parse.h"
+#include "base/Kit_random.h"
+#include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
+#include "base/Introsort.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
@@ -35,7 +41,9 @@
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/HealthComponent.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -43,11 +51,14 @@
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
 #include "renderer/GXGLProgram.h"
+#include "renderer/GXGLProgramState.h"
 #include "renderer/GXTexture2D.h"
+#include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrame.h"
 #include "systems/HealthSystem.h"
 #include "systems/MoveSystem.h"
+#include "systems/StorySystem.h"
 #include "text/GXLabel.h"
 
 // ---- state ------------------------------------------------------------------------------------
@@ -72,12 +83,34 @@ float _reflectivity = 1.0f;
 bool _lightsChanged = false;
 Levels _outdoor;
 Levels _indoor;
+gx::Color3B _dirtColor = gx::Color3B::BLACK;
+gx::Color3B _waterColor = gx::Color3B::BLACK;
+gx::Color3B _dirtColorNow = gx::Color3B::BLACK;
+gx::Color3B _waterColorNow = gx::Color3B::BLACK;
+bool _isNight = false;
+int _maxShadowOpacity = 128;
+gx::Vec2 _blendCenter;
+bool _heroLightManual = false;
+bool _heroLightExact = false;
+std::vector<SortedLight> _sortedLights;
+std::vector<SortedLight> _lastSortedLights;
+std::vector<gx::GLProgram*> _shaders;
+gx::GLProgramState* _shaderCombine = nullptr;
+int (*_tickSource)() = nullptr;
 
 gx::GLProgram::UniformsHalvaron& uniforms()
 {
     static gx::GLProgram::UniformsHalvaron block;
     return block;
 }
+
+// The lit programs in the order they receive the block. "BlendFast" is
+// asked for too but never cached by the game, so it never receives it.
+const char* const kLitPrograms[] = {"Blend",          "BlendDark",          "BlendFast", "Reflection",
+                                    "ReflectionNoRipple", "Blur", "BlurWater"};
+// The light ellipses are drawn on the 420 by 240 view but measured on a
+// window that is wider by an eighth of the difference.
+constexpr float kLightAspect = 0.94642857f;  // mix(1, 240 / 420, 0.125)
 
 constexpr double kPi = 3.14159265358979323846;
 const std::string kStringRun = "run";
@@ -351,6 +384,9 @@ void place(System::Ent& ent, double dt, double alpha, Area& area)
         }
     }
     render.setRects(ent);
+    if (ent.eid == me && !_heroLightManual) {
+        RenderSystem::setHeroPos(dt, sprite.getPosition());
+    }
     if (ent.eid == me && area.width > 0 && area.height > 0) {
         const gx::Vec2& s = sprite.getPosition();
         const double w = area.width * Blocks::blockSizeX;
@@ -391,6 +427,20 @@ void RenderSystem::animate(double frameTime, double alpha)
     const bool fluxing = Flux::isFluxing() && type != kFluxPause && type != kFluxGear;
     const float psychedelic = Lens::Psychedelic::getStrength();
     Area& area = Area::area();
+
+    // Programs exist only with a window; without one nothing is lit.
+    if (gx::Director::getInstance()->getOpenGLView() != nullptr) {
+        if (_shaders.empty()) {
+            RenderSystem::findPrograms();
+        }
+        if (_shaderCombine == nullptr) {
+            _shaderCombine = Kit::getShader("Combine");
+            if (_shaderCombine != nullptr) {
+                _shaderCombine->retain();
+            }
+        }
+    }
+    animateLights(area, Game::getHour());
 
     if (!paused) {
         bossTimer = std::max(bossTimer - dt, 0.0);
@@ -599,6 +649,398 @@ unsigned RenderSystem::getUniformTexture(int slot)
     return slot >= 0 && slot <= 3 ? uniforms().tex[slot] : 0;
 }
 
+// ---- lighting ---------------------------------------------------------------------------------
+
+namespace {
+
+// One pair of the tone tables as this frame's value: dark and light ends
+// by lightness, indoor and outdoor by outdoorness.
+float blendPair(const V2f Levels::*pair, float lightness)
+{
+    const V2f& in = _indoor.*pair;
+    const V2f& out = _outdoor.*pair;
+    return mix4f(_outdoorness, lightness, in.x, in.y, out.x, out.y);
+}
+
+gx::Vec2 mixVec(const gx::Vec2& a, const gx::Vec2& b, float t)
+{
+    return gx::Vec2(mixf(a.x, b.x, t), mixf(a.y, b.y, t));
+}
+
+float blendSingle(float Levels::*value)
+{
+    return mixf(_indoor.*value, _outdoor.*value, _outdoorness);
+}
+
+// A window coordinate pushed away from the centre as far as the layer's
+// zoom pushes the picture.
+float spreadByZoom(float p, float extent, float scale)
+{
+    if (scale <= 1.0f) {
+        return p;
+    }
+    const float sign = p < extent * 0.5f ? -1.0f : 1.0f;
+    return p + sign * (extent * 0.5f) * (scale - 1.0f) * 0.5f;
+}
+
+void sortLights(const Area& area, float flickerDraw)
+{
+    _lastSortedLights.swap(_sortedLights);
+    _sortedLights.clear();
+    if (area.outdoorness > 0) {
+        SortedLight sun;
+        sun.strength = 1.0f;
+        _sortedLights.push_back(sun);
+    }
+    const bool dark = (area.flags & kFlagDark) != 0;
+    const System::Ent* second = GameScene::hero(1);
+    const uint32_t secondEid = second != nullptr ? second->eid : 0;
+    const std::vector<uint32_t>& lit = Entity::getAll(LightComponent::cid);
+    for (uint32_t eid : lit) {
+        auto* light = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, eid));
+        const auto* position = static_cast<const PositionComponent*>(Entity::getComponent(PositionComponent::cid, eid));
+        if (light == nullptr || light->empty() || position == nullptr || position->empty()) {
+            continue;
+        }
+        SortedLight entry;
+        entry.eid = eid;
+        entry.x = position->pos.x + light->offset.x;
+        entry.y = position->pos.y + light->offset.y + position->pos.z + light->offset.z;
+        entry.strength = clampf01(((light->size.x + light->size.y) * 0.5f - 0.1f) / 0.15f);
+        entry.light = light;
+        if (secondEid != 0 && eid == secondEid) {
+            // The second hero carries a faint lamp, a full one when it is
+            // the only light in a dim place; the opacity reaches the
+            // shaders on the next frame.
+            light->color.a = dark ? mixf(0.333f, 1.0f, _fluxAlpha) : 0.333f;
+            if (lit.size() == 1 && (area.outdoorness < 0.5f || _isNight)) {
+                light->color.a = 0.707f;
+                entry.strength = 1.0f;
+            }
+            if (area.styleChar == '9') {
+                entry.strength += 0.05f * flickerDraw;
+            }
+        }
+        _sortedLights.push_back(entry);
+    }
+    introsort(_sortedLights.begin(), _sortedLights.end(), [](const SortedLight& a, const SortedLight& b) {
+        return a.eid == 0 || a.strength > b.strength;
+    });
+    _lightsChanged = false;
+    if (_sortedLights.size() != _lastSortedLights.size()) {
+        _lightsChanged = true;
+        return;
+    }
+    for (size_t i = _sortedLights.size(); i-- > 0;) {
+        const SortedLight& now = _sortedLights[i];
+        if (!(now == _lastSortedLights[i]) || (now.light != nullptr && (now.light->flags & LightComponent::kFlicker) != 0)) {
+            _lightsChanged = true;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void RenderSystem::findPrograms()
+{
+    forgetPrograms();
+    for (const char* name : kLitPrograms) {
+        gx::GLProgramState* state = Kit::getShader(name);
+        if (state != nullptr && state->getGLProgram() != nullptr) {
+            // Held, so a program cache emptied under us leaves no dangling
+            // pointer behind.
+            state->getGLProgram()->retain();
+            _shaders.push_back(state->getGLProgram());
+        }
+    }
+}
+
+void RenderSystem::forgetPrograms()
+{
+    for (gx::GLProgram* program : _shaders) {
+        program->release();
+    }
+    _shaders.clear();
+    if (_shaderCombine != nullptr) {
+        _shaderCombine->release();
+        _shaderCombine = nullptr;
+    }
+}
+
+size_t RenderSystem::getProgramCount()
+{
+    return _shaders.size();
+}
+
+const gx::GLProgram::UniformsHalvaron& RenderSystem::getUniforms()
+{
+    return uniforms();
+}
+
+void RenderSystem::animateLights(Area& area, double /*hour*/)
+{
+    if (_shaders.empty()) {
+        return;
+    }
+    gx::GLProgram::UniformsHalvaron& block = uniforms();
+    const gx::Size& window = gx::Director::getInstance()->getWinSize();
+    const gx::Size& buffer = Kit::getFramebufferSize();
+    const gx::Layer* layer = GameScene::getMainLayer();
+    const float scale = layer != nullptr ? layer->getScale() : 1.0f;
+    const V3f& camera = Lens::getInsideCameraPos();
+    const gx::Vec2 blendOffset(_blendCenter.x - camera.x, _blendCenter.y - camera.y);
+
+    // The flicker changes every second tick and leaves the game's own
+    // sequence where it was.
+    float r1 = 0;
+    float r2 = 0;
+    {
+        const Kit::DrandIndexGuard keep(static_cast<unsigned>((_tickSource != nullptr ? _tickSource() : 0) >> 1));
+        r1 = drandf();
+        r2 = drandf();
+    }
+    const float L = getLightness();
+
+    const float t = clampf(L, 0.5f, 1.0f);
+    const float u = clampf(_outdoorness, 0.25f, 1.0f);
+    _dirtColorNow = applyTone(ColorHSV::shiftHue(_dirtColor, 0.1f), t * 0.162f * u);
+    _waterColorNow = applyTone(ColorHSV::shiftHue(_waterColor, 0.1f), t * 0.25f * u);
+
+    const float levels = blendPair(&Levels::levels, L);
+    const float levelsMin = blendPair(&Levels::levelsMin, L);
+    const float levelsMax = blendPair(&Levels::levelsMax, L);
+    const float finalLevelsMin = blendPair(&Levels::finalLevelsMin, L);
+    const float finalLevelsMax = blendPair(&Levels::finalLevelsMax, L);
+    const float colorBurn = blendPair(&Levels::colorBurn, L);
+    const float softLight = blendPair(&Levels::softLight, L);
+    const float darkOffset = blendPair(&Levels::darkOffset, L);
+    float lightScale = blendPair(&Levels::lightScale, L);
+    float lightStrength = blendPair(&Levels::lightStrength, L);
+    const float nightAmount = clampf01(blendPair(&Levels::nightAmount, L));
+    const float sunsetWindow = blendSingle(&Levels::sunsetWindow);
+    const float sunsetTime = blendSingle(&Levels::sunsetTime);
+    const float shadows = blendSingle(&Levels::shadows);
+
+    const float s = clampf01((0.5f - std::fabs(L - sunsetTime)) * 2.0f);
+    const float g = sunsetWindow != 0 ? (s - (1.0f - sunsetWindow)) / sunsetWindow : 0.0f;
+    const float sunset =
+        clampf01(mixf(0.0f, static_cast<float>(std::sin(clampf01(g) * kPi * 0.5)), _outdoorness));
+
+    _isNight = nightAmount > 0.25f;
+    _maxShadowOpacity = clampi(static_cast<int>(shadows * 255.0f), 0, 255);
+
+    if ((area.flags & kFlagDark) != 0) {
+        lightScale *= mixf(1.0f, 0.375f, _fluxAlpha);
+    }
+    if (area.styleChar == '9') {
+        lightScale += 0.05f * r1 - 0.05f;
+    }
+    double boss = 1.0;
+    if (bossTimer > 0) {
+        const double b = std::clamp(1.0 - bossTimer * 0.25, 0.01, 1.0);
+        boss = mix(1.0 - _fluxAlpha, b, static_cast<double>(_fluxAlpha));
+        lightStrength *= static_cast<float>(std::sin(boss * kPi * 0.5));
+    }
+    const auto B = static_cast<float>(boss);
+    lightScale *= B;
+
+    block.lights[0] = gx::Vec4(blendOffset.x / window.width, blendOffset.y / window.height,
+                               reciprocal(kLightAspect * lightScale * scale), reciprocal(lightScale * scale));
+    block.lights[1] = gx::Vec4(0, 0, 0, lightStrength);
+
+    int written = 0;
+    constexpr int kMaxEntityLights = 15;
+    for (uint32_t eid : Entity::getAll(LightComponent::cid)) {
+        if (written >= kMaxEntityLights) {
+            break;
+        }
+        const auto* light = static_cast<const LightComponent*>(Entity::getComponent(LightComponent::cid, eid));
+        // A light flat on either axis would divide by zero in the shaders;
+        // it still casts shadows through the sorted list.
+        if (light == nullptr || light->empty() || light->size.x == 0 || light->size.y == 0) {
+            continue;
+        }
+        const PositionComponent& position = Entity::get<PositionComponent>(eid);
+        float px = position.pos.x + light->offset.x - camera.x;
+        float py = position.pos.y + light->offset.y - camera.y;
+        px = spreadByZoom(px, window.width, scale);
+        py = spreadByZoom(py, window.height, scale);
+        float alpha = light->color.a;
+        if ((light->flags & LightComponent::kTransient) == 0) {
+            if ((light->flags & LightComponent::kBeingAdded) != 0) {
+                alpha *= _fluxAlpha;
+            }
+            if ((light->flags & LightComponent::kBeingRemoved) != 0) {
+                alpha *= 1.0f - _fluxAlpha;
+            }
+        }
+        const int k = 1 + written;
+        block.lights[2 * k] = gx::Vec4(px / window.width, py / window.height,
+                                       1.0f / (light->size.x * scale * B * kLightAspect),
+                                       1.0f / (light->size.y * scale * B));
+        block.lights[2 * k + 1] = gx::Vec4(1.0f - light->color.r, 1.0f - light->color.g, 1.0f - light->color.b, alpha);
+        ++written;
+    }
+    for (int i = 2 * (1 + written); i < gx::GLProgram::kMaxHalvaronLights; ++i) {
+        block.lights[i] = gx::Vec4(0, 0, 0, 0);
+    }
+    block.res = gx::Vec4(buffer.width, buffer.height, (camera.x + (layer != nullptr ? layer->getPositionX() : 0)) / buffer.width,
+                         (camera.y - (layer != nullptr ? layer->getPositionY() : 0)) / buffer.height);
+    block.llld = gx::Vec4(levels, levelsMin, levelsMax, darkOffset);
+    block.numLights = 1 + written;
+    block.csnt = gx::Vec4(colorBurn, softLight, nightAmount, sunset);
+
+    for (gx::GLProgram* program : _shaders) {
+        program->setHalvaronUniforms(block);
+    }
+    if (_shaderCombine != nullptr) {
+        _shaderCombine->setUniformVec2("finalLevels", gx::Vec2(finalLevelsMin, finalLevelsMax));
+    }
+    sortLights(area, r2);
+}
+
+const std::vector<SortedLight>& RenderSystem::getSortedLights()
+{
+    return _sortedLights;
+}
+
+bool RenderSystem::haveLightsChanged()
+{
+    return _lightsChanged;
+}
+
+bool RenderSystem::isNight()
+{
+    return _isNight;
+}
+
+int RenderSystem::getMaxShadowOpacity()
+{
+    return _maxShadowOpacity;
+}
+
+void RenderSystem::setDirtColor(const gx::Color3B& color)
+{
+    _dirtColor = color;
+}
+
+void RenderSystem::setWaterColor(const gx::Color3B& color)
+{
+    _waterColor = color;
+}
+
+const gx::Color3B& RenderSystem::getDirtColor()
+{
+    return _dirtColor;
+}
+
+const gx::Color3B& RenderSystem::getWaterColor()
+{
+    return _waterColor;
+}
+
+const gx::Color3B& RenderSystem::getDirtShadowColor()
+{
+    return _dirtColorNow;
+}
+
+const gx::Color3B& RenderSystem::getWaterShadowColor()
+{
+    return _waterColorNow;
+}
+
+void RenderSystem::setHeroLightManual(bool manual)
+{
+    _heroLightManual = manual;
+}
+
+void RenderSystem::setHeroLightExact(bool exact)
+{
+    _heroLightExact = exact;
+}
+
+void RenderSystem::setTickSource(int (*tick)())
+{
+    _tickSource = tick;
+}
+
+void RenderSystem::setFocalPoint(const gx::Vec2& point)
+{
+    if (_shaderCombine == nullptr) {
+        if (gx::Director::getInstance()->getOpenGLView() == nullptr) {
+            return;
+        }
+        _shaderCombine = Kit::getShader("Combine");
+        if (_shaderCombine == nullptr) {
+            return;
+        }
+        _shaderCombine->retain();
+    }
+    const gx::Size& buffer = Kit::getFramebufferSize();
+    const V3f& camera = Lens::getInsideCameraPos();
+    _shaderCombine->setUniformVec2("center",
+                                   gx::Vec2((point.x - camera.x) / buffer.width, (point.y - camera.y) / buffer.height));
+}
+
+void RenderSystem::setHeroPos(double dt, const gx::Vec2& h)
+{
+    if (_heroLightManual) {
+        return;
+    }
+    const auto p = static_cast<float>(Kit::pixel());
+    if (StorySystem::isWaitingForInput()) {
+        gx::Vec2 target;
+        for (uint32_t eid : Entity::getAll(DialogueComponent::cid)) {
+            const DialogueComponent& dialogue = Entity::get<DialogueComponent>(eid);
+            if (dialogue.empty() || dialogue.type == 2 || dialogue.layer == nullptr || !dialogue.layer->isVisible()) {
+                continue;
+            }
+            const V3f& pos = Entity::get<PositionComponent>(eid).pos;
+            target = gx::Vec2(pos.x, pos.y + dialogue.height + 0.5f * dialogue.layer->getContentSize().height);
+            break;
+        }
+        if (target.x != 0 || target.y != 0) {
+            const gx::Vec2 focal = mixVec(_blendCenter, target, static_cast<float>(dt));
+            setFocalPoint(focal);
+            _blendCenter = focal;
+            return;
+        }
+    }
+    setFocalPoint(gx::Vec2(h.x, h.y + 22 * p));
+    const gx::Vec2 lightPoint(h.x, h.y + 6 * p);
+    if (_heroLightExact) {
+        _blendCenter = lightPoint;
+        return;
+    }
+    const gx::Size& window = gx::Director::getInstance()->getWinSize();
+    const float hw = window.width * 0.5f;
+    const float hh = window.height * 0.5f;
+    const float dx = h.x - hw;
+    const float dy = lightPoint.y - hh;
+    float t = 0;
+    if (std::fabs(dx) > std::fabs(dy + 10 * p)) {
+        t = hw > 0 ? std::fabs(dx) / hw : 0.0f;
+    } else {
+        t = hh > 0 ? std::fabs(dy + 10 * p) / hh : 0.0f;
+    }
+    gx::Vec2 target = lightPoint;
+    if (t <= 0.707f) {
+        // Near the middle the light is pulled towards the window's centre.
+        const auto pull = static_cast<float>(1.0 - 0.5 * std::sin(t * kPi));
+        target = gx::Vec2(hw + dx * pull, hh + dy * pull);
+    }
+    double r = gx::Director::getInstance()->getAnimationInterval();
+    const double k = dt * 0.1 * 15;
+    if (k != 0) {
+        r = 2 * r < k ? r : k;
+    }
+    if (Flux::isFluxing()) {
+        r *= 2;
+    }
+    _blendCenter = mixVec(_blendCenter, target, static_cast<float>(r));
+}
+
 // ---- setters ----------------------------------------------------------------------------------
 
 void RenderSystem::setPerformance(int level)
@@ -642,18 +1084,14 @@ float RenderSystem::getFluxAlpha()
     return _fluxAlpha;
 }
 
-namespace {
-gx::Vec2 blendCenter;
-}  // namespace
-
 void RenderSystem::setBlendCenter(const gx::Vec2& center)
 {
-    blendCenter = center;
+    _blendCenter = center;
 }
 
 const gx::Vec2& RenderSystem::getBlendCenter()
 {
-    return blendCenter;
+    return _blendCenter;
 }
 
 void RenderSystem::setCountdown(int seconds)
@@ -690,8 +1128,11 @@ int RenderSystem::getVerbosity()
 void RenderSystem::setAttributes(const V3i& pos)
 {
     const Area& area = Area::area(pos);
+    setLevels(pos.z);
     _outdoorness = area.outdoorness;
     _lightness = area.lightness;
+    _dirtColor = area.getColor(0, gx::Color3B::BLACK);
+    _waterColor = area.getColor(4, gx::Color3B::BLACK);
 }
 
 void RenderSystem::setOutdoorness(float outdoorness)

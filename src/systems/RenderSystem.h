@@ -13,7 +13,10 @@
 
 #include "base/KitTypes.h"
 #include "entity/System.h"
+#include "renderer/GXGLProgram.h"
 
+class Area;
+class LightComponent;
 class ValTree;
 struct V3i;
 namespace gx {
@@ -45,6 +48,24 @@ struct Levels {
     float sunsetTime = 0;
     int lightNorth = 0;
     float shadows = 0;
+};
+
+// One light of the frame, for the shadows: the sun (eid 0, no light)
+// first, then the entity lights by falling strength.
+struct SortedLight {
+    uint32_t eid = 0;
+    float x = 0;  // world units: the light's x, and its y plus its height
+    float y = 0;
+    float z = 0;
+    float strength = 0;  // 0..1
+    float spare0 = 0;
+    float spare1 = 0;
+    LightComponent* light = nullptr;
+
+    bool operator==(const SortedLight& o) const
+    {
+        return eid == o.eid && x == o.x && y == o.y && z == o.z && strength == o.strength;
+    }
 };
 
 class RenderSystem {
@@ -92,6 +113,49 @@ public:
     // The centre the lights blend around, in frame-buffer pixels.
     static void setBlendCenter(const gx::Vec2& center);
     static const gx::Vec2& getBlendCenter();
+
+    // ---- lighting ---------------------------------------------------------------------------
+    // The frame's lighting for the current area: tone levels blended by
+    // outdoorness and lightness, the blend-centre light and up to 15
+    // entity lights, written into the lighting block and handed to every
+    // lit program; then the lights sorted for the shadows. Nothing while no
+    // lit program is cached. The hour is not read.
+    static void animateLights(Area& area, double hour);
+    // The lit programs the block reaches, in their fixed order; filled by
+    // the frame pass from the program cache (never "BlendFast").
+    static void findPrograms();
+    // Lets the programs go (the next frame looks them up again); before the
+    // program cache is emptied.
+    static void forgetPrograms();
+    static size_t getProgramCount();
+    // The block as the last lighting pass wrote it.
+    static const gx::GLProgram::UniformsHalvaron& getUniforms();
+    // The lights of this frame, sun first, then by falling strength.
+    static const std::vector<SortedLight>& getSortedLights();
+    // Whether the sorted lights differ from the last frame's (or flicker).
+    static bool haveLightsChanged();
+    static bool isNight();
+    // The most a shadow may cover, 0..255.
+    static int getMaxShadowOpacity();
+    static void setDirtColor(const gx::Color3B& color);
+    static void setWaterColor(const gx::Color3B& color);
+    static const gx::Color3B& getDirtColor();
+    static const gx::Color3B& getWaterColor();
+    // The ground colours toned for the shadows that fall on them.
+    static const gx::Color3B& getDirtShadowColor();
+    static const gx::Color3B& getWaterShadowColor();
+    // Manual: the frame pass leaves the blend centre where it was put.
+    // Exact: the blend centre sits on the hero instead of easing there.
+    static void setHeroLightManual(bool manual);
+    static void setHeroLightExact(bool exact);
+    // Moves the blend centre and the full-screen focus after the hero
+    // sprite at h over dt seconds (an open dialogue takes the focus).
+    static void setHeroPos(double dt, const gx::Vec2& h);
+    // The "Combine" program's focus, from a scene point.
+    static void setFocalPoint(const gx::Vec2& point);
+    // The clock's step count, which paces the lights' flicker; until set
+    // the flicker stands still.
+    static void setTickSource(int (*tick)());
 
     // The on-screen countdown: whole seconds left (0 stops it); the frames
     // count it down, and when it runs out the first hero loses every hit

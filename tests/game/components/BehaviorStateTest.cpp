@@ -464,17 +464,9 @@ TEST_F(BehaviorState, ThePsychedelicLensReplacesTheOneBefore)
     EXPECT_FALSE(run("lens"));
     EXPECT_EQ(Lens::getEffects().size(), 1u);
 
-    // The strength rises to its peak at 38.19 % of the time and falls to 0.
+    // The strength curve needs the lens's full-screen sprite, so a window:
+    // tests/gl/LensScreenTest.cpp.
     Lens::clearAll();
-    EXPECT_EQ(Lens::Psychedelic::getStrength(), 0);
-    run("lens  psychedelic 3.5");
-    Lens::animate(3.5 * 0.381924);
-    EXPECT_NEAR(Lens::Psychedelic::getStrength(), std::sin(0.5 * M_PI / 2), 1e-4) << "a short one: 0.707";
-    Lens::animate(3.5 * 0.5);
-    EXPECT_LT(Lens::Psychedelic::getStrength(), 0.707f);
-    Lens::animate(1.0);
-    EXPECT_EQ(Lens::Psychedelic::getStrength(), 0);
-    EXPECT_TRUE(Lens::getEffects().empty());
 }
 
 TEST_F(BehaviorState, RumbleQueuesForPlayerZero)

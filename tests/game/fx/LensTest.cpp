@@ -5,6 +5,9 @@
 
 #include "base/Kit_random.h"
 #include "fx/Lens.h"
+#include "renderer/GXMat4.h"
+#include "scene/GXNode.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -14,13 +17,47 @@ protected:
     {
         Lens::clearAll();
         Lens::resetCamera();
+        Lens::setStage(Lens::Stage());
     }
     void TearDown() override
     {
         Lens::clearAll();
         Lens::resetCamera();
+        Lens::enableOutsideAdditive(true);
+        Lens::enableInsideAdditive(true);
+        Lens::animate(1.0);
+        Lens::setStage(Lens::Stage());
     }
 };
+
+// Writes the base cameras it is given, or adds fixed offsets, for as long
+// as it lives.
+class Steady : public Lens::Effect {
+public:
+    Steady(const V3f& outsideOffset, const V3f& insideOffset) : Effect(1000), outside(outsideOffset), inside(insideOffset) {}
+    bool animate(double dt, Lens::Cameras& base, Lens::Cameras& offsets) override
+    {
+        getAlpha(dt);
+        if (placeBase) {
+            base = Lens::Cameras(baseOutside, baseInside);
+        }
+        offsets.outside = offsets.outside + outside;
+        offsets.inside = offsets.inside + inside;
+        return true;
+    }
+    V3f outside;
+    V3f inside;
+    bool placeBase = false;
+    V3f baseOutside{0, 0, 1};
+    V3f baseInside{0, 0, 1};
+};
+
+// The translation a node's look-at transform gives, and its scale.
+V3f shiftOf(const gx::Node& node)
+{
+    const gx::Mat4& m = node.getNodeToParentTransform();
+    return V3f(m.m[12], m.m[13], m.m[14]);
+}
 
 TEST_F(LensStack, AShakeRampsUpAndDownWithinItsStrengthAndThenGoes)
 {
@@ -56,6 +93,157 @@ TEST_F(LensStack, EffectsWithoutTimeFinishOnTheirFirstFrame)
     Lens::animate(0.016);
     EXPECT_TRUE(Lens::getEffects().empty());
     EXPECT_EQ(Lens::getCameraPos(), V3f(0, 0, 1));
+}
+
+TEST_F(LensStack, AnAdditiveSwitchRampsTheOffsetsOverHalfASecond)
+{
+    Lens::pushEffect(new Steady(V3f(8, 4, 0), V3f(6, 0, 0)));
+    Lens::animate(0.01);
+    EXPECT_EQ(Lens::getCameraPos(), V3f(8, 4, 1));
+    Lens::enableOutsideAdditive(false);
+    // Weight 1 - 2t' at t' after the switch; the inside camera keeps its
+    // offsets all along.
+    for (const double since : {0.1, 0.25, 0.4}) {
+        Lens::animate(since == 0.1 ? 0.1 : 0.15);
+        const float weight = static_cast<float>(1.0 - 2.0 * since);
+        EXPECT_NEAR(Lens::getCameraPos().x, 8 * weight, 1e-4) << since;
+        EXPECT_NEAR(Lens::getCameraPos().y, 4 * weight, 1e-4) << since;
+        EXPECT_FLOAT_EQ(Lens::getInsideCameraPos().x, 6.0f) << since;
+    }
+    Lens::animate(0.2);
+    EXPECT_EQ(Lens::getCameraPos(), V3f(0, 0, 1)) << "off once the ramp is over";
+    Lens::enableOutsideAdditive(true);
+    Lens::animate(0.125);
+    EXPECT_NEAR(Lens::getCameraPos().x, 8 * 0.25f, 1e-4) << "and back in the same way";
+}
+
+TEST_F(LensStack, OnlyA240LineWindowRoundsOffsetsAndGoesWithoutForeverEffects)
+{
+    for (const bool small : {true, false}) {
+        Lens::Stage stage;
+        stage.wholePixels = small ? +[] { return true; } : +[] { return false; };
+        Lens::setStage(stage);
+        Lens::clearAll();
+        Lens::pushEffect(new Steady(V3f(2.4f, -1.5f, 0.25f), V3f(0.6f, 0.2f, 0)));
+        Lens::animate(0.01);
+        EXPECT_EQ(Lens::getCameraPos(), small ? V3f(2, -2, 1.25f) : V3f(2.4f, -1.5f, 1.25f)) << small;
+        EXPECT_EQ(Lens::getInsideCameraPos(), small ? V3f(1, 0, 1) : V3f(0.6f, 0.2f, 1)) << small;
+        Lens::clearAll();
+        Lens::addForeverEffects();
+        EXPECT_EQ(Lens::getEffects().size(), small ? 0u : 2u) << small;
+    }
+    ASSERT_EQ(Lens::getEffects().size(), 2u);
+    EXPECT_NE(dynamic_cast<Lens::Wander*>(Lens::getEffects()[0]), nullptr);
+    EXPECT_NE(dynamic_cast<Lens::Follow*>(Lens::getEffects()[1]), nullptr);
+}
+
+TEST_F(LensStack, TransformsAreRebuiltOnlyWhenACameraValueChanges)
+{
+    auto cameraNode = testsupport::retained(gx::Node::create());
+    auto layerNode = testsupport::retained(gx::Node::create());
+    gx::Node& camera = *cameraNode.get();
+    gx::Node& layer = *layerNode.get();
+    std::vector<gx::Node*> cameras{&camera};
+    std::vector<gx::Node*> layers{&layer};
+    Lens::Stage stage;
+    stage.cameras = &cameras;
+    stage.layers = &layers;
+    Lens::setStage(stage);
+    auto* steady = new Steady(V3f(0, 0, 0), V3f(0, 0, 0));
+    steady->placeBase = true;
+    steady->baseOutside = V3f(3, 5, 1);
+    steady->baseInside = V3f(-10, 4, 1);
+    Lens::pushEffect(steady);
+    Lens::animate(0.016);
+    EXPECT_EQ(shiftOf(layer), V3f(10, -4, -1.1920929e-7f)) << "the inside camera looks down on the layers";
+    EXPECT_EQ(shiftOf(camera), V3f(-3, -5, -1.1920929e-7f));
+    EXPECT_FLOAT_EQ(camera.getScale(), 1.0f);
+
+    // Nothing moved: the nodes keep whatever transform they have.
+    const gx::Mat4 identity = gx::Mat4::IDENTITY;
+    layer.setAdditionalTransform(&identity);
+    camera.setAdditionalTransform(&identity);
+    for (int frame = 0; frame < 3; ++frame) {
+        Lens::animate(0.016);
+    }
+    EXPECT_EQ(shiftOf(layer), V3f(0, 0, 0));
+    EXPECT_EQ(shiftOf(camera), V3f(0, 0, 0));
+
+    // Zoom: below 1 scales the camera nodes up about the centre, above 1
+    // lifts the eye, at or below 0 keeps scale 1.
+    const struct {
+        float zoom;
+        float scale;
+    } zooms[] = {{0.5f, 2.0f}, {0.25f, 4.0f}, {2.0f, 1.0f}, {0.0f, 1.0f}, {-0.5f, 1.0f}, {1.0f, 1.0f}};
+    for (const auto& z : zooms) {
+        steady->baseOutside = V3f(4, 8, z.zoom);
+        Lens::animate(0.016);
+        EXPECT_FLOAT_EQ(camera.getScale(), z.scale) << z.zoom;
+        EXPECT_FLOAT_EQ(shiftOf(camera).x, -4.0f) << "the picture moves by the pixels at any zoom: " << z.zoom;
+        EXPECT_EQ(shiftOf(layer), V3f(10, -4, -1.1920929e-7f)) << "the layers stay where they were";
+    }
+    EXPECT_TRUE(Lens::isCameraZoomed()) << "moved at zoom 1 counts too";
+    steady->baseOutside = V3f(0, 0, 1);
+    Lens::animate(0.016);
+    EXPECT_FALSE(Lens::isCameraZoomed());
+}
+
+TEST_F(LensStack, ClearingKeepsTheOtherKindAndPutsTheBaseBack)
+{
+    Lens::addForeverEffects();
+    Lens::pushEffect(new Lens::Shake(2.0, 1.0f));
+    Lens::pushEffect(new Lens::Past(1.0));
+    EXPECT_TRUE(Lens::isBlockingDialogue());
+    Lens::animate(0.016);
+    EXPECT_FALSE(Lens::isBlockingDialogue()) << "without a render texture a flashback ends on its first frame";
+    EXPECT_EQ(Lens::getEffects().size(), 3u);
+    Lens::pushEffect(new Lens::Past(1.0));
+    EXPECT_TRUE(Lens::isBlockingDialogue());
+
+    Lens::clearTemporaryEffects();
+    ASSERT_EQ(Lens::getEffects().size(), 2u);
+    EXPECT_TRUE(Lens::getEffects()[0]->isForever());
+    Lens::clearForeverEffects();
+    EXPECT_TRUE(Lens::getEffects().empty());
+
+    auto* steady = new Steady(V3f(0, 0, 0), V3f(0, 0, 0));
+    steady->placeBase = true;
+    steady->baseOutside = V3f(5, 5, 2);
+    Lens::pushEffect(steady);
+    Lens::animate(0.016);
+    EXPECT_TRUE(Lens::isCameraZoomed());
+    Lens::clearForeverEffects();
+    EXPECT_EQ(Lens::getEffects().size(), 1u) << "a timed effect is not forever";
+    EXPECT_EQ(Lens::getBaseCameraPos(), V3f(0, 0, 1)) << "the base goes back even when nothing was removed";
+    EXPECT_EQ(Lens::getCameraPos(), V3f(5, 5, 2)) << "the final cameras follow on the next frame";
+}
+
+TEST_F(LensStack, ForeverEffectsDrawTwiceAFrameAndLeanAwayFromTheFocus)
+{
+    Lens::Stage stage;
+    stage.focus = +[] {
+        Lens::Focus f;
+        f.center = gx::Vec2(0, 0);  // the bottom left corner
+        return f;
+    };
+    Lens::setStage(stage);
+    Lens::pushEffect(new Lens::Follow(16.0f));
+    const unsigned before = getDrandIndex();
+    Lens::animate(0.016);
+    EXPECT_EQ(getDrandIndex(), before + 1) << "the follow's idle timer draws once a frame";
+    // A focus at the corner leans the camera by the full strength sideways
+    // and by 0.707 of it down; the zoom eases out a little.
+    EXPECT_FLOAT_EQ(Lens::getCameraPos().x, -16.0f);
+    EXPECT_NEAR(Lens::getCameraPos().y, -16.0f * 0.707f, 1e-4);
+    EXPECT_NEAR(Lens::getCameraPos().z, 1.0f - 0.0618f, 1e-6);
+
+    Lens::clearAll();
+    Lens::pushEffect(new Lens::Wander(2.0f, 0.75f));
+    for (int frame = 0; frame < 600; ++frame) {
+        Lens::animate(0.05);
+        ASSERT_LE(std::fabs(Lens::getCameraPos().x), 2.0f + 0.75f * 0.05f + 1e-4f) << frame;
+        ASSERT_LE(std::fabs(Lens::getCameraPos().y), 2.0f + 0.75f * 0.05f + 1e-4f) << frame;
+    }
 }
 
 }  // namespace
