@@ -196,9 +196,6 @@ public:
     static void clearAll();
     // Base and final cameras back to (0, 0, 1).
     static void resetCamera();
-    // The camera's permanent effects of play, which a built area starts
-    // with; the stack has none of them yet, so none is added.
-    static void addForeverEffects();
 
     // The effects in push order.
     static const std::vector<Effect*>& getEffects();
