@@ -454,7 +454,7 @@ void Lens::createRenderTexture(gx::Texture2D* texture)
 {
     forgetRenderTexture();
     // Without a window there is no program to draw the sprite with.
-    if (stage.scene == nullptr || gx::Director::getInstance()->getOpenGLView() == nullptr) {
+    if (stage.scene == nullptr || !Kit::hasGLContext()) {
         return;
     }
     auto* sprite = new Sprite();
@@ -488,7 +488,7 @@ void Lens::clearRenderTexture()
 gx::GLProgramState* Lens::setRenderTextureShader(const std::string& name)
 {
     // Programs exist only with a window.
-    if (renderTexture == nullptr || gx::Director::getInstance()->getOpenGLView() == nullptr) {
+    if (renderTexture == nullptr || !Kit::hasGLContext()) {
         return nullptr;
     }
     gx::GLProgramState* state = Kit::getShader(name);

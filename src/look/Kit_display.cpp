@@ -284,6 +284,12 @@ int maxTextureSize()
     return size;
 }
 
+bool hasGLContext()
+{
+    const gx::GLView* view = gx::Director::getInstance()->getOpenGLView();
+    return view != nullptr && view->hasGLContext();
+}
+
 int64_t getMemoryUsage()
 {
     return 0;

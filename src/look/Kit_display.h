@@ -90,6 +90,9 @@ void setLocalClockSource(ClockTime (*source)());
 void runScene(gx::Scene* scene);
 // GL_MAX_TEXTURE_SIZE of the current context.
 int maxTextureSize();
+// Whether the director's view has a GL context to draw with (a test's
+// stand-in view has none, and GL calls would then crash).
+bool hasGLContext();
 // Not measured on this platform: 0.
 int64_t getMemoryUsage();
 

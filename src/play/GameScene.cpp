@@ -338,6 +338,9 @@ void GameScene::clearLabels()
 
 void GameScene::onExit()
 {
+    // The programs go with the window (the frames of the front end look
+    // them up too); a next scene looks them up afresh.
+    RenderSystem::forgetPrograms();
     if (mainScene == nullptr) {
         return;
     }
@@ -361,8 +364,6 @@ void GameScene::onExit()
     _layers.clear();
     _cameras.clear();
     lastCameraFlag = 0;
-    // The programs go with the window; a next scene looks them up afresh.
-    RenderSystem::forgetPrograms();
 }
 
 // ---- steps and frames ------------------------------------------------------------------------

@@ -429,7 +429,7 @@ void RenderSystem::animate(double frameTime, double alpha)
     Area& area = Area::area();
 
     // Programs exist only with a window; without one nothing is lit.
-    if (gx::Director::getInstance()->getOpenGLView() != nullptr) {
+    if (Kit::hasGLContext()) {
         if (_shaders.empty()) {
             RenderSystem::findPrograms();
         }
@@ -968,7 +968,7 @@ void RenderSystem::setTickSource(int (*tick)())
 void RenderSystem::setFocalPoint(const gx::Vec2& point)
 {
     if (_shaderCombine == nullptr) {
-        if (gx::Director::getInstance()->getOpenGLView() == nullptr) {
+        if (!Kit::hasGLContext()) {
             return;
         }
         _shaderCombine = Kit::getShader("Combine");
