@@ -47,9 +47,9 @@ bool hasContext()
     return true;
 }
 
-// One white texture the frames of every template are cut from, so that the
-// build finds each frame in the cache as a game with loaded sheets does.
-void cacheFrames(int z)
+// Frames of the names cut from one white texture, so that the build finds
+// each frame in the cache as a game with loaded sheets does.
+void addWhiteFrames(const std::vector<std::string>& names)
 {
     static gx::Texture2D* white = [] {
         auto* texture = new gx::Texture2D();
@@ -61,6 +61,18 @@ void cacheFrames(int z)
         }
         return texture;
     }();
+    if (white == nullptr) {
+        return;
+    }
+    for (const std::string& name : names) {
+        gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+            gx::SpriteFrame::createWithTexture(white, gx::Rect(0, 0, 16, 16)), name);
+    }
+}
+
+// The frames of every template of the level z, and those the build itself asks for.
+void cacheFrames(int z)
+{
     std::vector<std::string> names = {"TileMask.png", "Light0.png", "Light1.png", "Empty.png", "Stairs.png"};
     for (const auto& entry : *kAutoEntities) {
         std::string image = World::getAnyEntityData(entry.second, '0').query("render.image").getStr();
@@ -69,13 +81,7 @@ void cacheFrames(int z)
             names.push_back(image);
         }
     }
-    if (white == nullptr) {
-        return;
-    }
-    for (const std::string& name : names) {
-        gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-            gx::SpriteFrame::createWithTexture(white, gx::Rect(0, 0, 16, 16)), name);
-    }
+    addWhiteFrames(names);
 }
 
 // The fresh area with the template kinds laid in rows over its middle and
@@ -130,13 +136,14 @@ void tearDown(Area& area)
     Entity::destroyAll();
 }
 
-void BM_AreaCreate(benchmark::State& state)
+// Whole builds of the prepared area, each torn down outside the timing.
+void timeCreate(benchmark::State& state, Area& (*prepared)())
 {
     if (!hasContext()) {
         state.SkipWithError("no GL context");
         return;
     }
-    Area& area = prepare();
+    Area& area = prepared();
     size_t entities = 0;
     for (auto _ : state) {
         area.create();
@@ -146,6 +153,11 @@ void BM_AreaCreate(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["entities"] = static_cast<double>(entities);
+}
+
+void BM_AreaCreate(benchmark::State& state)
+{
+    timeCreate(state, prepare);
 }
 BENCHMARK(BM_AreaCreate)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
@@ -201,17 +213,7 @@ Area& prepareTerrain()
             std::snprintf(name, sizeof name, "Platform1BridgeWater0%d.png", piece);
             names.emplace_back(name);
         }
-        auto* texture = new gx::Texture2D();
-        std::vector<unsigned char> opaque(16 * 16 * 4, 255);
-        if (!texture->initWithData(opaque.data(), static_cast<ssize_t>(opaque.size()),
-                                   gx::Texture2D::PixelFormat::RGBA8888, 16, 16, gx::Size(16, 16))) {
-            texture->release();
-            return false;
-        }
-        for (const std::string& n : names) {
-            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-                gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 16, 16)), n);
-        }
+        addWhiteFrames(names);
         return true;
     }();
     (void)framed;
@@ -238,20 +240,7 @@ Area& prepareTerrain()
 
 void BM_AreaCreateTerrain(benchmark::State& state)
 {
-    if (!hasContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    Area& area = prepareTerrain();
-    size_t entities = 0;
-    for (auto _ : state) {
-        area.create();
-        state.PauseTiming();
-        entities = area.entities.size();
-        tearDown(area);
-        state.ResumeTiming();
-    }
-    state.counters["entities"] = static_cast<double>(entities);
+    timeCreate(state, prepareTerrain);
 }
 BENCHMARK(BM_AreaCreateTerrain)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
