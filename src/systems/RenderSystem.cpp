@@ -309,6 +309,17 @@ void animateFrames(System::Ent& ent, double dt)
     RenderComponent& render = *ent.render;
     gx::Animation* animation = currentAnimation(ent);
     if (animation == nullptr) {
+        // A locking pose the profile does not draw ends at once, as a drawn one
+        // would at its last frame: otherwise its entity stays frozen for good.
+        if ((render.flags & RenderComponent::kAnimInputLocked) != 0 && !render.animName.empty()) {
+            render.setAnimation(render.nextAnimName != render.animName ? render.nextAnimName : std::string(),
+                                render.nextAnimLoops);
+            render.flags &= ~RenderComponent::kAnimInputLocked;
+            if ((render.flags & RenderComponent::kNextAnimInputLocked) != 0) {
+                render.flags &= ~RenderComponent::kNextAnimInputLocked;
+                render.flags |= RenderComponent::kAnimInputLocked;
+            }
+        }
         return;
     }
     double elapsed = render.animTime + dt;

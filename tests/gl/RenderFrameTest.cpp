@@ -236,6 +236,37 @@ TEST_F(RenderFrame, LoopsRunOutIntoTheFollowUp)
     }
 }
 
+// A pose that locks its entity's input but that the profile does not draw
+// (a hero standing up before its art exists) ends at the next frame pass,
+// as a drawn one would at its end: it must not freeze the entity for good.
+TEST_F(RenderFrame, ALockingPoseTheProfileLacksEndsAtOnce)
+{
+    struct Case {
+        const char* label;
+        const char* next;
+        bool nextLocked;
+        const char* nameAfter;
+        bool lockedAfter;
+    } cases[] = {
+        {"into its follow-up", "walk", false, "walk", false},
+        {"with no follow-up", "", false, "", false},
+        {"into a locked follow-up", "walk", true, "walk", true},
+    };
+    for (const Case& c : cases) {
+        const uint32_t eid = walker(V3f(10, 10, 0), false);
+        RenderComponent& shown = render(eid);
+        shown.setAnimation("wakeUp", 0, c.next, -1);
+        shown.flags = (shown.flags & ~RenderComponent::kAnimOverridable) | RenderComponent::kAnimInputLocked;
+        if (c.nextLocked) {
+            shown.flags |= RenderComponent::kNextAnimInputLocked;
+        }
+        RenderSystem::animate(0.01, 1.0);
+        EXPECT_EQ(shown.animName, c.nameAfter) << c.label;
+        EXPECT_EQ((shown.flags & RenderComponent::kAnimInputLocked) != 0, c.lockedAfter) << c.label;
+        Entity::destroyNow(eid);
+    }
+}
+
 TEST_F(RenderFrame, WalkersRunLeanIntoWallsAndStopInterpolated)
 {
     const uint32_t eid = walker(V3f(10, 10, 0), true);

@@ -3,7 +3,7 @@
 a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
 opens straight into play. The doors part over the first area, the hero lies
 at its start; a key stands it up and the head-up display's hearts show;
-closing the window ends the game cleanly. Keys go to the
+held arrow keys walk it east, then south; closing the window ends the game cleanly. Keys go to the
 focused window through xdotool; pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -71,6 +71,14 @@ def lit(rows, x0, x1):
     return sum(1 for row in rows for x in range(x0, x1) if max(row[x]) >= 8)
 
 
+def hero(rows):
+    """The middle (x, y) of the hero's blue cloak in the picture, or None."""
+    points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row) if b > r + 50 and b > g + 30]
+    if not points:
+        return None
+    return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
+
+
 def hearts(rows):
     """Pixels of the hearts' red in the picture."""
     return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
@@ -111,7 +119,15 @@ class RunStartSmoke(front.FrontEndSmoke):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
         subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
 
-    def test_a_saved_slot_opens_into_play_and_the_hero_wakes(self):
+    def hold(self, name, seconds):
+        """Holds the key for a while, then lets go and gives the last steps
+        time to reach the screen."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        time.sleep(seconds)
+        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        time.sleep(0.5)
+
+    def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
         self.start()
         opening = self.wait_for_match(OPEN_LINE)
         self.assertNotEqual(int(opening.group(1)), 0, "the opening is about the hero")
@@ -143,6 +159,23 @@ class RunStartSmoke(front.FrontEndSmoke):
         while time.monotonic() < deadline and hearts(self.shot("awake")[2]) == 0:
             time.sleep(0.2)
         self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
+
+        # Standing, it walks where it is sent: east while right is held, then
+        # south. The hero runs about 50 pixels a second on this screen; the
+        # key's hold is timed here, not in game steps, so only the direction
+        # and a plausible distance are asked for.
+        time.sleep(1.5)  # the stand-up ends
+        before = hero(self.shot("standing")[2])
+        self.assertIsNotNone(before, "the hero is not on the screen")
+        self.hold("Right", 1.0)
+        east = hero(self.shot("east")[2])
+        self.assertGreater(east[0] - before[0], 16, "holding right did not walk the hero east:\n" + self.log())
+        self.assertLess(east[0] - before[0], 120)
+        self.assertAlmostEqual(east[1], before[1], delta=4)
+        self.hold("Down", 1.0)
+        south = hero(self.shot("south")[2])
+        self.assertGreater(south[1] - east[1], 8, "holding down did not walk the hero south")
+        self.assertAlmostEqual(south[0], east[0], delta=4)
 
         close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
