@@ -363,8 +363,11 @@ void checkItems(Run& run)
         const Asker asker{"hero", kItemTable, 0};
         const std::string item = "item " + std::to_string(type) + " " + quote(key);
         const std::string& frame = Constants::getItemSpriteFrameName(type);
+        // The icons are drawn with the terrain they lie on; their texts are
+        // the hero's.
         if (frame.empty() ? !run.hasFrame("HudItemUnknown.png") : !run.hasFrame(frame)) {
-            run.report(asker, item + ": no frame " + quote(frame.empty() ? "HudItemUnknown.png" : frame));
+            run.report({"terrain", kItemTable, 0},
+                       item + ": no frame " + quote(frame.empty() ? "HudItemUnknown.png" : frame));
         }
         const std::string text = Constants::getTextKey(type);
         if (!run.hasText(text)) {
@@ -459,10 +462,12 @@ void checkTemplates(Run& run)
         if (!profile.empty()) {
             run.checkProfile(profile, {"world", file.name(), file.lineOf(entity.getChild("profile"))});
         }
+        // A template's picture is art of the terrain group; the rest of the
+        // template is the world data's.
         const ValTree& image = entity.query("render.image");
         if (!image.getStr().empty()) {
             checkImage(run, image.getStr(), lettersOf(entity.getKey(), run.styleLetters),
-                       sheetsLoadedBy(run, profile), profile, {"world", file.name(), file.lineOf(image)});
+                       sheetsLoadedBy(run, profile), profile, {"terrain", file.name(), file.lineOf(image)});
         }
         checkWords(run, file, entity, asker.group);
     }
