@@ -363,11 +363,13 @@ void checkItems(Run& run)
         const Asker asker{"hero", kItemTable, 0};
         const std::string item = "item " + std::to_string(type) + " " + quote(key);
         const std::string& frame = Constants::getItemSpriteFrameName(type);
-        // The icons are drawn with the terrain they lie on; their texts are
-        // the hero's.
-        if (frame.empty() ? !run.hasFrame("HudItemUnknown.png") : !run.hasFrame(frame)) {
-            run.report({"terrain", kItemTable, 0},
-                       item + ": no frame " + quote(frame.empty() ? "HudItemUnknown.png" : frame));
+        // The icons are drawn with the terrain they lie on, those of the
+        // interface ("Hud", and its stand-in for items without one) with the
+        // interface; their texts are the hero's.
+        const std::string shown = frame.empty() ? std::string("HudItemUnknown.png") : frame;
+        if (!run.hasFrame(shown)) {
+            run.report({shown.rfind("Hud", 0) == 0 ? "front" : "terrain", kItemTable, 0},
+                       item + ": no frame " + quote(shown));
         }
         const std::string text = Constants::getTextKey(type);
         if (!run.hasText(text)) {
