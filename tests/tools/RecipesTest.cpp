@@ -141,6 +141,45 @@ TEST_F(Recipes, DerivedFramesForOneFrameOrAFamily)
     EXPECT_EQ(shade.at(2, 2), kBlue) << "the picture stays over its shadow";
 }
 
+TEST_F(Recipes, TextureFillsMasksFromTheirBottomLeft)
+{
+    // Masks of greys: 128 keeps the texel, 255 all but doubles it, 64
+    // halves it, a clear pixel stays clear; one mask per frame of a family.
+    const Rgba keep{128, 128, 128, 255}, bright{255, 255, 255, 255}, dark{64, 64, 64, 255};
+    Picture shape(2, 3);
+    shape.at(0, 0) = bright;
+    shape.at(1, 0) = dark;
+    shape.at(0, 1) = keep;
+    shape.at(0, 2) = keep;
+    shape.at(1, 2) = keep;
+    Picture fill(2, 2);
+    fill.at(0, 0) = Rgba{200, 100, 40, 255};
+    fill.at(1, 0) = Rgba{10, 20, 30, 255};
+    fill.at(0, 1) = Rgba{60, 70, 80, 255};
+    fill.at(1, 1) = Rgba{90, 100, 110, 128};
+    _sources.push_back({"Shape0.png", shape, false, "Shape.art:1"});
+    _sources.push_back({"Shape1.png", Picture(2, 3), false, "Shape.art:5"});
+    _sources.push_back({"Stone.png", fill, true, "Stone.art:1"});
+    const auto made = run("texture Wall#.png\nsource Shape#.png\nfill Stone.png\n");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].name, "Wall0.png");
+    const Picture& wall = made[0].picture;
+    ASSERT_EQ(wall.width, 2);
+    ASSERT_EQ(wall.height, 3);
+    // The bottom row takes the fill's bottom row, so the top row does too.
+    EXPECT_EQ(wall.at(0, 2), (Rgba{60, 70, 80, 255}));
+    EXPECT_EQ(wall.at(1, 2), (Rgba{90, 100, 110, 128})) << "the fill's alpha counts";
+    EXPECT_EQ(wall.at(0, 1), (Rgba{200, 100, 40, 255}));
+    EXPECT_EQ(wall.at(1, 1), kClear);
+    EXPECT_EQ(wall.at(0, 0), (Rgba{120, 139, 159, 255})) << "255 all but doubles";
+    EXPECT_EQ(wall.at(1, 0), (Rgba{45, 50, 55, 128})) << "64 halves";
+    EXPECT_TRUE(same(made[1].picture, Picture(2, 3))) << "a clear mask stays clear";
+
+    std::string error;
+    run("texture A.png\nsource Shape0.png\nfill Nobody.png\n", error);
+    EXPECT_EQ(error, "Hud/Test.gen:3: 'fill' names one frame made before this recipe");
+}
+
 TEST_F(Recipes, SequencesAreNumberedFamilies)
 {
     const auto made = run(

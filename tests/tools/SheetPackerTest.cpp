@@ -275,6 +275,19 @@ TEST(SheetPacker, FamiliesMustStartAtZeroRunOnAndKeepTheirWidth)
          "family Year#.png numbers its frames with 4 digits; the game counts at most 3 (art:Year0000.png)"},
         {names({"Run0Left.png", "Run1Left.png", "Run0Right.png", "Run2Right.png"}),
          "family Run#Right.png has a gap: no Run1Right.png before Run2Right.png (art:Run2Right.png)"},
+        // A style letter before the number ("Wall@#.png") and two numbers
+        // ("Sky%d%d.png") make a family per leading digit.
+        {names({"Wall00.png", "Wall01.png", "Wall02.png", "Wall03.png", "Wall04.png", "Wall05.png", "Wall06.png",
+                "Wall07.png", "Wall08.png", "Wall09.png", "Wall010.png", "Wall011.png", "Wall10.png", "Wall11.png"}),
+         ""},
+        {names({"Sky00.png", "Sky01.png", "Sky02.png", "Sky30.png", "Sky40.png", "Sky41.png"}), ""},
+        {names({"Wall00.png", "Wall01.png", "Wall010.png", "Wall10.png", "Wall12.png"}),
+         "family Wall#.png mixes number widths: Wall00.png and Wall010.png (art:Wall010.png)"},
+        // Names numbered from 2 on are names; from 1 on a family lost its 0.
+        {names({"Sack2.png", "Sack3.png", "Gem5.png", "Gem10.png", "Gem20.png"}), ""},
+        {names({"Wave1.png", "Wave2.png", "Wave3.png"}), "family Wave#.png has no frame 0 (Wave1.png at art:Wave1.png)"},
+        {names({"Sky00.png", "Sky01.png", "Sky3.png"}),
+         "family Sky#.png mixes number widths: Sky00.png and Sky3.png (art:Sky3.png)"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -145,3 +145,29 @@ TEST_F(SheetsCommand, RefusalsNameTheCauseAndWriteNothing)
 }
 
 }  // namespace
+
+TEST_F(SheetsCommand, ContactPageHoldsOneStylesFramesAndTimesEachSheet)
+{
+    art("32/style-7.art", "palette\nr #ff0000\n\nframe Wall70.png\nrr\nrr\n\nframe Wall71.png\nr\n");
+    art("32/style-8.gen", "mirror Wall8#.png\nsource Wall7#.png\n");
+    std::string output;
+    const std::string page = _dir.file("style-7.png");
+    ASSERT_EQ(runTool("sheets --contact 7 " + quoted(page) + " " + quoted(_dir.file("art")) + " " +
+                          quoted(_dir.file("out")), output), 0) << output;
+    EXPECT_NE(output.find("the 2 frames of style 7"), std::string::npos) << output;
+    EXPECT_NE(output.find(" ms"), std::string::npos) << "each sheet's line gives its time: " << output;
+    // Two frames on a dark ground: 2-pixel gaps round frames of 2 and 1 pixels.
+    const std::string png = readFile(page);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto word = [&png](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(word(16), 2u + 2 + 2 + 1 + 2) << "width";
+    EXPECT_EQ(word(20), 2u + 2 + 2) << "height";
+
+    EXPECT_EQ(runTool("sheets --contact 9 " + quoted(page) + " " + quoted(_dir.file("art")) + " " +
+                          quoted(_dir.file("out")), output), 1);
+    EXPECT_NE(output.find("no frame is made by a source named style-9"), std::string::npos) << output;
+}

@@ -363,8 +363,13 @@ void checkItems(Run& run)
         const Asker asker{"hero", kItemTable, 0};
         const std::string item = "item " + std::to_string(type) + " " + quote(key);
         const std::string& frame = Constants::getItemSpriteFrameName(type);
-        if (frame.empty() ? !run.hasFrame("HudItemUnknown.png") : !run.hasFrame(frame)) {
-            run.report(asker, item + ": no frame " + quote(frame.empty() ? "HudItemUnknown.png" : frame));
+        // The icons are drawn with the terrain they lie on, those of the
+        // interface ("Hud", and its stand-in for items without one) with the
+        // interface; their texts are the hero's.
+        const std::string shown = frame.empty() ? std::string("HudItemUnknown.png") : frame;
+        if (!run.hasFrame(shown)) {
+            run.report({shown.rfind("Hud", 0) == 0 ? "front" : "terrain", kItemTable, 0},
+                       item + ": no frame " + quote(shown));
         }
         const std::string text = Constants::getTextKey(type);
         if (!run.hasText(text)) {
@@ -459,10 +464,12 @@ void checkTemplates(Run& run)
         if (!profile.empty()) {
             run.checkProfile(profile, {"world", file.name(), file.lineOf(entity.getChild("profile"))});
         }
+        // A template's picture is art of the terrain group; the rest of the
+        // template is the world data's.
         const ValTree& image = entity.query("render.image");
         if (!image.getStr().empty()) {
             checkImage(run, image.getStr(), lettersOf(entity.getKey(), run.styleLetters),
-                       sheetsLoadedBy(run, profile), profile, {"world", file.name(), file.lineOf(image)});
+                       sheetsLoadedBy(run, profile), profile, {"terrain", file.name(), file.lineOf(image)});
         }
         checkWords(run, file, entity, asker.group);
     }

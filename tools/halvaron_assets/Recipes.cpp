@@ -317,6 +317,31 @@ Picture scaled(const Picture& in, int percent, int canvasWidth, int canvasHeight
     return out;
 }
 
+// A mask filled with a texture: the texture repeats from the mask's bottom
+// left (so tall pieces keep their ground line on the texture's rows), and
+// each mask pixel's grey scales the texel, 128 leaving it as it is, 255
+// doubling it, 0 making it black; the mask's alpha is the result's.
+Picture textured(const Picture& mask, const Picture& fill)
+{
+    Picture out(mask.width, mask.height);
+    for (int y = 0; y < mask.height; ++y) {
+        const int fy = fill.height - 1 - (mask.height - 1 - y) % fill.height;
+        for (int x = 0; x < mask.width; ++x) {
+            const Rgba& m = mask.at(x, y);
+            if (m.a == 0) {
+                continue;
+            }
+            const Rgba& t = fill.at(x % fill.width, fy);
+            auto channel = [](uint8_t texel, uint8_t grey) {
+                return static_cast<uint8_t>(std::min(255, (texel * grey + 64) / 128));
+            };
+            out.at(x, y) = Rgba{channel(t.r, m.r), channel(t.g, m.g), channel(t.b, m.b),
+                                static_cast<uint8_t>((m.a * t.a + 127) / 255)};
+        }
+    }
+    return out;
+}
+
 Picture swapped(const Picture& in, const std::vector<std::pair<Rgba, Rgba>>& swaps)
 {
     Picture out = in;
@@ -603,9 +628,23 @@ bool run(const Recipe& recipe, const std::string& file, PaletteLibrary& palettes
             return failed();
         }
         make = [colour, offset](const Picture& in) { return shadowed(in, colour, offset[0], offset[1]); };
+    } else if (g == "texture") {
+        const Parameter* p = read.find("fill", true);
+        if (!read.only({"source", "fill"}) || p == nullptr) {
+            return failed();
+        }
+        std::vector<std::pair<const ArtFrame*, std::string>> fill;
+        if (p->values.size() != 1 || p->values[0].find('#') != std::string::npos ||
+            !resolveSource(p->values[0], frames, fill)) {
+            read.fail(p->line, "'fill' names one frame made before this recipe");
+            return failed();
+        }
+        const Picture texture = fill[0].first->picture;
+        make = [texture](const Picture& in) { return textured(in, texture); };
     } else {
         read.fail("unknown generator '" + g +
-                  "' (gradient, ring, noise, recolour, mirror, outline, shadow, tiles, rotate, scale, cycle)");
+                  "' (gradient, ring, noise, recolour, mirror, outline, shadow, texture, tiles, rotate, scale, "
+                  "cycle)");
         return failed();
     }
     for (const auto& [frame, digits] : sources) {

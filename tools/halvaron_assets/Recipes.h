@@ -11,6 +11,8 @@
 //   mirror NAME     source PATTERN, axis horizontal|vertical
 //   outline NAME    source PATTERN, colour C
 //   shadow NAME     source PATTERN, colour C, offset DX DY
+//   texture NAME    source PATTERN, fill FRAME  (the mask's greys scale the
+//                   repeated texture: 128 keeps it; the mask's alpha stays)
 //   tiles NAME#     source NAME, size TW TH  (row by row; repeating tiles)
 //   rotate NAME#    source NAME, count N     (turns of 360/N degrees clockwise)
 //   scale NAME#     source NAME, count N, from P, to Q  (percent, nearest pixel)

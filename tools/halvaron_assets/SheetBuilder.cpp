@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -289,10 +290,13 @@ bool buildSheets(const std::string& artFolder, const std::string& outputFolder, 
         digests[i] = digest.hex();
         built[i].report.name = sheets[i];
         const std::string output = outputFolder + "/" + sheets[i];
+        const auto start = std::chrono::steady_clock::now();
         if (!reuse(outputFolder + "/." + sheets[i] + ".sources", digests[i], output, built[i]) &&
             !buildSheet(sheets[i], folder, palettes, built[i], error)) {
             return false;
         }
+        built[i].report.milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
 
     std::map<std::string, std::string> all;  // frame name -> where made
@@ -328,6 +332,60 @@ bool buildSheets(const std::string& artFolder, const std::string& outputFolder, 
         reports.push_back(built[i].report);
     }
     return iconPath.empty() || writeIfChanged(iconPath, icon, error);
+}
+
+bool writeContactSheet(const std::string& artFolder, const std::string& style, const std::string& pngPath,
+                       size_t& count, std::string& error)
+{
+    const std::string stem = "style-" + style;
+    PaletteLibrary palettes(artFolder + "/" + kPalettesFolder);
+    std::vector<ArtFrame> chosen;
+    for (const std::string& sheet : sheetNames()) {
+        const std::string folder = artFolder + "/" + sheet;
+        std::vector<ArtFrame> frames;
+        if (!fs::is_directory(folder) || !readSheetSources(folder, palettes, frames, error)) {
+            if (!error.empty()) {
+                return false;
+            }
+            continue;
+        }
+        for (ArtFrame& frame : frames) {
+            const std::string file = fs::path(frame.origin.substr(0, frame.origin.rfind(':'))).stem().string();
+            if (file == stem) {
+                chosen.push_back(std::move(frame));
+            }
+        }
+    }
+    count = chosen.size();
+    if (chosen.empty()) {
+        error = "no frame is made by a source named " + stem + ".art or " + stem + ".gen";
+        return false;
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const ArtFrame& a, const ArtFrame& b) { return a.name < b.name; });
+    // Rows of at most 512 pixels with a 2-pixel gap; tall frames set a row's height.
+    constexpr int kRow = 512, kGap = 2;
+    std::vector<std::pair<int, int>> at;
+    int x = kGap, y = kGap, rowHeight = 0, width = 0;
+    for (const ArtFrame& frame : chosen) {
+        if (x > kGap && x + frame.picture.width + kGap > kRow) {
+            x = kGap;
+            y += rowHeight + kGap;
+            rowHeight = 0;
+        }
+        at.push_back({x, y});
+        x += frame.picture.width + kGap;
+        width = std::max(width, x);
+        rowHeight = std::max(rowHeight, frame.picture.height);
+    }
+    Picture page(width, y + rowHeight + kGap);
+    for (Rgba& pixel : page.pixels) {
+        pixel = Rgba{32, 32, 40, 255};
+    }
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        page.drawOver(chosen[i].picture, at[i].first, at[i].second);
+    }
+    std::string png;
+    return encodePng(page, png, error) && writeIfChanged(pngPath, png, error);
 }
 
 }  // namespace assets

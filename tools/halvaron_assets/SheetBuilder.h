@@ -31,6 +31,7 @@ struct SheetReport {
     double fill = 0;
     bool rebuilt = false;
     bool placeholder = false;
+    long long milliseconds = 0;  // rendering and packing, or reading the record of an unchanged sheet
 };
 
 // The frames of a sheet folder's sources: its .art files, then its .gen
@@ -42,5 +43,12 @@ struct SheetReport {
 // not empty, the icon there. Nothing is written when any sheet fails.
 [[nodiscard]] bool buildSheets(const std::string& artFolder, const std::string& outputFolder,
                                const std::string& iconPath, std::vector<SheetReport>& reports, std::string& error);
+
+// The review page of one style: every frame made by the sources named for
+// the style ("style-STYLE.art" or "style-STYLE.gen", in any sheet folder),
+// in name order on rows over a dark ground, as the PNG pngPath. False when
+// no source of that style exists.
+[[nodiscard]] bool writeContactSheet(const std::string& artFolder, const std::string& style,
+                                     const std::string& pngPath, size_t& frames, std::string& error);
 
 }  // namespace assets

@@ -208,13 +208,125 @@ std::string sheetPlist(const PackedSheet& packed)
     return out;
 }
 
+namespace {
+
+struct FamilyMember {
+    std::string digits;
+    std::string name;
+};
+
+// One family's rules: a frame 0, a width of at most 3 digits kept by every
+// member, and no gap.
+bool checkFamily(const std::string& prefix, const std::string& suffix, const std::vector<FamilyMember>& members,
+                 const std::map<std::string, std::string>& names, std::string& error, bool& tooWide)
+{
+    tooWide = false;
+    const std::string pattern = prefix + "#" + suffix;
+    auto isZero = [](const FamilyMember& m) { return m.digits.find_first_not_of('0') == std::string::npos; };
+    if (members.size() == 1 && !isZero(members[0])) {
+        return true;  // a name with a number in it, not a family
+    }
+    const FamilyMember* zero = nullptr;
+    for (const FamilyMember& member : members) {
+        if (isZero(member)) {
+            if (zero != nullptr) {
+                error = "family " + pattern + " mixes number widths: " + zero->name + " and " + member.name + " (" +
+                        names.at(member.name) + ")";
+                return false;
+            }
+            zero = &member;
+        }
+    }
+    if (zero == nullptr) {
+        // Names numbered from 2 or more on ("Sack2", "Sack3", "Diamond5",
+        // "Diamond10") are names, not a family; from 1 on, frame 0 is lost.
+        const bool fromOne = std::any_of(members.begin(), members.end(), [](const FamilyMember& m) {
+            return m.digits.find_first_not_of('0') == m.digits.size() - 1 && m.digits.back() == '1';
+        });
+        if (!fromOne) {
+            return true;
+        }
+        error = "family " + pattern + " has no frame 0 (" + members.front().name + " at " +
+                names.at(members.front().name) + ")";
+        return false;
+    }
+    const size_t width = zero->digits.size();
+    if (width > 3) {
+        tooWide = true;
+        error = "family " + pattern + " numbers its frames with " + std::to_string(width) +
+                " digits; the game counts at most 3 (" + names.at(zero->name) + ")";
+        return false;
+    }
+    std::vector<long> numbers;
+    for (const FamilyMember& member : members) {
+        const long number = member.digits.size() > 9 ? -1 : std::stol(member.digits);
+        std::string expected = std::to_string(number);
+        if (expected.size() < width) {
+            expected.insert(0, width - expected.size(), '0');
+        }
+        if (number < 0 || expected != member.digits) {
+            error = "family " + pattern + " mixes number widths: " + zero->name + " and " + member.name + " (" +
+                    names.at(member.name) + ")";
+            return false;
+        }
+        numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    auto nameOf = [&](long number) {
+        std::string digits = std::to_string(number);
+        digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');
+        return prefix + digits + suffix;
+    };
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] != static_cast<long>(i)) {
+            error = "family " + pattern + " has a gap: no " + nameOf(long(i)) + " before " + nameOf(numbers[i]) +
+                    " (" + names.at(nameOf(numbers[i])) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A run of digits may begin with a digit that is no frame number: the style
+// letter of a name like "Wall@#.png" ("Wall1" + "21") or the first number of
+// "Sky%d%d.png". When the names do not make one family, every name with a
+// longer run is tried as a family per leading digit; the first error stands
+// when that does not help either. Numbers too wide for the game are not
+// split: four digits stay an error.
+bool checkFamilyOrSplit(const std::string& prefix, const std::string& suffix,
+                        const std::vector<FamilyMember>& members, const std::map<std::string, std::string>& names,
+                        std::string& error)
+{
+    bool tooWide = false;
+    if (checkFamily(prefix, suffix, members, names, error, tooWide)) {
+        return true;
+    }
+    if (tooWide) {
+        return false;
+    }
+    std::map<char, std::vector<FamilyMember>> split;
+    for (const FamilyMember& member : members) {
+        if (member.digits.size() < 2) {
+            return false;
+        }
+        split[member.digits[0]].push_back({member.digits.substr(1), member.name});
+    }
+    const std::string first = error;
+    for (const auto& [digit, group] : split) {
+        if (!checkFamilyOrSplit(prefix + digit, suffix, group, names, error)) {
+            error = first;
+            return false;
+        }
+    }
+    error.clear();
+    return true;
+}
+
+}  // namespace
+
 bool checkFamilies(const std::map<std::string, std::string>& names, std::string& error)
 {
-    struct Member {
-        std::string digits;
-        std::string name;
-    };
-    std::map<std::pair<std::string, std::string>, std::vector<Member>> families;
+    std::map<std::pair<std::string, std::string>, std::vector<FamilyMember>> families;
     for (const auto& [name, origin] : names) {
         size_t end = name.find_last_of("0123456789");
         if (end == std::string::npos) {
@@ -228,59 +340,8 @@ bool checkFamilies(const std::map<std::string, std::string>& names, std::string&
         families[{name.substr(0, start), name.substr(end)}].push_back({name.substr(start, end - start), name});
     }
     for (const auto& [key, members] : families) {
-        const std::string pattern = key.first + "#" + key.second;
-        auto isZero = [](const Member& m) { return m.digits.find_first_not_of('0') == std::string::npos; };
-        if (members.size() == 1 && !isZero(members[0])) {
-            continue;  // a name with a number in it, not a family
-        }
-        const Member* zero = nullptr;
-        for (const Member& member : members) {
-            if (isZero(member)) {
-                if (zero != nullptr) {
-                    error = "family " + pattern + " mixes number widths: " + zero->name + " and " + member.name +
-                            " (" + names.at(member.name) + ")";
-                    return false;
-                }
-                zero = &member;
-            }
-        }
-        if (zero == nullptr) {
-            error = "family " + pattern + " has no frame 0 (" + members.front().name + " at " +
-                    names.at(members.front().name) + ")";
+        if (!checkFamilyOrSplit(key.first, key.second, members, names, error)) {
             return false;
-        }
-        const size_t width = zero->digits.size();
-        if (width > 3) {
-            error = "family " + pattern + " numbers its frames with " + std::to_string(width) +
-                    " digits; the game counts at most 3 (" + names.at(zero->name) + ")";
-            return false;
-        }
-        std::vector<long> numbers;
-        for (const Member& member : members) {
-            const long number = member.digits.size() > 9 ? -1 : std::stol(member.digits);
-            std::string expected = std::to_string(number);
-            if (expected.size() < width) {
-                expected.insert(0, width - expected.size(), '0');
-            }
-            if (number < 0 || expected != member.digits) {
-                error = "family " + pattern + " mixes number widths: " + zero->name + " and " + member.name + " (" +
-                        names.at(member.name) + ")";
-                return false;
-            }
-            numbers.push_back(number);
-        }
-        std::sort(numbers.begin(), numbers.end());
-        auto nameOf = [&, width = width, &key = key](long number) {
-            std::string digits = std::to_string(number);
-            digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');
-            return key.first + digits + key.second;
-        };
-        for (size_t i = 0; i < numbers.size(); ++i) {
-            if (numbers[i] != static_cast<long>(i)) {
-                error = "family " + pattern + " has a gap: no " + nameOf(long(i)) + " before " + nameOf(numbers[i]) +
-                        " (" + names.at(nameOf(numbers[i])) + ")";
-                return false;
-            }
         }
     }
     return true;

@@ -51,7 +51,10 @@ std::string sheetPlist(const PackedSheet& packed);
 // made): a family is the names that differ only in their last run of digits;
 // one of them must be number 0, the numbers must run on without a gap, all
 // with the width of number 0 (at most 3 digits), as the game counts them.
-// A lone numbered name other than 0 is not a family.
+// A lone numbered name other than 0 is not a family, nor are names numbered
+// from 2 or more on (the item table's "ItemSack2", "ItemSack3"). Names whose digits do
+// not make one family are tried as families per leading digit, the style
+// letter of "Wall@#.png" or the first number of "Sky%d%d.png".
 [[nodiscard]] bool checkFamilies(const std::map<std::string, std::string>& names, std::string& error);
 
 }  // namespace assets

@@ -22,10 +22,12 @@ const char* const kUsage =
     "       halvaron_assets checksum-list ARCHIVE OUTPUT\n"
     "         writes the start-up checksum's file list and expected value for\n"
     "         ARCHIVE as the C++ source OUTPUT\n"
-    "       halvaron_assets sheets [--icon ICON] ART OUTPUT\n"
+    "       halvaron_assets sheets [--icon ICON] [--contact STYLE PNG] ART OUTPUT\n"
     "         renders the art sources in ART and packs them into the game's\n"
-    "         sprite sheets (NAME.png and NAME.plist) in OUTPUT; with --icon,\n"
-    "         writes the program's icon as ICON\n"
+    "         sprite sheets (NAME.png and NAME.plist) in OUTPUT, printing each\n"
+    "         sheet's time; with --icon, writes the program's icon as ICON;\n"
+    "         with --contact, every frame of the style's sources\n"
+    "         (style-STYLE.art, style-STYLE.gen) on the review page PNG\n"
     "       halvaron_assets fonts RECIPES STRINGS OUTPUT\n"
     "         bakes the bitmap fonts of RECIPES (fonts.txt), holding every\n"
     "         character of the strings files in STRINGS, into OUTPUT\n"
@@ -96,26 +98,45 @@ int checksumList(const std::vector<std::string>& args)
 int sheets(const std::vector<std::string>& args)
 {
     const auto start = std::chrono::steady_clock::now();
-    const bool icon = !args.empty() && args[0] == "--icon";
-    const size_t at = icon ? 2 : 0;
+    std::string iconPath, contactStyle, contactPath;
+    size_t at = 0;
+    while (at < args.size() && args[at].rfind("--", 0) == 0) {
+        if (args[at] == "--icon" && at + 1 < args.size()) {
+            iconPath = args[at + 1];
+            at += 2;
+        } else if (args[at] == "--contact" && at + 2 < args.size()) {
+            contactStyle = args[at + 1];
+            contactPath = args[at + 2];
+            at += 3;
+        } else {
+            return usage();
+        }
+    }
     if (args.size() != at + 2) {
         return usage();
     }
     std::vector<assets::SheetReport> reports;
     std::string error;
-    if (!assets::buildSheets(args[at], args[at + 1], icon ? args[1] : std::string(), reports, error)) {
+    if (!assets::buildSheets(args[at], args[at + 1], iconPath, reports, error)) {
         return fail(error);
     }
     size_t frames = 0, rebuilt = 0;
     for (const assets::SheetReport& sheet : reports) {
-        std::printf("  %-18s 1 page %4d x %-4d %5zu frame%s  fill %5.1f%%%s%s\n", sheet.name.c_str(), sheet.width,
-                    sheet.height, sheet.frames, sheet.frames == 1 ? " " : "s", sheet.fill * 100.0,
-                    sheet.placeholder ? "  placeholder" : "", sheet.rebuilt ? "  rebuilt" : "");
+        std::printf("  %-18s 1 page %4d x %-4d %5zu frame%s  fill %5.1f%%  %5lld ms%s%s\n", sheet.name.c_str(),
+                    sheet.width, sheet.height, sheet.frames, sheet.frames == 1 ? " " : "s", sheet.fill * 100.0,
+                    sheet.milliseconds, sheet.placeholder ? "  placeholder" : "", sheet.rebuilt ? "  rebuilt" : "");
         frames += sheet.frames;
         rebuilt += sheet.rebuilt ? 1 : 0;
     }
     std::printf("%s: %zu sheets, %zu frames, %zu rebuilt (%lld ms)\n", args[at + 1].c_str(), reports.size(), frames,
                 rebuilt, millisecondsSince(start));
+    if (!contactStyle.empty()) {
+        size_t count = 0;
+        if (!assets::writeContactSheet(args[at], contactStyle, contactPath, count, error)) {
+            return fail(error);
+        }
+        std::printf("%s: the %zu frames of style %s\n", contactPath.c_str(), count, contactStyle.c_str());
+    }
     return 0;
 }
 
