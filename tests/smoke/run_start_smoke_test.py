@@ -3,7 +3,7 @@
 a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
 opens straight into play. The doors part over the first area, the hero lies
 at its start; a key stands it up and the head-up display's hearts show;
-held arrow keys walk it east, then south; closing the window ends the game cleanly. Keys go to the
+held arrow keys walk it east, then south, and it faces the way it walked; closing the window ends the game cleanly. Keys go to the
 focused window through xdotool; pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -77,6 +77,13 @@ def hero(rows):
     if not points:
         return None
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
+
+
+def hero_box(rows, around, half=24):
+    """The pixels of a square of 2 * half around a point, as a tuple of rows,
+    to tell two pictures of the hero apart."""
+    x0, y0 = int(around[0]), int(around[1])
+    return tuple(tuple(row[max(x0 - half, 0):x0 + half]) for row in rows[max(y0 - half, 0):y0 + half])
 
 
 def hearts(rows):
@@ -168,14 +175,21 @@ class RunStartSmoke(front.FrontEndSmoke):
         before = hero(self.shot("standing")[2])
         self.assertIsNotNone(before, "the hero is not on the screen")
         self.hold("Right", 1.0)
-        east = hero(self.shot("east")[2])
+        east_rows = self.shot("east")[2]
+        east = hero(east_rows)
         self.assertGreater(east[0] - before[0], 16, "holding right did not walk the hero east:\n" + self.log())
         self.assertLess(east[0] - before[0], 120)
         self.assertAlmostEqual(east[1], before[1], delta=4)
         self.hold("Down", 1.0)
-        south = hero(self.shot("south")[2])
+        south_rows = self.shot("south")[2]
+        south = hero(south_rows)
         self.assertGreater(south[1] - east[1], 8, "holding down did not walk the hero south")
         self.assertAlmostEqual(south[0], east[0], delta=4)
+        # Standing, it faces the way it last walked: its side after walking
+        # east, its front after walking south.
+        self.assertNotEqual(hero_box(east_rows, east), hero_box(south_rows, south),
+                            "the hero looks the same facing east and south")
+        self.assertNotIn("Invisible RenderComponent due to missing sprite 'Vod", self.log())
 
         close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
