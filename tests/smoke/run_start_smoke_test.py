@@ -3,7 +3,8 @@
 a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
 opens straight into play. The doors part over the first area, the hero lies
 at its start; a key stands it up and the head-up display's hearts show;
-held arrow keys walk it east, then south, and it faces the way it walked; closing the window ends the game cleanly. Keys go to the
+held arrow keys walk it south and east (it faces the way it walked), and north off the area's open
+edge into the slide to the neighbour; closing the window ends the game cleanly. Keys go to the
 focused window through xdotool; pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -22,6 +23,7 @@ import front_smoke_test as front  # noqa: E402
 
 SEED = "BADGER"
 OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (-?\d+) (-?\d+) (-?\d+)")
+SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid 1 / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
 
 
@@ -126,13 +128,38 @@ class RunStartSmoke(front.FrontEndSmoke):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
         subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
 
-    def hold(self, name, seconds):
-        """Holds the key for a while, then lets go and gives the last steps
-        time to reach the screen."""
+    def walk(self, name, arrived, seconds=10):
+        """Holds the key until the hero's place on the screen satisfies
+        arrived (or the time runs out); its place after letting go."""
         subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        try:
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                at = hero(self.shot("walking")[2])
+                if at is not None and arrived(at):
+                    break
+        finally:
+            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
         time.sleep(0.5)
+        return hero(self.shot(name.lower())[2])
+
+    def steer(self, at, low, high):
+        """Brings the hero's middle between low and high (screen x): a walk
+        while it is far, then taps, which move it a step or two each."""
+        for _ in range(60):
+            if low <= at[0] <= high:
+                return
+            name = "Right" if at[0] < low else "Left"
+            target = (low + high) / 2
+            if abs(at[0] - target) > 24:
+                at = self.walk(name, lambda now: abs(now[0] - target) <= 16)
+            else:
+                subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+                time.sleep(0.03)
+                subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+                time.sleep(0.2)
+                at = hero(self.shot("steer")[2])
+        self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
         self.start()
@@ -167,29 +194,42 @@ class RunStartSmoke(front.FrontEndSmoke):
             time.sleep(0.2)
         self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
 
-        # Standing, it walks where it is sent: east while right is held, then
-        # south. The hero runs about 50 pixels a second on this screen; the
-        # key's hold is timed here, not in game steps, so only the direction
-        # and a plausible distance are asked for.
+        # Standing, it walks where it is sent: south while down is held, then
+        # east. A sanitized build on a busy machine may take a frame of a
+        # quarter second, and a press and release within one frame move the
+        # hero one step only, so each key is held until the hero has moved
+        # (or a time limit passes), watching the screen.
         time.sleep(1.5)  # the stand-up ends
         before = hero(self.shot("standing")[2])
         self.assertIsNotNone(before, "the hero is not on the screen")
-        self.hold("Right", 1.0)
-        east_rows = self.shot("east")[2]
-        east = hero(east_rows)
-        self.assertGreater(east[0] - before[0], 16, "holding right did not walk the hero east:\n" + self.log())
-        self.assertLess(east[0] - before[0], 120)
-        self.assertAlmostEqual(east[1], before[1], delta=4)
-        self.hold("Down", 1.0)
-        south_rows = self.shot("south")[2]
-        south = hero(south_rows)
-        self.assertGreater(south[1] - east[1], 8, "holding down did not walk the hero south")
-        self.assertAlmostEqual(south[0], east[0], delta=4)
-        # Standing, it faces the way it last walked: its side after walking
-        # east, its front after walking south.
-        self.assertNotEqual(hero_box(east_rows, east), hero_box(south_rows, south),
-                            "the hero looks the same facing east and south")
+        south = self.walk("Down", lambda at: at[1] - before[1] >= 16)
+        self.assertGreaterEqual(south[1] - before[1], 16, "holding down did not walk the hero south:\n" + self.log())
+        self.assertAlmostEqual(south[0], before[0], delta=4)
+        south_rows = self.shot("facing-south")[2]
+        east = self.walk("Right", lambda at: at[0] - south[0] >= 10)
+        self.assertGreaterEqual(east[0] - south[0], 10, "holding right did not walk the hero east")
+        self.assertAlmostEqual(east[1], south[1], delta=4)
+        # Standing, it faces the way it last walked: its front after walking
+        # south, its side after walking east; and every frame it shows is found.
+        self.assertNotEqual(hero_box(south_rows, south), hero_box(self.shot("facing-east")[2], east),
+                            "the hero looks the same facing south and east")
         self.assertNotIn("Invisible RenderComponent due to missing sprite 'Vod", self.log())
+
+        # Held north, it walks up the start area's open valley and off its
+        # edge, which starts the slide to the neighbour. The route follows
+        # this seed's start area: straight north from the hero's start
+        # column (x 168; the window shows the area from its left edge). If
+        # the world's data changes that area, the hero stops at a wall and
+        # this fails until the route is walked anew.
+        self.steer(east, 166, 172)
+        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
+        try:
+            slide = self.wait_for_match(SLIDE_LINE, 20)
+        finally:
+            self.shot("north")
+            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        self.assertEqual(slide.group(1), "7 0 0")
+        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
 
         close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
