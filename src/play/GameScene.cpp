@@ -103,6 +103,8 @@ void GameScene::createLayer()
         return;
     }
     const gx::Size& window = gx::Director::getInstance()->getWinSize();
+    RenderSystem::setBlendCenter(gx::Vec2(window.width / 2, 0));
+    RenderSystem::setFocalPoint(RenderSystem::getBlendCenter());
     mainScene = keep(gx::Layer::create());
     mainScene->setTag(kMainSceneTag);
 
@@ -294,8 +296,10 @@ void GameScene::clearScene()
     // The next game starts in the default light.
     const gx::Size& window = gx::Director::getInstance()->getWinSize();
     RenderSystem::setBlendCenter(gx::Vec2(window.width / 2, 0));
+    RenderSystem::setFocalPoint(RenderSystem::getBlendCenter());
     RenderSystem::setOutdoorness(1);
     RenderSystem::setLightness(1);
+    RenderSystem::animateLights(Area::area(), Game::getHour());
     if (hudLayer != nullptr) {
         clearMap();
     }

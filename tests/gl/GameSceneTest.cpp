@@ -327,8 +327,12 @@ TEST_F(GameSceneTest, ASecondGameFindsNothingOfTheFirst)
     Lens::pushEffect(new Lens::Shake(10, 2));
     RenderSystem::setCountdown(30);
     ASSERT_TRUE(RenderSystem::hasCountdown());
+    RenderSystem::setBlendCenter(gx::Vec2(7, 9));
 
     GameScene::clearScene();
+    EXPECT_EQ(RenderSystem::getBlendCenter(),
+              gx::Vec2(gx::Director::getInstance()->getWinSize().width / 2, 0))
+        << "the next game starts in the default light";
     start(1);
     EXPECT_EQ(Entity::count(), 0u);
     EXPECT_TRUE(Lens::getEffects().empty());

@@ -3,7 +3,7 @@
 a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
 opens straight into play. The doors part over the first area, the hero lies
 at its start; a key stands it up and the head-up display's hearts show;
-held arrow keys walk it south and east, and north off the area's open
+held arrow keys walk it south and east (it faces the way it walked), and north off the area's open
 edge into the slide to the neighbour; closing the window ends the game cleanly. Keys go to the
 focused window through xdotool; pictures are read back from xwd dumps.
 
@@ -79,6 +79,13 @@ def hero(rows):
     if not points:
         return None
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
+
+
+def hero_box(rows, around, half=24):
+    """The pixels of a square of 2 * half around a point, as a tuple of rows,
+    to tell two pictures of the hero apart."""
+    x0, y0 = int(around[0]), int(around[1])
+    return tuple(tuple(row[max(x0 - half, 0):x0 + half]) for row in rows[max(y0 - half, 0):y0 + half])
 
 
 def hearts(rows):
@@ -198,9 +205,15 @@ class RunStartSmoke(front.FrontEndSmoke):
         south = self.walk("Down", lambda at: at[1] - before[1] >= 16)
         self.assertGreaterEqual(south[1] - before[1], 16, "holding down did not walk the hero south:\n" + self.log())
         self.assertAlmostEqual(south[0], before[0], delta=4)
+        south_rows = self.shot("facing-south")[2]
         east = self.walk("Right", lambda at: at[0] - south[0] >= 10)
         self.assertGreaterEqual(east[0] - south[0], 10, "holding right did not walk the hero east")
         self.assertAlmostEqual(east[1], south[1], delta=4)
+        # Standing, it faces the way it last walked: its front after walking
+        # south, its side after walking east; and every frame it shows is found.
+        self.assertNotEqual(hero_box(south_rows, south), hero_box(self.shot("facing-east")[2], east),
+                            "the hero looks the same facing south and east")
+        self.assertNotIn("Invisible RenderComponent due to missing sprite 'Vod", self.log())
 
         # Held north, it walks up the start area's open valley and off its
         # edge, which starts the slide to the neighbour. The route follows
