@@ -6,6 +6,7 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_log.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -48,6 +49,7 @@ void drawSword(int slot, System::Ent& hero)
         return;
     }
     hero.gear->ready[static_cast<size_t>(slot)] = true;
+    Kit::log("Sword drawn on slot %c", Constants::getEquipableChar(slot));
     const std::string key = RenderSystem::getAnimKey(hero, "unsheath", false);
     const Profile* profile = hero.profile->profile;
     if (profile != nullptr && profile->hasAnimation(key)) {
@@ -108,6 +110,7 @@ void itemuse::useSword(int slot, System::Ent& hero)
     const int combo = std::clamp(hero.attack->comboCount, 0, 2);
     const double cooldown = gear.count(kItemGlove) > 0 ? 0.3 - 0.05 * combo : 0.6 - 0.1 * combo;
     hero.input->setCooldown(slot, cooldown);
+    Kit::log("Sword swing %d, cooldown %.2f s", hero.attack->attackCount, cooldown);
 
     ItemType ghost = gear.findCraftedGhostSword();
     if (ghost == 0 && gear.count(kItemGhostSword) > 0) {
