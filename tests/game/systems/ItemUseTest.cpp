@@ -333,4 +333,66 @@ TEST_F(ItemUseTest, ABlinkWithNoDirectionStaysButHidesAndGuardsTheHero)
     EXPECT_EQ(pad(bare).cooldowns[1], 0.0);
 }
 
+TEST_F(ItemUseTest, TeleportingJoinsNoOverworldRefillAreaWithADungeonLevel)
+{
+    gametest::addArea(V3i(1, 0, 0), kFlagRefill);
+    gametest::addArea(V3i(2, 0, 0));
+    struct Case {
+        const char* name;
+        V3i from, to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"refill area to a dungeon room", {1, 0, 0}, {0, 0, 3}, false},
+        {"dungeon room to the refill area", {0, 0, 3}, {1, 0, 0}, false},
+        {"refill area to another overworld area", {1, 0, 0}, {2, 0, 0}, true},
+        {"plain overworld area to a dungeon room", {2, 0, 0}, {0, 0, 3}, true},
+        {"dungeon room to a store", {0, 0, 3}, {0, 0, -5}, true},
+        {"to where it stands", {2, 0, 0}, {2, 0, 0}, false},
+        {"from nowhere", V3i::INVALID, {2, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InputSystem::canTeleport(c.from, c.to), c.allowed) << c.name;
+    }
+}
+
+TEST_F(ItemUseTest, TheTeleportWorksOnTheShipOrInACompletedAreaBeforeTheLastLevels)
+{
+    struct Case {
+        const char* name;
+        int z;
+        bool cleared;
+        bool ending;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"on the ship, foes left", -2, false, false, true},
+        {"a cleared overworld area", 0, true, false, true},
+        {"foes left", 0, false, false, false},
+        {"level 9 cleared", 9, true, false, true},
+        {"level 9 once the ending is held", 9, true, true, false},
+        {"level 10, cleared", 10, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& area = gametest::addArea(V3i(0, 0, c.z));
+        World::getPos() = V3i(0, 0, c.z);
+        if (!c.cleared) {
+            area.addName("Imp", 1);
+        }
+        std::map<ItemType, int> counts{{kItemTeleport, 1}};
+        if (c.ending) {
+            counts[kItemEnding] = 1;
+        }
+        addHero(counts);
+        EXPECT_EQ(InputSystem::canUseTeleport(), c.allowed);
+    }
+    gametest::clearEntities();
+    gametest::addArea(V3i::ZERO);
+    World::getPos() = V3i::ZERO;
+    addHero({{kItemSword, 1}});
+    EXPECT_FALSE(InputSystem::canUseTeleport()) << "no teleport held";
+}
+
 }  // namespace itemusetest
