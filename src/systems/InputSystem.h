@@ -8,6 +8,7 @@
 // The family: InputSystem.cpp (buffer, steps, debug commands, replay),
 // InputSystem_items.cpp (the item tables and what handlers share),
 // InputSystem_blink.cpp (the blink and the dash),
+// InputSystem_flask.cpp (the flask, the cup and the lighter),
 // InputSystem_sword.cpp (the sword and its ghost shot),
 // InputSystem_teleport.cpp (where teleporting is allowed) and
 // InputSystem_wakeUp.cpp (standing up from a pose).

@@ -22,6 +22,11 @@ std::map<ItemType, InputSystem::ItemHandler> makeUseItemTable()
         table[blink] = &itemuse::useBlink;
     }
     table[kItemDash] = &itemuse::useDash;
+    table[kItemLighter] = &itemuse::useLighter;
+    table[kItemCup] = &itemuse::useCup;
+    for (ItemType flask : {146, 147, 148}) {
+        table[flask] = &itemuse::useFlask;
+    }
     return table;
 }
 

@@ -45,4 +45,10 @@ void launchGhostSword(uint32_t heroEid, ItemType item);
 void useBlink(int slot, System::Ent& hero);
 void useDash(int slot, System::Ent& hero);
 
+// InputSystem_flask.cpp: the flask, the cup and the lighter (its flame's
+// start offset from the hero by facing: lighterOffset).
+void useFlask(int slot, System::Ent& hero);
+void useCup(int slot, System::Ent& hero);
+void useLighter(int slot, System::Ent& hero);
+
 }  // namespace itemuse

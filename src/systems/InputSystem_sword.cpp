@@ -117,9 +117,9 @@ void itemuse::useSword(int slot, System::Ent& hero)
         ghost = kItemGhostSword;
     }
     if (ghost != 0) {
-        const uint32_t eid = hero.eid;
-        Tick::scheduleBeforeTick([eid, ghost] { launchGhostSword(eid, ghost); },
-                                 static_cast<float>(hero.attack->delay));
+        // The shot flies even if the sword is put away meanwhile.
+        Tick::scheduleForEntity(hero.eid, static_cast<float>(hero.attack->delay),
+                                [ghost](uint32_t eid) { launchGhostSword(eid, ghost); });
     }
     const int blink = gear.getEquipIndex(kItemBlink);
     if (Constants::isValidEquipIndex(blink)) {

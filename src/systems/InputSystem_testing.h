@@ -62,5 +62,8 @@ namespace itemuse {
 // (target; distance in tiles, 0 when none; flip: the afterimage is
 // mirrored). True when a point was found.
 bool getBlinkDist(const System::Ent& hero, CompassDir dir, int blinks, V3f& target, float& distance, bool& flip);
+// Where the lighter's flame starts from the hero facing dir (mirrored: the
+// hero's sprite is).
+V3f lighterOffset(CompassDir dir, bool mirrored);
 
 }  // namespace itemuse

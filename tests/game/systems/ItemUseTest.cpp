@@ -47,6 +47,7 @@ protected:
 
     void TearDown() override
     {
+        Tick::clearFuncs();
         inputstate::reset();
         gametest::clearEntities();
         CollisionSystem::clearCache();
@@ -331,6 +332,60 @@ TEST_F(ItemUseTest, ABlinkWithNoDirectionStaysButHidesAndGuardsTheHero)
     InputSystem::setButtonDown(kKeyQ, true, kInputKeyboard);
     step();
     EXPECT_EQ(pad(bare).cooldowns[1], 0.0);
+}
+
+TEST_F(ItemUseTest, TheFlaskIsDrunkBelowFullHealthAndRefusedAtIt)
+{
+    constexpr ItemType kFlaskFull1 = 146;
+    constexpr ItemType kFlaskEmpty1 = 143;
+    struct Case {
+        const char* name;
+        int hp;
+        bool drunk;
+        double cooldown;
+    };
+    const Case cases[] = {
+        {"a quarter heart short", 11, true, 0},  // no flask animation: no wait
+        {"at full health", 12, false, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        gametest::addArea(V3i::ZERO);
+        const uint32_t hero = addHero({{kFlaskFull1, 1}});
+        Entity::getWritable<GearComponent>(hero).equipped[0] = kFlaskFull1;
+        Entity::getWritable<HealthComponent>(hero).hp = c.hp;
+        InputSystem::setButtonDown(kKeyEnter, true, kInputKeyboard);
+        InputSystem::preTick(Tick::kStep);
+        InputSystem::tick(Tick::kStep);
+        EXPECT_EQ(gear(hero).count(kFlaskFull1), c.drunk ? 0 : 1);
+        EXPECT_EQ(gear(hero).count(kFlaskEmpty1), c.drunk ? 1 : 0);
+        EXPECT_EQ(gear(hero).equipped[0], c.drunk ? 0 : kFlaskFull1) << "an empty flask leaves its slot";
+        EXPECT_NEAR(pad(hero).cooldowns[0], c.cooldown, 1e-9);
+        InputSystem::setButtonDown(kKeyEnter, false, kInputKeyboard);
+        step();
+    }
+}
+
+TEST_F(ItemUseTest, TheLightersFlameStartsBesideTheHeroByItsFacing)
+{
+    const float d = 8 * 0.70710678f;
+    struct Case {
+        CompassDir dir;
+        bool mirrored;
+        V3f offset;
+    };
+    const Case cases[] = {
+        {kCompassS, false, {4, -4, 0}},  {kCompassS, true, {-4, -4, 0}},      {kCompassSW, false, {-d, -d / 2, 0}},
+        {kCompassW, false, {-8, 0, 0}},  {kCompassNW, false, {-d, 0, 0}},     {kCompassN, true, {0, 0, 0}},
+        {kCompassNE, false, {d, 0, 0}},  {kCompassE, false, {8, 0, 0}},       {kCompassSE, false, {d, -d / 2, 0}},
+        {kCompassNone, false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const V3f got = itemuse::lighterOffset(c.dir, c.mirrored);
+        EXPECT_NEAR(static_cast<float>(got.x), static_cast<float>(c.offset.x), 1e-3) << c.dir;
+        EXPECT_NEAR(static_cast<float>(got.y), static_cast<float>(c.offset.y), 1e-3) << c.dir;
+    }
 }
 
 TEST_F(ItemUseTest, TeleportingJoinsNoOverworldRefillAreaWithADungeonLevel)
