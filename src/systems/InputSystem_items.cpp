@@ -10,6 +10,7 @@
 namespace {
 
 constexpr ItemType kItemDash = 57;
+constexpr ItemType kItemCharge = 58;
 
 // The rows of the item handlers that exist; an item without a row does
 // nothing on its button.
@@ -24,6 +25,13 @@ std::map<ItemType, InputSystem::ItemHandler> makeUseItemTable()
     table[kItemDash] = &itemuse::useDash;
     table[kItemLighter] = &itemuse::useLighter;
     table[kItemCup] = &itemuse::useCup;
+    table[kItemTeleport] = &itemuse::useTeleport;
+    table[kItemCharge] = &itemuse::useCharge;
+    // The maps and compasses of levels 0..12; those of the last have no use.
+    for (ItemType level = 0; level <= 12; ++level) {
+        table[static_cast<ItemType>(152 + level)] = &itemuse::useMap;
+        table[static_cast<ItemType>(166 + level)] = &itemuse::useCompass;
+    }
     for (ItemType flask : {146, 147, 148}) {
         table[flask] = &itemuse::useFlask;
     }

@@ -51,4 +51,10 @@ void useFlask(int slot, System::Ent& hero);
 void useCup(int slot, System::Ent& hero);
 void useLighter(int slot, System::Ent& hero);
 
+// InputSystem_map.cpp: the map, the compass, the charge and the teleport.
+void useMap(int slot, System::Ent& hero);
+void useCompass(int slot, System::Ent& hero);
+void useCharge(int slot, System::Ent& hero);
+void useTeleport(int slot, System::Ent& hero);
+
 }  // namespace itemuse

@@ -388,6 +388,69 @@ TEST_F(ItemUseTest, TheLightersFlameStartsBesideTheHeroByItsFacing)
     }
 }
 
+TEST_F(ItemUseTest, TheChargeChargesOnOnePressAndStrikesOnEachNext)
+{
+    constexpr ItemType kCharge = 58;
+    const uint32_t hero = addHero({{kItemSword, 1}, {kCharge, 1}});
+    GearComponent& items = Entity::getWritable<GearComponent>(hero);
+    items.equipped[1] = kCharge;
+    items.ready[0] = true;  // the sword drawn
+    // Without a charging animation the first press only charges.
+    InputSystem::setButtonDown(kKeyQ, true, kInputKeyboard);
+    step();
+    EXPECT_TRUE(gear(hero).ready[1]);
+    EXPECT_EQ(pad(hero).cooldowns[1], 0.0);
+    EXPECT_TRUE(gear(hero).ready[0]);
+    InputSystem::setButtonDown(kKeyQ, false, kInputKeyboard);
+    step();
+    for (int strike = 0; strike < 2; ++strike) {
+        InputSystem::setButtonDown(kKeyQ, true, kInputKeyboard);
+        InputSystem::preTick(Tick::kStep);
+        InputSystem::tick(Tick::kStep);
+        EXPECT_NEAR(pad(hero).cooldowns[1], 0.5, 1e-9) << "strike " << strike;
+        EXPECT_FALSE(gear(hero).ready[0]) << "the sword counts as sheathed";
+        EXPECT_TRUE(gear(hero).ready[1]) << "still charged";
+        InputSystem::setButtonDown(kKeyQ, false, kInputKeyboard);
+        for (int i = 0; i < 31; ++i) {
+            step();
+        }
+    }
+}
+
+// A refusal waits before it is offered again, so a held button does not
+// refuse on every step.
+TEST_F(ItemUseTest, ARefusedMapCompassOrTeleportWaitsBeforeTheNextTry)
+{
+    constexpr ItemType kMap0 = 152;
+    constexpr ItemType kCompass0 = 166;
+    struct Case {
+        const char* name;
+        ItemType item;
+        uint64_t areaFlags;
+    };
+    const Case cases[] = {
+        {"a map in a boss area", kMap0, kFlagBoss},
+        {"a compass in a boss area", kCompass0, kFlagBoss},
+        {"a teleport where the area is not cleared", kItemTeleport, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& area = gametest::addArea(V3i::ZERO, c.areaFlags);
+        area.addName("Imp", 1);
+        const uint32_t hero = addHero({{c.item, 2}});
+        Entity::getWritable<GearComponent>(hero).equipped[1] = c.item;
+        InputSystem::setButtonDown(kKeyQ, true, kInputKeyboard);
+        InputSystem::preTick(Tick::kStep);
+        InputSystem::tick(Tick::kStep);
+        EXPECT_NEAR(pad(hero).cooldowns[1], 1.11, 1e-9);
+        EXPECT_EQ(gear(hero).count(c.item), 2) << "nothing spent";
+        EXPECT_EQ(gear(hero).equipped[1], c.item);
+        InputSystem::setButtonDown(kKeyQ, false, kInputKeyboard);
+        step();
+    }
+}
+
 TEST_F(ItemUseTest, TeleportingJoinsNoOverworldRefillAreaWithADungeonLevel)
 {
     gametest::addArea(V3i(1, 0, 0), kFlagRefill);
