@@ -28,9 +28,6 @@
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"
 
-std::map<ItemType, InputSystem::ItemHandler> InputSystem::kUseItemFuncs;
-std::map<ItemType, InputSystem::ItemHandler> InputSystem::kReleaseItemFuncs;
-
 namespace inputstate {
 
 std::map<uint32_t, uint32_t> inputBuffer;

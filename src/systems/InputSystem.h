@@ -4,6 +4,15 @@
 // of the next step, then turned into item use, crafting, waking up, pause
 // and menus. Input can be recorded into the save and replayed through the
 // same road. Main thread only.
+//
+// The family: InputSystem.cpp (buffer, steps, debug commands, replay),
+// InputSystem_items.cpp (the item tables and what handlers share),
+// InputSystem_blink.cpp (the blink and the dash),
+// InputSystem_flask.cpp (the flask, the cup and the lighter),
+// InputSystem_map.cpp (the map, the compass, the charge and the teleport),
+// InputSystem_sword.cpp (the sword and its ghost shot),
+// InputSystem_teleport.cpp (where teleporting is allowed) and
+// InputSystem_wakeUp.cpp (standing up from a pose).
 
 #include <cstdint>
 #include <map>

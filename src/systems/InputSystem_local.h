@@ -20,3 +20,41 @@ extern PlaybackType playbackType;
 extern V3i playbackLastArea;
 
 }  // namespace inputstate
+
+// The item handlers (InputSystem_items.cpp holds their tables) and what
+// they share.
+namespace itemuse {
+
+// Where weapons are not allowed a weapon's button cools down this long.
+constexpr double kRefusalCooldown = 1.111;
+
+// The weapons refusal: true (the slot cooling down, "invalid" played) when
+// the current area allows no weapons.
+bool refuseWeapons(int slot, System::Ent& hero);
+// A sound of the "Common" profile; nothing without that profile.
+void playCommonSound(const std::string& key);
+
+// InputSystem_sword.cpp: draws the sword on the first press, then swings
+// it; a swing with a ghost sword held sends the ghost shot after the
+// wind-up.
+void useSword(int slot, System::Ent& hero);
+// The ghost shot of the hero (at most one flies); item the ghost sword.
+void launchGhostSword(uint32_t heroEid, ItemType item);
+
+// InputSystem_blink.cpp (getBlinkDist: InputSystem_testing.h).
+void useBlink(int slot, System::Ent& hero);
+void useDash(int slot, System::Ent& hero);
+
+// InputSystem_flask.cpp: the flask, the cup and the lighter (its flame's
+// start offset from the hero by facing: lighterOffset).
+void useFlask(int slot, System::Ent& hero);
+void useCup(int slot, System::Ent& hero);
+void useLighter(int slot, System::Ent& hero);
+
+// InputSystem_map.cpp: the map, the compass, the charge and the teleport.
+void useMap(int slot, System::Ent& hero);
+void useCompass(int slot, System::Ent& hero);
+void useCharge(int slot, System::Ent& hero);
+void useTeleport(int slot, System::Ent& hero);
+
+}  // namespace itemuse

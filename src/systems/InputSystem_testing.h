@@ -11,6 +11,7 @@
 
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_directions.h"
 #include "systems/InputSystem.h"
 
 class InputComponent;
@@ -49,5 +50,20 @@ std::string debugText(const InputComponent& input);
 
 // Back to the state of a fresh run (tests).
 void reset();
+// The item tables back to the game's rows (tests that replace them).
+void restoreItemTables();
 
 }  // namespace inputstate
+
+namespace itemuse {
+
+// The landing of a blink of the hero towards dir with that many blink
+// items: the farthest free point within reach, half a tile at a time
+// (target; distance in tiles, 0 when none; flip: the afterimage is
+// mirrored). True when a point was found.
+bool getBlinkDist(const System::Ent& hero, CompassDir dir, int blinks, V3f& target, float& distance, bool& flip);
+// Where the lighter's flame starts from the hero facing dir (mirrored: the
+// hero's sprite is).
+V3f lighterOffset(CompassDir dir, bool mirrored);
+
+}  // namespace itemuse

@@ -67,8 +67,7 @@ protected:
 
     void TearDown() override
     {
-        InputSystem::kUseItemFuncs.clear();
-        InputSystem::kReleaseItemFuncs.clear();
+        inputstate::restoreItemTables();
         inputstate::reset();
         Input::setHuman(1, false);
         Flux::fluxType = kFluxNone;
