@@ -13,6 +13,7 @@
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/DoorComponent.h"
+#include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -20,6 +21,8 @@
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
+#include "flow/Flux.h"
+#include "flow/Flux_testing.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "look/Sprites.h"
@@ -27,6 +30,7 @@
 #include "play/GameScene.h"
 #include "runtime/GXDirector.h"
 #include "support/TestGLView.h"
+#include "world/AreaPatterns.h"
 #include "world/Blocks.h"
 #include "world/World_testing.h"
 
@@ -58,6 +62,10 @@ protected:
                                    "\tcollision\n\t\tcategory  fire\n\t\tsize  8,8,8\n\t\tdamage  2\n");
         defineProfile("0light", "attributes\n\tcollision\n\t\tcategory  neutral\n\t\tsize  4,4,4\n\t\tdamage  1\n");
         defineProfile("Bomb", "attributes\n\tcollision\n\t\tcategory  bomb\n\t\tsize  4,4,4\n");
+        defineProfile("Zero", "attributes\n"
+                              "\tcollision\n\t\tcategory  neutral\n\t\tsize  8,8,8\n"
+                              "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
+                              "behavior\n\tsequence\n");
         defineProfile("SuperBomb", "attributes\n\tcollision\n\t\tcategory  superBomb\n\t\tsize  4,4,4\n");
     }
     static void TearDownTestSuite() { gametest::restoreProfiles(); }
@@ -350,6 +358,58 @@ TEST_F(AreaPopulation, SpawnsCountTheirNamesAndOnlyTheFirstCarriesTheItem)
     const uint32_t stray = Entity::create();
     area.unspawn(stray);
     EXPECT_EQ(area.names["Grunt"], 1);
+}
+
+// ---- Zero ------------------------------------------------------------------------------------------
+
+TEST_F(AreaPopulation, ZeroComesWhereTheRouteAndThePlaceCallForHim)
+{
+    struct Case {
+        const char* what;
+        int z;
+        PatternType pattern;
+        uint64_t flags;
+        FluxType flux;
+        std::map<ItemType, int> gear;
+        bool made;
+        V3f at;
+        int mode;
+    };
+    std::map<ItemType, int> switches;
+    for (int n = 9; n <= 11; ++n) {
+        switches[Constants::getItemTypeForDungeonKey(3, n)] = 1;
+    }
+    std::map<ItemType, int> meditating = switches;
+    meditating[kItemMeditate] = 1;
+    // w = 21, h = 20: the switch room's place is tile (12, 7); the ship's,
+    // without an exit level above 3, four rows under the stairs at (0, 0).
+    const Case cases[] = {
+        {"overworld, unarmed: nobody", 0, 0, 0, kFluxNone, {}, false, V3f(), 0},
+        {"the ship, even beside the hero", 0, kPatternZeroShip1, 0, kFluxNone, {}, true, V3f(8, -64, 0), 1},
+        {"the ship reached upstairs follows the overworld's rules", 0, kPatternZeroShip1, 0, kFluxUpstairs, {},
+         false, V3f(), 0},
+        {"a swordless before-boss room with three switches", 3, 0, kFlagBeforeBoss | kFlagSwordless, kFluxNone,
+         switches, true, V3f(12.5f * kBlock, 7 * kBlock, 0), 5},
+        {"the same while meditating: nobody", 3, 0, kFlagBeforeBoss | kFlagSwordless, kFluxNone, meditating, false,
+         V3f(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gametest::clearEntities();
+        Area& area = level(c.z, c.flags);
+        area.pattern = c.pattern;
+        gametest::addHero(c.gear);
+        Flux::fluxType = c.flux;
+        area.createZeroNPC();
+        const uint32_t zero = area.entities.empty() ? 0 : area.entities.back();
+        EXPECT_EQ(zero != 0, c.made);
+        if (zero != 0 && c.made) {
+            EXPECT_EQ(at(zero).x, c.at.x);
+            EXPECT_EQ(at(zero).y, c.at.y);
+            EXPECT_EQ(System::Ent::getAI(zero).mode, c.mode);
+        }
+        Flux::fluxType = kFluxNone;
+    }
 }
 
 // ---- the slide ---------------------------------------------------------------------------------------
