@@ -612,7 +612,6 @@ uint32_t Area::createAI(const std::string& name, const V3f& at, bool place, uint
         RenderSystem::createShadows();
     }
     if (!place) {
-        ++createdNames[name];
         return eid;
     }
     if (!placeFoe(*this, being, name, at, index)) {

@@ -44,9 +44,9 @@ class AreaPopulation : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // A plain foe whose hit points show the difficulty (0..9 hearts).
+        // A plain foe whose hit points show the difficulty (1..9 hearts).
         defineProfile("Grunt", "attributes\n"
-                               "\thealth\n\t\thp  0-9\n"
+                               "\thealth\n\t\thp  1-9\n"
                                "\tcollision\n\t\tcategory  foe\n\t\tmask  friend\n\t\tsize  8,8,8\n"
                                "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
                                "behavior\n\tsequence\n");
@@ -112,9 +112,8 @@ TEST_F(AreaPopulation, ALevelGivesTheMissingIntelligenceAndDifficulty)
     ASSERT_NE(eid, 0u);
     System::Ent grunt(eid);
     EXPECT_NEAR(grunt.ai->intelligence, 0.5, 1e-6);
-    // 0..9 hearts at (5 - 1) / 9: four hearts, sixteen quarters.
-    EXPECT_EQ(grunt.health->hp, Constants::hp(9.0f * 4.0f / 9.0f));
-    EXPECT_EQ(grunt.health->hp, 16);
+    // 1..9 hearts at (5 - 1) / 9: 4.56 hearts, 18 quarters.
+    EXPECT_EQ(grunt.health->hp, 18);
     EXPECT_EQ(area.entities, std::vector<unsigned>{eid});
 }
 
