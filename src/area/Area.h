@@ -571,8 +571,21 @@ public:
     void unspawn(uint32_t eid);
     // unspawn for every creature whose built category meets the mask.
     void unspawnAll(uint64_t mask);
-    // Zero, the wandering swordsman, where the hero's progress and the
-    // place call for him; at most one per build.
+    // Where and how Zero, the wandering swordsman, comes: his place, facing,
+    // the behaviour mode he is given and the animation he starts with.
+    struct ZeroPlan {
+        V3f pos;
+        CompassDir facing = kCompassNone;
+        int mode = 0;
+        std::string animation = "invisible";
+    };
+    // The decision alone: false when the hero's progress and the place call
+    // for no Zero. Its lasting effects happen here: a route's
+    // "zeroEngaged%d" world value, the "zeroVisible" story status, the
+    // sword telekinesis scene (its sword and its pause) and the scheduled
+    // psychedelic reveal.
+    bool planZeroNPC(ZeroPlan& plan);
+    // Zero made as planned; at most one per build.
     void createZeroNPC();
     // A Zero standing in the current area turns to the cactus (mode 2) once
     // the story has "cactus1", else the story hears "triggerZero"; only

@@ -86,9 +86,10 @@ void darken(const Area& area, System::Ent& ent, float amount)
 
 void setColor(System::Ent& ent, const gx::Color3B& color)
 {
-    if (ent.render->sprite != nullptr) {
-        ent.render->sprite->setColor(color);
+    if (ent.render->empty()) {
+        return;
     }
+    ent.render->sprite->setColor(color);
     ent.render->baseColor = color;
 }
 
@@ -257,9 +258,8 @@ bool placeFoe(Area& area, System::Ent& ent, const std::string& name, const V3f& 
             p = V3f(0.49f * W, 0.45f * H, 0);
         } else if (name == "CearH") {
             p = tile(index <= 5 ? w / 2 - 6 : w / 2 + 6, 2 * (index % 6) + 2 + (index > 5 ? 1 : 0));
-            ent.render->flipX = p.x > W / 2;
-            if (ent.render->sprite != nullptr) {
-                ent.render->sprite->setFlippedX(ent.render->flipX);
+            if (ent.render->full()) {
+                ent.render->setFlipX(p.x > W / 2);
             }
         } else if (name == "Shade" && area.styleChar == 'T' && bossArea) {
             const Quadrant q = static_cast<Quadrant>((index + 4) % 4);
@@ -399,7 +399,9 @@ void finishFoe(Area& area, System::Ent& ent, const std::string& name, const V3f&
         ent.position->pos.x = t.x;
         ent.position->pos.y = t.y;
         ent.position->lastPos = ent.position->pos;
-        ent.render->setFlipX(east);
+        if (ent.render->full()) {
+            ent.render->setFlipX(east);
+        }
     }
     int cx = 0;
     int cy = 0;

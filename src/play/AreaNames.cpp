@@ -120,7 +120,9 @@ int Area::createNames()
             const uint32_t eid = createAI(r.name, r.pos, r.alive, 0, i, intelligence, difficulty, rand);
             System::Ent ent(eid);
             if (!r.alive) {
-                ent.render->setFlipX(r.flip);
+                if (ent.render->full()) {
+                    ent.render->setFlipX(r.flip);
+                }
             } else {
                 ++created;
             }

@@ -135,8 +135,10 @@ void arrive(uint32_t eid, uint64_t mask)
         e.render->sprite->setVisible(true);
     }
     e.setAnimation("teleportIn", 0, kIdle, -1);
-    e.render->flags &= ~RenderComponent::kAnimOverridable;
-    e.render->flags |= RenderComponent::kAnimInputLocked;
+    if (e.render->full()) {
+        e.render->flags &= ~RenderComponent::kAnimOverridable;
+        e.render->flags |= RenderComponent::kAnimInputLocked;
+    }
     if (e.profile->profile != nullptr) {
         e.profile->profile->playSound("teleportIn", false, eid, true);
     }
@@ -206,7 +208,9 @@ uint32_t Area::spawn(const std::string& name, int count, int type, ItemType item
             // During a transition the arrival waits for the screen to settle.
             Tick::scheduleBeforeTick([eid, mask] { arrive(eid, mask); }, Flux::isFluxing() ? 1.0f : 0.0f);
         } else if (type == kSpawnHologram) {
-            e.render->skin = "-holo";
+            if (e.render->full()) {
+                e.render->skin = "-holo";
+            }
             e.setAnimation("holoStart", 0, kIdle, -1);
             const uint32_t eid = last;
             Tick::scheduleBeforeTick([eid] { Entity::removeComponent(CollisionComponent::cid, eid); }, 0.0f);
@@ -230,7 +234,9 @@ uint32_t Area::spawn(const std::string& name, int count, int type, ItemType item
                 e.position->pos = h->position->pos + V3f(flipped ? -side : side, 0, 0);
                 e.position->lastPos = e.position->pos;
                 e.setAnimation("drop", 0, kIdle, -1);
-                e.render->setFlipX(!flipped);
+                if (e.render->full()) {
+                    e.render->setFlipX(!flipped);
+                }
                 if (name == "VozDead") {
                     shiftSprite(last, flipped ? 7.0f : -7.0f, 0);
                 }
@@ -287,7 +293,7 @@ V3f tileAt(int x, int y)
 
 }  // namespace
 
-void Area::createZeroNPC()
+bool Area::planZeroNPC(ZeroPlan& plan)
 {
     System::Ent* hero = heroZero();
     const GearComponent& gear = firstHeroGear();
@@ -325,7 +331,7 @@ void Area::createZeroNPC()
         if (!armed || (flags & kFlagHome) != 0 || !entranceOk || pattern == kPatternOverworldSecret1 ||
             pattern == kPatternBrutus || hasName("Brutus") || hasName("ShyDrobth") ||
             gear.count(kItemFlaskQuest) > 1) {
-            return;
+            return false;
         }
         const int s = World::getUnfinishedSwordlessZ();
         const int b = World::getFirstUndefeatedBossZ();
@@ -334,7 +340,7 @@ void Area::createZeroNPC()
         } else if (s <= b) {
             target = World::getEntrancePos(0, s);
         } else {
-            return;
+            return false;
         }
         if (target.isValid()) {
             char key[32];
@@ -353,13 +359,14 @@ void Area::createZeroNPC()
         }
     }
     if (!target.isValid()) {
-        return;
+        return false;
     }
 
-    std::string animation = "invisible";
-    V3f P;
-    CompassDir facing = kCompassNone;
-    int mode = 0;
+    std::string& animation = plan.animation;
+    V3f& P = plan.pos;
+    CompassDir& facing = plan.facing;
+    int& mode = plan.mode;
+    plan = ZeroPlan();
     const float r = (size.x + size.y) / 2 * 0.333f;
     const bool here = target == pos;
     if (here && pos.z == 0) {
@@ -375,7 +382,7 @@ void Area::createZeroNPC()
                 facing = kCompassN;
             }
             if (pattern != kPatternZeroShip1 && flatDistSq(h, P) < r * r) {
-                return;
+                return false;
             }
             mode = 1;
         }
@@ -424,19 +431,32 @@ void Area::createZeroNPC()
                             4 * blockSize.y);
         P = MoveSystem::getAnyValidPosition(0, P, blockSize, 3198, true);
         if (flatDistSq(h, P) < r * r) {
-            return;
+            return false;
         }
         StorySystem::setStatus("zeroVisible", true);
         facing = d;
         mode = 1;
     }
 
+    return true;
+}
+
+void Area::createZeroNPC()
+{
+    ZeroPlan plan;
+    if (!planZeroNPC(plan)) {
+        return;
+    }
+    const V3f& P = plan.pos;
+    const CompassDir facing = plan.facing;
+    const std::string& animation = plan.animation;
+    const FluxType flux = Flux::getType();
     const uint32_t eid = createAI("Zero", P, true, 0, 0, 1, 1, 1);
     System::Ent zero(eid);
     if (zero.ai->empty() || zero.move->empty() || zero.render->empty()) {
         return;
     }
-    zero.ai->mode = mode;
+    zero.ai->mode = plan.mode;
     zero.move->lastDir = facing;
     int tx = 0;
     int ty = 0;

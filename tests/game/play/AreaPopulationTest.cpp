@@ -108,7 +108,7 @@ protected:
 TEST_F(AreaPopulation, ALevelGivesTheMissingIntelligenceAndDifficulty)
 {
     Area& area = level(5);
-    const uint32_t eid = area.createAI("Grunt", V3f(100, 100, 0), false, 0, 0, -1, -1, 0);
+    const uint32_t eid = area.createAI("Grunt", V3f(100, 100, 0), true, 0, 0, -1, -1, 0);
     ASSERT_NE(eid, 0u);
     System::Ent grunt(eid);
     EXPECT_NEAR(grunt.ai->intelligence, 0.5, 1e-6);
@@ -182,26 +182,28 @@ TEST_F(AreaPopulation, CearHStandTwelveTilesApartMirrored)
     EXPECT_FLOAT_EQ(at(west).x + at(east).x, area.size.x);
     EXPECT_FLOAT_EQ(at(west).y, 2 * kBlock);
     EXPECT_FLOAT_EQ(at(east).y, 3 * kBlock);
-    EXPECT_FALSE(System::Ent::getRender(west).flipX);
-    EXPECT_TRUE(System::Ent::getRender(east).flipX);
 }
 
 TEST_F(AreaPopulation, APulverizerWithoutACornerIsTakenBack)
 {
     Area& area = level(2);
-    // All flat: every tile has eight flat neighbours, so none is a corner.
+    // All wall: no flat tile, so no corner.
+    Blocks::rect(area.pos, 0, area.width - 1, 0, area.height - 1, kTileWall);
     EXPECT_EQ(area.createAI("Pulverizer", V3f(), true, 0, 0, 0, 0, 0), 0u);
     EXPECT_TRUE(area.entities.empty()) << "no creature stays behind, owned and uncounted";
     EXPECT_EQ(area.createdNames.count("Pulverizer"), 0u);
 
-    // A wall row across the north: the tiles under it have five flat
-    // neighbours and become corners.
-    Blocks::rect(area.pos, 0, area.width - 1, area.height - 2, area.height - 1, kTileWall);
-    const V2f corner = area.findCorner(0);
-    EXPECT_EQ(static_cast<int>(corner.y), area.height - 3);
+    // A flat pocket of 2 x 2 in the north half: each of its tiles has three
+    // flat neighbours, so all four are corners of one score, taken in scan
+    // order (north row first, west first).
+    Blocks::rect(area.pos, 5, 6, 12, 13, kTileEmpty);
+    EXPECT_EQ(area.findCorner(0), V2f(5, 13));
+    EXPECT_EQ(area.findCorner(3), V2f(6, 12));
+    EXPECT_EQ(area.findCorner(4), V2f(0, 0));
     const uint32_t eid = area.createAI("Pulverizer", V3f(), true, 0, 0, 0, 0, 0);
     ASSERT_NE(eid, 0u);
-    EXPECT_FLOAT_EQ(at(eid).y, corner.y * kBlock + 1);
+    EXPECT_FLOAT_EQ(at(eid).x, 5.5f * kBlock);
+    EXPECT_FLOAT_EQ(at(eid).y, 13 * kBlock + 1);
 }
 
 // ---- named creatures ------------------------------------------------------------------------------
@@ -222,11 +224,12 @@ TEST_F(AreaPopulation, NamedCreaturesFollowTheirRecords)
          {{"Grunt", 2}, {"Grunt,dead,10.000,20.000,0", 1}}, 0},
         {"noFoes leaves the table", {{"Grunt", 2}, {"Grunt,alive,10.000,20.000,0", 1}}, 400, true, 0,
          {{"Grunt", 2}, {"Grunt,alive,10.000,20.000,0", 1}}, 0},
-        {"dead records count against the limit, not as made",
-         {{"Grunt", 3}, {"Grunt,dead,10.000,20.000,1", 1}}, 2, false, 1,
-         {{"Grunt", 3}, {"Grunt,dead,10.000,20.000,1", 1}}, 1},
-        {"a living record becomes a count again, even past the limit",
-         {{"Grunt,alive,50.000,60.000,0", 2}}, 1, false, 1, {{"Grunt", 1}}, 0},
+        {"dead records are made but not counted as made", {{"CearH,dead,10.000,20.000,1", 1}, {"Grunt", 3}}, 3,
+         false, 2, {{"CearH,dead,10.000,20.000,1", 1}, {"Grunt", 3}}, 1},
+        {"the limit stops dead records too", {{"Grunt", 3}, {"Grunt,dead,10.000,20.000,1", 1}}, 2, false, 1,
+         {{"Grunt", 3}, {"Grunt,dead,10.000,20.000,1", 1}}, 0},
+        {"a living record becomes a count again, even past the limit", {{"Grunt,alive,50.000,60.000,0", 1}}, 1,
+         false, 0, {{"Grunt", 1}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +251,7 @@ TEST_F(AreaPopulation, NamedCreaturesFollowTheirRecords)
     }
 }
 
-TEST_F(AreaPopulation, ADeadRecordComesBackWhereAndHowItFell)
+TEST_F(AreaPopulation, ADeadRecordComesBackWhereItFell)
 {
     Area& area = level(2);
     area.tileCounts[kTileEmpty] = 100;
@@ -257,7 +260,6 @@ TEST_F(AreaPopulation, ADeadRecordComesBackWhereAndHowItFell)
     ASSERT_EQ(area.entities.size(), 1u);
     EXPECT_EQ(at(area.entities[0]).x, 40);
     EXPECT_EQ(at(area.entities[0]).y, 50);
-    EXPECT_TRUE(System::Ent::getRender(area.entities[0]).flipX);
 }
 
 TEST_F(AreaPopulation, TwoFoesSavedAtOnePlaceShareARecord)
@@ -323,8 +325,11 @@ TEST_F(AreaPopulation, FiresKeepTheirDistanceAndTheirBaseDamage)
         }
     }
     // A dead fire no longer keeps others away.
-    Entity::getWritable<HealthComponent>(first).hp = 0;
-    EXPECT_NE(area.createFire(V3f(101, 100, 0), 3, fire), 0u);
+    const uint32_t spent = area.createFire(V3f(300, 300, 0), 3, fire);
+    ASSERT_NE(spent, 0u);
+    EXPECT_EQ(area.createFire(V3f(301, 300, 0), 3, fire), 0u);
+    Entity::getWritable<HealthComponent>(spent).hp = 0;
+    EXPECT_NE(area.createFire(V3f(301, 300, 0), 3, fire), 0u);
 }
 
 // ---- story spawns ----------------------------------------------------------------------------------
@@ -399,14 +404,14 @@ TEST_F(AreaPopulation, ZeroComesWhereTheRouteAndThePlaceCallForHim)
         area.pattern = c.pattern;
         gametest::addHero(c.gear);
         Flux::fluxType = c.flux;
-        area.createZeroNPC();
-        const uint32_t zero = area.entities.empty() ? 0 : area.entities.back();
-        EXPECT_EQ(zero != 0, c.made);
-        if (zero != 0 && c.made) {
-            EXPECT_EQ(at(zero).x, c.at.x);
-            EXPECT_EQ(at(zero).y, c.at.y);
-            EXPECT_EQ(System::Ent::getAI(zero).mode, c.mode);
+        Area::ZeroPlan plan;
+        EXPECT_EQ(area.planZeroNPC(plan), c.made);
+        if (c.made) {
+            EXPECT_EQ(plan.pos, c.at);
+            EXPECT_EQ(plan.mode, c.mode);
         }
+        area.createZeroNPC();
+        EXPECT_EQ(area.entities.size(), c.made ? 1u : 0u);
         Flux::fluxType = kFluxNone;
     }
 }

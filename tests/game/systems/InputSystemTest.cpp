@@ -553,10 +553,13 @@ TEST_F(InputSystemTest, AReplayTakesEachStepsRecordsInRecordingOrder)
     EXPECT_EQ(start, V3i(0, 3, 0));
     InputSystem::setPlaybackMode(kPlaybackPlay);
     InputSystem::preTick(kStep);
-    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kPressed) << "the press came last";
+    // Both reach the buffer in one step, so the later one waits a step.
+    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kUp) << "the release came first";
     EXPECT_EQ(InputSystem::getPlaybackData(), later + ",0,b ");
-    // The same step again finds nothing left to replay.
+    // The clock stands still here: the same tick again finds nothing left
+    // to replay, and the waiting press is applied.
     InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kPressed) << "the press came last";
     EXPECT_EQ(InputSystem::getPlaybackData(), later + ",0,b ");
 }
 
