@@ -5,6 +5,11 @@
 // Reported: the median and 99th percentile of the three calls, and in the
 // same run the baseline: the same step with nothing buffered.
 //
+// The replay's share: the input pass of a step while a recording of 100,000
+// records plays, none of them due in the timed steps (the step looks its
+// tick up, and the one two seconds ahead for the closing fade), against the
+// same step replaying an empty recording, in the same run.
+//
 // The step's allocations are checked by a test (the sanitized build counts
 // them); this program only times.
 
@@ -12,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "BenchArea.h"
@@ -127,5 +133,50 @@ void BM_InputStepNothingBuffered(benchmark::State& state)
     run(state, false);
 }
 BENCHMARK(BM_InputStepNothingBuffered);
+
+// A recording of n records two to a tick, from tick 1000 on: the clock
+// stands still in the benchmark, so the timed steps find none of them due.
+std::string recording(int n)
+{
+    std::string text = "1000,0,0,1 ";
+    for (int i = 1; i < n; ++i) {
+        text += std::to_string(1000 + i / 2) + ",0," + (i % 2 == 0 ? "a " : "~a ");
+    }
+    return text;
+}
+
+void runReplay(benchmark::State& state, int records)
+{
+    build();
+    V3i start;
+    InputSystem::setPlaybackData(records > 0 ? recording(records) : std::string(), start);
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    for (int i = 0; i < 120; ++i) {
+        InputSystem::preTick(kStep);  // the index is built once
+    }
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        InputSystem::preTick(kStep);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    tearDown();
+}
+
+void BM_InputPreTickReplay100k(benchmark::State& state)
+{
+    runReplay(state, 100000);
+}
+BENCHMARK(BM_InputPreTickReplay100k);
+
+void BM_InputPreTickReplayEmpty(benchmark::State& state)
+{
+    runReplay(state, 0);
+}
+BENCHMARK(BM_InputPreTickReplayEmpty);
 
 }  // namespace

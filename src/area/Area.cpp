@@ -61,12 +61,6 @@ void releaseNode(gx::Node*& node)
     }
 }
 
-// Foes whose profile says "noLock" do not hold the area's exits shut.
-bool isNoLock(const std::string& name)
-{
-    const Profile* profile = Profile::get(name);
-    return profile != nullptr && profile->getAttribute("health.flags").getStr().find("noLock") != std::string::npos;
-}
 
 // Copies, moves, destruction and clear drop the masks without touching the
 // scene: the record may outlive the director. The scene's end goes through
@@ -564,4 +558,10 @@ void Area::reset()
             ++names[parts[0]];
         }
     }
+}
+
+bool isNoLock(const std::string& name)
+{
+    const Profile* profile = Profile::get(name);
+    return profile != nullptr && profile->getAttribute("health.flags").getStr().find("noLock") != std::string::npos;
 }

@@ -30,16 +30,20 @@
 // of world creation, sharing AreaPatterns.h), Area_create.cpp (entities
 // built from data templates), Area_createHeroes.cpp (beings fitted to a
 // difficulty, the heroes and their companions), Area_spawn.cpp (fires and
-// creatures made during play), Area_exits.cpp (exits locking and opening
+// bombs made during play), Area_exits.cpp (exits locking and opening
 // with the fight), Area_rewards.cpp (what a won area gives, sinking tiles),
 // Area_music.cpp (the area's share of the music),
 // Area_background.cpp and Area_ground.cpp (the layers under the tiles),
 // Area_lightBeams.cpp (light shafts), Area_places.cpp (named spots and
-// characters), Area_names.cpp (named creatures), Area_stairs.cpp (stairs).
+// characters), Area_stairs.cpp (stairs).
 // The scene build itself, Area::create with its masks, drives the systems,
 // effects and head-up display above this room, so it lives with the play
 // scene in play/AreaScene.cpp, and so do the tile creators it calls
-// (play/AreaTiles*.cpp, mapped in play/AreaTiles.h). Area::area() and
+// (play/AreaTiles*.cpp, mapped in play/AreaTiles.h), and so do the
+// creatures and what the story and the slide do with them: play/AreaFoes.cpp
+// (foes and their placement), play/AreaNames.cpp (named creatures),
+// play/AreaSpawns.cpp (story spawns, Zero, teleport cube, plants and grass),
+// play/AreaSlide.cpp (the slide to the next area). Area::area() and
 // Area::area(V3i) are the world's lookups and live with the world record
 // (World.cpp).
 //
@@ -450,9 +454,11 @@ public:
     // for, and the area's harmless creatures. (Area_places.cpp)
     void createNamedPlaces();
     void createNPCs();
-    // The named creatures of `names`, alive or remembered dead.
-    // (Area_names.cpp)
-    void createNames();
+    // The named creatures of `names`, alive or remembered dead at their
+    // saved place and facing, at most 0.75 x the empty tiles of the area;
+    // a living record becomes a plain count again. Nothing with the setting
+    // "noFoes". The number of living ones made. (play/AreaNames.cpp)
+    int createNames();
     // One additive light shaft "LightBeam" at the fractions (fx, fy) of the
     // area, turned by angle degrees and widened by widthScale, its strength
     // kept in hundredths as the sprite's tag; owned by the area. 0 and
@@ -530,9 +536,69 @@ public:
     static void createHeroes(int x, int y);
 
     // ---- entities made while the game runs (Area_spawn.cpp) -------------------------------------
-    // A fire ("FireSmart") at pos whose contact damage and category (both
-    // words) are the given ones; 0 when none could be made.
+    // A fire at pos: "FireSmart" for a damage other than 0 ("0light", a
+    // harmless glow, for 0) whose current contact damage and categories are
+    // the given ones, its base damage the template's. A hurting fire within
+    // 5 units of a living "FireSmart" is refused: 0 and nothing made.
     uint32_t createFire(const V3f& pos, int damage, uint64_t category);
+    // A "Bomb" or "SuperBomb" being at pos rounded, 3 units further north,
+    // owned by the area; 0 when none could be made. Two at one point make
+    // two.
+    uint32_t createBomb(const V3f& pos);
+    uint32_t createSuperBomb(const V3f& pos);
+
+    // ---- what the play scene adds (play/AreaSpawns.cpp) ----------------------------------------
+    // The "teleportCube" at pos, owned by the area: opening, or closing (its
+    // "close" animation after 1 s, its sound after 1.2 s). Its id, 0 when
+    // none could be made.
+    uint32_t createTeleportCube(const V3f& pos, bool closing);
+    // A plant sprite of the variant (mod 6) at pos, swaying in the wind, in
+    // the tile's plant colour, mirrored when the tile's first random byte
+    // is at most 127; owned by the area.
+    void createPlant(const V3f& pos, int variant);
+    // About one candidate point in 33 grows a grass tuft (a plant with a
+    // flat ground box): only on empty tiles, not beside an entrance's
+    // hidden stairs, never on a saved sprite. Always 0.
+    int createGrass(const V2f& pos);
+    // The story's arrivals: count creatures of the template placed by the
+    // spawn type (0 plain, 1 teleported in, 2 a hologram, 3 dropped by the
+    // hero), the first carrying item (0 none) as its drop, each counted in
+    // `names`. The id of the last one made, 0 when it failed or count <= 0;
+    // a made last one clears rewardItem.
+    uint32_t spawn(const std::string& name, int count, int type, ItemType item);
+    // Removes one story creature: deleted (before the next step) and one
+    // count of its title off `names`; nothing when the area may not delete it.
+    void unspawn(uint32_t eid);
+    // unspawn for every creature whose built category meets the mask.
+    void unspawnAll(uint64_t mask);
+    // Where and how Zero, the wandering swordsman, comes: his place, facing,
+    // the behaviour mode he is given and the animation he starts with.
+    struct ZeroPlan {
+        V3f pos;
+        CompassDir facing = kCompassNone;
+        int mode = 0;
+        std::string animation = "invisible";
+    };
+    // The decision alone: false when the hero's progress and the place call
+    // for no Zero. Its lasting effects happen here: a route's
+    // "zeroEngaged%d" world value, the "zeroVisible" story status, the
+    // sword telekinesis scene (its sword and its pause) and the scheduled
+    // psychedelic reveal.
+    bool planZeroNPC(ZeroPlan& plan);
+    // Zero made as planned; at most one per build.
+    void createZeroNPC();
+    // A Zero standing in the current area turns to the cactus (mode 2) once
+    // the story has "cactus1", else the story hears "triggerZero"; only
+    // while the area's exit to a swordless level is hidden.
+    static void triggerZeroNPC();
+
+    // ---- the slide to the next area (play/AreaSlide.cpp) --------------------------------------
+    // Shifts the whole scene one screen away from dir (a side CompassDir,
+    // -1 taken as north): owned entities, heroes and free entities with
+    // those they own, loose nodes and the masks; hides what would overlap
+    // the incoming area, records the living named creatures, restacks the
+    // ground. Destroys nothing.
+    void moveEntities(CompassDir dir, float duration);
     // A creature of the profile `name` (its "attributes" as the template) at
     // pos, fitted to its level: a negative intelligence or difficulty is
     // taken from the level, then both are kept within 0..1; ranges "a-b" of
@@ -542,8 +608,26 @@ public:
     // puts it on the ground. Owned by the area (or a free entity of the
     // scene when the profile says "eid.free"). 0 when the profile is empty
     // or the store is full.
+    // With place, the creature is also placed by the rule of its name and
+    // the area (a given non-zero pos is kept, moved to a free spot only
+    // while the scene is being built), grounded, turned, put to sleep,
+    // tinted and given its drop (drop 0..1 weighs it; after 24 of one name
+    // none). A creature that needs a corner and finds none is taken back
+    // and 0 answered. (play/AreaFoes.cpp)
     uint32_t createAI(const std::string& name, const V3f& pos, bool place, uint32_t spawner, int index,
                       float intelligence, float difficulty, float drop);
+    // At tile (x, y) (inside the area, else placed by its rule); a negative
+    // y takes a point from the random bytes of tile (x mod w, x / w), kept
+    // 2 units from the sides and 3 from the south and north.
+    uint32_t createAI(const std::string& name, int x, int y);
+    // The index-th corner tile for a creature that lurks in one, by
+    // ascending score (few flat neighbours and short flat runs first);
+    // (0, 0) when there are not more than index.
+    V2f findCorner(int index) const;
+    // Appends to list the first tile inside the walls whose box meets
+    // nothing of the mask and keeps spacing x the area's width from every
+    // listed place; false when none.
+    bool getEvenlySpacedPosition(std::vector<gx::Vec2>& list, uint64_t mask, const V3f& box, float spacing) const;
 
     // ---- entity bookkeeping (Area_entities.cpp) ------------------------------------------------
     // Stops owning the entity and destroys it before the next step; an
@@ -884,6 +968,7 @@ public:
     static FluxType buildFlux;
 
 private:
+    uint32_t createBombOf(const std::string& name, const V3f& pos);
     // deleteEntity's steps after the eid-0 test (shared with deleteChildren).
     bool releaseEntity(uint32_t eid);
     // Every member but the masks and the ground texture, copied from an
@@ -896,3 +981,7 @@ private:
 // else the mood its template's "ai" asks for ("boomerang", then "explode",
 // then "scan" above 0); nothing for neither. (Area_create.cpp)
 void addAI(uint32_t eid, const ValTree& ai);
+
+// Foes whose profile's "health.flags" says "noLock" do not hold the area's
+// exits shut, and no story of the level forgets them. (Area.cpp)
+bool isNoLock(const std::string& name);

@@ -49,6 +49,7 @@ void Area::createNamedPlaces()
 
 void Area::createNPCs()
 {
+    createZeroNPC();
     // A butterfly over a light area's open middle, seeded by the area's own
     // tiles so every visit has the same one.
     if (isStyleLight(style) && outdoorness > 0 && Blocks::getRand1(pos, 2, 2) < 128) {

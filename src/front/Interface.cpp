@@ -12,6 +12,7 @@
 #include "components/InputComponent.h"
 #include "entity/Entity.h"
 #include "front/Interfaces.h"
+#include "front/SceneLayer.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
 #include "look/Kit_labels.h"

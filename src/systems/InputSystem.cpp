@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <utility>
 
 #include "area/Area.h"
 #include "entity/Entity.h"
@@ -37,8 +39,21 @@ double cactusTimer = 0;
 bool hadAnyInput = false;
 int verbosity = -1;
 PlaybackType playbackType = kPlaybackNone;
-std::vector<SavedInput> savedInput;
+std::deque<SavedInput> savedInput;
 V3i playbackLastArea = V3i::INVALID;
+// The replay's index: (tick, seq) of every record kept, in tick order and
+// within a tick in recording order, so a step finds its records by halving
+// instead of walking the whole recording. Rebuilt when records were added.
+std::vector<std::pair<int, uint32_t>> playbackIndex;
+bool playbackIndexed = false;
+uint32_t nextSeq = 0;
+
+void keep(SavedInput record)
+{
+    record.seq = nextSeq++;
+    savedInput.push_back(record);
+    playbackIndexed = false;
+}
 
 void reset()
 {
@@ -51,6 +66,8 @@ void reset()
     playbackType = kPlaybackNone;
     savedInput.clear();
     playbackLastArea = V3i::INVALID;
+    playbackIndex.clear();
+    playbackIndexed = false;
 }
 
 }  // namespace inputstate
@@ -87,23 +104,52 @@ void askForPause(uint32_t eid)
     }
 }
 
+void indexPlayback()
+{
+    playbackIndex.clear();
+    playbackIndex.reserve(savedInput.size());
+    for (const SavedInput& record : savedInput) {
+        playbackIndex.emplace_back(record.tick, record.seq);
+    }
+    std::sort(playbackIndex.begin(), playbackIndex.end());
+    playbackIndexed = true;
+}
+
+// The kept record numbered seq, or end when it has left the recording.
+std::deque<SavedInput>::iterator findRecord(uint32_t seq)
+{
+    const auto it = std::lower_bound(savedInput.begin(), savedInput.end(), seq,
+                                     [](const SavedInput& r, uint32_t s) { return r.seq < s; });
+    return it != savedInput.end() && it->seq == seq ? it : savedInput.end();
+}
+
 // Feeds this step's recorded events into the buffer and drops them from
 // the recording; the closing fade starts two seconds before a recorded
-// start button.
+// start button. Records of a tick are replayed in recording order.
 void replay()
 {
+    if (!playbackIndexed) {
+        indexPlayback();
+    }
     const int t = Tick::getTick();
-    for (auto it = savedInput.begin(); it != savedInput.end();) {
-        if (it->binding.button == kButtonStart &&
-            static_cast<float>(it->tick) == static_cast<float>(t + kPlaybackFadeSteps)) {
+    const auto byTick = [](const std::pair<int, uint32_t>& entry, int tick) { return entry.first < tick; };
+    // Records of a later tick are all still kept: only their own step
+    // takes them.
+    for (auto it = std::lower_bound(playbackIndex.begin(), playbackIndex.end(), t + kPlaybackFadeSteps, byTick);
+         it != playbackIndex.end() && it->first == t + kPlaybackFadeSteps; ++it) {
+        const auto record = findRecord(it->second);
+        if (record != savedInput.end() && record->binding.button == kButtonStart) {
             MusicSystem::fade(kPlaybackFadeSeconds);
         }
-        if (it->tick != t) {
-            ++it;
-            continue;
+    }
+    for (auto it = std::lower_bound(playbackIndex.begin(), playbackIndex.end(), t, byTick);
+         it != playbackIndex.end() && it->first == t; ++it) {
+        const auto found = findRecord(it->second);
+        if (found == savedInput.end()) {
+            continue;  // replayed already
         }
-        const SavedInput record = *it;
-        it = savedInput.erase(it);
+        const SavedInput record = *found;
+        savedInput.erase(found);
         if (record.isArea()) {
             continue;
         }
@@ -138,7 +184,7 @@ void applyBuffer()
         } else {
             const bool ok = input.setButtonDown(binding.button, down);
             if (playbackType == kPlaybackRecord) {
-                savedInput.push_back({t, binding, down, V3i::INVALID});
+                keep({t, binding, down, V3i::INVALID});
             }
             if (ok) {
                 entry->second &= ~handled;
@@ -255,7 +301,7 @@ void InputSystem::preTick(double step)
 {
     const V3i& pos = World::getPos();
     if (playbackType == kPlaybackRecord && Game::isPlayingGame() && pos != playbackLastArea) {
-        savedInput.push_back({Tick::getTick(), Binding(), false, pos});
+        keep({Tick::getTick(), Binding(), false, pos});
         playbackLastArea = pos;
     }
     for (uint32_t eid : Entity::getAll(InputComponent::cid)) {
@@ -423,6 +469,7 @@ std::string InputSystem::getPlaybackData()
 void InputSystem::setPlaybackData(const std::string& text, V3i& startPos)
 {
     savedInput.clear();
+    playbackIndexed = false;
     startPos = V3i::INVALID;
     std::vector<std::string> pieces;
     split(text, ' ', pieces, true);
@@ -448,6 +495,6 @@ void InputSystem::setPlaybackData(const std::string& text, V3i& startPos)
         } else {
             continue;  // not a record
         }
-        savedInput.push_back(record);
+        keep(record);
     }
 }

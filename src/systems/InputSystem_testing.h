@@ -5,6 +5,7 @@
 // only.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct SavedInput {
     Binding binding;
     bool down = false;
     V3i pos = V3i::INVALID;
+    // Grows with every record kept, so the recording is ordered by it and a
+    // record is found again by halving.
+    uint32_t seq = 0;
 
     bool isArea() const { return pos.isValid(); }
 };
@@ -42,7 +46,10 @@ constexpr uint32_t kPendingRelease = 4;
 extern std::map<uint32_t, uint32_t> inputBuffer;
 // Buffer entries handled by the last preTick (the debug label shows it).
 extern int inputsProcessed;
-extern std::vector<SavedInput> savedInput;
+// The recording in its order; replayed records leave it. Add to it only
+// through keep(), which numbers the record and tells the replay's index.
+extern std::deque<SavedInput> savedInput;
+void keep(SavedInput record);
 
 // The debug label's text for one hero's buttons (postTick with
 // "controllerVerbosity" on).

@@ -9,6 +9,7 @@
 
 #include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
+#include "game/ProfileDefs.h"
 #include "play/Input.h"
 #include "look/Profile.h"
 #include "base/ValTree.h"
@@ -24,39 +25,8 @@
 
 namespace {
 
-// Profiles stay cached for the whole run, and other suites define some of
-// these names their own way: each is loaded with this suite's tree and
-// given back as it was when the suite ends.
-std::vector<std::pair<std::string, ValTree>>& replacedProfiles()
-{
-    static std::vector<std::pair<std::string, ValTree>> replaced;
-    return replaced;
-}
-
-void defineProfile(const std::string& name, const std::string& text)
-{
-    ValTree tree;
-    tree.parseData(text);
-    Profile* profile = Profile::get(name, tree);
-    ValTree previous;
-    for (const ValTree* part : {&profile->getAttributes(), &profile->getBehavior()}) {
-        if (!part->isNull()) {
-            previous.addChild(*part);
-        }
-    }
-    replacedProfiles().emplace_back(name, previous);
-    profile->loadProfile(name, tree);
-}
-
-void restoreProfiles()
-{
-    for (const auto& [name, previous] : replacedProfiles()) {
-        if (previous.hasChildren()) {
-            Profile::get(name)->loadProfile(name, previous);
-        }
-    }
-    replacedProfiles().clear();
-}
+using gametest::defineProfile;
+using gametest::restoreProfiles;
 
 class HeroCreation : public ::testing::Test {
 protected:

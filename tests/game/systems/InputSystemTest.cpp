@@ -29,6 +29,7 @@
 #include "runtime/GXEventKeyboard.h"
 #include "scene/GXScene.h"
 #include "support/AllocationCounter.h"
+#include "support/ReplayStart.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/SteppedClock.h"
 
@@ -537,6 +538,38 @@ TEST_F(InputSystemTest, RecordingWritesTheAreaThenEveryEventHandedToTheHero)
     // Saving while recording keeps the recording in the slot.
     Game::saveGame();
     EXPECT_EQ(Game::getSaveGameKeyVal("playback"), InputSystem::getPlaybackData());
+}
+
+TEST_F(InputSystemTest, AReplayTakesEachStepsRecordsInRecordingOrder)
+{
+    // Ticks out of order, and a release before a press in one tick: the
+    // step replays its own records in the order they were written and
+    // leaves the others as they stand.
+    const std::string t = std::to_string(Tick::getTick());
+    const std::string later = std::to_string(Tick::getTick() + 5);
+    V3i start;
+    InputSystem::setPlaybackData(later + ",0,b " + t + ",0,~a " + t + ",0,a " + t + ",0,3,0 ", start);
+    EXPECT_EQ(start, V3i(0, 3, 0));
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    InputSystem::preTick(kStep);
+    // Both reach the buffer in one step, so the later one waits a step.
+    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kUp) << "the release came first";
+    EXPECT_EQ(InputSystem::getPlaybackData(), later + ",0,b ");
+    // The clock stands still here: the same tick again finds nothing left
+    // to replay, and the waiting press is applied.
+    InputSystem::preTick(kStep);
+    EXPECT_EQ(pad(_hero).states[kButtonA], InputComponent::kPressed) << "the press came last";
+    EXPECT_EQ(InputSystem::getPlaybackData(), later + ",0,b ");
+}
+
+TEST_F(InputSystemTest, AScriptedRecordingReadsBackAsItsButtons)
+{
+    const std::string text = testsupport::recordingOf(V3i(2, 1, 0), 10, {{"right", 12, 120}, {"up", 132, 60}});
+    EXPECT_EQ(text, "10,2,1,0 12,0,right 132,0,~right 132,0,up 192,0,~up ");
+    V3i start;
+    InputSystem::setPlaybackData(text, start);
+    EXPECT_EQ(start, V3i(2, 1, 0));
+    EXPECT_EQ(InputSystem::getPlaybackData(), text);
 }
 
 TEST_F(InputSystemTest, AReplayFeedsTheRecordedButtonsAtTheirStep)
