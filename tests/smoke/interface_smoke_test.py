@@ -8,8 +8,9 @@ an X display, each from a game root of its own:
 - a testing release opens straight on the title, whose menu opens by itself
   with the slot entries, "New Game" among them;
 - a saved slot with "skipMenu" and a few diamonds, cacti and bombs opens into
-  play, and once the hero is up the head-up display shows full hearts and the
-  three counters at their places, in the colours of their pictures.
+  play, and once the hero is up the head-up display shows full hearts, the
+  three counters at their places in the colours of their pictures, and a
+  key cap beside the first item slot.
 Pictures are read back from xwd dumps; SIGTERM ends the game.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -144,19 +145,27 @@ class InterfaceSmoke(front.FrontEndSmoke):
         self.wait_for("Flux open done", seconds=120)
         # A wake key stands the hero up and the display fades in.
         self.key("Right")
-        # The counters' pictures at their places (Interface.art): the
-        # diamond's cyan, the cactus's green and the bomb's fuse, left of
-        # their numbers; the hearts' red at the bottom right.
-        places = {"diamond": ((0x4f, 0xd8, 0xf0), 26), "cactus": ((0x48, 0xb8, 0x48), 17),
-                  "bomb": ((0x26, 0x26, 0x2e), 6)}
+        # The counters' pictures at their places, left of their numbers: the
+        # diamond's cyan, the cactus's green and the bomb's near-black. The
+        # display is drawn over the lit scene, so the colours are told by
+        # their hue rather than matched exactly. The hearts' red at the
+        # bottom right.
+        places = {"diamond": (lambda r, g, b: g - r > 20 and b - r > 20, 26),
+                  "cactus": (lambda r, g, b: g - r > 30 and g - b > 40, 17),
+                  "bomb": (lambda r, g, b: max(r, g, b) < 0x50, 6)}
         deadline = time.monotonic() + 30
         found = {}
         while time.monotonic() < deadline:
             width, height, rows = self.shot("hud")
-            found = {name: count(rows, colour, 98, 113, height - y - 6, height - y + 6, 12)
-                     for name, (colour, y) in places.items()}
+            found = {name: sum(1 for y in range(height - at - 6, height - at + 6) for x in range(98, 113)
+                               if test(*rows[y][x]))
+                     for name, (test, at) in places.items()}
             found["hearts"] = sum(1 for row in rows[height - 24:] for (r, g, b) in row[330:]
                                   if r > 180 and g < 90 and b < 110)
+            # The first item slot's key cap (the keyboard is the device in
+            # use): its dark bluish face beside the slot, over the warm sand.
+            found["key cap"] = sum(1 for row in rows[height - 27:height - 11] for (r, g, b) in row[140:176]
+                                   if max(r, g, b) < 0x70 and b > r)
             if all(found.values()):
                 break
             time.sleep(0.3)
