@@ -153,22 +153,26 @@ class InterfaceSmoke(front.FrontEndSmoke):
         places = {"diamond": (lambda r, g, b: g - r > 20 and b - r > 20, 26),
                   "cactus": (lambda r, g, b: g - r > 30 and g - b > 40, 17),
                   "bomb": (lambda r, g, b: max(r, g, b) < 0x50, 6)}
+        # The display fades in at the wake and out again a few seconds
+        # later: each part counts as shown once any picture showed it.
         deadline = time.monotonic() + 30
         found = {}
         while time.monotonic() < deadline:
             width, height, rows = self.shot("hud")
-            found = {name: sum(1 for y in range(height - at - 6, height - at + 6) for x in range(98, 113)
-                               if test(*rows[y][x]))
-                     for name, (test, at) in places.items()}
-            found["hearts"] = sum(1 for row in rows[height - 24:] for (r, g, b) in row[330:]
-                                  if r > 180 and g < 90 and b < 110)
+            now = {name: sum(1 for y in range(height - at - 6, height - at + 6) for x in range(98, 113)
+                             if test(*rows[y][x]))
+                   for name, (test, at) in places.items()}
+            now["hearts"] = sum(1 for row in rows[height - 24:] for (r, g, b) in row[330:]
+                                if r > 180 and g < 90 and b < 110)
             # The first item slot's key cap (the keyboard is the device in
-            # use): its dark bluish face beside the slot, over the warm sand.
-            found["key cap"] = sum(1 for row in rows[height - 27:height - 11] for (r, g, b) in row[140:176]
-                                   if max(r, g, b) < 0x70 and b > r)
+            # use): its dark grey face beside the slot, cooler than the
+            # warm sand around it.
+            now["key cap"] = sum(1 for row in rows[height - 27:height - 11] for (r, g, b) in row[140:176]
+                                 if max(r, g, b) < 0x90 and b - r > -0x18)
+            found = {name: max(found.get(name, 0), pixels) for name, pixels in now.items()}
             if all(found.values()):
                 break
-            time.sleep(0.3)
+            time.sleep(0.1)
         for name, pixels in found.items():
             self.assertGreater(pixels, 0, "no %s on the head-up display: %r\n%s" % (name, found, self.log()))
         self.stop()
