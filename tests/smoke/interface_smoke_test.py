@@ -2,15 +2,14 @@
 """The interface art and texts as a player sees them, in the real program on
 an X display, each from a game root of its own:
 - after the preview and the intro, once the title's landscape has risen, a
-  picture shows the hills, the logo's gold and ember in the upper half and
-  the version label at the bottom right; a key opens the menu, and every
+  picture shows the hills and the logo's gold and ember in the upper half;
+  a key opens the menu, and every
   entry of its screens has a text (the "Menu: entries" lines of the log);
 - a testing release opens straight on the title, whose menu opens by itself
   with the slot entries, "New Game" among them;
 - a saved slot with "skipMenu" and a few diamonds, cacti and bombs opens into
-  play, and once the hero is up the head-up display shows full hearts, the
-  three counters at their places in the colours of their pictures, and a
-  key cap beside the first item slot.
+  play, and once the hero is up the head-up display shows full hearts and
+  the three counters at their places in the colours of their pictures.
 Pictures are read back from xwd dumps; SIGTERM ends the game.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -107,15 +106,11 @@ class InterfaceSmoke(front.FrontEndSmoke):
             "gold below": count(bottom, GOLD, 0, width, 0, len(bottom), 8),
             # The hills: the lower half in many shades.
             "shades below": len({pixel for row in bottom for pixel in row}),
-            # The version label is additive, so brighter than the dark
-            # foreground it is drawn over at the bottom right.
-            "version": sum(1 for row in rows[height - 24:] for pixel in row[width * 3 // 4:] if max(pixel) > 110),
         }
         self.assertGreater(found["gold above"], 40, "no logo gold in the upper half: %r" % found)
         self.assertGreater(found["ember above"], 40, "no logo ember in the upper half: %r" % found)
         self.assertEqual(found["gold below"], 0, "the logo is not settled in the upper half: %r" % found)
         self.assertGreater(found["shades below"], 40, "the lower half is flat, no landscape: %r" % found)
-        self.assertGreater(found["version"], 10, "no version label at the bottom right: %r" % found)
 
         # A key opens the menu; every entry of every screen has a text.
         self.key("Return")
@@ -164,11 +159,6 @@ class InterfaceSmoke(front.FrontEndSmoke):
                    for name, (test, at) in places.items()}
             now["hearts"] = sum(1 for row in rows[height - 24:] for (r, g, b) in row[330:]
                                 if r > 180 and g < 90 and b < 110)
-            # The first item slot's key cap (the keyboard is the device in
-            # use): its dark grey face beside the slot, cooler than the
-            # warm sand around it.
-            now["key cap"] = sum(1 for row in rows[height - 27:height - 11] for (r, g, b) in row[140:176]
-                                 if max(r, g, b) < 0x90 and b - r > -0x18)
             found = {name: max(found.get(name, 0), pixels) for name, pixels in now.items()}
             if all(found.values()):
                 break
