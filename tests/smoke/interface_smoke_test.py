@@ -87,15 +87,14 @@ class InterfaceSmoke(front.FrontEndSmoke):
             time.sleep(0.1)
         self.fail("no slot menu after %d s:\n%s" % (seconds, self.log()))
 
-    def test_the_title_shows_landscape_logo_and_version_then_a_menu_with_texts(self):
+    def test_the_title_shows_landscape_and_logo_then_a_menu_with_texts(self):
         # Through the preview and the whole intro, with no key held when the
         # title comes: its menu then waits for a key, and the logo stays.
         self.start()
         self.wait_for("GameScene creation took")
         self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
         title = self.wait_for("Intro: done, on to the title", seconds=90)
-        # The landscape and the logo rise over 9.8 s; the version label
-        # settles at the bottom right over 6.5 s.
+        # The landscape and the logo rise over 9.8 s.
         self.at(11.0, title)
         self.assertNotIn("Title: the menu opens", self.log())
         width, height, rows = self.shot("title")
