@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Constants.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_platform.h"
 #include "base/Kit_shapes.h"
@@ -211,6 +212,12 @@ void Interface::create(gx::Node& parent, float duration)
             rect->setBlendFunc(gx::BlendFunc::ADDITIVE);
         }
     }
+    // What the screen offers, in the log: a blank entry shows a missing text.
+    std::string shown;
+    for (const Choice& choice : choices) {
+        shown += (shown.empty() ? "\"" : ", \"") + (choice.label != nullptr ? choice.label->getString() : "") + "\"";
+    }
+    Kit::log("Menu: entries %s\n", shown.c_str());
     if (createHook) {
         createHook(parent, duration);
     }

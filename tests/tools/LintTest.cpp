@@ -99,7 +99,7 @@ Files cleanSet()
         if (Constants::getItemKey(type).empty()) {
             continue;
         }
-        strings += Constants::getTextKey(type) + "  Thing:A thing\n";
+        strings += Constants::getTextKey(type) + "  Thing: A thing\n";
         if (!Constants::getItemSpriteFrameName(type).empty()) {
             frames.push_back(Constants::getItemSpriteFrameName(type));
         }
@@ -228,6 +228,12 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          "Story.txt", 8, "story", "reading stops here"},
         {"item text missing", [](Files& f) { replaceIn(f["Strings-en.txt"], "item-bomb  ", "item-bombs  "); },
          "Constants.cpp", 0, "hero", "\"bomb\": no English text \"item-bomb\""},
+        {"item text with a second colon",
+         [](Files& f) { replaceIn(f["Strings-en.txt"], "item-life  Thing: A thing", "item-life  Thing: A: thing"); },
+         "Strings-en.txt", 3, "hero", "\"item-life\" is not \"name: description\""},
+        {"item text without the blank after its colon",
+         [](Files& f) { replaceIn(f["Strings-en.txt"], "item-life  Thing: A thing", "item-life  Thing:A thing"); },
+         "Strings-en.txt", 3, "hero", "\"item-life\" is not \"name: description\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

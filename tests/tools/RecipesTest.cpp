@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "halvaron_assets/Recipes.h"
 #include "support/TestSupport.h"
 
@@ -209,6 +213,60 @@ TEST_F(Recipes, SequencesAreNumberedFamilies)
     EXPECT_TRUE(same(made[15].picture, picture({"wwrr", "wwrr", "bbbb"})));
 }
 
+TEST_F(Recipes, RidgesWrapAtTheWidthAndAGlintCrossesAPicture)
+{
+    const auto made = run(
+        "ridge Hills.png\nsize 48 20\nseed 5\ncell 12\nlow 4\nhigh 16\nfrom #ff0000\nto #0000ff\nrim #ffffff\n\n"
+        "ridge Flat.png\nsize 8 6\nseed 5\ncell 8\nlow 3\nhigh 3\nfrom #ff0000\nto #ff0000\n\n"
+        "glint Shine#.png\nsource Big.png\ncount 5\ncolour #00ff00\nwidth 2\n");
+    ASSERT_EQ(made.size(), 2u + 5);
+    // A crest per column within low..high, the rim on it, the body under
+    // it and nothing above; the crest's step from the last column to the
+    // first is no larger than its steps inside, so copies meet seamlessly.
+    const Picture& hills = made[0].picture;
+    std::vector<int> crest;
+    for (int x = 0; x < hills.width; ++x) {
+        int top = 0;
+        while (top < hills.height && hills.at(x, top).a == 0) {
+            ++top;
+        }
+        crest.push_back(hills.height - top);
+        ASSERT_GE(crest.back(), 4) << x;
+        ASSERT_LE(crest.back(), 16) << x;
+        EXPECT_EQ(hills.at(x, top), kWhite) << x;
+        EXPECT_EQ(hills.at(x, hills.height - 1), kBlue) << x;
+    }
+    int steepest = 0, lowest = 99, highest = 0;
+    for (size_t x = 0; x + 1 < crest.size(); ++x) {
+        steepest = std::max(steepest, std::abs(crest[x + 1] - crest[x]));
+        lowest = std::min(lowest, crest[x]);
+        highest = std::max(highest, crest[x]);
+    }
+    EXPECT_LE(std::abs(crest.front() - crest.back()), steepest);
+    EXPECT_GT(highest - lowest, 3) << "the crest rises and falls";
+    EXPECT_TRUE(same(made[1].picture, picture({"........", "........", "........", "rrrrrrrr", "rrrrrrrr",
+                                                "rrrrrrrr"})));
+    // The glint: clean first and last frames, the band in between moving
+    // right.
+    EXPECT_EQ(made[2].name, "Shine0.png");
+    EXPECT_TRUE(same(made[2].picture, _sources[3].picture));
+    EXPECT_TRUE(same(made[6].picture, _sources[3].picture));
+    auto lit = [](const Picture& p) {
+        int sum = 0, n = 0;
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                if (p.at(x, y).g > 0 && p.at(x, y).g < 255) {
+                    sum += x;
+                    ++n;
+                }
+            }
+        }
+        return n == 0 ? -1.0 : double(sum) / n;
+    };
+    EXPECT_GE(lit(made[3].picture), 0.0);
+    EXPECT_GT(lit(made[4].picture), lit(made[3].picture));
+}
+
 TEST_F(Recipes, ErrorsNameTheFileAndLine)
 {
     struct Case {
@@ -236,6 +294,11 @@ TEST_F(Recipes, ErrorsNameTheFileAndLine)
         {"mirror A.gif\nsource L.png\n", "Hud/Test.gen:1: 'A.gif' is not a frame name"},
         {"mirror A.png\nsource L.png\nsource L.png\n", "Hud/Test.gen:3: 'source' is given twice"},
         {"mirror\n", "Hud/Test.gen:1: expected a recipe line \"GENERATOR NAME\""},
+        {"ridge R.png\nsize 10 8\nseed 1\ncell 4\nlow 1\nhigh 4\nfrom #000000\nto #ffffff\n",
+         "Hud/Test.gen:1: the ridge cell 4 must divide the width"},
+        {"ridge R.png\nsize 8 8\nseed 1\ncell 4\nlow 5\nhigh 4\nfrom #000000\nto #ffffff\n",
+         "Hud/Test.gen:1: the ridge's crest must lie between"},
+        {"glint G#.png\nsource L.png\ncount 2\ncolour #ffffff\n", "Hud/Test.gen:3: '2' is not a whole number from 3"},
     };
     for (const Case& c : cases) {
         std::string error;

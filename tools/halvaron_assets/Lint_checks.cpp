@@ -374,9 +374,15 @@ void checkItems(Run& run)
         const std::string text = Constants::getTextKey(type);
         if (!run.hasText(text)) {
             run.report(asker, item + ": no English text " + quote(text));
-        } else if (run.strings().tree().getChild(text).getStr().find(':') == std::string::npos) {
-            run.report("hero", run.strings().name(), run.strings().lineOf(run.strings().tree().getChild(text)),
-                       quote(text) + " is not \"name:description\"");
+        } else {
+            // The gear screen splits the text at its first colon into the
+            // name and the description: exactly one, followed by a blank.
+            const std::string& value = run.strings().tree().getChild(text).getStr();
+            const size_t colon = value.find(':');
+            if (countOf(value, ':') != 1 || colon + 1 >= value.size() || value[colon + 1] != ' ') {
+                run.report("hero", run.strings().name(), run.strings().lineOf(run.strings().tree().getChild(text)),
+                           quote(text) + " is not \"name: description\" (one colon, then a blank)");
+            }
         }
     }
 }

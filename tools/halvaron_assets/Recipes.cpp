@@ -238,6 +238,80 @@ Picture noise(int width, int height, int cell, uint32_t seed, const Rgba& from, 
     return out;
 }
 
+// One row of value noise that wraps at the width: the height of a ridge's
+// crest at each column, from low to high pixels above the foot. Two octaves
+// (the cell and half of it) give hills with smaller bumps on them; the
+// smooth blend between lattice points keeps the crest free of kinks.
+std::vector<int> crestHeights(int width, int cell, uint32_t seed, int low, int high)
+{
+    auto octave = [&](int size, uint32_t salt) {
+        const int points = std::max(1, width / size);
+        std::vector<double> out(static_cast<size_t>(width), 0.0);
+        for (int x = 0; x < width; ++x) {
+            const int i = x / size;
+            const double t = double(x % size) / size;
+            const double s = t * t * (3 - 2 * t);
+            const double a = double(mix(mix(seed ^ salt) ^ uint32_t(i % points)) & 1023U) / 1023.0;
+            const double b = double(mix(mix(seed ^ salt) ^ uint32_t((i + 1) % points)) & 1023U) / 1023.0;
+            out[size_t(x)] = a + (b - a) * s;
+        }
+        return out;
+    };
+    const std::vector<double> broad = octave(cell, 0x51ed27U);
+    const std::vector<double> fine = cell % 2 == 0 ? octave(cell / 2, 0x9e3779b9U) : broad;
+    std::vector<int> heights(static_cast<size_t>(width));
+    for (size_t x = 0; x < heights.size(); ++x) {
+        const double v = (2 * broad[x] + fine[x]) / 3;
+        heights[x] = low + static_cast<int>(std::lround(v * (high - low)));
+    }
+    return heights;
+}
+
+// A band of hills: below the crest the body blends from the crest colour at
+// the top of the picture to the foot colour at the bottom; above it the
+// picture is clear. A rim colour draws the crest line itself.
+Picture ridge(int width, int height, int cell, uint32_t seed, int low, int high, const Rgba& from, const Rgba& to,
+              const Rgba* rim)
+{
+    Picture out(width, height);
+    const std::vector<int> crest = crestHeights(width, cell, seed, low, high);
+    for (int x = 0; x < width; ++x) {
+        const int top = height - crest[size_t(x)];
+        for (int y = std::max(top, 0); y < height; ++y) {
+            out.at(x, y) = (rim != nullptr && y == top) ? *rim : lerp(from, to, y, height - 1);
+        }
+    }
+    return out;
+}
+
+// A slanted band of light sweeping left to right over a picture's opaque
+// pixels: the first and last frames are clean, the ones between carry the
+// band, strongest at its middle. Alpha stays the source's.
+std::vector<Picture> glinted(const Picture& in, int count, int band, const Rgba& colour)
+{
+    std::vector<Picture> out;
+    const int travel = in.width + in.height / 2 + 2 * band;
+    for (int i = 0; i < count; ++i) {
+        Picture frame = in;
+        if (i > 0 && i < count - 1) {
+            const int middle = -band + travel * i / (count - 1);
+            for (int y = 0; y < in.height; ++y) {
+                for (int x = 0; x < in.width; ++x) {
+                    Rgba& pixel = frame.at(x, y);
+                    const int distance = std::abs(x + (in.height - 1 - y) / 2 - middle);
+                    if (pixel.a == 0 || distance >= band) {
+                        continue;
+                    }
+                    const Rgba lit = lerp(pixel, colour, band - distance, band);
+                    pixel = Rgba{lit.r, lit.g, lit.b, pixel.a};
+                }
+            }
+        }
+        out.push_back(std::move(frame));
+    }
+    return out;
+}
+
 Picture mirrored(const Picture& in, bool horizontal)
 {
     Picture out(in.width, in.height);
@@ -442,6 +516,36 @@ bool run(const Recipe& recipe, const std::string& file, PaletteLibrary& palettes
     std::vector<int> numbers;
     Rgba from, to, colour;
 
+    if (g == "ridge") {
+        std::vector<int> seed, cell, low, high;
+        if (!read.only({"size", "seed", "cell", "low", "high", "from", "to", "rim"}) ||
+            !read.integers("size", 2, numbers, 1, 4096) || !read.integers("seed", 1, seed, 0, 2147483647) ||
+            !read.integers("cell", 1, cell, 1, 4096) || !read.integers("low", 1, low, 0, 4096) ||
+            !read.integers("high", 1, high, 0, 4096) || !read.colour("from", from) || !read.colour("to", to)) {
+            return failed();
+        }
+        if (recipe.name.find('#') != std::string::npos) {
+            read.fail("a ridge recipe makes one frame; its name has no '#'");
+            return failed();
+        }
+        if (numbers[0] % cell[0] != 0) {
+            read.fail("the ridge cell " + std::to_string(cell[0]) + " must divide the width, so that it tiles");
+            return failed();
+        }
+        if (low[0] > high[0] || high[0] > numbers[1]) {
+            read.fail("the ridge's crest must lie between 'low' and 'high', both within the height");
+            return failed();
+        }
+        Rgba rim;
+        const bool hasRim = read.find("rim", false) != nullptr;
+        if (hasRim && !read.colour("rim", rim)) {
+            return failed();
+        }
+        made.push_back({recipe.name, ridge(numbers[0], numbers[1], cell[0], uint32_t(seed[0]), low[0], high[0], from,
+                                           to, hasRim ? &rim : nullptr)});
+        return true;
+    }
+
     if (g == "gradient" || g == "noise" || g == "ring") {
         if (recipe.name.find('#') != std::string::npos) {
             read.fail("a " + g + " recipe makes one frame; its name has no '#'");
@@ -490,7 +594,7 @@ bool run(const Recipe& recipe, const std::string& file, PaletteLibrary& palettes
         read.fail("no frame made before this recipe is " + pattern);
         return failed();
     }
-    const bool sequence = g == "tiles" || g == "rotate" || g == "scale" || g == "cycle";
+    const bool sequence = g == "tiles" || g == "rotate" || g == "scale" || g == "cycle" || g == "glint";
     if (sequence) {
         if (pattern.find('#') != std::string::npos) {
             read.fail("a " + g + " recipe takes one source frame, not a family");
@@ -534,6 +638,13 @@ bool run(const Recipe& recipe, const std::string& file, PaletteLibrary& palettes
                     count == 1 ? percents[0] : percents[0] + (last[0] - percents[0]) * i / (count - 1);
                 pictures.push_back(scaled(in, percent, canvasWidth, canvasHeight));
             }
+        } else if (g == "glint") {
+            std::vector<int> band = {6};
+            if (!read.only({"source", "count", "colour", "width"}) || !read.integers("count", 1, numbers, 3, 1000) ||
+                !read.colour("colour", colour) || !read.integers("width", 1, band, 1, 4096, false)) {
+                return failed();
+            }
+            pictures = glinted(in, numbers[0], band[0], colour);
         } else {
             const Parameter* list = read.find("colours", true);
             std::vector<Rgba> cycle;
@@ -643,8 +754,8 @@ bool run(const Recipe& recipe, const std::string& file, PaletteLibrary& palettes
         make = [texture](const Picture& in) { return textured(in, texture); };
     } else {
         read.fail("unknown generator '" + g +
-                  "' (gradient, ring, noise, recolour, mirror, outline, shadow, texture, tiles, rotate, scale, "
-                  "cycle)");
+                  "' (gradient, ring, noise, ridge, recolour, mirror, outline, shadow, texture, tiles, rotate, scale, "
+                  "cycle, glint)");
         return failed();
     }
     for (const auto& [frame, digits] : sources) {

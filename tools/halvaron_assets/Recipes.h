@@ -7,6 +7,8 @@
 //   gradient NAME   size W H, from C, to C, direction vertical|horizontal
 //   ring NAME       size D, colour C, width T (no width: a filled disc)
 //   noise NAME      size W H, seed S, cell N (divides W and H), from C, to C
+//   ridge NAME      size W H, seed S, cell N (divides W), low A, high B, from C,
+//                   to C, rim C (optional): hills whose crest wraps at the width
 //   recolour NAME   source PATTERN, swap C1 C2 (repeatable), palettes FROM TO
 //   mirror NAME     source PATTERN, axis horizontal|vertical
 //   outline NAME    source PATTERN, colour C
@@ -17,6 +19,8 @@
 //   rotate NAME#    source NAME, count N     (turns of 360/N degrees clockwise)
 //   scale NAME#     source NAME, count N, from P, to Q  (percent, nearest pixel)
 //   cycle NAME#     source NAME, colours C0 C1 ...  (one frame per colour step)
+//   glint NAME#     source NAME, count N (3 or more), colour C, width T: a band
+//                   of light crossing the picture; first and last frames clean
 //
 // Any recipe takes "repeat yes|no" (tiles default to yes). A PATTERN with
 // "#" applies the recipe to each frame of that family, and NAME's "#" takes
