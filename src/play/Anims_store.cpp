@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr FluxType kFluxBuyConfirm = 13;
+constexpr FluxType kStoreFluxBuyConfirm = 13;
 
 // The panel of a store slot on the play scene; null when there is none.
 gx::Node* itemInfoPanel(int slot)
@@ -44,7 +44,7 @@ void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
     const V3f& at = System::Ent::getPosition(eid).pos;
     const V3f& stand = hero->position->pos;
     const bool open = System::Ent::getItem(eid).type != 0 && std::abs(at.x - stand.x) <= rangeX &&
-                      std::abs(at.y - stand.y) <= rangeY && (!Flux::isFluxing() || Flux::getType() == kFluxBuyConfirm);
+                      std::abs(at.y - stand.y) <= rangeY && (!Flux::isFluxing() || Flux::getType() == kStoreFluxBuyConfirm);
     if (open == panel->isVisible()) {
         return;
     }

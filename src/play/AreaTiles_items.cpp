@@ -34,6 +34,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/MoveSystem.h"
 #include "text/GXLabel.h"
+#include "world/AreaPatterns.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
 #include "components/NameComponent.h"
@@ -116,10 +117,6 @@ namespace {
 
 constexpr ItemType kItemIceArmorChest = 44;
 constexpr ItemType kItemFlaskQuestDone = 150;
-constexpr PatternType kPatternFoeCryo = 132;
-constexpr PatternType kPatternShipTeleport = 124;
-constexpr PatternType kPatternShipSystems = 129;
-constexpr PatternType kPatternShipEngine = 130;
 constexpr int kShipLevel = -2;
 constexpr int kSwordCave = -1;
 constexpr FluxType kFluxOutroBuild = 21;

@@ -40,11 +40,11 @@
 
 namespace {
 
-constexpr FluxType kFluxLiftSword = 6;
-constexpr FluxType kFluxLiftSword2 = 7;
-constexpr FluxType kFluxItem = 12;
-constexpr FluxType kFluxBuyConfirm = 13;
-constexpr FluxType kFluxRefill = 15;
+constexpr FluxType kPickupFluxLiftSword = 6;
+constexpr FluxType kPickupFluxLiftSword2 = 7;
+constexpr FluxType kPickupFluxItem = 12;
+constexpr FluxType kPickupFluxBuyConfirm = 13;
+constexpr FluxType kPickupFluxRefill = 15;
 
 // A refused purchase says so at most this often.
 constexpr double kRefusalInterval = 3.0;
@@ -78,7 +78,7 @@ void playPickerSound(System::Ent& ent, const char* key)
 
 void presentPickedItem(System::Ent& picker)
 {
-    Flux::transition(World::getPos(), picker.eid, kFluxItem);
+    Flux::transition(World::getPos(), picker.eid, kPickupFluxItem);
 }
 
 // The bench's two ingredients make exactly this item.
@@ -289,7 +289,7 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
         if (toucher == Game::getMyPlayerEid(0) && pickerStandsStill(picker) && picker.move->idleTime > kRefillStill &&
             item.name().name == "Refill" && !StorySystem::canRunAction("refill1", area, 1.0 / 30.0, false) &&
             !RenderSystem::hasCountdown()) {
-            Flux::transition(World::getPos(), picker.eid, kFluxRefill);
+            Flux::transition(World::getPos(), picker.eid, kPickupFluxRefill);
         }
         return;
     }
@@ -339,7 +339,7 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
         if (affordable) {
             if (Flux::getItem() != type && Flux::getItem() != kItemTeleport) {
                 Flux::setItem(type);
-                Flux::transition(area.pos, picker.eid, kFluxBuyConfirm);
+                Flux::transition(area.pos, picker.eid, kPickupFluxBuyConfirm);
             }
         } else if (Kit::time() - gearLastRefusal > kRefusalInterval) {
             playPickerSound(picker, "notEnough");
@@ -363,9 +363,9 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
     if (type == kItemSword) {
         const V3i& here = World::getPos();
         if (here.z == -1) {
-            Flux::transition(here, picker.eid, kFluxLiftSword);
+            Flux::transition(here, picker.eid, kPickupFluxLiftSword);
         } else {
-            Flux::transition(World::getEntrancePos(here.z, 0), picker.eid, kFluxLiftSword2);
+            Flux::transition(World::getEntrancePos(here.z, 0), picker.eid, kPickupFluxLiftSword2);
         }
     } else if (type == kItemLife) {
         if (!HealthSystem::changeHP(picker.eid, Constants::hp(1), 0)) {

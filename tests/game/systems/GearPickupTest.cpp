@@ -18,6 +18,7 @@
 #include "flow/Flux.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "play/GearSystem_testing.h"
 #include "systems/GearSystem.h"
@@ -349,6 +350,18 @@ TEST_F(GearPickup, CompletionCountsOnlyPlacedItemsOutsideKilobombableRooms)
     EXPECT_FLOAT_EQ(gear.getPercent(), 0.25f);
     gear.counts[counted[1]] = 1;
     EXPECT_FLOAT_EQ(gear.getPercent(), 0.5f);
+
+    // Rooms 0 and 1 of level 4 share a door only a kilobomb opens; room 2
+    // has none.
+    Dungeon& level = worldstate::world.dungeons[4];
+    DungeonTestAccess::setLevel(level, 4);
+    DungeonTestAccess::addRoom(level, 0, 0, 0);
+    DungeonTestAccess::addRoom(level, 1, 0, 0);
+    DungeonTestAccess::addRoom(level, 3, 0, 0);
+    DungeonTestAccess::link(level, 0, 1, kDoorKilobombable);
+    World::setItemLocation(counted[2], V3i(0, 0, 4));
+    World::setItemLocation(counted[3], V3i(3, 0, 4));
+    EXPECT_FLOAT_EQ(gear.getPercent(), 2.0f / 3.0f) << "the item behind the kilobombable door is not asked for";
     GearComponent blank;
     EXPECT_EQ(blank.getPercent(), 0.0f);
 }
