@@ -16,6 +16,7 @@
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "flow/Flux.h"
+#include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
 #include "game/world/DungeonTestAccess.h"
@@ -65,6 +66,7 @@ protected:
     void TearDown() override
     {
         Kit::setTimeSource(nullptr);
+        Lens::clearAll();  // the shakes containers start
         gametest::clearTransition();
         gametest::clearEntities();
     }
@@ -148,7 +150,8 @@ TEST_F(GearPickup, FreePickupsFollowTheirFamilysRules)
          {{110, 2}, {111, 2}, {112, 2}, {kPickLastContainer, 0}}, kPickFluxItem},
         {"the fourth quarter completes a container", kPickDungeon, {{110, 2}, {111, 2}, {112, 2}}, 113,
          {{110, 1}, {111, 1}, {112, 1}, {113, 1}, {kPickLastContainer, 1}}, kPickFluxItem},
-        {"a top hat is one more and presented", kPickDungeon, {}, kPickTophat, {{kPickTophat, 1}}, kPickFluxItem},
+        {"a top hat comes charged and is presented", kPickDungeon, {}, kPickTophat, {{kPickTophat, 2}}, kPickFluxItem},
+        {"a glove is one more and presented", kPickDungeon, {}, kItemGlove, {{kItemGlove, 1}}, kPickFluxItem},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
