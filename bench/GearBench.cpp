@@ -13,6 +13,7 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "look/Sprites.h"
+#include "scene/GXNode.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "systems/GearSystem.h"
@@ -70,7 +71,23 @@ void BM_GearPercentBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_GearPercentBaseline);
 
-// A store area with two shown heroes and 40 items on offer.
+// What the benchmark's sprites hang on: a sprite counts as shown only with
+// a parent.
+gx::Node* gearBenchStage = nullptr;
+
+Sprite* gearBenchSprite()
+{
+    if (gearBenchStage == nullptr) {
+        gearBenchStage = gx::Node::create();
+        gearBenchStage->retain();
+    }
+    auto* sprite = new Sprite();
+    gearBenchStage->addChild(sprite);
+    sprite->release();  // the stage holds it
+    return sprite;
+}
+
+// A store area with two shown heroes and 40 items on offer, each drawn.
 void gearBenchStore()
 {
     Entity::dealloc();
@@ -94,7 +111,7 @@ void gearBenchStore()
         Entity::addComponent(GearComponent::cid, eid, gear);
         Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(100, 100, 0)));
         auto* render = new RenderComponent();
-        render->sprite = new Sprite();
+        render->sprite = gearBenchSprite();
         Entity::addComponent(RenderComponent::cid, eid, render);
         System::Ent hero(eid);
         GameScene::addHero(hero);
@@ -104,17 +121,21 @@ void gearBenchStore()
         const uint32_t eid = Entity::create();
         Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(20.0f * i, 70, 0)));
         Entity::addComponent(ItemComponent::cid, eid, new ItemComponent(kItemBomb, 10));
+        auto* render = new RenderComponent();
+        render->sprite = gearBenchSprite();
+        render->sprite->setTag(i % 3);
+        Entity::addComponent(RenderComponent::cid, eid, render);
     }
 }
 
 void gearBenchClear()
 {
-    for (System::Ent& hero : GameScene::_heroes) {
-        Sprite* sprite = hero.render->sprite;
-        hero.render->sprite = nullptr;
-        if (sprite != nullptr) {
-            sprite->release();
-        }
+    // The stage owns every sprite; the components only point at them.
+    for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
+        Entity::getWritable<RenderComponent>(eid).sprite = nullptr;
+    }
+    if (gearBenchStage != nullptr) {
+        gearBenchStage->removeAllChildren();
     }
     GameScene::_heroes.clear();
     GameScene::_heroEids.clear();
