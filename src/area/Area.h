@@ -505,6 +505,10 @@ public:
     void createStatueTile(int x, int y);
     void createLightSconceTile(int x, int y);
     void createLavaLampTile(int x, int y);
+    // The refill shrine: its rune plate ("Refill", an item-category box
+    // without an item) is what the hero stands on to refill.
+    // (play/AreaTiles_items.cpp)
+    void createRefillTile(int x, int y);
     void createSkeletonTile(int x, int y);
     void createDoorTile(int x, int y);
     void createBossDoorTile(int x, int y);

@@ -28,7 +28,7 @@ const Lazy<std::map<TileType, TileFunc>> kTileFuncs{[]() -> const std::map<TileT
         {kTileWater, &Area::createWaterTile},
         {kTileEntrance, &Area::createEntranceTile},
         {kTileStatue, &Area::createStatueTile},
-        {kTileRefill, nullptr},
+        {kTileRefill, &Area::createRefillTile},
         {kTileWall, &Area::createWallTile},
         {kTileDebris, &Area::createDebrisTile},
         {kTileDoor, &Area::createDoorTile},

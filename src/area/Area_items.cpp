@@ -407,35 +407,3 @@ void Area::createRubble(int x, int y, uint32_t parent, const gx::Vec2& offset, b
     Sprite* rubble = Kit::spriteBlend(nullptr, frame, true, at, gx::Vec2(0.5f, 0.0f), owner.sprite, z, color);
     rubble->setFlippedX(flip);
 }
-
-// ---- the area's items at the scene build ------------------------------------------------------
-
-void Area::createItems()
-{
-    constexpr FluxType kFluxOutro = 21;
-    const ItemType first = getItem();
-    // The reward shows when the area is won; an item in a foe falls with
-    // it; a recorded loose one lies where it fell already.
-    if ((flags & kFlagRewardItem) != 0 && (flags & kFlagSecret) != 0) {
-        return;
-    }
-    if (doHideItemInFoe() || buildFlux == kFluxOutro) {
-        return;
-    }
-    if (items.size() == 1 && findItemStatus(ItemStatus::dropped, first) >= 0) {
-        return;
-    }
-    const GearComponent& gear = System::Ent::getGear(GameScene::hero(0)->eid);
-    const V3f at(std::round(size.x / 2), std::round(size.y / 2 - blockSize.y), 0);
-    for (ItemType item : items) {
-        // Switches are the doors' business; what the player owns is not
-        // offered again.
-        if (Constants::isSwitch(item) || item == 0 || gear.count(item) > 0) {
-            continue;
-        }
-        const uint32_t eid = createItem(item, at, false, V3f(), (flags & kFlagGoal) != 0 ? 2.0f : 0.0f);
-        if (eid != 0) {
-            Anims::itemParticles(eid, 32, 128);
-        }
-    }
-}

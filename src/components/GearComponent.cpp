@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "play/Game.h"
+#include "entity/System.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_text.h"
 #include "base/ValTree.h"
@@ -351,4 +352,28 @@ bool GearComponent::useFlask(ItemType type)
     counts[type] = 0;
     counts[other] = 1;
     return true;
+}
+
+namespace {
+
+// Player 0's item first + z of a level that has one (0 or 1..10).
+bool holdsLevelItem(ItemType first, int z, bool strict)
+{
+    if (z != 0 && !Constants::isLevel(z)) {
+        return false;
+    }
+    const GearComponent& gear = System::Ent::getGear(Game::getMyPlayerEid(0));
+    return gear.count(static_cast<ItemType>(first + z)) > (strict ? 1 : 0);
+}
+
+}  // namespace
+
+bool GearComponent::hasMap(int z, bool strict)
+{
+    return holdsLevelItem(kItemMap, z, strict);
+}
+
+bool GearComponent::hasCompass(int z, bool strict)
+{
+    return holdsLevelItem(kItemCompass, z, strict);
 }

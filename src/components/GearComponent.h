@@ -161,6 +161,16 @@ public:
     // entries (the main tools and the best crafted ones twice, the chip
     // three times, the blinks and the containers once). 0 when inactive.
     float getPower() const;
+    // The share (0..1) of the items that count for completion which the
+    // inventory holds; items the world never placed or hid behind a
+    // kilobombable door do not count. 0 when inactive or nothing counts.
+    // Logs what is missing at world verbosity 0 and above.
+    // (GearComponent_display.cpp)
+    float getPercent() const;
+    // Player 0 holds the map (compass) of level z: 0 or a dungeon level
+    // 1..10, else false. strict asks for an unspent one (count above 1).
+    static bool hasMap(int z, bool strict);
+    static bool hasCompass(int z, bool strict);
     // The crafted companion shield held (the fire, ice, lightning, poison
     // or fear one, first in that order); 0 for none.
     ItemType findCraftedVozShield() const;

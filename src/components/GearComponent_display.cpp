@@ -1,7 +1,8 @@
-// What the head-up display shows of an inventory: quantities and the
-// crafted form of an item.
+// What the displays show of an inventory: head-up display quantities, the
+// crafted form of an item, and the completion figure of the credits.
 #include "area/Area.h"
 #include "world/World.h"
+#include "base/Kit_log.h"
 #include "components/GearComponent.h"
 
 int GearComponent::getDisplayableQuantity(ItemType type) const
@@ -116,4 +117,50 @@ ItemType GearComponent::getCraftedItem(ItemType type, const Area& area) const
         return firstHeld(32, 36, type);
     }
     return type;
+}
+
+float GearComponent::getPercent() const
+{
+    if (!active) {
+        return 0.0f;
+    }
+    const int verbosity = World::getVerbosity();
+    int total = 0;
+    int attained = 0;
+    for (ItemType type = 0; type <= kNumItemTypes; ++type) {
+        if (!Constants::countsForPercentage(type)) {
+            continue;
+        }
+        const std::string& key = Constants::getItemKey(type);
+        const V3i where = World::getItemLocation(type);
+        // What the world never placed, or hid where only a kilobomb reaches,
+        // cannot be asked of the player.
+        if (!where.isValid()) {
+            if (verbosity > 0) {
+                Kit::log("  World is missing %s (not counted)", key.c_str());
+            }
+            continue;
+        }
+        if (World::isBehindKilobombableDoor(where)) {
+            if (verbosity > 0) {
+                Kit::log("  %s is behind kilobombable door at %s (not counted)", key.c_str(), where.desc().c_str());
+            }
+            continue;
+        }
+        ++total;
+        // A drunk flask still proves the flask was found.
+        const bool had = count(type) > 0 || (Constants::isEmptyFlask(type) && count(static_cast<ItemType>(type + 3)) > 0);
+        if (had) {
+            ++attained;
+            if (verbosity >= 3) {
+                Kit::log("  %s attained", key.c_str());
+            }
+        } else if (verbosity >= 0) {
+            Kit::log("  Unattained item %s", key.c_str());
+        }
+    }
+    if (verbosity >= 0) {
+        Kit::log("  %d / %d items", attained, total);
+    }
+    return total == 0 ? 0.0f : static_cast<float>(attained) / static_cast<float>(total);
 }

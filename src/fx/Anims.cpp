@@ -29,6 +29,7 @@
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
 #include "components/CollisionComponent.h"
+#include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -481,4 +482,39 @@ void Anims::destroyTophat(uint32_t eid)
         carried.render->setAnimation(kIdle, -1);
     }
     GameScene::destroyAnyEid(eid);
+}
+
+// ---- items taken ---------------------------------------------------------------------
+
+void Anims::itemGotten(uint32_t eid, ItemType item, float duration, bool jump)
+{
+    if (eid == 0 || item == 0) {
+        return;
+    }
+    Effect effect("itemGotten", eid, System::Ent::getPosition(eid).pos, static_cast<int>(item), duration);
+    effect.value = jump ? 1.0f : 0.0f;
+    effects().push(effect);
+}
+
+float Anims::courage(uint32_t eid)
+{
+    System::Ent hero(eid);
+    if (hero.render->empty()) {
+        return 0.0f;
+    }
+    if (hero.move->full()) {
+        hero.move->dir = kCompassN;
+        hero.move->lastDir = kCompassN;
+        hero.move->lastDirY = kCompassN;
+    }
+    hero.setAnimation("courage", 0, kIdle, -1);
+    hero.render->flags &= ~uint32_t(RenderComponent::kAnimOverridable);
+    const float duration = hero.getAnimDuration("courage");
+    if (duration <= 0.0f) {
+        return 0.0f;
+    }
+    destroyTophat(0);
+    hero.profile->profile->playSound("courage", false, 0, false);
+    effects().push(Effect{"courage", eid, hero.position->pos, 0, duration});
+    return duration;
 }

@@ -364,6 +364,28 @@ public:
     // every open-path tile of the current area; nothing otherwise.
     static void debugOpenPaths();
 
+    // ---- items taken and offered (Anims.cpp) -------------------------------------------
+    // The item's picture over the entity for duration seconds, hopping to a
+    // random side when jump: a request ("itemGotten": count the item, value
+    // 1 for jump). Nothing for eid 0 or item 0.
+    static void itemGotten(uint32_t eid, ItemType item, float duration, bool jump);
+    // The hero's courage pose when a heart container is completed: it faces
+    // north, plays "courage" and then idles, the "courage" sound plays and
+    // a request ("courage") asks for the rays and the camera. The seconds
+    // the pose lasts; 0 without a render component or that animation. The
+    // caller puts a drawn sword away first.
+    static float courage(uint32_t eid);
+    // The tag on the play scene of the price panel of store slot n is
+    // kItemInfoTag + n (slots 0..2).
+    static constexpr int kItemInfoTag = 9004;
+    // Opens the price panel of the store item eid (its render node's tag is
+    // its slot) while hero 0 stands within rangeX, rangeY of it and no
+    // transition but the purchase question runs, else closes it. Nothing
+    // for an item, sprite or panel that does not exist. Allocates nothing.
+    static void showItemInfo(uint32_t eid, float rangeX, float rangeY);
+    // The size of the first open price panel; zero when none is open.
+    static V2f getItemInfoSize();
+
     // ---- the companion and secrets ---------------------------------------------------
     // The companion ("Voz") talks: unless it is talking already, its "talk"
     // animation plays loops extra times, then idles, and its profile plays

@@ -16,7 +16,7 @@
 // waterfall), AreaTiles_pillars.cpp (pillars), AreaTiles_lights.cpp (lamps,
 // lights, statues and the pattern's odd pieces), AreaTiles_doors.cpp (doors,
 // the boss door and entrances), AreaTiles_stairs.cpp (flights of stairs cut
-// from one frame).
+// from one frame), AreaTiles_items.cpp (the refill shrine).
 //
 // Main thread only, during the scene build.
 

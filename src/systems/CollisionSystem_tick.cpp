@@ -33,6 +33,7 @@
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem_local.h"
 #include "systems/ExitSystem.h"
+#include "systems/GearSystem.h"
 
 namespace collisionsystem {
 
@@ -147,7 +148,9 @@ void contactPass(System::Ent& e, uint32_t me)
         if ((o.collision->flags & CollisionComponent::kActivateCollision) != 0 && o.collision->full()) {
             CollisionSystem::activate(other, e.eid, CollisionComponent::kActivateCollision);
         }
-        // Picking items up is the gear system's (GearSystem::pickupItem).
+        if ((o.collision->category & CollisionComponent::kItem) != 0) {
+            GearSystem::pickupItem(Area::area(), e, other, e.eid);
+        }
         const bool otherDead = o.health->full() && o.health->hp <= 0;
         if (o.collision->damage != 0 && e.health->full() && !otherDead) {
             o.collision->flags |= CollisionComponent::kContacted;

@@ -12,6 +12,7 @@
 #include "base/Kit_numbers.h"
 #include "base/Kit_shapes.h"
 #include "fx/Lens.h"
+#include "look/Kit_display.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "entity/System.h"
@@ -28,8 +29,6 @@
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/RenderSystem.h"
-
-void GearSystem::tick(double step) {}
 
 bool GearSystem::sheathSword()
 {
@@ -50,20 +49,6 @@ bool GearSystem::sheathSword()
                         -1);
     render.flags &= ~uint32_t(RenderComponent::kAnimOverridable);
     render.flags |= RenderComponent::kAnimInputLocked;
-    return true;
-}
-
-bool GearSystem::pickupItem(Area& area, System::Ent& picker, System::Ent& item, uint32_t /*toucherEid*/)
-{
-    const ItemComponent& offered = item.item();
-    if (offered.empty() || offered.type == 0 || offered.price > 0 || picker.gear->empty()) {
-        return false;
-    }
-    GearComponent& gear = *picker.gear;
-    const int held = gear.count(offered.type);
-    const int max = gear.getMax(offered.type);
-    gear.counts[offered.type] = max > 0 ? std::min(held + 1, max) : held + 1;
-    area.deleteEntity(item.eid);
     return true;
 }
 
@@ -118,7 +103,8 @@ bool GearSystem::pickupWithTophat(Area& area, System::Ent& hat)
         item.move->zStep = 0;
     }
     System::Ent thrower(hat.ai->target);
-    return pickupItem(area, thrower, item, hat.eid);
+    pickupItem(area, thrower, item.eid, hat.eid);
+    return true;
 }
 
 bool GearSystem::emitItem(System::Ent& container, bool force)
@@ -163,8 +149,27 @@ bool GearSystem::emitItem(System::Ent& container, bool force)
             position->lastPos = position->pos;
             box->size.x += 4.0f;
             box->size.y += h;
+            // The sprite stays where it rose; only the box reaches down.
+            auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+            if (render != nullptr && render->sprite != nullptr) {
+                render->sprite->setAnchorPoint(Kit::anchorOffset(render->sprite, gx::Vec2(0.0f, h)));
+                const float pixel = static_cast<float>(Kit::pixel());
+                render->sprite->setPosition(gx::Vec2(position->pos.x * pixel, position->pos.y * pixel));
+            }
         }
     }
+    if (!Constants::isStockableItem(item.type)) {
+        Anims::vozTalk("secret", 5, 0.707f, true);
+    }
+    Anims::sparks(pos, 8);
+    container.profile->profile->playSound("ambience", true, container.eid, false);
+    // A glow drifts up from where the item came out, raised out of a chest
+    // or pot that stays.
+    Anims::Effect glow("emitGlow", container.eid, pos, 5, 10.0f);
+    glow.value = stays ? 27.0f : 0.0f;
+    glow.value2 = 30.0f;
+    glow.color = 0xFCFACE;
+    Anims::request(glow);
     Lens::pushEffect(new Lens::Shake(0.618, stays ? 1.5f : 0.5f));
     if (title == "Chest") {
         Anims::lightBeam(pos, 2.0f);

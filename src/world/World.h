@@ -345,6 +345,10 @@ public:
     static void setItemLocation(ItemType item, const V3i& pos);
     // INVALID for item 0 and for an item never placed.
     static V3i getItemLocation(ItemType item);
+    // The location lies in a dungeon room one of whose doors only a
+    // kilobomb opens (false outside a laid-out dungeon): what is placed
+    // there is not counted towards completion.
+    static bool isBehindKilobombableDoor(const V3i& pos);
     // Appends the items placed at pos in ascending order; nothing for an
     // invalid pos.
     static void getItemsForLocation(const V3i& pos, std::vector<ItemType>& out);

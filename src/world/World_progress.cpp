@@ -5,6 +5,7 @@
 // doors as the "bosses" and "doors" texts.
 #include "world/World.h"
 #include "world/World_local.h"
+#include "world/Dungeon.h"
 
 #include <cstdlib>
 
@@ -290,6 +291,16 @@ V3i World::getItemLocation(ItemType item)
 {
     auto it = world.itemLocations.find(item);
     return item == 0 || it == world.itemLocations.end() ? V3i::INVALID : it->second;
+}
+
+bool World::isBehindKilobombableDoor(const V3i& pos)
+{
+    static const std::vector<DoorType> kKilobombable{kDoorKilobombable};
+    if (!pos.isValid()) {
+        return false;
+    }
+    const Dungeon& dungeon = getDungeon(pos.z);
+    return dungeon.getWidth() > 0 && dungeon.getRoom(pos).countDoors(kKilobombable) > 0;
 }
 
 void World::getItemsForLocation(const V3i& pos, std::vector<ItemType>& out)

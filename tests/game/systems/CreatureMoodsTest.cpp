@@ -269,18 +269,23 @@ TEST_F(CreatureMoods, TheReturningWeaponIsPulledHomeAndGoneAtItsThrower)
 
 TEST_F(CreatureMoods, TheFlyingHatCatchesAnItemForItsThrower)
 {
-    const uint32_t owner = thrower(V3f(60.0f, 100.0f, 0.0f), {});
+    // The thrower has a bomb bag, so a found bomb is two.
+    const uint32_t owner = thrower(V3f(60.0f, 100.0f, 0.0f), {{118, 1}});
+    Game::setMyPlayerEid(owner, 0);  // only the local player's catches are kept
     const uint32_t hat = weapon(owner, CollisionComponent::kTophat, CollisionComponent::kShotFriend, 0.5f);
     flyStep(hat);
     const uint32_t item = Entity::create();
     attach(item, new PositionComponent(position(hat).pos + V3f(1.0f, 0.0f, 0.0f)));
     attach(item, new CollisionComponent(CollisionComponent::kItem, 0, V3f(8.0f, 8.0f, 8.0f), 0, 0));
     attach(item, new ItemComponent()).type = 22;
+    Sprite* look = drawn(item, 8, 8);
     Area::area().entities.push_back(item);
     flyStep(hat);
     flyStep(hat);
-    EXPECT_EQ(System::Ent::getGear(owner).count(22), 1);
-    EXPECT_FALSE(Entity::exists(item));
+    EXPECT_EQ(System::Ent::getGear(owner).count(22), 2) << "caught once, not again while it fades";
+    look->stopAllActions();  // no frames run here to finish the fade
+    seconds(0.3);
+    EXPECT_FALSE(Entity::exists(item)) << "gone once faded";
 
     // A foe's boomerang catches nothing.
     const uint32_t other = Entity::create();
