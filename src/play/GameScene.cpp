@@ -421,6 +421,7 @@ void GameScene::setHeroStates()
         HealthSystem::setState(hero);
         MoveSystem::setState(hero);
         AttackSystem::setState(hero);
+        RenderSystem::setSkin(hero);
     }
 }
 
