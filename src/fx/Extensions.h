@@ -2,12 +2,186 @@
 // The game's own actions, stepped by the engine's action manager like its
 // own. Main thread only.
 
+#include <functional>
+#include <string>
+
+#include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
+#include "renderer/GXGeometry.h"
+#include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
 
 namespace gx {
 class GLProgramState;
-}
+class Sprite;
+}  // namespace gx
+
+// Sets the target's global draw order once.
+class SetGlobalZ : public gx::ActionInstant {
+public:
+    static SetGlobalZ* create(float z);
+
+    SetGlobalZ* clone() const override;
+    SetGlobalZ* reverse() const override;
+    void update(float time) override;
+
+protected:
+    SetGlobalZ() = default;
+
+    float _z = -1.0f;
+};
+
+// Random flicker of colour, opacity and scale between two ends. The values
+// come from one table of 1024 numbers drawn from the game's seeded
+// generator when the first flicker of the run asks, read by a row that
+// changes 20 times a second of wall-clock time. A scale whose far end is 0
+// is left alone; transitions shrink the scales towards an eighth.
+class Flicker : public gx::ActionInterval {
+public:
+    static Flicker* create(float duration, int opacityFrom, int opacityTo, float scaleXFrom, float scaleXTo,
+                           float scaleYFrom, float scaleYTo, const gx::Color3B& colorFrom, const gx::Color3B& colorTo);
+    bool initWithDuration(float duration, int opacityFrom, int opacityTo, float scaleXFrom, float scaleXTo,
+                          float scaleYFrom, float scaleYTo, const gx::Color3B& colorFrom, const gx::Color3B& colorTo);
+
+    Flicker* clone() const override;
+    Flicker* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+    // The flicker's current value between a and b, each from its own
+    // column of the current row; shadows flicker with them too.
+    static int flickerOpacity(int a, int b);
+    static float flickerScaleX(float a, float b);
+    static float flickerScaleY(float a, float b);
+    static gx::Color3B flickerColor(const gx::Color3B& a, const gx::Color3B& b);
+
+protected:
+    Flicker() = default;
+
+    int _opacityFrom = 255;
+    int _opacityTo = 255;
+    float _scaleXFrom = 1;
+    float _scaleXTo = 0;
+    float _scaleYFrom = 1;
+    float _scaleYTo = 0;
+    gx::Color3B _colorFrom;
+    gx::Color3B _colorTo;
+};
+
+// Moves the target along a path that spirals out from where it stood at
+// the first step: the angle runs from start over span radians, the radius
+// from 0 to radiusSpan game pixels.
+class Spiral : public gx::ActionInterval {
+public:
+    static Spiral* create(float duration, float startAngle, float angleSpan, float radiusSpan);
+    bool initWithDuration(float duration, float startAngle, float angleSpan, float radiusSpan);
+
+    Spiral* clone() const override;
+    Spiral* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+    const gx::Vec2& getCenter() const { return _center; }
+
+protected:
+    Spiral() = default;
+
+    float _startAngle = 0;
+    float _angleSpan = 0;
+    float _radiusSpan = 0;
+    // Zero until the first step takes the target's place; a target at the
+    // origin keeps it zero, so the next step takes its place again.
+    gx::Vec2 _center;
+};
+
+// Shifts the target's anchor by offset points per unit of the parallax the
+// hero's place gives (Lens::Stage::parallax), so it drifts against the
+// scene without moving.
+class Parallax : public gx::ActionInterval {
+public:
+    static Parallax* create(float duration, const gx::Vec2& offset);
+    bool initWithDuration(float duration, const gx::Vec2& offset);
+
+    Parallax* clone() const override;
+    Parallax* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+protected:
+    Parallax() = default;
+
+    // Points until the start, anchor units after.
+    gx::Vec2 _offset;
+    gx::Vec2 _baseAnchor{0.5f, 0.0f};
+};
+
+// A sprite sinking into the ground: its picture loses its lower part while
+// its box shrinks by a quarter. Other targets are left alone.
+class Sink : public gx::ActionInterval {
+public:
+    static Sink* create(float duration);
+
+    Sink* clone() const override;
+    Sink* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+protected:
+    Sink() = default;
+
+    gx::Rect _rect;
+    gx::Size _size;
+    bool _isSprite = false;
+};
+
+// An image scrolling down across two sprites (a waterfall): the target
+// shows the upper part of the frame, shrinking, the second sprite the lower
+// part, growing, placed under position. The second sprite is not retained:
+// whoever made it keeps it alive. A frame name no cached frame has draws
+// empty rectangles.
+class Slide : public gx::ActionInterval {
+public:
+    static Slide* create(float duration, const gx::Vec2& position, const gx::Vec2& direction,
+                         const std::string& frameName, gx::Sprite* second);
+    bool initWithDuration(float duration, const gx::Vec2& position, const gx::Vec2& direction,
+                          const std::string& frameName, gx::Sprite* second);
+
+    Slide* clone() const override;
+    Slide* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+    // The direction kept to one axis, each part -1, 0 or 1.
+    const gx::Vec2& getDirection() const { return _direction; }
+
+protected:
+    Slide() = default;
+
+    gx::Vec2 _direction;
+    gx::Sprite* _second = nullptr;
+    std::string _frameName;
+    gx::Rect _frameRect;
+    gx::Vec2 _position;
+    gx::Vec2 _given;
+};
+
+// A label whose text the function makes from the progress (a score that
+// counts up). Other targets are left alone.
+class Tally : public gx::ActionInterval {
+public:
+    static Tally* create(float duration, std::function<std::string(float)> text);
+    bool initWithDuration(float duration, std::function<std::string(float)> text);
+
+    Tally* clone() const override;
+    Tally* reverse() const override;
+    void startWithTarget(gx::Node* target) override;
+    void update(float time) override;
+
+protected:
+    Tally() = default;
+
+    std::function<std::string(float)> _text;
+};
 
 // Blinks a sprite with the "Flash" shader: the flash shows in the first
 // half of each of times equal periods, and the sprite ends with its own

@@ -483,6 +483,9 @@ void Lens::clearRenderTexture()
     renderTexture->setBlendFunc(kDefaultBlendFunc);
     renderTexture->setOpacity(255);
     renderTexture->setVisible(false);
+    // The flashback draws the frame a ninth larger; the next effect must
+    // not inherit that.
+    renderTexture->setScale(1.0f);
 }
 
 gx::GLProgramState* Lens::setRenderTextureShader(const std::string& name)

@@ -1,6 +1,12 @@
 #pragma once
 // The camera and its stack of screen effects (shakes, zooms, flashes).
 //
+//   Lens.cpp              the stack, the frame pass, the render texture, and
+//                         the shake, wander, follow and flashback effects
+//   Lens_moves.cpp        the timed camera moves: slide, zoom, nudge, HUD
+//   Lens_psychedelic.cpp  the colour swirl
+//   Lens_screens.cpp      the cube waves and the sphere
+//
 // Two camera positions, each (x, y, zoom) with (0, 0, 1) neutral: the
 // outside camera moves and scales the scene's camera nodes, the inside one
 // its layers. Effects are heap objects handed to pushEffect, which owns them
@@ -32,6 +38,12 @@ public:
         bool boss = false;        // a boss is about: the lean is halved
     };
 
+    // The transition a screen effect fades with.
+    struct Transition {
+        int type = 0;        // 1 a slide to the next area, 11 the gear screen
+        float alpha = 1.0f;  // 1: the scene is not dimmed
+    };
+
     // The play scene the cameras act on, handed down by it: the node lists
     // stay the scene's and may change between frames.
     struct Stage {
@@ -45,6 +57,16 @@ public:
         void (*remakeShadows)() = nullptr;
         // Writes the debug lines of the frame (the level decides which).
         void (*debugLabels)() = nullptr;
+        // Puts the head-up display at that height (a share of the window).
+        void (*hudY)(float fraction) = nullptr;
+        // The running transition: its type (0 none) and how far it has
+        // dimmed the scene (1 not at all).
+        Transition (*transition)() = nullptr;
+        // Seconds since the run began, which paces the forever cube waves.
+        double (*uptime)() = nullptr;
+        // The smoothed parallax (-1..1 per axis) the hero's place gives,
+        // which nodes running the parallax action drift with.
+        gx::Vec2 (*parallax)() = nullptr;
     };
 
     struct Cameras {
@@ -94,6 +116,49 @@ public:
         float strength;
     };
 
+    // Moves the base inside camera from one place to another: whole pixels
+    // while it runs, exactly the target at the end.
+    class Slide : public Effect {
+    public:
+        Slide(double duration, const V3f& from, const V3f& to, EaseType ease);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        V3f from;
+        V3f to;
+    };
+
+    // Moves and zooms the base outside camera; ends exactly on the target
+    // (an ease-2 zoom goes part of the way and back, then jumps there).
+    class Zoom : public Effect {
+    public:
+        Zoom(double duration, const V3f& from, const V3f& to, EaseType ease);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        V3f from;
+        V3f to;
+    };
+
+    // Adds a moving offset to the outside camera while it runs; nothing
+    // once finished.
+    class NudgeOutside : public Effect {
+    public:
+        NudgeOutside(double duration, const V3f& from, const V3f& to, EaseType ease);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        V3f from;
+        V3f to;
+    };
+
+    // Slides the head-up display from one height to another.
+    class HudY : public Effect {
+    public:
+        HudY(double duration, double from, double to, EaseType ease);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        double from;
+        double to;
+    };
+
     // A slow random drift of the outside camera within radius pixels;
     // forever.
     class Wander : public Effect {
@@ -124,6 +189,29 @@ public:
     public:
         explicit Past(double duration);
         bool animate(double dt, Cameras& base, Cameras& offsets) override;
+    };
+
+    // Waves of light spreading round a window point (pixels), bound to the
+    // area they began in: leaving it ends them, faded with a slide. A
+    // negative duration keeps them at half strength for ever.
+    class CubeWaves : public Effect {
+    public:
+        CubeWaves(double duration, const gx::Vec2& center, float strength);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        gx::Vec2 center;
+        float strength;
+        V3i area;
+    };
+
+    // A lens bubble over one entity; ends early once the entity stands
+    // still in its second half.
+    class Sphere : public Effect {
+    public:
+        Sphere(double duration, unsigned eid);
+        bool animate(double dt, Cameras& base, Cameras& offsets) override;
+
+        unsigned eid;
     };
 
     // The full-screen colour swirl. Its strength rises over the first 38.19 %
@@ -179,7 +267,7 @@ public:
     // Lets the sprite go; while its window still exists, as its texture
     // names mean nothing in the next one.
     static void forgetRenderTexture();
-    // White, default blend, opaque, hidden.
+    // White, default blend, opaque, hidden, unscaled.
     static void clearRenderTexture();
     // The program state put on the render texture; null (nothing changed)
     // when it or the program is missing.

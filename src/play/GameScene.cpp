@@ -425,6 +425,7 @@ void GameScene::setHeroStates()
         HealthSystem::setState(hero);
         MoveSystem::setState(hero);
         AttackSystem::setState(hero);
+        RenderSystem::setSkin(hero);
     }
 }
 

@@ -49,6 +49,19 @@ Lens::Focus focus()
     return f;
 }
 
+Lens::Transition transition()
+{
+    Lens::Transition t;
+    t.type = static_cast<int>(Flux::getType());
+    t.alpha = RenderSystem::getFluxAlpha();
+    return t;
+}
+
+gx::Vec2 parallax()
+{
+    return RenderSystem::getParallax();
+}
+
 }  // namespace
 
 void LensStage::install()
@@ -61,6 +74,10 @@ void LensStage::install()
     stage.focus = &focus;
     stage.remakeShadows = &RenderSystem::createShadows;
     stage.debugLabels = &LensStage::writeDebugLabels;
+    stage.hudY = &GameScene::setHudY;
+    stage.transition = &transition;
+    stage.uptime = &Tick::getUptime;
+    stage.parallax = &parallax;
     Lens::setStage(stage);
 }
 

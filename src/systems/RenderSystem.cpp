@@ -5,11 +5,14 @@
 //                  flips, reflection, animation frames, living glow, placement
 //   status         the permadeath clock, the modified-data mark, the countdown
 //   keys and z     getAnimKey, getAutoZ, setAutoZ, pauseAnimation
+//   skins          setSkin and the hero skins it picks
 //   tone levels    Levels, setLevels, the lighting block's textures
 //   lighting       the program list, animateLights, the sorted lights, the
 //                  blend centre and the full-screen focus
-//   setters        performance, verbosity, timers, flux alpha, lightness
+//   setters        performance, verbosity (and its dimming), timers, flux
+//                  alpha, lightness
 #include "systems/RenderSystem.h"
+#include "systems/RenderSystem_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,7 @@
 #include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
 #include "base/Introsort.h"
+#include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
@@ -43,6 +47,7 @@
 #include "components/CollisionComponent.h"
 #include "components/DialogueComponent.h"
 #include "components/HealthComponent.h"
+#include "components/GearComponent.h"
 #include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
@@ -56,6 +61,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrame.h"
+#include "systems/AttackSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/StorySystem.h"
@@ -97,6 +103,8 @@ std::vector<SortedLight> _lastSortedLights;
 std::vector<gx::GLProgram*> _shaders;
 gx::GLProgramState* _shaderCombine = nullptr;
 int (*_tickSource)() = nullptr;
+// The hour the frame pass read, which the shadows of the frame follow.
+double _hour = 0.0;
 
 gx::GLProgram::UniformsHalvaron& uniforms()
 {
@@ -393,6 +401,10 @@ void place(System::Ent& ent, double dt, double alpha, Area& area)
                 reflection.sprite->setPositionY(ry);
             }
         }
+        ShadowComponent& shadow = ent.shadow();
+        if (shadow.full()) {
+            rendersystem::moveShadow(area, ent, shadow, static_cast<float>(zz), _hour);
+        }
     }
     render.setRects(ent);
     if (ent.eid == me && !_heroLightManual) {
@@ -451,7 +463,8 @@ void RenderSystem::animate(double frameTime, double alpha)
             }
         }
     }
-    animateLights(area, Game::getHour());
+    _hour = Game::getHour();
+    animateLights(area, _hour);
 
     if (!paused) {
         bossTimer = std::max(bossTimer - dt, 0.0);
@@ -578,6 +591,81 @@ void RenderSystem::pauseAnimation(System::Ent& ent)
     ent.render->setAnimation("", 0);
     const std::string key = getAnimKey(ent, "idle", false);
     ent.render->setFrame(ent, ent.profile->profile->getSpriteFrame(key, ent.render->skin, 0));
+}
+
+// ---- skins ------------------------------------------------------------------------------------
+
+namespace {
+
+
+constexpr ItemType kItemSword = 9;
+constexpr ItemType kItemTophat = 16;
+constexpr ItemType kItemVozStashe = 86;
+constexpr ItemType kItemVozLight = 88;
+
+std::string vodSkin(const System::Ent& ent)
+{
+    const GearComponent& gear = *ent.gear;
+    const Area& area = Area::area();
+    const bool hasSword = gear.count(kItemSword) > 0 && (area.flags & kFlagSwordless) == 0;
+    const bool ready = gear.isReady(kItemSword);
+    // The hat is off while it lies on the crafting bench's slots or flies
+    // as an attack.
+    const bool hatless = (area.canCraft() && (gear.equipped[0] == kItemTophat || gear.equipped[1] == kItemTophat)) ||
+                         AttackSystem::find(CollisionComponent::kTophat) != 0;
+    std::string skin;
+    if (hasSword) {
+        skin = ready ? "-sword" : "-sheath";
+    }
+    if (hatless) {
+        skin += "-hatless";
+    }
+    return skin;
+}
+
+void dressVoz(const System::Ent& ent)
+{
+    const GearComponent& mine = System::Ent::getGear(Game::getMyPlayerEid(0));
+    ent.render->skin = mine.count(kItemVozStashe) > 0 ? "-stashe" : "";
+    const float d = clampf(static_cast<float>(ent.gear->countVozLights()) * 0.05f + 0.07f, 0.0f, 0.4f);
+    if (d <= 0) {
+        return;
+    }
+    auto* light = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, ent.eid));
+    if (light != nullptr && light->full()) {
+        light->size = V3f(d, d, 0);
+        return;
+    }
+    const gx::Color3B tone = applyTone(Constants::getItemColor(kItemVozLight), 2.0f);
+    const gx::Color4F color(tone.r / 255.0f, tone.g / 255.0f, tone.b / 255.0f, 0.0f);
+    Entity::addComponent(LightComponent::cid, ent.eid,
+                         new LightComponent(V3f(d, d, 0), V3f(0, 0, 0), color,
+                                            LightComponent::kCastShadows | LightComponent::kTransient |
+                                                LightComponent::kNoRemove));
+    // The new light casts shadows of its own.
+    RenderSystem::createShadows();
+}
+
+}  // namespace
+
+void RenderSystem::setSkin(const System::Ent& ent)
+{
+    if (ent.render->empty()) {
+        return;
+    }
+    const std::string& title = ent.profile->profile->getTitle();
+    if (title == "Vod") {
+        ent.render->skin = vodSkin(ent);
+    } else if (title == "Voz") {
+        dressVoz(ent);
+    } else if (title == "Velle") {
+        // A charge keeps its facing whichever way the dash carries it.
+        if (ent.render->animName.find("charge") != std::string::npos) {
+            ent.render->flags |= RenderComponent::kNoFlipX;
+        } else {
+            ent.render->flags &= ~RenderComponent::kNoFlipX;
+        }
+    }
 }
 
 // ---- tone levels ----------------------------------------------------------------------------------
@@ -1126,14 +1214,68 @@ gx::Vec2& RenderSystem::getParallax()
     return _parallax;
 }
 
-void RenderSystem::setVerbosity(int level)
-{
-    _verbosity = level;
-}
-
 int RenderSystem::getVerbosity()
 {
     return _verbosity;
+}
+
+double rendersystem::currentHour()
+{
+    return Game::getHour();
+}
+
+void rendersystem::setSortedLights(const std::vector<SortedLight>& lights)
+{
+    _sortedLights = lights;
+}
+
+void rendersystem::setMaxShadowOpacity(int opacity)
+{
+    _maxShadowOpacity = opacity;
+}
+
+void rendersystem::setShadowColors(const gx::Color3B& dirt, const gx::Color3B& water)
+{
+    _dirtColorNow = dirt;
+    _waterColorNow = water;
+}
+
+Levels& rendersystem::outdoorLevels()
+{
+    return _outdoor;
+}
+
+void RenderSystem::setVerbosity(int level)
+{
+    _verbosity = level;
+    if (level == 0) {
+        GameScene::setTickLabel("", 255);
+        GameScene::setAreaLabel("", 255);
+        GameScene::setCameraLabel("", 255);
+    }
+    // Level 3 dims every sprite so the overlays stand out.
+    const uint8_t opacity = level == 3 ? 160 : 255;
+    for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
+        auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+        if (render == nullptr || render->empty()) {
+            continue;
+        }
+        if (render->sprite != nullptr) {
+            render->sprite->setOpacity(opacity);
+        }
+        if (render->label != nullptr) {
+            render->label->removeFromParentAndCleanup(true);
+            render->label->release();
+            render->label = nullptr;
+        }
+    }
+    for (uint32_t eid : Entity::getAll(CollisionComponent::cid)) {
+        auto* collision = static_cast<CollisionComponent*>(Entity::getComponent(CollisionComponent::cid, eid));
+        if (collision != nullptr && collision->debugNode != nullptr) {
+            collision->debugNode->setVisible(level > 1);
+        }
+    }
+    Anims::showTileZs(level == 4);
 }
 
 void RenderSystem::setAttributes(const V3i& pos)

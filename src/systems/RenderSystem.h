@@ -166,9 +166,6 @@ public:
     static void setLivingGlowTimer(double seconds);
     // The smoothed parallax offset (-1..1 per axis) the hero's place gives.
     static gx::Vec2& getParallax();
-    // The debug level of the presentation (0: none); the creatures' debug
-    // labels and path marks follow it too.
-    static void setVerbosity(int level);
     static int getVerbosity();
 
     // Takes the lightness and outdoorness of the area at pos (entered now).
@@ -185,6 +182,18 @@ public:
     // counted down by the frame pass while the game runs.
     static void setBossTimer(double seconds);
     static double getBossTimer();
+
+    // ---- skins and debug levels ------------------------------------------------------------
+    // The hero's skin from its gear: "Vod" shows its sword out ("-sword"),
+    // sheathed ("-sheath") or none, and "-hatless" once its hat is on the
+    // bench or thrown; "Voz" wears its stache ("-stashe") and carries a
+    // light that grows with the lights it holds; "Velle" stops flipping
+    // while it charges. Nothing for an entity without a sprite.
+    static void setSkin(const System::Ent& ent);
+    // The debug level of the presentation (0: none; 1 to 4). Level 3 dims
+    // every sprite, level 0 clears the debug lines; entity labels go, the
+    // collision boxes show above level 1 and the tile heights at level 4.
+    static void setVerbosity(int level);
 
     // ---- flags and shadows of a scene (RenderSystem_shadows.cpp) --------------------------
     // No render component keeps the shadowMask or reflectionMask bit.

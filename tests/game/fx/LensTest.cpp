@@ -1,7 +1,10 @@
-// The camera's effect stack and its shake, stepped by hand.
+// The camera's effect stack, its moves, its shake and its forever drift,
+// stepped by hand at fixed frame times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/Kit_random.h"
 #include "fx/Lens.h"
@@ -57,6 +60,13 @@ V3f shiftOf(const gx::Node& node)
 {
     const gx::Mat4& m = node.getNodeToParentTransform();
     return V3f(m.m[12], m.m[13], m.m[14]);
+}
+
+void expectNear(const V3f& got, const V3f& want, const char* what)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-5) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-5) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-5) << what;
 }
 
 TEST_F(LensStack, AShakeRampsUpAndDownWithinItsStrengthAndThenGoes)
@@ -244,6 +254,130 @@ TEST_F(LensStack, ForeverEffectsDrawTwiceAFrameAndLeanAwayFromTheFocus)
         ASSERT_LE(std::fabs(Lens::getCameraPos().x), 2.0f + 0.75f * 0.05f + 1e-4f) << frame;
         ASSERT_LE(std::fabs(Lens::getCameraPos().y), 2.0f + 0.75f * 0.05f + 1e-4f) << frame;
     }
+}
+
+
+TEST_F(LensStack, AZoomEndsExactlyOnItsTargetAndAnEaseTwoZoomOnlyLeansTowardsIt)
+{
+    const V3f from(0, 0, 1);
+    const V3f to(30, -12, 2.5f);
+    for (const int ease : {0, 1, 2}) {
+        Lens::clearAll();
+        Lens::resetCamera();
+        Lens::pushEffect(new Lens::Zoom(1.0, from, to, ease));
+        // The largest share of the way the camera went before the end.
+        float furthest = 0;
+        float last = 0;
+        for (int frame = 1; frame < 100; ++frame) {
+            Lens::animate(0.01);
+            const float share = (Lens::getBaseCameraPos().x - from.x) / (to.x - from.x);
+            furthest = std::max(furthest, share);
+            last = share;
+            ASSERT_EQ(Lens::getEffects().size(), 1u) << ease << " " << frame;
+        }
+        if (ease == 2) {
+            EXPECT_NEAR(furthest, 0.357f, 0.01f) << "an ease-2 zoom goes about a third of the way";
+            EXPECT_LT(last, 0.05f) << "and comes back close to where it began";
+        } else {
+            EXPECT_GT(last, 0.97f) << ease;
+        }
+        Lens::animate(0.02);
+        EXPECT_TRUE(Lens::getEffects().empty()) << ease;
+        EXPECT_EQ(Lens::getBaseCameraPos(), to) << "exactly the target: " << ease;
+        EXPECT_EQ(Lens::getCameraPos(), to) << ease;
+    }
+}
+
+TEST_F(LensStack, ASlideShowsWholePixelsAndEndsOnAFractionalTarget)
+{
+    const V3f to(-37.25f, 18.6f, 1.5f);
+    Lens::pushEffect(new Lens::Slide(0.5, V3f(0, 0, 1), to, 0));
+    for (int frame = 1; frame < 50; ++frame) {
+        Lens::animate(0.01);
+        const V3f& inside = Lens::getBaseInsideCameraPos();
+        ASSERT_EQ(static_cast<float>(inside.x), std::round(static_cast<float>(inside.x))) << frame;
+        ASSERT_EQ(static_cast<float>(inside.y), std::round(static_cast<float>(inside.y))) << frame;
+        ASSERT_NEAR(inside.z, 1.0f + 0.5f * frame / 50.0f, 1e-4) << "the third value keeps its fractions";
+        EXPECT_EQ(Lens::getBaseCameraPos(), V3f(0, 0, 1)) << "a slide moves the inside camera only";
+    }
+    // The last frame before the end: 98 % of the way, rounded.
+    EXPECT_FLOAT_EQ(Lens::getBaseInsideCameraPos().x, -37.0f);
+    EXPECT_FLOAT_EQ(Lens::getBaseInsideCameraPos().y, 18.0f);
+    Lens::animate(0.02);
+    EXPECT_TRUE(Lens::getEffects().empty());
+    EXPECT_EQ(Lens::getBaseInsideCameraPos(), to);
+    EXPECT_EQ(Lens::getInsideCameraPos(), to);
+}
+
+TEST_F(LensStack, ANudgeAddsOnlyWhileItRunsAndTheHudSlidesToItsEnd)
+{
+    static std::vector<float> heights;
+    heights.clear();
+    Lens::Stage stage;
+    stage.hudY = +[](float y) { heights.push_back(y); };
+    Lens::setStage(stage);
+    Lens::pushEffect(new Lens::NudgeOutside(0.4, V3f(0, 0, 0), V3f(8, -4, 0.5f), 0));
+    Lens::pushEffect(new Lens::HudY(0.4, 0.0, 1.0, 0));
+    Lens::animate(0.1);
+    expectNear(Lens::getCameraPos(), V3f(2, -1, 1.125f), "a quarter of the way, as offsets");
+    EXPECT_EQ(Lens::getBaseCameraPos(), V3f(0, 0, 1)) << "the base stays";
+    Lens::animate(0.2);
+    expectNear(Lens::getCameraPos(), V3f(6, -3, 1.375f), "three quarters");
+    Lens::animate(0.2);
+    EXPECT_TRUE(Lens::getEffects().empty());
+    EXPECT_EQ(Lens::getCameraPos(), V3f(0, 0, 1)) << "a finished nudge adds nothing";
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_FLOAT_EQ(heights[0], 0.25f);
+    EXPECT_FLOAT_EQ(heights[1], 0.75f);
+    EXPECT_FLOAT_EQ(heights[2], 1.0f) << "the last frame puts the display at its end";
+}
+
+TEST_F(LensStack, TimedMovesWithoutTimeJumpToTheirTargetsOnTheFirstFrame)
+{
+    for (const double duration : {0.0, -1.0}) {
+        Lens::clearAll();
+        Lens::resetCamera();
+        Lens::pushEffect(new Lens::Zoom(duration, V3f(0, 0, 1), V3f(5, 6, 2), 0));
+        Lens::pushEffect(new Lens::Slide(duration, V3f(0, 0, 1), V3f(1.5f, 2, 1), 0));
+        Lens::pushEffect(new Lens::NudgeOutside(duration, V3f(0, 0, 0), V3f(9, 9, 0), 0));
+        Lens::pushEffect(new Lens::HudY(duration, 0.0, 1.0, 0));
+        Lens::animate(0.016);
+        EXPECT_TRUE(Lens::getEffects().empty()) << duration;
+        EXPECT_EQ(Lens::getCameraPos(), V3f(5, 6, 2)) << duration;
+        EXPECT_EQ(Lens::getInsideCameraPos(), V3f(1.5f, 2, 1)) << duration;
+    }
+}
+
+TEST_F(LensStack, TheForeverEffectsDrawTwoNumbersAFrameAndTwoMoreAtEveryTurn)
+{
+    Lens::Stage stage;
+    stage.focus = +[] {
+        Lens::Focus f;
+        f.center = gx::Vec2(100, 60);
+        f.engagement = 0.5f;
+        return f;
+    };
+    Lens::setStage(stage);
+    seedDrands(3);  // a sequence of numbers, not of zeros
+    Lens::addForeverEffects();
+    ASSERT_EQ(Lens::getEffects().size(), 2u);
+    const auto* wander = dynamic_cast<const Lens::Wander*>(Lens::getEffects()[0]);
+    ASSERT_NE(wander, nullptr);
+    int turns = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        // Wander turns on its first frame and whenever it reached its edge.
+        const bool turning = (wander->velocity.x == 0 && wander->velocity.y == 0) ||
+                               std::fabs(wander->offset.x) >= wander->radius ||
+                               std::fabs(wander->offset.y) >= wander->radius;
+        const unsigned before = getDrandIndex();
+        Lens::animate(1.0 / 60.0);
+        // The sequence has 1024 numbers, its index wraps.
+        ASSERT_EQ((getDrandIndex() + 1024 - before) % 1024, turning ? 4u : 2u) << frame;
+        turns += turning ? 1 : 0;
+    }
+    EXPECT_GT(turns, 2) << "the drift reached its edge and turned several times";
+    const float speed = std::hypot(static_cast<float>(wander->velocity.x), static_cast<float>(wander->velocity.y));
+    EXPECT_NEAR(speed, 0.75f, 1e-4);
 }
 
 }  // namespace
