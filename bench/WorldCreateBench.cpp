@@ -12,6 +12,10 @@
 //   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter='BM_WorldCreate/'
 //       --benchmark_repetitions=3   (one command line)
 //
+// HALVARON_WORLD_DATA names another data folder (say the world data of an
+// older commit) to time the same seeds with it as a baseline; the pinned
+// hashes only hold for the game's own data, so they are not checked then.
+//
 // Check mode: BM_WorldCreateInvariants builds the worlds of all the checked
 // seeds (the sanitized tests build the first few) and fails with the
 // problems found (--benchmark_filter=WorldCreateInvariants).
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -36,10 +41,19 @@ const char* const kSeeds[] = {"ABCDEF", "QWERTY", "HALVAR", "MAZEUP", "DUNGEO", 
                               "KEYSTO", "RIVERS", "CLIFFS", "TOWERS", "SHIPYD", "POISON", "GHOSTS",
                               "BOMBER", "WATERF", "SECRET", "STORES", "VELLEO", "BRUTUS"};
 
+// The folder of the world data timed, when it is not the game's own.
+const char* otherWorldData()
+{
+    const char* folder = std::getenv("HALVARON_WORLD_DATA");
+    return folder != nullptr && folder[0] != '\0' ? folder : nullptr;
+}
+
 void useGameData()
 {
     gx::FileUtils* files = gx::FileUtils::getInstance();
-    files->setSearchPaths({std::string(HALVARON_FIXTURES_DIR) + "/../../assets/data/"});
+    const char* other = otherWorldData();
+    files->setSearchPaths({other != nullptr ? std::string(other) + "/"
+                                            : std::string(HALVARON_FIXTURES_DIR) + "/../../assets/data/"});
     files->purgeCachedEntries();
     World::setVerbosity(-1);
     World::init();
@@ -88,7 +102,9 @@ void BM_WorldCreate(benchmark::State& state)
             sum.tileZs += s.tileZs;
         }
     }
-    if (checked != static_cast<int>(std::size(worldhash::kGolden))) {
+    if (otherWorldData() != nullptr) {
+        // Another data set makes other worlds: nothing pinned to compare.
+    } else if (checked != static_cast<int>(std::size(worldhash::kGolden))) {
         state.SkipWithError("the seed list lacks pinned seeds");
     } else if (!mismatch.empty()) {
         state.SkipWithError(("world hashes differ from the pinned ones: " + mismatch).c_str());

@@ -27,7 +27,7 @@ namespace worldcheck {
 // Seeds used by the invariant checks: kTestedSeeds of them in the sanitized
 // tests, kCheckedSeeds in the benchmark program's check mode.
 inline constexpr int kTestedSeeds = 25;
-inline constexpr int kCheckedSeeds = 100;
+inline constexpr int kCheckedSeeds = 200;
 
 inline std::string seedFor(int n)
 {

@@ -34,11 +34,11 @@ struct Golden {
 // The pinned worlds. Whoever changes what a seed yields on purpose pastes
 // the printed values here and says so in the commit.
 inline constexpr Golden kGolden[] = {
-    {"AAAAAA", 0x5874953e6d7e3856ull},
-    {"ABCDEF", 0xde856ee0c5120dddull},
-    {"ZZZZZZ", 0xead8f8c07b52522full},
-    {"QWERTY", 0xdae5588f2d15b072ull},
-    {"HALVAR", 0x95f97471210b6e7eull},
+    {"AAAAAA", 0xc0ebcca700b53115ull},
+    {"ABCDEF", 0x6c17fdf13f209bf0ull},
+    {"ZZZZZZ", 0x4b0fa6529bd0f85full},
+    {"QWERTY", 0x6bc8dfbce62416eaull},
+    {"HALVAR", 0xa1e0bd392b91009eull},
 };
 
 // FNV-1a over the values added, each in its in-memory form.

@@ -60,7 +60,76 @@ std::string sheet(const std::vector<std::string>& frames)
 Files cleanSet()
 {
     Files files;
-    files["World.txt"] = "overworld\n\tattributes\n\t\tstyleChar  0\ncave\n\tattributes\n\t\tstyleChar  1\n";
+    files["World.txt"] =
+        "defaults\n"                     // 1
+        "\tstyle  overworld\n"           // 2
+        "attributes\n"                   // 3
+        "\tdungeonStyles  cave\n"        // 4
+        "overworld\n"                    // 5
+        "\tattributes\n"                 // 6
+        "\t\tstyleChar  0\n"             // 7
+        "\t\twallThickness  1-1\n"       // 8
+        "\t\toutdoorness  1-1\n"         // 9
+        "\t\tlightness  0.8-1\n"         // 10
+        "\t\tbackground  fog1\n"         // 11
+        "\t\tground  dirt1\n"            // 12
+        "\t\twallType  mountain\n"       // 13
+        "\t\tskyType  sky\n"             // 14
+        "\t\twaterType  water\n"         // 15
+        "\t\tmusic\n"                    // 16
+        "\t\t\tbpm  96\n"                // 17
+        "\t\t\tdirection  up\n"          // 18
+        "\tground\n"                     // 19
+        "\t\ttiles\n"                    // 20
+        "\t\t\tfall  0\n"                // 21
+        "\t\ttexture\n"                  // 22
+        "\t\t\tterrain\n"                // 23
+        "\t\t\t\tsize  1x1\n"            // 24
+        "\t\t\t\tthresholds  6\n"        // 25
+        "\tmaze\n"                       // 26
+        "\t\tdifficulty  0.25\n"         // 27
+        "\tcolors\n"                     // 28
+        "\t\tdirt  b08850\n"             // 29
+        "\t\tgrass  5fa03c\n"            // 30
+        "\t\trock  8c8478\n"             // 31
+        "\t\tplant  4c8c30\n"            // 32
+        "\t\twater  3c78c8\n"            // 33
+        "cave\n"                         // 34
+        "\tattributes\n"                 // 35
+        "\t\tstyleChar  1\n"             // 36
+        "\t\tshape  rect\n"              // 37
+        "\t\twidth  3\n"                 // 38
+        "\t\theight  3\n"                // 39
+        "\t\twallThickness  1-2\n"       // 40
+        "\t\tnumRooms  5-6\n"            // 41
+        "\t\tnumKeys  0-1\n"             // 42
+        "\t\tnumPuzzles  0-1\n"          // 43
+        "\t\tnumSecrets  0-0\n"          // 44
+        "\t\tnumDarkRooms  0-1\n"        // 45
+        "\t\tnumOpenWalls  0-1\n"        // 46
+        "\t\tnumTunnels  0-0\n"          // 47
+        "\t\tfriction  1-1\n"            // 48
+        "\t\tgoalTeleport  overworld\n"  // 49
+        "\t\toutdoorness  0-0\n"         // 50
+        "\t\tlightness  0.3-0.7\n"       // 51
+        "\t\tflags  boss,goal\n"         // 52
+        "\t\titems  map1\n"              // 53
+        "\t\tbackground  none\n"         // 54
+        "\t\tground  tiles1\n"           // 55
+        "\t\twallType  wall\n"           // 56
+        "\t\tskyType  sky\n"             // 57
+        "\t\twaterType  none\n"          // 58
+        "\t\tmusic\n"                    // 59
+        "\t\t\tbpm  80\n"                // 60
+        "\t\t\tdirection  free\n"        // 61
+        "\tground\n"                     // 62
+        "\t\ttiles\n"                    // 63
+        "\t\t\tfall  1\n"                // 64
+        "\tcolors\n"                     // 65
+        "\t\tdirt  9c9488\n"             // 66
+        "\t\trock  7c7468\n"             // 67
+        "\t\tplant  5c7c48\n"            // 68
+        "\t\twater  4c6c8c\n";           // 69
     files["Entities.txt"] =
         "chest\n"                      // 1
         "\trender\n"                   // 2
@@ -199,6 +268,19 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"interface icon of an item missing",
          [](Files& f) { replaceIn(f["Sheet.plist"], "<key>HudItemVozShield.png</key>", ""); }, "Constants.cpp", 0,
          "front", "no frame \"HudItemVozShield.png\""},
+        {"style without a key the tiles read",
+         [](Files& f) { replaceIn(f["World.txt"], "\t\twallType  mountain\n", ""); }, "World.txt", 5, "world",
+         "overworld: attributes.wallType is missing"},
+        {"style word outside its table", [](Files& f) { replaceIn(f["World.txt"], "fog1", "fog9"); }, "World.txt", 11,
+         "world", "\"fog9\" is no word of its table"},
+        {"dungeon style with an unknown dungeon flag",
+         [](Files& f) { replaceIn(f["World.txt"], "boss,goal", "boss,gaol"); }, "World.txt", 52, "world",
+         "\"gaol\" is no word of the dungeon flags table"},
+        {"style item key that names no item", [](Files& f) { replaceIn(f["World.txt"], "map1", "mapp1"); },
+         "World.txt", 53, "world", "\"mapp1\" is no item key"},
+        {"style bank that is not shipped",
+         [](Files& f) { replaceIn(f["World.txt"], "\t\t\tbpm  80\n", "\t\t\tbpm  80\n\t\t\tbanks  Level1.bank\n"); },
+         "World.txt", 61, "sound", "cave: no sound bank \"Level1.bank\""},
         {"unknown flag word", [](Files& f) { replaceIn(f["Entities.txt"], "static,item", "static,bogus"); },
          "Entities.txt", 5, "world", "\"bogus\" is no word of the filters table"},
         {"unknown area flag word in a story rule",

@@ -315,6 +315,7 @@ bool lintArchive(const std::string& archive, const std::string& manifest, const 
     lint::checkAchievements(run);
     lint::checkStrings(run);
     lint::checkTemplates(run);
+    lint::checkStyles(run);
     lint::checkFoes(run);
     lint::checkStory(run);
     lint::checkProfiles(run);

@@ -466,9 +466,11 @@ void checkTemplates(Run& run)
     const TextFile& file = run.data("Entities.txt");
     for (const ValTree& entity : file.tree()) {
         const Asker asker{"world", file.name(), file.lineOf(entity)};
+        // The template is the world data's; the creature behind its profile
+        // and the pictures it shows are the creatures' and the terrain art's.
         const std::string& profile = entity.getChild("profile").getStr();
         if (!profile.empty()) {
-            run.checkProfile(profile, {"world", file.name(), file.lineOf(entity.getChild("profile"))});
+            run.checkProfile(profile, {"creatures", file.name(), file.lineOf(entity.getChild("profile"))});
         }
         // A template's picture is art of the terrain group; the rest of the
         // template is the world data's.

@@ -106,6 +106,7 @@ void checkItems(Run& run);
 void checkAchievements(Run& run);
 void checkStrings(Run& run);
 void checkTemplates(Run& run);
+void checkStyles(Run& run);
 void checkFoes(Run& run);
 void checkStory(Run& run);
 void checkProfiles(Run& run);

@@ -334,7 +334,7 @@ TEST(MazeOverworld, TheSameSeedGivesTheSameOverworld)
 TEST(MazeOverworld, DifficultyDecidesTheOpenness)
 {
     // Difficulty 1 opens nothing by chance: the cells opened inside are only
-    // those later passes open. Without a difficulty every eligible cell opens,
+    // those later passes open. With difficulty 0 every eligible cell opens,
     // so the overworld has more open interiors.
     GameData data;
     assignDungeonStyles(0);
@@ -355,14 +355,16 @@ TEST(MazeOverworld, DifficultyDecidesTheOpenness)
         }
         return count;
     };
+    ValTree& difficulty = World::getData(0).query("maze.difficulty");
+    ASSERT_FALSE(difficulty.isNull()) << "the overworld names its difficulty";
+    difficulty = 0.0;
     int open = -1;
     unsigned seed = 40;
     for (; open < 0; ++seed) {
         open = openInteriors(seed);
     }
     --seed;
-    World::getData(0).addChild("maze.difficulty", "1");
-    World::getData(0).query("maze.difficulty").setValFloat();
+    difficulty = 1.0;
     ASSERT_EQ(World::getData(0).query("maze.difficulty").getFloat(), 1.0);
     const int closed = openInteriors(seed);
     EXPECT_LT(closed, open);

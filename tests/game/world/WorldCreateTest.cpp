@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -589,20 +591,6 @@ TEST(WorldCreateWhole, EveryAttemptFailingReturnsZeroWithTheReason)
     worldstate::allDungeonStyles = saved;
 }
 
-namespace {
-
-// One world per seed, the problems its invariants find reported one by one.
-void checkWorld(const std::string& seed)
-{
-    SCOPED_TRACE(seed);
-    ASSERT_GT(World::createWorld(seed), 0.0) << World::getError();
-    for (const std::string& problem : worldcheck::worldProblems()) {
-        ADD_FAILURE() << problem;
-    }
-}
-
-}  // namespace
-
 // The key check on one dungeon level as built: it passes, and it sees a
 // level whose keys are gone and a door that asks for a switch nobody placed
 // (this level's locked door is on its room tree: the only way on).
@@ -663,17 +651,88 @@ TEST(WorldCreateDungeon, KeysLieBeforeTheDoorsTheyOpen)
     EXPECT_EQ(worldcheck::keyProblems(2), std::vector<std::string>());
 }
 
-// Worlds of many seeds, a few per test so that the suite spreads them over
-// its cores; the benchmark program's check mode runs all of them in an
-// optimised build.
-class WorldCreateInvariants : public testing::TestWithParam<int> {};
+// The suggested seeds the title offers and the invariant seeds: each makes a
+// world that passes every invariant, and its creation logs no word that a
+// word table lacks (such a word reads as 0: a flag or a style silently
+// lost). The world is made in a child process so its log can be read; the
+// child writes what it finds to the log, the test reads it back. The
+// benchmark
+// program's check mode runs many more seeds in an optimised build.
+namespace {
 
-TEST_P(WorldCreateInvariants, HoldForEverySeed)
+// Every seed of the sweep whose place in it is part modulo parts.
+std::vector<std::string> sweptSeeds(size_t part, size_t parts)
+{
+    std::vector<std::string> seeds;
+    std::ifstream offered(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Seeds.txt");
+    for (std::string line; std::getline(offered, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            seeds.push_back(line);
+        }
+    }
+    for (int n = 0; n < worldcheck::kTestedSeeds; ++n) {
+        seeds.push_back(worldcheck::seedFor(n));
+    }
+    std::vector<std::string> mine;
+    for (size_t i = part; i < seeds.size(); i += parts) {
+        mine.push_back(seeds[i]);
+    }
+    return mine;
+}
+
+std::string seedName(const testing::TestParamInfo<std::string>& info)
+{
+    return info.param;
+}
+
+// The lines of the log that hold the text.
+std::vector<std::string> linesWith(const std::string& log, const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(text) != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+class WorldSeedSweep : public testing::TestWithParam<std::string> {};
+
+TEST_P(WorldSeedSweep, MakesASoundWorldWithEveryWordKnown)
 {
     GameData data;
-    for (int i = 0; i < 5; ++i) {
-        checkWorld(worldcheck::seedFor(GetParam() * 5 + i));
+    const std::string seed = GetParam();
+    const std::string log = gametest::capturedLog([&seed] {
+        // The foe rules are read once a run: read them again here, so their
+        // words are looked up under the log too.
+        worldstate::kFoes.clear();
+        World::init();
+        if (World::createWorld(seed) <= 0.0) {
+            Kit::log("SWEEP failed: %s", World::getError().c_str());
+            return;
+        }
+        for (const std::string& problem : worldcheck::worldProblems()) {
+            Kit::log("SWEEP problem: %s", problem.c_str());
+        }
+        Kit::log("SWEEP done");
+    });
+    ASSERT_EQ(linesWith(log, "SWEEP done").size(), 1u) << log;
+    for (const char* bad : {"SWEEP failed", "SWEEP problem", "Unknown word", "Unknown flag word"}) {
+        for (const std::string& line : linesWith(log, bad)) {
+            ADD_FAILURE() << line;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WorldCreateInvariants, testing::Range(0, worldcheck::kTestedSeeds / 5));
+// Four suites, which the suite runs side by side.
+INSTANTIATE_TEST_SUITE_P(SeedsA, WorldSeedSweep, testing::ValuesIn(sweptSeeds(0, 4)), seedName);
+INSTANTIATE_TEST_SUITE_P(SeedsB, WorldSeedSweep, testing::ValuesIn(sweptSeeds(1, 4)), seedName);
+INSTANTIATE_TEST_SUITE_P(SeedsC, WorldSeedSweep, testing::ValuesIn(sweptSeeds(2, 4)), seedName);
+INSTANTIATE_TEST_SUITE_P(SeedsD, WorldSeedSweep, testing::ValuesIn(sweptSeeds(3, 4)), seedName);

@@ -171,7 +171,7 @@ TEST(WorldDataFiles, TheWorldFileNamesEveryStyleTheWorldAsksFor)
     EXPECT_EQ(letters.size(), dungeonStyles.size()) << "each dungeon has a letter of its own";
     EXPECT_FALSE(data.getChild("overworld").getChild("attributes").isNull());
     EXPECT_FALSE(data.getChild("cave").getChild("attributes").isNull());
-    EXPECT_TRUE(data.getChild("overworld").query("terrain.thresholds").getInt() > 0);
+    EXPECT_TRUE(data.getChild("overworld").query("ground.texture.terrain.thresholds").getInt() > 0);
 
     // Exactly one dungeon style plays without the sword.
     for (int z = 1; z <= 10; ++z) {
