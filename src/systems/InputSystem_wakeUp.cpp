@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "area/Area.h"
+#include "world/AreaPatterns.h"
 #include "entity/Entity.h"
 #include "play/GameScene.h"
 #include "base/Kit_numbers.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr PatternType kPatternBeforeBoss3 = 37;
 constexpr float kMinSitDuration = 0.3f;
 constexpr float kMaxSitDuration = 3.0f;
 constexpr double kKneesDuration = 0.4;

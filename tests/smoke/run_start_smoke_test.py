@@ -73,9 +73,15 @@ def lit(rows, x0, x1):
     return sum(1 for row in rows for x in range(x0, x1) if max(row[x]) >= 8)
 
 
+# The start area is 336 pixels wide and the window shows it from its left
+# edge; the margin beyond holds the neighbour's water, as blue as the cloak.
+AREA_WIDTH = 336
+
+
 def hero(rows):
     """The middle (x, y) of the hero's blue cloak in the picture, or None."""
-    points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row) if b > r + 50 and b > g + 30]
+    points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row[:AREA_WIDTH - 6])
+              if b > r + 50 and b > g + 30]
     if not points:
         return None
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))

@@ -140,5 +140,7 @@ protected:
         "FireSmart\n"
         "\tname  FireSmart\n"
         "\tcollision\n\t\tcategory  fire,shotNeutral\n\t\tmask  none\n\t\tdamage  0.25\n"
-        "\t\tdamageRefresh  0.5\n\t\tsize  16,16,16\n";
+        "\t\tdamageRefresh  0.5\n\t\tsize  16,16,16\n"
+        "0light\n"
+        "\tcollision\n\t\tcategory  fire\n\t\tmask  none\n\t\tsize  16,16,16\n";
 };

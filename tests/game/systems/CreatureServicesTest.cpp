@@ -69,12 +69,15 @@ TEST_F(CreatureServices, ACreatureIsMadeFromItsProfileAtItsDifficulty)
     tree.parseData("attributes\n"
                    "\tcollision\n\t\tcategory  foe\n\t\tmask  none\n\t\tsize  8,8,8\n\t\tdamage  1-3\n"
                    "\tmove\n\t\tmask  static\n\t\tspeed  20,20,0-60,60,0\n"
-                   "\tinput\n\t\tflags  s,n\n"
+                   "\tinput\n\t\tflags  e,w\n"
                    "\thealth\n\t\thp  4-12\n"
                    "\tai\n\t\tflags  noSleep\n"
                    "behavior\n\tsequence\n");
     Profile::get("Warden", tree);
     Area& area = Area::area();
+    // In play a creature keeps the place it is given (while the area is
+    // being built it is fitted to a free one instead).
+    area.active = true;
     const uint32_t spawner = Entity::create();
     attach(spawner, new AIComponent(kMoodAlert)).flags = AIComponent::kRunWhilePaused;
 
@@ -86,7 +89,7 @@ TEST_F(CreatureServices, ACreatureIsMadeFromItsProfileAtItsDifficulty)
     EXPECT_EQ(made.health->maxHp, 32) << "halfway along 4-12 hearts";
     EXPECT_EQ(made.health->hp, 32);
     EXPECT_EQ(made.collision->damage, 8);
-    EXPECT_EQ(made.input->flags, 0x11u);
+    EXPECT_EQ(made.input->flags, 0x44u);
     EXPECT_EQ(made.move->speed, V3f(40, 40, 0));
     EXPECT_TRUE(made.ai->behavior->isValid());
     EXPECT_EQ(made.ai->intelligence, 0.25);
