@@ -92,6 +92,8 @@ class InterfaceSmoke(front.FrontEndSmoke):
         # title comes: its menu then waits for a key, and the logo stays.
         self.start()
         self.wait_for("GameScene creation took")
+        # The preview swallows a key held into its first 1.618 s for good.
+        time.sleep(2.0)
         self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
         title = self.wait_for("Intro: done, on to the title", seconds=90)
         # The landscape and the logo rise over 9.8 s.

@@ -10,6 +10,7 @@ built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import base64
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -22,6 +23,14 @@ SWING = re.compile(r"Sword swing (\d+), cooldown ([\d.]+) s")
 
 
 class SwordSmoke(run_start.RunStartSmoke):
+    def hold(self, name, seconds):
+        """Holds the key for a while, then lets go and gives the last steps
+        time to reach the game."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        time.sleep(seconds)
+        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        time.sleep(0.5)
+
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
     def setUp(self):
