@@ -30,6 +30,7 @@
 #include "components/PositionComponent.h"
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
+#include "StepTimes.h"
 
 namespace {
 
@@ -118,9 +119,7 @@ void timeSteps(benchmark::State& state, Step step)
         step();
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    reportStepTimes(state, times);
 }
 
 void BM_AISteeringStep(benchmark::State& state)

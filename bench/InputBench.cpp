@@ -29,6 +29,7 @@
 #include "play/Input.h"
 #include "systems/InputSystem.h"
 #include "systems/InputSystem_testing.h"
+#include "StepTimes.h"
 
 namespace {
 
@@ -115,9 +116,7 @@ void run(benchmark::State& state, bool withCodes)
         step();
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    reportStepTimes(state, times);
     tearDown();
 }
 
@@ -161,9 +160,7 @@ void runReplay(benchmark::State& state, int records)
         InputSystem::preTick(kStep);
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    reportStepTimes(state, times);
     tearDown();
 }
 

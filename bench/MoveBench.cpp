@@ -27,6 +27,7 @@
 #include "components/PositionComponent.h"
 #include "systems/CollisionSystem.h"
 #include "systems/MoveSystem.h"
+#include "StepTimes.h"
 
 namespace {
 
@@ -108,9 +109,7 @@ void BM_MoveStep(benchmark::State& state)
         oneStep(i++);
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    reportStepTimes(state, times);
     tearDown();
 }
 BENCHMARK(BM_MoveStep);

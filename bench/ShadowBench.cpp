@@ -27,6 +27,7 @@
 #include "systems/RenderSystem.h"
 #include "systems/RenderSystem_testing.h"
 #include "world/World.h"
+#include "StepTimes.h"
 
 namespace {
 
@@ -110,9 +111,7 @@ void timeShadowPass(benchmark::State& state, const Pass& pass)
         pass();
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    reportStepTimes(state, times);
 }
 
 void BM_ShadowPass(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
 #include "world/World.h"
+#include "StepTimes.h"
 
 namespace {
 
@@ -40,13 +41,6 @@ Area& slideScene()
     return area;
 }
 
-void reportSlide(benchmark::State& state, std::vector<double>& times)
-{
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-}
-
 void BM_SlideMoveEntities(benchmark::State& state)
 {
     Area& area = slideScene();
@@ -58,7 +52,7 @@ void BM_SlideMoveEntities(benchmark::State& state)
         area.moveEntities(static_cast<CompassDir>((i++ % 4) * 2), 1.0f);
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
-    reportSlide(state, times);
+    reportStepTimes(state, times);
     Entity::dealloc();
     World::clearWorld();
 }
@@ -79,7 +73,7 @@ void BM_SlidePlainLoop(benchmark::State& state)
         }
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
-    reportSlide(state, times);
+    reportStepTimes(state, times);
     Entity::dealloc();
     World::clearWorld();
 }
