@@ -152,6 +152,10 @@ class RunStartSmoke(front.FrontEndSmoke):
     def steer(self, at, low, high):
         """Brings the hero's middle between low and high (screen x): a walk
         while it is far, then taps, which move it a step or two each."""
+        # How far a tap carries depends on the frame rate: on a quiet machine
+        # one tap can jump the whole window, so a tap that crosses it is
+        # followed by shorter ones.
+        hold = 0.03
         for _ in range(60):
             if low <= at[0] <= high:
                 return
@@ -161,10 +165,13 @@ class RunStartSmoke(front.FrontEndSmoke):
                 at = self.walk(name, lambda now: abs(now[0] - target) <= 16)
             else:
                 subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-                time.sleep(0.03)
+                time.sleep(hold)
                 subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
                 time.sleep(0.2)
+                was = at
                 at = hero(self.shot("steer")[2])
+                if (was[0] < low and at[0] > high) or (was[0] > high and at[0] < low):
+                    hold = max(0.002, hold / 2)
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
