@@ -348,6 +348,72 @@ TEST_F(ItemTiles, ABikeCrashHoldsItsLayoutsStashUntilTaken)
     }
 }
 
+// ---- where the area's item lies -----------------------------------------------------------------
+
+TEST_F(ItemTiles, TheAreasItemLiesOnAPlatformInAChestOrInAHiddenChestByTheRoom)
+{
+    constexpr ItemType kContainer = 100;  // a whole life container
+    struct Row {
+        const char* what;
+        uint64_t areaFlags;
+        PatternType pattern;
+        ItemType item;
+        bool owned;
+        uint64_t category;       // of the holder
+        uint64_t collisionFlags; // of the holder
+        bool holdsItem;
+    };
+    const std::vector<Row> rows = {
+        {"a boss room's container floats on its platform", kFlagBoss, 0, kContainer, false, 0,
+         CollisionComponent::kActivateComplete, true},
+        {"a chest room's chest opens when the puzzle is solved", 0, kChestRoom, kItemGlove, false,
+         CollisionComponent::kContainer, 0x10203, true},
+        {"a plain room's chest opens when the room is won", 0, 0, kItemGlove, false, CollisionComponent::kContainer,
+         0x10103, true},
+        {"a hidden chest waits out of sight", kFlagChestHidden, 0, kItemGlove, false, CollisionComponent::kInvalidPos,
+         0x10103, true},
+        {"an opened chest stands empty in the way", 0, 0, kItemGlove, true, CollisionComponent::kStatic, 0, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Area& area = enter(V3i(n++, 3, kLevel4), row.pattern, row.areaFlags);
+        area.items = {row.item};
+        hold(row.owned ? std::map<ItemType, int>{{row.item, 1}} : std::map<ItemType, int>{});
+        const size_t before = area.entities.size();
+        area.createItems();
+        ASSERT_EQ(area.entities.size() - before, 1u);
+        const uint32_t holder = area.entities.back();
+        const CollisionComponent& box = System::Ent::getCollision(holder);
+        EXPECT_EQ(box.category, row.category);
+        EXPECT_EQ(box.flags, row.collisionFlags);
+        EXPECT_EQ(System::Ent::getItem(holder).type, row.holdsItem ? row.item : 0);
+    }
+
+    // The boss room once its container is taken: only the platform.
+    Area& won = enter(V3i(0, 0, kLevel4), 0, kFlagBoss);
+    won.items = {kContainer};
+    hold({{kContainer, 1}});
+    won.createItems();
+    ASSERT_EQ(won.entities.size(), 1u);
+    EXPECT_EQ(System::Ent::getPosition(won.entities[0]).pos, V3f(won.size.x / 2, won.size.y / 2, 0));
+    EXPECT_TRUE(System::Ent::getCollision(won.entities[0]).empty());
+    EXPECT_TRUE(System::Ent::getItem(won.entities[0]).empty());
+}
+
+TEST_F(ItemTiles, TheSwordLiesOnItsStoneNeverInAChest)
+{
+    gametest::defineProfile("vovuverad", "attributes\n\tname  vovuverad\n"
+                                         "\tcollision\n\t\tcategory  static\n\t\tsize  16,16,16\n");
+    Area& area = enter(V3i(1, 1, kLevel4), kChestRoom);
+    area.items = {kItemSword};
+    hold({});
+    area.createItems();
+    ASSERT_EQ(area.entities.size(), 1u);
+    EXPECT_EQ(System::Ent::getProfile(area.entities[0]).profile->getTitle(), "vovuverad");
+    EXPECT_TRUE(System::Ent::getItem(area.entities[0]).empty());
+}
+
 // ---- people ------------------------------------------------------------------------------------------
 
 class PeopleTiles : public ItemTiles {
