@@ -8,6 +8,7 @@
 #include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_log.h"
 #include "base/Kit_text.h"
 #include "base/Words.h"
 #include "components/AIComponent.h"
@@ -193,6 +194,7 @@ void Area::createBikeCrashTile(int x, int y)
     const std::string skin = Kit::format("-%s", Words::reverseLookup(*Words::kPatterns, pattern).c_str());
     const ItemType item = crashItem(pattern);
     const bool taken = firstHeroGear().count(item) > 0;
+    Kit::log("Bike crash at %d,%d holds %s", x, y, taken || item == 0 ? "nothing" : Constants::getItemKey(item).c_str());
     for (const uint32_t eid : parts) {
         if (!System::Ent::getRender(eid).empty()) {
             Entity::getWritable<RenderComponent>(eid).skin = skin;
