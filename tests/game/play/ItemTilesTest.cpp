@@ -414,6 +414,16 @@ TEST_F(ItemTiles, TheSwordLiesOnItsStoneNeverInAChest)
     EXPECT_TRUE(System::Ent::getItem(area.entities[0]).empty());
 }
 
+// The game's own hero meets what lies about, and what it walks off into.
+TEST(HeroProfile, TheHeroTouchesPickupsAndExits)
+{
+    ValTree vod;
+    ASSERT_TRUE(vod.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/Vod.txt"));
+    const CollisionComponent box(vod.getChild("attributes").getChild("collision"));
+    EXPECT_NE(box.mask & CollisionComponent::kItem, 0u);
+    EXPECT_NE(box.mask & CollisionComponent::kExit, 0u);
+}
+
 // ---- people ------------------------------------------------------------------------------------------
 
 class PeopleTiles : public ItemTiles {
