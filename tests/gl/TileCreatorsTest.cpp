@@ -745,6 +745,54 @@ TEST_F(TileCreators, AFreedThiefsSphereIsReleasedAndACrashIsDressedAndMirroredBy
     }
 }
 
+TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
+{
+    worldstate::entityData.parseData("ItemSwitch\n\trender\n\t\timage  Pillar.png\n"
+                                     "ItemHolder\n\trender\n\t\timage  Empty.png\n");
+    Area& shop = area(-3);
+    shop.items = {kItemBomb};
+    const uint32_t heroEid = GameScene::_heroEids.back();
+    Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(300, 200, 0)));
+    GameScene::_heroes.clear();  // its handle again, now with a place
+    GameScene::_heroEids.clear();
+    System::Ent placed(heroEid);
+    GameScene::addHero(placed);
+    shop.createItems();
+    uint32_t offer = 0;
+    for (uint32_t eid : shop.entities) {
+        if (System::Ent::getItem(eid).type == kItemBomb) {
+            offer = eid;
+        }
+    }
+    ASSERT_NE(offer, 0u);
+    const uint32_t stand = NameComponent::find("ItemSwitch0", 0, 0);
+    ASSERT_NE(stand, 0u);
+    gx::Node* glow = System::Ent::getRender(stand).sprite->getChildByTag(2);
+    ASSERT_NE(glow, nullptr);
+    gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(glow->isVisible());
+
+    struct Stand {
+        const char* what;
+        V3f at;
+        bool lit;
+    };
+    const Stand stands[] = {
+        {"before the item", V3f(120, 60, 0), true},
+        {"across the shop", V3f(300, 200, 0), false},
+    };
+    for (const Stand& s : stands) {
+        SCOPED_TRACE(s.what);
+        Entity::getWritable<PositionComponent>(heroEid).pos = s.at;
+        Anims::showItemInfo(offer, 16, 24);
+        EXPECT_EQ(glow->isVisible(), s.lit);
+        EXPECT_EQ(panel->isVisible(), s.lit);
+    }
+    // Leaving the shop takes its panel and the panel's breathing with it.
+    panel->removeFromParentAndCleanup(true);
+}
+
 TEST_F(TileCreators, ThreeFixtureAreasArePinnedAndBuildTheSameTwice)
 {
     struct Fixture {
