@@ -23,6 +23,7 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/AreaTiles.h"
 #include "world/AreaPatterns.h"
@@ -104,13 +105,23 @@ void sphereHoldsStash(uint32_t eid)
     }
 }
 
+// A piece built from its profile at the tile; 0 when the profile is not
+// there (nothing is made of an empty one) or refuses the place.
+uint32_t profilePiece(Area& area, const char* profile, const V3f& at)
+{
+    if (Profile::get(profile)->getAttributes().isNull()) {
+        return 0;
+    }
+    return area.createEntity(profile, at, true);
+}
+
 // The shield tower and the glove gate: the profile at the tile, drawn up to
 // a pixel aside and two up or down by the tile's own bytes, a piece of the
 // room's puzzle by the gate rule. Works on the id it made: when the profile
 // makes nothing, nothing else is touched.
 void gatePiece(Area& area, const char* profile, TileType tile, int x, int y)
 {
-    const uint32_t eid = area.createEntity(profile, tilePoint(x, y), true);
+    const uint32_t eid = profilePiece(area, profile, tilePoint(x, y));
     if (eid == 0) {
         return;
     }
@@ -165,7 +176,7 @@ void createGloveGateTile(Area& area, int x, int y)
 void Area::createBikeTile(int x, int y)
 {
     const V3f at = tilePoint(x, y);
-    const uint32_t bike = createEntity("Bike", at, true);
+    const uint32_t bike = profilePiece(*this, "Bike", at);
     if (bike != 0) {
         entities.push_back(bike);
     }

@@ -47,15 +47,9 @@ class CrashSmoke(sword.SwordSmoke):
 
     def test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash(self):
         self.start()
-        self.wait_for_match(run_start.OPEN_DONE)
+        self.wake()
         built = self.wait_for_match(BUILT, 5)
         self.assertEqual(built.group(3), "diamondStash2", "the home wreck holds the second stash")
-        time.sleep(1.0)
-        self.key("Right")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
-            time.sleep(0.2)
-        time.sleep(1.5)  # the stand-up ends
 
         # The wreck lies a few tiles south of the start, one column east
         # (drawn about x 184, y 150: the window shows the area from its left
