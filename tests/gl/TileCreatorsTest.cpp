@@ -33,6 +33,7 @@
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
+#include "game/ProfileDefs.h"
 #include "GLStateFixture.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -743,6 +744,41 @@ TEST_F(TileCreators, AFreedThiefsSphereIsReleasedAndACrashIsDressedAndMirroredBy
             EXPECT_EQ(System::Ent::getRender(eid).sprite->isFlippedX(), x > a.centerX) << "mirrored on the right half";
         }
     }
+}
+
+TEST_F(TileCreators, AGatePieceIsDrawnOffByItsTilesOwnBytesTheSameAtEveryBuild)
+{
+    gametest::defineProfile("GloveGate", "attributes\n\trender\n\t\timage  Pillar.png\n"
+                                         "\tcollision\n\t\tcategory  static\n\t\tsize  16,16,16\n");
+    // The anchor for the tile's bytes (r2, r3), built twice.
+    gx::Size size;
+    const auto anchors = [this, &size](int r2, int r3) {
+        std::vector<gx::Vec2> out;
+        for (int build = 0; build < 2; ++build) {
+            gametest::clearEntities();
+            Area& a = area(6);
+            Blocks::set(a.pos, 5, 5, kTileGloveGate);
+            rands(a, 5, 5, 0, r2, r3);
+            const RenderComponent& render = System::Ent::getRender(this->build(a, 5, 5).at(0));
+            out.push_back(render.sprite->getAnchorPoint());
+            size = render.sprite->getContentSize();
+        }
+        EXPECT_EQ(out[0], out[1]) << "the same at every build";
+        return out[0];
+    };
+    const gx::Vec2 still = anchors(1, 2);  // 1 mod 3 - 1 = 0, 2 mod 5 - 2 = 0
+    ASSERT_GT(size.width, 0);
+    struct Case {
+        int r2, r3;
+        float dx, dy;  // content pixels aside and up
+    };
+    for (const Case& c : {Case{5, 8, 1, 1}, Case{0, 0, -1, -2}, Case{2, 9, 1, 2}}) {
+        SCOPED_TRACE(c.r2 * 1000 + c.r3);
+        const gx::Vec2 moved = anchors(c.r2, c.r3);
+        EXPECT_FLOAT_EQ(moved.x, still.x + c.dx / size.width);
+        EXPECT_FLOAT_EQ(moved.y, still.y - c.dy / size.height);
+    }
+    gametest::restoreProfiles();
 }
 
 TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
