@@ -514,6 +514,20 @@ public:
     void createBossDoorTile(int x, int y);
     void createEntranceTile(int x, int y);
     void createCliffStairsTile(int x, int y);
+    // Chests, switches and the set pieces: each shows what the players
+    // already did with it (an opened chest's bomb, a lit switch, a freed
+    // sphere). (play/AreaTiles_switches.cpp, play/AreaTiles_sets.cpp)
+    void createSmallChestTile(int x, int y);
+    void createBossSwitchTile(int x, int y);
+    void createToggleSwitchTile(int x, int y);
+    void createSphereTile(int x, int y);
+    void createShieldTowerTile(int x, int y);
+    void createBikeTile(int x, int y);
+    void createBikeCrashTile(int x, int y);
+    // The character of an NPC tile, chosen by place, story and the area's
+    // NPC count; the store's vending machine. (play/AreaTiles_people.cpp)
+    void createNPCTile(int x, int y);
+    void createVendingTile(int x, int y);
 
     // Chooses the music or ambience of the area once (the home music and
     // silence are chosen anew at each build) and moves the running index

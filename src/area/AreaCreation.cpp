@@ -43,29 +43,29 @@ const Lazy<std::map<TileType, TileFunc>> kTileFuncs{[]() -> const std::map<TileT
         {kTileFirePermanentPillar, &Area::createFirePillarTile},  // shares the fire pillar's creator
         {kTileTogglePillar0, &Area::createTogglePillar0Tile},
         {kTileTogglePillar1, &Area::createTogglePillar1Tile},
-        {kTileToggleSwitch, nullptr},
-        {kTileSmallChest, nullptr},
-        {kTileBossSwitch, nullptr},
+        {kTileToggleSwitch, &Area::createToggleSwitchTile},
+        {kTileSmallChest, &Area::createSmallChestTile},
+        {kTileBossSwitch, &Area::createBossSwitchTile},
         {kTilePlatformPillar, &Area::createPlatformPillarTile},
         {kTileBridgeH, &Area::createBridgeHTile},
         {kTileBridgeV, &Area::createBridgeVTile},
-        {kTileBike, nullptr},
-        {kTileBikeCrash, nullptr},
-        {kTileSphere, nullptr},
+        {kTileBike, &Area::createBikeTile},
+        {kTileBikeCrash, &Area::createBikeCrashTile},
+        {kTileSphere, &Area::createSphereTile},
         {kTileLavaLamp, &Area::createLavaLampTile},
         {kTileCliffStairs, &Area::createCliffStairsTile},
         {kTileWaterfall, &Area::createWaterfallTile},
         {kTileTreeInterest, &Area::createTreeInterestTile},
-        {kTileVending, nullptr},
+        {kTileVending, &Area::createVendingTile},
         {kTileSkeleton, &Area::createSkeletonTile},
-        {kTileNpc, nullptr},
+        {kTileNpc, &Area::createNPCTile},
         {kTileGrowback, &Area::createGrowbackTile},
         {kTileMooring, &Area::createMooringTile},
         {kTileBombablePillar, &Area::createBombablePillarTile},
         {kTileFirePillar, &Area::createFirePillarTile},
         {kTileGhostPillar, &Area::createGhostPillarTile},
         {kTileAcidPillar, &Area::createAcidPillarTile},
-        {kTileShieldTower, nullptr},
+        {kTileShieldTower, &Area::createShieldTowerTile},
     };
     return table;
 }};
@@ -77,10 +77,10 @@ const Lazy<std::map<TileType, TileStaticFunc>> kTileStaticFuncs{
             {kTileSkySecret, &createSkySecretTile},
             {kTileLight, &createLightTile},
             {kTileLamp, &createLampTile},
-            {kTileButtonDownward, nullptr},
-            {kTileButtonUpward, nullptr},
-            {kTileSpiritButtonDownward, nullptr},  // shares the downward button's creator
-            {kTileSwitchStone, nullptr},
+            {kTileButtonDownward, &createButtonDownwardTile},
+            {kTileButtonUpward, &createButtonUpwardTile},
+            {kTileSpiritButtonDownward, &createButtonDownwardTile},  // shares the downward button's creator
+            {kTileSwitchStone, &createSwitchStoneTile},
             {kTileStairsC, &createStairsCTile},
             {kTileStairsLeft, &createStairsLRTile},  // one creator, mirrored for the right
             {kTileStairsRight, &createStairsLRTile},
@@ -95,7 +95,7 @@ const Lazy<std::map<TileType, TileStaticFunc>> kTileStaticFuncs{
             {kTileRedRock, &createRedRockTile},
             {kTileRedTower, &createRedTowerTile},
             {kTileHeat, &createHeatTile},
-            {kTileGloveGate, nullptr},
+            {kTileGloveGate, &createGloveGateTile},
         };
         return table;
     }};

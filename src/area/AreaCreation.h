@@ -39,6 +39,11 @@ void createWigglyGrassBigTile(Area& area, int x, int y);
 void createRedRockTile(Area& area, int x, int y);
 void createRedTowerTile(Area& area, int x, int y);
 void createHeatTile(Area& area, int x, int y);
+void createSwitchStoneTile(Area& area, int x, int y);
+void createButtonUpwardTile(Area& area, int x, int y);
+// Also the spirit button's creator: the tile kind picks the template.
+void createButtonDownwardTile(Area& area, int x, int y);
+void createGloveGateTile(Area& area, int x, int y);
 
 // Kinds made from an entity template of the same data name.
 extern const Lazy<std::map<TileType, std::string>> kAutoEntities;

@@ -1,10 +1,13 @@
-// The store's price panels: they open while the hero stands before an item
-// and no transition but the purchase question runs. They read the
-// transition, which stands above the effects, so they live with the play
-// scene that owns the panels.
+// The store's price panels: they open, and the item's stand glows, while
+// the hero stands before an item and no transition but the purchase
+// question runs. They read the transition, which stands above the effects,
+// so they live with the play scene that owns the panels.
 #include "fx/Anims.h"
 
+#include <string>
+
 #include "components/ItemComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/System.h"
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr FluxType kStoreFluxBuyConfirm = 13;
+// The glow child of a shop stand's sprite.
+constexpr int kStandGlowTag = 2;
 
 // The panel of a store slot on the play scene; null when there is none.
 gx::Node* itemInfoPanel(int slot)
@@ -45,6 +50,14 @@ void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
     const V3f& stand = hero->position->pos;
     const bool open = System::Ent::getItem(eid).type != 0 && std::abs(at.x - stand.x) <= rangeX &&
                       std::abs(at.y - stand.y) <= rangeY && (!Flux::isFluxing() || Flux::getType() == kStoreFluxBuyConfirm);
+    // The stand under the item glows while its panel shows.
+    static const std::string kStands[3] = {"ItemSwitch0", "ItemSwitch1", "ItemSwitch2"};
+    const uint32_t standEid = NameComponent::find(kStands[render.sprite->getTag()], 0, 0);
+    Sprite* standSprite = standEid != 0 ? System::Ent::getRender(standEid).sprite : nullptr;
+    gx::Node* glow = standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr;
+    if (glow != nullptr) {
+        glow->setVisible(open);
+    }
     if (open == panel->isVisible()) {
         return;
     }

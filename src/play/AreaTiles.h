@@ -16,7 +16,10 @@
 // waterfall), AreaTiles_pillars.cpp (pillars), AreaTiles_lights.cpp (lamps,
 // lights, statues and the pattern's odd pieces), AreaTiles_doors.cpp (doors,
 // the boss door and entrances), AreaTiles_stairs.cpp (flights of stairs cut
-// from one frame), AreaTiles_items.cpp (the refill shrine).
+// from one frame), AreaTiles_items.cpp (the refill shrine),
+// AreaTiles_switches.cpp (chests, switches, switch stones and buttons),
+// AreaTiles_sets.cpp (sphere, shield tower, glove gate, bike and its crash),
+// AreaTiles_people.cpp (NPC and vending tiles).
 //
 // Main thread only, during the scene build.
 
@@ -25,6 +28,7 @@
 
 #include "area/Area.h"
 #include "base/KitTypes.h"
+#include "entity/System.h"
 
 class GearComponent;
 class Sprite;
@@ -68,6 +72,17 @@ Sprite* spriteOf(uint32_t eid);
 void flipSprite(uint32_t eid, bool flip);
 // A shadow under the entity, moved smoothly with it.
 void castShadow(uint32_t eid);
+
+// A gate piece (a pillar, tower or gate of that tile kind) joins the room's
+// puzzle (activatePuzzle) unless the room is decided otherwise: no puzzle
+// flag, a gate or a way back among its doors, or a locked door that this
+// kind of gate guards.
+void joinPuzzle(const Area& area, uint32_t eid, TileType tile);
+
+// A chest-room button: it keeps no hit points of its own, and once the
+// room's item is held it lies pressed (its death look), touches nothing and
+// gives no light.
+void checkUsedChestButton(Area& area, System::Ent& button);
 
 // The effect list's requests the creators make; the play scene draws them.
 // Leaves and grass sway in the area's wind.

@@ -56,19 +56,6 @@ void pillarBase(const Area& area, uint32_t eid, int x, int y)
     }
 }
 
-// A pillar joins the room's puzzle unless a gate, a way back or a locked
-// door of its own gate already decides the room.
-void puzzleRule(const Area& area, uint32_t eid, TileType tile)
-{
-    if ((area.flags & kFlagPuzzle) == 0 || area.hasDoor(kDoorGate) || area.hasDoor(kDoorBacktrack) ||
-        area.hasDoor(kDoorLocked, World::getGateNum(tile))) {
-        return;
-    }
-    if (Entity::getComponent(CollisionComponent::cid, eid) != nullptr) {
-        Entity::getWritable<CollisionComponent>(eid).flags |= CollisionComponent::kActivatePuzzle;
-    }
-}
-
 void tileHeight(const Area& area, uint32_t eid, int x, int y)
 {
     raiseZ(eid, static_cast<float>(Blocks::getZ(area.pos, x, y)) * 0.5f);
@@ -126,6 +113,17 @@ uint32_t gatePillar(Area& area, const char* name, int x, int y, int spreadX)
 }
 
 }  // namespace
+
+void joinPuzzle(const Area& area, uint32_t eid, TileType tile)
+{
+    if ((area.flags & kFlagPuzzle) == 0 || area.hasDoor(kDoorGate) || area.hasDoor(kDoorBacktrack) ||
+        area.hasDoor(kDoorLocked, World::getGateNum(tile))) {
+        return;
+    }
+    if (Entity::getComponent(CollisionComponent::cid, eid) != nullptr) {
+        Entity::getWritable<CollisionComponent>(eid).flags |= CollisionComponent::kActivatePuzzle;
+    }
+}
 
 void Area::createPillarTile(int x, int y)
 {
@@ -299,7 +297,7 @@ void Area::createBombablePillarTile(int x, int y)
 {
     const uint32_t eid = gatePillar(*this, "BombablePillar", x, y, 3);
     if (eid != 0) {
-        puzzleRule(*this, eid, kTileBombablePillar);
+        joinPuzzle(*this, eid, kTileBombablePillar);
     }
 }
 
@@ -313,7 +311,7 @@ void Area::createGhostPillarTile(int x, int y)
     if (sprite != nullptr) {
         sprite->setColor(mix(sprite->getColor(), gx::Color3B(0x90, 0x99, 0xFF), 0.5));
     }
-    puzzleRule(*this, eid, kTileGhostPillar);
+    joinPuzzle(*this, eid, kTileGhostPillar);
 }
 
 void Area::createAcidPillarTile(int x, int y)
@@ -325,5 +323,5 @@ void Area::createAcidPillarTile(int x, int y)
     if ((x + y) % 2 == 0) {
         flipSprite(eid, true);
     }
-    puzzleRule(*this, eid, kTileAcidPillar);
+    joinPuzzle(*this, eid, kTileAcidPillar);
 }

@@ -12,6 +12,7 @@
 
 #include "area/Area.h"
 #include "base/Constants.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -359,6 +360,7 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
     if (!key.empty()) {
         StorySystem::setStatus("got-" + key, true);
     }
+    Kit::log("Picked up %s", key.c_str());
 
     if (type == kItemSword) {
         const V3i& here = World::getPos();

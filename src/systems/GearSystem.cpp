@@ -9,6 +9,7 @@
 #include "base/Constants.h"
 #include "entity/Entity.h"
 #include "play/GameScene.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_shapes.h"
 #include "fx/Lens.h"
@@ -23,6 +24,7 @@
 #include "components/HealthComponent.h"
 #include "components/ItemComponent.h"
 #include "components/MoveComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
@@ -137,6 +139,7 @@ bool GearSystem::emitItem(System::Ent& container, bool force)
         hover = 0.0f;
     }
     const V3f& pos = container.position->pos;
+    Kit::log("%s gives up %s", NameComponent::getAnyName(container.eid).c_str(), Constants::getItemKey(item.type).c_str());
     const uint32_t eid = area.createItem(item.type, V3f(pos.x, pos.y + 1.0f, pos.z), record, velocity, hover);
     auto* box = static_cast<CollisionComponent*>(Entity::getComponent(CollisionComponent::cid, eid));
     if (box != nullptr) {

@@ -18,6 +18,11 @@ std::map<ItemType, InputSystem::ItemHandler> makeUseItemTable()
 {
     std::map<ItemType, InputSystem::ItemHandler> table;
     table[kItemSword] = &itemuse::useSword;
+    // The bomb and its crafted kinds all drop a plain bomb.
+    for (ItemType bomb : {22, 24, 26, 27, 28}) {
+        table[bomb] = &itemuse::useBomb;
+    }
+    table[kItemSuperBomb] = &itemuse::useSuperBomb;
     // Every blink but the poison one, which only crafts.
     for (ItemType blink : {29, 30, 31, 32, 33, 34, 36}) {
         table[blink] = &itemuse::useBlink;

@@ -41,6 +41,11 @@ void useSword(int slot, System::Ent& hero);
 // The ghost shot of the hero (at most one flies); item the ghost sword.
 void launchGhostSword(uint32_t heroEid, ItemType item);
 
+// The bombs (InputSystem_sword.cpp): one from the inventory, set down
+// after this update where the hero stood; a cooldown of a second.
+void useBomb(int slot, System::Ent& hero);
+void useSuperBomb(int slot, System::Ent& hero);
+
 // InputSystem_blink.cpp (getBlinkDist: InputSystem_testing.h).
 void useBlink(int slot, System::Ent& hero);
 void useDash(int slot, System::Ent& hero);

@@ -1,5 +1,6 @@
-// The sword: the first press draws it, every later press swings it, and a
-// ghost sword held sends its shot after the swing's wind-up.
+// The weapons of the hand: the sword (the first press draws it, every later
+// press swings it, and a ghost sword held sends its shot after the swing's
+// wind-up) and the bombs dropped at the hero's feet.
 #include <algorithm>
 #include <cmath>
 
@@ -186,4 +187,57 @@ void itemuse::launchGhostSword(uint32_t heroEid, ItemType item)
         Anims::Effect trail(look->trail, shot, at, item == kItemPoisonSword ? kPoisonTrailLength : 0, power);
         Anims::request(trail);
     }
+}
+
+// ---- bombs ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kBombCooldown = 1.0;
+
+// One bomb of kind k (the bomb or the super bomb) from the inventory, made
+// after this update where the hero stands now, in whichever area is
+// current then.
+void dropBomb(int slot, System::Ent& hero, ItemType k, bool super)
+{
+    GearComponent& gear = *hero.gear;
+    if (gear.count(k) <= 0 || itemuse::refuseWeapons(slot, hero)) {
+        return;
+    }
+    const V3f at = hero.position->pos;
+    Tick::scheduleAfterUpdate([at, super]() {
+        Area& area = Area::area();
+        if (super) {
+            area.createSuperBomb(at);
+        } else {
+            area.createBomb(at);
+        }
+    });
+    gear.counts[k] = gear.count(k) - 1;
+    gear.clamp();
+    GameScene::setItemImage(slot, k);
+    if (!super) {
+        GameScene::setBombs(gear.count(k));
+    }
+    gear.autoUnequipItem(slot);
+    hero.input->setCooldown(slot, kBombCooldown);
+    // Standing still, the hero bends down to set it.
+    const Profile* profile = hero.profile->profile;
+    if (!super && hero.render->animName.find("idle") != std::string::npos && profile != nullptr &&
+        profile->hasAnimation("drop", hero.render->skin)) {
+        hero.setAnimation("drop", 0, "idle", -1);
+    }
+}
+
+}  // namespace
+
+void itemuse::useBomb(int slot, System::Ent& hero)
+{
+    // Every bomb row takes a plain bomb: the crafted ones only change how it explodes.
+    dropBomb(slot, hero, kItemBomb, false);
+}
+
+void itemuse::useSuperBomb(int slot, System::Ent& hero)
+{
+    dropBomb(slot, hero, kItemSuperBomb, true);
 }

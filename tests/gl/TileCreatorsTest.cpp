@@ -4,6 +4,7 @@
 // whole fixture areas pinned by hash and built the same twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -11,10 +12,13 @@
 #include <vector>
 
 #include "area/Area.h"
+#include "actions/GXActionManager.h"
 #include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_shapes.h"
 #include "base/ValTree.h"
+#include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/DoorComponent.h"
 #include "components/HealthComponent.h"
@@ -29,6 +33,7 @@
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
+#include "game/ProfileDefs.h"
 #include "GLStateFixture.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -662,6 +667,167 @@ TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
 }
 
 // ---- whole areas ----------------------------------------------------------------------------
+
+// ---- switch stones and set pieces ---------------------------------------------------------------
+
+TEST_F(TileCreators, SwitchStonesStandForTheLevelsSwitchesInRowOrderAndLightOneAfterAnother)
+{
+    worldstate::entityData.parseData("switchStone\n\trender\n\t\timage  Pillar.png\n");
+    // Row order: (5, 2) is the first stone, (2, 3) the second, (8, 3) the third.
+    Area& a = area(4, {{Constants::getItemTypeForDungeonKey(4, 3 + 8), 1}});
+    const int xs[] = {5, 8, 2};
+    const int ys[] = {2, 3, 3};
+    for (int i = 0; i < 3; ++i) {
+        Blocks::set(a.pos, xs[i], ys[i], kTileSwitchStone);
+    }
+    std::map<int, Sprite*> stones;  // by x
+    for (int i = 0; i < 3; ++i) {
+        stones[xs[i]] = System::Ent::getRender(build(a, xs[i], ys[i]).at(0)).sprite;
+    }
+    EXPECT_EQ(stones[5]->getChildrenCount(), 0u) << "switch 1 is not held";
+    EXPECT_EQ(stones[2]->getChildrenCount(), 0u) << "switch 2 is not held";
+    ASSERT_EQ(stones[8]->getChildrenCount(), 1u) << "the third stone glows for switch 3";
+    gx::Node* glow = stones[8]->getChildren().at(0);
+    EXPECT_EQ(glow->getColor(), mix(stones[8]->getColor(), gx::Color3B::WHITE, 0.707));
+    EXPECT_EQ(glow->getGlobalZOrder(), stones[8]->getGlobalZOrder() + 1);
+
+    gx::ActionManager* actions = gx::Director::getInstance()->getActionManager();
+    const float delay = 2 * 1.618f * 0.75f;
+    float t = 0;
+    for (; t < delay - 0.05f; t += 0.05f) {
+        actions->update(0.05f);
+    }
+    EXPECT_EQ(glow->getOpacity(), 0) << "dark until the two stones before it had their turn";
+    for (; t < delay + 1.7f; t += 0.05f) {
+        actions->update(0.05f);
+    }
+    EXPECT_EQ(glow->getOpacity(), 245);
+    int lowest = 255;
+    for (int i = 0; i < 200; ++i) {
+        actions->update(0.05f);
+        lowest = std::min(lowest, static_cast<int>(glow->getOpacity()));
+    }
+    EXPECT_EQ(lowest, 245) << "it stays lit";
+}
+
+TEST_F(TileCreators, AFreedThiefsSphereIsReleasedAndACrashIsDressedAndMirroredByItsSide)
+{
+    worldstate::entityData.parseData(
+        "SphereBig\n\trender\n\t\timage  Pillar.png\n\tai\n\t\tscan  1\n"
+        "bikeCrash\n\trender\n\t\timage  Pillar.png\n\tchildren\n\t\tchild\n\t\t\trender\n"
+        "\t\t\t\timage  Empty.png\n");
+    for (const int thief : {0, 1}) {
+        SCOPED_TRACE(thief);
+        gametest::clearEntities();
+        Area& a = area(0, {{362, thief}});
+        a.pattern = 144;
+        a.addName("Thief", 1);
+        a.loopPositions["Sphere0.wav"] = gx::Vec2(40, 40);
+        Blocks::set(a.pos, 5, 5, kTileSphere);
+        const uint32_t sphere = build(a, 5, 5).at(0);
+        EXPECT_EQ(System::Ent::getAI(sphere).empty(), thief == 1) << "a freed sphere stops acting";
+        EXPECT_EQ(a.loopPositions.count("Sphere0.wav"), thief == 1 ? 0u : 1u) << "and stops humming";
+        EXPECT_EQ(System::Ent::getRender(sphere).animName == "released", thief == 1);
+    }
+    for (const int x : {4, 15}) {
+        SCOPED_TRACE(x);
+        gametest::clearEntities();
+        Area& a = area(0);
+        a.pattern = 147;  // the first crash site
+        Blocks::set(a.pos, x, 5, kTileBikeCrash);
+        const uint32_t crash = build(a, x, 5).at(0);
+        std::vector<uint32_t> parts{crash};
+        NameComponent::findAll(parts, "", crash, 0);
+        ASSERT_EQ(parts.size(), 2u);
+        for (const uint32_t eid : parts) {
+            EXPECT_EQ(System::Ent::getRender(eid).skin, "-bikeCrash1");
+            EXPECT_EQ(System::Ent::getRender(eid).sprite->isFlippedX(), x > a.centerX) << "mirrored on the right half";
+        }
+    }
+}
+
+TEST_F(TileCreators, AGatePieceIsDrawnOffByItsTilesOwnBytesTheSameAtEveryBuild)
+{
+    gametest::defineProfile("GloveGate", "attributes\n\trender\n\t\timage  Pillar.png\n"
+                                         "\tcollision\n\t\tcategory  static\n\t\tsize  16,16,16\n");
+    // The anchor for the tile's bytes (r2, r3), built twice.
+    gx::Size size;
+    const auto anchors = [this, &size](int r2, int r3) {
+        std::vector<gx::Vec2> out;
+        for (int build = 0; build < 2; ++build) {
+            gametest::clearEntities();
+            Area& a = area(6);
+            Blocks::set(a.pos, 5, 5, kTileGloveGate);
+            rands(a, 5, 5, 0, r2, r3);
+            const RenderComponent& render = System::Ent::getRender(this->build(a, 5, 5).at(0));
+            out.push_back(render.sprite->getAnchorPoint());
+            size = render.sprite->getContentSize();
+        }
+        EXPECT_EQ(out[0], out[1]) << "the same at every build";
+        return out[0];
+    };
+    const gx::Vec2 still = anchors(1, 2);  // 1 mod 3 - 1 = 0, 2 mod 5 - 2 = 0
+    ASSERT_GT(size.width, 0);
+    struct Case {
+        int r2, r3;
+        float dx, dy;  // content pixels aside and up
+    };
+    for (const Case& c : {Case{5, 8, 1, 1}, Case{0, 0, -1, -2}, Case{2, 9, 1, 2}}) {
+        SCOPED_TRACE(c.r2 * 1000 + c.r3);
+        const gx::Vec2 moved = anchors(c.r2, c.r3);
+        EXPECT_FLOAT_EQ(moved.x, still.x + c.dx / size.width);
+        EXPECT_FLOAT_EQ(moved.y, still.y - c.dy / size.height);
+    }
+    gametest::restoreProfiles();
+}
+
+TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
+{
+    worldstate::entityData.parseData("ItemSwitch\n\trender\n\t\timage  Pillar.png\n"
+                                     "ItemHolder\n\trender\n\t\timage  Empty.png\n");
+    Area& shop = area(-3);
+    shop.items = {kItemBomb};
+    const uint32_t heroEid = GameScene::_heroEids.back();
+    Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(300, 200, 0)));
+    GameScene::_heroes.clear();  // its handle again, now with a place
+    GameScene::_heroEids.clear();
+    System::Ent placed(heroEid);
+    GameScene::addHero(placed);
+    shop.createItems();
+    uint32_t offer = 0;
+    for (uint32_t eid : shop.entities) {
+        if (System::Ent::getItem(eid).type == kItemBomb) {
+            offer = eid;
+        }
+    }
+    ASSERT_NE(offer, 0u);
+    const uint32_t stand = NameComponent::find("ItemSwitch0", 0, 0);
+    ASSERT_NE(stand, 0u);
+    gx::Node* glow = System::Ent::getRender(stand).sprite->getChildByTag(2);
+    ASSERT_NE(glow, nullptr);
+    gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(glow->isVisible());
+
+    struct Stand {
+        const char* what;
+        V3f at;
+        bool lit;
+    };
+    const Stand stands[] = {
+        {"before the item", V3f(120, 60, 0), true},
+        {"across the shop", V3f(300, 200, 0), false},
+    };
+    for (const Stand& s : stands) {
+        SCOPED_TRACE(s.what);
+        Entity::getWritable<PositionComponent>(heroEid).pos = s.at;
+        Anims::showItemInfo(offer, 16, 24);
+        EXPECT_EQ(glow->isVisible(), s.lit);
+        EXPECT_EQ(panel->isVisible(), s.lit);
+    }
+    // Leaving the shop takes its panel and the panel's breathing with it.
+    panel->removeFromParentAndCleanup(true);
+}
 
 TEST_F(TileCreators, ThreeFixtureAreasArePinnedAndBuildTheSameTwice)
 {

@@ -46,16 +46,20 @@ class SwordSmoke(run_start.RunStartSmoke):
         counts = [int(m.group(1)) for m in SWING.finditer(self.log())]
         return max(counts) if counts else 0
 
-    def test_the_a_key_draws_the_sword_then_swings_it(self):
-        self.start()
+    def wake(self):
+        """Once the area is open, a wake key stands the hero up; waits until
+        the hearts show and the stand-up has ended."""
         self.wait_for_match(run_start.OPEN_DONE)
         time.sleep(1.0)
-        # A wake key stands the hero up; the hearts show once it is up.
         self.key("Right")
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
             time.sleep(0.2)
         time.sleep(1.5)  # the stand-up ends
+
+    def test_the_a_key_draws_the_sword_then_swings_it(self):
+        self.start()
+        self.wake()
         self.assertNotRegex(self.log(), SWING, "a swing before any press")
 
         # The first press draws the sword. The hero's profile has no

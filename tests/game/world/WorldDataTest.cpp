@@ -190,7 +190,8 @@ TEST(WorldDataFiles, TheEntityFileHasEveryTemplateTilesAskFor)
         EXPECT_FALSE(World::getAnyEntityData(entry.second, '1').isNull()) << entry.second;
     }
     for (const char* name : {"FirePillar", "FirePermanentPillar", "buttonDownward", "buttonUpward",
-                             "spiritButtonDownward", "stairsL"}) {
+                             "spiritButtonDownward", "stairsL", "smallChest", "bossSwitch", "toggleSwitch",
+                             "switchStone", "Sphere", "SphereBig", "bikeCrash", "vendor"}) {
         EXPECT_FALSE(World::getAnyEntityData(name, '1').isNull()) << name;
     }
     EXPECT_EQ(World::getEntityData("TChest.render.image").getStr(), "ChestTower0.png");

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The crashed bike of the start area in the real program on an X display:
+a saved slot of seed BADGER whose hero holds the sword on its a button (the
+setting "skipMenu" opens straight into play). The start area builds the
+wreck south of the hero holding its stash; the hero walks south until the
+wreck stops it, swings the sword at it until it gives the stash up, and the
+stash is picked up. Keys go to the focused window through xdotool.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_start_smoke_test as run_start  # noqa: E402
+import sword_smoke_test as sword  # noqa: E402
+
+BUILT = re.compile(r"Bike crash at (\d+),(\d+) holds (\w+)")
+GIVEN = re.compile(r"bikeCrash gives up (\w+)")
+TAKEN = re.compile(r"Picked up (diamondStash\d)")
+
+
+class CrashSmoke(sword.SwordSmoke):
+    test_the_a_key_draws_the_sword_then_swings_it = None
+
+    def walk_until_stopped(self, name, seconds=20):
+        """Holds the key until the hero has not moved on the screen for a
+        second (or the time runs out); its place after letting go."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        try:
+            deadline = time.monotonic() + seconds
+            last, since = None, time.monotonic()
+            while time.monotonic() < deadline:
+                at = run_start.hero(self.shot("walking")[2])
+                if at != last:
+                    last, since = at, time.monotonic()
+                elif time.monotonic() - since > 1.0:
+                    break
+        finally:
+            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        time.sleep(0.5)
+        return run_start.hero(self.shot(name.lower())[2])
+
+    def test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash(self):
+        self.start()
+        self.wake()
+        built = self.wait_for_match(BUILT, 5)
+        self.assertEqual(built.group(3), "diamondStash2", "the home wreck holds the second stash")
+
+        # The wreck lies a few tiles south of the start, one column east
+        # (drawn about x 184, y 150: the window shows the area from its left
+        # edge). The hero walks into its column and south until it stands
+        # just north of it, facing it.
+        before = run_start.hero(self.shot("standing")[2])
+        self.assertIsNotNone(before, "the hero is not on the screen")
+        self.steer(before, 181, 187)
+        above = self.walk("Down", lambda at: at[1] >= 128)
+        self.assertTrue(120 <= above[1] <= 146, "the hero is not just north of the wreck: %s" % (above,))
+
+        # The first press draws the sword; later ones swing at the wreck
+        # until it gives its stash up.
+        self.key("Return")
+        self.wait_for_match(sword.DRAWN, 20)
+        for _ in range(12):
+            if GIVEN.search(self.log()):
+                break
+            self.key("Return")
+            time.sleep(1.0)
+        given = self.wait_for_match(GIVEN, 5)
+        self.assertEqual(given.group(1), "diamondStash2")
+
+        # The stash rises over the wreck: the hero walks into it and takes it.
+        self.walk_until_stopped("Down", 5)
+        taken = self.wait_for_match(TAKEN, 20)
+        self.assertEqual(taken.group(1), "diamondStash2")
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
