@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+
 #include "area/Area.h"
+#include "base/KitTypes.h"
+#include "base/Kit_shapes.h"
+#include "fx/Particles.h"
+#include "actions/GXActionEase.h"
+#include "actions/GXActionInstant.h"
 #include "base/Constants.h"
 #include "base/Kit_numbers.h"
 #include "components/NameComponent.h"
@@ -30,6 +37,11 @@ constexpr float kAtmospherePeriod = 1.618f;
 // The play scene's four gradients over the world, handed down when it
 // builds them; null before and after.
 gx::LayerGradient* atmosphereLayers[4] = {nullptr, nullptr, nullptr, nullptr};
+// The play scene's world layer, where rain, snow and ceiling dust fall;
+// handed down when the scene builds it.
+gx::Node* weatherLayer = nullptr;
+// Weather draws over everything of the world.
+constexpr float kWeatherZ = 5000;
 
 uint8_t opacityByte(int opacity)
 {
@@ -38,21 +50,75 @@ uint8_t opacityByte(int opacity)
 
 }  // namespace
 
-void Anims::rain(const Area& area, float strength, float drift, float speed, float density)
+void Anims::setWeatherLayer(gx::Node* layer)
 {
-    Effect e{"rain", 0, V3f(area.size.x * 0.5f, area.size.y, 0), 0, strength};
-    e.value = drift;
-    e.value2 = speed;
-    e.extent = V3f(density, 0, 0);
-    request(e);
+    weatherLayer = layer;
 }
 
-void Anims::snow(float drift, float density, float speed)
+namespace {
+
+// The node belongs to the area at that coordinate, so area code can find it.
+void markArea(gx::Node* node, const V3i& area)
 {
-    Effect e{"snow", 0, V3f(), 0, speed};
-    e.value = drift;
-    e.value2 = density;
-    request(e);
+    node->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(area.hashVP())));
+}
+
+}  // namespace
+
+Particles* Anims::rain(const Area& area, float whiten, float windX, float speed, float density)
+{
+    if (weatherLayer == nullptr) {
+        return nullptr;
+    }
+    const gx::Color3B base = area.getColorMix(4, area.centerX, area.centerY);
+    const gx::Color3B c0 = mix(base, gx::Color3B::WHITE, whiten);
+    const auto p = static_cast<float>(Kit::pixel());
+    // The box covers the area (in the layer's pixels) and reaches half as
+    // far again above it, so drops fall in from out of sight.
+    Particles* rain = Particles::create(4, area.size.x * p, 1.5f * area.size.y * p, gx::Vec2(windX, -1), speed,
+                                        density / p, 1, 1, 62, 85, 128, c0, ColorHSV::shiftHue(c0, -0.1f),
+                                        ColorHSV::shiftHue(c0, 0.1f), weatherLayer);
+    rain->setGlobalZOrder(kWeatherZ);
+    rain->setPosition(0.5f * area.size.x * p, -0.25f * area.size.y * p);
+    markArea(rain, area.pos);
+    return rain;
+}
+
+Particles* Anims::snow(float windX, float speed, float density)
+{
+    if (weatherLayer == nullptr) {
+        return nullptr;
+    }
+    const Area& area = Area::area();
+    const gx::Color3B white = gx::Color3B::WHITE;
+    const auto p = static_cast<float>(Kit::pixel());
+    Particles* snow = Particles::create(1, area.size.x * p, (area.size.y + 16) * p, gx::Vec2(windX, -1), speed,
+                                        density / p, 3, 2, 128, 158, 128, white, ColorHSV::shiftHue(white, -0.1f),
+                                        ColorHSV::shiftHue(white, 0.1f), weatherLayer);
+    snow->setGlobalZOrder(kWeatherZ);
+    snow->setPosition(0.5f * area.size.x * p, 0);
+    markArea(snow, area.pos);
+    return snow;
+}
+
+Particles* Anims::roofDebris(float duration)
+{
+    const Area& area = Area::area();
+    // Only a ceiling sheds dust: nothing under the open sky of level 0.
+    if (weatherLayer == nullptr || area.pos.z == 0) {
+        return nullptr;
+    }
+    const gx::Color3B dirt = area.getColor(0, gx::Color3B::WHITE);
+    const auto p = static_cast<float>(Kit::pixel());
+    Particles* dust = Particles::create(1, area.size.x * p, area.size.y * p, gx::Vec2(0, -1), 0.1f, 0.5f / p, 3, 2,
+                                        0, 128, 6, dirt, dirt, dirt, weatherLayer);
+    markArea(dust, World::getPos());
+    dust->setGlobalZOrder(kWeatherZ);
+    dust->runAction(gx::Spawn::create(gx::EaseSineOut::create(gx::FadeOut::create(duration)),
+                                      gx::Sequence::create(gx::DelayTime::create(duration),
+                                                           gx::RemoveSelf::create(true), nullptr),
+                                      nullptr));
+    return dust;
 }
 
 void Anims::setAtmosphereLayers(gx::LayerGradient* const layers[4])
