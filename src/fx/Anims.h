@@ -377,7 +377,8 @@ public:
     // (by quadrant); null forgets them.
     static void setAtmosphereLayers(gx::LayerGradient* const layers[4]);
     // Shows the quadrant's gradient with those looks: it fades in to the
-    // top of its pulse and then swings between the two opacities for ever.
+    // top of its pulse and then swings between the two opacities for ever;
+    // a pulse with an end at 0 keeps the layer hidden while it swings.
     // Nothing before the play scene is built.
     static void atmosphere(const Atmosphere& layer);
     // The light-beam entities ("LightBeam") of the current scene start

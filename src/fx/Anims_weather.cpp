@@ -148,7 +148,9 @@ void Anims::atmosphere(const Atmosphere& layer)
     gradient->setScale(layer.scale.x, layer.scale.y);
     gradient->setRotation(layer.rotation);
     gradient->setBlendFunc(layer.additive ? gx::BlendFunc::ADDITIVE : gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    gradient->setVisible(true);
+    // A pulse that reaches 0 at either end hides the layer, though it is
+    // still re-targeted and keeps breathing for a later call.
+    gradient->setVisible(opacityByte(layer.pulseMin) > 0 && opacityByte(layer.pulseMax) > 0);
     gradient->stopActionByTag(kAtmosphereTag);
     // From wherever it stands (hidden at a scene's start) up to the pulse's
     // top, then the swing for ever.

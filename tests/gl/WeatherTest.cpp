@@ -1,0 +1,215 @@
+// Effects from template data (glow, flicker, particle boxes) and the
+// weather of an area (rain, snow, ceiling dust, the atmosphere's gradients)
+// on Mesa, stepped by fixed times.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GLStateFixture.h"
+#include "area/Area.h"
+#include "base/Kit_random.h"
+#include "base/ValTree.h"
+#include "fx/Anims.h"
+#include "fx/Particles.h"
+#include "game/AreaTestSupport.h"
+#include "look/Kit_display.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "world/World.h"
+
+namespace {
+
+class Weather : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        _savedFlag = Kit::getCameraFlag();
+        Kit::setCameraFlag(1);
+        gametest::setBlockSize(V3f(16, 16, 16));
+        seedDrands(3);
+        Kit::seedDeterministicRand(3);
+        gx::Director* director = gx::Director::getInstance();
+        director->runWithScene(gx::Scene::create());
+        director->mainLoop();
+        _layer = gx::Layer::create();
+        director->getRunningScene()->addChild(_layer);
+        Anims::setWeatherLayer(_layer);
+    }
+    void TearDown() override
+    {
+        Anims::setWeatherLayer(nullptr);
+        gametest::clearEntities();
+        Kit::setCameraFlag(_savedFlag);
+        GLStateFixture::TearDown();
+    }
+
+    // Runs every action for seconds in steps of dt.
+    static void step(float seconds, float dt = 0.05f)
+    {
+        for (float t = 0; t < seconds - 1e-4f; t += dt) {
+            gx::Director::getInstance()->getActionManager()->update(dt);
+        }
+    }
+
+    static ValTree tree(const std::string& text)
+    {
+        ValTree parsed;
+        parsed.parseData(text);
+        return parsed.getFirstChild();
+    }
+
+    static std::vector<Particles*> particlesOf(gx::Node* parent)
+    {
+        std::vector<Particles*> found;
+        for (gx::Node* child : parent->getChildren()) {
+            if (auto* p = dynamic_cast<Particles*>(child)) {
+                found.push_back(p);
+            }
+        }
+        return found;
+    }
+
+    gx::Layer* _layer = nullptr;
+    uint16_t _savedFlag = 1;
+};
+
+TEST_F(Weather, AGlowHoldsItsFirstOpacityThenSwingsBetweenBoth)
+{
+    gx::Node* node = gx::Node::create();
+    _layer->addChild(node);
+    Anims::glow(node, ValTree::null());
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0) << "no subtree, no glow";
+
+    Anims::glow(node, tree("glow\n\topacity  0.2-0.8\n\tperiod  0.5,1.5\n"));
+    EXPECT_EQ(node->getOpacity(), 51);
+    step(0.05f);  // an action's first step only starts its clock
+    // (seconds since the start, opacity then): held for 0.5 s, up over
+    // 1.5 s, down over 0.5 s, and round again.
+    const std::pair<float, int> expected[] = {{0.25f, 51}, {0.5f, 51}, {1.25f, 127}, {2.0f, 204},
+                                              {2.25f, 127}, {2.5f, 51}, {3.25f, 127}, {4.0f, 204}};
+    float now = 0;
+    for (const auto& e : expected) {
+        step(e.first - now);
+        now = e.first;
+        EXPECT_NEAR(node->getOpacity(), e.second, 3) << "at " << now << " s";
+    }
+}
+
+TEST_F(Weather, AFlickerFromDataStaysWithinItsOpacities)
+{
+    gx::Node* node = gx::Node::create();
+    node->setOpacity(200);
+    _layer->addChild(node);
+    Anims::flicker(node, tree("flicker\n\tduration  0.5\n\topacity  0.4-0.6\n"));
+    EXPECT_EQ(node->getOpacity(), 0);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1);
+    for (int i = 0; i < 10; ++i) {
+        step(0.1f);
+        EXPECT_GE(node->getOpacity(), 102);
+        EXPECT_LE(node->getOpacity(), 153);
+        EXPECT_FLOAT_EQ(node->getScaleX(), 1) << "no scale keys: the scale is left alone";
+    }
+}
+
+TEST_F(Weather, AParticleBoxFromDataTakesItsKeysAndDefaults)
+{
+    gx::Node* holder = gx::Node::create();
+    _layer->addChild(holder);
+    EXPECT_EQ(Anims::particles(holder, ValTree::null()), nullptr);
+
+    Particles* smoke = Anims::particles(
+        holder, tree("particles\n\tkind  smoke\n\tsize  2b,1b\n\tvec  1,0\n\tspeed  0.5\n\tdensity  1\n"
+                     "\tcolor  ff0000,00ff00,0000ff\n"));
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->getParent(), holder);
+    EXPECT_EQ(smoke->getKind(), 1);
+    EXPECT_FLOAT_EQ(smoke->getWidth(), 32);
+    EXPECT_FLOAT_EQ(smoke->getHeight(), 16);
+    EXPECT_EQ(smoke->getVec(), gx::Vec2(1, 0));
+    EXPECT_EQ(smoke->getMidColor(), gx::Color3B(0, 255, 0));
+    // No "opacity": all three 0, so the motes are never seen.
+    EXPECT_EQ(smoke->getMinOpacity() + smoke->getMidOpacity() + smoke->getMaxOpacity(), 0);
+    EXPECT_EQ(smoke->getMotes().size(), 2u) << "made on entering the scene";
+    step(0.5f);
+    smoke->update(0.1f);
+    for (int i = 0; i < smoke->getVertexCount(); ++i) {
+        EXPECT_EQ(smoke->getVertices()[i].color.a, 0);
+    }
+
+    Particles* none = Anims::particles(holder, tree("particles\n\tkind  random\n\tsize  4b,4b\n\topacity  1,1,1\n"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->getMotes().empty()) << "no density, no motes";
+    EXPECT_FLOAT_EQ(none->getSpeed(), 0);
+}
+
+TEST_F(Weather, RainAndSnowCoverTheAreaAndDustNeedsACeiling)
+{
+    Area& outdoors = gametest::addArea(V3i(0, 0, 0));
+    World::getPos() = outdoors.pos;
+    EXPECT_EQ(Anims::roofDebris(1), nullptr) << "level 0 has no ceiling";
+
+    Particles* rain = Anims::rain(outdoors, 1, 0.3f, 1.5f, 1);
+    ASSERT_NE(rain, nullptr);
+    EXPECT_EQ(rain->getParent(), _layer);
+    EXPECT_EQ(rain->getKind(), 4);
+    EXPECT_EQ(rain->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    const auto p = static_cast<float>(Kit::pixel());
+    EXPECT_FLOAT_EQ(rain->getWidth(), outdoors.size.x * p);
+    EXPECT_FLOAT_EQ(rain->getHeight(), 1.5f * outdoors.size.y * p);
+    EXPECT_FLOAT_EQ(rain->getGlobalZOrder(), 5000);
+    EXPECT_EQ(rain->getMinColor(), gx::Color3B::WHITE) << "whitened all the way";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(rain->getUserData()), static_cast<uintptr_t>(outdoors.pos.hashVP()));
+    EXPECT_GT(rain->getMotes().size(), 100u);
+    // Drops fall, drifting with the wind.
+    const gx::Vec2& fall = rain->getMotes()[0].direction;
+    EXPECT_GT(fall.x, 0);
+    EXPECT_LT(fall.y, 0);
+
+    Particles* snow = Anims::snow(-0.1f, 0.23f, 0.5f);
+    ASSERT_NE(snow, nullptr);
+    EXPECT_EQ(snow->getKind(), 1);
+    EXPECT_FLOAT_EQ(snow->getSpeed(), 0.23f);
+    EXPECT_FLOAT_EQ(snow->getDensity(), 0.5f / p);
+
+    Area& cave = gametest::addArea(V3i(0, 0, 1));
+    World::getPos() = cave.pos;
+    Particles* dust = Anims::roofDebris(1);
+    ASSERT_NE(dust, nullptr);
+    EXPECT_EQ(dust->getKind(), 1);
+    step(0.5f);
+    EXPECT_LT(dust->getAlphaFactor(), 1) << "it fades while it falls";
+    step(0.6f);
+    EXPECT_EQ(particlesOf(_layer).size(), 2u) << "the dust removed itself; rain and snow stay";
+}
+
+TEST_F(Weather, AnAtmospherePulseWithAnEndAtZeroHidesTheLayerButStillRuns)
+{
+    gx::LayerGradient* layers[4];
+    for (gx::LayerGradient*& layer : layers) {
+        layer = gx::LayerGradient::create(gx::Color4B(0, 0, 0, 0), gx::Color4B(0, 0, 0, 0), gx::Vec2(0, 1));
+        _layer->addChild(layer);
+    }
+    Anims::setAtmosphereLayers(layers);
+    Anims::Atmosphere look;
+    look.quadrant = 1;
+    look.color = gx::Color3B(10, 20, 30);
+    look.pulseMin = 0;
+    look.pulseMax = 90;
+    Anims::atmosphere(look);
+    EXPECT_FALSE(layers[1]->isVisible());
+    EXPECT_EQ(layers[1]->getStartColor(), look.color) << "re-targeted all the same";
+    EXPECT_EQ(layers[1]->getNumberOfRunningActions(), 1);
+    step(1.0f);
+    EXPECT_GT(layers[1]->getOpacity(), 0) << "and breathing";
+
+    look.pulseMin = 40;
+    Anims::atmosphere(look);
+    EXPECT_TRUE(layers[1]->isVisible());
+    Anims::setAtmosphereLayers(nullptr);
+}
+
+}  // namespace
