@@ -15,6 +15,7 @@
 #include "actions/GXActionEase.h"
 #include "actions/GXActionInstant.h"
 #include "base/Constants.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "components/NameComponent.h"
 #include "components/RenderComponent.h"
@@ -81,6 +82,8 @@ Particles* Anims::rain(const Area& area, float whiten, float windX, float speed,
     rain->setGlobalZOrder(kWeatherZ);
     rain->setPosition(0.5f * area.size.x * p, -0.25f * area.size.y * p);
     markArea(rain, area.pos);
+    Kit::log("Rain over %s: %d drops, speed %.2f, wind %.2f", area.pos.desc().c_str(),
+             static_cast<int>(rain->getMotes().size()), static_cast<double>(speed), static_cast<double>(windX));
     return rain;
 }
 
@@ -98,6 +101,7 @@ Particles* Anims::snow(float windX, float speed, float density)
     snow->setGlobalZOrder(kWeatherZ);
     snow->setPosition(0.5f * area.size.x * p, 0);
     markArea(snow, area.pos);
+    Kit::log("Snow over %s: %d flakes", area.pos.desc().c_str(), static_cast<int>(snow->getMotes().size()));
     return snow;
 }
 
