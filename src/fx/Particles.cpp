@@ -54,6 +54,8 @@ Particles::Particles()
     _vertices = new Vertex[static_cast<size_t>(_capacity)];
     setGLProgramState(
         gx::GLProgramState::getOrCreateWithGLProgramName(gx::GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
+    // Set once: a frame's draw then only copies the transform.
+    _command.func = [this]() { onDraw(_drawTransform, _drawFlags); };
 }
 
 Particles::~Particles()
@@ -269,7 +271,8 @@ void Particles::draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t
         return;
     }
     _command.init(_globalZOrder, transform, flags);
-    _command.func = [this, transform, flags]() { onDraw(transform, flags); };
+    _drawTransform = transform;
+    _drawFlags = flags;
     renderer->addCommand(&_command);
 }
 

@@ -11,6 +11,7 @@
 
 #include <GL/glew.h>
 
+#include "renderer/GXMat4.h"
 #include "renderer/GXRenderCommand.h"
 #include "renderer/GXVec2.h"
 #include "runtime/gxTypes.h"
@@ -160,4 +161,6 @@ private:
     Vertex* _vertices = nullptr;
     gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;
     gx::CustomCommand _command;
+    gx::Mat4 _drawTransform;
+    uint32_t _drawFlags = 0;
 };

@@ -18,6 +18,7 @@
 #include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
+#include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "world/Blocks.h"
 #include "world/World.h"
@@ -281,6 +282,26 @@ TEST_F(ParticlesGL, SmokeTakesItsOpacityFromItsPlaceAndTheNodesFade)
     node->update(0.01f);
     EXPECT_EQ(node->getVertices()[0].color.a, 50) << "and the draw fades it once more";
     EXPECT_EQ(node->getOpacity(), 255) << "the node's own opacity is left alone";
+}
+
+TEST_F(ParticlesGL, SteadyStepsAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    std::vector<Particles*> nodes;
+    for (int kind = 0; kind <= 5; ++kind) {
+        nodes.push_back(make(kind, 256, 256, kind == 5 ? 500 : 2, 2));
+        nodes.back()->createMotes();
+        nodes.back()->update(0);
+    }
+    const testsupport::AllocationCount count;
+    for (int frame = 0; frame < 120; ++frame) {  // two seconds: wraps, fades and splashes
+        for (Particles* node : nodes) {
+            node->update(1.0f / 60);
+        }
+    }
+    EXPECT_EQ(count.allocations(), 0u);
 }
 
 class RainSplash : public ParticlesGL {
