@@ -359,6 +359,14 @@ public:
     static Particles* rain(const Area& area, float whiten, float windX, float speed, float density);
     // Snow over the current area. Null before the play scene is built.
     static Particles* snow(float windX, float speed, float density);
+    // A drifting fog sprite at position (world units, its foot; size the
+    // thing it hangs over), an entity of the area's so it lives and goes
+    // with the area. f1, f2 and f3 (0..1) vary each one: its size, frame,
+    // darkness, which of its two opacities (opacity times 255 and times 128
+    // or 48) it starts at, and its periods. Its entity id; 0 when the fog
+    // frames are missing.
+    static uint32_t fogSprite(Area& area, const gx::Vec2& position, const gx::Vec2& size, float scale,
+                              float opacity, const gx::Color3B& color, float f1, float f2, float f3);
     // One gradient layer of the area's atmosphere over the world.
     struct Atmosphere {
         int quadrant = 0;          // which of the play scene's four gradients

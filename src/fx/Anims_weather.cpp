@@ -22,6 +22,9 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "actions/GXActionInterval.h"
+#include "actions/GXAnimation.h"
+#include "base/Kit_random.h"
+#include "look/Kit_sprites.h"
 #include "actions/GXPropertyActions.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -123,6 +126,95 @@ Particles* Anims::roofDebris(float duration)
                                                            gx::RemoveSelf::create(true), nullptr),
                                       nullptr));
     return dust;
+}
+
+namespace {
+
+// Render flag words the fog sprite carries: it fades out with its area.
+constexpr uint32_t kFogFadeOut = 0x4000;
+
+// One drift of a fog sprite: two out-and-back swings of up to (16, 8)
+// units, eased so the sprite slows at each end; lasts exactly period and
+// ends where it began. Six draws, in this order.
+void driftFog(gx::Node* sprite, float period)
+{
+    const float a1 = drandf();
+    const float a2 = drandf();
+    const float ay = 8 * drandf();
+    const float ax = 16 * drandf();
+    const float by = 8 * drandf();
+    const float bx = 16 * drandf();
+    const gx::Vec2 a(ax, ay);
+    const gx::Vec2 b(bx, by);
+    const float aShort = (0.125f - 0.06f * a1) * period;
+    const float aLong = (0.125f + 0.06f * a1) * period;
+    const float bShort = (0.125f - 0.06f * a2) * period;
+    const float bLong = (0.125f + 0.06f * a2) * period;
+    sprite->runAction(gx::Sequence::create(
+        gx::EaseSineOut::create(gx::MoveBy::create(aLong, a)), gx::EaseSineIn::create(gx::MoveBy::create(aShort, -a)),
+        gx::EaseSineIn::create(gx::MoveBy::create(aLong, -a)), gx::EaseSineOut::create(gx::MoveBy::create(aShort, a)),
+        gx::EaseSineOut::create(gx::MoveBy::create(bLong, b)), gx::EaseSineIn::create(gx::MoveBy::create(bShort, -b)),
+        gx::EaseSineIn::create(gx::MoveBy::create(bLong, -b)), gx::EaseSineOut::create(gx::MoveBy::create(bShort, b)),
+        nullptr));
+}
+
+}  // namespace
+
+uint32_t Anims::fogSprite(Area& area, const gx::Vec2& position, const gx::Vec2& size, float scale, float opacity,
+                          const gx::Color3B& color, float f1, float f2, float f3)
+{
+    const char* pattern = drandf01() < 0.5f ? "SmokeCircle#.png" : "SpiralGradient#.png";
+    gx::Animation* animation = Kit::anim(pattern, 0.1f, false, false, -1, -1);
+    const int frames = animation != nullptr ? static_cast<int>(animation->getFrames().size()) : 0;
+    if (frames == 0) {
+        return 0;
+    }
+    const int index = clampi(static_cast<int>(static_cast<float>(frames - 1) * f2), 0, frames - 1);
+    ColorHSV hsv(color);
+    hsv.v = 0.05f + 0.05f * f3;
+    const gx::Color3B tint = hsv.toRGB();
+    const float z = RenderComponent::getZOrder(kZOrderMid, -120, position.x, position.y, 0);
+    const float base = f1 < 0.5f ? 128.0f : 48.0f;
+    const float strong = 255.0f * opacity;
+    const float weak = base * opacity;
+    const uint8_t first = opacityByte(static_cast<int>(f2 < 0.5f ? strong : weak));
+    const uint8_t second = opacityByte(static_cast<int>(f2 < 0.5f ? weak : strong));
+
+    auto* render = new RenderComponent(animation->getFrames().at(static_cast<size_t>(index))->getSpriteFrame(), z,
+                                       gx::Color3B::WHITE, gx::Vec2::ZERO, false);
+    const uint32_t eid = Entity::create();
+    Entity::addComponent(RenderComponent::cid, eid, render);
+    area.entities.push_back(eid);
+    render->flags |= kFogFadeOut;
+    render->zLayer = kZOrderMid;
+    render->zOffset = -120;
+    Sprite* sprite = render->sprite;
+    if (sprite == nullptr) {
+        return eid;
+    }
+    const auto p = static_cast<float>(Kit::pixel());
+    sprite->setPosition(p * position.x, p * (position.y + 0.5f * size.y));
+    sprite->setAnchorPoint(gx::Vec2::ANCHOR_MIDDLE);
+    sprite->setScale(1.25f * scale * mixf(f1, 1, 0.5f));
+    sprite->setColor(tint);
+    sprite->setGlobalZOrder(z);
+    sprite->runAction(gx::RepeatForever::create(gx::RotateBy::create(30, 360)));
+    sprite->setOpacity(first);
+
+    // The opacity breathes between the two levels, each cycle a little
+    // uneven; the first starts one period after the fog appears.
+    const float opacityPeriod = 3.24f + 1.24f * f1;
+    sprite->schedule(
+        [sprite, opacityPeriod, first, second](float) {
+            const float x = 0.2f * drandf();
+            sprite->runAction(gx::Sequence::create(gx::FadeTo::create((0.5f + x) * opacityPeriod, second),
+                                                   gx::FadeTo::create((0.5f - x) * opacityPeriod, first), nullptr));
+        },
+        opacityPeriod, "fogOpacity");
+    const float driftPeriod = 6 + 6 * f3;
+    driftFog(sprite, driftPeriod);
+    sprite->schedule([sprite, driftPeriod](float) { driftFog(sprite, driftPeriod); }, driftPeriod, "fogMovement");
+    return eid;
 }
 
 void Anims::setAtmosphereLayers(gx::LayerGradient* const layers[4])

@@ -280,7 +280,13 @@ void Particles::onDraw(const gx::Mat4& transform, uint32_t)
 {
     gx::GLProgram* program = getGLProgram();
     if (program == nullptr) {
-        return;
+        // Made before the programs were loaded: look again now.
+        setGLProgramState(gx::GLProgramState::getOrCreateWithGLProgramName(
+            gx::GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
+        program = getGLProgram();
+        if (program == nullptr) {
+            return;
+        }
     }
     program->use();
     program->setUniformsForBuiltins(transform);

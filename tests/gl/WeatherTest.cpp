@@ -3,6 +3,8 @@
 // on Mesa, stepped by fixed times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,13 @@
 #include "fx/Particles.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "renderer/GXTexture2D.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "entity/System.h"
+#include "components/RenderComponent.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
@@ -210,6 +219,63 @@ TEST_F(Weather, AnAtmospherePulseWithAnEndAtZeroHidesTheLayerButStillRuns)
     Anims::atmosphere(look);
     EXPECT_TRUE(layers[1]->isVisible());
     Anims::setAtmosphereLayers(nullptr);
+}
+
+TEST_F(Weather, FogSpritesBreatheBetweenTheirOpacitiesAndDriftBackHome)
+{
+    std::vector<unsigned char> texels(8 * 8 * 4, 255);
+    auto* texture = new gx::Texture2D();
+    texture->autorelease();
+    ASSERT_TRUE(texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                                      gx::Texture2D::PixelFormat::RGBA8888, 8, 8, gx::Size(8, 8)));
+    std::vector<std::string> names;
+    for (const char* pattern : {"SmokeCircle%d.png", "SpiralGradient%d.png"}) {
+        for (int i = 0; i < 4; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), pattern, i);
+            names.emplace_back(name);
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 8, 8)), name);
+        }
+    }
+    Sprites::alloc(8);
+    Sprites::addChildren(_layer);
+    Area& area = gametest::addArea(V3i(0, 0, 0));
+
+    struct Case {
+        float f2;
+        int first, second;
+    };
+    for (const Case& c : {Case{0.3f, 63, 12}, Case{0.6f, 12, 63}}) {
+        const float f1 = 0.7f;
+        const float f3 = 0.5f;
+        const uint32_t eid = Anims::fogSprite(area, gx::Vec2(40, 32), gx::Vec2(16, 16), 1, 0.25f,
+                                              gx::Color3B(0, 80, 200), f1, c.f2, f3);
+        ASSERT_NE(eid, 0u);
+        EXPECT_EQ(area.entities.back(), eid) << "the fog lives and goes with the area";
+        Sprite* fog = System::Ent::getRender(eid).sprite;
+        ASSERT_NE(fog, nullptr);
+        EXPECT_EQ(fog->getOpacity(), c.first) << "f2 " << c.f2;
+        const gx::Vec2 home = fog->getPosition();
+        // The drift lasts 6 + 6 f3 s and comes back; the breath's period is
+        // 3.24 + 1.24 f1 s, its first starting one period in.
+        const float drift = 6 + 6 * f3;
+        int lowest = 255;
+        int highest = 0;
+        for (float t = 0; t < drift; t += 0.05f) {
+            gx::Director::getInstance()->getScheduler()->update(0.05f);
+            lowest = std::min<int>(lowest, fog->getOpacity());
+            highest = std::max<int>(highest, fog->getOpacity());
+        }
+        EXPECT_NEAR(fog->getPosition().x, home.x, 0.5f);
+        EXPECT_NEAR(fog->getPosition().y, home.y, 0.5f);
+        EXPECT_NEAR(lowest, 12, 3);
+        EXPECT_NEAR(highest, 63, 3);
+    }
+    Sprites::dealloc(true);
+    for (const std::string& name : names) {
+        gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
+    }
 }
 
 }  // namespace
