@@ -52,8 +52,8 @@ void Particles::Mote::setRandomType()
 Particles::Particles()
 {
     _vertices = new Vertex[static_cast<size_t>(_capacity)];
-    setGLProgramState(
-        gx::GLProgramState::getOrCreateWithGLProgramName(gx::GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
+    // The program is looked up at the first draw, so that a node can be
+    // made and stepped before there is a GL context.
     // Set once: a frame's draw then only copies the transform.
     _command.func = [this]() { onDraw(_drawTransform, _drawFlags); };
 }
@@ -280,7 +280,6 @@ void Particles::onDraw(const gx::Mat4& transform, uint32_t)
 {
     gx::GLProgram* program = getGLProgram();
     if (program == nullptr) {
-        // Made before the programs were loaded: look again now.
         setGLProgramState(gx::GLProgramState::getOrCreateWithGLProgramName(
             gx::GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
         program = getGLProgram();

@@ -224,18 +224,10 @@ void requestWind(const Area& area, int x, int y, uint32_t eid, const std::string
     Anims::request(e);
 }
 
-void requestFogSprite(uint32_t eid, const V3f& pos, const V3f& size, float scale, float opacity,
-                      const gx::Color3B& color, float r1, float r2, float r3)
+void addFogSprite(Area& area, const V3f& pos, const V3f& size, float scale, float opacity,
+                  const gx::Color3B& color, float r1, float r2, float r3)
 {
-    Anims::Effect e("fogSprite", eid, pos, 0, 0);
-    e.extent = size;
-    e.value = scale;
-    e.value2 = opacity;
-    e.color = (static_cast<unsigned>(color.r) << 16) | (static_cast<unsigned>(color.g) << 8) | color.b;
-    // The three random bytes, as 0..255 again, packed in the count.
-    e.count = (static_cast<int>(r1 * 255.0f) << 16) | (static_cast<int>(r2 * 255.0f) << 8) |
-              static_cast<int>(r3 * 255.0f);
-    Anims::request(e);
+    Anims::fogSprite(area, gx::Vec2(pos.x, pos.y), gx::Vec2(size.x, size.y), scale, opacity, color, r1, r2, r3);
 }
 
 void requestDeepFog(uint32_t eid, int x, int y)
