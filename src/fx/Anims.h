@@ -138,8 +138,9 @@ public:
     // starts one content size back along the direction; both move one
     // content size along it per cycle and jump back.
     static void bgMovement(gx::Node& node, const gx::Vec2& direction, float cycleTime, int index);
-    // Drifting stars behind the node's other children; speed scales their
-    // motion. The stars come from the game's seeded table.
+    // Six layers of stars drifting sideways across the frame buffer, each a
+    // particle box under the node: far layers many, small and slow, near
+    // ones few, large and faint. A larger speed slows them all.
     static void starfield(gx::Node* node, float speed);
 
     // ---- glitches, notices and alerts (Anims_notices.cpp) ------------------------
@@ -367,6 +368,14 @@ public:
     // frames are missing.
     static uint32_t fogSprite(Area& area, const gx::Vec2& position, const gx::Vec2& size, float scale,
                               float opacity, const gx::Color3B& color, float f1, float f2, float f3);
+    // The plant's sprite at tile (x, y) sways for ever in the wind (windX
+    // its sign): a quick pass of the pattern's frames, then a slow one,
+    // each after a pause; plants farther downwind sway later.
+    static void wind(const Area& area, int x, int y, Sprite* sprite, const std::string& pattern, float windX);
+    // A pulsing glow of deep fog on the entity at tile (x, y), denser
+    // towards the area's corners; at the rim it leans with the view.
+    // Nothing for an entity without a sprite.
+    static void deepFog(Area& area, uint32_t eid, int x, int y);
     // One gradient layer of the area's atmosphere over the world.
     struct Atmosphere {
         int quadrant = 0;          // which of the play scene's four gradients

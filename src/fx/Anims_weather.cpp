@@ -25,6 +25,12 @@
 #include "actions/GXAnimation.h"
 #include "base/Kit_random.h"
 #include "look/Kit_sprites.h"
+#include "look/Kit_nodes.h"
+#include "fx/Extensions.h"
+#include "world/Blocks.h"
+#include "actions/GXAnimate.h"
+#include <cmath>
+#include <cstdlib>
 #include "actions/GXPropertyActions.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -132,6 +138,8 @@ namespace {
 
 // Render flag words the fog sprite carries: it fades out with its area.
 constexpr uint32_t kFogFadeOut = 0x4000;
+// ... and a deep fog's children fade out with theirs.
+constexpr uint32_t kFogFadeOutChildren = 0x8000;
 
 // One drift of a fog sprite: two out-and-back swings of up to (16, 8)
 // units, eased so the sprite slows at each end; lasts exactly period and
@@ -215,6 +223,75 @@ uint32_t Anims::fogSprite(Area& area, const gx::Vec2& position, const gx::Vec2& 
     driftFog(sprite, driftPeriod);
     sprite->schedule([sprite, driftPeriod](float) { driftFog(sprite, driftPeriod); }, driftPeriod, "fogMovement");
     return eid;
+}
+
+void Anims::wind(const Area& area, int x, int y, Sprite* sprite, const std::string& pattern, float windX)
+{
+    if (sprite == nullptr || pattern.empty()) {
+        return;
+    }
+    const float r = Blocks::getRand2f(area.pos, x, y);
+    float m = area.width > 0 ? static_cast<float>(x) / static_cast<float>(area.width) : 0;
+    bool reverse = !sprite->isFlippedX();
+    if (windX < 0) {
+        // The gust comes from the other side: the phase runs the other way.
+        m = 1 - m;
+        reverse = sprite->isFlippedX();
+    }
+    // Plants farther downwind start their sway later.
+    const float lag = std::sin(m * 1.5707964f);
+    gx::Animation* sway = Kit::anim(pattern, clampf(r * 0.618f, 0.2f, 0.618f), true, reverse, -1, -1);
+    if (sway == nullptr || sway->getFrames().empty()) {
+        return;
+    }
+    auto* quick = gx::Animate::create(sway);
+    gx::Animation* slowSway = sway->clone();
+    slowSway->setDelayPerUnit(sway->getDelayPerUnit() * 6.8535266f);
+    const float gap = clampf(2.618f - lag - slowSway->getDuration(), 0.1f, 2.618f);
+    auto* slow = gx::Animate::create(slowSway);
+    sprite->runAction(gx::RepeatForever::create(gx::Sequence::create(gx::DelayTime::create(lag), quick,
+                                                                     gx::DelayTime::create(gap + lag), slow,
+                                                                     gx::DelayTime::create(gap), nullptr)));
+}
+
+void Anims::deepFog(Area& area, uint32_t eid, int x, int y)
+{
+    if (Entity::getComponent(RenderComponent::cid, eid) == nullptr) {
+        return;
+    }
+    RenderComponent& render = Entity::getWritable<RenderComponent>(eid);
+    if (render.empty() || render.sprite == nullptr) {
+        return;
+    }
+    render.flags |= kFogFadeOutChildren;
+    const int cx = area.centerX;
+    const int cy = area.centerY;
+    const float r = Blocks::getRand2f(area.pos, x, y);
+    // 0 at the centre, 1 at the corners.
+    const float d = cx + cy > 0 ? clampf01(static_cast<float>(manhattanDist(x, y, cx, cy)) / static_cast<float>(cx + cy))
+                                : 0;
+    const float a = (r + d) / 2;
+    const float scale = mixf(0.5f, 0.618f, r);
+    const float growth = mixf(0.5f, 1, d);
+    const float opacity = (area.flags & kFlagSwordless) != 0 ? mixf(0.5f, 1, a) : mixf(0.2f, 0.6f, a);
+    ColorHSV hsv(area.getColorMix(4, x, y));  // the water colour
+    hsv.v *= 0.125f;
+    // Fog at the area's rim leans with the view; beyond it, none.
+    const int ex = std::abs(x - cx);
+    const int ey = std::abs(y - cy);
+    const float edge = ex > cx || ey > cy ? 0.0f : (ex == cx || ey == cy ? 0.5f : 1.0f);
+    const gx::Vec2 at(0, 0.5f * Area::blockSize.y);
+    Sprite* glow = Kit::sprite(nullptr, "CircleGradient.png", true, at, gx::Vec2::ANCHOR_MIDDLE, render.sprite,
+                               RenderComponent::getZOrder(kZOrderHigh, 0, at.x, at.y, 0), hsv.toRGB());
+    glow->setScale(scale);
+    glow->setOpacity(static_cast<uint8_t>(clampi(static_cast<int>(255 * opacity), 0, 255)));
+    glow->runAction(gx::RepeatForever::create(gx::Sequence::create(
+        gx::EaseExponentialIn::create(gx::ScaleBy::create(mixf(4, 6, r), growth)),
+        gx::EaseExponentialOut::create(gx::ScaleBy::create(mixf(6, 8, r), growth != 0 ? 1 / growth : 0)), nullptr)));
+    if (edge != 0) {
+        glow->runAction(gx::RepeatForever::create(
+            Parallax::create(9999, gx::Vec2(edge * Area::blockSize.x, edge * Area::blockSize.y))));
+    }
 }
 
 void Anims::setAtmosphereLayers(gx::LayerGradient* const layers[4])

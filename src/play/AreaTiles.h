@@ -69,7 +69,7 @@ void flipSprite(uint32_t eid, bool flip);
 // A shadow under the entity, moved smoothly with it.
 void castShadow(uint32_t eid);
 
-// The effect list's requests the creators make; the play scene draws them.
+// Effects the creators start on what they made.
 // Leaves and grass sway in the area's wind.
 void requestWind(const Area& area, int x, int y, uint32_t eid, const std::string& image);
 // Mist drifting over a sprite of that size standing at pos, in the colour;
@@ -77,4 +77,4 @@ void requestWind(const Area& area, int x, int y, uint32_t eid, const std::string
 void addFogSprite(Area& area, const V3f& pos, const V3f& size, float scale, float opacity,
                   const gx::Color3B& color, float r1, float r2, float r3);
 // Thick fog over the tile.
-void requestDeepFog(uint32_t eid, int x, int y);
+void requestDeepFog(Area& area, uint32_t eid, int x, int y);

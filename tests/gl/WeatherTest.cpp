@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fx/Particles.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
+#include "look/Kit_nodes.h"
 #include "look/Sprites.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXScheduler.h"
@@ -80,6 +82,33 @@ protected:
             }
         }
         return found;
+    }
+
+    // Frames 0..3 of each pattern (a "%d" in it), plain white 8 x 8; their names.
+    static std::vector<std::string> addFrames(const std::vector<const char*>& patterns)
+    {
+        std::vector<unsigned char> texels(8 * 8 * 4, 255);
+        auto* texture = new gx::Texture2D();
+        texture->autorelease();
+        EXPECT_TRUE(texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                                          gx::Texture2D::PixelFormat::RGBA8888, 8, 8, gx::Size(8, 8)));
+        std::vector<std::string> names;
+        for (const char* pattern : patterns) {
+            for (int i = 0; i < 4; ++i) {
+                char name[40];
+                std::snprintf(name, sizeof(name), pattern, i);
+                names.emplace_back(name);
+                gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                    gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 8, 8)), name);
+            }
+        }
+        return names;
+    }
+    static void removeFrames(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
+        }
     }
 
     gx::Layer* _layer = nullptr;
@@ -221,23 +250,41 @@ TEST_F(Weather, AnAtmospherePulseWithAnEndAtZeroHidesTheLayerButStillRuns)
     Anims::setAtmosphereLayers(nullptr);
 }
 
-TEST_F(Weather, FogSpritesBreatheBetweenTheirOpacitiesAndDriftBackHome)
+TEST_F(Weather, TheStarfieldIsSixLayersFromManyFaintDotsToFewLargeOnes)
 {
-    std::vector<unsigned char> texels(8 * 8 * 4, 255);
-    auto* texture = new gx::Texture2D();
-    texture->autorelease();
-    ASSERT_TRUE(texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
-                                      gx::Texture2D::PixelFormat::RGBA8888, 8, 8, gx::Size(8, 8)));
-    std::vector<std::string> names;
-    for (const char* pattern : {"SmokeCircle%d.png", "SpiralGradient%d.png"}) {
-        for (int i = 0; i < 4; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof(name), pattern, i);
-            names.emplace_back(name);
-            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-                gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 8, 8)), name);
+    gx::Node* sky = gx::Node::create();
+    _layer->addChild(sky);
+    Anims::starfield(sky, 10);
+    const std::vector<Particles*> layers = particlesOf(sky);
+    ASSERT_EQ(layers.size(), 6u);
+    struct Expected {
+        size_t stars;
+        float scale;
+        int low, mid, high;
+    };
+    const Expected expected[] = {{96, 36, 21, 34, 56},  {192, 24, 12, 19, 32}, {255, 12, 9, 14, 24},
+                                 {512, 1, 48, 79, 128}, {512, 1, 24, 39, 64},  {512, 1, 24, 39, 64}};
+    const gx::Size& frame = Kit::getFramebufferSize();
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const Particles& stars = *layers[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(stars.getKind(), 5);
+        EXPECT_EQ(stars.getMotes().size(), e.stars) << "layer " << i;
+        EXPECT_FLOAT_EQ(stars.getParticleScale(), e.scale);
+        EXPECT_EQ(stars.getMinOpacity(), e.low) << "layer " << i;
+        EXPECT_EQ(stars.getMidOpacity(), e.mid) << "layer " << i;
+        EXPECT_EQ(stars.getMaxOpacity(), e.high) << "layer " << i;
+        EXPECT_FLOAT_EQ(stars.getWidth(), std::max(2.0f, frame.width + 2 * e.scale));
+        EXPECT_NEAR(stars.getGlobalZOrder(), 4 - 0.1f * static_cast<float>(i), 1e-5);
+        for (const Particles::Mote& star : stars.getMotes()) {
+            ASSERT_TRUE(star.opacity == e.low || star.opacity == e.mid || star.opacity == e.high);
         }
     }
+}
+
+TEST_F(Weather, FogSpritesBreatheBetweenTheirOpacitiesAndDriftBackHome)
+{
+    const std::vector<std::string> names = addFrames({"SmokeCircle%d.png", "SpiralGradient%d.png"});
     Sprites::alloc(8);
     Sprites::addChildren(_layer);
     Area& area = gametest::addArea(V3i(0, 0, 0));
@@ -273,9 +320,67 @@ TEST_F(Weather, FogSpritesBreatheBetweenTheirOpacitiesAndDriftBackHome)
         EXPECT_NEAR(highest, 63, 3);
     }
     Sprites::dealloc(true);
-    for (const std::string& name : names) {
-        gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
+    removeFrames(names);
+}
+
+TEST_F(Weather, PlantsDownwindSwayLaterAndAWindFromTheLeftMirrorsThem)
+{
+    const std::vector<std::string> names = addFrames({"Sway%d.png", "Still%d.png"});
+    Area& area = gametest::addArea(V3i(0, 0, 0));
+    // (column, wind, seconds before the first sway frame shows)
+    struct Case {
+        int x;
+        float wind;
+        float lag;
+    };
+    const Case cases[] = {{0, 1, 0}, {0, -1, 1}, {10, 1, std::sin(1.5707964f * 10 / 21)},
+                          {10, -1, std::sin(1.5707964f * 11 / 21)}};
+    for (const Case& c : cases) {
+        Sprite* plant = Kit::sprite(nullptr, "Still0.png", true, gx::Vec2::ZERO, gx::Vec2::ANCHOR_MIDDLE, _layer, 0,
+                                    gx::Color3B::WHITE);
+        gx::SpriteFrame* still = plant->getShownFrame();
+        Anims::wind(area, c.x, 3, plant, "Sway#.png", c.wind);
+        ASSERT_EQ(plant->getNumberOfRunningActions(), 1);
+        float shown = -1;
+        for (float t = 0; t < 2 && shown < 0; t += 0.01f) {
+            gx::Director::getInstance()->getActionManager()->update(0.01f);
+            if (plant->getShownFrame() != still) {
+                shown = t;
+            }
+        }
+        EXPECT_NEAR(shown, c.lag, 0.03f) << "column " << c.x << " wind " << c.wind;
+        plant->removeFromParent();
     }
+    removeFrames(names);
+}
+
+TEST_F(Weather, DeepFogLeansWithTheViewUpToTheRimAndNotBeyond)
+{
+    const std::vector<std::string> names = addFrames({"CircleGradient.png%d"});
+    gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+        gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("CircleGradient.png0"), "CircleGradient.png");
+    Sprites::alloc(8);
+    Sprites::addChildren(_layer);
+    Area& area = gametest::addArea(V3i(0, 0, 0));
+    ASSERT_EQ(area.centerX, 10);
+    // (column, the actions the fog glow runs: its pulse, and the lean)
+    const std::pair<int, int> cases[] = {{5, 2}, {0, 2}, {20, 2}, {21, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(RenderComponent::cid, eid,
+                             new RenderComponent(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Still0.png"),
+                                                 0, gx::Color3B::WHITE, gx::Vec2::ZERO, false));
+        Anims::deepFog(area, eid, c.first, 5);
+        const RenderComponent& render = System::Ent::getRender(eid);
+        ASSERT_EQ(render.sprite->getChildrenCount(), 1) << "column " << c.first;
+        EXPECT_EQ(render.sprite->getChildren().at(0)->getNumberOfRunningActions(), c.second) << "column " << c.first;
+        EXPECT_NE(render.flags & 0x8000u, 0u);
+    }
+    const uint32_t bare = Entity::create();
+    Anims::deepFog(area, bare, 3, 3);  // no render component: nothing
+    Sprites::dealloc(true);
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("CircleGradient.png");
+    removeFrames(names);
 }
 
 }  // namespace
