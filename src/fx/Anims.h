@@ -376,6 +376,10 @@ public:
     // towards the area's corners; at the rim it leans with the view.
     // Nothing for an entity without a sprite.
     static void deepFog(Area& area, uint32_t eid, int x, int y);
+    // count leaves of about the colour shaken from the entity's plant: each
+    // flashes in and fades while it falls to the plant's foot over
+    // duration, then goes. Nothing for a count below 1 (and no draw).
+    static void leaves(uint32_t eid, int count, const gx::Color3B& color, float duration);
     // One gradient layer of the area's atmosphere over the world.
     struct Atmosphere {
         int quadrant = 0;          // which of the play scene's four gradients

@@ -294,6 +294,46 @@ void Anims::deepFog(Area& area, uint32_t eid, int x, int y)
     }
 }
 
+void Anims::leaves(uint32_t eid, int count, const gx::Color3B& color, float duration)
+{
+    if (count < 1 || Entity::getComponent(RenderComponent::cid, eid) == nullptr) {
+        return;
+    }
+    Sprite* plant = System::Ent::getRender(eid).sprite;
+    if (plant == nullptr) {
+        return;
+    }
+    const gx::Vec2& anchor = plant->getAnchorPoint();
+    const gx::Size& size = plant->getTextureRect().size;
+    const float z = plant->getGlobalZOrder() + 0.1f;
+    void* const areaKey = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
+    const ColorHSV base(color);
+    for (int i = 0; i < count; ++i) {
+        // From somewhere in the upper part of the plant...
+        const float fy = 0.6f * drandf01() + anchor.y + 0.25f;
+        const float fx = 0.4f * drandf() + anchor.x;
+        ColorHSV hsv = base;
+        hsv.h = std::fmod(hsv.h - 0.1f + 0.1f * static_cast<float>(drand(3)), 1.0f);
+        hsv.v = clampf01(hsv.v + 0.5f);
+        Sprite* leaf = Kit::spriteBlend(nullptr, "Pixel.png", true, gx::Vec2(fx * size.width, fy * size.height),
+                                        gx::Vec2::ANCHOR_MIDDLE, plant, z, gx::Color3B::WHITE);
+        leaf->setUserData(areaKey);
+        if (drandf01() < 0.1f) {
+            leaf->setScale(2);
+        }
+        leaf->setColor(hsv.toRGB());
+        leaf->setOpacity(0);
+        leaf->runAction(gx::Sequence::create(gx::FadeTo::create(0.02f * duration, 255),
+                                             gx::FadeTo::create(0.98f * duration, 0), nullptr));
+        // ... down to the plant's foot, drifting to one side.
+        const float side = drandf() > 0 ? 0.5f : -0.5f;
+        leaf->runAction(gx::Sequence::create(
+            gx::EaseSineIn::create(gx::MoveBy::create(
+                duration, gx::Vec2(side * -(fx * size.width), -(fy * size.height)))),
+            gx::RemoveSelf::create(true), nullptr));
+    }
+}
+
 void Anims::setAtmosphereLayers(gx::LayerGradient* const layers[4])
 {
     for (int q = 0; q < 4; ++q) {

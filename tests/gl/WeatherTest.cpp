@@ -383,4 +383,34 @@ TEST_F(Weather, DeepFogLeansWithTheViewUpToTheRimAndNotBeyond)
     removeFrames(names);
 }
 
+TEST_F(Weather, LeavesFallFromThePlantAndGoAfterTheirTime)
+{
+    const std::vector<std::string> names = addFrames({"Still%d.png"});
+    Sprites::alloc(8);
+    Sprites::addChildren(_layer);
+    const uint32_t eid = Entity::create();
+    Entity::addComponent(RenderComponent::cid, eid,
+                         new RenderComponent(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Still0.png"), 0,
+                                             gx::Color3B::WHITE, gx::Vec2::ZERO, false));
+    Sprite* plant = System::Ent::getRender(eid).sprite;
+    const ssize_t before = plant->getChildrenCount();
+    const unsigned index = getDrandIndex();
+    Anims::leaves(eid, 0, gx::Color3B(40, 160, 40), 1);
+    EXPECT_EQ(getDrandIndex(), index) << "no leaves, no draws";
+    EXPECT_EQ(plant->getChildrenCount(), before);
+
+    Anims::leaves(eid, 3, gx::Color3B(40, 160, 40), 1);
+    ASSERT_EQ(plant->getChildrenCount(), before + 3);
+    gx::Node* leaf = plant->getChildren().back();
+    const float startY = leaf->getPositionY();
+    EXPECT_EQ(leaf->getOpacity(), 0);
+    step(0.5f);
+    EXPECT_LT(leaf->getPositionY(), startY) << "it falls";
+    EXPECT_GT(leaf->getOpacity(), 0);
+    step(0.6f);
+    EXPECT_EQ(plant->getChildrenCount(), before) << "gone after their second";
+    Sprites::dealloc(true);
+    removeFrames(names);
+}
+
 }  // namespace
