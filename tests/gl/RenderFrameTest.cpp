@@ -32,6 +32,7 @@
 #include "components/ShadowComponent.h"
 #include "game/AreaTestSupport.h"
 #include "play/GameScene.h"
+#include "actions/GXActionManager.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXScene.h"
 #include "support/CapturedLog.h"
@@ -445,6 +446,20 @@ TEST_F(RenderFrame, TemplatesGiveTheSpriteAGlowAFlickerAndParticles)
     ASSERT_FALSE(glowing.empty());
     EXPECT_EQ(glowing.sprite->getOpacity(), 51) << "the glow starts at its first opacity";
     EXPECT_EQ(glowing.sprite->getNumberOfRunningActions(), 1);
+    // Drawn, the red sprite pulses between a fifth and four fifths of red.
+    glowing.sprite->setPosition(20, 10);
+    // The fixture's layer is in no running scene: its actions run by hand.
+    gx::Director::getInstance()->getActionManager()->resumeTarget(glowing.sprite);
+    // (The first step of 0.05 s only starts the action's clock.)
+    const std::pair<float, int> reds[] = {{0.05f, 51}, {0.55f, 51}, {1.3f, 127}, {2.05f, 204}, {2.55f, 51}};
+    float now = 0;
+    for (const auto& [at, red] : reds) {
+        for (; now < at - 1e-4f; now += 0.05f) {
+            gx::Director::getInstance()->getActionManager()->update(0.05f);
+        }
+        gltest::drawInWindow(_layer);
+        EXPECT_NEAR(gltest::pixelAt(20, 11)[0], red, 4) << "at " << at << " s";
+    }
 
     ValTree flickerTree;
     flickerTree.parseData("render\n\timage  RfWalk#.png\n\tflicker\n\t\tduration  1\n");
