@@ -397,10 +397,10 @@ public:
     // The play scene's four full-window gradients the atmosphere draws on
     // (by quadrant); null forgets them.
     static void setAtmosphereLayers(gx::LayerGradient* const layers[4]);
-    // Shows the quadrant's gradient with those looks: it fades in to the
-    // top of its pulse and then swings between the two opacities for ever;
-    // a pulse with an end at 0 keeps the layer hidden while it swings.
-    // Nothing before the play scene is built.
+    // Gives the quadrant's gradient those looks: it glides to its place,
+    // scale and turn over 2.618 s and swings between the two opacities for
+    // ever, 1.618 s each way; a pulse with an end at 0 keeps the layer
+    // hidden while it swings. Nothing before the play scene is built.
     static void atmosphere(const Atmosphere& layer);
     // The light-beam entities ("LightBeam") of the current scene start
     // pulsing: a request ("lightBeam") per beam, eid the beam, duration its

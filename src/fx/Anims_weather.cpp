@@ -41,8 +41,9 @@ namespace {
 
 // The action tag of an atmosphere layer's pulse; a new one replaces it.
 constexpr int kAtmosphereTag = 14;
-// Seconds of one swing of the pulse, and of the first fade in.
+// Seconds of one half of the pulse, and of a glide to a new look.
 constexpr float kAtmospherePeriod = 1.618f;
+constexpr float kAtmosphereGlide = 2.618f;
 
 // The play scene's four gradients over the world, handed down when it
 // builds them; null before and after.
@@ -339,7 +340,7 @@ void Anims::setAtmosphereLayers(gx::LayerGradient* const layers[4])
     for (int q = 0; q < 4; ++q) {
         // A pulse runs for ever and holds its layer: it stops with the hand-over.
         if (atmosphereLayers[q] != nullptr) {
-            atmosphereLayers[q]->stopActionByTag(kAtmosphereTag);
+            atmosphereLayers[q]->stopAllActionsByTag(kAtmosphereTag);
         }
         atmosphereLayers[q] = layers != nullptr ? layers[q] : nullptr;
     }
@@ -351,29 +352,33 @@ void Anims::atmosphere(const Atmosphere& layer)
     if (gradient == nullptr) {
         return;
     }
+    const uint8_t low = opacityByte(layer.pulseMin);
+    const uint8_t high = opacityByte(layer.pulseMax);
+    // A pulse that reaches 0 at either end hides the layer, though it is
+    // still re-targeted and keeps breathing for a later call.
+    gradient->setVisible(low > 0 && high > 0);
     gradient->setStartColor(layer.color);
     gradient->setEndColor(layer.color);
     gradient->setStartOpacity(opacityByte(layer.startOpacity));
     gradient->setEndOpacity(opacityByte(layer.endOpacity));
     gradient->setVector(layer.vector);
-    const gx::Vec2& window = Kit::getFramebufferSizeVec2();
-    gradient->setPosition(layer.target.x * window.x, layer.target.y * window.y);
-    gradient->setScale(layer.scale.x, layer.scale.y);
-    gradient->setRotation(layer.rotation);
     gradient->setBlendFunc(layer.additive ? gx::BlendFunc::ADDITIVE : gx::BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    // A pulse that reaches 0 at either end hides the layer, though it is
-    // still re-targeted and keeps breathing for a later call.
-    gradient->setVisible(opacityByte(layer.pulseMin) > 0 && opacityByte(layer.pulseMax) > 0);
-    gradient->stopActionByTag(kAtmosphereTag);
-    // From wherever it stands (hidden at a scene's start) up to the pulse's
-    // top, then the swing for ever.
-    auto* swing = gx::RepeatForever::create(
-        gx::Sequence::create(gx::FadeTo::create(kAtmospherePeriod, opacityByte(layer.pulseMin)),
-                             gx::FadeTo::create(kAtmospherePeriod, opacityByte(layer.pulseMax)), nullptr));
-    auto* pulse = gx::Sequence::create(gx::FadeTo::create(kAtmospherePeriod, opacityByte(layer.pulseMax)), swing,
-                                       nullptr);
-    pulse->setTag(kAtmosphereTag);
-    gradient->runAction(pulse);
+    gradient->stopAllActionsByTag(kAtmosphereTag);
+    // It glides from wherever it stands to its new place, size and turn,
+    // and breathes between the two opacities for ever.
+    const gx::Vec2& window = Kit::getFramebufferSizeVec2();
+    auto* glide = gx::Spawn::create(
+        gx::EaseSineOut::create(gx::MoveTo::create(kAtmosphereGlide, gx::Vec2(layer.target.x * window.x,
+                                                                               layer.target.y * window.y))),
+        gx::EaseSineOut::create(gx::ScaleTo::create(kAtmosphereGlide, layer.scale.x, layer.scale.y)),
+        gx::EaseSineOut::create(gx::RotateTo::create(kAtmosphereGlide, layer.rotation)), nullptr);
+    glide->setTag(kAtmosphereTag);
+    gradient->runAction(glide);
+    auto* breath = gx::RepeatForever::create(
+        gx::Sequence::create(gx::EaseSineIn::create(gx::FadeTo::create(kAtmospherePeriod, low)),
+                             gx::EaseSineOut::create(gx::FadeTo::create(kAtmospherePeriod, high)), nullptr));
+    breath->setTag(kAtmosphereTag);
+    gradient->runAction(breath);
 }
 
 void Anims::startLightBeams()

@@ -232,6 +232,8 @@ TEST_F(Weather, AnAtmospherePulseWithAnEndAtZeroHidesTheLayerButStillRuns)
         _layer->addChild(layer);
     }
     Anims::setAtmosphereLayers(layers);
+    const gx::Size savedFrame = Kit::getFramebufferSize();
+    Kit::setFramebufferSize(gx::Size(420, 240));
     Anims::Atmosphere look;
     look.quadrant = 1;
     look.color = gx::Color3B(10, 20, 30);
@@ -240,13 +242,35 @@ TEST_F(Weather, AnAtmospherePulseWithAnEndAtZeroHidesTheLayerButStillRuns)
     Anims::atmosphere(look);
     EXPECT_FALSE(layers[1]->isVisible());
     EXPECT_EQ(layers[1]->getStartColor(), look.color) << "re-targeted all the same";
-    EXPECT_EQ(layers[1]->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(layers[1]->getNumberOfRunningActions(), 2) << "a glide and a breath";
     step(1.0f);
     EXPECT_GT(layers[1]->getOpacity(), 0) << "and breathing";
 
+    // A new look glides there from where the layer stands.
     look.pulseMin = 40;
+    look.target = gx::Vec2(0.5f, 0.25f);
+    look.rotation = 7;
     Anims::atmosphere(look);
     EXPECT_TRUE(layers[1]->isVisible());
+    EXPECT_EQ(layers[1]->getNumberOfRunningActions(), 2) << "the old ones stopped";
+    const gx::Vec2 goal(210, 60);
+    step(1.0f);
+    EXPECT_GT(layers[1]->getPositionX(), 0);
+    EXPECT_LT(layers[1]->getPositionX(), goal.x) << "still on its way";
+    step(1.7f);
+    EXPECT_NEAR(layers[1]->getPositionX(), goal.x, 0.01f);
+    EXPECT_NEAR(layers[1]->getPositionY(), goal.y, 0.01f);
+    EXPECT_NEAR(layers[1]->getRotation(), 7, 0.01f);
+    int lowest = 255;
+    int highest = 0;
+    for (int i = 0; i < 70; ++i) {
+        step(0.05f);
+        lowest = std::min<int>(lowest, layers[1]->getOpacity());
+        highest = std::max<int>(highest, layers[1]->getOpacity());
+    }
+    EXPECT_NEAR(lowest, 40, 2);
+    EXPECT_NEAR(highest, 90, 2);
+    Kit::setFramebufferSize(savedFrame);
     Anims::setAtmosphereLayers(nullptr);
 }
 
