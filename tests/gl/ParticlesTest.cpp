@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "GLCallLog.h"
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
 #include "area/Area.h"
@@ -150,7 +151,13 @@ TEST_F(ParticlesGL, OneNodeIsOneDrawOfItsMotesAtTheirPlaces)
         at.push_back({static_cast<int>(mote.position.x + 32 + 3), static_cast<int>(mote.position.y + 8 + 3)});
     }
     at.push_back({2, 2});  // below the box: no mote ever
+    gltest::GLCallLog log;
     const Frame f = frame(at);
+    int whole = 0;
+    for (const gltest::GLCall& upload : log.vertexUploads()) {
+        whole += upload.count == node->getCapacity() * 20 ? 1 : 0;
+    }
+    EXPECT_EQ(whole, 1) << "the whole buffer goes up once a draw";
     for (size_t i = 0; i + 1 < at.size(); ++i) {
         EXPECT_EQ(f.pixels[i], (Rgba{255, 0, 0, 255})) << "mote " << i;
     }
