@@ -404,6 +404,8 @@ void RenderComponent::setData(const ValTree& render)
         }
     }
     baseColor = sprite->getColor();
+    Anims::glow(sprite, render.getChild("glow"));
+    Anims::flicker(sprite, render.getChild("flicker"));
 }
 
 void RenderComponent::setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& position, Area& area)
@@ -475,6 +477,7 @@ void RenderComponent::setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3
     }
     chooseSkin(eid, -1.0f, Blocks::getRand3f(at, x, y));
     render->baseColor = sprite->getColor();
+    Anims::particles(sprite, tmpl.query("render.particles"));
 }
 
 void RenderComponent::chooseSkin(uint32_t eid, float level, float fraction)

@@ -211,11 +211,6 @@ void Anims::burnMark(const V3f& pos)
     effects().push(Effect{"burnMark", 0, pos, 1, 1.0f});
 }
 
-void Anims::roofDebris(float duration)
-{
-    effects().push(Effect{"roofDebris", 0, V3f(), 1, duration});
-}
-
 void Anims::request(const Effect& effect)
 {
     effects().push(effect);

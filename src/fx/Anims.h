@@ -14,7 +14,9 @@
 #include "runtime/gxTypes.h"
 
 class Area;
+class Particles;
 class Sprite;
+class ValTree;
 namespace gx {
 class Animation;
 class Label;
@@ -136,8 +138,9 @@ public:
     // starts one content size back along the direction; both move one
     // content size along it per cycle and jump back.
     static void bgMovement(gx::Node& node, const gx::Vec2& direction, float cycleTime, int index);
-    // Drifting stars behind the node's other children; speed scales their
-    // motion. The stars come from the game's seeded table.
+    // Six layers of stars drifting sideways across the frame buffer, each a
+    // particle box under the node: far layers many, small and slow, near
+    // ones few, large and faint. A larger speed slows them all.
     static void starfield(gx::Node* node, float speed);
 
     // ---- glitches, notices and alerts (Anims_notices.cpp) ------------------------
@@ -189,7 +192,7 @@ public:
 
         const char* kind = "";  // "ripple", "skid", "knockbackDust", "footprint",
                                 // "sparks", an explosion's kind, "elementBlast", "burnMark",
-                                // "roofDebris", and the set pieces below under their
+                                // and the set pieces below under their
                                 // function's name
         uint32_t eid = 0;       // 0 for an effect at a point
         V3f pos;
@@ -261,8 +264,10 @@ public:
     static void elementBlast(uint32_t eid, ItemType bomb);
     // A burnt patch on the ground, where a bomb went off.
     static void burnMark(const V3f& pos);
-    // Bits of the ceiling fall for duration seconds.
-    static void roofDebris(float duration);
+    // Dust falls from the ceiling of the current area for duration seconds
+    // and fades out; nothing on level 0 (no ceiling) or before the play
+    // scene is built.
+    static Particles* roofDebris(float duration);
 
     // ---- creature moments (Anims_notices.cpp) --------------------------------------
     // A creature coming to life plays its profile's "alert" sound, once per
@@ -326,15 +331,55 @@ public:
     static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
                       int opacity, const gx::Color3B& color, float z);
 
+    // ---- effects from template data (Anims_data.cpp) -------------------------------------
+    // A looping glow: the node shows opacity0 (0..1) for period0 seconds,
+    // then fades to opacity1 over period1 and back over period0, for ever,
+    // each fade eased as asked (0 none).
+    static void glow(gx::Node* node, float opacity0, float period0, EaseType ease0, float opacity1, float period1,
+                     EaseType ease1);
+    // The same from data: "opacity" a-b (0-1), "period" a,b (1,1), "ease"
+    // two ease words. Nothing for a null tree.
+    static void glow(gx::Node* node, const ValTree& tree);
+    // A flicker for ever from data: "duration", "opacity" a-b (0.5-0.5),
+    // "scaleX" and "scaleY" a-b (a far end of 0 leaves that scale alone),
+    // "color" two hex colours joined by "-". Nothing for a null tree.
+    static void flicker(gx::Node* node, const ValTree& tree);
+    // A particle box on the node from data: "kind" particle words, "size"
+    // x,y (a value ending in "b" counts tiles), "vec", "speed", "density",
+    // "fadeDuration", "particleScale", "opacity" three fractions and
+    // "color" three hex colours (missing ones 0 and black). Null for a null
+    // tree.
+    static Particles* particles(gx::Node* node, const ValTree& tree);
+
     // ---- weather, atmosphere and light beams (Anims_weather.cpp) --------------------------
-    // Rain over the area: strength 0..1, drift across (negative west),
-    // falling speed and density. A request on the effect list ("rain":
-    // duration the strength, value the drift, value2 the speed, extent.x
-    // the density) for the frame pass to draw.
-    static void rain(const Area& area, float strength, float drift, float speed, float density);
-    // Snow: a request ("snow": value the drift, value2 the density,
-    // duration the speed).
-    static void snow(float drift, float density, float speed);
+    // The play scene's world layer the weather falls on; null forgets it.
+    static void setWeatherLayer(gx::Node* layer);
+    // Rain over the whole area, drops tinted by its water mixed toward
+    // white by whiten (0..1), blown by windX, splashing by the tile they
+    // land on. Null before the play scene is built.
+    static Particles* rain(const Area& area, float whiten, float windX, float speed, float density);
+    // Snow over the current area. Null before the play scene is built.
+    static Particles* snow(float windX, float speed, float density);
+    // A drifting fog sprite at position (world units, its foot; size the
+    // thing it hangs over), an entity of the area's so it lives and goes
+    // with the area. f1, f2 and f3 (0..1) vary each one: its size, frame,
+    // darkness, which of its two opacities (opacity times 255 and times 128
+    // or 48) it starts at, and its periods. Its entity id; 0 when the fog
+    // frames are missing.
+    static uint32_t fogSprite(Area& area, const gx::Vec2& position, const gx::Vec2& size, float scale,
+                              float opacity, const gx::Color3B& color, float f1, float f2, float f3);
+    // The plant's sprite at tile (x, y) sways for ever in the wind (windX
+    // its sign): a quick pass of the pattern's frames, then a slow one,
+    // each after a pause; plants farther downwind sway later.
+    static void wind(const Area& area, int x, int y, Sprite* sprite, const std::string& pattern, float windX);
+    // A pulsing glow of deep fog on the entity at tile (x, y), denser
+    // towards the area's corners; at the rim it leans with the view.
+    // Nothing for an entity without a sprite.
+    static void deepFog(Area& area, uint32_t eid, int x, int y);
+    // count leaves of about the colour shaken from the entity's plant: each
+    // flashes in and fades while it falls to the plant's foot over
+    // duration, then goes. Nothing for a count below 1 (and no draw).
+    static void leaves(uint32_t eid, int count, const gx::Color3B& color, float duration);
     // One gradient layer of the area's atmosphere over the world.
     struct Atmosphere {
         int quadrant = 0;          // which of the play scene's four gradients
@@ -352,9 +397,10 @@ public:
     // The play scene's four full-window gradients the atmosphere draws on
     // (by quadrant); null forgets them.
     static void setAtmosphereLayers(gx::LayerGradient* const layers[4]);
-    // Shows the quadrant's gradient with those looks: it fades in to the
-    // top of its pulse and then swings between the two opacities for ever.
-    // Nothing before the play scene is built.
+    // Gives the quadrant's gradient those looks: it glides to its place,
+    // scale and turn over 2.618 s and swings between the two opacities for
+    // ever, 1.618 s each way; a pulse with an end at 0 keeps the layer
+    // hidden while it swings. Nothing before the play scene is built.
     static void atmosphere(const Atmosphere& layer);
     // The light-beam entities ("LightBeam") of the current scene start
     // pulsing: a request ("lightBeam") per beam, eid the beam, duration its

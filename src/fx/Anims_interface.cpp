@@ -5,6 +5,8 @@
 #include "base/Constants.h"
 #include "base/Kit_random.h"
 #include "fx/Anims.h"
+#include "base/Kit_shapes.h"
+#include "fx/Particles.h"
 #include "look/Kit_display.h"
 #include "look/Kit_nodes.h"
 #include "look/Profile.h"
@@ -70,31 +72,30 @@ void Anims::starfield(gx::Node* node, float speed)
     if (node == nullptr) {
         return;
     }
-    const gx::Size win = gx::Director::getInstance()->getWinSize();
-    const auto px = static_cast<float>(Kit::pixel());
-    // Three depths: far stars are dim and slow, near ones bright and fast.
-    constexpr int kLayers = 3;
-    constexpr int kStarsPerLayer = 24;
-    for (int layer = 0; layer < kLayers; ++layer) {
-        const float crossing = std::fmax(speed, 1.0f) * static_cast<float>(kLayers - layer);
-        const auto brightness = static_cast<uint8_t>(96 + 64 * layer);
-        for (int i = 0; i < kStarsPerLayer; ++i) {
-            const gx::Vec2 at(drandf01() * win.width, drandf01() * win.height);
-            Sprite* star = Kit::sprite(nullptr, "Pixel.png", true, at, gx::Vec2::ANCHOR_MIDDLE, node,
-                                       static_cast<float>(-10 + layer), gx::Color3B::WHITE);
-            star->setScale(px * static_cast<float>(1 + layer / 2));
-            star->setOpacity(brightness);
-            // Leftwards across the screen, then round again from the right.
-            const float first = crossing * at.x / win.width;
-            star->runAction(gx::Sequence::create(
-                gx::MoveBy::create(first, gx::Vec2(-at.x, 0)),
-                gx::CallFuncN::create([win, crossing](gx::Node* self) {
-                    self->setPositionX(win.width);
-                    self->runAction(gx::RepeatForever::create(gx::Sequence::create(
-                        gx::MoveBy::create(crossing, gx::Vec2(-win.width, 0)), gx::MoveBy::create(0, gx::Vec2(win.width, 0)),
-                        nullptr)));
-                }),
-                nullptr));
-        }
+    struct StarLayer {
+        float density;
+        unsigned color;
+        float travel;  // crossings of the frame per unit of speed
+        float scale;
+        int opacity;   // the brightest; the dimmer ones are 0.382 and 0.618 of it
+    };
+    // Far layers many, small and slow; near ones few, large, faint and fast.
+    static const StarLayer kLayers[] = {
+        {96, 0xfffdd2, 22, 36, 56},   {192, 0xfffdd2, 7, 24, 32},   {255, 0xf9d4fd, 3.75f, 12, 24},
+        {512, 0xfffdd2, 2, 1, 128},   {512, 0xf9d4fd, 1.6f, 1, 64}, {512, 0xffbcbc, 1.333f, 1, 64},
+    };
+    const gx::Size& frame = Kit::getFramebufferSize();
+    const float pace = speed != 0 ? speed : 1;
+    for (size_t i = 0; i < sizeof(kLayers) / sizeof(kLayers[0]); ++i) {
+        const StarLayer& layer = kLayers[i];
+        const float width = frame.width + 2 * layer.scale;
+        const gx::Color3B color = rgb(layer.color);
+        Particles* stars = Particles::create(
+            5, width, frame.height, gx::Vec2(1, 0), layer.travel * width / (100 * pace), layer.density, 1, layer.scale,
+            static_cast<int>(static_cast<float>(layer.opacity) * 0.382f),
+            static_cast<int>(static_cast<float>(layer.opacity) * 0.618f), layer.opacity, color, color, color, node);
+        stars->setAnchorPoint(gx::Vec2(0.5f, 0.5f));
+        stars->setPosition(0.5f * frame.width, 0.5f * frame.height);
+        stars->setGlobalZOrder(4 - 0.1f * static_cast<float>(i));
     }
 }

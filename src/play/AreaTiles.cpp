@@ -20,6 +20,7 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "play/Game.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "world/Blocks.h"
@@ -102,7 +103,7 @@ void createDeepFog(Area& area, uint32_t eid, int x, int y)
         }
     }
     if (!area.isValidPos(x, y) || surrounded) {
-        requestDeepFog(eid, x, y);
+        requestDeepFog(area, eid, x, y);
     }
 }
 
@@ -218,27 +219,19 @@ void castShadow(uint32_t eid)
 
 void requestWind(const Area& area, int x, int y, uint32_t eid, const std::string& image)
 {
-    (void)area;
-    Anims::Effect e("wind", eid, tilePoint(x, y), 0, 0);
-    e.text = image;
-    Anims::request(e);
+    if (Entity::getComponent(RenderComponent::cid, eid) == nullptr) {
+        return;
+    }
+    Anims::wind(area, x, y, System::Ent::getRender(eid).sprite, image, Game::getWindVector().x);
 }
 
-void requestFogSprite(uint32_t eid, const V3f& pos, const V3f& size, float scale, float opacity,
-                      const gx::Color3B& color, float r1, float r2, float r3)
+void addFogSprite(Area& area, const V3f& pos, const V3f& size, float scale, float opacity,
+                  const gx::Color3B& color, float r1, float r2, float r3)
 {
-    Anims::Effect e("fogSprite", eid, pos, 0, 0);
-    e.extent = size;
-    e.value = scale;
-    e.value2 = opacity;
-    e.color = (static_cast<unsigned>(color.r) << 16) | (static_cast<unsigned>(color.g) << 8) | color.b;
-    // The three random bytes, as 0..255 again, packed in the count.
-    e.count = (static_cast<int>(r1 * 255.0f) << 16) | (static_cast<int>(r2 * 255.0f) << 8) |
-              static_cast<int>(r3 * 255.0f);
-    Anims::request(e);
+    Anims::fogSprite(area, gx::Vec2(pos.x, pos.y), gx::Vec2(size.x, size.y), scale, opacity, color, r1, r2, r3);
 }
 
-void requestDeepFog(uint32_t eid, int x, int y)
+void requestDeepFog(Area& area, uint32_t eid, int x, int y)
 {
-    Anims::request(Anims::Effect("deepFog", eid, tilePoint(x, y), 0, 0));
+    Anims::deepFog(area, eid, x, y);
 }

@@ -84,11 +84,12 @@ void joinPuzzle(const Area& area, uint32_t eid, TileType tile);
 // gives no light.
 void checkUsedChestButton(Area& area, System::Ent& button);
 
-// The effect list's requests the creators make; the play scene draws them.
+// Effects the creators start on what they made.
 // Leaves and grass sway in the area's wind.
 void requestWind(const Area& area, int x, int y, uint32_t eid, const std::string& image);
-// Mist drifting over a sprite of that size, in the colour.
-void requestFogSprite(uint32_t eid, const V3f& pos, const V3f& size, float scale, float opacity,
-                      const gx::Color3B& color, float r1, float r2, float r3);
+// Mist drifting over a sprite of that size standing at pos, in the colour;
+// an entity of the area's.
+void addFogSprite(Area& area, const V3f& pos, const V3f& size, float scale, float opacity,
+                  const gx::Color3B& color, float r1, float r2, float r3);
 // Thick fog over the tile.
-void requestDeepFog(uint32_t eid, int x, int y);
+void requestDeepFog(Area& area, uint32_t eid, int x, int y);

@@ -373,7 +373,7 @@ void Area::createBushTile(int x, int y)
     addJostleItem(*this, x, y, bush, chance, probability);
     if (isStyleDark(owner->style) && render.sprite != nullptr) {
         const gx::Size size = render.sprite->getTextureRect().size;
-        requestFogSprite(bush, System::Ent::getPosition(bush).pos, V3f(size.width, size.height, 0), 0.5f, 0.25f,
+        addFogSprite(*this, System::Ent::getPosition(bush).pos, V3f(size.width, size.height, 0), 0.5f, 0.25f,
                          getColorMix(kTileColorWater, x, y), static_cast<float>(r1) / 255.0f,
                          static_cast<float>(r2) / 255.0f, chance);
     }
@@ -431,7 +431,7 @@ void Area::createTreeTile(int x, int y)
         if (sprite != nullptr) {
             sprite->setColor(applyTone(gx::Color3B::WHITE, static_cast<float>(r2) / 255.0f * 0.25f + 0.5f));
             const gx::Size size = sprite->getTextureRect().size;
-            requestFogSprite(tree, System::Ent::getPosition(tree).pos, V3f(size.width, size.height, 0), 1.0f, 0.38f,
+            addFogSprite(*this, System::Ent::getPosition(tree).pos, V3f(size.width, size.height, 0), 1.0f, 0.38f,
                              getColorMix(kTileColorWater, x, y), static_cast<float>(r1) / 255.0f,
                              static_cast<float>(r2) / 255.0f, static_cast<float>(r3) / 255.0f);
         }

@@ -141,6 +141,7 @@ void GameScene::createLayer()
         mainScene->addChild(gradient);
     }
     Anims::setAtmosphereLayers(GameSceneLocal::atmosphere);
+    Anims::setWeatherLayer(mainLayer);
     Kit::setCameraFlag(worldFlag);
     resetInputType();
     setInputType(Input::getInputType());
@@ -356,6 +357,7 @@ void GameScene::onExit()
     destroyBuffers();
     Area::releaseMaskTextures();
     Anims::setAtmosphereLayers(nullptr);
+    Anims::setWeatherLayer(nullptr);
     for (gx::LayerGradient*& gradient : GameSceneLocal::atmosphere) {
         letGo(gradient);
     }

@@ -14,6 +14,7 @@
 #include "area/Area.h"
 #include "world/Blocks.h"
 #include "entity/Entity.h"
+#include "fx/Particles.h"
 #include "GLStateFixture.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
@@ -33,6 +34,7 @@
 #include "game/AreaTestSupport.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "actions/GXActionManager.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXScene.h"
 #include "support/AllocationCounter.h"
@@ -474,6 +476,54 @@ TEST_F(RenderFrame, PlacementPicksColoursFlipsSkinsAndPhasesByTile)
     EXPECT_EQ(shown.skin, "-red") << "only the 4-6 range holds level 5";
     RenderComponent::chooseSkin(eid, 2, 0.0f);
     EXPECT_EQ(shown.skin, "");
+    gametest::setBlockSize(savedBlock);
+}
+
+TEST_F(RenderFrame, TemplatesGiveTheSpriteAGlowAFlickerAndParticles)
+{
+    ValTree tree;
+    tree.parseData("render\n\timage  RfWalk#.png\n\tglow\n\t\topacity  0.2-0.8\n\t\tperiod  0.5,1.5\n");
+    const RenderComponent glowing(tree.getFirstChild(), "", "");
+    ASSERT_FALSE(glowing.empty());
+    EXPECT_EQ(glowing.sprite->getOpacity(), 51) << "the glow starts at its first opacity";
+    EXPECT_EQ(glowing.sprite->getNumberOfRunningActions(), 1);
+    // Drawn, the red sprite pulses between a fifth and four fifths of red.
+    glowing.sprite->setPosition(20, 10);
+    // The fixture's layer is in no running scene: its actions run by hand.
+    gx::Director::getInstance()->getActionManager()->resumeTarget(glowing.sprite);
+    // (The first step of 0.05 s only starts the action's clock.)
+    const std::pair<float, int> reds[] = {{0.05f, 51}, {0.55f, 51}, {1.3f, 127}, {2.05f, 204}, {2.55f, 51}};
+    float now = 0;
+    for (const auto& [at, red] : reds) {
+        for (; now < at - 1e-4f; now += 0.05f) {
+            gx::Director::getInstance()->getActionManager()->update(0.05f);
+        }
+        gltest::drawInWindow(_layer);
+        EXPECT_NEAR(gltest::pixelAt(20, 11)[0], red, 4) << "at " << at << " s";
+    }
+
+    ValTree flickerTree;
+    flickerTree.parseData("render\n\timage  RfWalk#.png\n\tflicker\n\t\tduration  1\n");
+    const RenderComponent flickering(flickerTree.getFirstChild(), "", "");
+    EXPECT_EQ(flickering.sprite->getOpacity(), 0) << "the flicker drives the opacity from its first step";
+    EXPECT_EQ(flickering.sprite->getNumberOfRunningActions(), 1);
+
+    const V3f savedBlock = Area::blockSize;
+    gametest::setBlockSize(V3f(16, 16, 16));
+    Area& area = gametest::addArea(V3i(1, 1, 0));
+    const uint32_t eid = walker(V3f(0, 0, 0), false);
+    ValTree tmpl;
+    tmpl.parseData("render\n\tparticles\n\t\tkind  waterfall\n\t\tsize  1b,3b\n\t\tdensity  2\n");
+    RenderComponent::setDataWithPos(eid, tmpl, V3f(40, 32, 0), area);
+    int boxes = 0;
+    for (gx::Node* child : render(eid).sprite->getChildren()) {
+        if (auto* box = dynamic_cast<Particles*>(child)) {
+            ++boxes;
+            EXPECT_EQ(box->getKind(), 2);
+            EXPECT_FLOAT_EQ(box->getHeight(), 48);
+        }
+    }
+    EXPECT_EQ(boxes, 1) << "placement adds the template's particle box to the sprite";
     gametest::setBlockSize(savedBlock);
 }
 
