@@ -51,15 +51,20 @@ class CrashSmoke(sword.SwordSmoke):
         built = self.wait_for_match(BUILT, 5)
         self.assertEqual(built.group(3), "diamondStash2", "the home wreck holds the second stash")
 
-        # The wreck lies a few tiles south of the start, one column east
-        # (drawn about x 184, y 150: the window shows the area from its left
-        # edge). The hero walks into its column and south until it stands
-        # just north of it, facing it.
+        # The wreck lies a few tiles south of the start, one column east. The
+        # area fills the window one world unit a pixel, tiles 20 wide and
+        # rows 12 high counted up from the window's bottom, so the wreck's
+        # tile gives where it is drawn (about x 230, y 172 for tile 11,5).
+        # The hero walks into its column and south until it stands just
+        # north of it, facing it.
+        wreck_x = int(built.group(1)) * 20 + 10
+        wreck_y = 240 - int(built.group(2)) * 12 - 8
         before = run_start.hero(self.shot("standing")[2])
         self.assertIsNotNone(before, "the hero is not on the screen")
-        self.steer(before, 181, 187)
-        above = self.walk("Down", lambda at: at[1] >= 128)
-        self.assertTrue(120 <= above[1] <= 146, "the hero is not just north of the wreck: %s" % (above,))
+        self.steer(before, wreck_x - 3, wreck_x + 3)
+        above = self.walk("Down", lambda at: at[1] >= wreck_y - 22)
+        self.assertTrue(wreck_y - 30 <= above[1] <= wreck_y - 4,
+                        "the hero is not just north of the wreck at %d: %s" % (wreck_y, above))
 
         # The first press draws the sword; later ones swing at the wreck
         # until it gives its stash up.
