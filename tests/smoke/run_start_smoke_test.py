@@ -172,6 +172,8 @@ class RunStartSmoke(front.FrontEndSmoke):
                 at = hero(self.shot("steer")[2])
                 if (was[0] < low and at[0] > high) or (was[0] > high and at[0] < low):
                     hold = max(0.002, hold / 2)
+        if low <= at[0] <= high:
+            return
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
