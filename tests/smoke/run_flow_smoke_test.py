@@ -25,13 +25,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import front_smoke_test as front  # noqa: E402
 import run_start_smoke_test as run_start  # noqa: E402
 
 MENU_LINE = re.compile(r"Menu: entries (.*)")
 PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
 PERMADEATH = (179, 85, 77)
 SEED_LINE = re.compile(r"Menu: the seed reads (\S*)")
-CURSOR_LINE = re.compile(r"Menu: the cursor is on (\S+)")
 BACK_TO_TITLE = "Title: back from the game"
 
 
@@ -51,14 +51,6 @@ def decode(encoded):
 
 class RunFlowSmoke(run_start.RunStartSmoke):
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
-
-    def tap(self, name, seconds=0.5):
-        """A short press: menus move on the release, and a hold of a third
-        of a second would repeat."""
-        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
-        time.sleep(0.5)
 
     def pause(self, count):
         """The start key pauses on its release: pressed until the pause
@@ -81,31 +73,6 @@ class RunFlowSmoke(run_start.RunStartSmoke):
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             time.sleep(0.1)
         self.fail("%r not %d times after %d s:\n%s" % (text, count, seconds, self.log()))
-
-    def cursor(self):
-        found = CURSOR_LINE.findall(self.log())
-        return found[-1] if found else None
-
-    def move_to(self, letter):
-        """Walks the grid's cursor to the letter (seven letters a row); a
-        slow frame may turn a press into two moves, so the log tells where
-        the cursor stands after each."""
-        target = ord(letter) - ord("A")
-        for _ in range(30):
-            at = self.cursor()
-            index = ord(at) - ord("A") if at is not None and len(at) == 1 else 27
-            if index == target:
-                return
-            if index // 7 != target // 7:
-                name = "Up" if index // 7 > target // 7 else "Down"
-            else:
-                name = "Left" if index > target else "Right"
-            moves = len(CURSOR_LINE.findall(self.log()))
-            self.tap(name)
-            deadline = time.monotonic() + 5
-            while time.monotonic() < deadline and len(CURSOR_LINE.findall(self.log())) == moves:
-                time.sleep(0.1)
-        self.fail("the cursor did not reach %s:\n%s" % (letter, self.log()))
 
     def type_seed(self, seed):
         """Picks the letters on the grid one by one; a letter that came out
