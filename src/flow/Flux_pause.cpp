@@ -186,9 +186,7 @@ void PhasePause::begin(System::Ent& ent)
     dimLayer = addDimLayer(100, true);
     const gx::Size win = gx::Director::getInstance()->getWinSize();
     menuNode = addMenuNode(gx::Size(win.width * 0.8f, win.width / 420 * 192));
-    if (menuNode != nullptr) {
-        frontEnd.show(FluxMenu::kPause, menuNode);
-    }
+    frontEnd.show(FluxMenu::kPause, menuNode);
 
     // The play time counts up from zero, stays, and fades, whether or not
     // the menu is still open.
@@ -321,7 +319,7 @@ void PhaseSavePrompt::begin(System::Ent&)
     fluxDuration = fluxTimer = 999;
     menuNode = addMenuNode(gx::Director::getInstance()->getWinSize());
     dimLayer = addDimLayer(128, false);
-    if (menuNode != nullptr && menuFrontEnd().show) {
+    if (menuFrontEnd().show) {
         menuFrontEnd().show(FluxMenu::kSavePrompt, menuNode);
     } else {
         // No question can be asked: nothing is saved.

@@ -1,7 +1,7 @@
 // The phases that pause, save, quit and end a run, on a clock stepped by
-// hand, with a scripted front end in place of the menus: what each answer
-// saves, erases and shows next, and that nothing reaches the save file
-// against the player's choice.
+// hand in a real context (saving shows its icon), with a scripted front end
+// in place of the menus: what each answer saves, erases and shows next,
+// and that nothing reaches the save file against the player's choice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,7 @@
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
 #include "game/AreaTestSupport.h"
+#include "look/Kit_display.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Game_testing.h"
@@ -26,7 +27,11 @@
 #include "systems/InputSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
-#include "support/SteppedClock.h"
+#include "GLStateFixture.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
+#include "support/HandClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -72,17 +77,35 @@ struct ScriptedMenus {
     }
 };
 
-class RunFlowPhases : public testsupport::SteppedClock {
+// A step and an animate pass that run the transitions alone.
+TickDrive transitionsOnly()
+{
+    TickDrive drive{};
+    const auto none = [](double) {};
+    const auto noneAnimate = [](double, double) {};
+    drive.inputPreTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
+    drive.storyTick = drive.gearTick = drive.healthTick = drive.collisionTick = drive.attackTick = none;
+    drive.doorTick = drive.moveTick = drive.collisionTickTouching = drive.secretTick = drive.aiTick = none;
+    drive.systemTick = drive.inputPostTick = none;
+    drive.communityUpdate = [] {};
+    drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
+    drive.musicAnimate = drive.renderAnimate = noneAnimate;
+    drive.gameSceneAnimate = drive.lensAnimate = none;
+    drive.fluxTick = &Flux::tick;
+    drive.fluxAnimate = &Flux::animate;
+    drive.isActiveWindow = [] { return true; };
+    return drive;
+}
+
+class RunFlowPhases : public gltest::GLStateFixture {
 protected:
     void SetUp() override
     {
-        SteppedClock::SetUp();
+        GLStateFixture::SetUp();
+        testsupport::useHandClock(true);
         _saved = menuFrontEnd();
         _menus.install();
-        TickDrive drive = silentDrive();
-        drive.fluxTick = &Flux::tick;
-        drive.fluxAnimate = &Flux::animate;
-        tickDrive() = drive;
+        tickDrive() = transitionsOnly();
         Tick::clearFuncs();
         gametest::clearEntities();
         Area::blockSize = V3f(16, 16, 16);
@@ -105,11 +128,18 @@ protected:
         ASSERT_TRUE(Game::flushSaveGame());
         _file = testsupport::readFile(_dir.file("Saves.txt"));
         _hero = addHero();
-        startLoop();
+        gx::Scene* scene = gx::Scene::create();
+        Tick::scheduleUpdate(scene);
+        gx::Director::getInstance()->runWithScene(scene);
+        frame(kStep);
+        frame(kStep);
     }
     void TearDown() override
     {
-        SteppedClock::TearDown();
+        gx::Director::getInstance()->getActionManager()->removeAllActions();
+        tickDrive() = TickDrive::game();
+        Tick::clearFuncs();
+        testsupport::useHandClock(false);
         Kit::setRestartGameFlag(false);
         InputSystem::setPlaybackMode(kPlaybackNone);
         GameLocal::permadeath = false;
@@ -119,6 +149,13 @@ protected:
         Game::getSaves().clear();
         Game::setSavePath("");
         Game::setSaveGameIndex(0);
+        GLStateFixture::TearDown();
+    }
+
+    static void frame(double seconds)
+    {
+        testsupport::fakeNow += seconds;
+        gx::Director::getInstance()->mainLoop();
     }
 
     uint32_t addHero()
