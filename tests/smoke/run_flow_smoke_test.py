@@ -30,6 +30,7 @@ import run_start_smoke_test as run_start  # noqa: E402
 
 MENU_LINE = re.compile(r"Menu: entries (.*)")
 PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
+CONFIRM_ENTRIES = '"Are you sure?", "No", "Yes"'
 PERMADEATH = (179, 85, 77)
 SEED_LINE = re.compile(r"Menu: the seed reads (\S*)")
 BACK_TO_TITLE = "Title: back from the game"
@@ -174,6 +175,35 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
         self.assertIn("Game exiting cleanly", self.log())
+
+    def test_quitting_to_the_desktop_asks_first_then_saves_and_ends_the_program(self):
+        self.start()
+        self.wake()
+        saved = self.saves()
+        self.pause(1)
+        time.sleep(1.0)
+        for _ in range(3):
+            self.tap("Down")
+        self.tap("Return")
+        self.wait_for_menu(CONFIRM_ENTRIES)
+        time.sleep(1.0)
+        # "No" (selected first) leads back to the pause menu.
+        self.tap("Return")
+        self.wait_for_menu(PAUSE_ENTRIES, 2)
+        self.assertEqual(self.saves(), saved, "no wrote the save file")
+        time.sleep(1.0)
+        for _ in range(3):
+            self.tap("Down")
+        self.tap("Return")
+        self.wait_for_menu(CONFIRM_ENTRIES, 2)
+        time.sleep(1.0)
+        self.tap("Down")
+        self.tap("Return")
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Pause: the menu closed with 2", self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+        slot = decode(slot_lines(self.saves())["0"])
+        self.assertRegex(slot, r"\ntime  \d+\.\d+", "the play time was saved")
 
     def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
         # A fresh game root: no slot, no "skipMenu".
