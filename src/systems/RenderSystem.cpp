@@ -476,8 +476,11 @@ void RenderSystem::animate(double frameTime, double alpha)
     runCountdown(dt, type);
 
     // A copy: an entity's step may not add or remove render components, but
-    // the label and footstep calls reach code that could.
-    const std::vector<uint32_t> drawn = Entity::getAll(RenderComponent::cid);
+    // the label and footstep calls reach code that could. The copy's storage
+    // is kept from frame to frame, so a steady frame allocates nothing.
+    static std::vector<uint32_t> drawn;
+    const std::vector<uint32_t>& all = Entity::getAll(RenderComponent::cid);
+    drawn.assign(all.begin(), all.end());
     for (uint32_t eid : drawn) {
         System::Ent ent(eid);
         if (ent.render->empty()) {
@@ -865,6 +868,10 @@ void RenderSystem::forgetPrograms()
         _shaderCombine->release();
         _shaderCombine = nullptr;
     }
+    // Without programs the lighting pass no longer runs to refresh the sorted
+    // lights, whose entries point at light components that may go next.
+    _sortedLights.clear();
+    _lastSortedLights.clear();
 }
 
 size_t RenderSystem::getProgramCount()

@@ -1,6 +1,7 @@
 // An area's scene built on a real context from a world of the game's own
 // data and art: the entities it makes, pinned and repeatable, its four
-// exits, its masks, and the start area as a player first sees it.
+// exits, its masks, and the start area as a player first sees it, shaken
+// by the camera too.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -193,7 +194,7 @@ TEST_F(AreaBuild, TheStartAreaIsPinnedAndBuildsTheSameTwice)
     EXPECT_TRUE(area.visited);
     const std::string first = dump(area);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hashOf(first), 57214586u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
+    EXPECT_EQ(hashOf(first), 3698131208u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
 
     area.deleteEntities();
     World::createArea();
@@ -348,3 +349,87 @@ TEST_F(AreaBuild, TheHeroStandsOnTheStartAreasGround)
 }
 
 }  // namespace
+
+namespace {
+
+// How far a square patch of the picture (side pixels, row by row) lies
+// shifted against the same patch at rest: the (dx, dy) in -limit..limit
+// that matches best, by the least mean colour difference where the two
+// overlap.
+std::array<int, 2> patchShift(const std::vector<Rgba>& rest, const std::vector<Rgba>& now, int side, int limit)
+{
+    std::array<int, 2> best{0, 0};
+    double bestCost = 1e30;
+    const auto at = [side](const std::vector<Rgba>& patch, int x, int y) -> const Rgba& {
+        return patch[static_cast<size_t>(y * side + x)];
+    };
+    for (int dy = -limit; dy <= limit; ++dy) {
+        for (int dx = -limit; dx <= limit; ++dx) {
+            double cost = 0;
+            int count = 0;
+            for (int y = std::max(0, -dy); y < side && y + dy < side; ++y) {
+                for (int x = std::max(0, -dx); x < side && x + dx < side; ++x) {
+                    const Rgba& a = at(rest, x, y);
+                    const Rgba& b = at(now, x + dx, y + dy);
+                    for (int c = 0; c < 3; ++c) {
+                        cost += std::abs(static_cast<int>(a[c]) - static_cast<int>(b[c]));
+                    }
+                    ++count;
+                }
+            }
+            cost /= std::max(count, 1);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = {dx, dy};
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// A camera shake over the start area: the picture moves by at most the
+// shake's strength on each axis while it runs, and stands where it stood
+// once it has ended.
+TEST_F(AreaBuild, AShakeMovesTheStartAreaByAtMostItsStrengthAndBackAfter)
+{
+    Area::createMainHero(10, 9);
+    World::createArea();
+    RenderSystem::animate(0, 1);
+    Lens::animate(0);
+    const gx::Vec2 layer = GameScene::getMainLayer()->getPosition();
+    // A patch of the picture around the hero standing at its start: the
+    // edges of its sprite against the ground.
+    const V3f& at = System::Ent::getPosition(GameScene::hero(0)->eid).pos;
+    constexpr int kSide = 40;
+    const int x0 = static_cast<int>(at.x + layer.x) - kSide / 2;
+    const int y0 = static_cast<int>(at.y + layer.y) - kSide / 4;
+    std::vector<std::array<int, 2>> points;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            points.push_back({x0 + x, y0 + y});
+        }
+    }
+    const std::vector<Rgba> rest = frame(points);
+
+    constexpr float kStrength = 3.0f;
+    Lens::pushEffect(new Lens::Shake(0.5, kStrength));
+    int moved = 0;
+    for (int i = 0; i < 30; ++i) {  // half a second of frames
+        Lens::animate(1.0 / 60.0);
+        const std::array<int, 2> d = patchShift(rest, frame(points), kSide, 6);
+        EXPECT_LE(std::abs(d[0]), static_cast<int>(kStrength)) << "frame " << i;
+        EXPECT_LE(std::abs(d[1]), static_cast<int>(kStrength)) << "frame " << i;
+        moved += (d[0] != 0 || d[1] != 0) ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0) << "the shake never moved the picture";
+    for (int i = 0; i < 3; ++i) {
+        Lens::animate(1.0 / 60.0);  // the shake ends and the camera settles
+    }
+    const std::array<int, 2> after = patchShift(rest, frame(points), kSide, 6);
+    EXPECT_EQ(after[0], 0) << "not back in place across";
+    EXPECT_EQ(after[1], 0) << "not back in place up and down";
+    Lens::clearAll();
+    Lens::resetCamera();
+}

@@ -23,6 +23,7 @@
 #include "look/Sprites.h"
 #include "base/ValTree.h"
 #include "world/World.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -30,9 +31,11 @@
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
 #include "game/AreaTestSupport.h"
+#include "play/Game.h"
 #include "play/GameScene.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXScene.h"
+#include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "text/GXLabel.h"
 #include "scene/GXLayer.h"
@@ -316,6 +319,44 @@ TEST_F(RenderFrame, WalkersRunLeanIntoWallsAndStopInterpolated)
     shown.flipX = true;
     RenderSystem::animate(0, 0);
     EXPECT_FALSE(shown.flipX);
+}
+
+// Walkers on the move, standing sprites and lit lights: once every
+// animation has looped, a frame makes no heap allocation.
+TEST_F(RenderFrame, ASteadyFrameAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "only the sanitized build counts allocations";
+    }
+    ASSERT_GT(Game::cacheShaders(false), 0);
+    RenderSystem::findPrograms();
+    std::vector<uint32_t> walkers;
+    for (int i = 0; i < 4; ++i) {
+        walkers.push_back(walker(V3f(10.0f + 12.0f * static_cast<float>(i), 10, 0), true));
+        walker(V3f(10.0f + 12.0f * static_cast<float>(i), 40, 0), false);
+        const uint32_t light = Entity::create();
+        Entity::addComponent(LightComponent::cid, light,
+                             new LightComponent(V3f(0.2f, 0.2f, 0), V3f(0, 0, 0), gx::Color4F(1, 0.8f, 0.6f, 1), 0));
+        Entity::addComponent(PositionComponent::cid, light,
+                             new PositionComponent(V3f(20.0f * static_cast<float>(i), 30, 0)));
+    }
+    const auto frame = [&] {
+        for (uint32_t eid : walkers) {
+            auto& move = *static_cast<MoveComponent*>(Entity::getComponent(MoveComponent::cid, eid));
+            move.dir = kCompassE;
+            position(eid).lastPos = position(eid).pos;
+            position(eid).pos.x += 1.0f;
+        }
+        RenderSystem::animate(0.1, 0.5);
+    };
+    for (int i = 0; i < 12; ++i) {
+        frame();  // the walk loops at least once, the sorted lights grow
+    }
+    ASSERT_EQ(render(walkers[0]).animName, "run");
+    testsupport::AllocationCount count;
+    frame();
+    EXPECT_EQ(count.allocations(), 0u);
+    RenderSystem::forgetPrograms();
 }
 
 TEST_F(RenderFrame, TemplatesSetLayerScaleOpacityFlipAndSplitSprite)

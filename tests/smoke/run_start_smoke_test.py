@@ -73,9 +73,9 @@ def lit(rows, x0, x1):
     return sum(1 for row in rows for x in range(x0, x1) if max(row[x]) >= 8)
 
 
-# The start area is 336 pixels wide and the window shows it from its left
-# edge; the margin beyond holds the neighbour's water, as blue as the cloak.
-AREA_WIDTH = 336
+# The start area fills the window, 420 pixels wide; the hero is looked for
+# clear of its right edge, where a neighbour's water may show in a slide.
+AREA_WIDTH = 420
 
 
 def hero(rows):
@@ -152,6 +152,10 @@ class RunStartSmoke(front.FrontEndSmoke):
     def steer(self, at, low, high):
         """Brings the hero's middle between low and high (screen x): a walk
         while it is far, then taps, which move it a step or two each."""
+        # How far a tap carries depends on the frame rate: on a quiet machine
+        # one tap can jump the whole window, so a tap that crosses it is
+        # followed by shorter ones.
+        hold = 0.03
         for _ in range(60):
             if low <= at[0] <= high:
                 return
@@ -161,10 +165,13 @@ class RunStartSmoke(front.FrontEndSmoke):
                 at = self.walk(name, lambda now: abs(now[0] - target) <= 16)
             else:
                 subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-                time.sleep(0.03)
+                time.sleep(hold)
                 subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
                 time.sleep(0.2)
+                was = at
                 at = hero(self.shot("steer")[2])
+                if (was[0] < low and at[0] > high) or (was[0] > high and at[0] < low):
+                    hold = max(0.002, hold / 2)
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
@@ -224,10 +231,10 @@ class RunStartSmoke(front.FrontEndSmoke):
         # Held north, it walks up the start area's open valley and off its
         # edge, which starts the slide to the neighbour. The route follows
         # this seed's start area: straight north from the hero's start
-        # column (x 168; the window shows the area from its left edge). If
+        # column (x 210, the middle of the window the area fills). If
         # the world's data changes that area, the hero stops at a wall and
         # this fails until the route is walked anew.
-        self.steer(east, 166, 172)
+        self.steer(east, 207, 213)
         subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
         try:
             slide = self.wait_for_match(SLIDE_LINE, 20)

@@ -34,11 +34,11 @@ struct Golden {
 // The pinned worlds. Whoever changes what a seed yields on purpose pastes
 // the printed values here and says so in the commit.
 inline constexpr Golden kGolden[] = {
-    {"AAAAAA", 0xc0ebcca700b53115ull},
-    {"ABCDEF", 0x6c17fdf13f209bf0ull},
-    {"ZZZZZZ", 0x4b0fa6529bd0f85full},
-    {"QWERTY", 0x6bc8dfbce62416eaull},
-    {"HALVAR", 0xa1e0bd392b91009eull},
+    {"AAAAAA", 0x4f4d94db23eb603dull},
+    {"ABCDEF", 0x638b336ea216ee9cull},
+    {"ZZZZZZ", 0x978d72c1ff88199full},
+    {"QWERTY", 0xaf5833a4ffeb457aull},
+    {"HALVAR", 0xf48c1625f0b33322ull},
 };
 
 // FNV-1a over the values added, each in its in-memory form.

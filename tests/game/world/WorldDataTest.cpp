@@ -114,7 +114,8 @@ TEST(WorldDataFiles, TheWorldFileNamesEveryStyleTheWorldAsksFor)
     EXPECT_EQ(data.query("defaults.style").getStr(), "overworld");
     V3f blockSize;
     Constants::parseBlockSize(data.query("defaults.blockSize").getStr(), blockSize, V3f(16, 16, 16));
-    EXPECT_EQ(blockSize, V3f(16, 16, 16));
+    // An area of 21 x 20 tiles fills the 420 x 240 screen.
+    EXPECT_EQ(blockSize, V3f(20, 12, 16));
     EXPECT_GT(data.query("defaults.waterDepth").getFloat(), 0.0);
     EXPECT_TRUE(data.query("defaults.shader.outdoor").hasChildren());
     EXPECT_TRUE(data.query("defaults.shader.indoor").hasChildren());
