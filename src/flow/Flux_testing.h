@@ -4,7 +4,8 @@
 // a transition at once; and the hero movement of Flux_heroes.cpp. The Flux
 // files get it through Flux_local.h, beside the operations only phases call;
 // the phases themselves (Flux_doors.cpp, Flux_intro.cpp, Flux_refill.cpp,
-// Flux_sword.cpp) are declared in Flux_phases.h.
+// Flux_sword.cpp) are declared in Flux_phases.h, the menu and death phases
+// (Flux_pause.cpp, Flux_death.cpp) in Flux_menus.h.
 // Main thread only.
 
 #include <cstdint>

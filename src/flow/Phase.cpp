@@ -2,6 +2,7 @@
 #include "flow/Phase.h"
 
 #include "flow/Flux_local.h"
+#include "flow/Flux_menus.h"
 #include "flow/Flux_phases.h"
 
 Phase* phases[kPhaseCount] = {};
@@ -86,6 +87,18 @@ Phase* Phase::create(int type)
         return new PhaseClose();
     case kPhaseIntro:
         return new PhaseIntro();
+    case kPhaseDeath:
+        return new PhaseDeath();
+    case kPhasePause:
+        return new PhasePause();
+    case kPhaseQuit:
+        return new PhaseQuit();
+    case kPhaseSavePrompt:
+        return new PhaseSavePrompt();
+    case kPhaseVozDeath:
+        return new PhaseVozDeath();
+    case kPhaseVozDeath2:
+        return new PhaseVozDeath2();
     default:
         return nullptr;
     }
