@@ -1,0 +1,380 @@
+// Speech boxes, letterbox bars and the hold-to-skip label on a real play
+// scene: the game's own fonts from the built archive, its interface art,
+// the world drawn through the play scene's buffer into a 420 x 240 window,
+// and both clocks stepped by hand so that a reveal can be followed letter by
+// letter. Voices are read from the sound layer's call log.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GLStateFixture.h"
+#include "PixelWindow.h"
+#include "base/Kit_text.h"
+#include "components/DialogueComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
+#include "entity/Entity.h"
+#include "fmod/FmodStandIn.h"
+#include "fx/Anims.h"
+#include "halvaron_assets/ArtSource.h"
+#include "halvaron_assets/SheetPacker.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "platform/GXFileUtils.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Game_testing.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
+#include "renderer/GXFrameBuffer.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventDispatcher.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "services/Kit_sound.h"
+#include "support/HandClock.h"
+#include "support/SceneOnlyDrive.h"
+#include "support/TestSupport.h"
+#include "text/GXFontFNT.h"
+#include "text/GXLabel.h"
+
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kHeight = 240;
+const gx::Color3B kBoxColor(30, 60, 200);
+
+class Dialogue : public gltest::GLFixture {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        ASSERT_NE(openAttached(kWidth, kHeight), nullptr);
+        gltest::keepGLDriverLoaded();
+        gx::GL::invalidateStateCache();
+        forgetLines();
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        unpackFonts();
+        loadInterfaceSheet();
+        _paths = gx::FileUtils::getInstance()->getSearchPaths();
+        gx::FileUtils::getInstance()->setSearchPaths({_dir.path() + "/"});
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        testsupport::fakeNow = 0.5;
+        Kit::setTimeSource(&testsupport::fakeClock);
+        gx::Director::setClock(&testsupport::fakeDirectorClock);
+        tickDrive() = testsupport::sceneOnly(true);
+
+        // One buffer: the world's picture goes straight to the window.
+        Game::setIntSetting("graphicsPerformance", 1);
+        ASSERT_GT(Game::cacheShaders(true), 0);
+        ASSERT_TRUE(GameScene::createScene(0));
+        ASSERT_EQ(GameScene::getLastCameraFlag(), 2);
+        _scene = gx::Scene::create();
+        Tick::scheduleUpdate(_scene);
+        gx::Director::getInstance()->runWithScene(_scene);
+        _scene->addChild(GameScene::getMainScene());
+        run(0.1);
+    }
+    void TearDown() override
+    {
+        GameScene::clearScene();
+        GameScene::onExit();
+        DialogueComponent::activeEids.clear();
+        Entity::destroyAll();
+        Sprites::dealloc(true);
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
+        Kit::setTimeSource(nullptr);
+        gx::Director::setClock(nullptr);
+        tickDrive() = TickDrive::game();
+        gx::SpriteFrameCache::destroyInstance();
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        gx::FontFNT::purgeCachedData();
+        gx::FileUtils::getInstance()->setSearchPaths(_paths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        GLFixture::TearDown();
+    }
+
+    // Frames of frame seconds each, for the given seconds.
+    void run(double seconds, double frame = 1.0 / 60)
+    {
+        for (double t = 0; t < seconds - 1e-9; t += frame) {
+            testsupport::fakeNow += frame;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+
+    // A speaker of that box type standing in the world, with three voices
+    // of its own.
+    uint32_t speaker(const std::string& name, int type, const FontDesc& font = kFont)
+    {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent(name));
+        auto* position = new PositionComponent();
+        position->pos = V3f(200, 100, 0);
+        Entity::addComponent(PositionComponent::cid, eid, position);
+        auto* box = new DialogueComponent();
+        box->active = true;
+        box->font = font;
+        box->textColor = gx::Color3B::WHITE;
+        box->boxColor = kBoxColor;
+        box->type = type;
+        box->sounds = {"VoiceLow.wav", "VoiceAccent.wav", "VoiceLast.wav"};
+        Entity::addComponent(DialogueComponent::cid, eid, box);
+        return eid;
+    }
+    static DialogueComponent& box(uint32_t eid) { return Entity::getWritable<DialogueComponent>(eid); }
+    static gx::Label* text(uint32_t eid) { return static_cast<gx::Label*>(box(eid).textLabel); }
+    static int opacity(uint32_t eid, int letter)
+    {
+        gx::Sprite* sprite = text(eid)->getLetter(letter);
+        return sprite == nullptr ? -1 : sprite->getOpacity();
+    }
+
+    // The window's pixels of the next frame, bottom row first.
+    std::vector<unsigned char> nextFrame()
+    {
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        auto* dispatcher = gx::Director::getInstance()->getEventDispatcher();
+        auto* listener = dispatcher->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW, [&pixels](gx::EventCustom*) {
+            gx::experimental::FrameBuffer::applyDefaultFBO();
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        });
+        testsupport::fakeNow += 1.0 / 60;
+        gx::Director::getInstance()->mainLoop();
+        dispatcher->removeEventListener(listener);
+        return pixels;
+    }
+    // Pixels brighter than 200 in every channel within x0..x1 of rows y0..y1.
+    static int countWhite(const std::vector<unsigned char>& pixels, int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x) {
+                const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+                n += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    gx::Scene* _scene = nullptr;
+    testsupport::TempDir _dir;
+
+private:
+    // The baked fonts as the build's archive holds them.
+    void unpackFonts()
+    {
+        const std::string archive = std::string(HALVARON_BINARY_DIR) + "/Assets.zp";
+        ASSERT_EQ(testsupport::runCommand("cd '" + _dir.path() + "' && unzip -q -j '" + archive +
+                                          "' 'Assets/Textures/Font*' 'Assets/Textures/AlienFont*' "
+                                          "'Assets/Textures/SmallFont*' 'Assets/Textures/ume_24*'"),
+                  0);
+    }
+    void loadInterfaceSheet()
+    {
+        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
+        std::vector<assets::ArtFrame> frames;
+        std::string error;
+        for (const char* file : {"Basics.art", "Interface.art", "Notices.art"}) {
+            const std::string source =
+                testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/Hud/" + file);
+            ASSERT_TRUE(assets::parseArt(source, file, palettes, frames, error)) << error;
+        }
+        assets::PackedSheet sheet;
+        ASSERT_TRUE(assets::packSheet("Hud", frames, sheet, error)) << error;
+        std::string png;
+        ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
+        testsupport::writeFile(_dir.file("Hud.png"), png);
+        testsupport::writeFile(_dir.file("Hud.plist"), assets::sheetPlist(sheet));
+        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file("Hud.plist"));
+    }
+
+    std::vector<std::string> _paths;
+};
+
+TEST_F(Dialogue, ALineFindsItsSpeakerWrapsAndTellsHowLongItStays)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    const uint32_t screen = speaker("Screen", Anims::kDialogueFull);
+    const struct {
+        const char* line;
+        bool modal;
+        uint32_t eid;
+        const char* shown;
+        float seconds;
+    } cases[] = {
+        // 0.05 to start, 0.027 a unit, 0.3 more for the full stop; a modal
+        // line's empty last line (the prompt's) is one more unit.
+        {"Voz: Hi   there.", false, voz, "Hi there.", 1.593f},
+        {"Voz: Hi there.", true, voz, "Hi there.\n", 0.620f},
+        {"Hi there.", false, voz, "Hi there.", 1.593f},  // the first named entity
+        // A full box: 0.3 to start, 0.045 a unit, no prompt line.
+        {"Screen: Hi there.", true, screen, "Hi there.", 0.3f + 9 * 0.045f + 0.3f},
+        {"Voz: abcdefghi abcdefghi abc", false, voz, "abcdefghi abcdefghi\nabc", 0.05f + 23 * 0.027f + 1},
+        {"Nobody: Hi.", true, 0, "", 0},
+        {"Voz:    ", true, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const size_t spoken = DialogueComponent::activeEids.size();
+        EXPECT_NEAR(Anims::dialogue(c.line, c.modal), c.seconds, 1e-3);
+        if (c.eid == 0) {
+            EXPECT_EQ(DialogueComponent::activeEids.size(), spoken) << "nobody spoke";
+            continue;
+        }
+        ASSERT_EQ(DialogueComponent::activeEids.back(), c.eid);
+        EXPECT_EQ(text(c.eid)->getString(), c.shown);
+        EXPECT_EQ(box(c.eid).prompt != nullptr, c.modal && c.eid == voz);
+    }
+}
+
+TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
+{
+    // A tenth of a second of silence for each voice.
+    for (const char* voice : {"VoiceLow", "VoiceAccent", "VoiceLast"}) {
+        testsupport::writeFile(_dir.file("silence.raw"), std::string(22050 / 10 * 2, '\0'));
+        ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file(std::string(voice) + ".ogg") +
+                                          "' '" + _dir.file("silence.raw") + "'"),
+                  0);
+    }
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    ASSERT_NEAR(Anims::dialogue("Voz: Hi there.", true), 0.620f, 1e-3);
+    ASSERT_NE(text(voz)->getLetter(0), nullptr);
+    for (int i : {0, 1, 3, 8}) {
+        EXPECT_EQ(opacity(voz, i), 0) << "hidden at first: " << i;
+    }
+    std::vector<unsigned char> before = nextFrame();
+    run(0.06);
+    EXPECT_EQ(opacity(voz, 0), 255);
+    EXPECT_EQ(opacity(voz, 1), 255);
+    EXPECT_EQ(opacity(voz, 3), 0) << "the second word waits for 0.104 s";
+    const std::vector<unsigned char> first = nextFrame();
+    run(0.1);
+    EXPECT_EQ(opacity(voz, 3), 255);
+    EXPECT_EQ(opacity(voz, 8), 255) << "the whole word at once";
+    const std::vector<unsigned char> both = nextFrame();
+
+    // The box stands at the world's origin until the story places it: its
+    // text is the white there.
+    const int inkBefore = countWhite(before, 0, 120, 0, 60);
+    const int inkFirst = countWhite(first, 0, 120, 0, 60);
+    const int inkBoth = countWhite(both, 0, 120, 0, 60);
+    EXPECT_EQ(inkBefore, 0);
+    EXPECT_GT(inkFirst, 10) << "Hi";
+    EXPECT_GT(inkBoth, inkFirst + 10) << "there.";
+
+    std::vector<std::string> voices;
+    for (const std::string& call : FMOD::StandIn::calls()) {
+        if (call.rfind("System::playSound Voice", 0) == 0) {
+            voices.push_back(call.substr(18, call.find(' ', 18) - 18));
+        }
+    }
+    // H and i speak together, and the sound layer takes that as one.
+    EXPECT_EQ(voices, (std::vector<std::string>{"VoiceLow.ogg", "VoiceLast.ogg"}));
+    EXPECT_EQ(box(voz).soundCount, 3) << "H, i, and only the first letter of the last word";
+
+    EXPECT_TRUE(Anims::finishDialogue(voz)) << "the prompt was still to come: the press only completed the line";
+    EXPECT_EQ(box(voz).prompt->getOpacity(), 255);
+    EXPECT_TRUE(box(voz).prompt->isVisible());
+    EXPECT_FALSE(Anims::finishDialogue(voz)) << "all shown: the next press goes on";
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+}
+
+TEST_F(Dialogue, APressDuringAJapaneseLineShowsEveryLetter)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueTerminal, kFontSetUme24[0]);
+    // Latin letters after kana: a walk by bytes would lose count of them.
+    const std::string line = "こんにちは せかい a b c d";
+    ASSERT_GT(Anims::dialogue("Voz: " + line, false), 0.5f);
+    std::u16string units;
+    Kit::widen(line, units);
+    int letters = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        letters += units[i] != u' ' && text(voz)->getLetter(static_cast<int>(i)) != nullptr ? 1 : 0;
+    }
+    ASSERT_EQ(letters, 12) << "every letter has its glyph";
+    run(0.15);
+    EXPECT_EQ(opacity(voz, 0), 255) << "letter by letter: the first is in";
+    EXPECT_EQ(opacity(voz, 16), 0) << "the last is not";
+    EXPECT_TRUE(Anims::finishDialogue(voz));
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] != u' ') {
+            EXPECT_EQ(opacity(voz, static_cast<int>(i)), 255) << i;
+        }
+    }
+    EXPECT_FALSE(Anims::finishDialogue(voz));
+}
+
+TEST_F(Dialogue, LetterboxBarsOfHeightZeroLeaveAPictureOfEightTwentyFirsts)
+{
+    const gx::Color3B red(200, 0, 0);
+    Anims::letterbox(*GameScene::getMainScene(), 0, 0, 3, 0.3f, 0.3f, red, 9000, 1);
+    run(1.0);
+    const std::vector<unsigned char> pixels = nextFrame();
+    auto isRed = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+            n += p[0] == 200 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+        }
+        return n == kWidth;
+    };
+    for (int y : {0, 39, kHeight - 40, kHeight - 1}) {
+        EXPECT_TRUE(isRed(y)) << "row " << y;
+    }
+    for (int y : {40, kHeight / 2, kHeight - 41}) {
+        EXPECT_FALSE(isRed(y)) << "row " << y;
+    }
+    run(2.5);
+    const std::vector<unsigned char> after = nextFrame();
+    EXPECT_NE(after[0], 200) << "gone after its duration";
+}
+
+TEST_F(Dialogue, AHoldCompletesOnlyPastItsTimeAndAReleaseStartsAgain)
+{
+    gx::Label* label = Anims::addHoldLabel(*GameScene::getMainScene());
+    ASSERT_NE(label, nullptr);
+    label->retain();
+    EXPECT_EQ(label->getOpacity(), 0);
+    double held = 0;
+    for (int step = 1; step <= 4; ++step) {
+        EXPECT_FALSE(Anims::didHoldLabel(label, true, 0.25, held, 1.0)) << step;
+    }
+    EXPECT_DOUBLE_EQ(held, 1.0);
+    EXPECT_EQ(label->getOpacity(), 255) << "exactly the hold time is not yet past it";
+    EXPECT_FALSE(Anims::didHoldLabel(label, false, 0.25, held, 1.0));
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(label->getOpacity(), 0);
+    EXPECT_FALSE(Anims::didHoldLabel(label, true, 0.1, held, 1.0));
+    EXPECT_EQ(label->getOpacity(), static_cast<int>(185 * 0.35f)) << "shows at once, dim";
+
+    Tick::setTimeScale(2);
+    EXPECT_FALSE(Anims::didHoldLabel(label, true, 5.0, held, 1.0));
+    EXPECT_NEAR(held, 0.1, 1e-9) << "fast forward never progresses";
+    Tick::setTimeScale(1);
+
+    held = 1.0;
+    EXPECT_TRUE(Anims::didHoldLabel(label, true, 0.01, held, 1.0));
+    EXPECT_NE(label->getParent(), nullptr) << "it blinks before it goes";
+    run(1.5);
+    EXPECT_EQ(label->getParent(), nullptr);
+    label->release();
+}
+
+}  // namespace
