@@ -272,9 +272,22 @@ void Anims::itemParticles(uint32_t eid, int count, float spread)
     effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
 }
 
-void Anims::debugDiamond(const V3f& point, const gx::Color3B&, float size, float duration)
+void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)
 {
-    effects().push(Effect{"debugDiamond", 0, point, static_cast<int>(size), duration});
+    gx::Layer* world = GameScene::getMainLayer();
+    if (world == nullptr) {
+        return;
+    }
+    Sprite* diamond = Kit::sprite("Pixel.png", world, 20000);
+    diamond->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    diamond->setCameraMask(GameScene::getLastCameraFlag(), true);
+    diamond->setScale(size);
+    diamond->setRotation(45);
+    diamond->setPosition(point.x, point.y);
+    diamond->setColor(color);
+    diamond->runAction(gx::Sequence::create(gx::DelayTime::create(std::max(duration, 0.0f)),
+                                            gx::FadeTo::create(std::max(duration, 0.0f), 0), gx::RemoveSelf::create(),
+                                            nullptr));
 }
 
 std::vector<Anims::Effect> Anims::takeEffects()

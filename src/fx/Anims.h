@@ -482,6 +482,8 @@ public:
     // Item particles rise from an entity (count of them, duration: spread
     // in degrees).
     static void itemParticles(uint32_t eid, int count, float spread);
-    // A diamond marker at a point for duration seconds (count: size).
+    // A development marker: a square of size pixels turned to a diamond at
+    // the point of the world, in the colour, that stays for duration
+    // seconds and fades out over as long again.
     static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
 };

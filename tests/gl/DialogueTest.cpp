@@ -23,6 +23,7 @@
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetPacker.h"
 #include "look/Kit_display.h"
+#include "look/Kit_nodes.h"
 #include "look/Sprites.h"
 #include "platform/GXFileUtils.h"
 #include "play/Game.h"
@@ -344,6 +345,49 @@ TEST_F(Dialogue, LetterboxBarsOfHeightZeroLeaveAPictureOfEightTwentyFirsts)
     run(2.5);
     const std::vector<unsigned char> after = nextFrame();
     EXPECT_NE(after[0], 200) << "gone after its duration";
+}
+
+// A title with fade 0.5 over 2 s: the cover hides the world for the first
+// second and fades over the second; the text comes in over 0.4 s, stays no
+// longer and fades over a second.
+TEST_F(Dialogue, ATitleCoversTheWorldAndFadesAway)
+{
+    const gx::Color3B red(200, 0, 0);
+    Kit::layerColor(GameScene::getMainLayer(), gx::Color4B(red.r, red.g, red.b, 255), kWidth, kHeight,
+                    gx::Vec2::ZERO, 1);
+    auto redAt = [](const std::vector<unsigned char>& pixels, int x, int y) {
+        const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+        return p[0] == 200 && p[1] == 0 && p[2] == 0;
+    };
+    ASSERT_TRUE(redAt(nextFrame(), 10, 10));
+    Anims::title("Halvaron", 2.0f, 0.5f);
+    run(0.5);
+    const std::vector<unsigned char> shown = nextFrame();
+    EXPECT_FALSE(redAt(shown, 10, 10)) << "covered";
+    EXPECT_GT(countWhite(shown, kWidth / 2 - 60, kWidth / 2 + 60, kHeight / 2 - 15, kHeight / 2 + 15), 10)
+        << "the title in the middle";
+    run(1.1);
+    const std::vector<unsigned char> faded = nextFrame();
+    EXPECT_EQ(countWhite(faded, 0, kWidth, 0, kHeight), 0) << "the title has gone";
+    run(0.5);
+    EXPECT_TRUE(redAt(nextFrame(), 10, 10)) << "the cover has gone";
+}
+
+// A development marker shows in the world and goes after its time.
+TEST_F(Dialogue, ADebugDiamondMarksAPointForItsTime)
+{
+    Anims::debugDiamond(V3f(100, 100, 0), gx::Color3B(0, 255, 0), 8, 0.5f);
+    auto green = [](const std::vector<unsigned char>& pixels) {
+        int n = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            n += pixels[i] < 40 && pixels[i + 1] > 200 && pixels[i + 2] < 40 ? 1 : 0;
+        }
+        return n;
+    };
+    run(0.1);
+    EXPECT_GT(green(nextFrame()), 30);
+    run(1.0);
+    EXPECT_EQ(green(nextFrame()), 0);
 }
 
 TEST_F(Dialogue, AHoldCompletesOnlyPastItsTimeAndAReleaseStartsAgain)

@@ -12,10 +12,12 @@
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
+#include "flow/Flux_testing.h"
 #include "fx/Anims.h"
 #include "game/ProfileDefs.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
+#include "play/Tick.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
 #include "runtime/GXDirector.h"
@@ -24,6 +26,7 @@
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/DirectorFixture.h"
+#include "systems/StorySystem_testing.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -166,6 +169,36 @@ TEST_F(StoryAnims, LinesOfTextStandTheirSpacingInGamePixelsApart)
     EXPECT_EQ(placed, (std::vector<gx::Vec2>{{10, 100}, {10, 80}, {10, 60}}));
     Kit::init(gx::Size(420, 240), gx::ResolutionPolicy::SHOW_ALL, "SD", "HD", "HDR");
     gx::FileUtils::getInstance()->setSearchResolutionsOrder(order);
+}
+
+// A segue asked for at once while the hero takes the stairs follows the
+// stairs' phases instead of waiting; any other starts after its delay, and
+// the story waits for it.
+TEST(Segue, AtOnceDuringStairsItJoinsTheirPhasesElseTheStoryWaits)
+{
+    const V3i before(2, 1, 3);
+    Flux::fluxType = 2;  // downstairs
+    Flux::fluxPhase = 1;
+    Flux::fluxPhases.clear();
+    const double waited = storysystem::timer;
+    Anims::segue(before, 0);
+    EXPECT_EQ(Flux::fluxPhases.size(), 2u) << "a fade-in, then the segue";
+    EXPECT_EQ(storysystem::timer, waited);
+
+    Flux::fluxPhases.clear();
+    Anims::segue(V3i::INVALID, 0);
+    Anims::segue(V3i::INVALID, 2);
+    EXPECT_TRUE(Flux::fluxPhases.empty()) << "no way to nowhere";
+    EXPECT_EQ(storysystem::timer, waited);
+
+    Flux::fluxType = 0;
+    Flux::fluxPhase = 0;
+    Anims::segue(before, 0);
+    Anims::segue(before, 1.5f);
+    EXPECT_TRUE(Flux::fluxPhases.empty());
+    EXPECT_DOUBLE_EQ(storysystem::timer - waited, 1.5);
+    storysystem::timer = waited;
+    Tick::clearFuncs();
 }
 
 }  // namespace
