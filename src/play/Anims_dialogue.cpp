@@ -279,6 +279,12 @@ float Anims::dialogue(const std::string& line, bool modal)
         marginY = 5 * kMarginY;
     }
     box.clearLayer();
+    // A line cut short by this one must not fade this one out: its fade and
+    // its pending fade-out and hiding go with it.
+    box.layer->unschedule("fadeoutBox");
+    box.layer->unschedule("hideBox");
+    box.layer->stopAllActions();
+    box.pointer->stopAllActions();
 
     if (!speaker.profile->empty() && speaker.profile->profile->hasAnimation("talk") &&
         Flux::getType() != kFluxSegue && !speaker.render->empty() &&

@@ -322,6 +322,74 @@ TEST_F(Dialogue, APressDuringAJapaneseLineShowsEveryLetter)
     EXPECT_FALSE(Anims::finishDialogue(voz));
 }
 
+// Which glyph set shows each word: a terminal box in English writes the
+// commonest words in alien glyphs (full stops and dashes aside), in other
+// languages none; an alien box writes everything in them.
+TEST_F(Dialogue, TerminalAndAlienBoxesChooseTheirGlyphsByWord)
+{
+    const uint32_t terminal = speaker("Terminal", Anims::kDialogueTerminal);
+    const uint32_t alien = speaker("Alien", Anims::kDialogueAlien);
+    // Letters 0-2 "the", 4-7 "door", 9-10 "is", 12-16 "open.", 18-21 "You-".
+    const std::string line = "the door is open. You-";
+    auto shows = [](gx::Node* label, int letter) {
+        gx::Sprite* sprite = static_cast<gx::Label*>(label)->getLetter(letter);
+        return sprite != nullptr && sprite->isVisible() && sprite->getOpacity() == 255;
+    };
+    const struct {
+        uint32_t eid;
+        const char* language;
+        std::vector<int> normal;
+        std::vector<int> glyphs;
+    } cases[] = {
+        {terminal, "en", {4, 12, 16}, {0, 2, 9, 18, 21}},
+        {terminal, "de", {0, 4, 9, 12, 18}, {}},
+        {alien, "en", {}, {0, 4, 9, 12, 18}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Game::setStringSetting("language", c.language);
+        ASSERT_GT(Anims::dialogue(Entity::get<NameComponent>(c.eid).name + ": " + line, false), 0);
+        run(1.5);
+        for (int i : c.normal) {
+            EXPECT_TRUE(shows(box(c.eid).textLabel, i)) << "normal letter " << i;
+            EXPECT_FALSE(shows(box(c.eid).alienLabel, i)) << "no glyph over letter " << i;
+        }
+        for (int i : c.glyphs) {
+            EXPECT_TRUE(shows(box(c.eid).alienLabel, i)) << "glyph " << i;
+            EXPECT_FALSE(shows(box(c.eid).textLabel, i)) << "no letter under glyph " << i;
+        }
+    }
+}
+
+// A line that is not modal fades out by itself: from its time less 0.6 s,
+// hidden just before its time.
+TEST_F(Dialogue, ALineThatIsNotModalFadesOutByItself)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    const float seconds = Anims::dialogue("Voz: Hi there.", false);
+    ASSERT_NEAR(seconds, 1.593f, 1e-3);
+    gx::Node* layer = box(voz).layer;
+    run(seconds - 0.65);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->getOpacity(), 161) << "a box that is not modal is lighter";
+    EXPECT_EQ(opacity(voz, 3), 255);
+    // The fade takes 0.5 s from the first frame past T - 0.6 s.
+    run(0.58);
+    EXPECT_EQ(layer->getOpacity(), 0);
+    EXPECT_EQ(opacity(voz, 3), 0) << "its text fades with it";
+    EXPECT_TRUE(layer->isVisible()) << "hidden only at T - 0.05 s";
+    run(0.05);
+    EXPECT_FALSE(layer->isVisible());
+
+    // A line cut short by the next one on its box does not fade the next one.
+    ASSERT_GT(Anims::dialogue("Voz: Hi there.", false), 1.5f);
+    run(0.8);
+    ASSERT_GT(Anims::dialogue("Voz: And once more.", false), 1.5f);
+    run(0.5);
+    EXPECT_EQ(layer->getOpacity(), 161) << "past the first line's fade-out";
+    EXPECT_TRUE(layer->isVisible());
+}
+
 TEST_F(Dialogue, LetterboxBarsOfHeightZeroLeaveAPictureOfEightTwentyFirsts)
 {
     const gx::Color3B red(200, 0, 0);
