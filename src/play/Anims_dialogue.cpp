@@ -314,7 +314,9 @@ float Anims::dialogue(const std::string& line, bool modal)
     if (box.type == kDialogueAlien) {
         width = std::max(width, alien->getContentSize().width * kFontAlien.scale);
     }
-    width += kMarginX - 2;
+    // The text starts kMarginX in; the same less two on the right (the
+    // glyphs' baked shadow takes one of them) keeps its last letter inside.
+    width += 2 * kMarginX - 2;
     const float height = label->getContentSize().height * box.font.scale + 2 * marginY;
     if (full) {
         width = frame.width;

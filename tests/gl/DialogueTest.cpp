@@ -185,9 +185,9 @@ private:
         assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
         std::vector<assets::ArtFrame> frames;
         std::string error;
-        for (const char* file : {"Basics.art", "Interface.art", "Notices.art"}) {
+        for (const char* file : {"Hud/Basics.art", "Hud/Interface.art", "Hud/Notices.art", "Buttons/Pads.art"}) {
             const std::string source =
-                testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/Hud/" + file);
+                testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + file);
             ASSERT_TRUE(assets::parseArt(source, file, palettes, frames, error)) << error;
         }
         assets::PackedSheet sheet;
@@ -269,6 +269,11 @@ TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
     EXPECT_EQ(opacity(voz, 3), 255);
     EXPECT_EQ(opacity(voz, 8), 255) << "the whole word at once";
     const std::vector<unsigned char> both = nextFrame();
+    ASSERT_NE(box(voz).prompt, nullptr);
+    EXPECT_FALSE(box(voz).prompt->isVisible()) << "the prompt waits for 0.3 s at least";
+    EXPECT_EQ(static_cast<Sprite*>(box(voz).prompt)->getShownFrame(),
+              gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("HudKeyboardKeySmall.png"))
+        << "the key cap of the confirm button";
 
     // The box stands at the world's origin until the story places it: its
     // text is the white there.
@@ -278,6 +283,8 @@ TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
     EXPECT_EQ(inkBefore, 0);
     EXPECT_GT(inkFirst, 10) << "Hi";
     EXPECT_GT(inkBoth, inkFirst + 10) << "there.";
+    const auto right = static_cast<int>(box(voz).layer->getContentSize().width);
+    EXPECT_EQ(countWhite(both, right - 3, right + 20, 0, 60), 0) << "the last letter stays inside its box";
 
     std::vector<std::string> voices;
     for (const std::string& call : FMOD::StandIn::calls()) {
