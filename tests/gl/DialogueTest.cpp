@@ -13,11 +13,14 @@
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
+#include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
 #include "components/DialogueComponent.h"
+#include "components/InputComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
+#include "entity/System.h"
 #include "fmod/FmodStandIn.h"
 #include "fx/Anims.h"
 #include "halvaron_assets/ArtSource.h"
@@ -494,6 +497,65 @@ TEST_F(Dialogue, AHoldCompletesOnlyPastItsTimeAndAReleaseStartsAgain)
     run(1.5);
     EXPECT_EQ(label->getParent(), nullptr);
     label->release();
+}
+
+// The skip button is hero 0's b, held or not while the game is paused.
+TEST_F(Dialogue, TheHeroHoldingBFillsTheHold)
+{
+    const uint32_t eid = Entity::create();
+    Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));
+    System::Ent hero(eid);
+    GameScene::addHero(hero);
+    gx::Label* label = Anims::addHoldLabel(*GameScene::getMainScene());
+    double held = 0;
+    EXPECT_FALSE(Anims::didHoldLabel(label, 0.5, held, 1.0));
+    EXPECT_EQ(held, 0) << "b is up";
+    ASSERT_TRUE(Entity::getWritable<InputComponent>(eid).setButtonDown(kButtonB, true));
+    EXPECT_FALSE(Anims::didHoldLabel(label, 0.5, held, 1.0));
+    EXPECT_EQ(held, 0.5);
+    EXPECT_EQ(label->getOpacity(), static_cast<int>(185 * 0.5f));
+    EXPECT_FALSE(Anims::didHoldLabel(label, 0.6, held, 0)) << "0 asks for the usual 1.618 s";
+    EXPECT_TRUE(Anims::didHoldLabel(label, 0.6, held, 0));
+    run(1.5);  // its blink ends and it goes
+}
+
+// The gear menu's hold bar: a share of its width in a tone of its colour
+// that fades away when the hold stops, and blinks three times when full.
+TEST_F(Dialogue, TheHoldBarShowsItsShareAndBlinksWhenFull)
+{
+    gx::Node* frame = Kit::layerColor(GameScene::getMainScene(), gx::Color4B::WHITE, 10, 2, gx::Vec2::ZERO, 1);
+    gx::Node* bar = Kit::layerColor(GameScene::getMainScene(), gx::Color4B::WHITE, 1, 2, gx::Vec2::ZERO, 2);
+    const gx::Color3B color(200, 100, 50);
+    Anims::holdBar(*frame, *bar, false, 0.5f, 40, color);
+    EXPECT_FALSE(bar->isVisible()) << "idle: nothing shows";
+    EXPECT_FALSE(frame->isVisible());
+
+    Anims::holdBar(*frame, *bar, true, 0.5f, 40, color);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(bar->getScaleX(), 20);
+    EXPECT_EQ(bar->getColor(), applyTone(color, 0.5f));
+    run(1.1);
+    Anims::holdBar(*frame, *bar, false, 0.5f, 40, color);
+    EXPECT_FALSE(bar->isVisible()) << "faded and hidden after a second";
+    EXPECT_TRUE(frame->isVisible()) << "the frame stays a little longer";
+    run(1.1);
+    EXPECT_FALSE(frame->isVisible());
+
+    Anims::holdBar(*frame, *bar, true, 1.0f, 40, color);
+    EXPECT_EQ(bar->getScaleX(), 40);
+    ASSERT_NE(bar->getActionByTag(Anims::kFlashTag), nullptr) << "full: the bar blinks";
+    int blinks = 0;
+    bool was = bar->isVisible();
+    for (int i = 0; i < 60; ++i) {
+        run(1.0 / 60);
+        blinks += !bar->isVisible() && was ? 1 : 0;
+        was = bar->isVisible();
+    }
+    EXPECT_EQ(blinks, 3) << "each blink ends hidden";
+    EXPECT_FALSE(bar->isVisible());
+    run(0.5);
+    EXPECT_EQ(frame->getNumberOfRunningActions(), 0) << "the frame has faded too";
 }
 
 }  // namespace
