@@ -261,7 +261,8 @@ float Anims::dialogue(const std::string& line, bool modal)
     }
     DialogueComponent::activeEids.push_back(eid);
     if (!GameScene::isHero(eid)) {
-        Game::trackNPCs(spoken.speaker);
+        // By the speaker's own name: a line without one still counts.
+        Game::trackNPCs(speaker.name().name);
     }
     faceListener(speaker);
 
