@@ -386,23 +386,23 @@ float Anims::dialogue(const std::string& line, bool modal)
 
     if (!modal) {
         t += 1.0f;
-        box.layer->scheduleOnce(
-            [eid](float) {
-                System::Ent ent(eid);
-                const DialogueComponent& shown = ent.dialogue();
-                if (shown.empty()) {
-                    return;
-                }
-                Anims::fade(shown.layer, 0.5f, -1, 0, true);
-                Kit::forAllChildren(shown.layer, true, [](gx::Node& node) { Anims::fade(&node, 0.5f, -1, 0, true); });
+        // Both steps run on the box itself, so the box they touch is there;
+        // a box whose speaker has gone (no component holds it any more)
+        // fades all the same and then leaves the scene.
+        gx::Node* layer = box.layer;
+        layer->scheduleOnce(
+            [layer](float) {
+                Anims::fade(layer, 0.5f, -1, 0, true);
+                Kit::forAllChildren(layer, true, [](gx::Node& node) { Anims::fade(&node, 0.5f, -1, 0, true); });
             },
             t - 0.5f - 0.1f, "fadeoutBox");
-        box.layer->scheduleOnce(
-            [eid](float) {
-                System::Ent ent(eid);
-                const DialogueComponent& shown = ent.dialogue();
-                if (!shown.empty() && shown.layer->getOpacity() == 0) {
-                    shown.layer->setVisible(false);
+        layer->scheduleOnce(
+            [eid, layer](float) {
+                if (layer->getOpacity() == 0) {
+                    layer->setVisible(false);
+                }
+                if (System::Ent::getDialogue(eid).layer != layer) {
+                    layer->runAction(gx::RemoveSelf::create());
                 }
             },
             t - 0.05f, "hideBox");

@@ -398,6 +398,14 @@ TEST_F(Dialogue, ALineThatIsNotModalFadesOutByItself)
     run(0.5);
     EXPECT_EQ(layer->getOpacity(), 161) << "past the first line's fade-out";
     EXPECT_TRUE(layer->isVisible());
+
+    // A speaker that goes while it speaks leaves no box behind.
+    layer->retain();
+    Entity::destroyNow(voz);
+    run(2.0);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_EQ(layer->getParent(), nullptr) << "the box of nobody leaves the scene";
+    layer->release();
 }
 
 TEST_F(Dialogue, LetterboxBarsOfHeightZeroLeaveAPictureOfEightTwentyFirsts)
