@@ -507,6 +507,29 @@ TEST_F(Dialogue, AHoldCompletesOnlyPastItsTimeAndAReleaseStartsAgain)
     label->release();
 }
 
+// A button icon takes the picture of the device's button, and a key cap
+// the key's name.
+TEST_F(Dialogue, AnInputIconShowsTheDevicesPictureOfTheButton)
+{
+    Sprite* icon = Kit::sprite(nullptr, "Pixel.png", true, gx::Vec2(50, 50), gx::Vec2::ZERO,
+                               GameScene::getMainScene(), 10, gx::Color3B::WHITE);
+    auto shown = [icon] { return icon->getShownFrame(); };
+    auto named = [](const std::string& name) {
+        return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    };
+    for (InputType type : {kInputXbox360, kInputPs}) {
+        SCOPED_TRACE(type);
+        const std::string image = GameScene::getInputTypeImage(type, kButtonA, "");
+        ASSERT_NE(named(image), nullptr) << image;
+        Anims::inputIcon(icon, type, kButtonA, 0);
+        EXPECT_EQ(shown(), named(image));
+        EXPECT_EQ(icon->getChildrenCount(), 0) << "a pad's picture needs no name";
+    }
+    Anims::inputIcon(icon, kInputKeyboard, kButtonA, 0);
+    EXPECT_EQ(shown(), named(GameScene::getInputTypeImage(kInputKeyboard, kButtonA, "")));
+    Anims::inputIcon(nullptr, kInputKeyboard, kButtonA, 0);
+}
+
 // The skip button is hero 0's b, held or not while the game is paused.
 TEST_F(Dialogue, TheHeroHoldingBFillsTheHold)
 {
