@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fmod/FmodStandIn.h"
@@ -45,6 +47,10 @@
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
+#include "systems/StorySystem.h"
+#include "world/World.h"
+#include "world/World_testing.h"
+#include "game/AreaTestSupport.h"
 #include "text/GXFontFNT.h"
 #include "text/GXLabel.h"
 
@@ -239,6 +245,62 @@ TEST_F(Dialogue, ALineFindsItsSpeakerWrapsAndTellsHowLongItStays)
         EXPECT_EQ(text(c.eid)->getString(), c.shown);
         EXPECT_EQ(box(c.eid).prompt != nullptr, c.modal && c.eid == voz);
     }
+}
+
+// A character beside the hero speaks: its box stands over its head, follows
+// it halfway each frame, and turns under it near the top of the area.
+TEST_F(Dialogue, TheBoxStandsOverItsSpeakerAndGlidesAfterIt)
+{
+    worldstate::world.areas.clear();
+    gametest::addArea(V3i(0, 0, 1));
+    World::setPos(V3i(0, 0, 1));
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    box(voz).height = 30;
+    auto* render = new RenderComponent();
+    render->sprite = new Sprite();
+    render->sprite->setPosition(150, 80);
+    GameScene::getMainLayer()->addChild(render->sprite);
+    Entity::addComponent(RenderComponent::cid, voz, render);
+    System::Ent ent(voz);
+
+    ASSERT_GT(Anims::dialogue("Voz: Hi there.", true), 0);
+    StorySystem::moveDialogue(ent, false);
+    gx::Node* layer = box(voz).layer;
+    const float w = layer->getContentSize().width;
+    EXPECT_EQ(layer->getPosition(), gx::Vec2(std::round(150 - w / 2), 110)) << "30 over the speaker";
+    auto* pointer = static_cast<gx::Sprite*>(box(voz).pointer);
+    EXPECT_FALSE(pointer->isFlippedY());
+    EXPECT_NEAR(pointer->getPositionX(), w / 2, 1);
+
+    run(0.3);
+    const std::vector<unsigned char> pixels = nextFrame();
+    auto blue = [&pixels](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+                n += p[2] > 100 && p[2] > p[0] + 40 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(blue(111, 140), 500) << "the box over the speaker";
+    EXPECT_GT(blue(104, 110), 0) << "its pointer down to the speaker";
+    EXPECT_EQ(blue(0, 100), 0) << "nothing of it at the speaker or below";
+
+    render->sprite->setPosition(250, 80);
+    StorySystem::moveDialogue(ent, false);
+    EXPECT_EQ(layer->getPositionX(), std::round(200 - w / 2)) << "half way after its speaker";
+
+    render->sprite->setPosition(250, 250);  // above 0.65 of the area's 320
+    for (int i = 0; i < 12; ++i) {
+        StorySystem::moveDialogue(ent, false);
+    }
+    const float h = layer->getContentSize().height;
+    EXPECT_NEAR(layer->getPositionY(), 250 - h - pointer->getContentSize().height, 1) << "under the speaker";
+    EXPECT_TRUE(pointer->isFlippedY()) << "pointing up";
+    EXPECT_EQ(pointer->getAnchorPoint(), gx::Vec2(0.5f, 0));
+    EXPECT_EQ(pointer->getPositionY(), std::round(h));
 }
 
 TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
