@@ -32,11 +32,7 @@ namespace {
 // The design screen is 420 by 240: a vertical slide moves the design height.
 constexpr float kSlideHeightRatio = 0.5714286f;
 
-// Keys of Words::kGroundStyles and Words::kBackgroundStyles that restack.
-constexpr GroundStyle kGroundDirt1 = 1;
-constexpr GroundStyle kGroundTiles1 = 2;
-constexpr GroundStyle kGroundImage1 = 3;
-constexpr GroundStyle kGroundImage2 = 4;
+// The key of Words::kBackgroundStyles that restacks (the ground ones are Area.h's).
 constexpr BackgroundStyle kBackgroundFog1 = 3;
 
 // One slide's walk: who owns whom, read once, and who has moved already.
