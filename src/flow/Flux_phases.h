@@ -8,8 +8,10 @@
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
 //   Flux_refill.cpp  disableRefill
 //   Flux_sword.cpp   prepSwordless
+//   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
 
 #include "base/KitTypes.h"
+#include "base/Kit_directions.h"
 #include "flow/Phase.h"
 
 namespace gx {
@@ -85,3 +87,41 @@ public:
 void disableRefill();
 // Fits the hero's sword and companions to the area the transition enters.
 void prepSwordless();
+
+// The scroll to the neighbouring area when the hero walks off an edge: the
+// area left slides one screen away while the camera glides after it, the
+// leading hero walks a short way in, the others follow on paths of their
+// own, and music, light and ground colours blend across. The new area is
+// current from the first update after begin; the old one's entities go at
+// the end. The only phase of "slide".
+class PhaseSlide : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    // The followers' grid paths from where they stand to beside the
+    // leading hero, in the new area's coordinates.
+    void pathfindHeroes();
+    // Once after the update that follows begin: the new area becomes
+    // current and is built, and the heroes' end places are fixed in it.
+    void createNewArea();
+    // Cuts the first follower's path into timed segments of the phase.
+    void setDurations();
+    // Moves position across the direction of travel, away from the
+    // entry point's line, so followers do not stand on one another.
+    void offsetHeroPos(float size, V3f& position, int follower) const;
+
+    // The slide's length in seconds: boots make it shorter, and the stairs
+    // tiles crossed add to it, at most four of each kind: the middle stairs
+    // going north or south, the left and right ones going west or east.
+    static double seconds(bool boots, CompassDir dir, int stairsMiddle, int stairsLeft, int stairsRight);
+
+    CompassDir slideDir = kCompassNone;
+    V2f entryPoint;
+    float startMuffle = 0;
+    int followSteps = 3;
+    std::map<uint32_t, std::vector<V3f>> heroPaths;
+    std::vector<double> segmentDurations;
+};

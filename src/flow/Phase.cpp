@@ -80,6 +80,8 @@ Phase* Phase::create(int type)
     switch (type) {
     case kPhaseNone:
         return new Phase();
+    case kPhaseSlide:
+        return new PhaseSlide();
     case kPhaseOpen:
         return new PhaseOpen();
     case kPhaseClose:

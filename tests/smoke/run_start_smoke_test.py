@@ -24,6 +24,7 @@ import front_smoke_test as front  # noqa: E402
 SEED = "BADGER"
 OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (-?\d+) (-?\d+) (-?\d+)")
 SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid 1 / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
+SLIDE_DONE = re.compile(r"\[\d+\] Flux slide done")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
 
 
@@ -94,6 +95,29 @@ def hero_box(rows, around, half=24):
     return tuple(tuple(row[max(x0 - half, 0):x0 + half]) for row in rows[max(y0 - half, 0):y0 + half])
 
 
+def row_means(rows):
+    """Each row's mean brightness over the area left of the margin, above
+    the head-up display."""
+    return [sum(sum(p) for p in row[:300]) / 900.0 for row in rows[:190]]
+
+
+def scroll(before, after, most=120):
+    """How many rows the picture after shows the picture before moved down
+    (negative: up), found by matching the rows' mean brightness; None when
+    the two are alike anyway or no shift matches clearly better than none
+    (the light and colours blend while the scene moves)."""
+    a, b = row_means(before), row_means(after)
+
+    def error(shift):
+        pairs = [(a[y], b[y + shift]) for y in range(len(a)) if 0 <= y + shift < len(b)]
+        return sum(abs(p - q) for p, q in pairs) / len(pairs)
+
+    best = min(range(-most, most + 1), key=error)
+    if error(0) < 1 or error(best) > 0.8 * error(0):
+        return None
+    return best
+
+
 def hearts(rows):
     """Pixels of the hearts' red in the picture."""
     return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
@@ -122,6 +146,16 @@ class RunStartSmoke(front.FrontEndSmoke):
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             time.sleep(0.05)
         self.fail("no %r after %d s:\n%s" % (pattern.pattern, seconds, self.log()))
+
+    def wait_for_done(self, count, seconds=60):
+        """Waits until the log shows that many slides done."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if len(SLIDE_DONE.findall(self.log())) >= count:
+                return
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.05)
+        self.fail("fewer than %d slides done after %d s:\n%s" % (count, seconds, self.log()))
 
     def start(self):
         self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
@@ -232,10 +266,56 @@ class RunStartSmoke(front.FrontEndSmoke):
         try:
             slide = self.wait_for_match(SLIDE_LINE, 20)
         finally:
-            self.shot("north")
+            north_rows = self.shot("north")[2]
             subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
         self.assertEqual(slide.group(1), "7 0 0")
         self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+
+        # The neighbour scrolls in from the top and becomes the current
+        # area; the hero stands just inside its southern edge, on screen.
+        # Pictures are taken while it runs: from one to the next the scene
+        # moves down the window as a whole (the neighbour comes in from the
+        # top), rather than being cut to the new area.
+        mid = []
+        while len(SLIDE_DONE.findall(self.log())) < 1:
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            mid.append(self.shot("mid-slide-%d" % len(mid))[2])
+        self.assertIn("PhaseSlide: 7 1 0 is current, ", self.log())
+        shifts = [scroll(a, b) for a, b in zip(mid, mid[1:])]
+        self.assertTrue(any(s is not None and s >= 4 for s in shifts),
+                        "no two pictures mid-slide show the scene scrolled down: %s" % shifts)
+        self.assertFalse(any(s is not None and s < 0 for s in shifts), "the scene scrolled up: %s" % shifts)
+        time.sleep(0.5)
+        arrived = hero(self.shot("arrived-north")[2])
+        self.assertIsNotNone(arrived, "the hero is not on the screen after the slide:\n" + self.log())
+        height = self.shot("arrived-north")[1]
+        self.assertGreater(arrived[1], height * 2 // 3,
+                           "the hero does not stand at the new area's southern edge: %s" % (arrived,))
+
+        # It walks on in the new area: north, away from the edge it came by.
+        onward = self.walk("Up", lambda at: arrived[1] - at[1] >= 16)
+        self.assertGreaterEqual(arrived[1] - onward[1], 16, "the hero does not walk on in the new area:\n" + self.log())
+        self.assertEqual(len(SLIDE_LINE.findall(self.log())), 1, "the hero slid again")
+
+        # Held south, it walks back off the edge and the start area scrolls
+        # in again, the hero at its northern edge.
+        subprocess.run(["xdotool", "keydown", "Down"], env=self.env, check=True)
+        try:
+            self.wait_for_done(2, 30)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Down"], env=self.env, check=True)
+        back = SLIDE_LINE.findall(self.log())[1]
+        self.assertEqual(back, ("7 1 0", "7 0 0"), "the way back leads to the start area")
+        self.assertIn("PhaseSlide: 7 0 0 is current, ", self.log())
+        # It stands inside the start area's northern edge, above what the
+        # window shows of the area, and walks down into view.
+        walked_in = re.search(r"PhaseSlide: 7 0 0 is current, the hero walks in to (-?\d+) (-?\d+)", self.log())
+        self.assertIsNotNone(walked_in, self.log())
+        home = self.walk("Down", lambda at: True)
+        self.assertIsNotNone(home, "the hero does not walk into view in the start area:\n" + self.log())
+        self.assertLess(home[1], height // 2, "the hero does not come from the start area's northern edge: %s"
+                        % (home,))
+        self.assertEqual(len(SLIDE_LINE.findall(self.log())), 2, "the hero slid again")
 
         close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
