@@ -117,6 +117,9 @@ public:
     // tiles crossed add to it, at most four of each kind: the middle stairs
     // going north or south, the left and right ones going west or east.
     static double seconds(bool boots, CompassDir dir, int stairsMiddle, int stairsLeft, int stairsRight);
+    // The achievement for sliding through a secret path: the night one
+    // only into the overworld (z 0).
+    static AchievementType secretPathAchievement(bool night, int newZ);
 
     CompassDir slideDir = kCompassNone;
     V2f entryPoint;

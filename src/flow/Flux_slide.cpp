@@ -122,6 +122,11 @@ double PhaseSlide::seconds(bool boots, CompassDir dir, int stairsMiddle, int sta
     return s;
 }
 
+AchievementType PhaseSlide::secretPathAchievement(bool night, int newZ)
+{
+    return night && newZ == 0 ? kAchievementSecret2 : kAchievementSecret1;
+}
+
 void PhaseSlide::offsetHeroPos(float size, V3f& position, int follower) const
 {
     const bool across = slideDir == kCompassW || slideDir == kCompassE;
@@ -182,8 +187,7 @@ void PhaseSlide::begin(System::Ent& ent)
             }
         }
         if (oldArea.getDoor(slideDir).type == kDoorSecretPath) {
-            Game::setAchievement(RenderSystem::isNight() && newAreaPos.z == 0 ? kAchievementSecret2
-                                                                             : kAchievementSecret1);
+            Game::setAchievement(secretPathAchievement(RenderSystem::isNight(), newAreaPos.z));
         }
     }
 

@@ -5,6 +5,7 @@
 // files get it through Flux_local.h, beside the operations only phases call;
 // the phases themselves (Flux_doors.cpp, Flux_intro.cpp, Flux_refill.cpp,
 // Flux_sword.cpp) are declared in Flux_phases.h.
+//   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)
 // Main thread only.
 
 #include <cstdint>
