@@ -9,11 +9,16 @@
 //   Flux_refill.cpp  disableRefill
 //   Flux_sword.cpp   prepSwordless
 //   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
+//   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
+//                    findExit, resetFadeLayer, the arrival steps
+
+#include <string>
 
 #include "base/KitTypes.h"
 #include "base/Kit_directions.h"
 #include "flow/Phase.h"
 
+class Area;
 namespace gx {
 class LayerColor;
 }
@@ -128,3 +133,60 @@ public:
     std::map<uint32_t, std::vector<V3f>> heroPaths;
     std::vector<double> segmentDurations;
 };
+
+// The screen darkens over the old area, and where the transition goes is
+// settled: a story scene that can run turns it aside, and the end of such
+// a detour takes it on to where it was going. Leaves the fade layer opaque,
+// so what runs before the fade-in starts on a black screen.
+class PhaseFadeout : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+};
+
+// The new area becomes current one update after begin and is built on the
+// black screen; the heroes are placed by the kind of transition; the screen
+// brightens and the fade layer goes.
+class PhaseFadein : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+    void onBeginAfterUpdate();
+
+    gx::Vec2 blendCenter;
+
+private:
+    void placeHeroes(System::Ent& hero0, Area& oldArea, uint32_t exit);
+    // Hero 0 goes to the saved teleport return point when it is a sound
+    // value for this area.
+    void placeAtTeleportReturn(System::Ent& hero0, const Area& area);
+};
+
+// The current area's stairs or elevator exit (the first such exit); 0 for
+// none.
+uint32_t findExit();
+// The fade layer black, on top, in place, opaque and shown.
+void resetFadeLayer();
+// Whether leaving from for to stores the teleport return point: never from
+// the same area, the ship, a home or refill area; from an entrance or the
+// room before a boss only when the teleport item or the map sent the hero.
+bool shouldStoreTeleportReturn(const V3i& from, const V3i& to, uint64_t fromFlags, ItemType item,
+                               const std::string& text);
+// The hero's place in area that the saved teleport return point gives:
+// false for a value that is not five whole numbers or names another area.
+bool teleportReturnFor(const std::string& saved, const V3i& area, V3f& out);
+// The way heroes face arriving by stairs at tile (x, y) of an area of
+// that size: east or west from stairs more than a quarter width off the
+// middle column, else north or south by the half the stairs lie in.
+CompassDir stairsFacing(int stairsX, int stairsY, int width, int height);
+// The hero has reached a dungeon level: a first arrival at its entrance
+// saves and grants the explorer's achievement (no save in a swordless one,
+// nothing while a countdown runs); the level is reset and the heroes stand
+// on its ground.
+void arrivedDungeon();
+// The hero has come back to the overworld: it is reset, and unless a
+// teleport brought the hero (from anywhere but a goal still holding its
+// item) the overworld's theme is asked for and the game saved.
+void arrivedOverworld();

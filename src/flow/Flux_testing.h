@@ -6,6 +6,7 @@
 // the phases themselves (Flux_doors.cpp, Flux_intro.cpp, Flux_refill.cpp,
 // Flux_sword.cpp) are declared in Flux_phases.h.
 //   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)
+//   Flux_fade.cpp    the fade pair (PhaseFadeout, PhaseFadein) and the arrivals
 // Main thread only.
 
 #include <cstdint>

@@ -82,6 +82,10 @@ Phase* Phase::create(int type)
         return new Phase();
     case kPhaseSlide:
         return new PhaseSlide();
+    case kPhaseFadeout:
+        return new PhaseFadeout();
+    case kPhaseFadein:
+        return new PhaseFadein();
     case kPhaseOpen:
         return new PhaseOpen();
     case kPhaseClose:
