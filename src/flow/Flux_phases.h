@@ -11,6 +11,7 @@
 //   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
 //   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
 //                    findExit, resetFadeLayer, the arrival steps
+//   Flux_stairs.cpp  PhaseDownstairs, PhaseUpstairs: the stairs between levels
 
 #include <string>
 
@@ -190,3 +191,35 @@ void arrivedDungeon();
 // teleport brought the hero (from anywhere but a goal still holding its
 // item) the overworld's theme is asked for and the game saved.
 void arrivedOverworld();
+
+// The hero steps down onto the stairs, the light closing in on it; the
+// fade-in's hooks then set it running off the stairs below, facing the
+// area's middle from stairs at a side.
+class PhaseDownstairs : public Phase {
+public:
+    PhaseDownstairs();
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    gx::Vec2 savedBlendCenter;
+
+private:
+    void arriveBegin();
+    void arriveAfterUpdate();
+};
+
+// The way heroes run off the stairs they arrive by below, in column x of
+// an area that wide: from stairs more than a quarter width off the middle
+// towards the middle (east or west), else north.
+CompassDir stairsArrivalFacing(int stairsX, int width);
+
+// After the fade-in the hero climbs out of the stairs it arrived by.
+class PhaseUpstairs : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    gx::Vec2 savedBlendCenter;
+};

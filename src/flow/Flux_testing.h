@@ -7,6 +7,7 @@
 // Flux_sword.cpp) are declared in Flux_phases.h.
 //   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)
 //   Flux_fade.cpp    the fade pair (PhaseFadeout, PhaseFadein) and the arrivals
+//   Flux_stairs.cpp  the stairs (PhaseDownstairs, PhaseUpstairs)
 // Main thread only.
 
 #include <cstdint>

@@ -82,6 +82,10 @@ Phase* Phase::create(int type)
         return new Phase();
     case kPhaseSlide:
         return new PhaseSlide();
+    case kPhaseDownstairs:
+        return new PhaseDownstairs();
+    case kPhaseUpstairs:
+        return new PhaseUpstairs();
     case kPhaseFadeout:
         return new PhaseFadeout();
     case kPhaseFadein:

@@ -1,12 +1,24 @@
-// The fade pair's rules: when the teleport return point is stored, how a
-// saved one is read back on arrival, and which way heroes arriving by
-// stairs face.
+// The fade pair's and the stairs' rules: when the teleport return point is
+// stored, how a saved one is read back on arrival, which way heroes
+// arriving by stairs face, and what arriving at a dungeon entrance saves
+// and grants.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/Constants.h"
+#include "base/Words.h"
+#include "components/HealthComponent.h"
+#include "components/PositionComponent.h"
+#include "entity/Entity.h"
 #include "flow/Flux_phases.h"
+#include "flow/Flux_testing.h"
+#include "game/AreaTestSupport.h"
+#include "game/GameFixture.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "systems/RenderSystem.h"
+#include "world/World.h"
 #include "world/TeleportPoint.h"
 
 namespace {
@@ -89,6 +101,79 @@ TEST(FadePhase, StairsFaceTheMiddleFromTheSidesElseNorthOrSouth)
     };
     for (const Row& r : rows) {
         EXPECT_EQ(stairsFacing(r.x, r.y, 20, 12), r.facing) << r.x << "," << r.y;
+    }
+}
+
+TEST(FadePhase, HeroesRunOffTheStairsBelowTowardsTheMiddle)
+{
+    // 20 tiles wide: middle column 10, a quarter 5.
+    struct Row {
+        int x;
+        CompassDir facing;
+    };
+    const Row rows[] = {{0, kCompassE}, {4, kCompassE}, {5, kCompassN}, {10, kCompassN},
+                        {15, kCompassN}, {16, kCompassW}, {19, kCompassW}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(stairsArrivalFacing(r.x, 20), r.facing) << r.x;
+    }
+}
+
+class StairsArrival : public gametest::GameFixture {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        Game::loadSettings();
+        gametest::clearEntities();
+        Entity::alloc();
+        explorer = Words::reverseLookup(Words::kAchievements, 2);
+        World::setValue(explorer, 0);
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(100, 100, 0)));
+        Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(12, 12, 0, 0, 0));
+        System::Ent hero(eid);
+        GameScene::addHero(hero);
+        Game::setMyPlayerEid(eid, 0);
+    }
+    void TearDown() override
+    {
+        RenderSystem::setCountdown(0);
+        World::setValue(explorer, 0);
+        gametest::clearTransition();
+        gametest::clearEntities();
+    }
+    std::string explorer;
+};
+
+TEST_F(StairsArrival, ADungeonEntranceSavesAndGrantsTheExplorerUnlessACountdownRuns)
+{
+    ASSERT_FALSE(explorer.empty());
+    struct Row {
+        const char* what;
+        uint64_t flags;
+        int countdown;
+        bool saved;
+        bool granted;
+    };
+    const Row rows[] = {
+        {"an entrance", kFlagEntrance, 0, true, true},
+        {"a swordless entrance", kFlagEntrance | kFlagSwordless, 0, false, true},
+        {"an entrance during a countdown", kFlagEntrance, 30, false, false},
+        {"another room", 0, 0, false, false},
+    };
+    int z = 1;
+    for (const Row& r : rows) {
+        const V3i room(2, 1, z++);
+        gametest::addArea(room, r.flags);
+        Game::setSaveGameKeyVal("p", "");
+        World::setValue(explorer, 0);
+        RenderSystem::setCountdown(r.countdown);
+        Flux::newAreaPos = room;
+        arrivedDungeon();
+        const std::string where = std::to_string(room.x) + "," + std::to_string(room.y) + "," + std::to_string(room.z);
+        EXPECT_EQ(Game::getSaveGameKeyVal("p"), r.saved ? where : "") << r.what;
+        EXPECT_EQ(World::getValue(explorer), r.granted ? 1 : 0) << r.what;
+        RenderSystem::setCountdown(0);
     }
 }
 
