@@ -12,6 +12,7 @@
 //   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
 //                    findExit, resetFadeLayer, the arrival steps
 //   Flux_stairs.cpp  PhaseDownstairs, PhaseUpstairs: the stairs between levels
+//   Flux_walk.cpp    PhaseWalkTo, PhaseSheath, PhaseZoomin, PhaseZoomout, resetZoom
 
 #include <string>
 
@@ -223,3 +224,41 @@ public:
 
     gx::Vec2 savedBlendCenter;
 };
+
+// The heroes walk a short scripted way before or after the main part of a
+// transition: onto the stairs, off them, to the sword, into the elevator,
+// to the spring, the bike or the place of an item, towards speakers. The
+// phase only chooses where and how long; the engine walks them.
+class PhaseWalkTo : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+
+    // While an item is placed: the crafting slot being placed, -1 for none.
+    int placeSlot = 0;
+};
+
+// The hero puts its drawn sword away before a transition; no time at all
+// when it was not drawn.
+class PhaseSheath : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+};
+
+// The camera zooms in over a second (half a second and onto the sword for
+// the sword's lifting).
+class PhaseZoomin : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+};
+
+// The camera zooms back out to the plain view when the phase ends, running
+// on into the next phase.
+class PhaseZoomout : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+};
+
+// The camera back at the plain view at once, every passing effect gone.
+void resetZoom();

@@ -8,6 +8,7 @@
 //   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)
 //   Flux_fade.cpp    the fade pair (PhaseFadeout, PhaseFadein) and the arrivals
 //   Flux_stairs.cpp  the stairs (PhaseDownstairs, PhaseUpstairs)
+//   Flux_walk.cpp    the scripted walks, the sheathing and the zooms
 // Main thread only.
 
 #include <cstdint>

@@ -82,6 +82,14 @@ Phase* Phase::create(int type)
         return new Phase();
     case kPhaseSlide:
         return new PhaseSlide();
+    case kPhaseSheath:
+        return new PhaseSheath();
+    case kPhaseZoomin:
+        return new PhaseZoomin();
+    case kPhaseZoomout:
+        return new PhaseZoomout();
+    case kPhaseWalkTo:
+        return new PhaseWalkTo();
     case kPhaseDownstairs:
         return new PhaseDownstairs();
     case kPhaseUpstairs:
