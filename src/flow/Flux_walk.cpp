@@ -144,8 +144,6 @@ void PhaseWalkTo::begin(System::Ent& ent)
         if (fluxType == kWalkLiftSword) {
             zoom = V3f(-10, 36, 0.5f);
             MusicSystem::fade(0.5);
-            MusicSystem::setMusicFile("event:/SongOfTheSword");
-            MusicSystem::play();
             fluxDuration = 0.707;
         }
         GameScene::showHud(false);

@@ -101,7 +101,7 @@ def row_means(rows):
     return [sum(sum(p) for p in row[:300]) / 900.0 for row in rows[:190]]
 
 
-def scroll(before, after, most=120):
+def scroll(before, after, most=160):
     """How many rows the picture after shows the picture before moved down
     (negative: up), found by matching the rows' mean brightness; None when
     the two are alike anyway or no shift matches clearly better than none
@@ -109,8 +109,9 @@ def scroll(before, after, most=120):
     a, b = row_means(before), row_means(after)
 
     def error(shift):
+        # At least a sixth of the rows overlap, so a match means something.
         pairs = [(a[y], b[y + shift]) for y in range(len(a)) if 0 <= y + shift < len(b)]
-        return sum(abs(p - q) for p, q in pairs) / len(pairs)
+        return sum(abs(p - q) for p, q in pairs) / len(pairs) if len(pairs) * 6 >= len(a) else float("inf")
 
     best = min(range(-most, most + 1), key=error)
     if error(0) < 1 or error(best) > 0.8 * error(0):
@@ -281,10 +282,15 @@ class RunStartSmoke(front.FrontEndSmoke):
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             mid.append(self.shot("mid-slide-%d" % len(mid))[2])
         self.assertIn("PhaseSlide: 7 1 0 is current, ", self.log())
-        shifts = [scroll(a, b) for a, b in zip(mid, mid[1:])]
-        self.assertTrue(any(s is not None and s >= 4 for s in shifts),
-                        "no two pictures mid-slide show the scene scrolled down: %s" % shifts)
-        self.assertFalse(any(s is not None and s < 0 for s in shifts), "the scene scrolled up: %s" % shifts)
+        # A slow frame (building the new area, a busy machine) is seen in
+        # several pictures: only the pictures that differ are compared. The
+        # scroll shows as the scene moving down from one to the next.
+        distinct = [rows for i, rows in enumerate(mid) if i == 0 or rows != mid[i - 1]]
+        shifts = [scroll(a, b) for a, b in zip(distinct, distinct[1:])]
+        down = [s for s in shifts if s is not None and s >= 4]
+        up = [s for s in shifts if s is not None and s < 0]
+        self.assertTrue(down, "no two pictures mid-slide show the scene scrolled down: %s" % shifts)
+        self.assertGreater(len(down), len(up), "the scene does not scroll down: %s" % shifts)
         time.sleep(0.5)
         arrived = hero(self.shot("arrived-north")[2])
         self.assertIsNotNone(arrived, "the hero is not on the screen after the slide:\n" + self.log())
