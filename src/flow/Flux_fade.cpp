@@ -56,6 +56,7 @@ constexpr FluxType kFadeElevatorDown = 9;
 constexpr FluxType kFadeGear = 11;
 constexpr FluxType kFadeItem = 12;
 constexpr FluxType kFadeBikeMount = 18;
+constexpr FluxType kFadeDrink = 19;
 constexpr FluxType kFadeDownToSwordless = 24;
 constexpr ItemType kFadeItemSword = 9;
 constexpr ItemType kFadeItemCactus = 10;
@@ -396,7 +397,27 @@ void PhaseFadein::onBeginAfterUpdate()
     Area& oldArea = Area::area(oldAreaPos);
 
     if (hero0 != nullptr && hero0->gear->full()) {
-        hero0->gear->clamp();
+        GearComponent& gear = *hero0->gear;
+        if (fluxType == kFadeLiftSword2) {
+            // The sword just lifted goes on its button, drawn.
+            const int slot = static_cast<int>(gear.getDefaultButton(kFadeItemSword)) - 4;
+            if (Constants::isValidEquipIndex(slot)) {
+                gear.unequipItem(gear.equipped[static_cast<size_t>(slot)]);
+                gear.autoEquipItem(kFadeItemSword);
+                gear.setReady(kFadeItemSword, true);
+            }
+        } else if (fluxType == kFadeDrink) {
+            // The cup drunk from gives its button back to what was there.
+            const int slot = gear.getEquipIndex(kItemCup);
+            if (slot >= 0 && gear.unequipItem(kItemCup)) {
+                const ItemType next =
+                    gear.getDefaultItem(static_cast<ButtonType>(slot + 4), Area::area(newAreaPos), {kItemCup});
+                if (next != 0 && next != kFadeItemSword) {
+                    gear.autoEquipItem(next);
+                }
+            }
+        }
+        gear.clamp();
     }
     StorySystem::load(newAreaPos.z);
     Kit::stopAllLoops();
