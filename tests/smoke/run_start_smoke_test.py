@@ -185,9 +185,17 @@ class RunStartSmoke(front.FrontEndSmoke):
             if abs(at[0] - target) > 24:
                 at = self.walk(name, lambda now: abs(now[0] - target) <= 16)
             else:
+                # A press shorter than a slow frame is not seen: the key is
+                # held until the hero has moved (or 0.6 s pass).
                 subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-                time.sleep(0.03)
-                subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+                try:
+                    deadline = time.monotonic() + 0.6
+                    while time.monotonic() < deadline:
+                        now = hero(self.shot("steer")[2])
+                        if now is not None and abs(now[0] - at[0]) >= 0.5:
+                            break
+                finally:
+                    subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
                 time.sleep(0.2)
                 at = hero(self.shot("steer")[2])
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
