@@ -81,6 +81,24 @@ Phase* Phase::create(int type)
     switch (type) {
     case kPhaseNone:
         return new Phase();
+    case kPhaseSlide:
+        return new PhaseSlide();
+    case kPhaseSheath:
+        return new PhaseSheath();
+    case kPhaseZoomin:
+        return new PhaseZoomin();
+    case kPhaseZoomout:
+        return new PhaseZoomout();
+    case kPhaseWalkTo:
+        return new PhaseWalkTo();
+    case kPhaseDownstairs:
+        return new PhaseDownstairs();
+    case kPhaseUpstairs:
+        return new PhaseUpstairs();
+    case kPhaseFadeout:
+        return new PhaseFadeout();
+    case kPhaseFadein:
+        return new PhaseFadein();
     case kPhaseOpen:
         return new PhaseOpen();
     case kPhaseClose:
