@@ -252,7 +252,8 @@ TEST_F(RunFlowPhases, TheSaveQuestionSavesTheHitPointsOnYesAndNothingOtherwise)
         _menus = ScriptedMenus();
         _menus.install();
         Flux::transition(World::getPos(), _hero, kRefill);
-        for (int i = 0; i < 10; ++i) {
+        // The walk to the shrine and the zoom out come first.
+        for (int i = 0; i < 600 && _menus.shown != FluxMenu::kSavePrompt; ++i) {
             frame(kStep);
         }
         ASSERT_EQ(_menus.shown, FluxMenu::kSavePrompt);
