@@ -19,6 +19,7 @@
 #include "world/World.h"
 #include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "scene/GXLayer.h"
 #include "systems/MoveSystem.h"
@@ -409,6 +410,11 @@ void animate(double frameTime)
         progress = 1 - clampd01(fluxTimer / fluxDuration);
     }
     phase->animate(progress);
+}
+
+bool isNamed(const System::Ent& e, const char* name)
+{
+    return e.name().full() && e.name().name == name;
 }
 
 }  // namespace Flux

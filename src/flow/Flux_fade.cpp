@@ -91,11 +91,6 @@ void pushFront(std::initializer_list<int> queued)
     fluxPhases.insert(fluxPhases.begin(), queued.begin(), queued.end());
 }
 
-bool isNamed(const System::Ent& e, const char* name)
-{
-    return e.name().full() && e.name().name == name;
-}
-
 uint32_t secondHeroEid()
 {
     return GameScene::_heroEids.size() > 1 ? GameScene::_heroEids[1] : 0;

@@ -28,5 +28,8 @@ void nextPhase();
 void onTransitionEnd();
 // Runs the current phase's end and nothing else.
 void endPhase();
+// Whether the entity is the named character: companions have rules of
+// their own in the phases.
+bool isNamed(const System::Ent& e, const char* name);
 
 }  // namespace Flux

@@ -69,11 +69,6 @@ bool isLeader(const System::Ent& hero)
     return hero.eid == fluxEid;
 }
 
-bool isNamed(const System::Ent& e, const char* name)
-{
-    return e.name().full() && e.name().name == name;
-}
-
 float followerSize(const System::Ent& hero)
 {
     return isNamed(hero, "Velle") ? 20.0f : 15.0f;
