@@ -207,10 +207,14 @@ void dropBomb(int slot, System::Ent& hero, ItemType k, bool super)
     const V3f at = hero.position->pos;
     Tick::scheduleAfterUpdate([at, super]() {
         Area& area = Area::area();
-        if (super) {
-            area.createSuperBomb(at);
+        const uint32_t bomb = super ? area.createSuperBomb(at) : area.createBomb(at);
+        const char* kind = super ? "SuperBomb" : "Bomb";
+        const double x = at.x;
+        const double y = at.y;
+        if (bomb == 0) {
+            Kit::log("%s not made at (%.0f, %.0f)", kind, x, y);
         } else {
-            area.createBomb(at);
+            Kit::log("%s %u set down at (%.0f, %.0f)", kind, bomb, x, y);
         }
     });
     gear.counts[k] = gear.count(k) - 1;
