@@ -5,6 +5,8 @@
 
 #include "systems/InputSystem_testing.h"
 
+class Area;
+
 namespace inputstate {
 
 // Seconds before player 1 goes back to computer control.
@@ -61,5 +63,19 @@ void useMap(int slot, System::Ent& hero);
 void useCompass(int slot, System::Ent& hero);
 void useCharge(int slot, System::Ent& hero);
 void useTeleport(int slot, System::Ent& hero);
+
+// InputSystem_cactus.cpp: the cactus, a heart back and a spell that shows
+// secrets (cactusSpellDuration: InputSystem_testing.h).
+void useCactus(int slot, System::Ent& hero);
+// Opens the spirit walls of the area: every side within reach of its middle.
+void openSpiritWalls(Area& area);
+
+// InputSystem_tophat.cpp: the top hat, aimed while held and thrown on
+// release, and the palm, charged while held and firing on release
+// (where each starts: InputSystem_testing.h).
+void useTophat(int slot, System::Ent& hero);
+void releaseTophat(int slot, System::Ent& hero);
+void usePalm(int slot, System::Ent& hero);
+void releasePalm(int slot, System::Ent& hero);
 
 }  // namespace itemuse
