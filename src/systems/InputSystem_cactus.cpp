@@ -21,7 +21,6 @@
 #include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"
-#include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
 #include "systems/CollisionSystem.h"
@@ -69,7 +68,7 @@ void cactusHeal(uint32_t eid)
 // player.
 void cactusSpell(double d, double k)
 {
-    System::Ent hero(Game::getMyPlayerEid(0));
+    System::Ent hero(itemuse::localPlayer());
     if (hero.health->empty() || hero.health->hp <= 0) {
         return;
     }

@@ -35,6 +35,8 @@ constexpr double kRefusalCooldown = 1.111;
 bool refuseWeapons(int slot, System::Ent& hero);
 // A sound of the "Common" profile; nothing without that profile.
 void playCommonSound(const std::string& key);
+// The entity of the local player 0.
+uint32_t localPlayer();
 
 // InputSystem_sword.cpp: draws the sword on the first press, then swings
 // it; a swing with a ghost sword held sends the ghost shot after the

@@ -20,7 +20,6 @@
 #include "fx/Anims.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
-#include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
 #include "systems/AttackSystem.h"
@@ -125,7 +124,7 @@ void dressBolt(uint32_t bolt)
             shot.render->sprite->setBlendFunc(kDefaultBlendFunc);
         }
     }
-    const System::Ent first(Game::getMyPlayerEid(0));
+    const System::Ent first(itemuse::localPlayer());
     if (Area::area().pattern == kPatternBossB && first.render->full() &&
         first.render->animName.find("meditateEnergy") != std::string::npos && shot.collision->full()) {
         shot.collision->damage = static_cast<int>(shot.collision->damage * 1.5);
