@@ -154,6 +154,7 @@ void itemuse::launchGhostSword(uint32_t heroEid, ItemType item)
         return;
     }
     Entity::addComponent(NameComponent::cid, shot, new NameComponent(kGhostSwordName));
+    Kit::log("Ghost sword %u launched facing %d, power %.2f", shot, static_cast<int>(dir), static_cast<double>(power));
     const GhostLook* look = std::find_if(std::begin(kGhostLooks), std::end(kGhostLooks),
                                          [item](const GhostLook& l) { return l.item == item; });
     if (look == std::end(kGhostLooks)) {

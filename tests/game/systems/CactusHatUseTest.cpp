@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ValTree.h"
+#include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
@@ -20,6 +21,7 @@
 #include "components/RenderComponent.h"
 #include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
+#include "game/ProfileDefs.h"
 #include "play/Input.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
@@ -235,6 +237,26 @@ TEST_F(CactusHatUse, TheHatIsAimedWhileHeldAndThrownOnRelease)
     press(false);
     frames(2);
     EXPECT_EQ(AttackSystem::find(CollisionComponent::kTophat), hat);
+}
+
+// A shot with a behaviour (the ghost sword's kind) sets off on its own:
+// its timer is the lifetime it was given and it heads the way it was sent.
+TEST_F(CactusHatUse, AShotWithABehaviourSetsOffForItsLifetime)
+{
+    gametest::defineProfile("Dart", "attributes\n\tmove\n\t\tmask  static\n\t\tspeed  100,100,0\n"
+                                    "\t\tflags  noAutoStop,noGravity\n\tinput\n\t\tflags  eight\n"
+                                    "\tai\n\t\tflags  noSleep\nbehavior\n\tselect\n\t\tif  timer  end\n"
+                                    "\t\t\tremove\n");
+    const uint32_t hero = addHero({}, 0);
+    const uint32_t dart = AttackSystem::startShot(hero, 0, "Dart", V3f(60, 70, 0), kCompassN, 0.75f,
+                                                  gx::Color3B::WHITE);
+    ASSERT_NE(dart, 0u);
+    const System::Ent shot(dart);
+    EXPECT_EQ(shot.ai->timer, 0.75);
+    EXPECT_EQ(shot.ai->dir, kCompassN);
+    EXPECT_EQ(shot.move->lastDir, kCompassN);
+    EXPECT_EQ(shot.position->pos, V3f(60, 70, 0));
+    gametest::restoreProfiles();
 }
 
 }  // namespace
