@@ -12,6 +12,7 @@
 #include "fx/Anims.h"
 #include "area/Area.h"
 #include "base/Constants.h"
+#include "base/Kit_log.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "play/Game.h"
@@ -115,6 +116,9 @@ void blast(Ent& ent, bool explosion)
 
     // It never runs a mood again; the timer stays run out.
     ent.ai->mood = kMoodTree;
+    const double x = ent.position->pos.x;
+    const double y = ent.position->pos.y;
+    Kit::log("%s %u exploded at (%.0f, %.0f)", super ? "SuperBomb" : explosion ? "Explosion" : "Bomb", eid, x, y);
     if (profile != nullptr) {
         profile->playSound("release", false, eid, false);
     }

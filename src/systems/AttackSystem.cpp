@@ -14,6 +14,7 @@
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "play/Tick.h"
+#include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -24,6 +25,8 @@
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
+#include "look/Sprites.h"
+#include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/MoveSystem.h"
@@ -315,12 +318,22 @@ bool AttackSystem::startAttack(System::Ent& attacker)
     return true;
 }
 
+namespace {
+
+// A new shot turns its sprite to the side it flies to at once.
+void faceSideways(System::Ent& shot, CompassDir dir)
+{
+    if (shot.render->full()) {
+        shot.render->flipCooldown = 0;
+        shot.render->setFlipX(dir);
+    }
+}
+
+}  // namespace
+
 uint32_t AttackSystem::startShot(uint32_t owner, uint32_t target, const std::string& name, const V3f& position,
                                  CompassDir dir, float lifetime, const gx::Color3B& tint)
 {
-    (void)target;
-    (void)lifetime;
-    (void)tint;
     System::Ent shooter(owner);
     if (shooter.health->full() && shooter.health->hp < 1) {
         return 0;
@@ -338,8 +351,39 @@ uint32_t AttackSystem::startShot(uint32_t owner, uint32_t target, const std::str
     if (shot == 0) {
         return 0;
     }
-    if (auto* move = writable<MoveComponent>(shot)) {
-        move->lastDir = dir;
+    System::Ent ent(shot);
+    if (ent.move->full()) {
+        ent.move->lastDir = dir;
+    }
+    if (ent.render->full() && ent.render->sprite != nullptr) {
+        ent.render->sprite->setColor(tint);
+    }
+    if (ent.profile->profile != nullptr) {
+        ent.profile->profile->playSound("launch", false, shot, false);
+        if (ent.profile->profile->hasAnimation("launch")) {
+            ent.setAnimation("launch", 0, "run", -1);
+        }
+    }
+    // A shot with a behaviour flies on its own: its timer is its lifetime,
+    // and it sets off towards its target, or straight in its direction.
+    if (ent.ai->full() && ent.ai->behavior->isValid()) {
+        AIComponent& ai = *ent.ai;
+        ai.mood = kMoodTree;
+        ai.timer = lifetime;
+        if ((ai.flags & AIComponent::kVectorMovement) != 0) {
+            const System::Ent aim(target);
+            V3f towards = aim.position->full() ? aim.position->pos - position : V3f(drandf(), drandf(), 0);
+            const float length = std::sqrt(static_cast<float>(towards.x * towards.x + towards.y * towards.y +
+                                                              towards.z * towards.z));
+            ai.vector = length > 0 ? towards * (1.0f / length) : V3f();
+            faceSideways(ent, ai.vector.x < 0 ? kCompassW : kCompassE);
+        } else {
+            ai.dir = dir;
+            faceSideways(ent, dir);
+            AISystem::applyInput(ent, true);
+            ent.position->pos = position;
+            ent.position->lastPos = position;
+        }
     }
     return shot;
 }

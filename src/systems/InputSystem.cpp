@@ -498,3 +498,8 @@ void InputSystem::setPlaybackData(const std::string& text, V3i& startPos)
         keep(record);
     }
 }
+
+uint32_t itemuse::localPlayer()
+{
+    return Game::getMyPlayerEid(0);
+}

@@ -8,10 +8,12 @@
 // The family: InputSystem.cpp (buffer, steps, debug commands, replay),
 // InputSystem_items.cpp (the item tables and what handlers share),
 // InputSystem_blink.cpp (the blink and the dash),
+// InputSystem_cactus.cpp (the cactus and its spell),
 // InputSystem_flask.cpp (the flask, the cup and the lighter),
 // InputSystem_map.cpp (the map, the compass, the charge and the teleport),
 // InputSystem_sword.cpp (the sword and its ghost shot),
-// InputSystem_teleport.cpp (where teleporting is allowed) and
+// InputSystem_teleport.cpp (where teleporting is allowed),
+// InputSystem_tophat.cpp (the top hat and the palm, readied while held) and
 // InputSystem_wakeUp.cpp (standing up from a pose).
 
 #include <cstdint>

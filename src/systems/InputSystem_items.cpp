@@ -37,6 +37,12 @@ std::map<ItemType, InputSystem::ItemHandler> makeUseItemTable()
         table[static_cast<ItemType>(152 + level)] = &itemuse::useMap;
         table[static_cast<ItemType>(166 + level)] = &itemuse::useCompass;
     }
+    table[kItemCactus] = &itemuse::useCactus;
+    table[kItemPalm] = &itemuse::usePalm;
+    // The top hat and the crafted hats but the fear one, which only crafts.
+    for (ItemType hat : {16, 17, 18, 19, 20}) {
+        table[hat] = &itemuse::useTophat;
+    }
     for (ItemType flask : {146, 147, 148}) {
         table[flask] = &itemuse::useFlask;
     }
@@ -45,7 +51,12 @@ std::map<ItemType, InputSystem::ItemHandler> makeUseItemTable()
 
 std::map<ItemType, InputSystem::ItemHandler> makeReleaseItemTable()
 {
-    return {};
+    std::map<ItemType, InputSystem::ItemHandler> table;
+    table[kItemPalm] = &itemuse::releasePalm;
+    for (ItemType hat : {16, 17, 18, 19, 20}) {
+        table[hat] = &itemuse::releaseTophat;
+    }
+    return table;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "systems/InputSystem_testing.h"
 
+class Area;
+
 namespace inputstate {
 
 // Seconds before player 1 goes back to computer control.
@@ -33,6 +35,8 @@ constexpr double kRefusalCooldown = 1.111;
 bool refuseWeapons(int slot, System::Ent& hero);
 // A sound of the "Common" profile; nothing without that profile.
 void playCommonSound(const std::string& key);
+// The entity of the local player 0.
+uint32_t localPlayer();
 
 // InputSystem_sword.cpp: draws the sword on the first press, then swings
 // it; a swing with a ghost sword held sends the ghost shot after the
@@ -61,5 +65,19 @@ void useMap(int slot, System::Ent& hero);
 void useCompass(int slot, System::Ent& hero);
 void useCharge(int slot, System::Ent& hero);
 void useTeleport(int slot, System::Ent& hero);
+
+// InputSystem_cactus.cpp: the cactus, a heart back and a spell that shows
+// secrets (cactusSpellDuration: InputSystem_testing.h).
+void useCactus(int slot, System::Ent& hero);
+// Opens the spirit walls of the area: every side within reach of its middle.
+void openSpiritWalls(Area& area);
+
+// InputSystem_tophat.cpp: the top hat, aimed while held and thrown on
+// release, and the palm, charged while held and firing on release
+// (where each starts: InputSystem_testing.h).
+void useTophat(int slot, System::Ent& hero);
+void releaseTophat(int slot, System::Ent& hero);
+void usePalm(int slot, System::Ent& hero);
+void releasePalm(int slot, System::Ent& hero);
 
 }  // namespace itemuse

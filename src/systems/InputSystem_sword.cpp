@@ -154,6 +154,7 @@ void itemuse::launchGhostSword(uint32_t heroEid, ItemType item)
         return;
     }
     Entity::addComponent(NameComponent::cid, shot, new NameComponent(kGhostSwordName));
+    Kit::log("Ghost sword %u launched facing %d, power %.2f", shot, static_cast<int>(dir), static_cast<double>(power));
     const GhostLook* look = std::find_if(std::begin(kGhostLooks), std::end(kGhostLooks),
                                          [item](const GhostLook& l) { return l.item == item; });
     if (look == std::end(kGhostLooks)) {
@@ -207,10 +208,14 @@ void dropBomb(int slot, System::Ent& hero, ItemType k, bool super)
     const V3f at = hero.position->pos;
     Tick::scheduleAfterUpdate([at, super]() {
         Area& area = Area::area();
-        if (super) {
-            area.createSuperBomb(at);
+        const uint32_t bomb = super ? area.createSuperBomb(at) : area.createBomb(at);
+        const char* kind = super ? "SuperBomb" : "Bomb";
+        const double x = at.x;
+        const double y = at.y;
+        if (bomb == 0) {
+            Kit::log("%s not made at (%.0f, %.0f)", kind, x, y);
         } else {
-            area.createBomb(at);
+            Kit::log("%s %u set down at (%.0f, %.0f)", kind, bomb, x, y);
         }
     });
     gear.counts[k] = gear.count(k) - 1;

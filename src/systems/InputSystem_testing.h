@@ -72,5 +72,11 @@ bool getBlinkDist(const System::Ent& hero, CompassDir dir, int blinks, V3f& targ
 // Where the lighter's flame starts from the hero facing dir (mirrored: the
 // hero's sprite is).
 V3f lighterOffset(CompassDir dir, bool mirrored);
+// Where a thrown top hat and a palm bolt start from the hero facing dir.
+V3f tophatOffset(CompassDir dir);
+V3f palmOffset(CompassDir dir);
+// How long the spell of a cactus eaten now lasts, from the seconds left on
+// the cacti's shared timer and the level's z.
+double cactusSpellDuration(double timer, int z);
 
 }  // namespace itemuse

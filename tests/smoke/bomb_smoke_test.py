@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""A bomb in the real program on an X display: a saved slot of seed BADGER
+whose hero holds a bomb bag and three bombs on its a button (the setting
+"skipMenu" opens straight into play). A press of the a key sets one bomb down
+at the hero's feet; the hero walks away, the bomb shows where it was set, its
+fuse burns and it blows, and its picture is gone after the blast. The log
+says where it was set down and when it blew.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_start_smoke_test as run_start  # noqa: E402
+import sword_smoke_test as sword  # noqa: E402
+
+SET = re.compile(r"Bomb (\d+) set down at \((-?\d+), (-?\d+)\)")
+
+
+def shell_pixels(rows, x, half=24):
+    """Pixels of the bomb shell's dark violet grey in the columns around
+    screen x (the whole height: where a world point is drawn depends on its
+    height as well)."""
+    count = 0
+    for row in rows:
+        for (r, g, b) in row[max(x - half, 0):x + half]:
+            if abs(r - 0x34) <= 6 and abs(g - 0x30) <= 6 and abs(b - 0x3c) <= 6:
+                count += 1
+    return count
+
+
+class BombSmoke(sword.SwordSmoke):
+    test_the_a_key_draws_the_sword_then_swings_it = None
+
+    def setUp(self):
+        run_start.RunStartSmoke.setUp(self)
+        slot = ("megaSeed  %s\npositions  ,\nitems\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n" % run_start.SEED)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+
+    def test_a_dropped_bomb_shows_then_blows(self):
+        self.start()
+        self.wake()
+        start = run_start.hero(self.shot("awake")[2])
+        self.assertIsNotNone(start, "no hero on the screen")
+        x = int(start[0])
+        before = shell_pixels(self.shot("before")[2], x)
+
+        self.key("Return")
+        made = self.wait_for_match(SET, 20)
+        bomb = made.group(1)
+        # The hero walks off the bomb so that it shows.
+        self.walk("Left", lambda now: now[0] < x - 40, 10)
+        shown = shell_pixels(self.shot("bomb")[2], x)
+        self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")
+
+        self.wait_for_match(re.compile(r"Bomb %s exploded at" % bomb), 20)
+        time.sleep(1.5)  # the shell is hidden, then removed
+        after = shell_pixels(self.shot("after")[2], x)
+        self.assertLess(after, shown - 10, "the bomb still shows after its blast")
+        self.assertEqual(len(SET.findall(self.log())), 1, "one press, one bomb:\n" + self.log())
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
