@@ -24,6 +24,8 @@ CHARACTERS = [
     "Velle", "VelleFloating", "Zero", "Smith", "SmithWorker0", "SmithWorker1", "SmithWorker2", "SmithWorker3",
     "Brutus", "Lore", "CaptainTusk", "Kiel", "Scout1")]
 STILL = ["Rockface", "Ship1", "Ship2"]
+# The effects every area plays from the shared profile.
+SHARED_EFFECTS = ["rippleSmall", "rippleBig", "smokeCircle", "knockbackDust"]
 DIRECTIONS = ["N", "S", "NE", "SE"]
 
 
@@ -59,6 +61,7 @@ class CharacterProfiles(unittest.TestCase):
             raise unittest.SkipTest("HALVARON_ARCHIVE must name the built archive")
         cls.zip = zipfile.ZipFile(ARCHIVE)
         cls.frames = {}
+        cls.sheet_of = {}
         cls.pages = {}
         for name in cls.zip.namelist():
             if name.endswith(".plist") and name.startswith("Assets/Textures/"):
@@ -66,6 +69,7 @@ class CharacterProfiles(unittest.TestCase):
                 cls.pages[name] = sheet["metadata"]["size"]
                 for frame, record in sheet["frames"].items():
                     cls.frames[frame] = record["sourceSize"]
+                    cls.sheet_of[frame] = name.rsplit("/", 1)[1]
 
     def profile(self, name):
         path = "Assets/Data/%s.txt" % name
@@ -122,6 +126,18 @@ class CharacterProfiles(unittest.TestCase):
                     frames = self.animation_frames(entry)
                     self.assertTrue(frames, "no frames for " + child(entry, "format")[1])
                     self.assertEqual(len({self.frames[f] for f in frames}), 1, frames)
+
+    def test_shared_effects_play_from_sheets_loaded_at_start(self):
+        common = self.profile("Common")
+        loaded = {entry[0] for entry in child(common, "spritesheets")[2]}
+        animations = child(common, "animations")
+        for key in SHARED_EFFECTS:
+            with self.subTest(key=key):
+                frames = self.animation_frames(child(animations, key))
+                # One frame would be a still picture, not an effect.
+                self.assertGreaterEqual(len(frames), 2, key)
+                for frame in frames:
+                    self.assertIn(self.sheet_of[frame], loaded, frame)
 
     def test_behaviours_animate_their_own_animations(self):
         for path in self.zip.namelist():
