@@ -76,6 +76,12 @@ class Node;
 using BackgroundStyle = int;
 using GroundStyle = int;
 using AmbienceStyle = int;
+// The ground builders that other code tells apart: a slide restacks them,
+// a sinking item and a lifted stand sit lower on them.
+constexpr GroundStyle kGroundDirt1 = 1;
+constexpr GroundStyle kGroundTiles1 = 2;
+constexpr GroundStyle kGroundImage1 = 3;
+constexpr GroundStyle kGroundImage2 = 4;
 // The tints of an area's colour list (Words::kColorTypes): 0 dirt, 1 grass,
 // 2 rock, 3 plant, 4 water.
 using ColorType = int;

@@ -3,6 +3,7 @@
 #include "base/Kit_shapes.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
+#include "components/PositionComponent.h"
 #include "scene/GXNode.h"
 
 std::vector<uint32_t> DialogueComponent::activeEids;
@@ -25,6 +26,16 @@ DialogueComponent::DialogueComponent(const ValTree& tree) : active(true)
         const std::string& sound = tree.query("sounds." + std::to_string(i)).getStr();
         sounds[i] = sound.empty() ? "DialogueA.wav" : sound;
     }
+}
+
+V3f DialogueComponent::getLastActivePosition(uint32_t eid)
+{
+    for (auto it = activeEids.rbegin(); it != activeEids.rend(); ++it) {
+        if (*it != eid || eid == 0) {
+            return Entity::get<PositionComponent>(*it).pos;
+        }
+    }
+    return V3f();
 }
 
 void DialogueComponent::clearLayer()

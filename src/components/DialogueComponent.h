@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Constants.h"
+#include "base/KitTypes.h"
 #include "entity/Entity.h"
 #include "runtime/gxTypes.h"
 
@@ -38,6 +39,9 @@ public:
 
     // The speakers in the order they spoke.
     static std::vector<uint32_t> activeEids;
+    // Where the latest speaker other than eid stands (eid 0 skips nobody);
+    // (0, 0, 0) when there is none.
+    static V3f getLastActivePosition(uint32_t eid);
 
     bool active = false;
     gx::Node* layer = nullptr;       // the box; belongs to the scene

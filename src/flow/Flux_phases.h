@@ -8,10 +8,19 @@
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
 //   Flux_refill.cpp  disableRefill
 //   Flux_sword.cpp   prepSwordless
+//   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
+//   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
+//                    findExit, resetFadeLayer, the arrival steps
+//   Flux_stairs.cpp  PhaseDownstairs, PhaseUpstairs: the stairs between levels
+//   Flux_walk.cpp    PhaseWalkTo, PhaseSheath, PhaseZoomin, PhaseZoomout, resetZoom
+
+#include <string>
 
 #include "base/KitTypes.h"
+#include "base/Kit_directions.h"
 #include "flow/Phase.h"
 
+class Area;
 namespace gx {
 class LayerColor;
 }
@@ -85,3 +94,171 @@ public:
 void disableRefill();
 // Fits the hero's sword and companions to the area the transition enters.
 void prepSwordless();
+
+// The scroll to the neighbouring area when the hero walks off an edge: the
+// area left slides one screen away while the camera glides after it, the
+// leading hero walks a short way in, the others follow on paths of their
+// own, and music, light and ground colours blend across. The new area is
+// current from the first update after begin; the old one's entities go at
+// the end. The only phase of "slide".
+class PhaseSlide : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    // The followers' grid paths from where they stand to beside the
+    // leading hero, in the new area's coordinates.
+    void pathfindHeroes();
+    // Once after the update that follows begin: the new area becomes
+    // current and is built, and the heroes' end places are fixed in it.
+    void createNewArea();
+    // Cuts the first follower's path into timed segments of the phase.
+    void setDurations();
+    // Moves position across the direction of travel, away from the
+    // entry point's line, so followers do not stand on one another.
+    void offsetHeroPos(float size, V3f& position, int follower) const;
+
+    // The slide's length in seconds: boots make it shorter, and the stairs
+    // tiles crossed add to it, at most four of each kind: the middle stairs
+    // going north or south, the left and right ones going west or east.
+    static double seconds(bool boots, CompassDir dir, int stairsMiddle, int stairsLeft, int stairsRight);
+    // The achievement for sliding through a secret path: the night one
+    // only into the overworld (z 0).
+    static AchievementType secretPathAchievement(bool night, int newZ);
+
+    CompassDir slideDir = kCompassNone;
+    V2f entryPoint;
+    float startMuffle = 0;
+    int followSteps = 3;
+    std::map<uint32_t, std::vector<V3f>> heroPaths;
+    std::vector<double> segmentDurations;
+};
+
+// The screen darkens over the old area, and where the transition goes is
+// settled: a story scene that can run turns it aside, and the end of such
+// a detour takes it on to where it was going. Leaves the fade layer opaque,
+// so what runs before the fade-in starts on a black screen.
+class PhaseFadeout : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+};
+
+// The new area becomes current one update after begin and is built on the
+// black screen; the heroes are placed by the kind of transition; the screen
+// brightens and the fade layer goes.
+class PhaseFadein : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+    void onBeginAfterUpdate();
+
+    gx::Vec2 blendCenter;
+
+private:
+    void placeHeroes(System::Ent& hero0, Area& oldArea, uint32_t exit);
+    // Hero 0 goes to the saved teleport return point when it is a sound
+    // value for this area.
+    void placeAtTeleportReturn(System::Ent& hero0, const Area& area);
+};
+
+// The current area's stairs or elevator exit (the first such exit); 0 for
+// none.
+uint32_t findExit();
+// The fade layer black, on top, in place, opaque and shown.
+void resetFadeLayer();
+// Whether leaving from for to stores the teleport return point: never from
+// the same area, the ship, a home or refill area; from an entrance or the
+// room before a boss only when the teleport item or the map sent the hero.
+bool shouldStoreTeleportReturn(const V3i& from, const V3i& to, uint64_t fromFlags, ItemType item,
+                               const std::string& text);
+// The hero's place in area that the saved teleport return point gives:
+// false for a value that is not five whole numbers or names another area.
+bool teleportReturnFor(const std::string& saved, const V3i& area, V3f& out);
+// The way heroes face arriving by stairs at tile (x, y) of an area of
+// that size: east or west from stairs more than a quarter width off the
+// middle column, else north or south by the half the stairs lie in.
+CompassDir stairsFacing(int stairsX, int stairsY, int width, int height);
+// The hero has reached a dungeon level: a first arrival at its entrance
+// saves and grants the explorer's achievement (no save in a swordless one,
+// nothing while a countdown runs); the level is reset and the heroes stand
+// on its ground.
+void arrivedDungeon();
+// The hero has come back to the overworld: it is reset, and unless a
+// teleport brought the hero (from anywhere but a goal still holding its
+// item) the overworld's theme is asked for and the game saved.
+void arrivedOverworld();
+
+// The hero steps down onto the stairs, the light closing in on it; the
+// fade-in's hooks then set it running off the stairs below, facing the
+// area's middle from stairs at a side.
+class PhaseDownstairs : public Phase {
+public:
+    PhaseDownstairs();
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    gx::Vec2 savedBlendCenter;
+
+private:
+    void arriveBegin();
+    void arriveAfterUpdate();
+};
+
+// The way heroes run off the stairs they arrive by below, in column x of
+// an area that wide: from stairs more than a quarter width off the middle
+// towards the middle (east or west), else north.
+CompassDir stairsArrivalFacing(int stairsX, int width);
+
+// After the fade-in the hero climbs out of the stairs it arrived by.
+class PhaseUpstairs : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    gx::Vec2 savedBlendCenter;
+};
+
+// The heroes walk a short scripted way before or after the main part of a
+// transition: onto the stairs, off them, to the sword, into the elevator,
+// to the spring, the bike or the place of an item, towards speakers. The
+// phase only chooses where and how long; the engine walks them.
+class PhaseWalkTo : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+
+    // While an item is placed: the crafting slot being placed, -1 for none.
+    int placeSlot = 0;
+};
+
+// The hero puts its drawn sword away before a transition; no time at all
+// when it was not drawn.
+class PhaseSheath : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+};
+
+// The camera zooms in over a second (half a second and onto the sword for
+// the sword's lifting).
+class PhaseZoomin : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+};
+
+// The camera zooms back out to the plain view when the phase ends, running
+// on into the next phase.
+class PhaseZoomout : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+};
+
+// The camera back at the plain view at once, every passing effect gone.
+void resetZoom();

@@ -2,6 +2,7 @@
 #include "flow/Phase.h"
 
 #include "flow/Flux_local.h"
+#include "flow/Flux_menus.h"
 #include "flow/Flux_phases.h"
 
 Phase* phases[kPhaseCount] = {};
@@ -80,12 +81,42 @@ Phase* Phase::create(int type)
     switch (type) {
     case kPhaseNone:
         return new Phase();
+    case kPhaseSlide:
+        return new PhaseSlide();
+    case kPhaseSheath:
+        return new PhaseSheath();
+    case kPhaseZoomin:
+        return new PhaseZoomin();
+    case kPhaseZoomout:
+        return new PhaseZoomout();
+    case kPhaseWalkTo:
+        return new PhaseWalkTo();
+    case kPhaseDownstairs:
+        return new PhaseDownstairs();
+    case kPhaseUpstairs:
+        return new PhaseUpstairs();
+    case kPhaseFadeout:
+        return new PhaseFadeout();
+    case kPhaseFadein:
+        return new PhaseFadein();
     case kPhaseOpen:
         return new PhaseOpen();
     case kPhaseClose:
         return new PhaseClose();
     case kPhaseIntro:
         return new PhaseIntro();
+    case kPhaseDeath:
+        return new PhaseDeath();
+    case kPhasePause:
+        return new PhasePause();
+    case kPhaseQuit:
+        return new PhaseQuit();
+    case kPhaseSavePrompt:
+        return new PhaseSavePrompt();
+    case kPhaseVozDeath:
+        return new PhaseVozDeath();
+    case kPhaseVozDeath2:
+        return new PhaseVozDeath2();
     default:
         return nullptr;
     }

@@ -6,6 +6,8 @@
 #include "base/Constants.h"
 #include "base/Kit_shapes.h"
 #include "components/InputComponent.h"
+#include "front/Interface.h"
+#include "scene/GXMenuItem.h"
 #include "look/Kit_display.h"
 
 const gx::Color3B kFontColorInGame(253, 245, 232);
@@ -30,6 +32,13 @@ constexpr double kRepeatDelay = 0.333;
 constexpr double kRepeatInterval = 0.2;
 
 }  // namespace
+
+void disableChoice(Choice& choice)
+{
+    if (gx::MenuItem* item = choice.getMenuItem()) {
+        item->setEnabled(false);
+    }
+}
 
 void resetButtonRepeat()
 {

@@ -4,14 +4,24 @@
 // and the menus' key repeat.
 //
 // Files: Interfaces.cpp (colours, key repeat), Interfaces_saves.cpp (the
-// save slots), Interfaces_controller.cpp (the first binding screens),
+// save slots, erasing, the mode and the seed), Interfaces_controller.cpp
+// (the first binding screens),
 // Interfaces_prompts.cpp (the in-game prompts), Interfaces_sound.cpp (the
 // sound settings). Main thread only.
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
 
 class InputComponent;
+class Interface;
+struct Choice;
+namespace gx {
+class Label;
+}
 
 // Menu text in the game.
 extern const gx::Color3B kFontColorInGame;
@@ -35,13 +45,79 @@ void runButtonRepeat(const InputComponent& input, bool& up, bool& down, bool& le
 void resetButtonRepeat();
 
 // The three save slots; confirming one makes it current and starts its game
-// through the title screen (a new game for an empty slot).
+// through the title screen, or for an empty slot asks for the mode and the
+// seed of a new one. "Erase" lists the slots holding a game.
 void saves();
+// The three slot entries from position down (position moves); select
+// false builds the erase list (empty slots disabled). Answers how many
+// slots hold a game; slot 0 is current afterwards.
+int addSaveChoices(Interface& widget, gx::Vec2& position, bool select);
+// The erase list, and its confirmation for the current slot: "yes" erases
+// that slot and no other, "no" (selected first) leads back to the slots.
+void erase();
+void eraseConfirm();
+// Regular or permadeath for the current slot, then the seed.
+void mode();
+// The letter grid of the seed: up to six letters; an empty commit shows a
+// suggestion, a second one starts the game with it.
+void seed();
+
+// What a slot's picture shows, from its "mode", "time" and life
+// containers: the colour, the play time (only a number above 1 s) and the
+// hearts (containers + 3).
+struct SlotSummary {
+    bool permadeath = false;
+    gx::Color3B color;
+    bool showsTime = false;
+    double seconds = 0;
+    int hearts = 3;
+};
+SlotSummary summarizeSlot(const std::string& mode, const std::string& time, int lifeContainers);
+// The hearts of a slot in rows of seven, in the entry's pixels; more than
+// seven are raised by 4 units (not pixels).
+std::vector<gx::Vec2> heartPositions(int count, float pixel);
+
+// The seed as the label shows it: the letters, a cursor place blinking
+// between blank and cursor every second, blanks up to six.
+std::string seedDisplay(const std::string& seed, double now, char blank, char cursor);
+void getSeedMarkers(char& blank, char& cursor);
+// The seed label of the seed screen (null when the screen is not built as
+// it should be), and the letters typed.
+gx::Label* getMegaSeedLabel(std::string& seed);
+// Sets the text; six letters or more flash.
+void setMegaSeedLabel(gx::Label* label, const std::string& text);
+// Drops the last letter; false without a label or a letter.
+bool shortenMegaSeed();
+// The six-character lines of a words file.
+std::vector<std::string> parseSeedWords(const std::string& text);
+// What the suggestions remember: the words (read until there are some)
+// and how many were made.
+struct SeedSuggestions {
+    std::vector<std::string> words;
+    int wordIndex = 0;
+};
+// Two suggestions of three are words of the file, upper case; the third,
+// and any when there are no words, six random letters without a rude word
+// (10 tries, then empty).
+void suggestSeed(SeedSuggestions& state, const std::function<std::string()>& readWords, std::string& seed);
+// suggestSeed over "Seeds.txt", kept for the run.
+void getRandomSeed(std::string& seed);
+
+// The in-game prompts, each read by its phase when it closes: the pause
+// menu (0 continue, 1 settings, 2 save and quit, 3 quit to the desktop),
+// its quit confirmation (2 yes), the save and purchase questions (0 yes).
+void pause();
+void exitConfirm();
+void savePrompt();
+void buyConfirm();
+// An entry that the cursor passes over.
+void disableChoice(Choice& choice);
 // The controller screens shown before the slots when bindings are missing
 // (controller1) or were never customised (controller1reset).
 void controller1();
 void controller1reset();
-// The death menu: continue (0) or quit (1); back does nothing here.
+// The death menu: continue (0) or quit (1); back does nothing here. In a
+// permadeath run continue cannot be chosen.
 void death();
 // The sound settings: the music and sound volumes, stepped by a tenth left
 // and right and applied at once. While it shows, the music's clock runs in

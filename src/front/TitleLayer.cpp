@@ -18,6 +18,7 @@
 #include "front/GenerateLayer.h"
 #include "front/Interface.h"
 #include "front/Interfaces.h"
+#include "flow/Flux_menus.h"
 #include "front/IntroLayer.h"
 #include "fx/Anims.h"
 #include "fx/Extensions.h"
@@ -30,6 +31,7 @@
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
+#include "play/Tick.h"
 #include "services/Steam.h"
 #include "systems/InputSystem.h"
 #include "systems/MusicSystem.h"
@@ -283,7 +285,13 @@ void TitleLayer::update(float dt)
     const auto a = static_cast<float>(clampf01(static_cast<float>((at - startTime) / 0.618)));
     RenderSystem::setBlendCenter(gx::Vec2(0.5f * win.width, (1 - a) * win.height - 0.5f * win.height));
 
-    (void)widget->tick(dt);
+    // Presses and releases last one fixed step: a frame shorter than a step
+    // would read the same release twice (a letter typed twice, a screen
+    // skipped), so the menu steps once per step.
+    if (Tick::getTick() != lastMenuTick) {
+        lastMenuTick = Tick::getTick();
+        (void)widget->tick(dt);
+    }
 
     const bool testingOpen = Game::isTestingRelease() && at - startTime > 3;
     if (SceneLayer::initialLoadComplete && menuPending && !hasInput && (hadInput || testingOpen) &&
@@ -459,6 +467,45 @@ void TitleLayer::startGame()
                                    }),
                                    nullptr));
     fadeOut(2.618f);
+}
+
+void TitleLayer::connectPhases()
+{
+    struct Screen {
+        FluxMenu menu;
+        void (*builder)();
+    };
+    static const Screen kScreens[] = {
+        {FluxMenu::kPause, &Interfaces::pause},         {FluxMenu::kExitConfirm, &Interfaces::exitConfirm},
+        {FluxMenu::kSavePrompt, &Interfaces::savePrompt}, {FluxMenu::kBuyConfirm, &Interfaces::buyConfirm},
+        {FluxMenu::kDeath, &Interfaces::death},
+    };
+    MenuFrontEnd& frontEnd = menuFrontEnd();
+    frontEnd.show = [](FluxMenu menu, gx::Node* parent) {
+        for (const Screen& screen : kScreens) {
+            if (screen.menu == menu) {
+                Interface::get()->show(screen.builder, parent);
+            }
+        }
+    };
+    frontEnd.tick = [](double dt) { return Interface::get()->tick(dt); };
+    frontEnd.screen = [] {
+        for (const Screen& screen : kScreens) {
+            if (*Interface::get() == screen.builder) {
+                return screen.menu;
+            }
+        }
+        return FluxMenu::kNone;
+    };
+    frontEnd.selection = [] { return static_cast<int>(Interface::get()->selection); };
+    frontEnd.clear = [](float seconds) { Interface::get()->clear(seconds); };
+    frontEnd.showTitle = [] {
+        Kit::log("Title: back from the game\n");
+        Game::runLayer<TitleLayer>();
+        MusicSystem::stop();
+        TitleLayer::playMusic();
+    };
+    frontEnd.showIntro = [] { Game::runLayer<IntroLayer>(); };
 }
 
 void TitleLayer::doExit()

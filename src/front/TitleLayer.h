@@ -41,6 +41,9 @@ public:
     // Starting it sets a silence timer of the theme's length, so it starts
     // at most once per play-through of it.
     static void playMusic();
+    // Hands the in-game menus and the ways back to the title and the intro
+    // down to the transitions' phases (menuFrontEnd). Once at launch.
+    static void connectPhases();
 
     // The menu's window: 0.8 of the window wide, 192 game pixels high.
     const gx::Size& getWindowSize() const { return windowSize; }
@@ -97,6 +100,8 @@ public:
     bool busy = false;
     bool menuPending = true;
     double startTime = 0;
+    // The fixed step in which the menu last stepped.
+    int lastMenuTick = -1;
 
 private:
     void thanksStep();

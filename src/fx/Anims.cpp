@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "area/Area.h"
@@ -29,6 +30,7 @@
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
 #include "components/CollisionComponent.h"
+#include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -130,9 +132,40 @@ void Anims::bossExplosion(uint32_t eid, const V3f& size, ItemType item)
     }
 }
 
+int Anims::hpFrameIndex(float hp, float maxHp, int frames)
+{
+    if (frames <= 0) {
+        return 0;
+    }
+    const float lost = maxHp >= 2 ? clampf01(1.0f - hp / maxHp) : 0.0f;
+    // The last frame is the broken one: only an entity at 0 hp shows it.
+    const int last = frames - 1 - (hp != 0 ? 1 : 0);
+    return clampi(static_cast<int>(std::lround(lost * static_cast<float>(frames - 1))), 0, std::max(last, 0));
+}
+
 void Anims::hpToFrame(uint32_t eid)
 {
-    effects().push(Effect{"hpToFrame", eid, V3f(), 0, 0});
+    System::Ent ent(eid);
+    if (ent.render->empty() || (ent.render->flags & RenderComponent::kAnimOverridable) == 0) {
+        return;
+    }
+    gx::Animation* hit = ent.profile->empty() ? nullptr : ent.profile->profile->getAnimation("hit", ent.render->skin);
+    if (hit == nullptr || hit->getFrames().empty()) {
+        hit = nullptr;
+        if (!ent.render->format.empty()) {
+            gx::Animation* drawn = Kit::anim(ent.render->format, 0.1f, false, false, -1, -1);
+            if (drawn != nullptr && !drawn->getFrames().empty()) {
+                hit = drawn;
+            }
+        }
+    }
+    if (hit == nullptr) {
+        return;
+    }
+    const int n = static_cast<int>(hit->getFrames().size());
+    const int index = hpFrameIndex(static_cast<float>(ent.health->hp), static_cast<float>(ent.health->maxHp), n);
+    ent.render->setFrame(ent, hit->getFrames().at(static_cast<ssize_t>(index))->getSpriteFrame());
+    ent.render->setAnimation("", 0);
 }
 
 void Anims::setLightScale(uint32_t eid, float scale)
@@ -170,13 +203,6 @@ void Anims::switchOverlay(uint32_t eid, float progress, bool done, bool justEarn
 void Anims::puzzleComplete()
 {
     effects().push(Effect{"puzzleComplete", 0, V3f(), 0, 0});
-}
-
-void Anims::segue(const V3i& pos, float seconds)
-{
-    effects().push(Effect{"segue", 0, V3f(static_cast<float>(pos.x), static_cast<float>(pos.y),
-                                          static_cast<float>(pos.z)),
-                          0, seconds});
 }
 
 int Anims::countEffects(const char* kind)
@@ -241,9 +267,22 @@ void Anims::itemParticles(uint32_t eid, int count, float spread)
     effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
 }
 
-void Anims::debugDiamond(const V3f& point, const gx::Color3B&, float size, float duration)
+void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)
 {
-    effects().push(Effect{"debugDiamond", 0, point, static_cast<int>(size), duration});
+    gx::Layer* world = GameScene::getMainLayer();
+    if (world == nullptr) {
+        return;
+    }
+    Sprite* diamond = Kit::sprite("Pixel.png", world, 20000);
+    diamond->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    diamond->setCameraMask(GameScene::getLastCameraFlag(), true);
+    diamond->setScale(size);
+    diamond->setRotation(45);
+    diamond->setPosition(point.x, point.y);
+    diamond->setColor(color);
+    diamond->runAction(gx::Sequence::create(gx::DelayTime::create(std::max(duration, 0.0f)),
+                                            gx::FadeTo::create(std::max(duration, 0.0f), 0), gx::RemoveSelf::create(),
+                                            nullptr));
 }
 
 std::vector<Anims::Effect> Anims::takeEffects()

@@ -143,6 +143,85 @@ public:
     // ones few, large and faint. A larger speed slows them all.
     static void starfield(gx::Node* node, float speed);
 
+    // ---- speech boxes (play/Anims_dialogue.cpp: they read the transition, the
+    // camera and the button prompts of the play scene) ---------------------------------
+    // The box types (Words::kDialogueTypes).
+    enum : int { kDialogueWords = 0, kDialogueTerminal = 1, kDialogueFull = 2, kDialogueAlien = 3 };
+    // The seconds between two revealed units that a box's reveal is built on.
+    static constexpr float kRevealStep = 0.15f;
+    // A line split at its first colon: the speaker's name before it (empty
+    // without a colon, the line then kept whole) and the text after it.
+    struct SpokenLine {
+        std::string speaker;
+        std::string text;
+    };
+    static SpokenLine splitSpeaker(const std::string& line);
+    // The text as a box of the type shows it: runs of blanks become one (tabs
+    // and line feeds stay and break like blanks), wrapped into lines of at
+    // most 28 units for a full box and 18 for the others. Answers the word
+    // count.
+    static int wrapDialogue(std::string& text, int type);
+    // Shows one line ("Name: text"; without a name the first named entity
+    // speaks) in the speaker's box: wrapped, faded in and revealed with its
+    // voice sounds; a modal line (not full) adds the confirm prompt under
+    // the text, a line that is not modal fades out by itself. Answers the
+    // seconds until the reveal is complete, plus 1 s when not modal; 0 when
+    // nothing was shown (no such speaker, no box, an empty text).
+    static float dialogue(const std::string& line, bool modal);
+    // Hides the letters of the speaker's text label (or its second, alien
+    // label) and schedules their fade-in and voice sounds from start on, step
+    // seconds per unit scaled by the box type. Answers when the reveal ends;
+    // 0 when nothing was scheduled.
+    static float labelAnim(unsigned eid, float step, int words, bool alien, float start, bool english);
+    // Shows at once every letter (and the prompt) of the speaker's box that
+    // is still fading in. True when one of them was still below half
+    // opacity: the press only completed the text.
+    static bool finishDialogue(unsigned eid);
+
+    // ---- story pieces and titles (play/Anims_story.cpp) --------------------------------
+    // "Name animation [loops [next [nextLoops]]]", loops a number or
+    // "forever": the named entity plays it after delay seconds. Answers how
+    // long it plays (one length for ever or once, loops + 1 lengths for loops
+    // above 0); 0 when nothing was scheduled or the profile lacks it.
+    static float storyAnim(const std::string& spec, float delay);
+    // A large title over a black cover for duration seconds; fade (0..1) is
+    // the share of the duration the cover takes to fade.
+    static void title(const std::string& text, float duration, float fade);
+    // Bars of the colour slide in over the top and bottom edges after delay
+    // and out again, gone at delay + duration; a height of 0 or less leaves
+    // a picture 8/21 of the frame buffer's width in height.
+    static void letterbox(gx::Node& parent, float height, float delay, float duration, float inDuration,
+                          float outDuration, const gx::Color3B& color, float z, unsigned cameraMask);
+    // One glitching label per line, each lineSpacing game pixels below the
+    // one before.
+    static void addText(gx::Node& parent, const FontDesc& font, const gx::Vec2& position, const gx::Vec2& anchor,
+                        const gx::Color3B& color, const std::vector<std::string>& lines, int lineSpacing, float z);
+    // The sprite shows the picture (and key name) of the input bound to the
+    // button for that device type.
+    static void inputIcon(Sprite* sprite, InputType type, int button, int player);
+
+    // ---- hold to skip (play/Anims_hold.cpp) -------------------------------------------
+    // The seconds a skip button must be held (0.618 of it in permadeath).
+    static constexpr double kHoldTime = 1.618;
+    // The hidden "hold to skip" label at the top right of the window.
+    static gx::Label* addHoldLabel(gx::Node& parent);
+    // Goes at once when never shown, else after a short blink.
+    static void removeHoldLabel(gx::Label* label);
+    // One step of a hold: heldTime grows by dt while held and is reset when
+    // not; the label brightens with it. True once, in the step the hold
+    // passes its time (holdTime, kHoldTime for 0 or less): the label is then
+    // on its way out. Nothing at a time scale above 1.
+    static bool didHoldLabel(gx::Label* label, bool held, double dt, double& heldTime, double holdTime);
+    // The same, held while hero 0 holds button b (paused or not).
+    static bool didHoldLabel(gx::Label* label, double dt, double& heldTime, double holdTime);
+    // A hold progress bar under its frame: fraction of width in a tone of the
+    // colour, fading away when the hold stops and blinking when it is full.
+    static void holdBar(gx::Node& frame, gx::Node& bar, bool active, float fraction, float width,
+                        const gx::Color3B& color);
+    // The frame (of n) that shows how much health is lost: the last one only
+    // at 0 hp, frame 0 for entities of less than 2 max hp.
+    static int hpFrameIndex(float hp, float maxHp, int frames);
+
     // ---- glitches, notices and alerts (Anims_notices.cpp) ------------------------
     // The action tag of a label's font glitch; a new one replaces the old.
     static constexpr int kFontGlitchTag = 9;
@@ -230,7 +309,10 @@ public:
     // One blast of a dying boss; its item (count, 0 for none) is thrown out
     // at the boss's position as a pickup.
     static void bossExplosion(uint32_t eid, const V3f& size, ItemType item);
-    // The entity's hit points shown as its sprite frame.
+    // An object whose sprite shows its damage (render flag animOverridable)
+    // shows the frame of its "hit" animation (for its skin; else its image's
+    // frame family) that its lost health picks (hpFrameIndex), with no
+    // animation over it.
     static void hpToFrame(uint32_t eid);
     // The scale of the entity's light (the request's duration).
     static void setLightScale(uint32_t eid, float scale);
@@ -247,7 +329,10 @@ public:
     // count: 1 when done, 3 when just earned.
     static void switchOverlay(uint32_t eid, float progress, bool done, bool justEarned);
     static void puzzleComplete();
-    // The camera shows the way to the area at pos (x, y, z of the request).
+    // The local player's segue to the area after seconds, the story waiting
+    // meanwhile; with no delay during a stairs or elevator transition it
+    // follows that one's phases. Nothing for an invalid area.
+    // (play/Anims_story.cpp)
     static void segue(const V3i& pos, float seconds);
     // Effects of one kind still waiting (not taken).
     static int countEffects(const char* kind);
@@ -443,6 +528,8 @@ public:
     // Item particles rise from an entity (count of them, duration: spread
     // in degrees).
     static void itemParticles(uint32_t eid, int count, float spread);
-    // A diamond marker at a point for duration seconds (count: size).
+    // A development marker: a square of size pixels turned to a diamond at
+    // the point of the world, in the colour, that stays for duration
+    // seconds and fades out over as long again.
     static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
 };

@@ -45,8 +45,6 @@ constexpr EaseType kSineIn = 1;
 // A deeper sink is a fall: the node is drawn below the ground on its way.
 constexpr float kFallDepth = 24.0f;
 constexpr TileType kSkyTile = 20;
-constexpr GroundStyle kGroundDirt1 = 1;
-constexpr GroundStyle kGroundImage1 = 3;
 constexpr float kJostleCoolDown = 1.5f;
 
 void doJostle(unsigned eid, const gx::Vec2& offset, float duration)

@@ -16,6 +16,7 @@
 #include "fx/Particles.h"
 #include "look/Kit_nodes.h"
 #include "actions/GXActionInterval.h"
+#include "actions/GXPropertyActions.h"
 #include "scene/GXNode.h"
 
 namespace {

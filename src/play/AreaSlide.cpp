@@ -21,9 +21,11 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "fx/Lens.h"
 #include "look/Kit_nodes.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
+#include "play/Tick.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 
@@ -32,11 +34,7 @@ namespace {
 // The design screen is 420 by 240: a vertical slide moves the design height.
 constexpr float kSlideHeightRatio = 0.5714286f;
 
-// Keys of Words::kGroundStyles and Words::kBackgroundStyles that restack.
-constexpr GroundStyle kGroundDirt1 = 1;
-constexpr GroundStyle kGroundTiles1 = 2;
-constexpr GroundStyle kGroundImage1 = 3;
-constexpr GroundStyle kGroundImage2 = 4;
+// The key of Words::kBackgroundStyles that restacks (the ground ones are Area.h's).
 constexpr BackgroundStyle kBackgroundFog1 = 3;
 
 // One slide's walk: who owns whom, read once, and who has moved already.
@@ -177,6 +175,14 @@ void Area::moveEntities(CompassDir dir, float duration)
             mask->setPosition(mask->getPosition() + s.d);
         }
     }
+    // The camera starts where the old scene now stands, so nothing jumps on
+    // screen, and glides back over the new area; the outside camera's own
+    // lean is undone over the same time, from the next frame on.
+    Lens::pushEffect(new Lens::Slide(duration, V3f(s.d.x, s.d.y, 1), V3f(0, 0, 1), 0));
+    const V3f& c = Lens::getCameraPos();
+    const V3f nudge(v.x != 0 ? 2 * c.x : 0, v.y != 0 ? 2 * c.y : 0, 0);
+    Tick::scheduleAfterUpdate(
+        [duration, nudge] { Lens::pushEffect(new Lens::NudgeOutside(duration, nudge, V3f(0, 0, 0), 0)); });
     Anims::fadeEntities(*this, duration);
     GameScene::moveLoops(s.d);
 }

@@ -123,7 +123,6 @@ constexpr FluxType kFluxOutroBuild = 21;
 constexpr uint64_t kDefaultCategories = 3422;
 constexpr uint32_t kHolderFlags = 0x10103;  // activateChangeHP, activateZeroHP, activateComplete, noRemove
 constexpr uint64_t kHolderHealthFlags = 0x402;  // shieldUntilComplete, instantRechargeOnDeath
-constexpr int kGroundImage1 = 3;
 
 enum class HoldMode { none, platform, hiddenChest };
 

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr GroundStyle kSkyGroundDirt1 = 1;
-constexpr GroundStyle kSkyGroundTiles1 = 2;
-constexpr GroundStyle kSkyGroundImage1 = 3;
-constexpr GroundStyle kSkyGroundImage2 = 4;
 
 // What falls through: a tile-sized box of the sky category.
 void addSkyBlocker(uint32_t eid)
@@ -87,7 +83,7 @@ void chooseSkyFrame(Area& area, uint32_t eid, int x, int y)
 uint32_t buildSkyTile(Area& area, int x, int y)
 {
     uint32_t eid = 0;
-    if (area.groundStyle == kSkyGroundTiles1 && area.isSecretPath(x, y)) {
+    if (area.groundStyle == kGroundTiles1 && area.isSecretPath(x, y)) {
         eid = area.createGroundTile(x, y, false, true);
         if (eid != 0) {
             addSkyBlocker(eid);
@@ -106,7 +102,7 @@ uint32_t buildSkyTile(Area& area, int x, int y)
     if (eid == 0) {
         return 0;
     }
-    if (area.groundStyle == kSkyGroundDirt1 || area.groundStyle == kSkyGroundImage1 || area.groundStyle == kSkyGroundImage2) {
+    if (area.groundStyle == kGroundDirt1 || area.groundStyle == kGroundImage1 || area.groundStyle == kGroundImage2) {
         chooseSkyFrame(area, eid, x, y);
     }
     createDeepFog(area, eid, x, y);

@@ -227,6 +227,7 @@ Game::FirstSceneType chooseFirstScene()
 
 void showFirstScreen()
 {
+    TitleLayer::connectPhases();
     switch (firstScene) {
         case Game::kFirstSceneTitle:
             Game::runLayer<TitleLayer>();

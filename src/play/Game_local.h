@@ -19,7 +19,6 @@ const std::string& settingsKey();
 extern bool capturingScreen;
 
 void setPlayTime(double playTime);
-extern bool permadeath;
 // The saving indicator on the scene that holds everything (Game_savegame.cpp).
 void showSaved();
 

@@ -20,6 +20,9 @@ extern std::vector<std::string> languageCodes;
 // Achievements the game grants (0 .. 31 once the settings are loaded).
 extern std::vector<int> registeredAchievements;
 extern bool testingRelease;
+// The running game is a permadeath one (read from its slot's "mode" by
+// loadGame).
+extern bool permadeath;
 
 // The times of the current game, as a load restores them.
 void setTimes(double playTime, double playtimePrevious, double gameTime);

@@ -505,6 +505,7 @@ void RenderSystem::animate(double frameTime, double alpha)
                 ent.position->lastPos = ent.position->pos;
             }
             placeLabel(render);
+            StorySystem::moveDialogue(ent, Flux::isFluxing());
         }
         if (mobile) {
             MoveSystem::playFootsteps(ent, dt);

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include "entity/System.h"
+
 class Area;
 struct V3i;
 
@@ -88,4 +90,9 @@ public:
     // The same, and drops the queued lines and the delay and hides every
     // box; a wait for the player is not ended.
     static void cancelAllDialogue();
+    // Places the entity's speech box over its sprite (under it near the top
+    // of the area) for this frame, gliding half way there from where it
+    // stood, kept inside the area while no transition runs (fluxing) and
+    // its pointer aimed at the speaker. Nothing for a hidden box.
+    static void moveDialogue(System::Ent& ent, bool fluxing);
 };

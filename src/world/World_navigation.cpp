@@ -14,6 +14,7 @@
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "world/Maze.h"
+#include "world/TeleportPoint.h"
 #include "components/GearComponent.h"
 
 using namespace worldstate;
@@ -65,11 +66,26 @@ V3i findFirst(int z, Test test)
     return V3i::INVALID;
 }
 
-// The save's last teleport target ("tp"); small side levels stand for the
-// place their start area leads to.
+// The area of the save's teleport return point ("tp"); invalid when the
+// value is not five whole numbers or names no area of this world (the save
+// is a file a player can edit).
+V3i savedTeleportArea()
+{
+    TeleportPoint point;
+    if (!TeleportPoint::parse(Game::getSaveGameKeyVal("tp"), point) || !World::hasPos(point.area)) {
+        return V3i::INVALID;
+    }
+    return point.area;
+}
+
+// The save's last teleport target; small side levels stand for the place
+// their start area leads to.
 V3i lastTeleport()
 {
-    V3i last(Game::getSaveGameKeyVal("tp"), ',');
+    V3i last = savedTeleportArea();
+    if (!last.isValid()) {
+        return last;
+    }
     const Maze& maze = World::getMaze(last.z);
     const int cells = maze.getSizeX() * maze.getSizeY();
     if (last.isValid() && maze.getSizeX() >= 1 && cells <= 3) {
@@ -355,7 +371,7 @@ void World::describePos(const V3i& p, std::string& label, char& letter)
         key = "menuTeleportHome", letter = 'H';
     } else if (p == getStartPos(kShipZ)) {
         key = "menuTeleportShip", letter = 'S';
-    } else if (p == V3i(Game::getSaveGameKeyVal("tp"), ',')) {
+    } else if (p == savedTeleportArea()) {
         key = "menuTeleportLast", letter = 'L';
     } else if ((!area.items.empty() && !has(kFlagBossSwitch) && !has(kFlagBoss) &&
                 !(has(kFlagSwordless) && has(kFlagChestHidden))) ||

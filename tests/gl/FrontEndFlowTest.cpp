@@ -225,17 +225,41 @@ TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)
     EXPECT_LT(title, 4.6);
 }
 
+// Slot A, the regular mode, then "OK" on the seed grid twice: the first
+// suggests a seed, the second starts the game with it.
+std::vector<KeyEvent> newGameKeys()
+{
+    std::vector<KeyEvent> keys;
+    const auto press = [&keys](double at, Key key) {
+        keys.push_back({at, key, true});
+        keys.push_back({at + 0.15, key, false});
+    };
+    press(3.5, Key::KEY_ENTER);  // slot A
+    press(4.2, Key::KEY_ENTER);  // regular
+    // From "A" three rows down to "V", then left round to "OK".
+    press(5.0, Key::KEY_DOWN_ARROW);
+    press(5.5, Key::KEY_DOWN_ARROW);
+    press(6.0, Key::KEY_DOWN_ARROW);
+    press(6.5, Key::KEY_LEFT_ARROW);
+    press(7.0, Key::KEY_ENTER);  // a suggestion
+    press(7.6, Key::KEY_ENTER);  // the game starts
+    return keys;
+}
+
 TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
 {
     testingRelease();
     for (const char* name : {"World.txt", "Entities.txt", "Foes.txt"}) {
         copyFromGameArchive(std::string("Assets/Data/") + name);
     }
-    // The menu opens at 3 s; Enter on slot A starts a new game.
-    const auto trace = run(22, {{3.5, Key::KEY_ENTER, true}, {3.7, Key::KEY_ENTER, false}}, 1.0 / 30);
+    testsupport::writeFile(_root.file("Assets/Data/Seeds.txt"), "meadow\ncopper\n");
+    const auto trace = run(26, newGameKeys(), 1.0 / 30);
+    const std::string started = log();
+    EXPECT_NE(started.find("Menu: the seed suggested is "), std::string::npos) << started;
     const double generate = firstShown(trace, "generate");
-    ASSERT_GT(generate, 6.0) << log();
-    EXPECT_LT(generate, 6.6);
+    // The start is 2.618 s of fading after the last key's release.
+    ASSERT_GT(generate, 10.2) << started;
+    EXPECT_LT(generate, 10.8);
     const std::string text = log();
     const size_t at = text.find("Generation: ");
     ASSERT_NE(at, std::string::npos) << text;
@@ -245,7 +269,7 @@ TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
     // A 4:3 window (640 by 480) is 315 design units high: 11 rows.
     testsupport::writeFile(_root.file("Saves.txt"), std::string("testRelease  ") + Kit::getProductRevision() +
                                                         "\nsettings-linux\n\twindowSize  420p\n\twindowRatio  4x3\n");
-    (void)run(8, {{3.5, Key::KEY_ENTER, true}, {3.7, Key::KEY_ENTER, false}}, 1.0 / 30);
+    (void)run(12, newGameKeys(), 1.0 / 30);
     EXPECT_NE(log().find("cells in 11 rows"), std::string::npos) << log();
 }
 

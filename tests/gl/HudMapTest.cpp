@@ -265,7 +265,8 @@ TEST_F(HudMap, TheGearMapOffersTwoOtherLevelsAndFollowsZoomAndLanguage)
     }
     // The last teleport target lies on a third other level.
     const V3i last = cellsOf(z == 5 ? 6 : 5).front();
-    Game::setSaveGameKeyVal("tp", std::to_string(last.x) + "," + std::to_string(last.y) + "," + std::to_string(last.z));
+    Game::setSaveGameKeyVal("tp", std::to_string(last.x) + "," + std::to_string(last.y) + "," +
+                                      std::to_string(last.z) + ",100,100");
     std::vector<V3i> destinations;
     World::getTeleportDestinations(destinations, p);
     ASSERT_GE(destinations.size(), 3u);

@@ -22,6 +22,9 @@ import unittest
 PROGRAM = os.environ.get("HALVARON_PROGRAM", "")
 ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
 LAUNCHED = "GameScene creation took"
+CURSOR_LINE = re.compile(r"Menu: the cursor is on (\S+)")
+# The seed grid's entries in order: seven a row, then "Del" and "OK".
+GRID = [chr(ord("A") + i) for i in range(26)] + ["Del", "OK"]
 
 
 def read_xwd(path):
@@ -108,6 +111,40 @@ class FrontEndSmoke(unittest.TestCase):
         finally:
             subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
 
+    def tap(self, name, seconds=0.5):
+        """A press for the menus, which move once on the release (a hold of
+        a third of a second repeats once at most before it)."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        time.sleep(seconds)
+        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        time.sleep(0.5)
+
+    def cursor(self):
+        """Where the seed grid's cursor stands, by the log."""
+        found = CURSOR_LINE.findall(self.log())
+        return found[-1] if found else None
+
+    def move_to(self, entry):
+        """Walks the seed grid's cursor to the entry (a letter, "Del" or
+        "OK"); a slow frame may turn a press into two moves, so the log
+        tells where the cursor stands after each."""
+        target = GRID.index(entry)
+        for _ in range(30):
+            at = self.cursor()
+            index = GRID.index(at) if at in GRID else 0
+            if index == target:
+                return
+            if index // 7 != target // 7:
+                name = "Up" if index // 7 > target // 7 else "Down"
+            else:
+                name = "Left" if index > target else "Right"
+            moves = len(CURSOR_LINE.findall(self.log()))
+            self.tap(name)
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and len(CURSOR_LINE.findall(self.log())) == moves:
+                time.sleep(0.1)
+        self.fail("the cursor did not reach %s:\n%s" % (entry, self.log()))
+
     def window(self):
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Halvaron"],
                                env=self.env, capture_output=True, text=True, check=True)
@@ -165,8 +202,19 @@ class FrontEndSmoke(unittest.TestCase):
             self.key("Return")
             self.wait_for("Title: the menu opens")
         # The controller screen hands over to the slots; Return confirms
-        # slot A.
+        # slot A, then the regular mode; on the seed grid "OK" with no
+        # letters suggests a seed, and again starts the game with it.
         time.sleep(1.5)
+        self.key("Return")
+        self.wait_for('Menu: entries "Regular"')
+        time.sleep(1.0)
+        self.key("Return")
+        self.wait_for("Menu: the cursor is on A")
+        time.sleep(1.0)
+        self.move_to("OK")
+        self.key("Return")
+        self.wait_for("Menu: the seed suggested is")
+        time.sleep(0.5)
         self.key("Return")
         self.wait_for("Title: starting the new game of slot 0")
         generation = self.wait_for("Generation: ", seconds=30)

@@ -24,6 +24,7 @@ import front_smoke_test as front  # noqa: E402
 SEED = "BADGER"
 OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (-?\d+) (-?\d+) (-?\d+)")
 SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid 1 / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
+SLIDE_DONE = re.compile(r"\[\d+\] Flux slide done")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
 
 
@@ -94,6 +95,20 @@ def hero_box(rows, around, half=24):
     return tuple(tuple(row[max(x0 - half, 0):x0 + half]) for row in rows[max(y0 - half, 0):y0 + half])
 
 
+def row_means(rows):
+    """Each row's mean brightness over the area left of the margin, above
+    the head-up display."""
+    return [sum(sum(p) for p in row[:300]) / 900.0 for row in rows[:190]]
+
+
+def unlike(a, b, margin=3):
+    """Whether two pictures differ clearly row by row (mean brightness left
+    of the margin, above the head-up display), not only where the hero
+    moved."""
+    rows_a, rows_b = row_means(a), row_means(b)
+    return sum(abs(p - q) for p, q in zip(rows_a, rows_b)) / len(rows_a) >= margin
+
+
 def hearts(rows):
     """Pixels of the hearts' red in the picture."""
     return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
@@ -122,6 +137,16 @@ class RunStartSmoke(front.FrontEndSmoke):
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             time.sleep(0.05)
         self.fail("no %r after %d s:\n%s" % (pattern.pattern, seconds, self.log()))
+
+    def wait_for_done(self, count, seconds=60):
+        """Waits until the log shows that many slides done."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if len(SLIDE_DONE.findall(self.log())) >= count:
+                return
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.05)
+        self.fail("fewer than %d slides done after %d s:\n%s" % (count, seconds, self.log()))
 
     def start(self):
         self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
@@ -152,10 +177,6 @@ class RunStartSmoke(front.FrontEndSmoke):
     def steer(self, at, low, high):
         """Brings the hero's middle between low and high (screen x): a walk
         while it is far, then taps, which move it a step or two each."""
-        # How far a tap carries depends on the frame rate: on a quiet machine
-        # one tap can jump the whole window, so a tap that crosses it is
-        # followed by shorter ones.
-        hold = 0.03
         for _ in range(60):
             if low <= at[0] <= high:
                 return
@@ -164,14 +185,21 @@ class RunStartSmoke(front.FrontEndSmoke):
             if abs(at[0] - target) > 24:
                 at = self.walk(name, lambda now: abs(now[0] - target) <= 16)
             else:
+                # A press shorter than a slow frame is not seen: the key is
+                # held until the hero has moved (or 0.6 s pass).
                 subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-                time.sleep(hold)
-                subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+                try:
+                    deadline = time.monotonic() + 0.6
+                    while time.monotonic() < deadline:
+                        now = hero(self.shot("steer")[2])
+                        if now is not None and abs(now[0] - at[0]) >= 0.5:
+                            break
+                finally:
+                    subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
                 time.sleep(0.2)
-                was = at
                 at = hero(self.shot("steer")[2])
-                if (was[0] < low and at[0] > high) or (was[0] > high and at[0] < low):
-                    hold = max(0.002, hold / 2)
+        if low <= at[0] <= high:
+            return
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
@@ -239,10 +267,60 @@ class RunStartSmoke(front.FrontEndSmoke):
         try:
             slide = self.wait_for_match(SLIDE_LINE, 20)
         finally:
-            self.shot("north")
+            north_rows = self.shot("north")[2]
             subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
         self.assertEqual(slide.group(1), "7 0 0")
         self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+
+        # The neighbour scrolls in from the top and becomes the current
+        # area; the hero stands just inside its southern edge, on screen.
+        # Pictures are taken while it runs, to tell a slide from a cut to
+        # the new area.
+        mid = []
+        while len(SLIDE_DONE.findall(self.log())) < 1:
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            mid.append(self.shot("mid-slide-%d" % len(mid))[2])
+        self.assertIn("PhaseSlide: 7 1 0 is current, ", self.log())
+        # A loaded machine draws the first frames after the slide slowly:
+        # the pictures are taken until the hero shows (or 5 s pass).
+        arrived = None
+        deadline = time.monotonic() + 5
+        while arrived is None and time.monotonic() < deadline:
+            time.sleep(0.25)
+            _, height, rows = self.shot("arrived-north")
+            arrived = hero(rows)
+        self.assertIsNotNone(arrived, "the hero is not on the screen after the slide:\n" + self.log())
+        # Not a cut: some picture taken while the slide ran shows neither
+        # the area left as it stood nor the new one as it ends up.
+        between = [m for m in mid if unlike(m, north_rows) and unlike(m, rows)]
+        self.assertTrue(between, "no picture mid-slide lies between the two areas (%d pictures)" % len(mid))
+        self.assertGreater(arrived[1], height * 2 // 3,
+                           "the hero does not stand at the new area's southern edge: %s" % (arrived,))
+
+        # It walks on in the new area: north, away from the edge it came by.
+        onward = self.walk("Up", lambda at: arrived[1] - at[1] >= 16)
+        self.assertGreaterEqual(arrived[1] - onward[1], 16, "the hero does not walk on in the new area:\n" + self.log())
+        self.assertEqual(len(SLIDE_LINE.findall(self.log())), 1, "the hero slid again")
+
+        # Held south, it walks back off the edge and the start area scrolls
+        # in again, the hero at its northern edge.
+        subprocess.run(["xdotool", "keydown", "Down"], env=self.env, check=True)
+        try:
+            self.wait_for_done(2, 30)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Down"], env=self.env, check=True)
+        back = SLIDE_LINE.findall(self.log())[1]
+        self.assertEqual(back, ("7 1 0", "7 0 0"), "the way back leads to the start area")
+        self.assertIn("PhaseSlide: 7 0 0 is current, ", self.log())
+        # It stands inside the start area's northern edge, above what the
+        # window shows of the area, and walks down into view.
+        walked_in = re.search(r"PhaseSlide: 7 0 0 is current, the hero walks in to (-?\d+) (-?\d+)", self.log())
+        self.assertIsNotNone(walked_in, self.log())
+        home = self.walk("Down", lambda at: True)
+        self.assertIsNotNone(home, "the hero does not walk into view in the start area:\n" + self.log())
+        self.assertLess(home[1], height // 2, "the hero does not come from the start area's northern edge: %s"
+                        % (home,))
+        self.assertEqual(len(SLIDE_LINE.findall(self.log())), 2, "the hero slid again")
 
         close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())

@@ -49,7 +49,7 @@ def overworld_ground_colours():
 
 class SeedStartSmoke(run_start.RunStartSmoke):
     # The run-start case runs in its own file.
-    test_a_saved_slot_opens_into_play_and_the_hero_wakes = None
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
     def setUp(self):
         run_start.SEED = first_seed()

@@ -74,7 +74,7 @@ def white_blocks(rows, size=16):
 class TerrainSmoke(run_start.RunStartSmoke):
     # The other cases run in their own files.
     test_a_new_user_reaches_a_new_game = None
-    test_a_saved_slot_opens_into_play_and_the_hero_wakes = None
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
     def test_the_start_area_shows_its_styles_terrain(self):
         self.start()

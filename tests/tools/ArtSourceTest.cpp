@@ -90,12 +90,56 @@ TEST_F(ArtSource, ErrorsNameTheFileAndLine)
         {"frame A.png tiled\n.\n", "Hud/Test.art:1: expected \"frame NAME.png\" or \"frame NAME.png repeat\""},
         {"frame A.png\n\n", "Hud/Test.art:1: frame A.png has no rows"},
         {"frame A.png", "Hud/Test.art:1: frame A.png has no rows"},
+        {"resample 20 x\n", "Hud/Test.art:1: expected \"resample WIDTH [HEIGHT]\""},
+        {"resample 0\n", "Hud/Test.art:1: expected \"resample WIDTH [HEIGHT]\""},
+        {"resample\n", "Hud/Test.art:1: expected \"resample WIDTH [HEIGHT]\""},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parse(c.text, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nfor: " << c.text;
     }
+}
+
+// A grid drawn for one tile size drawn at another: the inner lines repeat
+// (or drop), both edges keep their own lines, a joined edge pair still meets
+// as drawn, and "resample none" ends it.
+TEST_F(ArtSource, ResampleRepeatsInnerLinesAndKeepsTheEdges)
+{
+    const std::string text =
+        "palette\n0 #000000\n1 #010101\n2 #020202\n3 #030303\n4 #040404\n5 #050505\n6 #060606\n7 #070707\n"
+        "8 #080808\n9 #090909\na #0a0a0a\nb #0b0b0b\nc #0c0c0c\nd #0d0d0d\ne #0e0e0e\nf #0f0f0f\n"
+        "resample 20\n"
+        "frame Wide.png\n0123456789abcdef\nfedcba9876543210\n\n"
+        "resample 5 4\n"
+        "frame Both.png\n012\n345\n\n"
+        "frame Shrunk.png\n0123456789\n\n"
+        "resample none\n"
+        "frame Plain.png\n012\n";
+    std::string error;
+    ASSERT_TRUE(parse(text, error)) << error;
+    ASSERT_EQ(_frames.size(), 4u);
+    auto row = [](const ArtFrame& f, int y) {
+        std::string out;
+        for (int x = 0; x < f.picture.width; ++x) {
+            out += "0123456789abcdef"[f.picture.at(x, y).r];
+        }
+        return out;
+    };
+    ASSERT_EQ(_frames[0].picture.width, 20);
+    ASSERT_EQ(_frames[0].picture.height, 2);
+    // Columns 2, 6, 9 and 13 doubled, mirrored about the middle: the second
+    // row (the first reversed) comes out as the first one reversed.
+    EXPECT_EQ(row(_frames[0], 0), "0122345667899abcddef");
+    EXPECT_EQ(row(_frames[0], 1), "feddcba9987665432210");
+    ASSERT_EQ(_frames[1].picture.width, 5);
+    ASSERT_EQ(_frames[1].picture.height, 4);
+    EXPECT_EQ(row(_frames[1], 0), "00122");
+    EXPECT_EQ(row(_frames[1], 1), "00122");
+    EXPECT_EQ(row(_frames[1], 2), "33455");
+    EXPECT_EQ(row(_frames[1], 3), "33455");
+    EXPECT_EQ(row(_frames[2], 0), "02579") << "a larger grid drops lines evenly, keeping its edges";
+    EXPECT_EQ(_frames[3].picture.width, 3);
 }
 
 TEST_F(ArtSource, BrokenSharedPaletteNamesItsOwnLine)

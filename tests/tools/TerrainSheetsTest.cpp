@@ -1,8 +1,8 @@
 // The terrain frames of the built archive against what the tile code asks
 // and what assets/design/TILES.md promises: every frame index the frame
-// functions return exists for every style letter of World.txt, each frame's
-// edges join or stop as the table says, the repeating middles have no seam,
-// and no style borrows another's walls.
+// functions return exists for every style letter of World.txt, each frame
+// is a tile wide, its edges join or stop as the table says, the repeating
+// middles have no seam, and no style borrows another's walls.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,7 @@ protected:
         }
         ValTree world;
         world.parseData(gx::FileUtils::getInstance()->getStringFromFile("World.txt"));
+        std::sscanf(world.query("defaults.blockSize").getStr().c_str(), "%d,%d", &_tileWidth, &_tileHeight);
         for (const ValTree& style : world) {
             const std::string& letter = style.query("attributes.styleChar").getStr();
             if (!letter.empty() && _letters.find(letter[0]) == std::string::npos) {
@@ -96,10 +97,14 @@ protected:
 
     static std::map<std::string, TileFrame> _frames;
     static std::string _letters;
+    static int _tileWidth;   // a tile's width in pixels (World.txt "blockSize")
+    static int _tileHeight;  // how far apart rows of tiles stand
 };
 
 std::map<std::string, TileFrame> TerrainSheets::_frames;
 std::string TerrainSheets::_letters;
+int TerrainSheets::_tileWidth = 0;
+int TerrainSheets::_tileHeight = 0;
 
 // The frame numbers the tile code returns, over every pattern of neighbours
 // of one tile (and of heights for mountains).
@@ -284,6 +289,7 @@ TEST_F(TerrainSheets, EdgesJoinOrStopAsTheTableSaysAndMiddlesHaveNoSeam)
 {
     const std::vector<TileRow> rows = tileRows();
     ASSERT_GT(rows.size(), 100u) << "TILES.md lost its table";
+    ASSERT_GT(_tileWidth, 0) << "World.txt lost defaults.blockSize";
     const std::map<std::string, int> middles = {{"Wall@#", 10}, {"Mountain@#", 8}, {"Rock@#", 8},
                                                 {"Water#", 8},  {"Sky#", 8},       {"SkyB#", 8}};
     const char* sides[4] = {"north", "south", "west", "east"};
@@ -296,6 +302,9 @@ TEST_F(TerrainSheets, EdgesJoinOrStopAsTheTableSaysAndMiddlesHaveNoSeam)
             const TileFrame* middle = frame(nameOf(middleFamily, letter, middles.at(row.family)));
             ASSERT_NE(f, nullptr) << name;
             ASSERT_NE(middle, nullptr) << name;
+            // Tiles stand side by side a tile's width apart: a narrower frame
+            // leaves a gap between them.
+            EXPECT_EQ(f->width, _tileWidth) << name;
             for (int s = 0; s < 4; ++s) {
                 const double share = matching(*f, *middle, s);
                 if (row.joins[s]) {
@@ -306,19 +315,27 @@ TEST_F(TerrainSheets, EdgesJoinOrStopAsTheTableSaysAndMiddlesHaveNoSeam)
             }
         }
     }
-    // A repeating middle: its opposite edges differ no more than its
-    // neighbouring columns (and rows) do somewhere inside it.
+    // A repeating middle: its first and last columns differ no more than
+    // neighbouring columns do somewhere inside it. Rows of tiles stand a
+    // tile's height apart, less than a frame is high: the tile to the south,
+    // drawn in front, covers the bottom rows with its top rows, so those
+    // must be the same rows again, or the texture breaks at every join.
+    ASSERT_GT(_tileHeight, 0) << "World.txt lost defaults.blockSize";
     for (char letter : _letters) {
         for (const std::string family : {"Wall@#", "Mountain@#", "Rock@#"}) {
             const std::string name = nameOf(family, letter, middles.at(family));
             const TileFrame& f = *frame(name);
-            for (bool columns : {true, false}) {
-                const int n = columns ? f.width : f.height;
-                double inside = 0;
-                for (int k = 0; k + 1 < n; ++k) {
-                    inside = std::max(inside, lineDifference(f, columns, k, k + 1));
+            double inside = 0;
+            for (int k = 0; k + 1 < f.width; ++k) {
+                inside = std::max(inside, lineDifference(f, true, k, k + 1));
+            }
+            EXPECT_LE(lineDifference(f, true, 0, f.width - 1), inside) << name << " columns";
+            for (int row = 0; row + _tileHeight < f.height; ++row) {
+                int same = 0;
+                for (int x = 0; x < f.width; ++x) {
+                    same += samePixel(f.at(x, row), f.at(x, row + _tileHeight)) ? 1 : 0;
                 }
-                EXPECT_LE(lineDifference(f, columns, 0, n - 1), inside) << name << (columns ? " columns" : " rows");
+                EXPECT_GE(2 * same, f.width) << name << ": row " << row + _tileHeight << " is covered by a row unlike it";
             }
         }
     }

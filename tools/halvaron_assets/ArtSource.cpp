@@ -1,5 +1,6 @@
 #include "halvaron_assets/ArtSource.h"
 
+#include <cstdlib>
 #include <set>
 
 #include "halvaron_assets/AssetSet.h"
@@ -47,6 +48,21 @@ bool isPaletteName(const std::string& name)
 std::string at(const std::string& file, size_t line)
 {
     return file + ":" + std::to_string(line);
+}
+
+// The source line or column that lands at index j of a size-wide result,
+// from a from-wide grid: lines repeat (or drop) evenly, mirrored about the
+// middle so that both ends keep the grid's own edge lines.
+int resampledIndex(int j, int size, int from)
+{
+    if (2 * j < size) {
+        if (size >= from) {
+            return static_cast<int>((2LL * j + 1) * from / (2LL * size));  // the source line under j's centre
+        }
+        // Fewer lines: the ends land on the ends, the rest in between.
+        return size == 1 ? from / 2 : static_cast<int>((2LL * j * (from - 1) + size - 1) / (2LL * (size - 1)));
+    }
+    return from - 1 - resampledIndex(size - 1 - j, size, from);
 }
 
 }  // namespace
@@ -163,6 +179,7 @@ bool parseArt(const std::string& text, const std::string& file, PaletteLibrary& 
     ArtFrame frame;
     std::vector<std::string> rows;
     size_t frameLine = 0;
+    int resample[2] = {0, 0};  // the size "resample" draws the next frames at; 0 for as written
 
     auto fail = [&](size_t line, const std::string& message) {
         error = at(file, line) + ": " + message;
@@ -179,6 +196,17 @@ bool parseArt(const std::string& text, const std::string& file, PaletteLibrary& 
                 const char c = rows[y][size_t(x)];
                 frame.picture.at(x, static_cast<int>(y)) = c == '.' ? Rgba{} : palette[c];
             }
+        }
+        const int height = resample[1] > 0 ? resample[1] : frame.picture.height;
+        if (resample[0] > 0 && (resample[0] != width || height != frame.picture.height)) {
+            Picture drawn(resample[0], height);
+            for (int y = 0; y < drawn.height; ++y) {
+                const int fromY = resampledIndex(y, drawn.height, frame.picture.height);
+                for (int x = 0; x < drawn.width; ++x) {
+                    drawn.at(x, y) = frame.picture.at(resampledIndex(x, drawn.width, width), fromY);
+                }
+            }
+            frame.picture = std::move(drawn);
         }
         frames.push_back(std::move(frame));
         frame = ArtFrame{};
@@ -246,6 +274,25 @@ bool parseArt(const std::string& text, const std::string& file, PaletteLibrary& 
         if (words[0] == "frame") {
             if (!startFrame(words, number)) {
                 return false;
+            }
+            continue;
+        }
+        if (words[0] == "resample") {
+            if (words.size() == 2 && words[1] == "none") {
+                resample[0] = resample[1] = 0;
+                continue;
+            }
+            bool sized = words.size() == 2 || words.size() == 3;
+            resample[1] = 0;
+            for (size_t k = 0; sized && k + 1 < words.size(); ++k) {
+                char* end = nullptr;
+                const long n = std::strtol(words[k + 1].c_str(), &end, 10);
+                sized = *end == '\0' && n >= 1 && n <= 4096;
+                resample[k] = sized ? static_cast<int>(n) : 0;
+            }
+            if (!sized) {
+                resample[0] = resample[1] = 0;
+                return fail(number, "expected \"resample WIDTH [HEIGHT]\" (1 to 4096 pixels) or \"resample none\"");
             }
             continue;
         }

@@ -17,7 +17,12 @@
 // A grid ends at a blank line or the end of the file. "frame NAME repeat"
 // marks a tile that is drawn edge to edge (it is packed untrimmed, with its
 // edges extended). A new "palette" block replaces the palette for the frames
-// after it. Every error names the file and line.
+// after it. "resample WIDTH [HEIGHT]" draws the frames after it at that size
+// (a frame keeps its own height when none is given; until "resample none"):
+// rows and columns repeat, or drop out, evenly and
+// mirrored about the middle, so a grid drawn for one tile size fills
+// another's cells and both its edges keep their own lines. Every error names
+// the file and line.
 
 #include <map>
 #include <string>

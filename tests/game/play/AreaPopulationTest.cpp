@@ -23,11 +23,13 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "play/Tick.h"
 #include "runtime/GXDirector.h"
 #include "support/TestGLView.h"
 #include "world/AreaPatterns.h"
@@ -427,6 +429,8 @@ protected:
     }
     void TearDown() override
     {
+        Lens::clearAll();  // the camera slides the moves start
+        Tick::clearFuncs();
         AreaPopulation::TearDown();
         gx::Director::getInstance()->end();
         gx::Director::getInstance()->mainLoop();
@@ -515,6 +519,13 @@ TEST_F(AreaSlide, EverythingMovesOneScreenAwayFromTheWayOut)
         EXPECT_EQ(door->basePos, V3f(100, 100, 0) + c.shift);
         EXPECT_EQ(at(child), V3f(10, 10, 0) + c.shift);
         EXPECT_EQ(at(listedChild), V3f(20, 20, 0) + c.shift);
+        // The camera starts where the old scene now stands and glides home.
+        ASSERT_FALSE(Lens::getEffects().empty());
+        const auto* glide = dynamic_cast<const Lens::Slide*>(Lens::getEffects().back());
+        ASSERT_NE(glide, nullptr) << c.dir;
+        EXPECT_EQ(glide->from, V3f(c.shift.x, c.shift.y, 1)) << c.dir;
+        EXPECT_EQ(glide->to, V3f(0, 0, 1)) << c.dir;
+        EXPECT_DOUBLE_EQ(glide->duration, 1.0);
     }
 }
 

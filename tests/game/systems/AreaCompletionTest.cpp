@@ -7,6 +7,8 @@
 #include "base/ValTree.h"
 #include "systems/AISystem_testing.h"
 #include "systems/MusicSystem_testing.h"
+#include "systems/StorySystem_testing.h"
+#include "play/Tick.h"
 
 namespace {
 
@@ -175,6 +177,10 @@ TEST_F(AreaCompletion, ABossAreaGrantsItsDungeonsAchievementAndSurviveAtOneHeart
 
 TEST_F(AreaCompletion, ABossSwitchAreaGivesItsSwitchAndShowsTheWayToTheBoss)
 {
+    // The area before the boss's, where the segue goes.
+    const V3i before(1, 0, 3);
+    worldstate::world.areas.emplace(before.hash(), Area())
+        .first.setup(21, 20, 1, '0', 0, 0, {}, before, V3i::INVALID, kFlagBeforeBoss, 1.0f, 1.0f);
     Area& a = room(3, kFlagBossSwitch);
     const ItemType item = Constants::getItemTypeForZ(260, 3);
     ASSERT_TRUE(Constants::isSwitch(item));
@@ -183,9 +189,11 @@ TEST_F(AreaCompletion, ABossSwitchAreaGivesItsSwitchAndShowsTheWayToTheBoss)
     flags(shown) |= CollisionComponent::kActivateIncomplete;
     attach(shown, new ItemComponent()).type = item;
 
+    const double waited = storysystem::timer;
     EXPECT_TRUE(CollisionSystem::checkCompletion(a));
     EXPECT_EQ(gear(_hero).count(item), 1);
-    EXPECT_EQ(Anims::countEffects("segue"), 1);
+    EXPECT_DOUBLE_EQ(storysystem::timer - waited, 3.0) << "the story waits for the segue to the boss";
+    Tick::clearFuncs();  // the segue itself is not this test's
     EXPECT_EQ(Anims::countEffects("puzzleComplete"), 0);
     EXPECT_EQ(flags(shown) & CollisionComponent::kActivateIncomplete, 0u) << "the area has no foes left";
     EXPECT_TRUE(CollisionSystem::checkCompletion(a));

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/Flux.h"
+#include "flow/Flux_phases.h"
+#include "flow/Flux_testing.h"
 #include "game/systems/CombatFixture.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
@@ -443,6 +446,41 @@ TEST_F(StorySave, RunNodesStayDoneAndUnsavedOnesRunAgain)
     EXPECT_FALSE(StorySystem::has("boss"));
     EXPECT_EQ(names(), (std::vector<std::string>{"once", "boss", "later"}));
     EXPECT_TRUE(StorySystem::canRunAction("later", area, false)) << "a node that needs the saved one";
+}
+
+TEST_F(StoryRunner, AFadeOutTurnsAsideForAStorySceneAndTheNextOneTakesTheWayOn)
+{
+    // The first fade-out of a stairs transition finds the trip's scene
+    // ready: the transition becomes a segue to the trip's level, with a
+    // fade-in, the segue and a fade-out queued first. The segue's own
+    // fade-out, the scene done, goes on to where the stairs led.
+    gametest::addArea(V3i(0, 0, -66), kFlagEntrance);
+    load("trip1\n\tactions\n\t\tdelay  1\n");
+    const V3i stairsTo(3, 3, 1);
+    Flux::fluxType = kFluxUpstairs;
+    Flux::oldAreaPos = World::getPos();
+    Flux::newAreaPos = stairsTo;
+    Flux::fluxPhases.assign({kPhaseFadein, kPhaseUpstairs, kPhaseWalkTo});
+    PhaseFadeout fade;
+    System::Ent hero(_hero);
+    fade.end(hero);
+    EXPECT_EQ(Flux::fluxType, kFluxSegue);
+    EXPECT_EQ(Flux::newAreaPos.z, -66);
+    EXPECT_EQ(std::vector<int>(Flux::fluxPhases.begin(), Flux::fluxPhases.end()),
+              (std::vector<int>{kPhaseFadein, kPhaseSegue, kPhaseFadeout, kPhaseFadein, kPhaseUpstairs,
+                                kPhaseWalkTo}));
+
+    Flux::oldAreaPos = Flux::newAreaPos;
+    fade.end(hero);
+    EXPECT_EQ(Flux::newAreaPos, stairsTo) << "the scene has run: on to the stairs' destination";
+
+    // A fade-out outside a segue never takes a stale destination.
+    Flux::fluxType = kFluxUpstairs;
+    Flux::newAreaPos = V3i(5, 5, 2);
+    fade.end(hero);
+    EXPECT_EQ(Flux::newAreaPos, V3i(5, 5, 2));
+    Flux::fluxPhases.clear();
+    Flux::fluxType = kFluxNone;
 }
 
 }  // namespace

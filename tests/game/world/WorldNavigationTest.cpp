@@ -1,6 +1,7 @@
 // Where play is guided, on hand-built worlds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "play/GameScene.h"
 #include "base/ValTree.h"
 #include "world/World.h"
+#include "world/TeleportPoint.h"
 #include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
 #include "components/GearComponent.h"
@@ -193,6 +195,66 @@ TEST_F(WorldNavigation, CompanionsAndTeleports)
     EXPECT_EQ(out[1], V3i(0, 0, 0)) << "then home";
     EXPECT_EQ(out[2], V3i(1, 2, 0)) << "then the visited refills";
     EXPECT_TRUE(GameScene::hasMapPos(World::getStartPos(-2), 2)) << "the ship is marked visited";
+}
+
+TEST_F(WorldNavigation, TheLastTeleportIsOfferedOnlyFromAWellFormedSavedPointInTheWorld)
+{
+    addHero({{54, 1}});
+    world.startPos = V3i(0, 0, 0);
+    addArea(V3i(0, 0, -2), kFlagEntrance);  // the ship
+    addArea(V3i(3, 1, 0));
+    struct Case {
+        const char* saved;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"3,1,0,120,80", true},
+        {"3,1,0,-4,0", true},     // the hero's place is the arrival's to check
+        {"3,1,0", false},         // too few parts
+        {"1,2", false},
+        {"3,1,0,120,80,7", false},
+        {"a,b,c,d,e", false},
+        {"3,1,0,12.5,80", false},
+        {"3,1x,0,120,80", false},
+        {" 3,1,0,120,80", false},
+        {"3,1,0,,80", false},
+        {"3,1,99999999999,120,80", false},
+        {"8,8,0,120,80", false},  // no such area in this world
+    };
+    for (const Case& c : cases) {
+        Game::setSaveGameKeyVal("tp", c.saved);
+        std::vector<V3i> out;
+        World::getTeleportDestinations(out, V3i(0, 0, -2));
+        EXPECT_EQ(std::find(out.begin(), out.end(), V3i(3, 1, 0)) != out.end(), c.offered) << c.saved;
+        if (!c.offered) {
+            EXPECT_EQ(out, (std::vector<V3i>{V3i(0, 0, 0)})) << c.saved << ": only home from the ship";
+        }
+        std::string label;
+        char letter = '?';
+        World::describePos(V3i(3, 1, 0), label, letter);
+        EXPECT_EQ(letter == 'L', c.offered) << c.saved;
+    }
+    Game::setSaveGameKeyVal("tp", "");
+}
+
+TEST(TeleportPoint, WritesFiveWholeNumbersAndReadsThemBack)
+{
+    TeleportPoint point;
+    point.area = V3i(-3, 12, 0);
+    point.x = 172;
+    point.y = -18;
+    EXPECT_EQ(point.text(), "-3,12,0,172,-18");
+    TeleportPoint read;
+    ASSERT_TRUE(TeleportPoint::parse(point.text(), read));
+    EXPECT_EQ(read.area, point.area);
+    EXPECT_EQ(read.x, 172);
+    EXPECT_EQ(read.y, -18);
+
+    // A failed read leaves what was there.
+    EXPECT_FALSE(TeleportPoint::parse("-,1,2,3,4", read));
+    EXPECT_FALSE(TeleportPoint::parse("", read));
+    EXPECT_EQ(read.area, point.area);
+    EXPECT_EQ(read.x, 172);
 }
 
 TEST_F(WorldNavigation, FoesGrowCleverWithDepthAndTheHerosGear)

@@ -1,0 +1,147 @@
+#pragma once
+// The phases that stop play for a question or end a run: the pause menu
+// with its quit confirmation, the plain quit to the title, the save
+// question after a refill, and the deaths of the hero and of the companion.
+// Also the two ways out of the play scene, to the title and to the intro.
+//
+// The menus themselves are the front end's (the menu widget and its
+// screens), which sits above the transitions: the front end hands its
+// operations down through menuFrontEnd() when the program starts
+// (TitleLayer::connectPhases). Without them a phase asks nothing and takes
+// the answer that loses nothing (continue, no save).
+//
+// The phase objects are the table's (Phase::create); the files are
+// Flux_pause.cpp and Flux_death.cpp. Main thread only.
+
+#include <functional>
+#include <vector>
+
+#include "base/KitTypes.h"
+#include "flow/Phase.h"
+
+class Sprite;
+namespace gx {
+class Label;
+class LayerColor;
+class Node;
+}  // namespace gx
+
+// The in-game menu screens the phases open.
+enum class FluxMenu : int {
+    kNone = 0,
+    kPause,        // 0 continue, 1 settings, 2 save and quit, 3 quit to the desktop
+    kExitConfirm,  // 0 heading, 1 no, 2 yes
+    kSavePrompt,   // 0 save, 1 do not
+    kBuyConfirm,   // 0 buy, 1 do not
+    kDeath,        // 0 continue, 1 quit
+};
+
+// What the phases use of the front end. Each operation may be empty.
+struct MenuFrontEnd {
+    // Opens the screen in the node (the widget's show).
+    std::function<void(FluxMenu, gx::Node*)> show;
+    // One step of the open menu; false once it was answered or backed out.
+    std::function<bool(double)> tick;
+    // The screen shown, and the entry chosen (-1: backed out).
+    std::function<FluxMenu()> screen;
+    std::function<int()> selection;
+    // Takes the menu away over the seconds (0: at once).
+    std::function<void(float)> clear;
+    // A new title screen (with its music) or intro screen in the run's scene.
+    std::function<void()> showTitle;
+    std::function<void()> showIntro;
+};
+MenuFrontEnd& menuFrontEnd();
+// Plays the sound of the common profile (menus opening and closing).
+void playCommonFluxSound(const char* key);
+
+// What the pause menu's answer asks for.
+enum class PauseResult : int { kResume = 0, kSaveAndTitle = 1, kSaveAndExit = 2 };
+// The answer as the menu closed on a screen with a selection: save and
+// quit on the pause menu, yes on the quit confirmation; all else resumes.
+PauseResult pauseResultFor(FluxMenu screen, int selection);
+
+// The play scene is emptied, and after the next update the title screen
+// shows with its music; or the intro screen. Nothing is saved here.
+void returnToMenu();
+void returnToIntro();
+
+// Play stops under a dimmed screen and the pause menu; closing it resumes
+// everything where it stopped, or saves and goes to the title or quits.
+// During a recording's playback no menu shows: the playback ends and the
+// intro returns, unsaved. The only phase of "pause".
+class PhasePause : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+    bool cleanupForMenu() override;
+
+    gx::Node* menuNode = nullptr;
+    gx::LayerColor* dimLayer = nullptr;
+    gx::Label* timeLabel = nullptr;
+    PauseResult result = PauseResult::kResume;
+};
+
+// Leaves the game for the title at once. The only phase of "quit".
+class PhaseQuit : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+};
+
+// Asks whether to save; yes saves the area and the hero's hit points.
+class PhaseSavePrompt : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+
+    gx::Node* menuNode = nullptr;
+    gx::LayerColor* dimLayer = nullptr;
+    int result = -1;
+};
+
+// The hero's body rises over a darkening screen, the fear music starts
+// and the death menu decides: continue in a rebuilt scene, or the title.
+// A permadeath run always ends at the title with its slot erased.
+class PhaseDeath : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+    bool cleanupForMenu() override;
+
+    // Seconds before the menu takes input: delay and one more.
+    double inputDelay() const { return delay + 1; }
+
+    gx::Node* menuNode = nullptr;
+    gx::LayerColor* darkLayer = nullptr;
+    Sprite* deathSprite = nullptr;
+    Sprite* fearIcon = nullptr;
+    int choice = 0;
+    bool permadeath = false;
+    double startTime = 0;
+    float delay = 1.6f;
+    bool fearMusicStarted = false;
+};
+
+// The companion floats down before the hero and dies; without one the
+// phase ends at once.
+class PhaseVozDeath : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+
+    std::vector<V3f> path;
+};
+
+// The story takes over the companion's farewell; the phase waits for it,
+// then leaves the remains as the item the next phase shows.
+class PhaseVozDeath2 : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+};

@@ -1,0 +1,654 @@
+// Speech boxes, letterbox bars and the hold-to-skip label on a real play
+// scene: the game's own fonts from the built archive, its interface art,
+// the world drawn through the play scene's buffer into a 420 x 240 window,
+// and both clocks stepped by hand so that a reveal can be followed letter by
+// letter. Voices are read from the sound layer's call log.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GLStateFixture.h"
+#include "PixelWindow.h"
+#include "base/Kit_shapes.h"
+#include "base/Kit_text.h"
+#include "components/DialogueComponent.h"
+#include "components/InputComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
+#include "entity/Entity.h"
+#include "entity/System.h"
+#include "fmod/FmodStandIn.h"
+#include "fx/Anims.h"
+#include "halvaron_assets/ArtSource.h"
+#include "halvaron_assets/SheetPacker.h"
+#include "look/Kit_display.h"
+#include "look/Kit_nodes.h"
+#include "look/Sprites.h"
+#include "platform/GXFileUtils.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Game_testing.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
+#include "renderer/GXFrameBuffer.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXEventCustom.h"
+#include "runtime/GXEventDispatcher.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "services/Kit_sound.h"
+#include "support/HandClock.h"
+#include "support/SceneOnlyDrive.h"
+#include "support/TestSupport.h"
+#include "systems/StorySystem.h"
+#include "world/World.h"
+#include "world/World_testing.h"
+#include "game/AreaTestSupport.h"
+#include "text/GXFontFNT.h"
+#include "text/GXLabel.h"
+
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kHeight = 240;
+const gx::Color3B kBoxColor(30, 60, 200);
+
+class Dialogue : public gltest::GLFixture {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        ASSERT_NE(openAttached(kWidth, kHeight), nullptr);
+        gltest::keepGLDriverLoaded();
+        gx::GL::invalidateStateCache();
+        forgetLines();
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        unpackFonts();
+        loadInterfaceSheet();
+        _paths = gx::FileUtils::getInstance()->getSearchPaths();
+        gx::FileUtils::getInstance()->setSearchPaths({_dir.path() + "/"});
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        testsupport::fakeNow = 0.5;
+        Kit::setTimeSource(&testsupport::fakeClock);
+        gx::Director::setClock(&testsupport::fakeDirectorClock);
+        tickDrive() = testsupport::sceneOnly(true);
+
+        // One buffer: the world's picture goes straight to the window.
+        Game::setIntSetting("graphicsPerformance", 1);
+        ASSERT_GT(Game::cacheShaders(true), 0);
+        ASSERT_TRUE(GameScene::createScene(0));
+        ASSERT_EQ(GameScene::getLastCameraFlag(), 2);
+        _scene = gx::Scene::create();
+        Tick::scheduleUpdate(_scene);
+        gx::Director::getInstance()->runWithScene(_scene);
+        _scene->addChild(GameScene::getMainScene());
+        run(0.1);
+    }
+    void TearDown() override
+    {
+        GameScene::clearScene();
+        GameScene::onExit();
+        DialogueComponent::activeEids.clear();
+        Entity::destroyAll();
+        Sprites::dealloc(true);
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
+        Kit::setTimeSource(nullptr);
+        gx::Director::setClock(nullptr);
+        tickDrive() = TickDrive::game();
+        gx::SpriteFrameCache::destroyInstance();
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        gx::FontFNT::purgeCachedData();
+        gx::FileUtils::getInstance()->setSearchPaths(_paths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        GLFixture::TearDown();
+    }
+
+    // Frames of frame seconds each, for the given seconds.
+    void run(double seconds, double frame = 1.0 / 60)
+    {
+        for (double t = 0; t < seconds - 1e-9; t += frame) {
+            testsupport::fakeNow += frame;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+
+    // A speaker of that box type standing in the world, with three voices
+    // of its own.
+    uint32_t speaker(const std::string& name, int type, const FontDesc& font = kFont)
+    {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent(name));
+        auto* position = new PositionComponent();
+        position->pos = V3f(200, 100, 0);
+        Entity::addComponent(PositionComponent::cid, eid, position);
+        auto* box = new DialogueComponent();
+        box->active = true;
+        box->font = font;
+        box->textColor = gx::Color3B::WHITE;
+        box->boxColor = kBoxColor;
+        box->type = type;
+        box->sounds = {"VoiceLow.wav", "VoiceAccent.wav", "VoiceLast.wav"};
+        Entity::addComponent(DialogueComponent::cid, eid, box);
+        return eid;
+    }
+    static DialogueComponent& box(uint32_t eid) { return Entity::getWritable<DialogueComponent>(eid); }
+    static gx::Label* text(uint32_t eid) { return static_cast<gx::Label*>(box(eid).textLabel); }
+    static int opacity(uint32_t eid, int letter)
+    {
+        gx::Sprite* sprite = text(eid)->getLetter(letter);
+        return sprite == nullptr ? -1 : sprite->getOpacity();
+    }
+
+    // The window's pixels of the next frame, bottom row first.
+    std::vector<unsigned char> nextFrame()
+    {
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        auto* dispatcher = gx::Director::getInstance()->getEventDispatcher();
+        auto* listener = dispatcher->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW, [&pixels](gx::EventCustom*) {
+            gx::experimental::FrameBuffer::applyDefaultFBO();
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        });
+        testsupport::fakeNow += 1.0 / 60;
+        gx::Director::getInstance()->mainLoop();
+        dispatcher->removeEventListener(listener);
+        return pixels;
+    }
+    // Pixels brighter than 200 in every channel within x0..x1 of rows y0..y1.
+    static int countWhite(const std::vector<unsigned char>& pixels, int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x) {
+                const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+                n += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    gx::Scene* _scene = nullptr;
+    testsupport::TempDir _dir;
+
+private:
+    // The baked fonts as the build's archive holds them.
+    void unpackFonts()
+    {
+        const std::string archive = std::string(HALVARON_BINARY_DIR) + "/Assets.zp";
+        ASSERT_EQ(testsupport::runCommand("cd '" + _dir.path() + "' && unzip -q -j '" + archive +
+                                          "' 'Assets/Textures/Font*' 'Assets/Textures/AlienFont*' "
+                                          "'Assets/Textures/SmallFont*' 'Assets/Textures/ume_24*'"),
+                  0);
+    }
+    void loadInterfaceSheet()
+    {
+        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
+        std::vector<assets::ArtFrame> frames;
+        std::string error;
+        for (const char* file : {"Hud/Basics.art", "Hud/Interface.art", "Hud/Notices.art", "Buttons/Pads.art"}) {
+            const std::string source =
+                testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + file);
+            ASSERT_TRUE(assets::parseArt(source, file, palettes, frames, error)) << error;
+        }
+        assets::PackedSheet sheet;
+        ASSERT_TRUE(assets::packSheet("Hud", frames, sheet, error)) << error;
+        std::string png;
+        ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
+        testsupport::writeFile(_dir.file("Hud.png"), png);
+        testsupport::writeFile(_dir.file("Hud.plist"), assets::sheetPlist(sheet));
+        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file("Hud.plist"));
+    }
+
+    std::vector<std::string> _paths;
+};
+
+TEST_F(Dialogue, ALineFindsItsSpeakerWrapsAndTellsHowLongItStays)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    const uint32_t screen = speaker("Screen", Anims::kDialogueFull);
+    const struct {
+        const char* line;
+        bool modal;
+        uint32_t eid;
+        const char* shown;
+        float seconds;
+    } cases[] = {
+        // 0.05 to start, 0.027 a unit, 0.3 more for the full stop; a modal
+        // line's empty last line (the prompt's) is one more unit.
+        {"Voz: Hi   there.", false, voz, "Hi there.", 1.593f},
+        {"Voz: Hi there.", true, voz, "Hi there.\n", 0.620f},
+        {"Hi there.", false, voz, "Hi there.", 1.593f},  // the first named entity
+        // A full box: 0.3 to start, 0.045 a unit, no prompt line.
+        {"Screen: Hi there.", true, screen, "Hi there.", 0.3f + 9 * 0.045f + 0.3f},
+        {"Voz: abcdefghi abcdefghi abc", false, voz, "abcdefghi abcdefghi\nabc", 0.05f + 23 * 0.027f + 1},
+        {"Nobody: Hi.", true, 0, "", 0},
+        {"Voz:    ", true, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const size_t spoken = DialogueComponent::activeEids.size();
+        EXPECT_NEAR(Anims::dialogue(c.line, c.modal), c.seconds, 1e-3);
+        if (c.eid == 0) {
+            EXPECT_EQ(DialogueComponent::activeEids.size(), spoken) << "nobody spoke";
+            continue;
+        }
+        ASSERT_EQ(DialogueComponent::activeEids.back(), c.eid);
+        EXPECT_EQ(text(c.eid)->getString(), c.shown);
+        EXPECT_EQ(box(c.eid).prompt != nullptr, c.modal && c.eid == voz);
+    }
+}
+
+// A character beside the hero speaks: its box stands over its head, follows
+// it halfway each frame, and turns under it near the top of the area.
+TEST_F(Dialogue, TheBoxStandsOverItsSpeakerAndGlidesAfterIt)
+{
+    worldstate::world.areas.clear();
+    gametest::addArea(V3i(0, 0, 1));
+    World::setPos(V3i(0, 0, 1));
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    box(voz).height = 30;
+    auto* render = new RenderComponent();
+    render->sprite = new Sprite();
+    render->sprite->setPosition(150, 80);
+    GameScene::getMainLayer()->addChild(render->sprite);
+    Entity::addComponent(RenderComponent::cid, voz, render);
+    System::Ent ent(voz);
+
+    ASSERT_GT(Anims::dialogue("Voz: Hi there.", true), 0);
+    StorySystem::moveDialogue(ent, false);
+    gx::Node* layer = box(voz).layer;
+    const float w = layer->getContentSize().width;
+    EXPECT_EQ(layer->getPosition(), gx::Vec2(std::round(150 - w / 2), 110)) << "30 over the speaker";
+    auto* pointer = static_cast<gx::Sprite*>(box(voz).pointer);
+    EXPECT_FALSE(pointer->isFlippedY());
+    EXPECT_NEAR(pointer->getPositionX(), w / 2, 1);
+
+    run(0.3);
+    const std::vector<unsigned char> pixels = nextFrame();
+    auto blue = [&pixels](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+                n += p[2] > 100 && p[2] > p[0] + 40 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(blue(111, 140), 500) << "the box over the speaker";
+    EXPECT_GT(blue(104, 110), 0) << "its pointer down to the speaker";
+    EXPECT_EQ(blue(0, 100), 0) << "nothing of it at the speaker or below";
+
+    render->sprite->setPosition(250, 80);
+    StorySystem::moveDialogue(ent, false);
+    EXPECT_EQ(layer->getPositionX(), std::round(200 - w / 2)) << "half way after its speaker";
+
+    render->sprite->setPosition(250, 250);  // above 0.65 of the area's 320
+    for (int i = 0; i < 12; ++i) {
+        StorySystem::moveDialogue(ent, false);
+    }
+    const float h = layer->getContentSize().height;
+    EXPECT_NEAR(layer->getPositionY(), 250 - h - pointer->getContentSize().height, 1) << "under the speaker";
+    EXPECT_TRUE(pointer->isFlippedY()) << "pointing up";
+    EXPECT_EQ(pointer->getAnchorPoint(), gx::Vec2(0.5f, 0));
+    EXPECT_EQ(pointer->getPositionY(), std::round(h));
+}
+
+TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
+{
+    // A tenth of a second of silence for each voice.
+    for (const char* voice : {"VoiceLow", "VoiceAccent", "VoiceLast"}) {
+        testsupport::writeFile(_dir.file("silence.raw"), std::string(22050 / 10 * 2, '\0'));
+        ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file(std::string(voice) + ".ogg") +
+                                          "' '" + _dir.file("silence.raw") + "'"),
+                  0);
+    }
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    ASSERT_NEAR(Anims::dialogue("Voz: Hi there.", true), 0.620f, 1e-3);
+    ASSERT_NE(text(voz)->getLetter(0), nullptr);
+    for (int i : {0, 1, 3, 8}) {
+        EXPECT_EQ(opacity(voz, i), 0) << "hidden at first: " << i;
+    }
+    std::vector<unsigned char> before = nextFrame();
+    run(0.06);
+    EXPECT_EQ(opacity(voz, 0), 255);
+    EXPECT_EQ(opacity(voz, 1), 255);
+    EXPECT_EQ(opacity(voz, 3), 0) << "the second word waits for 0.104 s";
+    const std::vector<unsigned char> first = nextFrame();
+    run(0.1);
+    EXPECT_EQ(opacity(voz, 3), 255);
+    EXPECT_EQ(opacity(voz, 8), 255) << "the whole word at once";
+    const std::vector<unsigned char> both = nextFrame();
+    ASSERT_NE(box(voz).prompt, nullptr);
+    EXPECT_FALSE(box(voz).prompt->isVisible()) << "the prompt waits for 0.3 s at least";
+    EXPECT_EQ(static_cast<Sprite*>(box(voz).prompt)->getShownFrame(),
+              gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("HudKeyboardKeySmall.png"))
+        << "the key cap of the confirm button";
+
+    // The box stands at the world's origin until the story places it: its
+    // text is the white there.
+    const int inkBefore = countWhite(before, 0, 120, 0, 60);
+    const int inkFirst = countWhite(first, 0, 120, 0, 60);
+    const int inkBoth = countWhite(both, 0, 120, 0, 60);
+    EXPECT_EQ(inkBefore, 0);
+    EXPECT_GT(inkFirst, 10) << "Hi";
+    EXPECT_GT(inkBoth, inkFirst + 10) << "there.";
+    const auto right = static_cast<int>(box(voz).layer->getContentSize().width);
+    EXPECT_EQ(countWhite(both, right - 3, right + 20, 0, 60), 0) << "the last letter stays inside its box";
+
+    std::vector<std::string> voices;
+    for (const std::string& call : FMOD::StandIn::calls()) {
+        if (call.rfind("System::playSound Voice", 0) == 0) {
+            voices.push_back(call.substr(18, call.find(' ', 18) - 18));
+        }
+    }
+    // H and i speak together, and the sound layer takes that as one.
+    EXPECT_EQ(voices, (std::vector<std::string>{"VoiceLow.ogg", "VoiceLast.ogg"}));
+    EXPECT_EQ(box(voz).soundCount, 3) << "H, i, and only the first letter of the last word";
+
+    EXPECT_TRUE(Anims::finishDialogue(voz)) << "the prompt was still to come: the press only completed the line";
+    EXPECT_EQ(box(voz).prompt->getOpacity(), 255);
+    EXPECT_TRUE(box(voz).prompt->isVisible());
+    EXPECT_FALSE(Anims::finishDialogue(voz)) << "all shown: the next press goes on";
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+}
+
+TEST_F(Dialogue, APressDuringAJapaneseLineShowsEveryLetter)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueTerminal, kFontSetUme24[0]);
+    // Latin letters after kana: a walk by bytes would lose count of them.
+    const std::string line = "こんにちは せかい a b c d";
+    ASSERT_GT(Anims::dialogue("Voz: " + line, false), 0.5f);
+    std::u16string units;
+    Kit::widen(line, units);
+    int letters = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        letters += units[i] != u' ' && text(voz)->getLetter(static_cast<int>(i)) != nullptr ? 1 : 0;
+    }
+    ASSERT_EQ(letters, 12) << "every letter has its glyph";
+    run(0.15);
+    EXPECT_EQ(opacity(voz, 0), 255) << "letter by letter: the first is in";
+    EXPECT_EQ(opacity(voz, 16), 0) << "the last is not";
+    EXPECT_TRUE(Anims::finishDialogue(voz));
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] != u' ') {
+            EXPECT_EQ(opacity(voz, static_cast<int>(i)), 255) << i;
+        }
+    }
+    EXPECT_FALSE(Anims::finishDialogue(voz));
+}
+
+// Which glyph set shows each word: a terminal box in English writes the
+// commonest words in alien glyphs (full stops and dashes aside), in other
+// languages none; an alien box writes everything in them.
+TEST_F(Dialogue, TerminalAndAlienBoxesChooseTheirGlyphsByWord)
+{
+    const uint32_t terminal = speaker("Terminal", Anims::kDialogueTerminal);
+    const uint32_t alien = speaker("Alien", Anims::kDialogueAlien);
+    // Letters 0-2 "the", 4-7 "door", 9-10 "is", 12-16 "open.", 18-21 "You-".
+    const std::string line = "the door is open. You-";
+    auto shows = [](gx::Node* label, int letter) {
+        gx::Sprite* sprite = static_cast<gx::Label*>(label)->getLetter(letter);
+        return sprite != nullptr && sprite->isVisible() && sprite->getOpacity() == 255;
+    };
+    const struct {
+        uint32_t eid;
+        const char* language;
+        std::vector<int> normal;
+        std::vector<int> glyphs;
+    } cases[] = {
+        {terminal, "en", {4, 12, 16}, {0, 2, 9, 18, 21}},
+        {terminal, "de", {0, 4, 9, 12, 18}, {}},
+        {alien, "en", {}, {0, 4, 9, 12, 18}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Game::setStringSetting("language", c.language);
+        ASSERT_GT(Anims::dialogue(Entity::get<NameComponent>(c.eid).name + ": " + line, false), 0);
+        run(1.5);
+        for (int i : c.normal) {
+            EXPECT_TRUE(shows(box(c.eid).textLabel, i)) << "normal letter " << i;
+            EXPECT_FALSE(shows(box(c.eid).alienLabel, i)) << "no glyph over letter " << i;
+        }
+        for (int i : c.glyphs) {
+            EXPECT_TRUE(shows(box(c.eid).alienLabel, i)) << "glyph " << i;
+            EXPECT_FALSE(shows(box(c.eid).textLabel, i)) << "no letter under glyph " << i;
+        }
+    }
+}
+
+// A line that is not modal fades out by itself: from its time less 0.6 s,
+// hidden just before its time.
+TEST_F(Dialogue, ALineThatIsNotModalFadesOutByItself)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    const float seconds = Anims::dialogue("Voz: Hi there.", false);
+    ASSERT_NEAR(seconds, 1.593f, 1e-3);
+    gx::Node* layer = box(voz).layer;
+    run(seconds - 0.65);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->getOpacity(), 161) << "a box that is not modal is lighter";
+    EXPECT_EQ(opacity(voz, 3), 255);
+    // The fade takes 0.5 s from the first frame past T - 0.6 s.
+    run(0.58);
+    EXPECT_EQ(layer->getOpacity(), 0);
+    EXPECT_EQ(opacity(voz, 3), 0) << "its text fades with it";
+    EXPECT_TRUE(layer->isVisible()) << "hidden only at T - 0.05 s";
+    run(0.05);
+    EXPECT_FALSE(layer->isVisible());
+
+    // A line cut short by the next one on its box does not fade the next one.
+    ASSERT_GT(Anims::dialogue("Voz: Hi there.", false), 1.5f);
+    run(0.8);
+    ASSERT_GT(Anims::dialogue("Voz: And once more.", false), 1.5f);
+    run(0.5);
+    EXPECT_EQ(layer->getOpacity(), 161) << "past the first line's fade-out";
+    EXPECT_TRUE(layer->isVisible());
+
+    // A speaker that goes while it speaks leaves no box behind.
+    layer->retain();
+    Entity::destroyNow(voz);
+    run(2.0);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_EQ(layer->getParent(), nullptr) << "the box of nobody leaves the scene";
+    layer->release();
+}
+
+TEST_F(Dialogue, LetterboxBarsOfHeightZeroLeaveAPictureOfEightTwentyFirsts)
+{
+    const gx::Color3B red(200, 0, 0);
+    Anims::letterbox(*GameScene::getMainScene(), 0, 0, 3, 0.3f, 0.3f, red, 9000, 1);
+    run(1.0);
+    const std::vector<unsigned char> pixels = nextFrame();
+    auto isRed = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+            n += p[0] == 200 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+        }
+        return n == kWidth;
+    };
+    for (int y : {0, 39, kHeight - 40, kHeight - 1}) {
+        EXPECT_TRUE(isRed(y)) << "row " << y;
+    }
+    for (int y : {40, kHeight / 2, kHeight - 41}) {
+        EXPECT_FALSE(isRed(y)) << "row " << y;
+    }
+    run(2.5);
+    const std::vector<unsigned char> after = nextFrame();
+    EXPECT_NE(after[0], 200) << "gone after its duration";
+}
+
+// A title with fade 0.5 over 2 s: the cover hides the world for the first
+// second and fades over the second; the text comes in over 0.4 s, stays no
+// longer and fades over a second.
+TEST_F(Dialogue, ATitleCoversTheWorldAndFadesAway)
+{
+    const gx::Color3B red(200, 0, 0);
+    Kit::layerColor(GameScene::getMainLayer(), gx::Color4B(red.r, red.g, red.b, 255), kWidth, kHeight,
+                    gx::Vec2::ZERO, 1);
+    auto redAt = [](const std::vector<unsigned char>& pixels, int x, int y) {
+        const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+        return p[0] == 200 && p[1] == 0 && p[2] == 0;
+    };
+    ASSERT_TRUE(redAt(nextFrame(), 10, 10));
+    Anims::title("Halvaron", 2.0f, 0.5f);
+    run(0.5);
+    const std::vector<unsigned char> shown = nextFrame();
+    EXPECT_FALSE(redAt(shown, 10, 10)) << "covered";
+    EXPECT_GT(countWhite(shown, kWidth / 2 - 60, kWidth / 2 + 60, kHeight / 2 - 15, kHeight / 2 + 15), 10)
+        << "the title in the middle";
+    run(1.1);
+    const std::vector<unsigned char> faded = nextFrame();
+    EXPECT_EQ(countWhite(faded, 0, kWidth, 0, kHeight), 0) << "the title has gone";
+    run(0.5);
+    EXPECT_TRUE(redAt(nextFrame(), 10, 10)) << "the cover has gone";
+}
+
+// A development marker shows in the world and goes after its time.
+TEST_F(Dialogue, ADebugDiamondMarksAPointForItsTime)
+{
+    Anims::debugDiamond(V3f(100, 100, 0), gx::Color3B(0, 255, 0), 8, 0.5f);
+    auto green = [](const std::vector<unsigned char>& pixels) {
+        int n = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            n += pixels[i] < 40 && pixels[i + 1] > 200 && pixels[i + 2] < 40 ? 1 : 0;
+        }
+        return n;
+    };
+    run(0.1);
+    EXPECT_GT(green(nextFrame()), 30);
+    run(1.0);
+    EXPECT_EQ(green(nextFrame()), 0);
+}
+
+TEST_F(Dialogue, AHoldCompletesOnlyPastItsTimeAndAReleaseStartsAgain)
+{
+    gx::Label* label = Anims::addHoldLabel(*GameScene::getMainScene());
+    ASSERT_NE(label, nullptr);
+    label->retain();
+    EXPECT_EQ(label->getOpacity(), 0);
+    double held = 0;
+    for (int step = 1; step <= 4; ++step) {
+        EXPECT_FALSE(Anims::didHoldLabel(label, true, 0.25, held, 1.0)) << step;
+    }
+    EXPECT_DOUBLE_EQ(held, 1.0);
+    EXPECT_EQ(label->getOpacity(), 255) << "exactly the hold time is not yet past it";
+    EXPECT_FALSE(Anims::didHoldLabel(label, false, 0.25, held, 1.0));
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(label->getOpacity(), 0);
+    EXPECT_FALSE(Anims::didHoldLabel(label, true, 0.1, held, 1.0));
+    EXPECT_EQ(label->getOpacity(), static_cast<int>(185 * 0.35f)) << "shows at once, dim";
+
+    Tick::setTimeScale(2);
+    EXPECT_FALSE(Anims::didHoldLabel(label, true, 5.0, held, 1.0));
+    EXPECT_NEAR(held, 0.1, 1e-9) << "fast forward never progresses";
+    Tick::setTimeScale(1);
+
+    held = 1.0;
+    EXPECT_TRUE(Anims::didHoldLabel(label, true, 0.01, held, 1.0));
+    EXPECT_NE(label->getParent(), nullptr) << "it blinks before it goes";
+    run(1.5);
+    EXPECT_EQ(label->getParent(), nullptr);
+    label->release();
+}
+
+// A button icon takes the picture of the device's button, and a key cap
+// the key's name.
+TEST_F(Dialogue, AnInputIconShowsTheDevicesPictureOfTheButton)
+{
+    Sprite* icon = Kit::sprite(nullptr, "Pixel.png", true, gx::Vec2(50, 50), gx::Vec2::ZERO,
+                               GameScene::getMainScene(), 10, gx::Color3B::WHITE);
+    auto shown = [icon] { return icon->getShownFrame(); };
+    auto named = [](const std::string& name) {
+        return gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    };
+    for (InputType type : {kInputXbox360, kInputPs}) {
+        SCOPED_TRACE(type);
+        const std::string image = GameScene::getInputTypeImage(type, kButtonA, "");
+        ASSERT_NE(named(image), nullptr) << image;
+        Anims::inputIcon(icon, type, kButtonA, 0);
+        EXPECT_EQ(shown(), named(image));
+        EXPECT_EQ(icon->getChildrenCount(), 0) << "a pad's picture needs no name";
+    }
+    Anims::inputIcon(icon, kInputKeyboard, kButtonA, 0);
+    EXPECT_EQ(shown(), named(GameScene::getInputTypeImage(kInputKeyboard, kButtonA, "")));
+    Anims::inputIcon(nullptr, kInputKeyboard, kButtonA, 0);
+}
+
+// The skip button is hero 0's b, held or not while the game is paused.
+TEST_F(Dialogue, TheHeroHoldingBFillsTheHold)
+{
+    const uint32_t eid = Entity::create();
+    Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));
+    System::Ent hero(eid);
+    GameScene::addHero(hero);
+    gx::Label* label = Anims::addHoldLabel(*GameScene::getMainScene());
+    double held = 0;
+    EXPECT_FALSE(Anims::didHoldLabel(label, 0.5, held, 1.0));
+    EXPECT_EQ(held, 0) << "b is up";
+    ASSERT_TRUE(Entity::getWritable<InputComponent>(eid).setButtonDown(kButtonB, true));
+    EXPECT_FALSE(Anims::didHoldLabel(label, 0.5, held, 1.0));
+    EXPECT_EQ(held, 0.5);
+    EXPECT_EQ(label->getOpacity(), static_cast<int>(185 * 0.5f));
+    EXPECT_FALSE(Anims::didHoldLabel(label, 0.6, held, 0)) << "0 asks for the usual 1.618 s";
+    EXPECT_TRUE(Anims::didHoldLabel(label, 0.6, held, 0));
+    run(1.5);  // its blink ends and it goes
+}
+
+// The gear menu's hold bar: a share of its width in a tone of its colour
+// that fades away when the hold stops, and blinks three times when full.
+TEST_F(Dialogue, TheHoldBarShowsItsShareAndBlinksWhenFull)
+{
+    gx::Node* frame = Kit::layerColor(GameScene::getMainScene(), gx::Color4B::WHITE, 10, 2, gx::Vec2::ZERO, 1);
+    gx::Node* bar = Kit::layerColor(GameScene::getMainScene(), gx::Color4B::WHITE, 1, 2, gx::Vec2::ZERO, 2);
+    const gx::Color3B color(200, 100, 50);
+    Anims::holdBar(*frame, *bar, false, 0.5f, 40, color);
+    EXPECT_FALSE(bar->isVisible()) << "idle: nothing shows";
+    EXPECT_FALSE(frame->isVisible());
+
+    Anims::holdBar(*frame, *bar, true, 0.5f, 40, color);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(bar->getScaleX(), 20);
+    EXPECT_EQ(bar->getColor(), applyTone(color, 0.5f));
+    run(1.1);
+    Anims::holdBar(*frame, *bar, false, 0.5f, 40, color);
+    EXPECT_FALSE(bar->isVisible()) << "faded and hidden after a second";
+    EXPECT_TRUE(frame->isVisible()) << "the frame stays a little longer";
+    run(1.1);
+    EXPECT_FALSE(frame->isVisible());
+
+    Anims::holdBar(*frame, *bar, true, 1.0f, 40, color);
+    EXPECT_EQ(bar->getScaleX(), 40);
+    ASSERT_NE(bar->getActionByTag(Anims::kFlashTag), nullptr) << "full: the bar blinks";
+    int blinks = 0;
+    bool was = bar->isVisible();
+    for (int i = 0; i < 60; ++i) {
+        run(1.0 / 60);
+        blinks += !bar->isVisible() && was ? 1 : 0;
+        was = bar->isVisible();
+    }
+    EXPECT_EQ(blinks, 3) << "each blink ends hidden";
+    EXPECT_FALSE(bar->isVisible());
+    run(0.5);
+    EXPECT_EQ(frame->getNumberOfRunningActions(), 0) << "the frame has faded too";
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+// The phases that pause, save, quit and end a run, on a clock stepped by
+// hand in a real context (saving shows its icon), with a scripted front end
+// in place of the menus: what each answer saves, erases and shows next,
+// and that nothing reaches the save file against the player's choice.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "area/Area.h"
+#include "base/Kit_platform.h"
+#include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/InputComponent.h"
+#include "components/PositionComponent.h"
+#include "entity/Entity.h"
+#include "flow/Flux.h"
+#include "flow/Flux_menus.h"
+#include "flow/Flux_testing.h"
+#include "flow/Phase.h"
+#include "game/AreaTestSupport.h"
+#include "look/Kit_display.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Game_testing.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
+#include "systems/InputSystem.h"
+#include "world/World.h"
+#include "world/World_testing.h"
+#include "GLStateFixture.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXScene.h"
+#include "support/HandClock.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const double kStep = Tick::kStep;
+constexpr FluxType kRefill = 15;
+constexpr FluxType kVozDeath = 27;
+
+// The menus as the player answers them: open until answered, then the
+// screen and the entry chosen.
+struct ScriptedMenus {
+    FluxMenu shown = FluxMenu::kNone;
+    int shows = 0;
+    int ticks = 0;
+    bool answered = false;
+    FluxMenu answerScreen = FluxMenu::kNone;
+    int answer = 0;
+    int titles = 0;
+    int intros = 0;
+
+    void install()
+    {
+        MenuFrontEnd& frontEnd = menuFrontEnd();
+        frontEnd.show = [this](FluxMenu menu, gx::Node*) {
+            shown = menu;
+            ++shows;
+        };
+        frontEnd.tick = [this](double) {
+            ++ticks;
+            return !answered;
+        };
+        frontEnd.screen = [this] { return answered ? answerScreen : shown; };
+        frontEnd.selection = [this] { return answer; };
+        frontEnd.clear = [](float) {};
+        frontEnd.showTitle = [this] { ++titles; };
+        frontEnd.showIntro = [this] { ++intros; };
+    }
+    void choose(FluxMenu screen, int index)
+    {
+        answered = true;
+        answerScreen = screen;
+        answer = index;
+    }
+};
+
+// A step and an animate pass that run the transitions alone.
+TickDrive transitionsOnly()
+{
+    TickDrive drive{};
+    const auto none = [](double) {};
+    const auto noneAnimate = [](double, double) {};
+    drive.inputPreTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
+    drive.storyTick = drive.gearTick = drive.healthTick = drive.collisionTick = drive.attackTick = none;
+    drive.doorTick = drive.moveTick = drive.collisionTickTouching = drive.secretTick = drive.aiTick = none;
+    drive.systemTick = drive.inputPostTick = none;
+    drive.communityUpdate = [] {};
+    drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
+    drive.musicAnimate = drive.renderAnimate = noneAnimate;
+    drive.gameSceneAnimate = drive.lensAnimate = none;
+    drive.fluxTick = &Flux::tick;
+    drive.fluxAnimate = &Flux::animate;
+    drive.isActiveWindow = [] { return true; };
+    return drive;
+}
+
+class RunFlowPhases : public gltest::GLStateFixture {
+protected:
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        testsupport::useHandClock(true);
+        _saved = menuFrontEnd();
+        _menus.install();
+        tickDrive() = transitionsOnly();
+        Tick::clearFuncs();
+        gametest::clearEntities();
+        Area::blockSize = V3f(16, 16, 16);
+        gametest::addArea(V3i(0, 0, 1));
+        worldstate::world.pos = V3i(0, 0, 1);
+        if (phases[0] == nullptr) {
+            for (int kind = 0; kind < kPhaseCount; ++kind) {
+                phases[kind] = Phase::create(kind);
+            }
+        }
+        Game::getSaves().clear();
+        Game::setSavePath(_dir.file("Saves.txt"));
+        Game::setSaveGameIndex(0);
+        Game::setSaveGameKeyVal("megaSeed", "BADGER");
+        Game::setSaveGameKeyVal("positions", "0,0,1");
+        Game::setSaveGameIndex(1);
+        Game::setSaveGameKeyVal("megaSeed", "OTHERS");
+        Game::setSaveGameKeyVal("positions", "0,0,1");
+        Game::setSaveGameIndex(0);
+        ASSERT_TRUE(Game::flushSaveGame());
+        _file = testsupport::readFile(_dir.file("Saves.txt"));
+        _hero = addHero();
+        gx::Scene* scene = gx::Scene::create();
+        Tick::scheduleUpdate(scene);
+        gx::Director::getInstance()->runWithScene(scene);
+        frame(kStep);
+        frame(kStep);
+    }
+    void TearDown() override
+    {
+        gx::Director::getInstance()->getActionManager()->removeAllActions();
+        tickDrive() = TickDrive::game();
+        Tick::clearFuncs();
+        testsupport::useHandClock(false);
+        Kit::setRestartGameFlag(false);
+        InputSystem::setPlaybackMode(kPlaybackNone);
+        GameLocal::permadeath = false;
+        menuFrontEnd() = _saved;
+        GameScene::clearScene();
+        gametest::clearEntities();
+        Game::getSaves().clear();
+        Game::setSavePath("");
+        Game::setSaveGameIndex(0);
+        GLStateFixture::TearDown();
+    }
+
+    static void frame(double seconds)
+    {
+        testsupport::fakeNow += seconds;
+        gx::Director::getInstance()->mainLoop();
+    }
+
+    uint32_t addHero()
+    {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(100, 100, 0)));
+        Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));
+        Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(12, 12, 1, 4, 0));
+        auto* gear = new GearComponent();
+        gear->active = true;
+        Entity::addComponent(GearComponent::cid, eid, gear);
+        System::Ent hero(eid);
+        GameScene::addHero(hero);
+        Game::setMyPlayerEid(eid, 0);
+        return eid;
+    }
+    // Frames of one step until no transition runs (at most limit), and
+    // one more for what waits for the next update.
+    static int runToEnd(int limit = 2000)
+    {
+        int n = 0;
+        while (Flux::isFluxing() && n < limit) {
+            frame(kStep);
+            ++n;
+        }
+        frame(kStep);
+        return n;
+    }
+    std::string file() const { return testsupport::readFile(_dir.file("Saves.txt")); }
+    static std::string slotKey(int slot, const std::string& key)
+    {
+        return Game::getSaveKeyVal(std::to_string(slot) + "." + key);
+    }
+
+    testsupport::TempDir _dir;
+    ScriptedMenus _menus;
+    MenuFrontEnd _saved;
+    std::string _file;
+    uint32_t _hero = 0;
+};
+
+TEST_F(RunFlowPhases, ContinuingOrBackingOutOfThePauseMenuResumesAndSavesNothing)
+{
+    for (int answer : {0, -1}) {
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kFluxPause);
+        ASSERT_TRUE(Flux::is(kFluxPause));
+        for (int i = 0; i < 30; ++i) {
+            frame(kStep);
+        }
+        EXPECT_EQ(_menus.shown, FluxMenu::kPause);
+        EXPECT_TRUE(Flux::isFluxing()) << "the pause waits for the player";
+        _menus.choose(FluxMenu::kPause, answer);
+        runToEnd();
+        EXPECT_FALSE(Flux::isFluxing()) << answer;
+        EXPECT_EQ(file(), _file) << "answer " << answer << " wrote the save file";
+        EXPECT_EQ(_menus.titles, 0);
+        EXPECT_EQ(GameScene::_heroes.size(), 1u) << "play goes on";
+    }
+}
+
+TEST_F(RunFlowPhases, SaveAndQuitWritesTheCurrentSlotAloneAndShowsTheTitleAfterAnUpdate)
+{
+    Flux::transition(World::getPos(), _hero, kFluxPause);
+    frame(kStep);
+    _menus.choose(FluxMenu::kPause, 2);
+    runToEnd();
+    EXPECT_NE(file(), _file);
+    EXPECT_FALSE(slotKey(0, "time").empty()) << "the play time was saved";
+    EXPECT_TRUE(slotKey(1, "time").empty()) << "another slot was written";
+    EXPECT_EQ(_menus.titles, 1);
+    EXPECT_TRUE(GameScene::_heroes.empty()) << "the play scene was emptied";
+}
+
+TEST_F(RunFlowPhases, APauseDuringPlaybackShowsNoMenuSavesNothingAndReturnsToTheIntro)
+{
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    Game::setSaveGameIndex(2);
+    Flux::transition(World::getPos(), _hero, kFluxPause);
+    EXPECT_LE(runToEnd(), 3);
+    EXPECT_EQ(_menus.shows, 0);
+    EXPECT_EQ(InputSystem::getPlaybackMode(), kPlaybackNone);
+    EXPECT_EQ(Game::getSaveGameIndex(), 0);
+    EXPECT_EQ(file(), _file);
+    EXPECT_EQ(_menus.intros, 1);
+    EXPECT_EQ(_menus.titles, 0);
+}
+
+TEST_F(RunFlowPhases, TheSaveQuestionSavesTheHitPointsOnYesAndNothingOtherwise)
+{
+    System::Ent(_hero).health->hp = 7;
+    for (int answer : {1, -1}) {
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kRefill);
+        for (int i = 0; i < 10; ++i) {
+            frame(kStep);
+        }
+        ASSERT_EQ(_menus.shown, FluxMenu::kSavePrompt);
+        _menus.choose(FluxMenu::kSavePrompt, answer);
+        runToEnd();
+        EXPECT_EQ(file(), _file) << answer;
+    }
+    _menus = ScriptedMenus();
+    _menus.install();
+    Flux::transition(World::getPos(), _hero, kRefill);
+    frame(kStep);
+    _menus.choose(FluxMenu::kSavePrompt, 0);
+    runToEnd();
+    EXPECT_EQ(slotKey(0, "hp"), "7");
+    EXPECT_EQ(slotKey(0, "p"), "0,0,1");
+    EXPECT_TRUE(slotKey(1, "hp").empty());
+}
+
+// The death menu's answer against the run's mode: what reaches the file
+// and what shows next (continuing a regular run rebuilds the play scene,
+// which needs the whole game, and is left to the program's checks).
+TEST_F(RunFlowPhases, DeathSavesOrErasesByModeAndTheMenuWaitsTwoPointSixSeconds)
+{
+    struct Case {
+        bool permadeath;
+        int choice;
+        bool erased;
+    };
+    const Case cases[] = {{false, 1, false}, {true, 1, true}, {true, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.permadeath ? "permadeath" : "regular") + ", choice " + std::to_string(c.choice));
+        // The last case's end emptied the play scene and the world.
+        if (GameScene::_heroes.empty()) {
+            gametest::addArea(V3i(0, 0, 1));
+            worldstate::world.pos = V3i(0, 0, 1);
+            _hero = addHero();
+        }
+        Game::setSaveGameIndex(0);
+        Game::setSaveGameKeyVal("megaSeed", "BADGER");
+        Game::setSaveGameKeyVal("positions", "0,0,1");
+        ASSERT_TRUE(Game::flushSaveGame());
+        const std::string otherSlot = Game::getSaves().getChild("1").getStr();
+        GameLocal::permadeath = c.permadeath;
+        _menus = ScriptedMenus();
+        _menus.install();
+        _menus.shown = FluxMenu::kDeath;
+
+        Flux::transition(World::getPos(), _hero, kFluxDeath);
+        const double begun = Kit::time();
+        while (Kit::time() - begun < 2.5) {
+            frame(kStep);
+        }
+        EXPECT_EQ(_menus.ticks, 0) << "the menu took input before 2.6 s";
+        for (int i = 0; i < 12; ++i) {
+            frame(kStep);
+        }
+        EXPECT_GT(_menus.ticks, 0);
+        _menus.choose(FluxMenu::kDeath, c.choice);
+        runToEnd();
+        EXPECT_EQ(Game::hasSaveGame(0), !c.erased);
+        if (!c.erased) {
+            EXPECT_FALSE(slotKey(0, "time").empty()) << "saved";
+        }
+        EXPECT_TRUE(Game::hasSaveGame(1)) << "only the run's own slot goes";
+        EXPECT_EQ(Game::getSaves().getChild("1").getStr(), otherSlot);
+        EXPECT_EQ(_menus.titles, 1) << "the title shows";
+    }
+}
+
+TEST_F(RunFlowPhases, ARestartRequestDuringDeathEndsItAsQuit)
+{
+    _menus.shown = FluxMenu::kDeath;
+    Flux::transition(World::getPos(), _hero, kFluxDeath);
+    frame(kStep);
+    Kit::setRestartGameFlag(true);
+    runToEnd();
+    Kit::setRestartGameFlag(false);
+    EXPECT_EQ(_menus.ticks, 0);
+    EXPECT_EQ(_menus.titles, 1);
+    EXPECT_TRUE(Game::hasSaveGame(0));
+    EXPECT_FALSE(slotKey(0, "time").empty()) << "a regular run is saved as it quits";
+}
+
+TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
+{
+    Flux::transition(World::getPos(), _hero, kVozDeath);
+    EXPECT_LE(runToEnd(), 4);
+    EXPECT_FALSE(Flux::isFluxing());
+    const System::Ent hero(_hero);
+    EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);
+    EXPECT_EQ(hero.gear->count(85), 0);
+    EXPECT_EQ(file(), _file);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""How a run is paused, saved, quit and started, in the real program on an
+X display:
+
+- from a saved slot ("skipMenu" opens straight into play) the start key
+  pauses under the pause menu; "continue" lets the hero walk again and
+  leaves "Saves.txt" as it was; "save and quit" writes the slot and shows
+  the title;
+- a new user goes from the title's slot A through the mode screen (one
+  life) and the letter grid ("ABCDEF") into play; saving and quitting shows
+  slot A in the permadeath colour on the title, and slot A continues the
+  same world.
+
+Keys go to the focused window through xdotool; pictures are read back from
+xwd dumps.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import front_smoke_test as front  # noqa: E402
+import run_start_smoke_test as run_start  # noqa: E402
+
+MENU_LINE = re.compile(r"Menu: entries (.*)")
+PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
+CONFIRM_ENTRIES = '"Are you sure?", "No", "Yes"'
+PERMADEATH = (179, 85, 77)
+SEED_LINE = re.compile(r"Menu: the seed reads (\S*)")
+BACK_TO_TITLE = "Title: back from the game"
+
+
+def slot_lines(text):
+    """The slot lines of a save file, by slot number."""
+    lines = {}
+    for line in text.splitlines():
+        match = re.match(r"([012])\s+(\S+)$", line)
+        if match:
+            lines[match.group(1)] = match.group(2)
+    return lines
+
+
+def decode(encoded):
+    return base64.urlsafe_b64decode(encoded + "=" * (-len(encoded) % 4)).decode()
+
+
+class RunFlowSmoke(run_start.RunStartSmoke):
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def pause(self, count):
+        """The start key pauses on its release: pressed until the pause
+        menu has been shown count times."""
+        for _ in range(10):
+            self.key("Escape")
+            try:
+                self.wait_for_menu(PAUSE_ENTRIES, count, seconds=10)
+                return
+            except AssertionError:
+                pass
+        self.fail("the start key did not pause:\n" + self.log())
+
+    def wait_count(self, text, count, seconds=60):
+        """Waits until the log holds the text count times."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.log().count(text) >= count:
+                return
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        self.fail("%r not %d times after %d s:\n%s" % (text, count, seconds, self.log()))
+
+    def type_seed(self, seed):
+        """Picks the letters on the grid one by one; a letter that came out
+        wrong is taken back with the back key and picked again."""
+        for _ in range(3 * len(seed)):
+            typed = SEED_LINE.findall(self.log())
+            have = typed[-1] if typed else ""
+            if have == seed:
+                return
+            if not seed.startswith(have):
+                lines = len(SEED_LINE.findall(self.log()))
+                self.tap("q")
+                time.sleep(1.0)
+                continue
+            self.move_to(seed[len(have)])
+            lines = len(SEED_LINE.findall(self.log()))
+            self.key("Return")
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and len(SEED_LINE.findall(self.log())) == lines:
+                time.sleep(0.1)
+        self.fail("the seed %s could not be typed:\n%s" % (seed, self.log()))
+
+    def saves(self):
+        with open(os.path.join(self.root, "Saves.txt")) as f:
+            return f.read()
+
+    def menus(self):
+        return MENU_LINE.findall(self.log())
+
+    def wait_for_menu(self, entries, count=1, seconds=30):
+        """Waits until the menu with these entries has been shown count times."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if sum(1 for shown in self.menus() if shown.strip() == entries) >= count:
+                return
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        self.fail("no menu %s after %d s:\n%s" % (entries, seconds, self.log()))
+
+    def wake(self):
+        self.wait_for_match(run_start.OPEN_DONE)
+        time.sleep(1.0)
+        self.key("Right")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        self.assertGreater(run_start.hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
+        time.sleep(1.5)  # the stand-up ends
+
+    def walks_right(self):
+        before = run_start.hero(self.shot("before-walk")[2])
+        self.assertIsNotNone(before, "the hero is not on the screen")
+        after = self.walk("Right", lambda at: at[0] - before[0] >= 10)
+        return after[0] - before[0]
+
+    def test_pause_resumes_without_saving_then_saves_and_quits_to_the_title(self):
+        self.start()
+        self.wake()
+        saved = self.saves()
+
+        # The start key pauses: the pause menu, the screen dimmed.
+        _, _, playing = self.shot("playing")
+        self.pause(1)
+        time.sleep(1.5)  # the dim layer fades in over 1 s
+        _, _, paused = self.shot("paused")
+        brightness = lambda rows: sum(sum(p) for row in rows for p in row)  # noqa: E731
+        self.assertLess(brightness(paused), brightness(playing), "the paused game is not dimmed")
+
+        # Continue: play goes on, the hero walks, nothing was saved.
+        self.tap("Return")
+        self.wait_for("Pause: the menu closed with 0")
+        self.wait_for("Flux pause done")
+        time.sleep(0.5)
+        self.assertGreaterEqual(self.walks_right(), 10, "the hero does not walk after continue:\n" + self.log())
+        self.assertEqual(self.saves(), saved, "continue wrote the save file")
+
+        # Back out of the menu: also continue, also nothing saved.
+        self.pause(2)
+        time.sleep(1.0)
+        self.tap("q")
+        self.wait_for_match(re.compile(r"Pause: the menu closed with 0[\s\S]*Pause: the menu closed with 0"))
+        time.sleep(0.5)
+        self.assertEqual(self.saves(), saved, "backing out wrote the save file")
+
+        # Save and quit: the slot is written, the title shows.
+        self.pause(3)
+        time.sleep(1.0)
+        self.tap("Down")
+        self.tap("Down")
+        self.tap("Return")
+        self.wait_for("Pause: the menu closed with 1")
+        self.wait_for("GameScene::clearScene()")
+        self.wait_for(BACK_TO_TITLE)
+        slot = decode(slot_lines(self.saves())["0"])
+        self.assertIn("megaSeed  " + run_start.SEED, slot)
+        self.assertRegex(slot, r"\ntime  \d+\.\d+", "the play time was saved")
+        self.assertNotEqual(self.saves(), saved)
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+
+    def test_quitting_to_the_desktop_asks_first_then_saves_and_ends_the_program(self):
+        self.start()
+        self.wake()
+        saved = self.saves()
+        self.pause(1)
+        time.sleep(1.0)
+        for _ in range(3):
+            self.tap("Down")
+        self.tap("Return")
+        self.wait_for_menu(CONFIRM_ENTRIES)
+        time.sleep(1.0)
+        # "No" (selected first) leads back to the pause menu.
+        self.tap("Return")
+        self.wait_for_menu(PAUSE_ENTRIES, 2)
+        self.assertEqual(self.saves(), saved, "no wrote the save file")
+        time.sleep(1.0)
+        for _ in range(3):
+            self.tap("Down")
+        self.tap("Return")
+        self.wait_for_menu(CONFIRM_ENTRIES, 2)
+        time.sleep(1.0)
+        self.tap("Down")
+        self.tap("Return")
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Pause: the menu closed with 2", self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+        slot = decode(slot_lines(self.saves())["0"])
+        self.assertRegex(slot, r"\ntime  \d+\.\d+", "the play time was saved")
+
+    def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
+        # A fresh game root: no slot, no "skipMenu".
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("settings-linux\n\twindowSize  240p\n")
+        self.start()
+        self.wait_for("GameScene creation took")
+        time.sleep(2.0)
+        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
+        intro = self.wait_for("Music starting event:/TitleTheme")
+        self.at(2.0, intro)
+        self.hold_until("Return", "Intro: skipped, on to the title")
+        if "Title: the menu opens" not in self.log():
+            time.sleep(1.0)
+            self.key("Return")
+            self.wait_for("Title: the menu opens")
+        self.wait_for_match(re.compile(r'Menu: entries "New Game", "New Game", "New Game"'))
+        time.sleep(1.0)
+
+        # Slot A, one life, then the letters A to F on the grid.
+        self.tap("Return")
+        self.wait_for_match(re.compile(r'Menu: entries "Regular", "One Life"'))
+        time.sleep(1.0)
+        self.tap("Down")
+        self.tap("Return")
+        self.wait_for_match(re.compile(r'Menu: entries "A", "B", "C"'))
+        time.sleep(1.0)
+        self.type_seed("ABCDEF")
+        # The sixth letter moved the cursor to "OK".
+        time.sleep(0.5)
+        self.tap("Return")
+        self.wait_for("Menu: a new game in slot 0 with the seed ABCDEF")
+        self.wait_for("Generation: ", seconds=60)
+        self.wait_for("Mega seed: ABCDEF", seconds=90)
+        slot = decode(slot_lines(self.saves())["0"])
+        self.assertIn("mode  permadeath", slot)
+
+        # Into play: the doors part, the hero stands up and walks.
+        self.wake()
+        self.assertGreaterEqual(self.walks_right(), 10, "the hero does not walk:\n" + self.log())
+
+        # Save and quit to the title: slot A reads ABCDEF in the permadeath
+        # colour.
+        self.pause(1)
+        time.sleep(1.0)
+        self.tap("Down")
+        self.tap("Down")
+        self.tap("Return")
+        self.wait_for("Pause: the menu closed with 1")
+        self.wait_for(BACK_TO_TITLE)
+        slot = decode(slot_lines(self.saves())["0"])
+        self.assertIn("mode  permadeath", slot)
+        self.assertIn("megaSeed  ABCDEF", slot)
+        opened = len(re.findall(r"Title: the menu opens", self.log()))
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and len(re.findall(r"Title: the menu opens", self.log())) == opened:
+            self.key("Return")
+            time.sleep(1.0)
+        self.wait_for_match(re.compile(r'Menu: entries "ABCDEF", "New Game", "New Game"'))
+        time.sleep(1.5)
+        _, _, rows = self.shot("title-slots")
+        near = sum(1 for row in rows for (r, g, b) in row
+                   if abs(r - PERMADEATH[0]) <= 24 and abs(g - PERMADEATH[1]) <= 24 and abs(b - PERMADEATH[2]) <= 24)
+        self.assertGreater(near, 20, "no text in the permadeath colour on the title")
+
+        # Slot A again continues the same world with the doors opening.
+        self.tap("Return")
+        self.wait_for("Title: starting the saved game of slot 0")
+        self.wait_count("Flux open done", 2, 90)
+        again = self.log().split("Title: starting the saved game of slot 0", 1)[1]
+        self.assertIn("Mega seed: ABCDEF", again, "the same world again:\n" + self.log())
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
