@@ -66,8 +66,16 @@ class WeatherSmoke(run_start.RunStartSmoke):
 
         pictures = []
         for i in range(4):
-            width, _, rows = self.shot("rain%d" % i)
-            pictures.append(drops(rows, width))
+            # A sanitized frame on a loaded machine can outlast a window
+            # dump, so a picture the same as the one before shows no new
+            # frame yet: dump again until the game has drawn one.
+            deadline = time.monotonic() + 20
+            while True:
+                width, _, rows = self.shot("rain%d" % i)
+                seen = drops(rows, width)
+                if not pictures or seen != pictures[-1] or time.monotonic() > deadline:
+                    break
+            pictures.append(seen)
         # What is pale in every picture is the ground and the walls; the
         # rest is drops.
         still = set.intersection(*pictures)

@@ -16,15 +16,30 @@ import zipfile
 
 ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
 
-# (profile, the keys that turn with the character, the skins it wears)
+DIRECTIONS = ["N", "S", "NE", "SE"]
+
+
+def facings(keys):
+    return [key + d for key in keys for d in [""] + DIRECTIONS]
+
+
+# (profile, the keys that turn with the character, the skins it wears). A
+# skin named alone recolours every animation, frame for frame; (skin, keys)
+# recolours only those keys; (skin, keys, "pose") gives those keys a pose of
+# its own, with frames of any number.
 CHARACTERS = [
-    ("Vod", ["idle", "run", "edge"], ["-sword", "-sheath", "-sword-hatless", "-sheath-hatless"]),
+    ("Vod", ["idle", "run", "edge"], ["-sword", "-sheath", "-sword-hatless", "-sheath-hatless",
+                                      ("-shirt", facings(["idle", "run", "edge", "edged"]))]),
     ("Voz", ["idle", "run", "fly"], ["-stashe"]),
 ] + [(name, ["idle", "run"], []) for name in (
     "Velle", "VelleFloating", "Zero", "Smith", "SmithWorker0", "SmithWorker1", "SmithWorker2", "SmithWorker3",
-    "Brutus", "Lore", "CaptainTusk", "Kiel", "Scout1")]
+    "Brutus", "Lore", "Kiel", "Scout1")] + [
+    ("CaptainTusk", ["idle", "run"], [("-prone", ["idle"], "pose"), ("-knee", ["idle"], "pose")]),
+]
 STILL = ["Rockface", "Ship1", "Ship2"]
-DIRECTIONS = ["N", "S", "NE", "SE"]
+
+# The effects every area plays from the shared profile.
+SHARED_EFFECTS = ["rippleSmall", "rippleBig", "smokeCircle", "knockbackDust"]
 
 
 def parse_tree(text):
@@ -59,6 +74,7 @@ class CharacterProfiles(unittest.TestCase):
             raise unittest.SkipTest("HALVARON_ARCHIVE must name the built archive")
         cls.zip = zipfile.ZipFile(ARCHIVE)
         cls.frames = {}
+        cls.sheet_of = {}
         cls.pages = {}
         for name in cls.zip.namelist():
             if name.endswith(".plist") and name.startswith("Assets/Textures/"):
@@ -66,6 +82,7 @@ class CharacterProfiles(unittest.TestCase):
                 cls.pages[name] = sheet["metadata"]["size"]
                 for frame, record in sheet["frames"].items():
                     cls.frames[frame] = record["sourceSize"]
+                    cls.sheet_of[frame] = name.rsplit("/", 1)[1]
 
     def profile(self, name):
         path = "Assets/Data/%s.txt" % name
@@ -107,13 +124,24 @@ class CharacterProfiles(unittest.TestCase):
     def test_skins_reskin_every_animation(self):
         for name, _, skins in CHARACTERS:
             animations = child(self.profile(name), "animations")
-            plain = [e for e in animations[2] if not any(e[0].endswith(s) for s in skins)]
+            names = [s if isinstance(s, str) else s[0] for s in skins]
+            plain = [e for e in animations[2] if not any(e[0].endswith(s) for s in names)]
             for skin in skins:
+                keys, pose = None, False
+                if not isinstance(skin, str):
+                    skin, keys, pose = skin[0], set(skin[1]), len(skin) > 2
+                    self.assertTrue(keys <= {e[0] for e in plain}, name + skin)
                 for entry in plain:
+                    if keys is not None and entry[0] not in keys:
+                        continue
                     with self.subTest(profile=name, key=entry[0] + skin):
                         skinned = child(animations, entry[0] + skin)
                         self.assertTrue(skinned[0], "no skinned animation")
-                        self.assertEqual(len(self.animation_frames(skinned)), len(self.animation_frames(entry)))
+                        frames = self.animation_frames(skinned)
+                        if pose:
+                            self.assertTrue(frames, "no frames")
+                        else:
+                            self.assertEqual(len(frames), len(self.animation_frames(entry)))
 
     def test_frames_of_one_animation_share_one_size(self):
         for name in [c[0] for c in CHARACTERS] + STILL + ["Common"]:
@@ -122,6 +150,18 @@ class CharacterProfiles(unittest.TestCase):
                     frames = self.animation_frames(entry)
                     self.assertTrue(frames, "no frames for " + child(entry, "format")[1])
                     self.assertEqual(len({self.frames[f] for f in frames}), 1, frames)
+
+    def test_shared_effects_play_from_sheets_loaded_at_start(self):
+        common = self.profile("Common")
+        loaded = {entry[0] for entry in child(common, "spritesheets")[2]}
+        animations = child(common, "animations")
+        for key in SHARED_EFFECTS:
+            with self.subTest(key=key):
+                frames = self.animation_frames(child(animations, key))
+                # One frame would be a still picture, not an effect.
+                self.assertGreaterEqual(len(frames), 2, key)
+                for frame in frames:
+                    self.assertIn(self.sheet_of[frame], loaded, frame)
 
     def test_behaviours_animate_their_own_animations(self):
         for path in self.zip.namelist():
