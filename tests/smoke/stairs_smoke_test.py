@@ -27,8 +27,16 @@ UP_LINE = re.compile(r"\[\d+\] Flux upstairs, \d+ phases, eid \d+ / \d+, \d+k, (
 UP_DONE = re.compile(r"\[\d+\] Flux upstairs done")
 DOWN_LINE = re.compile(r"\[\d+\] Flux downstairs, \d+ phases, eid \d+ / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
 DOWN_DONE = re.compile(r"\[\d+\] Flux downstairs done")
-# The world's screen shows an area's 420 x 240 units one to one, y upwards.
+# The world's screen shows an area's 420 x 240 units one to one, y upwards;
+# the middle of the hero's cloak, which the pictures find, lies this far
+# above its feet.
 SCREEN_HEIGHT = 240
+CLOAK_ABOVE_FEET = 12
+
+
+def on_screen(world):
+    """Where the hero's cloak shows while its feet stand at the world point."""
+    return (world[0], SCREEN_HEIGHT - world[1] - CLOAK_ABOVE_FEET)
 
 
 class StairsSmoke(run_start.RunStartSmoke):
@@ -98,15 +106,10 @@ class StairsSmoke(run_start.RunStartSmoke):
             at = now
         return done()
 
-    def screen_target(self, hero_world, exit_world, hero_screen):
-        """The exit's place on the screen, from the hero's place in both."""
-        return (hero_screen[0] + exit_world[0] - hero_world[0], hero_screen[1] - (exit_world[1] - hero_world[1]))
-
     def test_the_hero_climbs_out_of_a_dungeon_and_goes_back_down(self):
         self.start()
         self.wait_for_match(run_start.OPEN_DONE)
         places = self.wait_for_match(OPEN_PLACES, 10)
-        hero_world = (int(places.group(1)), int(places.group(2)))
         stairs_world = (int(places.group(3)), int(places.group(4)))
         self.assertIn("Flux open, ", self.log())
 
@@ -118,7 +121,7 @@ class StairsSmoke(run_start.RunStartSmoke):
         time.sleep(1.5)
         at = self.hero_now("standing")
         self.assertIsNotNone(at, "the hero is not on the screen:\n" + self.log())
-        target = self.screen_target(hero_world, stairs_world, at)
+        target = on_screen(stairs_world)
 
         # Onto the stairs: the screen goes black and the hero climbs out.
         climbed = self.approach(target, lambda: UP_LINE.search(self.log()) is not None)
@@ -144,7 +147,7 @@ class StairsSmoke(run_start.RunStartSmoke):
         while arrived is None and time.monotonic() < deadline:
             arrived = self.hero_now("overworld")
         self.assertIsNotNone(arrived, "the hero is not on the screen in the overworld:\n" + self.log())
-        stairs_screen = (stairs_world[0], SCREEN_HEIGHT - stairs_world[1])
+        stairs_screen = on_screen(stairs_world)
         self.assertLess(abs(arrived[0] - stairs_screen[0]) + abs(arrived[1] - stairs_screen[1]), 80,
                         "the hero does not stand beside the stairs at %s: %s" % (stairs_screen, arrived))
 
