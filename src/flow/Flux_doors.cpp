@@ -177,14 +177,9 @@ void PhaseOpen::afterUpdate()
     World::setValidPlayerPosition(player);
     oldHeroPos[fluxEid] = player.position->pos;
     newHeroPos[fluxEid] = player.position->pos;
-    // Where the run starts, and the way out by stairs or elevator when the
-    // area has one, for finding one's bearings in the log.
-    if (const uint32_t exit = findExit(); exit != 0 && player.position->full()) {
-        const V3f& at = System::Ent(exit).position->pos;
-        const V3f& hero = player.position->pos;
-        Kit::log("PhaseOpen: the hero stands at %.0f %.0f, the area's way out at %.0f %.0f",
-                 static_cast<double>(static_cast<float>(hero.x)), static_cast<double>(static_cast<float>(hero.y)),
-                 static_cast<double>(static_cast<float>(at.x)), static_cast<double>(static_cast<float>(at.y)));
+    // Where the run starts and the ways out, for finding one's bearings.
+    if (player.position->full()) {
+        logWaysOut("PhaseOpen", player.position->pos);
     }
 
     int j = 0;

@@ -171,6 +171,9 @@ private:
 // The current area's stairs or elevator exit (the first such exit); 0 for
 // none.
 uint32_t findExit();
+// Logs where the hero stands and every way out of the current area but its
+// edges (stairs, elevators, doors to other places), each with its kind.
+void logWaysOut(const char* who, const V3f& hero);
 // The fade layer black, on top, in place, opaque and shown.
 void resetFadeLayer();
 // Whether leaving from for to stores the teleport return point: never from

@@ -184,6 +184,7 @@ void PhaseDownstairs::arriveAfterUpdate()
         arrivedDungeon();
     }
     RenderSystem::setBlendCenter(gx::Vec2(newHeroPos[fluxEid].x, 0));
+    logWaysOut("PhaseDownstairs", newHeroPos[fluxEid]);
 }
 
 // ---- up --------------------------------------------------------------------------
@@ -219,12 +220,8 @@ void PhaseUpstairs::end(System::Ent& ent)
     RenderSystem::setHeroLightManual(false);
     showSprite(ent, true);
     ent.setAnimation(RenderSystem::getAnimKey(ent, kIdle, false), -1);
-    if (const uint32_t exit = findExit(); exit != 0 && ent.position->full()) {
-        const V3f& at = System::Ent(exit).position->pos;
-        const V3f& hero = ent.position->pos;
-        Kit::log("PhaseUpstairs: the hero stands at %.0f %.0f, the stairs at %.0f %.0f",
-                 static_cast<double>(static_cast<float>(hero.x)), static_cast<double>(static_cast<float>(hero.y)),
-                 static_cast<double>(static_cast<float>(at.x)), static_cast<double>(static_cast<float>(at.y)));
+    if (ent.position->full()) {
+        logWaysOut("PhaseUpstairs", ent.position->pos);
     }
     if ((Area::area(newAreaPos).flags & kFlagHome) != 0) {
         Game::setSaveGameStartPos(newAreaPos);

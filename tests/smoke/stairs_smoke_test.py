@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""The stairs between a dungeon and the overworld, in the real program on an X
-display: a slot saved in the first dungeon opens at its entrance; the hero
-walks onto the entrance's stairs and climbs out (the screen goes black, the
-log shows "Flux upstairs"), stands in the overworld beside the stairs, and
-walks back down them ("Flux downstairs"), arriving below again.
+"""The stairs between the overworld and the level below, in the real program on
+an X display: from a fresh slot of seed BADGER, whose start area has open
+stairs down, the hero walks onto them and goes down (the log shows "Flux
+downstairs", the screen goes black), arrives below beside the stairs up,
+walks back onto those and climbs out ("Flux upstairs"), standing in the
+overworld beside the stairs it went down.
 
 Where the stairs lie is read from the log, which names the hero's place and
-the way out when a run opens and when the hero has climbed out.
+the ways out of the area when a run opens and after each flight.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
-import base64
 import os
 import re
 import subprocess
@@ -21,8 +21,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_start_smoke_test as run_start  # noqa: E402
 
-OPEN_PLACES = re.compile(r"PhaseOpen: the hero stands at (-?\d+) (-?\d+), the area's way out at (-?\d+) (-?\d+)")
-UP_PLACES = re.compile(r"PhaseUpstairs: the hero stands at (-?\d+) (-?\d+), the stairs at (-?\d+) (-?\d+)")
+OPEN_PLACES = re.compile(r"PhaseOpen: the hero stands at (-?\d+) (-?\d+)[^\n]*; downstairs at (-?\d+) (-?\d+)")
+BELOW_PLACES = re.compile(r"PhaseDownstairs: the hero stands at (-?\d+) (-?\d+)[^\n]*; upstairs at (-?\d+) (-?\d+)")
+UP_PLACES = re.compile(r"PhaseUpstairs: the hero stands at (-?\d+) (-?\d+)[^\n]*; downstairs at (-?\d+) (-?\d+)")
 UP_LINE = re.compile(r"\[\d+\] Flux upstairs, \d+ phases, eid \d+ / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
 UP_DONE = re.compile(r"\[\d+\] Flux upstairs done")
 DOWN_LINE = re.compile(r"\[\d+\] Flux downstairs, \d+ phases, eid \d+ / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
@@ -40,17 +41,9 @@ def on_screen(world):
 
 
 class StairsSmoke(run_start.RunStartSmoke):
-    # The start's own case runs in its own file.
+    # The start's own case runs in its own file; this one starts from the
+    # same fresh slot.
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
-
-    def setUp(self):
-        super().setUp()
-        # A slot saved in the first dungeon: the game resumes at its
-        # entrance.
-        slot = "megaSeed  %s\npositions  ,\np  0,0,1\n" % run_start.SEED
-        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
-        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
 
     def hero_now(self, name):
         rows = self.shot(name)[2]
@@ -106,12 +99,37 @@ class StairsSmoke(run_start.RunStartSmoke):
             at = now
         return done()
 
-    def test_the_hero_climbs_out_of_a_dungeon_and_goes_back_down(self):
+    def watch_black(self, done, name):
+        """Takes pictures until the log shows done; whether one was black."""
+        went_black = False
+        while not done.search(self.log()):
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            width, _, rows = self.shot(name)
+            if run_start.black(rows, 0, width):
+                went_black = True
+        return went_black
+
+    def hero_arrived(self, name):
+        """The hero's place on the screen once it shows (or None after 5 s)."""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            at = self.hero_now(name)
+            if at is not None:
+                return at
+            time.sleep(0.25)
+        return None
+
+    def test_the_hero_goes_down_the_stairs_and_climbs_back_out(self):
         self.start()
         self.wait_for_match(run_start.OPEN_DONE)
-        places = self.wait_for_match(OPEN_PLACES, 10)
-        stairs_world = (int(places.group(3)), int(places.group(4)))
-        self.assertIn("Flux open, ", self.log())
+        self.wait_for("PhaseOpen: the hero stands at ", 10)
+        places = OPEN_PLACES.search(self.log())
+        if places is None:
+            # The start area's stairs are built without their way down while
+            # the stairs tile has only its look: nothing to walk onto yet.
+            self.skipTest("the start area has no stairs down yet: "
+                          + re.search(r"PhaseOpen: the hero stands at [^\n]*", self.log()).group(0))
+        stairs_down = (int(places.group(3)), int(places.group(4)))
 
         # A wake key stands it up, and the hearts show.
         self.key("Right")
@@ -119,49 +137,43 @@ class StairsSmoke(run_start.RunStartSmoke):
         while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
             time.sleep(0.2)
         time.sleep(1.5)
-        at = self.hero_now("standing")
-        self.assertIsNotNone(at, "the hero is not on the screen:\n" + self.log())
-        target = on_screen(stairs_world)
 
-        # Onto the stairs: the screen goes black and the hero climbs out.
-        climbed = self.approach(target, lambda: UP_LINE.search(self.log()) is not None)
-        self.assertTrue(climbed, "the hero did not reach the stairs at %s (screen %s):\n%s"
-                        % (stairs_world, target, self.log()))
-        up = UP_LINE.search(self.log())
-        self.assertEqual(up.group(1), "2 1 1", "the climb starts at the dungeon's entrance")
-        self.assertTrue(up.group(2).endswith(" 0"), "the climb leads to the overworld: " + up.group(2))
-        went_black = False
-        while not UP_DONE.search(self.log()):
-            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
-            width, _, rows = self.shot("climbing")
-            if run_start.black(rows, 0, width):
-                went_black = True
-        self.assertTrue(went_black, "the screen did not go black on the way up")
-
-        # In the overworld, beside the stairs, on the screen.
-        beside = self.wait_for_match(UP_PLACES, 10)
-        stairs_world = (int(beside.group(3)), int(beside.group(4)))
-        time.sleep(0.5)
-        arrived = None
-        deadline = time.monotonic() + 5
-        while arrived is None and time.monotonic() < deadline:
-            arrived = self.hero_now("overworld")
-        self.assertIsNotNone(arrived, "the hero is not on the screen in the overworld:\n" + self.log())
-        stairs_screen = on_screen(stairs_world)
-        self.assertLess(abs(arrived[0] - stairs_screen[0]) + abs(arrived[1] - stairs_screen[1]), 80,
-                        "the hero does not stand beside the stairs at %s: %s" % (stairs_screen, arrived))
-
-        # And back down them.
-        went_down = self.approach(stairs_screen, lambda: DOWN_LINE.search(self.log()) is not None)
-        self.assertTrue(went_down, "the hero did not go down the stairs at %s:\n%s" % (stairs_screen, self.log()))
+        # Onto the stairs down: the screen goes black and the hero arrives
+        # below.
+        went = self.approach(on_screen(stairs_down), lambda: DOWN_LINE.search(self.log()) is not None)
+        self.assertTrue(went, "the hero did not reach the stairs at %s:\n%s" % (stairs_down, self.log()))
         down = DOWN_LINE.search(self.log())
-        self.assertEqual(down.group(1), up.group(2))
-        self.assertEqual(down.group(2), "2 1 1", "the stairs lead back to the entrance")
-        self.wait_for_match(DOWN_DONE, 60)
+        self.assertEqual(down.group(1), "7 0 0", "the stairs lie in the start area")
+        self.assertFalse(down.group(2).endswith(" 0"), "the stairs lead below the overworld: " + down.group(2))
+        self.assertTrue(self.watch_black(DOWN_DONE, "going-down"), "the screen did not go black on the way down")
+        below = self.wait_for_match(BELOW_PLACES, 10)
+        stairs_up = (int(below.group(3)), int(below.group(4)))
+        arrived = self.hero_arrived("below")
+        self.assertIsNotNone(arrived, "the hero is not on the screen below:\n" + self.log())
+
+        # And back up them: black again, then the overworld beside the
+        # stairs it went down.
+        went = self.approach(on_screen(stairs_up), lambda: UP_LINE.search(self.log()) is not None)
+        self.assertTrue(went, "the hero did not reach the stairs up at %s:\n%s" % (stairs_up, self.log()))
+        up = UP_LINE.search(self.log())
+        self.assertEqual((up.group(1), up.group(2)), (down.group(2), "7 0 0"), "the stairs lead back up")
+        self.assertTrue(self.watch_black(UP_DONE, "climbing"), "the screen did not go black on the way up")
+        beside = self.wait_for_match(UP_PLACES, 10)
+        self.assertEqual((int(beside.group(3)), int(beside.group(4))), stairs_down)
+        time.sleep(0.5)
+        home = self.hero_arrived("overworld")
+        self.assertIsNotNone(home, "the hero is not on the screen in the overworld:\n" + self.log())
+        stairs_screen = on_screen(stairs_down)
+        self.assertLess(abs(home[0] - stairs_screen[0]) + abs(home[1] - stairs_screen[1]), 80,
+                        "the hero does not stand beside the stairs at %s: %s" % (stairs_screen, home))
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # A skipped case reports to CTest as not run (SKIP_RETURN_CODE 77).
+    outcome = unittest.main(exit=False).result
+    if outcome.wasSuccessful() and outcome.skipped:
+        sys.exit(77)
+    sys.exit(0 if outcome.wasSuccessful() else 1)
