@@ -105,7 +105,7 @@ void PhaseSegue::begin(System::Ent&)
         return;
     }
 
-    if (shown.pattern == kPatternFoeCryo && Constants::getLevelZ(oldAreaPos.z) != 0) {
+    if (shown.pattern == kPatternFoeCryo && Constants::getLevelZ(shown.pos.z) != 0) {
         fluxDuration = 0;
         newAreaPos = World::getStartPos(0);
     } else if (shown.pattern == kPatternShipEngine) {

@@ -19,6 +19,7 @@
 #include "game/GameFixture.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
+#include "world/AreaPatterns.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -102,6 +103,41 @@ TEST_F(SeguePhase, LastsTheGivenSecondsAndSwapsTheAreas)
         EXPECT_EQ(Flux::oldAreaPos, shown) << r.text;
         EXPECT_EQ(Flux::newAreaPos, home) << r.text << ": the fades after go back";
         EXPECT_FALSE(segue.waitForStory);
+        segue.end(none);
+    }
+}
+
+TEST_F(SeguePhase, StoryAreasSetTheirOwnLength)
+{
+    PhaseSegue segue;
+    System::Ent none(0);
+    struct Row {
+        PatternType pattern;
+        double seconds;
+        bool waits;
+    };
+    const Row rows[] = {
+        {kPatternShipEngine, 8.0, false},
+        {kPatternShipBridge, 2.0, true},
+        {kPatternTrip1, 2.0, true},
+        {kPatternFoeCryo, 2.0, false},  // outside a dungeon it is an ordinary area
+    };
+    for (const Row& r : rows) {
+        worldstate::world.pos = V3i(1, 0, 0);
+        gametest::addArea(V3i(1, 0, 0)).setPattern(r.pattern);
+        Flux::oldAreaPos = home;
+        Flux::newAreaPos = V3i(1, 0, 0);
+        Flux::fluxString = "2";  // the given length, unless the area sets its own
+        segue.begin(none);
+        EXPECT_DOUBLE_EQ(Flux::fluxDuration, r.seconds) << r.pattern;
+        EXPECT_EQ(segue.waitForStory, r.waits) << r.pattern;
+        if (r.waits) {
+            // No story runs here: the scene ends a second later.
+            Flux::fluxTimer = 5;
+            segue.animate(0.1);
+            EXPECT_DOUBLE_EQ(Flux::fluxTimer, 1.0) << r.pattern;
+            EXPECT_FALSE(segue.waitForStory);
+        }
         segue.end(none);
     }
 }
