@@ -177,6 +177,10 @@ void PhaseOpen::afterUpdate()
     World::setValidPlayerPosition(player);
     oldHeroPos[fluxEid] = player.position->pos;
     newHeroPos[fluxEid] = player.position->pos;
+    // Where the run starts and the ways out, for finding one's bearings.
+    if (player.position->full()) {
+        logWaysOut("PhaseOpen", player.position->pos);
+    }
 
     int j = 0;
     for (System::Ent& hero : GameScene::_heroes) {

@@ -4,11 +4,14 @@
 // kind of transition and brightens the screen again.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
+#include "base/Words.h"
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
 #include "components/GearComponent.h"
@@ -147,6 +150,24 @@ uint32_t findExit()
         }
     }
     return 0;
+}
+
+void logWaysOut(const char* who, const V3f& hero)
+{
+    auto whole = [](const auto& v) { return static_cast<double>(static_cast<float>(v)); };
+    std::string text;
+    for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+        const System::Ent e(eid);
+        const ExitComponent& exit = e.exit();
+        if (!exit.full() || exit.flux == kFluxSlide || e.position->empty()) {
+            continue;
+        }
+        char part[96];
+        std::snprintf(part, sizeof part, "; %s at %.0f %.0f", Words::reverseLookup(Words::kFluxTypes, exit.flux).c_str(),
+                      whole(e.position->pos.x), whole(e.position->pos.y));
+        text += part;
+    }
+    Kit::log("%s: the hero stands at %.0f %.0f%s", who, whole(hero.x), whole(hero.y), text.c_str());
 }
 
 void resetFadeLayer()

@@ -12,6 +12,7 @@
 //   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
 //                    findExit, resetFadeLayer, the arrival steps
 //   Flux_stairs.cpp  PhaseDownstairs, PhaseUpstairs: the stairs between levels
+//   Flux_segue.cpp   PhaseSegue: a scene in another area between two fades
 //   Flux_walk.cpp    PhaseWalkTo, PhaseSheath, PhaseZoomin, PhaseZoomout, resetZoom
 
 #include <string>
@@ -22,6 +23,7 @@
 
 class Area;
 namespace gx {
+class Label;
 class LayerColor;
 }
 
@@ -169,6 +171,9 @@ private:
 // The current area's stairs or elevator exit (the first such exit); 0 for
 // none.
 uint32_t findExit();
+// Logs where the hero stands and every way out of the current area but its
+// edges (stairs, elevators, doors to other places), each with its kind.
+void logWaysOut(const char* who, const V3f& hero);
 // The fade layer black, on top, in place, opaque and shown.
 void resetFadeLayer();
 // Whether leaving from for to stores the teleport return point: never from
@@ -258,6 +263,43 @@ class PhaseZoomout : public Phase {
 public:
     void begin(System::Ent& ent) override;
     void end(System::Ent& ent) override;
+};
+
+// A short scene in another area between two fades, after which the
+// transition goes back where it came from, or on when the segue was a
+// detour of stairs or an elevator. It lasts the seconds in fluxString (4.18
+// without a number), longer or shorter in a few story areas; holding the
+// skip button ends it. While it runs the heroes wait hidden, and with two
+// switch doors in the area shown the doors tremble a little way open.
+class PhaseSegue : public Phase {
+public:
+    PhaseSegue();
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    // The fade hooks: parking and hiding the heroes before the segue (only
+    // while phases follow the fade-in), the staging of special areas, and
+    // the heroes put back at the end of the fade-out after it.
+    static void fadeinBegin();
+    static void fadeinAfterUpdate();
+    static void fadeoutEnd();
+    // The first queued stairs or elevator phase gives the transition its
+    // type back; without one the type stays.
+    static void restoreInterruptedType();
+
+    // Where each hero stood when a segue took it away, by entity id.
+    static std::map<uint32_t, V3f> savedHeroPos;
+
+    uint32_t leftSwitchDoor = 0;   // a switch door opening leftwards
+    uint32_t rightSwitchDoor = 0;  // a switch door opening rightwards
+    bool waitForStory = false;     // lasts while the story's scene runs
+    gx::Label* holdLabel = nullptr;  // the hold-to-skip label; the scene owns it
+    double holdTime = 0;
+
+private:
+    void findSwitchDoors();
 };
 
 // The camera back at the plain view at once, every passing effect gone.

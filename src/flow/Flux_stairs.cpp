@@ -5,6 +5,7 @@
 
 #include "area/Area.h"
 #include "base/Constants.h"
+#include "base/Kit_log.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/MoveComponent.h"
@@ -183,6 +184,7 @@ void PhaseDownstairs::arriveAfterUpdate()
         arrivedDungeon();
     }
     RenderSystem::setBlendCenter(gx::Vec2(newHeroPos[fluxEid].x, 0));
+    logWaysOut("PhaseDownstairs", newHeroPos[fluxEid]);
 }
 
 // ---- up --------------------------------------------------------------------------
@@ -218,6 +220,9 @@ void PhaseUpstairs::end(System::Ent& ent)
     RenderSystem::setHeroLightManual(false);
     showSprite(ent, true);
     ent.setAnimation(RenderSystem::getAnimKey(ent, kIdle, false), -1);
+    if (ent.position->full()) {
+        logWaysOut("PhaseUpstairs", ent.position->pos);
+    }
     if ((Area::area(newAreaPos).flags & kFlagHome) != 0) {
         Game::setSaveGameStartPos(newAreaPos);
     }

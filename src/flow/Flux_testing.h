@@ -9,6 +9,7 @@
 //   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)
 //   Flux_fade.cpp    the fade pair (PhaseFadeout, PhaseFadein) and the arrivals
 //   Flux_stairs.cpp  the stairs (PhaseDownstairs, PhaseUpstairs)
+//   Flux_segue.cpp   a scene in another area between two fades (PhaseSegue)
 //   Flux_walk.cpp    the scripted walks, the sheathing and the zooms
 // Main thread only.
 

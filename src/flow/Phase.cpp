@@ -113,6 +113,8 @@ Phase* Phase::create(int type)
         return new PhaseQuit();
     case kPhaseSavePrompt:
         return new PhaseSavePrompt();
+    case kPhaseSegue:
+        return new PhaseSegue();
     case kPhaseVozDeath:
         return new PhaseVozDeath();
     case kPhaseVozDeath2:
