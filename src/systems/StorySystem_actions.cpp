@@ -2,7 +2,12 @@
 // the text after the word; names are entity names (the first entity of that
 // name), and a name that matches nothing leaves the action without effect.
 // Handlers never block: time is taken by growing the story's delay.
+#include <cmath>
+
 #include "area/Area.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
+#include "look/Profile.h"
 #include "entity/Entity.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
@@ -15,6 +20,9 @@
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
 #include "systems/ExitSystem.h"
+#include "systems/InputSystem.h"
+#include "systems/MoveSystem.h"
+#include "world/World.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
 #include "scene/GXNode.h"
@@ -142,20 +150,82 @@ void mapLocationAction(const std::string& /*argument*/)
     GameScene::pingHud(true);
 }
 
+void commentAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty() || !getDialogueLines(w[0])) {
+        return;
+    }
+    // Said while play goes on, each line paced by the story's delay.
+    dialogueIsModal = false;
+    nextDialogueLine();
+}
+
+void dialogueAction(const std::string& argument)
+{
+    // A recorded game playing by itself has nobody to press a key.
+    if (InputSystem::getPlaybackMode() == kPlaybackPlay) {
+        commentAction(argument);
+        return;
+    }
+    if (!getDialogueLines(argument)) {
+        return;
+    }
+    System::Ent* hero = GameScene::hero(0);
+    if (hero != nullptr && !hero->input->empty()) {
+        hero->input->active = true;
+    }
+    GameScene::showHud(false);
+    Profile::pauseAllLoops({kCommon});
+    StorySystem::clearDialogue();
+    waitingForInput = std::abs(Kit::time());
+    waitingForInputPos = World::getPos();
+    dialogueIsModal = true;
+    nextDialogueLine();
+    if (waitingForInput != 0.0) {
+        GameScene::showHud(false);
+        MoveSystem::syncLastPos();
+        Game::setPaused(true, "story dialogue");
+    }
+}
+
+void standAction(const std::string& /*argument*/)
+{
+    System::Ent* hero = GameScene::hero(0);
+    if (hero != nullptr) {
+        InputSystem::useWakeUp(*hero);
+    }
+}
+
+void saveAction(const std::string& /*argument*/)
+{
+    Game::saveGame(World::getPos(), -1);
+}
+
+void animateAction(const std::string& argument)
+{
+    timer += Anims::storyAnim(argument, static_cast<float>(timer));
+}
+
 }  // namespace
 
 const std::map<std::string, ActionFunc>& actionFuncs()
 {
     static const std::map<std::string, ActionFunc> funcs = {
+        {"animate", &animateAction},
+        {"comment", &commentAction},
         {"delay", &delayAction},
+        {"dialogue", &dialogueAction},
         {"input", &inputAction},
         {"lockExits", &lockExitsAction},
         {"mapLocation", &mapLocationAction},
         {"mode", &modeAction},
         {"remove", &removeAction},
+        {"save", &saveAction},
         {"shadowY", &shadowYAction},
         {"skin", &skinAction},
         {"sound", &soundAction},
+        {"stand", &standAction},
         {"unlockExits", &unlockExitsAction},
     };
     return funcs;

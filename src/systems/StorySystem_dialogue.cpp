@@ -1,9 +1,16 @@
-// The story's side of the dialogue boxes: placing them over their speakers
-// each frame and forgetting what they show.
+// The story's side of the dialogue boxes: finding the lines of a dialogue
+// key, showing them one by one, placing the boxes over their speakers each
+// frame and forgetting what they show.
 #include <cmath>
+#include <vector>
 
 #include "area/Area.h"
 #include "base/Kit_numbers.h"
+#include "base/Kit_random.h"
+#include "base/Kit_text.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
+#include "play/Game.h"
 #include "entity/Entity.h"
 #include "components/DialogueComponent.h"
 #include "components/RenderComponent.h"
@@ -12,6 +19,84 @@
 #include "scene/GXNode.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
+
+namespace storysystem {
+
+bool getDialogueLines(const std::string& key)
+{
+    std::string chosen = key;
+    std::vector<std::string> pieces;
+    if (contains(key, ",")) {
+        split(key, ',', pieces, true);
+        if (pieces.empty()) {
+            return false;
+        }
+        chosen = pieces[static_cast<size_t>(drand(pieces.size()))];
+    } else if (contains(key, "+")) {
+        split(key, '+', pieces, true);
+        if (pieces.empty()) {
+            return false;
+        }
+        // A sequence says its keys in turn, one per use; the used ones are
+        // story data, so the progress is saved with the game. Once all are
+        // used the whole key is looked up, which has no text.
+        for (const std::string& piece : pieces) {
+            const auto found = storyData.find(piece);
+            if (found == storyData.end() || found->second == 0) {
+                storyData[piece] = 1;
+                chosen = piece;
+                break;
+            }
+        }
+    }
+    std::string text = Game::getLocalizedString("story-" + chosen);
+    if (text.empty()) {
+        return false;
+    }
+    // Three blanks in a row break a line as a newline does.
+    for (size_t at = text.find("   "); at != std::string::npos; at = text.find("   ", at + 1)) {
+        text.replace(at, 3, "\n");
+    }
+    dialogueLines.clear();
+    split(text, '\n', dialogueLines, true);
+    return !dialogueLines.empty();
+}
+
+void nextDialogueLine()
+{
+    for (uint32_t eid : Entity::getAll(DialogueComponent::cid)) {
+        const DialogueComponent& box = Entity::get<DialogueComponent>(eid);
+        if (box.layer == nullptr) {
+            // A speaker gets its box with its first line: nothing to hide.
+            continue;
+        }
+        if (dialogueIsModal && Anims::finishDialogue(eid)) {
+            // The press only completed a line still being written.
+            waitingForInput = std::abs(Kit::time());
+            return;
+        }
+        box.layer->setVisible(false);
+    }
+    for (int i = 0; i < 10 && !dialogueLines.empty(); ++i) {
+        const float duration = Anims::dialogue(dialogueLines.front(), dialogueIsModal);
+        dialogueLines.erase(dialogueLines.begin());
+        if (!dialogueIsModal) {
+            timer += duration;
+        }
+        if (duration == 0) {
+            // Nobody to say it: a wrong name must not keep the game paused.
+            dialogueLines.clear();
+            waitingForInput = 0.0;
+            waitingForInputPos = V3i::INVALID;
+            return;
+        }
+        if (duration > 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace storysystem
 
 using namespace storysystem;
 

@@ -17,9 +17,7 @@ namespace storysystem {
 // The statuses of the current story step; all false again at its end (the
 // names are kept, so that steps do not allocate).
 extern std::map<std::string, bool> storyStatus;
-// Dialogue lines still to show, front first, and whether they wait for
-// the player.
-extern std::vector<std::string> dialogueLines;
+// Whether the dialogue lines wait for the player.
 extern bool dialogueIsModal;
 // 0 when no dialogue waits for the player; else the wall-clock time at
 // which the current line began to wait, and the area where it did.
@@ -46,6 +44,9 @@ bool hasData(const std::vector<std::string>& keys);
 bool isNear(const PositionComponent& hero, const std::string& name, float distance, int& count);
 // The mark a node leaves in the story data when it runs.
 int markOf(const StoryNode& node);
+// Completes a modal line still being written, or hides the boxes and shows
+// the next line.
+void nextDialogueLine();
 // Appends the nodes of "Story.txt" in file order.
 void parseStoryNodes();
 
