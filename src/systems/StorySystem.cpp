@@ -153,6 +153,7 @@ void StorySystem::clear()
     waitingForInputPos = V3i::INVALID;
     lastSpawnPos = V3i::INVALID;
     timer = 0.0;
+    dropHoldLabel();
 }
 
 bool StorySystem::has(const std::string& name)

@@ -47,6 +47,8 @@ int markOf(const StoryNode& node);
 // Completes a modal line still being written, or hides the boxes and shows
 // the next line.
 void nextDialogueLine();
+// Takes the "hold to skip" label away; made again when a dialogue waits.
+void dropHoldLabel();
 // Appends the nodes of "Story.txt" in file order.
 void parseStoryNodes();
 

@@ -308,10 +308,6 @@ bool runAction(double dt)
     return true;
 }
 
-}  // namespace storysystem
-
-using namespace storysystem;
-
 namespace {
 
 // "Hold to skip" while a dialogue waits; kept alive by the runner so that a
@@ -319,10 +315,34 @@ namespace {
 gx::Label* holdLabel = nullptr;
 double holdTime = 0.0;
 
+}  // namespace
+
+void dropHoldLabel()
+{
+    if (holdLabel != nullptr) {
+        if (holdLabel->getParent() != nullptr) {
+            Anims::removeHoldLabel(holdLabel);
+        }
+        holdLabel->release();
+        holdLabel = nullptr;
+    }
+    holdTime = 0.0;
+}
+
+}  // namespace storysystem
+
+using namespace storysystem;
+
+namespace {
+
 bool skipHeld(double dt)
 {
+    gx::Layer* scene = GameScene::getMainScene();
+    if (holdLabel != nullptr && holdLabel->getParent() != scene) {
+        // The scene was built again: the old label went with the old one.
+        dropHoldLabel();
+    }
     if (holdLabel == nullptr) {
-        gx::Layer* scene = GameScene::getMainScene();
         if (scene == nullptr) {
             return false;
         }
@@ -339,6 +359,7 @@ bool skipHeld(double dt)
 // dialogue still queued, and play resumes.
 void skipDialogue()
 {
+    // The label is on its way out already.
     holdLabel->release();
     holdLabel = nullptr;
     holdTime = 0.0;

@@ -795,6 +795,7 @@ TEST_F(StoryDialogue, HoldingBSkipsTheWholeDialogueAndItsQueuedLines)
     EXPECT_TRUE(storysystem::dialogueLines.empty());
     play(0.1);
     EXPECT_EQ(shown(), "Line a.") << "both dialogues dropped, the comment kept";
+    play(1.5);  // the hold label blinks and goes
 }
 
 TEST_F(StoryDialogue, KeyFormsPickAtRandomOrInTurnAndBlanksBreakLines)
