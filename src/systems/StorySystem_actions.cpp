@@ -12,6 +12,7 @@
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "base/Kit_parse.h"
+#include "base/Kit_random.h"
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
 #include "components/AIComponent.h"
@@ -175,15 +176,17 @@ void dialogueAction(const std::string& argument)
     if (hero != nullptr && !hero->input->empty()) {
         hero->input->active = true;
     }
-    GameScene::showHud(false);
-    Profile::pauseAllLoops({kCommon});
     StorySystem::clearDialogue();
     waitingForInput = std::abs(Kit::time());
     waitingForInputPos = World::getPos();
     dialogueIsModal = true;
     nextDialogueLine();
+    // Only a line that waits takes the head-up display and the loops away:
+    // a dialogue nobody can say ends at once and nothing would give them
+    // back.
     if (waitingForInput != 0.0) {
         GameScene::showHud(false);
+        Profile::pauseAllLoops({kCommon});
         MoveSystem::syncLastPos();
         Game::setPaused(true, "story dialogue");
     }
@@ -208,6 +211,46 @@ void animateAction(const std::string& argument)
 }
 
 }  // namespace
+
+bool getDialogueLines(const std::string& key)
+{
+    std::string chosen = key;
+    std::vector<std::string> pieces;
+    if (contains(key, ",")) {
+        split(key, ',', pieces, true);
+        if (pieces.empty()) {
+            return false;
+        }
+        chosen = pieces[static_cast<size_t>(drand(pieces.size()))];
+    } else if (contains(key, "+")) {
+        split(key, '+', pieces, true);
+        if (pieces.empty()) {
+            return false;
+        }
+        // A sequence says its keys in turn, one per use; the used ones are
+        // story data, so the progress is saved with the game. Once all are
+        // used the whole key is looked up, which has no text.
+        for (const std::string& piece : pieces) {
+            const auto found = storyData.find(piece);
+            if (found == storyData.end() || found->second == 0) {
+                storyData[piece] = 1;
+                chosen = piece;
+                break;
+            }
+        }
+    }
+    std::string text = Game::getLocalizedString("story-" + chosen);
+    if (text.empty()) {
+        return false;
+    }
+    // Three blanks in a row break a line as a newline does.
+    for (size_t at = text.find("   "); at != std::string::npos; at = text.find("   ", at + 1)) {
+        text.replace(at, 3, "\n");
+    }
+    dialogueLines.clear();
+    split(text, '\n', dialogueLines, true);
+    return !dialogueLines.empty();
+}
 
 const std::map<std::string, ActionFunc>& actionFuncs()
 {

@@ -1,16 +1,11 @@
-// The story's side of the dialogue boxes: finding the lines of a dialogue
-// key, showing them one by one, placing the boxes over their speakers each
+// The story's side of the dialogue boxes: showing the lines one by one, placing the boxes over their speakers each
 // frame and forgetting what they show.
 #include <cmath>
-#include <vector>
 
 #include "area/Area.h"
 #include "base/Kit_numbers.h"
-#include "base/Kit_random.h"
-#include "base/Kit_text.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
-#include "play/Game.h"
 #include "entity/Entity.h"
 #include "components/DialogueComponent.h"
 #include "components/RenderComponent.h"
@@ -21,46 +16,6 @@
 #include "systems/StorySystem_local.h"
 
 namespace storysystem {
-
-bool getDialogueLines(const std::string& key)
-{
-    std::string chosen = key;
-    std::vector<std::string> pieces;
-    if (contains(key, ",")) {
-        split(key, ',', pieces, true);
-        if (pieces.empty()) {
-            return false;
-        }
-        chosen = pieces[static_cast<size_t>(drand(pieces.size()))];
-    } else if (contains(key, "+")) {
-        split(key, '+', pieces, true);
-        if (pieces.empty()) {
-            return false;
-        }
-        // A sequence says its keys in turn, one per use; the used ones are
-        // story data, so the progress is saved with the game. Once all are
-        // used the whole key is looked up, which has no text.
-        for (const std::string& piece : pieces) {
-            const auto found = storyData.find(piece);
-            if (found == storyData.end() || found->second == 0) {
-                storyData[piece] = 1;
-                chosen = piece;
-                break;
-            }
-        }
-    }
-    std::string text = Game::getLocalizedString("story-" + chosen);
-    if (text.empty()) {
-        return false;
-    }
-    // Three blanks in a row break a line as a newline does.
-    for (size_t at = text.find("   "); at != std::string::npos; at = text.find("   ", at + 1)) {
-        text.replace(at, 3, "\n");
-    }
-    dialogueLines.clear();
-    split(text, '\n', dialogueLines, true);
-    return !dialogueLines.empty();
-}
 
 void nextDialogueLine()
 {

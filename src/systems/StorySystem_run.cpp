@@ -17,7 +17,6 @@
 #include "flow/Flux.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
-#include "play/Input.h"
 #include "look/Profile.h"
 #include "scene/GXLayer.h"
 #include "text/GXLabel.h"
@@ -531,7 +530,6 @@ void step(double dt)
         }
         System::Ent* first = GameScene::hero(0);
         if (first != nullptr && !first->input->empty() && first->input->didReleaseButton(kButtonA, true)) {
-            Input::resetHeldKeyCode();
             waitingForInput = dialogueLines.empty() ? 0.0 : now;
             nextDialogueLine();
             if (waitingForInput == 0.0) {
