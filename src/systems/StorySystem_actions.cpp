@@ -23,6 +23,7 @@
 #include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/MoveSystem.h"
+#include "systems/MusicSystem.h"
 #include "world/World.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
@@ -192,6 +193,53 @@ void dialogueAction(const std::string& argument)
     }
 }
 
+void musicAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty()) {
+        return;
+    }
+    const std::string second = w.size() > 1 ? w[1] : std::string();
+    if (w[0] == "fade") {
+        const double seconds = parseDouble(second);
+        if (seconds > 0) {
+            MusicSystem::fade(seconds);
+        } else {
+            MusicSystem::fade();
+        }
+    } else if (w[0] == "silence") {
+        MusicSystem::setSilenceTimer(parseDouble(second));
+    } else if (w[0] == "bpm") {
+        MusicSystem::setBpm(parseDouble(second));
+    } else if (w[0] == "area") {
+        MusicSystem::play(Area::area());
+    } else if (w[0] == "overworld") {
+        // The overworld themes take turns, each followed by its silence; once
+        // all three have played, the overworld keeps quiet.
+        static const struct {
+            const char* event;
+            double silence;
+        } kThemes[] = {{"event:/Overworld1", 174.704}, {"event:/Overworld2", 124.0}, {"event:/Overworld1a", 174.704}};
+        const int n = World::getValue("overworldThemeIndex");
+        World::setValue("overworldThemeIndex", n + 1);
+        if (n < 0 || n >= 3) {
+            return;
+        }
+        MusicSystem::stop();
+        MusicSystem::setSilenceTimer(0);
+        MusicSystem::setMusicFile(kThemes[n].event);
+        MusicSystem::play();
+        MusicSystem::setSilenceTimer(kThemes[n].silence);
+    } else {
+        MusicSystem::setSilenceTimer(0);
+        MusicSystem::setMusicFile(w[0]);
+        MusicSystem::play();
+        if (!second.empty()) {
+            MusicSystem::setSilenceTimer(parseInt(second));
+        }
+    }
+}
+
 void standAction(const std::string& /*argument*/)
 {
     System::Ent* hero = GameScene::hero(0);
@@ -263,6 +311,7 @@ const std::map<std::string, ActionFunc>& actionFuncs()
         {"lockExits", &lockExitsAction},
         {"mapLocation", &mapLocationAction},
         {"mode", &modeAction},
+        {"music", &musicAction},
         {"remove", &removeAction},
         {"save", &saveAction},
         {"shadowY", &shadowYAction},
