@@ -49,6 +49,7 @@
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
+#include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
 #include "world/World.h"
@@ -781,6 +782,19 @@ TEST_F(StoryDialogue, TheWaitEndsWithoutAPressWhenNobodyCanSayTheLineOrTheHeroLe
     play(1.0 / 60);
     EXPECT_FALSE(StorySystem::isWaitingForInput()) << "a line of another area";
     EXPECT_FALSE(Game::isPaused());
+}
+
+TEST_F(StoryDialogue, ARecordedGamePlayingByItselfGetsItsDialogueAsAComment)
+{
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    load("attract\n\tactions\n\t\tdialogue  two\n");
+    play(2.0 / 60);
+    EXPECT_FALSE(StorySystem::isWaitingForInput());
+    EXPECT_FALSE(Game::isPaused());
+    EXPECT_EQ(shown(), "First one.");
+    play(3.0);
+    EXPECT_EQ(shown(), "Second one.") << "the next line follows on the clock";
+    InputSystem::setPlaybackMode(kPlaybackNone);
 }
 
 TEST_F(StoryDialogue, HoldingBSkipsTheWholeDialogueAndItsQueuedLines)
