@@ -15,11 +15,14 @@
 #include "base/Kit_random.h"
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
+#include "base/Words.h"
 #include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
+#include "systems/CollisionSystem.h"
 #include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/MoveSystem.h"
@@ -240,6 +243,27 @@ void musicAction(const std::string& argument)
     }
 }
 
+void activateAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty()) {
+        return;
+    }
+    const int64_t bits = Kit::parseFlags(w.back(), Words::kCollisionFlags);
+    if (bits <= 0) {
+        return;
+    }
+    std::vector<uint32_t> targets;
+    if (w.size() == 1) {
+        targets = Entity::getAll(CollisionComponent::cid);
+    } else {
+        NameComponent::findAll(targets, w[0], 0, 0);
+    }
+    for (uint32_t eid : targets) {
+        CollisionSystem::activate(eid, 0, static_cast<uint64_t>(bits));
+    }
+}
+
 void standAction(const std::string& /*argument*/)
 {
     System::Ent* hero = GameScene::hero(0);
@@ -303,6 +327,7 @@ bool getDialogueLines(const std::string& key)
 const std::map<std::string, ActionFunc>& actionFuncs()
 {
     static const std::map<std::string, ActionFunc> funcs = {
+        {"activate", &activateAction},
         {"animate", &animateAction},
         {"comment", &commentAction},
         {"delay", &delayAction},

@@ -416,6 +416,42 @@ TEST_F(StoryRunner, MusicWordsPlayRotateAndSilence)
     MusicSystem::clear();
 }
 
+TEST_F(StoryRunner, ActivateRunsTheHandlersOfItsFlagsOnTheNamedOrOnEveryCollider)
+{
+    constexpr uint64_t kZero = CollisionComponent::kActivateZeroHP;
+    const auto wreck = [this](const std::string& name) {
+        const uint32_t eid = named(name, V3f(40.0f, 40.0f, 0.0f));
+        attach(eid, new HealthComponent(0, 3, 0.0, 0, 0));
+        attach(eid, new CollisionComponent(1, 1, V3f(8, 8, 8), 0,
+                                           static_cast<uint32_t>(kZero | CollisionComponent::kNoRemove)));
+        return eid;
+    };
+    const auto armed = [](uint32_t eid) {
+        return (Entity::get<CollisionComponent>(eid).flags & kZero) != 0;
+    };
+    const struct {
+        const char* argument;
+        bool postArmed;   // after the action
+        bool otherArmed;
+    } cases[] = {
+        {"Post activateZeroHP", false, true},
+        {"Post noSuchFlag", true, true},
+        {"Nobody activateZeroHP", true, true},
+        {"activateZeroHP", false, false},  // one piece: every collider
+        {"", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const uint32_t post = wreck("Post");
+        const uint32_t other = wreck("Other");
+        storysystem::actionFuncs().at("activate")(c.argument);
+        EXPECT_EQ(armed(post), c.postArmed);
+        EXPECT_EQ(armed(other), c.otherArmed);
+        Entity::destroyNow(post);
+        Entity::destroyNow(other);
+    }
+}
+
 TEST_F(StoryRunner, MarksDecideWhatIsSaved)
 {
     load("plain\n\tactions\n\t\tdelay  0\n"
