@@ -40,6 +40,7 @@ std::map<std::string, V3i> storyAreas;
 std::map<std::string, bool> storyStatus;
 std::vector<std::string> dialogueLines;
 bool dialogueIsModal = false;
+bool dialogueLoopsPaused = false;
 double waitingForInput = 0.0;
 V3i waitingForInputPos = V3i::INVALID;
 double timer = 0.0;

@@ -190,7 +190,10 @@ void dialogueAction(const std::string& argument)
     // back.
     if (waitingForInput != 0.0) {
         GameScene::showHud(false);
-        Profile::pauseAllLoops({kCommon});
+        if (!dialogueLoopsPaused) {
+            Profile::pauseAllLoops({kCommon});
+            dialogueLoopsPaused = true;
+        }
         MoveSystem::syncLastPos();
         Game::setPaused(true, "story dialogue");
     }

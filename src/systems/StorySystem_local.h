@@ -19,6 +19,9 @@ namespace storysystem {
 extern std::map<std::string, bool> storyStatus;
 // Whether the dialogue lines wait for the player.
 extern bool dialogueIsModal;
+// A waiting dialogue paused the sound loops; they resume once no dialogue
+// waits, however the wait ended.
+extern bool dialogueLoopsPaused;
 // 0 when no dialogue waits for the player; else the wall-clock time at
 // which the current line began to wait, and the area where it did.
 extern double waitingForInput;

@@ -540,7 +540,11 @@ void step(double dt)
             // Until the player dismisses the line the story holds still.
             return;
         }
+    }
+    if (dialogueLoopsPaused) {
+        // Also after a skip or a change of area, not only after the last press.
         Profile::resumeAllLoops({kCommon});
+        dialogueLoopsPaused = false;
     }
 
     System::Ent& hero = *GameScene::hero(0);
