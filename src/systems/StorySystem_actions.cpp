@@ -267,14 +267,6 @@ void activateAction(const std::string& argument)
     }
 }
 
-void standAction(const std::string& /*argument*/)
-{
-    System::Ent* hero = GameScene::hero(0);
-    if (hero != nullptr) {
-        InputSystem::useWakeUp(*hero);
-    }
-}
-
 void saveAction(const std::string& /*argument*/)
 {
     Game::saveGame(World::getPos(), -1);
@@ -345,7 +337,6 @@ const std::map<std::string, ActionFunc>& actionFuncs()
         {"shadowY", &shadowYAction},
         {"skin", &skinAction},
         {"sound", &soundAction},
-        {"stand", &standAction},
         {"unlockExits", &unlockExitsAction},
     };
     return funcs;
