@@ -40,6 +40,7 @@ std::map<std::string, V3i> storyAreas;
 std::map<std::string, bool> storyStatus;
 std::vector<std::string> dialogueLines;
 bool dialogueIsModal = false;
+bool dialogueLoopsPaused = false;
 double waitingForInput = 0.0;
 V3i waitingForInputPos = V3i::INVALID;
 double timer = 0.0;
@@ -153,6 +154,7 @@ void StorySystem::clear()
     waitingForInputPos = V3i::INVALID;
     lastSpawnPos = V3i::INVALID;
     timer = 0.0;
+    dropHoldLabel();
 }
 
 bool StorySystem::has(const std::string& name)

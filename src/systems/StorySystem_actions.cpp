@@ -2,19 +2,32 @@
 // the text after the word; names are entity names (the first entity of that
 // name), and a name that matches nothing leaves the action without effect.
 // Handlers never block: time is taken by growing the story's delay.
+#include <cmath>
+
 #include "area/Area.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
+#include "look/Profile.h"
 #include "entity/Entity.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "base/Kit_parse.h"
+#include "base/Kit_random.h"
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
+#include "base/Words.h"
 #include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"
 #include "components/RenderComponent.h"
 #include "components/ShadowComponent.h"
+#include "systems/CollisionSystem.h"
 #include "systems/ExitSystem.h"
+#include "systems/InputSystem.h"
+#include "systems/MoveSystem.h"
+#include "systems/MusicSystem.h"
+#include "world/World.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
 #include "scene/GXNode.h"
@@ -142,17 +155,185 @@ void mapLocationAction(const std::string& /*argument*/)
     GameScene::pingHud(true);
 }
 
+void commentAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty() || !getDialogueLines(w[0])) {
+        return;
+    }
+    // Said while play goes on, each line paced by the story's delay.
+    dialogueIsModal = false;
+    nextDialogueLine();
+}
+
+void dialogueAction(const std::string& argument)
+{
+    // A recorded game playing by itself has nobody to press a key.
+    if (InputSystem::getPlaybackMode() == kPlaybackPlay) {
+        commentAction(argument);
+        return;
+    }
+    if (!getDialogueLines(argument)) {
+        return;
+    }
+    System::Ent* hero = GameScene::hero(0);
+    if (hero != nullptr && !hero->input->empty()) {
+        hero->input->active = true;
+    }
+    StorySystem::clearDialogue();
+    waitingForInput = std::abs(Kit::time());
+    waitingForInputPos = World::getPos();
+    dialogueIsModal = true;
+    nextDialogueLine();
+    // Only a line that waits takes the head-up display and the loops away:
+    // a dialogue nobody can say ends at once and nothing would give them
+    // back.
+    if (waitingForInput != 0.0) {
+        GameScene::showHud(false);
+        if (!dialogueLoopsPaused) {
+            Profile::pauseAllLoops({kCommon});
+            dialogueLoopsPaused = true;
+        }
+        MoveSystem::syncLastPos();
+        Game::setPaused(true, "story dialogue");
+    }
+}
+
+void musicAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty()) {
+        return;
+    }
+    const std::string second = w.size() > 1 ? w[1] : std::string();
+    if (w[0] == "fade") {
+        const double seconds = parseDouble(second);
+        if (seconds > 0) {
+            MusicSystem::fade(seconds);
+        } else {
+            MusicSystem::fade();
+        }
+    } else if (w[0] == "silence") {
+        MusicSystem::setSilenceTimer(parseDouble(second));
+    } else if (w[0] == "bpm") {
+        MusicSystem::setBpm(parseDouble(second));
+    } else if (w[0] == "area") {
+        MusicSystem::play(Area::area());
+    } else if (w[0] == "overworld") {
+        // The overworld themes take turns, each followed by its silence; once
+        // all three have played, the overworld keeps quiet.
+        static const struct {
+            const char* event;
+            double silence;
+        } kThemes[] = {{"event:/Overworld1", 174.704}, {"event:/Overworld2", 124.0}, {"event:/Overworld1a", 174.704}};
+        const int n = World::getValue("overworldThemeIndex");
+        World::setValue("overworldThemeIndex", n + 1);
+        if (n < 0 || n >= 3) {
+            return;
+        }
+        MusicSystem::stop();
+        MusicSystem::setSilenceTimer(0);
+        MusicSystem::setMusicFile(kThemes[n].event);
+        MusicSystem::play();
+        MusicSystem::setSilenceTimer(kThemes[n].silence);
+    } else {
+        MusicSystem::setSilenceTimer(0);
+        MusicSystem::setMusicFile(w[0]);
+        MusicSystem::play();
+        if (!second.empty()) {
+            MusicSystem::setSilenceTimer(parseInt(second));
+        }
+    }
+}
+
+void activateAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.empty()) {
+        return;
+    }
+    const int64_t bits = Kit::parseFlags(w.back(), Words::kCollisionFlags);
+    if (bits <= 0) {
+        return;
+    }
+    std::vector<uint32_t> targets;
+    if (w.size() == 1) {
+        targets = Entity::getAll(CollisionComponent::cid);
+    } else {
+        NameComponent::findAll(targets, w[0], 0, 0);
+    }
+    for (uint32_t eid : targets) {
+        CollisionSystem::activate(eid, 0, static_cast<uint64_t>(bits));
+    }
+}
+
+void saveAction(const std::string& /*argument*/)
+{
+    Game::saveGame(World::getPos(), -1);
+}
+
+void animateAction(const std::string& argument)
+{
+    timer += Anims::storyAnim(argument, static_cast<float>(timer));
+}
+
 }  // namespace
+
+bool getDialogueLines(const std::string& key)
+{
+    std::string chosen = key;
+    std::vector<std::string> pieces;
+    if (contains(key, ",")) {
+        split(key, ',', pieces, true);
+        if (pieces.empty()) {
+            return false;
+        }
+        chosen = pieces[static_cast<size_t>(drand(pieces.size()))];
+    } else if (contains(key, "+")) {
+        split(key, '+', pieces, true);
+        if (pieces.empty()) {
+            return false;
+        }
+        // A sequence says its keys in turn, one per use; the used ones are
+        // story data, so the progress is saved with the game. Once all are
+        // used the whole key is looked up, which has no text.
+        for (const std::string& piece : pieces) {
+            const auto found = storyData.find(piece);
+            if (found == storyData.end() || found->second == 0) {
+                storyData[piece] = 1;
+                chosen = piece;
+                break;
+            }
+        }
+    }
+    std::string text = Game::getLocalizedString("story-" + chosen);
+    if (text.empty()) {
+        return false;
+    }
+    // Three blanks in a row break a line as a newline does.
+    for (size_t at = text.find("   "); at != std::string::npos; at = text.find("   ", at + 1)) {
+        text.replace(at, 3, "\n");
+    }
+    dialogueLines.clear();
+    split(text, '\n', dialogueLines, true);
+    return !dialogueLines.empty();
+}
 
 const std::map<std::string, ActionFunc>& actionFuncs()
 {
     static const std::map<std::string, ActionFunc> funcs = {
+        {"activate", &activateAction},
+        {"animate", &animateAction},
+        {"comment", &commentAction},
         {"delay", &delayAction},
+        {"dialogue", &dialogueAction},
         {"input", &inputAction},
         {"lockExits", &lockExitsAction},
         {"mapLocation", &mapLocationAction},
         {"mode", &modeAction},
+        {"music", &musicAction},
         {"remove", &removeAction},
+        {"save", &saveAction},
         {"shadowY", &shadowYAction},
         {"skin", &skinAction},
         {"sound", &soundAction},

@@ -1,9 +1,11 @@
-// The story's side of the dialogue boxes: placing them over their speakers
-// each frame and forgetting what they show.
+// The story's side of the dialogue boxes: showing the lines one by one, placing the boxes over their speakers each
+// frame and forgetting what they show.
 #include <cmath>
 
 #include "area/Area.h"
 #include "base/Kit_numbers.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
 #include "entity/Entity.h"
 #include "components/DialogueComponent.h"
 #include "components/RenderComponent.h"
@@ -12,6 +14,44 @@
 #include "scene/GXNode.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_local.h"
+
+namespace storysystem {
+
+void nextDialogueLine()
+{
+    for (uint32_t eid : Entity::getAll(DialogueComponent::cid)) {
+        const DialogueComponent& box = Entity::get<DialogueComponent>(eid);
+        if (box.layer == nullptr) {
+            // A speaker gets its box with its first line: nothing to hide.
+            continue;
+        }
+        if (dialogueIsModal && Anims::finishDialogue(eid)) {
+            // The press only completed a line still being written.
+            waitingForInput = std::abs(Kit::time());
+            return;
+        }
+        box.layer->setVisible(false);
+    }
+    for (int i = 0; i < 10 && !dialogueLines.empty(); ++i) {
+        const float duration = Anims::dialogue(dialogueLines.front(), dialogueIsModal);
+        dialogueLines.erase(dialogueLines.begin());
+        if (!dialogueIsModal) {
+            timer += duration;
+        }
+        if (duration == 0) {
+            // Nobody to say it: a wrong name must not keep the game paused.
+            dialogueLines.clear();
+            waitingForInput = 0.0;
+            waitingForInputPos = V3i::INVALID;
+            return;
+        }
+        if (duration > 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace storysystem
 
 using namespace storysystem;
 

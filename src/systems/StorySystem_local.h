@@ -17,10 +17,11 @@ namespace storysystem {
 // The statuses of the current story step; all false again at its end (the
 // names are kept, so that steps do not allocate).
 extern std::map<std::string, bool> storyStatus;
-// Dialogue lines still to show, front first, and whether they wait for
-// the player.
-extern std::vector<std::string> dialogueLines;
+// Whether the dialogue lines wait for the player.
 extern bool dialogueIsModal;
+// A waiting dialogue paused the sound loops; they resume once no dialogue
+// waits, however the wait ended.
+extern bool dialogueLoopsPaused;
 // 0 when no dialogue waits for the player; else the wall-clock time at
 // which the current line began to wait, and the area where it did.
 extern double waitingForInput;
@@ -46,6 +47,11 @@ bool hasData(const std::vector<std::string>& keys);
 bool isNear(const PositionComponent& hero, const std::string& name, float distance, int& count);
 // The mark a node leaves in the story data when it runs.
 int markOf(const StoryNode& node);
+// Completes a modal line still being written, or hides the boxes and shows
+// the next line.
+void nextDialogueLine();
+// Takes the "hold to skip" label away; made again when a dialogue waits.
+void dropHoldLabel();
 // Appends the nodes of "Story.txt" in file order.
 void parseStoryNodes();
 

@@ -17,6 +17,9 @@
 #include "flow/Flux.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "look/Profile.h"
+#include "scene/GXLayer.h"
+#include "text/GXLabel.h"
 #include "look/Kit_display.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_parse.h"
@@ -25,6 +28,7 @@
 #include "world/Maze.h"
 #include "base/Words.h"
 #include "world/World.h"
+#include "components/DialogueComponent.h"
 #include "components/GearComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"
@@ -303,11 +307,79 @@ bool runAction(double dt)
     return true;
 }
 
+namespace {
+
+// "Hold to skip" while a dialogue waits; kept alive by the runner so that a
+// scene built again cannot leave it pointing at nothing.
+gx::Label* holdLabel = nullptr;
+double holdTime = 0.0;
+
+}  // namespace
+
+void dropHoldLabel()
+{
+    if (holdLabel != nullptr) {
+        if (holdLabel->getParent() != nullptr) {
+            Anims::removeHoldLabel(holdLabel);
+        }
+        holdLabel->release();
+        holdLabel = nullptr;
+    }
+    holdTime = 0.0;
+}
+
 }  // namespace storysystem
 
 using namespace storysystem;
 
 namespace {
+
+bool skipHeld(double dt)
+{
+    gx::Layer* scene = GameScene::getMainScene();
+    if (holdLabel != nullptr && holdLabel->getParent() != scene) {
+        // The scene was built again: the old label went with the old one.
+        dropHoldLabel();
+    }
+    if (holdLabel == nullptr) {
+        if (scene == nullptr) {
+            return false;
+        }
+        holdLabel = Anims::addHoldLabel(*scene);
+        if (holdLabel == nullptr) {
+            return false;
+        }
+        holdLabel->retain();
+    }
+    return Anims::didHoldLabel(holdLabel, dt, holdTime, 1.0);
+}
+
+// The player held the skip button: the whole dialogue goes, with every
+// dialogue still queued, and play resumes.
+void skipDialogue()
+{
+    // The label is on its way out already.
+    holdLabel->release();
+    holdLabel = nullptr;
+    holdTime = 0.0;
+    for (uint32_t eid : Entity::getAll(DialogueComponent::cid)) {
+        const DialogueComponent& box = Entity::get<DialogueComponent>(eid);
+        if (!box.empty() && box.layer->isVisible()) {
+            box.layer->setVisible(false);
+        }
+    }
+    dialogueLines.clear();
+    waitingForInput = 0.0;
+    waitingForInputPos = V3i::INVALID;
+    storyActions.erase(std::remove_if(storyActions.begin(), storyActions.end(),
+                                      [](const StoryAction& action) { return contains(action.name, "dialogue"); }),
+                       storyActions.end());
+    Game::setPaused(false, "story input");
+    System::Ent* first = GameScene::hero(0);
+    if (first != nullptr && !first->input->empty()) {
+        first->input->clear();
+    }
+}
 
 void setOwnStatuses(double dt, const Area& area, const System::Ent& hero)
 {
@@ -445,9 +517,34 @@ void step(double dt)
             Game::setPaused(false, "story input");
         }
     }
+    if (waitingForInput != 0.0 && skipHeld(dt)) {
+        skipDialogue();
+    } else if (waitingForInput == 0.0 && holdLabel != nullptr && holdLabel->getOpacity() > 0) {
+        holdLabel->setOpacity(0);
+    }
     if (waitingForInput != 0.0) {
-        // Until the player dismisses the line the story holds still.
-        return;
+        const double now = std::abs(Kit::time());
+        // A press that lands with the line is not meant for it.
+        if (std::abs(now - waitingForInput) <= 0.1) {
+            return;
+        }
+        System::Ent* first = GameScene::hero(0);
+        if (first != nullptr && !first->input->empty() && first->input->didReleaseButton(kButtonA, true)) {
+            waitingForInput = dialogueLines.empty() ? 0.0 : now;
+            nextDialogueLine();
+            if (waitingForInput == 0.0) {
+                Game::setPaused(false, "story input");
+            }
+        }
+        if (waitingForInput != 0.0) {
+            // Until the player dismisses the line the story holds still.
+            return;
+        }
+    }
+    if (dialogueLoopsPaused) {
+        // Also after a skip or a change of area, not only after the last press.
+        Profile::resumeAllLoops({kCommon});
+        dialogueLoopsPaused = false;
     }
 
     System::Ent& hero = *GameScene::hero(0);
@@ -472,6 +569,12 @@ void step(double dt)
         if (timer > 0.0 && !override) {
             return;
         }
+    }
+
+    if (!dialogueIsModal && !dialogueLines.empty() && !override) {
+        // The next line of a comment, once the last one has had its time.
+        nextDialogueLine();
+        return;
     }
 
     if (runAction(dt) && !override) {

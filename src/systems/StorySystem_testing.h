@@ -37,6 +37,13 @@ extern std::map<std::string, V3i> storyAreas;
 // While above 0 (seconds) no further action starts.
 extern double timer;
 
+// Replaces the dialogue lines by those of a dialogue key ("a", "a,b" one of
+// them at random, "a+b" the first not yet used, which then counts as used);
+// false, lines untouched, when the key has no text.
+bool getDialogueLines(const std::string& key);
+// The dialogue lines still to show, front first.
+extern std::vector<std::string> dialogueLines;
+
 // The handlers of the action words, by word.
 using ActionFunc = void (*)(const std::string& argument);
 const std::map<std::string, ActionFunc>& actionFuncs();

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
+#include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
 #include "components/DialogueComponent.h"
@@ -47,7 +49,9 @@
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
+#include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
+#include "systems/StorySystem_testing.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
@@ -649,6 +653,195 @@ TEST_F(Dialogue, TheHoldBarShowsItsShareAndBlinksWhenFull)
     EXPECT_FALSE(bar->isVisible());
     run(0.5);
     EXPECT_EQ(frame->getNumberOfRunningActions(), 0) << "the frame has faded too";
+}
+
+// The story's dialogue through the real runner: a script of the test's own,
+// strings of its own and a speaker with a box. The hero's button a is
+// pressed and released step by step, as the input system would.
+class StoryDialogue : public Dialogue {
+protected:
+    void SetUp() override
+    {
+        Dialogue::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        worldstate::world.areas.clear();
+        gametest::addArea(V3i(0, 0, 1));
+        gametest::addArea(V3i(1, 0, 1));
+        World::setPos(V3i(0, 0, 1));
+        gametest::clearTransition();
+        StorySystem::clear();
+        Game::clearPaused();
+        _hero = Entity::create();
+        auto* position = new PositionComponent();
+        position->pos = V3f(100, 100, 0);
+        Entity::addComponent(PositionComponent::cid, _hero, position);
+        Entity::addComponent(InputComponent::cid, _hero, new InputComponent(0, 0));
+        System::Ent hero(_hero);
+        GameScene::addHero(hero);
+        _voz = speaker("Voz", Anims::kDialogueWords);
+        testsupport::writeFile(_dir.file("Strings-en.txt"),
+                               "story-two  Voz: First one.   Voz: Second one.\n"
+                               "story-aside  Voz: By the way.\n"
+                               "story-a  Voz: Line a.\n"
+                               "story-b  Voz: Line b.\n"
+                               "story-c  Voz: Line c.\n"
+                               "story-blanks  Voz: One.      Voz: Two.\n"
+                               "story-stranger  Nobody: Hello?\n");
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        Game::loadStrings("en");
+    }
+    void TearDown() override
+    {
+        StorySystem::clear();
+        Game::clearPaused();
+        Dialogue::TearDown();
+    }
+
+    void load(const std::string& script)
+    {
+        testsupport::writeFile(_dir.file("Story.txt"), script);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        StorySystem::load(1);
+    }
+    InputComponent& input() { return Entity::getWritable<InputComponent>(_hero); }
+    // Frames of the scene with a story step each.
+    void play(double seconds)
+    {
+        constexpr double frame = 1.0 / 60;
+        for (double t = 0; t < seconds - 1e-9; t += frame) {
+            run(frame);
+            StorySystem::tick(frame);
+            input().tickButtonStates(frame);
+        }
+    }
+    // Button a down for a step and up in the next, which the story sees.
+    void press()
+    {
+        ASSERT_TRUE(input().setButtonDown(kButtonA, true));
+        play(1.0 / 60);
+        ASSERT_TRUE(input().setButtonDown(kButtonA, false));
+        play(1.0 / 60);
+    }
+    std::string shown() const
+    {
+        const DialogueComponent& b = box(_voz);
+        if (b.layer == nullptr || !b.layer->isVisible() || b.textLabel == nullptr) {
+            return "";
+        }
+        std::string line = static_cast<gx::Label*>(b.textLabel)->getString();
+        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+        return line;
+    }
+
+    uint32_t _hero = 0;
+    uint32_t _voz = 0;
+};
+
+TEST_F(StoryDialogue, AModalLinePausesPlayUntilAPressAdvancesItAndACommentFollowsUnpaused)
+{
+    load("talk\n\tactions\n\t\tdialogue  two\n\t\tcomment  aside\n");
+    play(0.05);
+    ASSERT_TRUE(StorySystem::isWaitingForInput());
+    EXPECT_TRUE(Game::isPaused());
+    EXPECT_EQ(shown(), "First one.");
+
+    press();
+    EXPECT_EQ(shown(), "First one.") << "a press with the line is not meant for it";
+    play(0.1);
+    press();
+    EXPECT_TRUE(StorySystem::isWaitingForInput()) << "the press completed the line still being written";
+    EXPECT_EQ(shown(), "First one.");
+    EXPECT_EQ(text(_voz)->getLetter(8)->getOpacity(), 255);
+    play(0.2);
+    press();
+    EXPECT_EQ(shown(), "Second one.");
+    EXPECT_TRUE(Game::isPaused());
+
+    play(1.0);  // written out: the next press ends the dialogue
+    press();
+    EXPECT_FALSE(StorySystem::isWaitingForInput());
+    EXPECT_FALSE(Game::isPaused());
+    play(0.1);
+    EXPECT_EQ(shown(), "By the way.") << "a comment needs no press";
+    EXPECT_FALSE(Game::isPaused());
+    EXPECT_FALSE(StorySystem::isWaitingForInput());
+}
+
+TEST_F(StoryDialogue, TheWaitEndsWithoutAPressWhenNobodyCanSayTheLineOrTheHeroLeaves)
+{
+    load("lost\n\tactions\n\t\tdialogue  stranger\n\t\tdialogue  two\n");
+    play(2.0 / 60);  // the node is chosen, then its first action runs
+    EXPECT_FALSE(StorySystem::isWaitingForInput()) << "no speaker named Nobody";
+    EXPECT_FALSE(Game::isPaused());
+    play(1.0 / 60);
+    ASSERT_TRUE(StorySystem::isWaitingForInput());
+    ASSERT_TRUE(Game::isPaused());
+    World::setPos(V3i(1, 0, 1));
+    play(1.0 / 60);
+    EXPECT_FALSE(StorySystem::isWaitingForInput()) << "a line of another area";
+    EXPECT_FALSE(Game::isPaused());
+}
+
+TEST_F(StoryDialogue, ARecordedGamePlayingByItselfGetsItsDialogueAsAComment)
+{
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    load("attract\n\tactions\n\t\tdialogue  two\n");
+    play(2.0 / 60);
+    EXPECT_FALSE(StorySystem::isWaitingForInput());
+    EXPECT_FALSE(Game::isPaused());
+    EXPECT_EQ(shown(), "First one.");
+    play(3.0);
+    EXPECT_EQ(shown(), "Second one.") << "the next line follows on the clock";
+    InputSystem::setPlaybackMode(kPlaybackNone);
+}
+
+TEST_F(StoryDialogue, HoldingBSkipsTheWholeDialogueAndItsQueuedLines)
+{
+    load("skip\n\tactions\n\t\tdialogue  two\n\t\tdialogue  aside\n\t\tcomment  a\n");
+    play(0.05);
+    ASSERT_TRUE(StorySystem::isWaitingForInput());
+    ASSERT_TRUE(input().setButtonDown(kButtonB, true));
+    play(1.2);
+    EXPECT_FALSE(StorySystem::isWaitingForInput());
+    EXPECT_FALSE(Game::isPaused());
+    EXPECT_TRUE(storysystem::dialogueLines.empty());
+    play(0.1);
+    EXPECT_EQ(shown(), "Line a.") << "both dialogues dropped, the comment kept";
+    play(1.5);  // the hold label blinks and goes
+}
+
+TEST_F(StoryDialogue, KeyFormsPickAtRandomOrInTurnAndBlanksBreakLines)
+{
+    using storysystem::dialogueLines;
+    using storysystem::getDialogueLines;
+    ASSERT_TRUE(getDialogueLines("blanks"));
+    EXPECT_EQ(dialogueLines, (std::vector<std::string>{"Voz: One.", "Voz: Two."}));
+    EXPECT_FALSE(getDialogueLines("missing"));
+    EXPECT_EQ(dialogueLines.size(), 2u) << "a key without text leaves the lines";
+    EXPECT_FALSE(getDialogueLines(",,"));
+
+    seedDrands(87);
+    std::map<std::string, int> seen;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(getDialogueLines("a,,b"));
+        ASSERT_EQ(dialogueLines.size(), 1u);
+        ++seen[dialogueLines[0]];
+    }
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_GT(seen["Voz: Line a."], 10);
+    EXPECT_GT(seen["Voz: Line b."], 10);
+
+    const std::vector<std::string> turns = {"Voz: Line a.", "Voz: Line b.", "Voz: Line c."};
+    for (const std::string& line : turns) {
+        ASSERT_TRUE(getDialogueLines("a+b+c"));
+        EXPECT_EQ(dialogueLines, std::vector<std::string>{line});
+    }
+    EXPECT_FALSE(getDialogueLines("a+b+c")) << "every key said";
+    std::map<std::string, int> saved;
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}})) << "kept with the game";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "base/Words.h"
 #include "components/ShadowComponent.h"
 #include "systems/ExitSystem.h"
+#include "systems/MusicSystem.h"
 #include "support/TestSupport.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
@@ -382,6 +383,73 @@ TEST_F(StoryRunner, ActionWordsWorkOnTheirNamedTargets)
     EXPECT_FALSE(ExitSystem::areExitsLocked());
     StorySystem::getAllData(saved);
     EXPECT_EQ(saved, (std::map<std::string, int>{{"boss", 1}})) << "unlocking completes the node's area";
+}
+
+TEST_F(StoryRunner, MusicWordsPlayRotateAndSilence)
+{
+    const auto& music = storysystem::actionFuncs().at("music");
+    World::setValue("overworldThemeIndex", 0);
+    const struct {
+        const char* argument;
+        const char* playing;  // part of the current music's name; null: unchanged
+        double silence;
+        int themeIndex;
+    } cases[] = {
+        {"overworld", "event:/Overworld1", 174.704, 1},
+        {"overworld", "event:/Overworld2", 124.0, 2},
+        {"overworld", "event:/Overworld1a", 174.704, 3},
+        // A fourth use plays nothing new but still counts.
+        {"overworld", "event:/Overworld1a", 174.704, 4},
+        {"event:/Cave 30", "event:/Cave", 30.0, 4},
+        {"silence 12", "event:/Cave", 12.0, 4},
+        {"", "event:/Cave", 12.0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        music(c.argument);
+        EXPECT_TRUE(MusicSystem::isMusicFile(c.playing));
+        EXPECT_NEAR(MusicSystem::getSilenceTimer(), c.silence, 1e-9);
+        EXPECT_EQ(World::getValue("overworldThemeIndex"), c.themeIndex);
+    }
+    music("bpm 90");
+    EXPECT_DOUBLE_EQ(MusicSystem::getBpm(), 90.0);
+    MusicSystem::clear();
+}
+
+TEST_F(StoryRunner, ActivateRunsTheHandlersOfItsFlagsOnTheNamedOrOnEveryCollider)
+{
+    constexpr uint64_t kZero = CollisionComponent::kActivateZeroHP;
+    const auto wreck = [this](const std::string& name) {
+        const uint32_t eid = named(name, V3f(40.0f, 40.0f, 0.0f));
+        attach(eid, new HealthComponent(0, 3, 0.0, 0, 0));
+        attach(eid, new CollisionComponent(1, 1, V3f(8, 8, 8), 0,
+                                           static_cast<uint32_t>(kZero | CollisionComponent::kNoRemove)));
+        return eid;
+    };
+    const auto armed = [](uint32_t eid) {
+        return (Entity::get<CollisionComponent>(eid).flags & kZero) != 0;
+    };
+    const struct {
+        const char* argument;
+        bool postArmed;   // after the action
+        bool otherArmed;
+    } cases[] = {
+        {"Post activateZeroHP", false, true},
+        {"Post noSuchFlag", true, true},
+        {"Nobody activateZeroHP", true, true},
+        {"activateZeroHP", false, false},  // one piece: every collider
+        {"", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const uint32_t post = wreck("Post");
+        const uint32_t other = wreck("Other");
+        storysystem::actionFuncs().at("activate")(c.argument);
+        EXPECT_EQ(armed(post), c.postArmed);
+        EXPECT_EQ(armed(other), c.otherArmed);
+        Entity::destroyNow(post);
+        Entity::destroyNow(other);
+    }
 }
 
 TEST_F(StoryRunner, MarksDecideWhatIsSaved)
