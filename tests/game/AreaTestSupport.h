@@ -12,7 +12,13 @@
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "world/World_testing.h"
+#include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/InputComponent.h"
+#include "components/MoveComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "systems/CollisionSystem.h"
 
 namespace gametest {
@@ -75,6 +81,29 @@ inline void addHero(const std::map<ItemType, int>& counts)
     Entity::addComponent(GearComponent::cid, eid, gear);
     System::Ent hero(eid);
     GameScene::addHero(hero);
+}
+
+// Hero 0 as the item buttons need it, standing at at, the local player:
+// input (first is the input component's first number), movement, a friend's
+// collision box, 12 hit points, a render component its item poses may
+// override, and item on the a button.
+inline uint32_t addItemUser(const std::map<ItemType, int>& counts, ItemType item, const V3f& at, int first = 0)
+{
+    addHero(counts);
+    const uint32_t eid = GameScene::_heroEids.back();
+    Entity::addComponent(InputComponent::cid, eid, new InputComponent(first, 0));
+    Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at));
+    Entity::addComponent(MoveComponent::cid, eid,
+                         new MoveComponent(CollisionComponent::kStatic, gx::Vec2(50, 50), 0.1, 0.1));
+    Entity::addComponent(CollisionComponent::cid, eid,
+                         new CollisionComponent(CollisionComponent::kFriend, 0, V3f(8, 8, 8), 0, 0));
+    Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(12, 12, 0, 0, 0));
+    auto* render = new RenderComponent();
+    render->flags |= RenderComponent::kAnimOverridable;
+    Entity::addComponent(RenderComponent::cid, eid, render);
+    Entity::getWritable<GearComponent>(eid).equipped[0] = item;
+    Game::setMyPlayerEid(eid, 0);
+    return eid;
 }
 
 }  // namespace gametest

@@ -20,6 +20,7 @@
 #include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "GLStateFixture.h"
+#include "PlayScene.h"
 #include "PixelWindow.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetBuilder.h"
@@ -79,32 +80,12 @@ protected:
         World::setVerbosity(-1);
         World::init();
 
-        Kit::setFramebufferSize(gx::Size(0, 0));
-        Kit::setCameraFlag(static_cast<uint16_t>(1));
-        Game::setIntSetting("graphicsPerformance", 1);  // one buffer, straight to the window
-        ASSERT_TRUE(GameScene::createScene(0));
-        Sprites::dealloc(true);
-        Sprites::alloc(2048);
-        Sprites::addChildren(GameScene::getMainLayer());
-        Entity::dealloc();
-        Entity::alloc();
-        _scene = gx::Scene::create();
-        _scene->addChild(GameScene::getMainScene());
-        gx::Director::getInstance()->runWithScene(_scene);
-        ASSERT_GT(World::createWorld(kSeed), 0.0) << World::getError();
-        Anims::takeEffects();
+        _scene = gltest::startPlayScene(kSeed);
+        ASSERT_NE(_scene, nullptr);
     }
     void TearDown() override
     {
-        Area::area().deleteEntities();
-        GameScene::clearScene();
-        GameScene::onExit();
-        Entity::destroyAll();
-        Entity::dealloc();
-        Sprites::dealloc(true);
-        World::clearWorld();
-        World::setVerbosity(0);
-        Anims::takeEffects();
+        gltest::endPlayScene();
         Kit::setCameraFlag(static_cast<uint16_t>(1));
         Game::getSaves().clear();
         GameLocal::settingsDirty = false;

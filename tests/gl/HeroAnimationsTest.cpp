@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PlayScene.h"
 #include "actions/GXAnimation.h"
 #include "area/Area.h"
 #include "base/KitTypes.h"
@@ -73,32 +74,12 @@ protected:
         World::setVerbosity(-1);
         World::init();
 
-        Kit::setFramebufferSize(gx::Size(0, 0));
-        Kit::setCameraFlag(static_cast<uint16_t>(1));
-        Game::setIntSetting("graphicsPerformance", 1);
-        ASSERT_TRUE(GameScene::createScene(0));
-        Sprites::dealloc(true);
-        Sprites::alloc(2048);
-        Sprites::addChildren(GameScene::getMainLayer());
-        Entity::dealloc();
-        Entity::alloc();
-        _scene = gx::Scene::create();
-        _scene->addChild(GameScene::getMainScene());
-        gx::Director::getInstance()->runWithScene(_scene);
-        ASSERT_GT(World::createWorld(kSeed), 0.0) << World::getError();
-        Anims::takeEffects();
+        _scene = gltest::startPlayScene(kSeed);
+        ASSERT_NE(_scene, nullptr);
     }
     void TearDown() override
     {
-        Area::area().deleteEntities();
-        GameScene::clearScene();
-        GameScene::onExit();
-        Entity::destroyAll();
-        Entity::dealloc();
-        Sprites::dealloc(true);
-        World::clearWorld();
-        World::setVerbosity(0);
-        Anims::takeEffects();
+        gltest::endPlayScene();
         Game::getSaves().clear();
         GameLocal::settingsDirty = false;
         // The profiles read from this archive must not serve later tests.

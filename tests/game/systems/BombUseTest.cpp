@@ -73,21 +73,7 @@ protected:
     // which allows uses a press.
     uint32_t addHero(const std::map<ItemType, int>& counts, ItemType item, int uses = 1)
     {
-        gametest::addHero(counts);
-        const uint32_t eid = GameScene::_heroEids.back();
-        Entity::addComponent(InputComponent::cid, eid, new InputComponent(uses - 1, 0));
-        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(100.4f, 99.6f, 0)));
-        Entity::addComponent(MoveComponent::cid, eid,
-                             new MoveComponent(CollisionComponent::kStatic, gx::Vec2(50, 50), 0.1, 0.1));
-        Entity::addComponent(CollisionComponent::cid, eid,
-                             new CollisionComponent(CollisionComponent::kFriend, 0, V3f(8, 8, 8), 0, 0));
-        Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(12, 12, 0, 0, 0));
-        auto* render = new RenderComponent();
-        render->flags |= RenderComponent::kAnimOverridable;
-        Entity::addComponent(RenderComponent::cid, eid, render);
-        Entity::getWritable<GearComponent>(eid).equipped[0] = item;
-        Game::setMyPlayerEid(eid, 0);
-        return eid;
+        return gametest::addItemUser(counts, item, V3f(100.4f, 99.6f, 0), uses - 1);
     }
 
     static void press(bool down) { InputSystem::setButtonDown(kBombKeyA, down, kInputKeyboard); }

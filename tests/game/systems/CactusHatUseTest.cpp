@@ -75,22 +75,9 @@ protected:
     // Hero 0 at (100, 100, 4) with item on the a button, facing north.
     static uint32_t addHero(const std::map<ItemType, int>& counts, ItemType item)
     {
-        gametest::addHero(counts);
-        const uint32_t eid = GameScene::_heroEids.back();
-        Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));
-        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(100, 100, 4)));
+        const uint32_t eid = gametest::addItemUser(counts, item, V3f(100, 100, 4));
         Entity::getWritable<PositionComponent>(eid).lastPos = V3f(100, 100, 4);
-        Entity::addComponent(MoveComponent::cid, eid,
-                             new MoveComponent(CollisionComponent::kStatic, gx::Vec2(50, 50), 0.1, 0.1));
         Entity::getWritable<MoveComponent>(eid).lastDir = kCompassN;
-        Entity::addComponent(CollisionComponent::cid, eid,
-                             new CollisionComponent(CollisionComponent::kFriend, 0, V3f(8, 8, 8), 0, 0));
-        Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(12, 12, 0, 0, 0));
-        auto* render = new RenderComponent();
-        render->flags |= RenderComponent::kAnimOverridable;
-        Entity::addComponent(RenderComponent::cid, eid, render);
-        Entity::getWritable<GearComponent>(eid).equipped[0] = item;
-        Game::setMyPlayerEid(eid, 0);
         return eid;
     }
 

@@ -1,0 +1,65 @@
+#pragma once
+// The play scene on the open GL context as a new game makes it: one
+// buffer drawn straight to the window, the sprite and entity stores, the
+// director running it, and the world of a seed created; and its end, which
+// leaves nothing of it to the next test. Data and sheets must be reachable
+// through the search paths first.
+
+#include <gtest/gtest.h>
+
+#include "area/Area.h"
+#include "entity/Entity.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "world/World.h"
+#include "world/World_testing.h"
+
+namespace gltest {
+
+// The running scene holding the play scene; null, with the failure
+// reported, when the scene or the world could not be made.
+inline gx::Scene* startPlayScene(const char* seed)
+{
+    Kit::setFramebufferSize(gx::Size(0, 0));
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    Game::setIntSetting("graphicsPerformance", 1);  // one buffer, straight to the window
+    if (!GameScene::createScene(0)) {
+        ADD_FAILURE() << "the play scene was not made";
+        return nullptr;
+    }
+    Sprites::dealloc(true);
+    Sprites::alloc(2048);
+    Sprites::addChildren(GameScene::getMainLayer());
+    Entity::dealloc();
+    Entity::alloc();
+    gx::Scene* scene = gx::Scene::create();
+    scene->addChild(GameScene::getMainScene());
+    gx::Director::getInstance()->runWithScene(scene);
+    if (World::createWorld(seed) <= 0.0) {
+        ADD_FAILURE() << "no world for " << seed << ": " << World::getError();
+        return nullptr;
+    }
+    Anims::takeEffects();
+    return scene;
+}
+
+inline void endPlayScene()
+{
+    Area::area().deleteEntities();
+    GameScene::clearScene();
+    GameScene::onExit();
+    Entity::destroyAll();
+    Entity::dealloc();
+    Sprites::dealloc(true);
+    World::clearWorld();
+    World::setVerbosity(0);
+    Anims::takeEffects();
+}
+
+}  // namespace gltest
