@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "BenchContext.h"
 #include "entity/Entity.h"
 #include "play/GameScene.h"
 #include "look/Kit_nodes.h"
@@ -23,19 +24,6 @@
 #include "scene/GXLayer.h"
 
 namespace {
-
-bool hasContext()
-{
-    gx::Director* director = gx::Director::getInstance();
-    if (director->getOpenGLView() == nullptr) {
-        gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("Halvaron bench", gx::Rect(0, 0, 64, 64), 1.0f);
-        if (view == nullptr) {
-            return false;
-        }
-        director->setOpenGLView(view);
-    }
-    return true;
-}
 
 // The scene built, a hero at the middle of a level of 8 x 8 areas.
 void prepare(bool busy)
@@ -63,7 +51,7 @@ void prepare(bool busy)
 
 void BM_SceneFrame(benchmark::State& state)
 {
-    if (!hasContext()) {
+    if (!benchContext()) {
         state.SkipWithError("no GL context");
         return;
     }

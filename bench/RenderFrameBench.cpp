@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchContext.h"
 #include "BenchArea.h"
 #include "StepTimes.h"
 #include "base/ValTree.h"
@@ -34,19 +35,6 @@
 #include "systems/RenderSystem.h"
 
 namespace {
-
-bool renderBenchContext()
-{
-    gx::Director* director = gx::Director::getInstance();
-    if (director->getOpenGLView() == nullptr) {
-        gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("Halvaron bench", gx::Rect(0, 0, 64, 64), 1.0f);
-        if (view == nullptr) {
-            return false;
-        }
-        director->setOpenGLView(view);
-    }
-    return true;
-}
 
 // Two 2 x 2 frames of a small white texture, and a kind that idles on one
 // and walks over both.
@@ -137,7 +125,7 @@ void renderBenchFrame(const RenderBenchScene& scene)
 
 void BM_RenderFrame(benchmark::State& state)
 {
-    if (!renderBenchContext()) {
+    if (!benchContext()) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -10,24 +10,12 @@
 
 #include <vector>
 
+#include "BenchContext.h"
 #include "look/Sprites.h"
 #include "platform/GXGLViewImpl-desktop.h"
 #include "runtime/GXDirector.h"
 
 namespace {
-
-bool hasContext()
-{
-    gx::Director* director = gx::Director::getInstance();
-    if (director->getOpenGLView() == nullptr) {
-        gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("Halvaron bench", gx::Rect(0, 0, 64, 64), 1.0f);
-        if (view == nullptr) {
-            return false;
-        }
-        director->setOpenGLView(view);
-    }
-    return true;
-}
 
 // A pool of size slots with all but the last 1% handed out as important.
 std::vector<Sprite*> fill(unsigned size)
@@ -44,7 +32,7 @@ std::vector<Sprite*> fill(unsigned size)
 
 void BM_PoolChurn(benchmark::State& state)
 {
-    if (!hasContext()) {
+    if (!benchContext()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -66,7 +54,7 @@ BENCHMARK(BM_PoolChurn)->Arg(6144)->Arg(32768);
 // Baseline: the reset alone.
 void BM_SpriteClear(benchmark::State& state)
 {
-    if (!hasContext()) {
+    if (!benchContext()) {
         state.SkipWithError("no GL context");
         return;
     }
