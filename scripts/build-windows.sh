@@ -15,18 +15,21 @@ HALVARON_NEED_WINDOWS=1 ./scripts/install-deps.sh
 . scripts/wine-env.sh
 jobs=${HALVARON_JOBS:-$(nproc)}
 
-build_for() {  # build folder, toolchain file
+build_for() {  # build folder, architecture
+  # The libraries Debian has no MinGW package of, cross-built once.
+  HALVARON_WINDOWS_DEPS=$(./scripts/windows-deps.sh "$2" | tail -n1)
+  export HALVARON_WINDOWS_DEPS
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVARON_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$2" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$2.cmake" >/dev/null
   cmake --build "$1" -j "$jobs"
 }
 
-build_for build-windows mingw-w64-i686.cmake
+build_for build-windows i686
 tested=build-windows
 if ! wine_env_for build-windows/tests_win32_versioned.exe; then
   echo "build-windows: the 32-bit tests cannot run: $wine_env_reason;" \
        "running the same tests built for 64-bit Windows"
-  build_for build-windows64 mingw-w64-x86_64.cmake
+  build_for build-windows64 x86_64
   tested=build-windows64
   wine_env_for build-windows64/tests_win32_versioned.exe || {
     echo "build-windows: not run: $wine_env_reason" >&2
