@@ -45,6 +45,8 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-export HALVARON_XVFB_SCREEN=800x600x24
-./scripts/with-xvfb.sh sh -c '"$WINELOADER" wineboot -i >/dev/null 2>&1 && "$WINESERVER" -w'
-./scripts/with-xvfb.sh ctest --test-dir "$tested" --output-on-failure -j "$jobs" --timeout 300 "$@"
+# The prefix is made on the display its programs then run on: a Wine server
+# left from another display would wait for it.
+HALVARON_XVFB_SCREEN=800x600x24 ./scripts/with-xvfb.sh bash -c \
+  '"$WINELOADER" wineboot -i >/dev/null 2>&1 && "$WINESERVER" -w && ctest "$@"' ctest \
+  --test-dir "$tested" --output-on-failure -j "$jobs" --timeout 300 "$@"

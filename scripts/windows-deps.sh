@@ -57,7 +57,7 @@ build() {
   dir=$(source_dir "$package")
   stamp="$prefix/.built/$(basename "$dir")"
   [ -e "$stamp" ] && return 0
-  echo "windows-deps: building $(basename "$dir") for $arch"
+  echo "windows-deps: building $(basename "$dir") for $arch" >&2
   rm -rf "$cache/build/$package"
   cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
