@@ -28,6 +28,17 @@ if [ "${HALVARON_NEED_CLANG:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 
+# The Windows build (scripts/build-windows.sh): Debian's MinGW-w64 cross
+# toolchain with posix threads (the win32 thread model has no std::thread or
+# std::mutex), zlib built for it, and Wine with Mesa to run the cross-built
+# tests; 64-bit Wine and compilers for the machines whose kernel runs no
+# 32-bit programs. The usual build does not need them.
+if [ "${HALVARON_NEED_WINDOWS:-0}" = 1 ]; then
+  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev
+             wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
+             wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -43,5 +54,9 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit Wine comes from the i386 architecture.
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

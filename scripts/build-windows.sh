@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles for 32-bit Windows with Debian's MinGW-w64
+# toolchain (cmake/mingw-w64-i686.cmake) into build-windows/ and runs its
+# tests under Wine on an 800 x 600 Xvfb screen, in one temporary Wine prefix.
+# Where this machine runs no 32-bit programs (a kernel without ia32
+# emulation), the same sources are built for 64-bit Windows as well
+# (build-windows64/) and that build's tests run under 64-bit Wine instead.
+# Idempotent: installs only what is missing (scripts/install-deps.sh with
+# HALVARON_NEED_WINDOWS=1) and rebuilds only what changed.
+# Extra arguments go to ctest. HALVARON_JOBS sets the parallel jobs (default:
+# all cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+HALVARON_NEED_WINDOWS=1 ./scripts/install-deps.sh
+. scripts/wine-env.sh
+jobs=${HALVARON_JOBS:-$(nproc)}
+
+build_for() {  # build folder, architecture
+  # The libraries Debian has no MinGW package of, cross-built once.
+  HALVARON_WINDOWS_DEPS=$(./scripts/windows-deps.sh "$2" | tail -n1)
+  export HALVARON_WINDOWS_DEPS
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVARON_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$2.cmake" >/dev/null
+  cmake --build "$1" -j "$jobs"
+}
+
+build_for build-windows i686
+tested=build-windows
+if ! wine_env_for build-windows/tests_win32_versioned.exe; then
+  echo "build-windows: the 32-bit tests cannot run: $wine_env_reason;" \
+       "running the same tests built for 64-bit Windows"
+  build_for build-windows64 x86_64
+  tested=build-windows64
+  wine_env_for build-windows64/tests_win32_versioned.exe || {
+    echo "build-windows: not run: $wine_env_reason" >&2
+    exit 0
+  }
+fi
+
+# One prefix for the whole run: making one takes longer than the tests.
+prefix=$(mktemp -d)
+export WINEPREFIX="$prefix"
+cleanup() {
+  "$WINESERVER" -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+# The prefix is made on the display its programs then run on: a Wine server
+# left from another display would wait for it.
+HALVARON_XVFB_SCREEN=800x600x24 ./scripts/with-xvfb.sh bash -c \
+  '"$WINELOADER" wineboot -i >/dev/null 2>&1 && "$WINESERVER" -w && ctest "$@"' ctest \
+  --test-dir "$tested" --output-on-failure -j "$jobs" --timeout 300 "$@"

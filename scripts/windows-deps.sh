@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Cross-builds, for the Windows build, the libraries that Debian has no
+# MinGW package of, from Debian's own source packages (apt-get source; a
+# deb-src entry is added when missing). Each is built once per architecture
+# and source version into a cache outside the clone (never committed):
+#   ${HALVARON_WINDOWS_DEPS_CACHE:-~/.cache/halvaron-windows-deps}/ARCH/prefix
+# and that prefix is printed last. zlib comes from Debian's MinGW package
+# (libz-mingw-w64-dev); xxHash and uthash are used as headers.
+# Usage: scripts/windows-deps.sh [i686|x86_64]   (default i686)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:-i686}
+case "$arch" in
+  i686|x86_64) ;;
+  *) echo "usage: $0 [i686|x86_64]" >&2; exit 2 ;;
+esac
+toolchain="$PWD/cmake/mingw-w64-$arch.cmake"
+cache="${HALVARON_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvaron-windows-deps}/$arch"
+prefix="$cache/prefix"
+jobs=${HALVARON_JOBS:-$(nproc)}
+mkdir -p "$cache/src" "$prefix/.built"
+# The libraries built here find each other in the prefix.
+export HALVARON_WINDOWS_DEPS="$prefix"
+
+sources_list=/etc/apt/sources.list.d/halvaron-sources.sources
+if ! apt-get source --print-uris -qq glfw3 >/dev/null 2>&1; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  . /etc/os-release
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$VERSION_CODENAME" "$VERSION_CODENAME" | $sudo tee "$sources_list" >/dev/null
+  $sudo apt-get update -qq
+fi
+
+# source_dir PACKAGE: unpacks Debian's source of PACKAGE (its patches
+# applied) once per version; prints the folder.
+source_dir() {
+  local version dir
+  version=$(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n1)
+  dir="$cache/src/$1-$version"
+  if [ ! -d "$dir" ]; then
+    local work
+    work=$(mktemp -d "$cache/src/.get.XXXXXX")
+    (cd "$work" && apt-get source -qq "$1=$version" >/dev/null 2>&1)
+    mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)" "$dir"
+    rm -rf "$work"
+  fi
+  echo "$dir"
+}
+
+# build PACKAGE SUBFOLDER [CMAKE ARGUMENTS...]: configures, builds and
+# installs the CMake project in SUBFOLDER of the package's source, once per
+# source version.
+build() {
+  local package=$1 sub=$2 dir stamp
+  shift 2
+  dir=$(source_dir "$package")
+  stamp="$prefix/.built/$(basename "$dir")"
+  [ -e "$stamp" ] && return 0
+  echo "windows-deps: building $(basename "$dir") for $arch" >&2
+  rm -rf "$cache/build/$package"
+  cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF "$@" >"$cache/build-$package.log" 2>&1 ||
+    { tail -n 30 "$cache/build-$package.log" >&2; exit 1; }
+  cmake --build "$cache/build/$package" -j "$jobs" >>"$cache/build-$package.log" 2>&1 &&
+    cmake --install "$cache/build/$package" >>"$cache/build-$package.log" 2>&1 ||
+    { tail -n 30 "$cache/build-$package.log" >&2; exit 1; }
+  touch "$stamp"
+}
+
+build glfw3 . -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
+# One glew32.dll that the engine library and the program share.
+build glew build/cmake -DBUILD_UTILS=OFF -DGLEW_OSMESA=OFF
+build libpng1.6 . -DPNG_TESTS=OFF -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF
+build freetype . -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
+build tinyxml2 . -Dtinyxml2_BUILD_TESTING=OFF
+build libpolyclipping cpp
+build libogg . -DINSTALL_DOCS=OFF
+# Static: its module definition files do not link with MinGW's ld.
+build libvorbis . -DBUILD_SHARED_LIBS=OFF
+# TLS through Windows' own Schannel, verifying peers as on Linux.
+build curl . -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
+  -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF
+echo "$prefix"
