@@ -15,6 +15,7 @@
 
 class Area;
 class Particles;
+class RenderComponent;
 class Sprite;
 class ValTree;
 namespace gx {
@@ -486,6 +487,11 @@ public:
     // they live beside the play scene (play/Anims_lights.cpp, Anims_items.cpp,
     // Anims_states.cpp, Anims_setpieces.cpp). Each still leaves its record on
     // the effect list under its own name, and plays at once.
+
+    // The entity's render component while it shows a sprite, else null.
+    static RenderComponent* liveRender(uint32_t eid);
+    // The node user data that ties an effect to the current area.
+    static void* areaKey();
 
     // ---- lights (play/Anims_lights.cpp) ---------------------------------------------------
     // The tag of the screen-wide beam on the play scene's world layer.

@@ -41,18 +41,12 @@ namespace {
 constexpr float kPlatformTop = 157.5f;
 // The children of a store stand's sprite: its item and its glow.
 constexpr int kStandItemTag = 1;
-constexpr int kStandGlowTag = 2;
+constexpr int kBoughtGlowTag = 2;
 
 PositionComponent* livePosition(uint32_t eid)
 {
     auto* position = static_cast<PositionComponent*>(Entity::getComponent(PositionComponent::cid, eid));
     return position != nullptr && !position->empty() ? position : nullptr;
-}
-
-RenderComponent* liveRender(uint32_t eid)
-{
-    auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
-    return render != nullptr && !render->empty() ? render : nullptr;
 }
 
 uint32_t slotEntity(const char* pattern, int slot)
@@ -134,11 +128,11 @@ void Anims::itemGotten(uint32_t eid, ItemType item, float duration, bool jump)
 float Anims::purchaseItem(int slot)
 {
     const uint32_t stand = slotEntity("ItemSwitch%d", slot);
-    if (RenderComponent* render = liveRender(stand)) {
+    if (RenderComponent* render = Anims::liveRender(stand)) {
         render->setAnimation("sink", 0);
         render->sprite->scheduleOnce(
             [slot](float) {
-                const RenderComponent* now = liveRender(slotEntity("ItemSwitch%d", slot));
+                const RenderComponent* now = Anims::liveRender(slotEntity("ItemSwitch%d", slot));
                 gx::Node* item = now != nullptr ? now->sprite->getChildByTag(kStandItemTag) : nullptr;
                 if (item != nullptr) {
                     item->runAction(gx::Sequence::createWithTwoActions(
@@ -146,14 +140,14 @@ float Anims::purchaseItem(int slot)
                 }
             },
             0.6f, "dropItem");
-        if (gx::Node* glow = render->sprite->getChildByTag(kStandGlowTag)) {
+        if (gx::Node* glow = render->sprite->getChildByTag(kBoughtGlowTag)) {
             glow->stopAllActions();
             glow->runAction(gx::Sequence::createWithTwoActions(gx::FadeTo::create(0.2f, 0), gx::RemoveSelf::create()));
             glow->setTag(0);
         }
     }
     const uint32_t holder = slotEntity("ItemHolder%d", slot);
-    if (RenderComponent* render = liveRender(holder)) {
+    if (RenderComponent* render = Anims::liveRender(holder)) {
         render->setAnimation("retract", 0);
         const ProfileComponent& profile = System::Ent::getProfile(holder);
         if (!profile.empty()) {
@@ -180,7 +174,7 @@ void Anims::itemPlatform(ItemType item, float duration)
     Area& area = Area::area();
     const V3f p(area.size.x / 2, area.size.y / 2, kPlatformTop);
     const uint32_t shown = area.createItem(item, p, false, V3f(), 1);
-    if (const RenderComponent* render = liveRender(shown)) {
+    if (const RenderComponent* render = Anims::liveRender(shown)) {
         render->sprite->setVisible(false);
     }
     const uint32_t platform = area.createItemPlatform(p, true);
@@ -198,7 +192,7 @@ void Anims::itemPlatform(ItemType item, float duration)
                 position->pos.z = z;
                 position->lastPos.z = z;
             }
-            if (const RenderComponent* render = liveRender(shown)) {
+            if (const RenderComponent* render = Anims::liveRender(shown)) {
                 render->sprite->setVisible(true);
             }
             PositionComponent* position = livePosition(platform);
@@ -211,7 +205,7 @@ void Anims::itemPlatform(ItemType item, float duration)
                 return;
             }
             // Landed: it sinks into the floor, which rises under it.
-            if (RenderComponent* render = liveRender(platform)) {
+            if (RenderComponent* render = Anims::liveRender(platform)) {
                 render->zLayer = kZOrderLow;
                 render->zOffset = 10;
                 gx::Animation* settle = Kit::anim("ItemPlatform#.png", 0.1f, false, false, -1, -1);

@@ -67,11 +67,6 @@ LightComponent* writableLight(uint32_t eid)
     return light != nullptr && !light->empty() ? light : nullptr;
 }
 
-void* areaKey()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-}
-
 // The area's decorative beams in the name list's order, into a list kept
 // between calls so that pausing and restarting them allocates nothing.
 const std::vector<uint32_t>& lightBeamEntities()
@@ -92,6 +87,17 @@ const std::vector<uint32_t>& lightBeamEntities()
 }
 
 }  // namespace
+
+RenderComponent* Anims::liveRender(uint32_t eid)
+{
+    auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+    return render != nullptr && !render->empty() ? render : nullptr;
+}
+
+void* Anims::areaKey()
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
+}
 
 // ---- entity lights -----------------------------------------------------------------------
 
@@ -304,7 +310,7 @@ void Anims::addLightBeam(const gx::Color3B& color, float widthScale, float heigh
     beam->runAction(gx::RepeatForever::create(
         gx::Sequence::createWithTwoActions(gx::EaseSineInOut::create(gx::FadeTo::create(1.618f, 226)),
                                            gx::EaseSineInOut::create(gx::FadeTo::create(1.618f, 141)))));
-    beam->setUserData(areaKey());
+    beam->setUserData(Anims::areaKey());
     ColorHSV hsv(color);
     hsv.s = 0.97f;
     hsv.v = 0.95f;
@@ -399,7 +405,7 @@ void Anims::lightBeam(const gx::Vec2& point, float duration, const gx::Color3B& 
     gx::LayerColor* bar =
         Kit::layerColor(layer, gx::Color4B(color.r, color.g, color.b, 255), 1, Kit::getFramebufferSize().height,
                         point, RenderComponent::getZOrder(kZOrderMid, -1, V3f(point.x, point.y, 0)));
-    bar->setUserData(areaKey());
+    bar->setUserData(Anims::areaKey());
     if (isBrightLight(color)) {
         bar->setBlendFunc(gx::BlendFunc::ADDITIVE);
     }

@@ -69,20 +69,9 @@ constexpr int kOverlayTag = 1;
 constexpr int kActiveTag = 2;
 constexpr FluxType kPauseFlux = 16;
 constexpr ItemType kShipFall = 363;
-constexpr TileType kSkyTile = 20;
+constexpr TileType kFallenTile = 20;
 constexpr char kAlarmKey[] = "alarmAnim";
 constexpr char kCountdownKey[] = "countdownShakes";
-
-RenderComponent* liveRender(uint32_t eid)
-{
-    auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
-    return render != nullptr && !render->empty() ? render : nullptr;
-}
-
-void* areaKey()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-}
 
 bool pausedInMenu()
 {
@@ -90,7 +79,7 @@ bool pausedInMenu()
 }
 
 // The tile a point of the world lies on.
-std::pair<int, int> tileOf(float x, float y)
+std::pair<int, int> tileAtPoint(float x, float y)
 {
     return {static_cast<int>(std::lround(x / Blocks::blockSizeX - 0.5f)),
             static_cast<int>(std::lround(y / Blocks::blockSizeY))};
@@ -131,7 +120,7 @@ void engineBreakdown(const EngineParts& parts)
     const gx::Color3B tint = rgb(0x75C3BB);
     GameScene::stopLoops(0);
     for (const uint32_t ring : parts.rings) {
-        RenderComponent* render = liveRender(ring);
+        RenderComponent* render = Anims::liveRender(ring);
         if (render == nullptr) {
             continue;
         }
@@ -141,7 +130,7 @@ void engineBreakdown(const EngineParts& parts)
             render->sprite->runAction(Kit::ease(2, gx::FadeTo::create(3.0f, 0)));
         }
     }
-    RenderComponent* glass = liveRender(parts.glass);
+    RenderComponent* glass = Anims::liveRender(parts.glass);
     if (glass == nullptr) {
         return;
     }
@@ -150,7 +139,7 @@ void engineBreakdown(const EngineParts& parts)
     glass->sprite->runAction(Kit::ease(2, gx::TintTo::create(3.0f, tint.r, tint.g, tint.b)));
     gx::Animation* crackAnim = frameAnimation("EngineGlassCrack#.png");
     if (crackAnim != nullptr) {
-        RenderComponent* crack = liveRender(parts.crack);
+        RenderComponent* crack = Anims::liveRender(parts.crack);
         if (crack == nullptr) {
             return;
         }
@@ -158,7 +147,7 @@ void engineBreakdown(const EngineParts& parts)
         crackAnim->setDelayPerUnit(0.1f);
         Anims::animate(crack->sprite, crackAnim, 0);
     }
-    RenderComponent* energy = liveRender(NameComponent::find("EngineEnergy", 0, 0));
+    RenderComponent* energy = Anims::liveRender(NameComponent::find("EngineEnergy", 0, 0));
     if (energy == nullptr) {
         return;
     }
@@ -179,27 +168,27 @@ void Anims::shipEngine(uint32_t eid)
         profile.profile->playSound("energy", true, eid, false);
     }
     for (const uint32_t ring : parts.rings) {
-        if (liveRender(ring) != nullptr && !System::Ent::getName(ring).empty()) {
+        if (Anims::liveRender(ring) != nullptr && !System::Ent::getName(ring).empty()) {
             Entity::removeComponent(PositionComponent::cid, ring);  // actions alone move it now
         }
     }
     if (fallen >= 2) {
         // The ship fell long ago: the engine is broken already.
         for (const uint32_t ring : parts.rings) {
-            RenderComponent* render = liveRender(ring);
+            RenderComponent* render = Anims::liveRender(ring);
             if (render != nullptr && isGlowRing(ring)) {
                 render->sprite->stopAllActions();
                 render->sprite->setOpacity(0);
             }
         }
-        RenderComponent* glass = liveRender(parts.glass);
+        RenderComponent* glass = Anims::liveRender(parts.glass);
         if (glass == nullptr) {
             return;
         }
         glass->sprite->stopAllActions();
         glass->sprite->setOpacity(100);
         glass->sprite->setColor(rgb(0x75C3BB));
-        RenderComponent* crack = liveRender(parts.crack);
+        RenderComponent* crack = Anims::liveRender(parts.crack);
         if (crack == nullptr) {
             return;
         }
@@ -207,7 +196,7 @@ void Anims::shipEngine(uint32_t eid)
         if (gx::SpriteFrame* last = Kit::getSpriteFrame(frameAnimation("EngineGlassCrack#.png"), -1)) {
             crack->sprite->setSpriteFrame(last);
         }
-        RenderComponent* energy = liveRender(NameComponent::find("EngineEnergy", 0, 0));
+        RenderComponent* energy = Anims::liveRender(NameComponent::find("EngineEnergy", 0, 0));
         if (energy == nullptr) {
             return;
         }
@@ -216,7 +205,7 @@ void Anims::shipEngine(uint32_t eid)
         return;
     }
     for (const uint32_t ring : parts.rings) {
-        if (RenderComponent* render = liveRender(ring)) {
+        if (RenderComponent* render = Anims::liveRender(ring)) {
             render->sprite->runAction(gx::RepeatForever::create(gx::Sequence::createWithTwoActions(
                 Kit::ease(3, gx::MoveBy::create(5.0f, gx::Vec2(0, -76))),
                 Kit::ease(3, gx::MoveBy::create(4.0f, gx::Vec2(0, 76))))));
@@ -240,7 +229,7 @@ float Anims::mooring(uint32_t eid, bool animate)
 {
     request(Effect{"mooring", eid, V3f(), animate ? 1 : 0, 0});
     gx::Animation* rise = frameAnimation("Mooring#.png");
-    const RenderComponent* gate = liveRender(eid);
+    const RenderComponent* gate = Anims::liveRender(eid);
     if (rise == nullptr || gate == nullptr) {
         return 0.0f;
     }
@@ -258,7 +247,7 @@ float Anims::mooring(uint32_t eid, bool animate)
     post->setOpacity(0);
     Tick::scheduleBeforeTick(
         [eid] {
-            const RenderComponent* render = liveRender(eid);
+            const RenderComponent* render = Anims::liveRender(eid);
             gx::Node* rising = render != nullptr ? render->sprite->getChildByTag(kPostTag) : nullptr;
             if (rising == nullptr) {
                 return;
@@ -297,7 +286,7 @@ namespace {
 void flickerActive(uint32_t eid)
 {
     const float r = drandf01();
-    const RenderComponent* render = liveRender(eid);
+    const RenderComponent* render = Anims::liveRender(eid);
     const ProfileComponent& profile = System::Ent::getProfile(eid);
     if (render == nullptr || profile.empty()) {
         return;
@@ -328,7 +317,7 @@ void Anims::switchOverlay(uint32_t eid, float fraction, bool activate, bool anim
 {
     Effect record{"switchOverlay", eid, V3f(), (activate ? 1 : 0) | (animateIn ? 2 : 0), fraction};
     request(record);
-    const RenderComponent* render = liveRender(eid);
+    const RenderComponent* render = Anims::liveRender(eid);
     const ProfileComponent& profile = System::Ent::getProfile(eid);
     if (render == nullptr || profile.empty()) {
         return;
@@ -444,7 +433,7 @@ void Anims::secretWall(CompassDir side, bool shake)
             if (mote == nullptr || mote->isBlank()) {
                 continue;
             }
-            mote->setUserData(areaKey());
+            mote->setUserData(Anims::areaKey());
             mote->setColor(color);
             mote->setOpacity(1);
             mote->setScale(0.01f);
@@ -476,12 +465,12 @@ void Anims::groundDestroy(const std::string& name, int count)
     guarded.clear();
     for (const System::Ent& hero : GameScene::_heroes) {
         const V3f& at = System::Ent::getPosition(hero.eid).pos;
-        guarded.push_back(tileOf(at.x, at.y));
+        guarded.push_back(tileAtPoint(at.x, at.y));
     }
     for (const uint32_t eid : Entity::getAll(AIComponent::cid)) {
         if ((System::Ent::getCollision(eid).category & CollisionComponent::kFoe) != 0) {
             const V3f& at = System::Ent::getPosition(eid).pos;
-            guarded.push_back(tileOf(at.x, at.y));
+            guarded.push_back(tileAtPoint(at.x, at.y));
         }
     }
     if (count == 0 || tiles.empty()) {
@@ -490,12 +479,12 @@ void Anims::groundDestroy(const std::string& name, int count)
     Area& area = Area::area();
     int dropped = 0;
     for (const uint32_t eid : tiles) {
-        const RenderComponent* render = liveRender(eid);
+        const RenderComponent* render = Anims::liveRender(eid);
         if (render == nullptr) {
             continue;
         }
         const gx::Vec2 at = render->sprite->getPosition();
-        const std::pair<int, int> tile = tileOf(at.x, at.y);
+        const std::pair<int, int> tile = tileAtPoint(at.x, at.y);
         bool safe = false;
         for (const auto& g : guarded) {
             safe = safe || std::abs(g.first - tile.first) + std::abs(g.second - tile.second) <= 1;
@@ -504,7 +493,7 @@ void Anims::groundDestroy(const std::string& name, int count)
             continue;
         }
         Tick::scheduleBeforeTick([eid] { System::Ent::destroyNow(eid); }, 0);
-        Blocks::set(area.pos, tile.first, tile.second, kSkyTile);
+        Blocks::set(area.pos, tile.first, tile.second, kFallenTile);
         area.createSkyTile(tile.first, tile.second);
         area.createGroundTile(tile.first, tile.second, true, false);
         if (++dropped >= count) {
@@ -599,7 +588,7 @@ void lightColumn(const ColumnLook& look, float d, const V3i& pos, int created, c
     gx::LayerColor* column = Kit::layerColor(
         layer, gx::Color4B(255, 255, 255, 255), w, framebuffer.height, look.base,
         RenderComponent::getZOrder(kZOrderMid, look.offset, V3f(look.base.x, look.base.y, look.z)));
-    column->setUserData(areaKey());
+    column->setUserData(Anims::areaKey());
     column->setBlendFunc(gx::BlendFunc::ADDITIVE);
     // Placed by its corner, scaled about its middle: a line two points wide
     // at base x + w / 2 that widens.
@@ -818,7 +807,7 @@ void Anims::scan(uint32_t from, uint32_t to, const gx::Color3B& color, float fad
     record.value = fadeIn;
     record.value2 = fadeOut;
     request(record);
-    if (const RenderComponent* render = liveRender(from)) {
+    if (const RenderComponent* render = Anims::liveRender(from)) {
         render->sprite->setColor(color);
         render->sprite->runAction(gx::Sequence::create(gx::FadeTo::create(fadeIn, 255), gx::DelayTime::create(hold),
                                                        gx::FadeTo::create(fadeOut, 0), nullptr));
@@ -844,7 +833,7 @@ void Anims::scan(uint32_t from, uint32_t to, const gx::Color3B& color, float fad
                 }
             }
             const float life = hold + fadeOut;
-            if (const RenderComponent* render = liveRender(beam)) {
+            if (const RenderComponent* render = Anims::liveRender(beam)) {
                 render->sprite->setColor(color);
                 const int n = static_cast<int>(std::ceil(0.707f * static_cast<float>(System::Ent::getRender(to).width)));
                 const float zOffset = System::Ent::getRender(from).zOffset + 1;
@@ -858,7 +847,7 @@ void Anims::scan(uint32_t from, uint32_t to, const gx::Color3B& color, float fad
                     } else {
                         Entity::addComponent(NameComponent::cid, ray, new NameComponent("scanRay", beam, 0));
                     }
-                    if (RenderComponent* rayRender = liveRender(ray)) {
+                    if (RenderComponent* rayRender = Anims::liveRender(ray)) {
                         rayRender->sprite->setColor(color);
                         rayRender->zOffset = zOffset;
                     }

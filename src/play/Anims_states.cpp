@@ -42,18 +42,12 @@ namespace {
 
 // The render flag "noColor": the entity's colour is not the element
 // effects' to change while it is set.
-constexpr uint32_t kRenderNoColor = 0x10000;
-
-RenderComponent* liveRender(uint32_t eid)
-{
-    auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
-    return render != nullptr && !render->empty() ? render : nullptr;
-}
+constexpr uint32_t kNoColorFlag = 0x10000;
 
 // A released entity lies on the ground, below what still stands.
 void lowerReleased(uint32_t eid)
 {
-    const RenderComponent* render = liveRender(eid);
+    const RenderComponent* render = Anims::liveRender(eid);
     if (render != nullptr && (render->flags & RenderComponent::kNoZOrderOnDeath) == 0) {
         RenderComponent::setZOrder(eid, kZOrderLow, 5);
     }
@@ -80,7 +74,7 @@ void courageBurst(uint32_t eid, gx::Node* rays, float t)
 
 void Anims::createShieldSprites(uint32_t eid)
 {
-    RenderComponent* render = liveRender(eid);
+    RenderComponent* render = Anims::liveRender(eid);
     if (render == nullptr) {
         return;
     }
@@ -140,7 +134,7 @@ float Anims::courage(uint32_t eid)
     hero.render->zLayer = kZOrderHigh;
     hero.render->zOffset = 2.0f;
     Tick::scheduleForEntity(eid, 10.25f * t, [oldOffset](uint32_t id) {
-        RenderComponent* render = liveRender(id);
+        RenderComponent* render = Anims::liveRender(id);
         if (render == nullptr) {
             return;
         }
@@ -188,22 +182,22 @@ float Anims::courage(uint32_t eid)
 
 void Anims::burnt(uint32_t eid)
 {
-    RenderComponent* render = liveRender(eid);
-    if (render == nullptr || (render->flags & kRenderNoColor) != 0) {
+    RenderComponent* render = Anims::liveRender(eid);
+    if (render == nullptr || (render->flags & kNoColorFlag) != 0) {
         return;
     }
-    render->flags |= kRenderNoColor;
+    render->flags |= kNoColorFlag;
     const uint64_t living = CollisionComponent::kFriend | CollisionComponent::kFoe;
     const float d = (System::Ent::getCollision(eid).category & living) != 0 ? 0.618f : 5.0f;
     render->sprite->runAction(gx::TintTo::create(0.5f, applyTone(render->baseColor, 0.3f)));
     Tick::scheduleForEntity(eid, d, [](uint32_t id) {
-        if (const RenderComponent* again = liveRender(id)) {
+        if (const RenderComponent* again = Anims::liveRender(id)) {
             again->sprite->runAction(gx::TintTo::create(2.0f, again->baseColor));
         }
     });
     Tick::scheduleForEntity(eid, 2 + d + 1.0f / 60, [](uint32_t id) {
-        if (RenderComponent* again = liveRender(id)) {
-            again->flags &= ~kRenderNoColor;
+        if (RenderComponent* again = Anims::liveRender(id)) {
+            again->flags &= ~kNoColorFlag;
         }
     });
 }
@@ -243,13 +237,13 @@ void Anims::death(uint32_t eid, bool animate)
 
 void Anims::removeInputLock(uint32_t eid, float delay)
 {
-    const RenderComponent* render = liveRender(eid);
+    const RenderComponent* render = Anims::liveRender(eid);
     if (render == nullptr) {
         return;
     }
     // Another animation started meanwhile keeps the lock it set.
     Tick::scheduleForEntity(eid, delay, [name = render->animName](uint32_t id) {
-        RenderComponent* now = liveRender(id);
+        RenderComponent* now = Anims::liveRender(id);
         if (now != nullptr && now->animName == name) {
             now->flags &= ~uint32_t(RenderComponent::kAnimInputLocked);
         }

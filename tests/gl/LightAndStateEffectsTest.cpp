@@ -44,8 +44,8 @@
 
 namespace {
 
-constexpr int kWidth = 420;
-constexpr int kHeight = 240;
+constexpr int kEffectsWindowWidth = 420;
+constexpr int kEffectsWindowHeight = 240;
 
 class LightAndStateEffects : public gltest::GLFixture {
 protected:
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         GLFixture::SetUp();
-        ASSERT_NE(openAttached(kWidth, kHeight), nullptr);
+        ASSERT_NE(openAttached(kEffectsWindowWidth, kEffectsWindowHeight), nullptr);
         gltest::keepGLDriverLoaded();
         gx::GL::invalidateStateCache();
         Kit::setFramebufferSize(gx::Size(0, 0));
