@@ -71,6 +71,7 @@ constexpr FluxType kPauseFlux = 16;
 constexpr ItemType kShipFall = 363;
 constexpr TileType kFallenTile = 20;
 constexpr char kAlarmKey[] = "alarmAnim";
+constexpr int kAlarmLayerTag = 1004;
 constexpr char kCountdownKey[] = "countdownShakes";
 
 bool pausedInMenu()
@@ -683,15 +684,19 @@ struct AlarmState {
 AlarmState alarmState;
 int countdownIndex = 0;
 
-void alarmFlash(gx::LayerColor* layer, int count, const std::string& sound, float interval)
+void alarmFlash(int count, const std::string& sound, float interval)
 {
+    // The layer is looked up each time: the scene may have let it go.
     gx::Layer* main = GameScene::getMainLayer();
+    gx::Node* layer = main != nullptr ? main->getChildByTag(kAlarmLayerTag) : nullptr;
     const bool countdown = RenderSystem::hasCountdown();
     const bool end = alarmState.hadCountdown ? !countdown : alarmState.index >= count;
-    if (end) {
+    if (end || layer == nullptr) {
         // Gone at once: a callback faster than a frame must not meet a
         // freed layer again.
-        layer->removeFromParentAndCleanup(true);
+        if (layer != nullptr) {
+            layer->removeFromParentAndCleanup(true);
+        }
         if (main != nullptr) {
             main->unschedule(kAlarmKey);
         }
@@ -778,8 +783,8 @@ void Anims::alarm(int count, float interval, const gx::Color3B& color, const std
                         3 * framebuffer.height, gx::Vec2(-framebuffer.width, -framebuffer.height), 9999);
     layer->setBlendFunc(gx::BlendFunc::ADDITIVE);
     layer->setOpacity(0);
-    main->schedule([layer, count, sound, interval](float) { alarmFlash(layer, count, sound, interval); }, interval,
-                   kAlarmKey);
+    layer->setTag(kAlarmLayerTag);
+    main->schedule([count, sound, interval](float) { alarmFlash(count, sound, interval); }, interval, kAlarmKey);
 }
 
 void Anims::countdownShakes(int n)
