@@ -445,6 +445,47 @@ TEST_F(LightAndStateEffects, TheInputLockEndsOnlyForTheSameAnimation)
 
 // ---- set pieces and alarms ----------------------------------------------------------------
 
+TEST_F(LightAndStateEffects, TheMooringPostRisesOnlyWhenAnimatedAndNeedsItsArt)
+{
+    const uint32_t gate = thing(V3f(), false);
+    EXPECT_EQ(Anims::mooring(gate, true), 0.0f) << "no post pictures: nothing to wait for";
+    EXPECT_EQ(render(gate).sprite->getChildByTag(1), nullptr);
+
+    for (int i = 0; i < 4; ++i) {
+        gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+            gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 8, 16)),
+            "Mooring" + std::to_string(i) + ".png");
+    }
+    EXPECT_EQ(Anims::mooring(gate, false), 0.0f);
+    gx::Node* standing = render(gate).sprite->getChildByTag(1);
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->getOpacity(), 255) << "unanimated, the post simply stands";
+    standing->removeFromParent();
+
+    EXPECT_FLOAT_EQ(Anims::mooring(gate, true), 1.618f);
+    gx::Node* post = render(gate).sprite->getChildByTag(1);
+    ASSERT_NE(post, nullptr);
+    const float y = post->getPositionY();
+    EXPECT_EQ(post->getOpacity(), 0);
+    run(0.7);
+    EXPECT_LT(post->getPositionY(), y) << "it starts lower";
+    run(1.7);
+    EXPECT_EQ(post->getOpacity(), 255);
+    EXPECT_NEAR(post->getPositionY(), y, 0.01f) << "and rises into place";
+}
+
+TEST_F(LightAndStateEffects, GroundDestroyShufflesEvenWhenNothingFalls)
+{
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t tile = thing(V3f(), false);
+        Entity::addComponent(NameComponent::cid, tile, new NameComponent("Floor"));
+    }
+    const unsigned before = getDrandIndex();
+    Anims::groundDestroy("Floor", 0);
+    EXPECT_EQ(getDrandIndex(), before + 3) << "one draw per candidate";
+    EXPECT_EQ(Entity::getAll(NameComponent::cid).size(), 3u) << "nothing dropped";
+}
+
 TEST_F(LightAndStateEffects, OverlayFramesScanKeysAndThefts)
 {
     struct Frame {
