@@ -38,6 +38,7 @@
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
 #include "systems/RenderSystem.h"
@@ -326,6 +327,31 @@ TEST_F(LightAndStateEffects, StrikesNearTogetherAreOneAndFlashesWaitAThirdOfASec
     for (gx::Node* child : world()->getChildren()) {
         EXPECT_FALSE(child->getScaleX() > 1.5f && child->getContentSize().width == 1) << "gone after its pause";
     }
+}
+
+TEST_F(LightAndStateEffects, SixteenBreathingBeamsAndAStormsStrikeBookAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t beam = thing(V3f(), false);
+        Entity::addComponent(NameComponent::cid, beam, new NameComponent("LightBeam"));
+        render(beam).flags |= 0x4000;
+        render(beam).sprite->setTag(60);
+        render(beam).sprite->setPositionX(static_cast<float>(26 * i));
+    }
+    Anims::startLightBeams();
+    auto* scheduler = gx::Director::getInstance()->getScheduler();
+    for (int frame = 0; frame < 10; ++frame) {
+        scheduler->update(1.0f / 60);
+    }
+    const testsupport::AllocationCount count;
+    for (int frame = 0; frame < 240; ++frame) {  // four seconds: several breaths
+        scheduler->update(1.0f / 60);
+        Anims::claimStrike(gx::Vec2(static_cast<float>(frame % 40) * 25.0f, 3000.0f));
+    }
+    EXPECT_EQ(count.allocations(), 0u);
 }
 
 // ---- items --------------------------------------------------------------------------------
