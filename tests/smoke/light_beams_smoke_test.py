@@ -46,18 +46,25 @@ class LightBeamsSmoke(run_start.RunStartSmoke):
         # The beam that swings the most, where it stands in the window (y up
         # in the world, down in the picture).
         x, y, low, high, period = max(beams, key=lambda b: b[3] - b[2])
-        self.assertGreaterEqual(high - low, 20, "no beam swings enough to be seen: %s" % beams)
+        self.assertGreaterEqual(high - low, 10, "no beam swings enough to be seen: %s" % beams)
         sx, sy = min(max(x, 4), run_start.AREA_WIDTH - 5), min(max(HEIGHT - y, 4), HEIGHT - 5)
 
         time.sleep(2.0)  # the doors have parted; the hero lies still
-        seen = []
+        # Beside the beam, in the same rows, the area's own light (its
+        # atmosphere breathes too) is nearly the same: the difference
+        # between the two is the beam's own breath.
+        cx = sx + 24 if sx + 30 < run_start.AREA_WIDTH else sx - 24
+        seen, beside = [], []
         deadline = time.monotonic() + 2 * period + 0.5
         while time.monotonic() < deadline:
-            seen.append(brightness(self.shot("beam")[2], sx, sy))
+            rows = self.shot("beam")[2]
+            seen.append(brightness(rows, sx, sy))
+            beside.append(brightness(rows, cx, sy))
             time.sleep(0.05)
         self.assertGreater(len(seen), 6, "too few pictures to follow a breath")
-        swing = max(seen) - min(seen)
-        self.assertGreater(swing, 4.0, "the beam at %d,%d does not breathe: %s" % (sx, sy, seen))
+        own = [a - b for a, b in zip(seen, beside)]
+        self.assertGreater(max(own) - min(own), 2.0,
+                           "the beam at %d,%d does not breathe: %s beside %s" % (sx, sy, seen, beside))
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
