@@ -212,7 +212,9 @@ void Anims::fadeLight(uint32_t eid, float duration, bool fadeIn)
     auto step = std::make_shared<int>(0);
     render.sprite->schedule(
         [eid, size, alpha, duration, fadeIn, step](float) {
-            LightComponent* fading = writableLight(eid);
+            // A light fading in starts with no size, which counts as no light:
+            // only a light that is gone ends the fade.
+            auto* fading = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, eid));
             if (fading == nullptr) {
                 return;
             }

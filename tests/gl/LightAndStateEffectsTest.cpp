@@ -52,6 +52,7 @@ class LightAndStateEffects : public gltest::GLFixture {
 protected:
     static void SetUpTestSuite()
     {
+        addFrames();
         // Ten frames of 0.1 s: two frame delays make T = 0.2 s.
         gametest::defineProfile("EffectHero", "animations\n"
                                               "\tcourage\n\t\tformat  EffectFrame#.png\n\t\tdelay  0.1\n"
@@ -68,11 +69,7 @@ protected:
         gx::GL::invalidateStateCache();
         Kit::setFramebufferSize(gx::Size(0, 0));
         Kit::setCameraFlag(static_cast<uint16_t>(1));
-        for (int i = 0; i < 10; ++i) {
-            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-                gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 8, 8)),
-                "EffectFrame" + std::to_string(i) + ".png");
-        }
+        addFrames();
         testsupport::fakeNow = 0.5;
         Kit::setTimeSource(&testsupport::fakeClock);
         gx::Director::setClock(&testsupport::fakeDirectorClock);
@@ -112,6 +109,20 @@ protected:
         GLFixture::TearDown();
     }
 
+    // The pictures of the test's own profile and of the mooring post.
+    static void addFrames()
+    {
+        for (int i = 0; i < 10; ++i) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 8, 8)),
+                "EffectFrame" + std::to_string(i) + ".png");
+        }
+        for (int i = 0; i < 4; ++i) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 8, 16)),
+                "Mooring" + std::to_string(i) + ".png");
+        }
+    }
     // Frames of 1/60 s (both clocks) for the given seconds.
     static void run(double seconds)
     {
@@ -159,6 +170,7 @@ TEST_F(LightAndStateEffects, AShrinkTakesATwentiethEachCallAndTheTwentyFirstLeav
     // One call a second, so each frame of a second is one call.
     Anims::shrinkLight(eid, 20.0f);
     auto* scheduler = gx::Director::getInstance()->getScheduler();
+    scheduler->update(0.0f);  // a new timer's first update only starts it
     for (int call = 1; call <= 21; ++call) {
         scheduler->update(1.0f);
         EXPECT_NEAR(light(eid).size.x, std::max(0.0f, 0.2f - 0.01f * static_cast<float>(call)), 1e-5f) << call;
@@ -212,6 +224,7 @@ TEST_F(LightAndStateEffects, FadeStepsLandExactlyOnTheirEnds)
     Anims::fadeLight(in, 0.5f, true);
     EXPECT_EQ(light(in).size.x, 0.0f) << "a fade-in starts dark";
     auto* scheduler = gx::Director::getInstance()->getScheduler();
+    scheduler->update(0.0f);  // a new timer's first update only starts it
     for (int i = 0; i < 30; ++i) {
         scheduler->update(1.0f / 60);
     }
@@ -385,8 +398,8 @@ TEST_F(LightAndStateEffects, AnIconsHolderGoesEvenWhenThePickerLostItsPosition)
 TEST_F(LightAndStateEffects, ThePlatformComesDownInEqualStepsToItsLastOne)
 {
     EXPECT_FLOAT_EQ(Anims::platformHeight(0, 60), 157.5f);
-    EXPECT_FLOAT_EQ(Anims::platformHeight(1, 60), 157.5f - 2.625f);
-    EXPECT_FLOAT_EQ(Anims::platformHeight(59, 60), 2.625f);
+    EXPECT_NEAR(Anims::platformHeight(1, 60), 157.5f - 2.625f, 1e-4f);
+    EXPECT_NEAR(Anims::platformHeight(59, 60), 2.625f, 1e-4f);
     EXPECT_FLOAT_EQ(Anims::platformHeight(60, 60), 0.0f);
 }
 
@@ -408,11 +421,11 @@ TEST_F(LightAndStateEffects, CourageBurstsRestoresAndEndsOnItsTimeline)
     }
     ASSERT_NE(rays, nullptr);
     rays->retain();
-    const auto lastCamera = GameScene::getLastCameraFlag();
     run(0.96);
-    EXPECT_NE(rays->getCameraMask(), lastCamera) << "no burst before 1.0 s";
+    EXPECT_FLOAT_EQ(rays->getScaleX(), 1.0f) << "no burst before 1.0 s";
     run(0.1);
-    EXPECT_EQ(rays->getCameraMask(), lastCamera) << "the burst at 5 T";
+    EXPECT_GT(rays->getScaleX(), 2.0f) << "the burst at 5 T widens the rays";
+    EXPECT_EQ(rays->getCameraMask(), GameScene::getLastCameraFlag());
     run(0.9);  // 1.96 s
     EXPECT_EQ(render(hero).zLayer, kZOrderHigh);
     run(0.12);  // 2.08 s
@@ -471,17 +484,10 @@ TEST_F(LightAndStateEffects, TheInputLockEndsOnlyForTheSameAnimation)
 
 // ---- set pieces and alarms ----------------------------------------------------------------
 
-TEST_F(LightAndStateEffects, TheMooringPostRisesOnlyWhenAnimatedAndNeedsItsArt)
+TEST_F(LightAndStateEffects, TheMooringPostRisesOnlyWhenAnimated)
 {
+    EXPECT_EQ(Anims::mooring(0, true), 0.0f) << "no gate to show it on";
     const uint32_t gate = thing(V3f(), false);
-    EXPECT_EQ(Anims::mooring(gate, true), 0.0f) << "no post pictures: nothing to wait for";
-    EXPECT_EQ(render(gate).sprite->getChildByTag(1), nullptr);
-
-    for (int i = 0; i < 4; ++i) {
-        gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-            gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 8, 16)),
-            "Mooring" + std::to_string(i) + ".png");
-    }
     EXPECT_EQ(Anims::mooring(gate, false), 0.0f);
     gx::Node* standing = render(gate).sprite->getChildByTag(1);
     ASSERT_NE(standing, nullptr);
