@@ -2,14 +2,7 @@
 // collision step and the health system as in play.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "components/RenderComponent.h"
 #include "game/systems/MechanismFixture.h"
-#include "look/Sprites.h"
-#include "scene/GXNode.h"
-#include "scene/GXSpriteFrame.h"
-#include "scene/GXSpriteFrameCache.h"
 
 namespace {
 
@@ -178,20 +171,6 @@ TEST_F(ActivationHandlers, AGatePressedByASwitchLosesItsHitPointsThenStopsBlocki
     const uint32_t gate = mechanism(CollisionComponent::kStatic, CollisionComponent::kActivateSwitch,
                                     V3f(200.0f, 200.0f, 0.0f), 3);
     name(gate, "Gate2");
-    // The gate shows, and the mooring post has its pictures: the gate waits
-    // for the post to rise.
-    gx::Node* stage = gx::Node::create();
-    stage->retain();
-    auto* shown = new RenderComponent();
-    shown->sprite = new Sprite();
-    shown->sprite->init();
-    stage->addChild(shown->sprite);
-    Entity::addComponent(RenderComponent::cid, gate, shown);
-    for (int i = 0; i < 4; ++i) {
-        gx::SpriteFrameCache::getInstance()->addSpriteFrame(
-            gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 8, 16)),
-            "Mooring" + std::to_string(i) + ".png");
-    }
     const uint32_t other = mechanism(CollisionComponent::kStatic, CollisionComponent::kActivateSwitch,
                                      V3f(260.0f, 200.0f, 0.0f), 3);
     const uint32_t button = mechanism(CollisionComponent::kSwitch, CollisionComponent::kActivateCollision,
@@ -200,14 +179,11 @@ TEST_F(ActivationHandlers, AGatePressedByASwitchLosesItsHitPointsThenStopsBlocki
     steps(2);
     EXPECT_EQ(hp(gate), 0);
     EXPECT_EQ(flags(gate) & CollisionComponent::kActivateSwitch, 0u);
-    EXPECT_EQ(collision(gate).category, CollisionComponent::kStatic) << "still lowering";
     EXPECT_EQ(hp(other), 3) << "only gates answer a switch";
-    seconds(Anims::kMooringDuration + 0.1);
+    // A gate that shows no sprite raises no mooring post, so nothing is
+    // waited for (the post's rise and its time are the effect tests').
+    steps(2);
     EXPECT_EQ(collision(gate).category, 0u);
-    for (int i = 0; i < 4; ++i) {
-        gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("Mooring" + std::to_string(i) + ".png");
-    }
-    stage->release();
 }
 
 TEST_F(ActivationHandlers, APushedBlockMovesOnceUnlessBlocked)
