@@ -115,6 +115,7 @@ void Area::createMainHero(int x, int y)
         hero.attack->createCollision(eid);
     }
     GameScene::addHero(hero);
+    Anims::createShieldSprites(eid);
 }
 
 void Area::createHeroes(int x, int y)
@@ -143,6 +144,7 @@ void Area::createHeroes(int x, int y)
             companion.ai->setMood(kMoodVoz);
             companion.ai->flags |= AIComponent::kRunWhilePaused;
             GameScene::addHero(companion);
+            Anims::createShieldSprites(eid);
             if (companion.render->full()) {
                 companion.setAnimation(kIdle, -1);
                 if (Game::isPermadeath() && companion.render->sprite != nullptr) {
@@ -168,6 +170,7 @@ void Area::createHeroes(int x, int y)
                 companion.ai->mode = Input::isHuman(1) ? AIComponent::kModeHuman : 0;
             }
             GameScene::addHero(companion);
+            Anims::createShieldSprites(eid);
         }
     } else if (!velle && velleEid != 0) {
         GameScene::destroyAnyEid(velleEid);
@@ -180,6 +183,7 @@ void Area::createHeroes(int x, int y)
             giveName(eid, "Smith");
             System::Ent companion(eid);
             GameScene::addHero(companion);
+            Anims::createShieldSprites(eid);
         }
     } else if (!smith && smithEid != 0) {
         GameScene::destroyAnyEid(smithEid);

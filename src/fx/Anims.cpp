@@ -39,7 +39,6 @@
 #include "runtime/GXDirector.h"
 #include "systems/AttackSystem.h"
 #include "scene/GXLayer.h"
-#include "systems/SecretSystem.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -94,16 +93,6 @@ void Anims::footprint(uint32_t eid, bool left)
     effects().push(Effect{"footprint", eid, V3f(), left ? 1 : 0, 0});
 }
 
-void Anims::death(uint32_t eid, bool animate)
-{
-    effects().push(Effect{"death", eid, V3f(), animate ? 1 : 0, 0});
-}
-
-void Anims::shrinkLight(uint32_t eid, float seconds)
-{
-    effects().push(Effect{"shrinkLight", eid, V3f(), 0, seconds});
-}
-
 void Anims::blood(const V3f& pos, int drops)
 {
     effects().push(Effect{"blood", 0, pos, drops, 0});
@@ -112,16 +101,6 @@ void Anims::blood(const V3f& pos, int drops)
 void Anims::smoke(const V3f& pos, int count)
 {
     effects().push(Effect{"smoke", 0, pos, count, 0});
-}
-
-void Anims::lightBeam(const V3f& pos, float duration)
-{
-    effects().push(Effect{"lightBeam", 0, pos, 0, duration});
-}
-
-void Anims::zoomInOn(const V3f& point, float, float, float duration)
-{
-    effects().push(Effect{"zoomInOn", 0, point, 0, duration});
 }
 
 void Anims::bossExplosion(uint32_t eid, const V3f& size, ItemType item)
@@ -166,43 +145,6 @@ void Anims::hpToFrame(uint32_t eid)
     const int index = hpFrameIndex(static_cast<float>(ent.health->hp), static_cast<float>(ent.health->maxHp), n);
     ent.render->setFrame(ent, hit->getFrames().at(static_cast<ssize_t>(index))->getSpriteFrame());
     ent.render->setAnimation("", 0);
-}
-
-void Anims::setLightScale(uint32_t eid, float scale)
-{
-    effects().push(Effect{"setLightScale", eid, V3f(), 0, scale});
-}
-
-void Anims::removeLight(uint32_t eid, float delay, float duration)
-{
-    effects().push(Effect{"removeLight", eid, V3f(), 0, delay + duration});
-}
-
-void Anims::lowerFirePillar(uint32_t eid)
-{
-    effects().push(Effect{"lowerFirePillar", eid, V3f(), 0, 0});
-}
-
-float Anims::mooring(uint32_t eid, bool animate)
-{
-    const float duration = animate ? kMooringDuration : 0.0f;
-    effects().push(Effect{"mooring", eid, V3f(), animate ? 1 : 0, duration});
-    return duration;
-}
-
-void Anims::itemPlatform(ItemType item, float seconds)
-{
-    effects().push(Effect{"itemPlatform", 0, V3f(), item, seconds});
-}
-
-void Anims::switchOverlay(uint32_t eid, float progress, bool done, bool justEarned)
-{
-    effects().push(Effect{"switchOverlay", eid, V3f(), (done ? 1 : 0) | (justEarned ? 2 : 0), progress});
-}
-
-void Anims::puzzleComplete()
-{
-    effects().push(Effect{"puzzleComplete", 0, V3f(), 0, 0});
 }
 
 int Anims::countEffects(const char* kind)
@@ -255,11 +197,6 @@ void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool fl
     voz.setAnimation("talk", loops, "idle", -1);
     voz.render->flags &= ~RenderComponent::kAnimOverridable;
     voz.profile->profile->playSound(soundKey, false, 0, flag);
-}
-
-void Anims::secretWall(CompassDir side, bool shake)
-{
-    effects().push(Effect{"secretWall", 0, SecretSystem::getCenterpoint(side, 0), side, shake ? 1.0f : 0.0f});
 }
 
 void Anims::itemParticles(uint32_t eid, int count, float spread)
@@ -516,39 +453,4 @@ void Anims::destroyTophat(uint32_t eid)
         carried.render->setAnimation(kIdle, -1);
     }
     GameScene::destroyAnyEid(eid);
-}
-
-// ---- items taken ---------------------------------------------------------------------
-
-void Anims::itemGotten(uint32_t eid, ItemType item, float duration, bool jump)
-{
-    if (eid == 0 || item == 0) {
-        return;
-    }
-    Effect effect("itemGotten", eid, System::Ent::getPosition(eid).pos, static_cast<int>(item), duration);
-    effect.value = jump ? 1.0f : 0.0f;
-    effects().push(effect);
-}
-
-float Anims::courage(uint32_t eid)
-{
-    System::Ent hero(eid);
-    if (hero.render->empty()) {
-        return 0.0f;
-    }
-    if (hero.move->full()) {
-        hero.move->dir = kCompassN;
-        hero.move->lastDir = kCompassN;
-        hero.move->lastDirY = kCompassN;
-    }
-    hero.setAnimation("courage", 0, kIdle, -1);
-    hero.render->flags &= ~uint32_t(RenderComponent::kAnimOverridable);
-    const float duration = hero.getAnimDuration("courage");
-    if (duration <= 0.0f) {
-        return 0.0f;
-    }
-    destroyTophat(0);
-    hero.profile->profile->playSound("courage", false, 0, false);
-    effects().push(Effect{"courage", eid, hero.position->pos, 0, duration});
-    return duration;
 }

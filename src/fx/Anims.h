@@ -15,6 +15,7 @@
 
 class Area;
 class Particles;
+class RenderComponent;
 class Sprite;
 class ValTree;
 namespace gx {
@@ -294,18 +295,10 @@ public:
     static void footprint(uint32_t eid, bool left);
 
     // ---- deaths, mechanisms and completion ---------------------------------------
-    // The entity's death look (animated while its area is active).
-    static void death(uint32_t eid, bool animate);
-    // The entity's light shrinks away over seconds.
-    static void shrinkLight(uint32_t eid, float seconds);
     // Drops of blood around a point (count: the drops).
     static void blood(const V3f& pos, int drops);
     // A puff of smoke and a beam of light where a foe vanished.
     static void smoke(const V3f& pos, int count);
-    static void lightBeam(const V3f& pos, float duration);
-    // The camera closes in on a point after delay seconds and stays there
-    // for duration seconds (the request's duration).
-    static void zoomInOn(const V3f& point, float delay, float zoomTime, float duration);
     // One blast of a dying boss; its item (count, 0 for none) is thrown out
     // at the boss's position as a pickup.
     static void bossExplosion(uint32_t eid, const V3f& size, ItemType item);
@@ -314,21 +307,6 @@ public:
     // frame family) that its lost health picks (hpFrameIndex), with no
     // animation over it.
     static void hpToFrame(uint32_t eid);
-    // The scale of the entity's light (the request's duration).
-    static void setLightScale(uint32_t eid, float scale);
-    // The entity's light fades out after delay over duration and goes.
-    static void removeLight(uint32_t eid, float delay, float duration);
-    static void lowerFirePillar(uint32_t eid);
-    // A gate sinks into the ground; the seconds it takes (0 when not
-    // animated: it is down at once).
-    static float mooring(uint32_t eid, bool animate);
-    static constexpr float kMooringDuration = 1.0f;
-    // The area's item rises on a platform (count: the item).
-    static void itemPlatform(ItemType item, float seconds);
-    // A switch item shows the area's progress (the request's duration);
-    // count: 1 when done, 3 when just earned.
-    static void switchOverlay(uint32_t eid, float progress, bool done, bool justEarned);
-    static void puzzleComplete();
     // The local player's segue to the area after seconds, the story waiting
     // meanwhile; with no delay during a stairs or elevator transition it
     // follows that one's phases. Nothing for an invalid area.
@@ -383,8 +361,6 @@ public:
     // duration, easing in.
     static void scaleChildren(unsigned eid, float duration, float factor);
     // (Opacity fades: Anims::fade above.)
-    // Requests on the effect list. lightningFlash: count the opacity 0..255.
-    static void lightningFlash(float duration, int opacity);
     // pos the point on the parent, value the scale, color.
     static void smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, float scale,
                                const gx::Color3B& color);
@@ -401,16 +377,6 @@ public:
     // value the distance, value2 the opacity, color.
     static void dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color,
                           float opacity);
-    // duration d, value the delay t.
-    static void goalContainer(unsigned eid, float duration, float delay);
-    static void metatronGrow(unsigned eid, float duration, float delay);
-    // eid the source, other the target, color, value and value2 the fade-in
-    // and fade-out, duration the hold.
-    static void scan(unsigned from, unsigned to, const gx::Color3B& color, float fadeIn, float fadeOut,
-                     float hold);
-    // text the name of the breakable tiles, count how many drop.
-    static void groundDestroy(const std::string& name, int count);
-    static void steal(unsigned eid);
     // pos (x, y, z order), extent the spread, count puffs, duration, value
     // the size, other the opacity, color.
     static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
@@ -487,25 +453,11 @@ public:
     // ever, 1.618 s each way; a pulse with an end at 0 keeps the layer
     // hidden while it swings. Nothing before the play scene is built.
     static void atmosphere(const Atmosphere& layer);
-    // The light-beam entities ("LightBeam") of the current scene start
-    // pulsing: a request ("lightBeam") per beam, eid the beam, duration its
-    // strength (the sprite's tag over 100).
-    static void startLightBeams();
     // While the game's debug verbosity asks for it, a marker ("openPath") on
     // every open-path tile of the current area; nothing otherwise.
     static void debugOpenPaths();
 
-    // ---- items taken and offered (Anims.cpp) -------------------------------------------
-    // The item's picture over the entity for duration seconds, hopping to a
-    // random side when jump: a request ("itemGotten": count the item, value
-    // 1 for jump). Nothing for eid 0 or item 0.
-    static void itemGotten(uint32_t eid, ItemType item, float duration, bool jump);
-    // The hero's courage pose when a heart container is completed: it faces
-    // north, plays "courage" and then idles, the "courage" sound plays and
-    // a request ("courage") asks for the rays and the camera. The seconds
-    // the pose lasts; 0 without a render component or that animation. The
-    // caller puts a drawn sword away first.
-    static float courage(uint32_t eid);
+    // ---- the store's price panels (play/Anims_store.cpp) ----------------------------
     // The tag on the play scene of the price panel of store slot n is
     // kItemInfoTag + n (slots 0..2).
     static constexpr int kItemInfoTag = 9004;
@@ -522,9 +474,6 @@ public:
     // animation plays loops extra times, then idles, and its profile plays
     // the sound key. delay seconds ahead on the step clock (now for 0).
     static void vozTalk(const std::string& soundKey, int loops, float delay, bool flag);
-    // Debris bursts from the secret wall of a side of the area as it opens
-    // (pos: the wall's middle, count: the side, duration 1 with a shake).
-    static void secretWall(CompassDir side, bool shake);
     // Item particles rise from an entity (count of them, duration: spread
     // in degrees).
     static void itemParticles(uint32_t eid, int count, float spread);
@@ -532,4 +481,136 @@ public:
     // the point of the world, in the colour, that stays for duration
     // seconds and fades out over as long again.
     static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
+
+    // ==== lights, items, states, set pieces and alarms ==================================
+    // These read the play scene, the step clock, the camera and the music, so
+    // they live beside the play scene (play/Anims_lights.cpp, Anims_items.cpp,
+    // Anims_states.cpp, Anims_setpieces.cpp). Each still leaves its record on
+    // the effect list under its own name, and plays at once.
+
+    // The entity's render component while it shows a sprite, else null.
+    static RenderComponent* liveRender(uint32_t eid);
+    // The node user data that ties an effect to the current area.
+    static void* areaKey();
+
+    // ---- lights (play/Anims_lights.cpp) ---------------------------------------------------
+    // The tag of the screen-wide beam on the play scene's world layer.
+    static constexpr int kScreenBeamTag = 1003;
+    // The entity's light shrinks to no size in 20 steps over duration (21
+    // calls, the last leaving 0); its depth is kept. Nothing without a light.
+    static void shrinkLight(uint32_t eid, float duration);
+    // After delay the entity plays its "release" animation over duration (or
+    // shrinks), its light and its children shrink, and at delay + duration
+    // it goes with its children. Ignored while one is under way.
+    static void removeLight(uint32_t eid, float delay, float duration);
+    // The sprite takes the scale, its children's sprites 1.618 times it,
+    // its light its base size times it.
+    static void setLightScale(uint32_t eid, float scale);
+    // The light's size and opacity from none to their current values
+    // (fadeIn) or back to none, one step a frame over duration.
+    static void fadeLight(uint32_t eid, float duration, bool fadeIn);
+    // The fraction of the light at step n (from 0) of such a fade: the last
+    // step is exactly 1 (in) or 0 (out).
+    static float lightFadeFraction(int step, float duration, bool fadeIn);
+    // The camera (x, y, zoom) that closes in by amount (0..1) on a point of
+    // an area of that size; all the way in is the neutral camera.
+    static V3f zoomTarget(const gx::Vec2& point, float amount, float width, float height);
+    // Hides the head-up display, zooms toward the point over duration and,
+    // after hold, zooms back over 1.618 times as long.
+    static void zoomInOn(const gx::Vec2& point, float amount, double duration, double hold);
+    // A pulsing additive glow of the entity's "openLight" or "closeLight".
+    static void teleportLight(uint32_t eid, bool close);
+    // The one screen-wide pulsing beam with rising motes, and its end.
+    static void addLightBeam(const gx::Color3B& color, float widthScale, float heightScale);
+    static void removeLightBeam();
+    // The two opacities (0..1) an area beam of that strength breathes
+    // between at x: low at the window's middle, up to full at its sides, or
+    // the whole swing everywhere.
+    struct BeamBreath {
+        float low;
+        float high;
+    };
+    static BeamBreath beamBreath(float pct, float x, float framebufferWidth, bool fullSwing);
+    // The area's light-beam entities breathe with the music, two beats a
+    // breath; nothing while they are paused.
+    static void startLightBeams();
+    // They fade out, and start again after seconds (never for a negative).
+    static void pauseLightBeams(double seconds);
+    // A vertical bar of light at a point widening to width and fading out;
+    // additive when the colour is bright (isBrightLight).
+    static void lightBeam(const gx::Vec2& point, float duration, const gx::Color3B& color, float width);
+    static bool isBrightLight(const gx::Color3B& color);
+    // A bolt, thunder, a flash, a burn mark and a shake at a point; nothing
+    // within 10 units of a strike of the last 75 ticks.
+    static void lightning(const gx::Vec2& point);
+    // Takes the point for a strike unless one of the last 75 ticks lies
+    // within 10 units.
+    static bool claimStrike(const gx::Vec2& point);
+    // A full-screen additive flash (opacity clamped to 0..255); at most one
+    // each third of a second of wall-clock time.
+    static void lightningFlash(float duration, int opacity);
+
+    // ---- items (play/Anims_items.cpp) ------------------------------------------------------
+    // The item's icon rises over the entity, following it, for duration
+    // seconds, hopping to a random side when jump. Nothing for eid 0, item 0
+    // or an item without a picture.
+    static void itemGotten(uint32_t eid, ItemType item, float duration, bool jump);
+    // The bought slot's stand sinks, its holder retracts, its item drops and
+    // its glow and panel go; the seconds it takes.
+    static float purchaseItem(int slot);
+    // The height of a reward platform at step i of n.
+    static float platformHeight(int step, int steps);
+    // A reward item comes down on a platform in the middle of the area.
+    static void itemPlatform(ItemType item, float duration);
+
+    // ---- hero and creature states (play/Anims_states.cpp) ----------------------------------
+    // The hero's three hidden shield outline sprites (tag kShieldTag).
+    static void createShieldSprites(uint32_t eid);
+    // The courage pose and its rays when a heart container is completed;
+    // the seconds the pose lasts (0 without an animation).
+    static float courage(uint32_t eid);
+    // A charred tint that clears again (a creature's soon, a plant's
+    // later); nothing while one shows or for "noColor" entities.
+    static void burnt(uint32_t eid);
+    // The entity's release: animated, or its last frame at once.
+    static void death(uint32_t eid, bool animate);
+    // The attack animation's input lock ends after delay unless another
+    // animation has started.
+    static void removeInputLock(uint32_t eid, float delay);
+
+    // ---- set pieces (play/Anims_setpieces.cpp) ---------------------------------------------
+    // The rise of the mooring post when a gate opens.
+    static constexpr float kMooringDuration = 1.618f;
+    static void shipEngine(uint32_t eid);
+    // The seconds the post takes to rise; 0 unanimated or without its art.
+    static float mooring(uint32_t eid, bool animate);
+    // The frame of an n-frame overlay for the fraction; -1 hides it.
+    static int overlayFrame(int frames, float fraction);
+    static void switchOverlay(uint32_t eid, float fraction, bool activate, bool animateIn);
+    static void puzzleComplete();
+    static void secretWall(CompassDir side, bool shake);
+    // The motes a secret-wall burst makes and their opacity.
+    static void secretWallMotes(int& count, int& opacity);
+    static void groundDestroy(const std::string& name, int count);
+    // What a thief takes of the item it steals: a diamond pack is five
+    // single diamonds.
+    struct Theft {
+        ItemType kind;
+        int amount;
+    };
+    static Theft theftOf(ItemType stolen);
+    // Takes the thief's item from hero 0, all or nothing, and shows it.
+    static void steal(uint32_t eid);
+    static void goalContainer(uint32_t eid, float duration, float delay);
+    static void metatronGrow(uint32_t eid, float duration, float delay);
+    static void lowerFirePillar(uint32_t eid);
+    // count flashes of the colour every interval (for as long as a
+    // countdown shows, once one was seen), each with the sound ('#' taking
+    // 1 and 2 in turn).
+    static void alarm(int count, float interval, const gx::Color3B& color, const std::string& sound);
+    // Growing camera shakes every 3 s while the countdown of n shows.
+    static void countdownShakes(int n);
+    // The sound key of a scan of that length.
+    static const char* scanKey(float fadeIn, float fadeOut, float hold);
+    static void scan(uint32_t from, uint32_t to, const gx::Color3B& color, float fadeIn, float fadeOut, float hold);
 };

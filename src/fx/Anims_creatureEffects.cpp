@@ -75,13 +75,6 @@ void Anims::scaleChildren(unsigned eid, float duration, float factor)
     }
 }
 
-void Anims::lightningFlash(float duration, int opacity)
-{
-    Effect e = effect("lightningFlash", 0, duration);
-    e.count = opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
-    request(e);
-}
-
 void Anims::smallExplosion(gx::Node& /*parent*/, const gx::Vec2& pos, unsigned eid, float scale,
                            const gx::Color3B& color)
 {
@@ -153,43 +146,6 @@ void Anims::dashTrail(unsigned eid, float duration, float distance, const gx::Co
     e.value2 = opacity;
     e.color = hex(color);
     request(e);
-}
-
-void Anims::goalContainer(unsigned eid, float duration, float delay)
-{
-    Effect e = effect("goalContainer", eid, duration);
-    e.value = delay;
-    request(e);
-}
-
-void Anims::metatronGrow(unsigned eid, float duration, float delay)
-{
-    Effect e = effect("metatronGrow", eid, duration);
-    e.value = delay;
-    request(e);
-}
-
-void Anims::scan(unsigned from, unsigned to, const gx::Color3B& color, float fadeIn, float fadeOut, float hold)
-{
-    Effect e = effect("scan", from, hold);
-    e.other = to;
-    e.color = hex(color);
-    e.value = fadeIn;
-    e.value2 = fadeOut;
-    request(e);
-}
-
-void Anims::groundDestroy(const std::string& name, int count)
-{
-    Effect e = effect("groundDestroy", 0, 0);
-    e.text = name;
-    e.count = count;
-    request(e);
-}
-
-void Anims::steal(unsigned eid)
-{
-    request(effect("steal", eid, 0));
 }
 
 void Anims::smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size, int opacity,

@@ -381,20 +381,6 @@ void Anims::atmosphere(const Atmosphere& layer)
     gradient->runAction(breath);
 }
 
-void Anims::startLightBeams()
-{
-    std::vector<uint32_t> beams;
-    NameComponent::findAll(beams, "LightBeam", 0, 0);
-    for (uint32_t eid : beams) {
-        const RenderComponent& render = System::Ent::getRender(eid);
-        if (render.empty() || render.sprite == nullptr) {
-            continue;
-        }
-        Effect e{"lightBeam", eid, V3f(), 0, static_cast<float>(render.sprite->getTag()) / 100.0f};
-        request(e);
-    }
-}
-
 void Anims::debugOpenPaths()
 {
     if (World::getVerbosity() <= 0) {

@@ -384,7 +384,7 @@ void createMiscTile(Area& area, int x, int y)
     const std::string which(name);
     const GearComponent& gear = firstHeroGear();
     if (which == "shipEngine") {
-        Anims::request(Anims::Effect("shipEngine", e, tilePoint(x, y), 0, 0));
+        Anims::shipEngine(e);
     } else if (which == "shipSmith" && Flux::getType() != kFluxOutro) {
         const uint32_t oil = NameComponent::find("DroidsmithOil", 0, 0);
         if (oil != 0 && spriteOf(oil) != nullptr) {

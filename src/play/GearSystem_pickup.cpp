@@ -127,19 +127,6 @@ void refillPickerHearts(System::Ent& picker, const GearComponent& gear)
     GameScene::setLife(picker.health->hp);
 }
 
-// The courage pose, with a drawn sword put away first; its seconds.
-float pickerCourage(System::Ent& picker)
-{
-    if (picker.eid == GameScene::hero(0)->eid && GearSystem::sheathSword()) {
-        const float d = clampf(picker.getAnimDuration(), 0.5f, 2.0f);
-        const uint32_t eid = picker.eid;
-        Tick::scheduleBeforeTick([eid] { Anims::courage(eid); }, d);
-        return d + picker.getAnimDuration("courage");
-    }
-    MoveSystem::syncLastPos();
-    return Anims::courage(picker.eid);
-}
-
 // A container refill: the container is had, its item fills up and the save
 // keeps the new count at once.
 void takeItemContainer(System::Ent& picker, uint32_t itemEid, ItemType type, ItemType filled, const char* saveKey)
@@ -204,7 +191,7 @@ void takeItemQuarter(System::Ent& picker, uint32_t itemEid, ItemType type)
                 ++spent;
             }
         }
-        pickerCourage(picker);
+        Anims::courage(picker.eid);
     }
     gear.clamp();
     refillPickerHearts(picker, gear);
@@ -243,7 +230,7 @@ void takeItemOther(Area& area, System::Ent& picker, uint32_t itemEid, uint32_t t
     float presentation = 0.0f;
     if (Constants::isLifeContainer(type)) {
         refillPickerHearts(picker, gear);
-        const float d = pickerCourage(picker);
+        const float d = Anims::courage(picker.eid);
         removal = 0.15f * d;
         presentation = d;
     }

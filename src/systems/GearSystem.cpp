@@ -175,7 +175,7 @@ bool GearSystem::emitItem(System::Ent& container, bool force)
     Anims::request(glow);
     Lens::pushEffect(new Lens::Shake(0.618, stays ? 1.5f : 0.5f));
     if (title == "Chest") {
-        Anims::lightBeam(pos, 2.0f);
+        Anims::lightBeam(gx::Vec2(pos.x, pos.y), 0.5f, gx::Color3B::WHITE, 2.0f);
     }
     item.type = 0;
     return eid != 0;

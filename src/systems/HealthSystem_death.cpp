@@ -205,7 +205,7 @@ void bossDeath(Area& area, System::Ent& target, bool isBoss, const V3f& size)
     Profile::get(kCommon)->playSound("release", false, 0, true);
     const V3f& pos = target.position->pos;
     if (!metatron && duration > 3.236f) {
-        Anims::zoomInOn(V3f(pos.x, pos.y + 0.5f * spriteHeight(target), pos.z), 0.808f, 1.618f, duration - 1.618f);
+        Anims::zoomInOn(gx::Vec2(pos.x, pos.y + 0.5f * spriteHeight(target)), 0.808f, 1.618, duration - 1.618);
     }
     HealthComponent& health = *target.health;
     health.invincibleDuration = duration;
@@ -332,7 +332,7 @@ void foeDeath(Area& area, System::Ent& target)
         }
         Lens::pushEffect(new Lens::Shake(0.309, 1.25f));
         Anims::smoke(V3f(pos.x, pos.y + 0.5f * 0.707f * spriteHeight(target), pos.z), 3);
-        Anims::lightBeam(pos, 2.0f);
+        Anims::lightBeam(gx::Vec2(pos.x, pos.y), 0.5f, gx::Color3B::WHITE, 2.0f);
     }
     if (!bossKill) {
         area.saveName(target, isBoss);

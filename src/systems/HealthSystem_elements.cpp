@@ -8,6 +8,7 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "entity/Entity.h"
+#include "fx/Anims.h"
 #include "play/Game.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
@@ -194,6 +195,7 @@ void applyFire(Area& area, System::Ent& target, System::Ent& source, int& amount
         fireCategory = CollisionComponent::kFire | CollisionComponent::kShotFoe;
     }
     area.createFire(pos, Constants::hp(0.25f), fireCategory);
+    Anims::burnt(target.eid);
     collision.mask &= ~uint64_t{CollisionComponent::kFire};
     restoreMaskBit(target.eid, CollisionComponent::kFire, 0.1f);
 }
@@ -216,6 +218,7 @@ void secondStrike(const V3i& areaPos, const V3f& first)
         at.x += 5.0f * drandf();
         at.y += 5.0f * 0.707f * drandf();
     }
+    Anims::lightning(gx::Vec2(at.x, at.y));
     const V3f& bs = Area::blockSize;
     const V3f size(3.0f * bs.x, 3.0f * bs.y, 200.0f);
     const V3f box(at.x, at.y - 0.5f * size.y, at.z);
@@ -241,6 +244,7 @@ void applyLightning(System::Ent& target, System::Ent& source, int& amount)
     if ((source.collision->flags & CollisionComponent::kNoChain) == 0) {
         const V3i areaPos = World::getPos();
         const V3f first = target.position->pos;
+        Anims::lightning(gx::Vec2(first.x, first.y));
         Tick::scheduleBeforeTick([areaPos, first]() { secondStrike(areaPos, first); }, 1.0f);
     }
 }

@@ -58,11 +58,7 @@ void drawSword(int slot, System::Ent& hero)
         render.flags = (render.flags & ~RenderComponent::kAnimOverridable) | RenderComponent::kAnimInputLocked;
         profile->playSound("unsheath", false, hero.eid, false);
         const float duration = hero.getAnimDuration();
-        Tick::scheduleForEntity(hero.eid, kUnsheathLockShare * duration, [](uint32_t eid) {
-            if (Entity::getComponent(RenderComponent::cid, eid) != nullptr) {
-                Entity::getWritable<RenderComponent>(eid).flags &= ~RenderComponent::kAnimInputLocked;
-            }
-        });
+        Anims::removeInputLock(hero.eid, kUnsheathLockShare * duration);
         if (hero.move->full()) {
             hero.move->idleTime = -duration;
         }

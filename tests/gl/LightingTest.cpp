@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
@@ -18,6 +19,7 @@
 #include "components/LightComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
+#include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
@@ -257,6 +259,37 @@ TEST_F(Lighting, TheBlockReachesTheBlendProgramAndLightsAQuad)
         EXPECT_EQ(gx::Vec4(four[0], four[1], four[2], four[3]), b.lights[i]) << name;
     }
     EXPECT_EQ(Kit::getShader("BlendFast"), nullptr) << "the game never caches it, so it never gets the block";
+}
+
+TEST_F(Lighting, ALightFadedOutReadsBackExactlyAsNoLight)
+{
+    useTones("defaults\n\tshader\n\t\toutdoor\n"
+             "\t\t\tlevels  0\n\t\t\tlevelsMin  0\n\t\t\tlevelsMax  1\n\t\t\tcolorBurn  0\n\t\t\tsoftLight  0\n"
+             "\t\t\tnightAmount  0\n\t\t\tsunsetWindow  0\n\t\t\tdarkOffset  -0.6\n\t\t\tlightStrength  0\n");
+    RenderSystem::setOutdoorness(1);
+    RenderSystem::setLightness(1);
+    const auto draw = [this] {
+        RenderSystem::animateLights(_area, 12);
+        auto* quad = new Sprite();
+        quad->autorelease();
+        EXPECT_TRUE(quad->initWithTexture(gltest::whiteTexture()));
+        quad->setAnchorPoint(gx::Vec2::ZERO);
+        quad->setScale(32);
+        Kit::setShader(quad, "Blend");
+        gltest::drawInWindow(quad);
+        return std::vector<int>{pixelAt(16, 16)[0], pixelAt(20, 12)[0], pixelAt(10, 16)[0]};
+    };
+    const std::vector<int> dark = draw();
+
+    // The light as a fade-out leaves it after its last step of 60.
+    const float f = Anims::lightFadeFraction(59, 1.0f, false);
+    const uint32_t eid = addLight(V3f(16, 16, 0), V3f(0.25f * f, 0.25f * f, 0), gx::Color4F(1, 1, 1, f),
+                                  LightComponent::kTransient);
+    EXPECT_EQ(draw(), dark) << "a faded light still lights the quad";
+    // Halfway through the fade it shows.
+    Entity::getWritable<LightComponent>(eid).size = V3f(0.25f * 0.5f, 0.25f * 0.5f, 0);
+    Entity::getWritable<LightComponent>(eid).color.a = 0.5f;
+    EXPECT_GT(draw()[0], dark[0]) << "half the light lights the quad";
 }
 
 }  // namespace

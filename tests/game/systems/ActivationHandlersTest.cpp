@@ -179,9 +179,10 @@ TEST_F(ActivationHandlers, AGatePressedByASwitchLosesItsHitPointsThenStopsBlocki
     steps(2);
     EXPECT_EQ(hp(gate), 0);
     EXPECT_EQ(flags(gate) & CollisionComponent::kActivateSwitch, 0u);
-    EXPECT_EQ(collision(gate).category, CollisionComponent::kStatic) << "still lowering";
     EXPECT_EQ(hp(other), 3) << "only gates answer a switch";
-    seconds(Anims::kMooringDuration + 0.1);
+    // A gate that shows no sprite raises no mooring post, so nothing is
+    // waited for (the post's rise and its time are the effect tests').
+    steps(2);
     EXPECT_EQ(collision(gate).category, 0u);
 }
 
