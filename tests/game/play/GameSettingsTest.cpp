@@ -74,7 +74,8 @@ TEST_F(GameSettings, FirstRunWritesTheDefaultsInOrder)
     const ValTree saved = savedTree();
     const ValTree& settings = saved.getChild(kSettings);
     EXPECT_EQ(keysOf(settings),
-              (std::vector<std::string>{"windowSize", "maxFPS", "musicVolume", "soundVolume", "language"}));
+              (std::vector<std::string>{"windowSize", "maxFPS", "musicVolume", "soundVolume", "language",
+                                        "signUpAddress"}));
     EXPECT_EQ(settings.getChild("windowSize").getStr(), "full");
     EXPECT_EQ(settings.getChild("musicVolume").getStr(), "1.0");
     EXPECT_EQ(settings.getChild("language").getStr(), "en");
