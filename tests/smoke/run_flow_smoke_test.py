@@ -206,9 +206,9 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.assertRegex(slot, r"\ntime  \d+\.\d+", "the play time was saved")
 
     def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
-        # A fresh game root: no slot, no "skipMenu".
+        # A game root without a slot or "skipMenu", its controls bound.
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n")
+            out.write("settings-linux\n\twindowSize  240p\n" + front.BINDINGS)
         self.start()
         self.wait_for("GameScene creation took")
         time.sleep(2.0)
