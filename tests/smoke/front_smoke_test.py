@@ -131,6 +131,23 @@ class FrontEndSmoke(unittest.TestCase):
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
         time.sleep(0.5)
 
+    def open_title_menu(self):
+        """From the launch through the preview and the skipped intro until
+        the title's menu opens."""
+        self.wait_for("GameScene creation took")
+        # The preview swallows a key held into its first 1.618 s for good.
+        time.sleep(2.0)
+        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
+        # The intro swallows keys in its first 0.909 s.
+        intro = self.wait_for("Music starting event:/TitleTheme")
+        self.at(2.0, intro)
+        self.hold_until("Return", "Intro: skipped, on to the title")
+        # The key that skipped the intro may open the menu with its release.
+        if "Title: the menu opens" not in self.log():
+            time.sleep(1.0)
+            self.key("Return")
+            self.wait_for("Title: the menu opens")
+
     def bind_twelve_keys(self):
         """Holds each of the twelve keys until the panel stores it, as a new
         user does when the title asks for the controls."""
