@@ -9,6 +9,8 @@
 // Sections: network text; achievements; leaderboards; sign-up.
 #include "front/Interfaces.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
