@@ -303,7 +303,9 @@ TEST_F(BindingPanel, PlayerOneBindsTwelveButtonsWithTheMarkerOverEachAndReturnsT
                                   kButtonX,  kButtonY,    kButtonL,    kButtonR,     kButtonSelect, kButtonStart};
     Interface* widget = Interface::get();
     widget->show(&Interfaces::controller1, _parent);
-    widget->backScreen = &Interfaces::saves;  // as the title sets it
+    // Another back screen, as the title sets its slots (which need the title
+    // screen to show).
+    widget->backScreen = &Interfaces::settings;
     const auto px = static_cast<float>(Kit::pixel());
     for (int k = 0; k < 12; ++k) {
         SCOPED_TRACE(k + 1);
@@ -314,7 +316,7 @@ TEST_F(BindingPanel, PlayerOneBindsTwelveButtonsWithTheMarkerOverEachAndReturnsT
         EXPECT_EQ(p->marker->getPosition(), p->controllerSprite->getPosition() + offsets[k] * px);
         hold(kFirstKey + static_cast<uint32_t>(k), kFullHold);
     }
-    EXPECT_EQ(*widget, &Interfaces::saves);
+    EXPECT_EQ(*widget, &Interfaces::settings);
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(Input::getBinding(kFirstKey + static_cast<uint32_t>(k)), Binding(buttons[k], 0));
     }
