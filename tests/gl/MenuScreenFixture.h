@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "MenuSteps.h"
 #include "base/ValTree.h"
 #include "components/InputComponent.h"
 #include "entity/Entity.h"
@@ -86,27 +87,8 @@ protected:
         gx::FileUtils::getInstance()->purgeCachedEntries();
     }
     InputComponent& input() { return Entity::getWritable<InputComponent>(_eid); }
-    // One step with the buttons in the list down (all others up).
-    bool step(std::vector<ButtonType> down)
-    {
-        testsupport::fakeNow += 1.0 / 60;
-        input().tickButtonStates(1.0 / 60);
-        for (ButtonType b = 0; b < 12; ++b) {
-            (void)input().setButtonDown(b, std::find(down.begin(), down.end(), b) != down.end());
-        }
-        return Interface::get()->tick(1.0 / 60);
-    }
-    // Down for a few steps, then the release; tick's answer in that step.
-    // The key repeat then waits a moment.
-    bool tap(ButtonType b)
-    {
-        for (int i = 0; i < 3; ++i) {
-            (void)step({b});
-        }
-        const bool open = step({});
-        testsupport::fakeNow += 0.5;
-        return open;
-    }
+    bool step(std::vector<ButtonType> down) { return menuStep(input(), down); }
+    bool tap(ButtonType b) { return menuTap(input(), b, 0.5); }
     // The text of the file as written.
     std::string savedSetting(const std::string& name) const
     {
