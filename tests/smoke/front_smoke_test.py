@@ -123,9 +123,11 @@ class FrontEndSmoke(unittest.TestCase):
         finally:
             subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
 
-    def tap(self, name, seconds=0.5):
-        """A press for the menus, which move once on the release (a hold of
-        a third of a second repeats once at most before it)."""
+    def tap(self, name, seconds=0.25):
+        """A press for the menus, which move once on the release. Held a
+        quarter of a second, within the key repeat's first 0.333 s: a longer
+        hold moves on the repeat, and when the key's release comes late on a
+        busy machine (past 0.533 s) it moves a second time."""
         subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
         time.sleep(seconds)
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
