@@ -365,8 +365,8 @@ bool Interface::tick(double dt)
     const InputComponent& input = Entity::get<InputComponent>(Game::getMyPlayerEid(0));
 
     if (choices.empty()) {
-        if (backScreen && screen != &Interfaces::controller1 && screen != &Interfaces::controller1reset &&
-            input.didReleaseButton(kButtonB, true)) {
+        // The back button is one of the buttons the controller screens bind.
+        if (backScreen && !Interfaces::isControllerScreen(screen) && input.didReleaseButton(kButtonB, true)) {
             const Screen back = backScreen;
             gx::Node* parent = cursor != nullptr ? cursor->getParent() : nullptr;
             show(back, parent);

@@ -5,10 +5,14 @@
 //
 // Files: Interfaces.cpp (colours, key repeat), Interfaces_saves.cpp (the
 // save slots, erasing, the mode and the seed), Interfaces_controller.cpp
-// (the first binding screens),
-// Interfaces_prompts.cpp (the in-game prompts), Interfaces_sound.cpp (the
-// sound settings). Main thread only.
+// (the binding screens), Interfaces_prompts.cpp (the in-game prompts),
+// Interfaces_settings.cpp (the settings hub, graphics and input pages, the
+// option tables), Interfaces_sound.cpp (the sound page),
+// Interfaces_community.cpp (achievements, leaderboards, sign-up).
+// Main thread only.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +26,10 @@ struct Choice;
 namespace gx {
 class Label;
 }
+namespace Kit {
+struct Achievement;
+struct Leaderboard;
+}  // namespace Kit
 
 // Menu text in the game.
 extern const gx::Color3B kFontColorInGame;
@@ -112,16 +120,98 @@ void savePrompt();
 void buyConfirm();
 // An entry that the cursor passes over.
 void disableChoice(Choice& choice);
-// The controller screens shown before the slots when bindings are missing
-// (controller1) or were never customised (controller1reset).
+// ---- the controller screens (Interfaces_controller.cpp) ----
+// The binding panel for player 1 or 2 (ControllerInterface.h); the reset
+// screens first delete that player's bindings. Back leads to the input page
+// unless the opener sets another back screen (the title: the slots).
 void controller1();
+void controller2();
 void controller1reset();
+void controller2reset();
+// controller1 or controller2 (the reset screens show as these).
+bool isControllerScreen(void (*screen)());
 // The death menu: continue (0) or quit (1); back does nothing here. In a
 // permadeath run continue cannot be chosen.
 void death();
-// The sound settings: the music and sound volumes, stepped by a tenth left
-// and right and applied at once. While it shows, the music's clock runs in
-// the pause transition.
+// ---- the settings (Interfaces_settings.cpp, Interfaces_sound.cpp) ----
+// The option tables the rows step through (no wrap); the language table is
+// filled from the game's languages at the hub's first visit.
+extern std::vector<std::string> kWindowOptions;
+extern std::vector<std::string> kRatioOptions;
+extern std::vector<std::string> kFPSOptions;
+extern std::vector<std::string> kVsyncOptions;
+extern std::vector<std::string> kQualityOptions;
+extern std::vector<std::string> kHudOptions;
+extern std::vector<std::string> kAchievementOptions;
+extern std::vector<std::string> kPlayer2Options;
+extern std::vector<std::string> kRumbleOptions;
+extern std::vector<std::string> kPadSpeakerOptions;
+extern std::vector<std::string> kBeepOptions;
+extern std::vector<std::string> kLanguageOptions;
+// The hub: the three pages, the community screens, the language row and the
+// sign-up entry; back leads to the pause menu in the game, else the slots.
+// A language change rebuilds it in the new language and ignores input for
+// 0.7 s.
+void settings();
+// Window, shape, frame rate, quality, display and achievement pop-ups; the
+// window and shape rows show a restart notice once they leave the value
+// they had at their first showing in the run.
+void graphics();
+// The music and sound volumes (0 to 10, applied at once) and the low-health
+// beep. While it shows, the music's clock runs in the pause transition.
 void sound();
+// The second player, rumble and the four controller screens.
+void input();
+// The window and shape values of the first showing forgotten (tests).
+void resetFirstVisitValues();
+// "menuLoading" when signed on to the community service, else its
+// disconnected text.
+const char* getLoadingStringKey();
+
+// ---- the community screens (Interfaces_community.cpp) ----
+// The achievement list (a placeholder until the service answers; hidden
+// ones show once achieved) and its reset question.
+void achievements();
+void achievementsResetConfirm();
+// The board list and the three boards, each rebuilt as its downloads arrive.
+void leaderboards();
+void leaderboardAny();
+void leaderboard100();
+void leaderboardScore();
+// The answers of the community service (see Steam.h): each rebuilds its
+// screen, and only while that screen shows (the achievement list only over
+// its placeholder).
+void achievementsAsync(Kit::Achievement* list, int count);
+void leaderboardAsync(const Kit::Leaderboard& view, int unused);
+// The sign-up entry: opens the page of the "signUpAddress" setting (only
+// http and https addresses open) and returns to the hub.
+void ssoMagic();
+// The entries' scale on the sign-up screen.
+float GetScaleSSO();
+// The text's '|'-separated parts (empty ones dropped), each wrapped at 30
+// characters and ended by a line feed.
+std::string SplitString(const std::string& text);
+
+// Local time "%Y.%m.%d @ %H:%M", framed "... " and " ..." for a hidden one.
+std::string formatUnlockTime(uint64_t secondsSinceEpoch, bool hidden);
+// How a board row marks its rank: up to four digits stand on a medal of
+// tone 0.25 (one or two digits in the large font at x 16, three or four in
+// the small one at x 20); longer ranks dim the medal to 0.5 and follow the
+// details text instead.
+struct RankMark {
+    std::string text;
+    bool numberOnMedal = true;
+    bool bigNumber = true;
+    float medalTone = 0.25f;
+    float numberX = 16;
+};
+RankMark rankMark(int rank);
+// A time board's milliseconds as a time with hundredths (format 1), a
+// number board's score grouped by blanks (0), nothing for other formats.
+std::string formatScore(int format, int score);
+// A user name or details text from the network as it may be shown: valid
+// UTF-8 only (else empty), control characters dropped, at most maxBytes
+// without cutting a character.
+std::string cleanNetworkText(const std::string& text, size_t maxBytes);
 
 }  // namespace Interfaces

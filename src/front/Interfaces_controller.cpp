@@ -1,29 +1,31 @@
-// The controller screens shown before the save slots on a first start.
+// The controller screens: each opens the binding panel for one player, the
+// reset ones after deleting that player's bindings.
 #include "front/Interfaces.h"
 
+#include "front/ControllerInterface.h"
 #include "front/Interface.h"
+#include "play/Game.h"
 #include "scene/GXNode.h"
 
 namespace {
 
-// Shows the widget's back screen on the next frame: the screen has nothing
-// to offer yet, so the player goes on to what it leads to. The move waits a
-// frame because the back screen is set by whoever showed this one.
-void handOverToBackScreen(void (*self)())
+// The panel is built once the widget knows where it builds (its create
+// hook); the widget's back screen follows when the panel is done.
+void openPanel(void (*self)(), int player)
 {
     Interface* widget = Interface::get();
     widget->screen = self;
-    widget->createHook = [self](gx::Node& parent, float) {
-        gx::Node* where = &parent;
-        parent.scheduleOnce(
-            [self, where](float) {
-                Interface* menu = Interface::get();
-                if (menu->screen == self && menu->backScreen) {
-                    const Screen back = menu->backScreen;
-                    menu->show(back, where);
-                }
-            },
-            0, "controllerHandOver");
+    widget->backScreen = &Interfaces::input;
+    widget->flags |= Interface::kSteadyCursor;
+    widget->createHook = [player](gx::Node& parent, float) {
+        Interface* menu = Interface::get();
+        ControllerInterface* panel = ControllerInterface::create();
+        if (panel == nullptr) {
+            return;
+        }
+        (void)panel->init(parent, Game::getMyPlayerEid(0), player, menu->textColor);
+        (void)panel->nextBinding();
+        menu->extraItems.push_back(panel);
     };
 }
 
@@ -31,14 +33,31 @@ void handOverToBackScreen(void (*self)())
 
 namespace Interfaces {
 
+bool isControllerScreen(void (*screen)())
+{
+    return screen == &controller1 || screen == &controller2;
+}
+
 void controller1()
 {
-    handOverToBackScreen(&controller1);
+    openPanel(&controller1, 0);
+}
+
+void controller2()
+{
+    openPanel(&controller2, 1);
 }
 
 void controller1reset()
 {
-    handOverToBackScreen(&controller1reset);
+    Game::clearBindings(0);
+    openPanel(&controller1, 0);
+}
+
+void controller2reset()
+{
+    Game::clearBindings(1);
+    openPanel(&controller2, 1);
 }
 
 }  // namespace Interfaces

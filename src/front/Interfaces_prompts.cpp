@@ -47,15 +47,6 @@ gx::Label* addHeading(gx::Node& parent, const char* textKey, float x, float y, f
     return heading;
 }
 
-// Settings from a menu: the sound settings, with back leading to the menu.
-Screen settingsFrom(void (*menu)())
-{
-    return [menu] {
-        Interfaces::sound();
-        Interface::get()->backScreen = menu;
-    };
-}
-
 }  // namespace
 
 namespace Interfaces {
@@ -66,7 +57,7 @@ void pause()
     Interface* widget = Interface::get();
     widget->screen = &pause;
     push("menuContinue");
-    push("menuSettings").nextScreen = settingsFrom(&pause);
+    push("menuSettings").nextScreen = &settings;
     push("menuSaveQuit");
     push("menuQuitDesktop").nextScreen = &exitConfirm;
     widget->align(kColumnX, kColumnSpacing);

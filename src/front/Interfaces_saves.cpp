@@ -170,13 +170,6 @@ void markSlotForErase(int slot)
     }
 }
 
-// Settings from the slot menu: the sound settings, back leads to the slots.
-void soundFromSaves()
-{
-    Interfaces::sound();
-    Interface::get()->backScreen = &Interfaces::saves;
-}
-
 }  // namespace
 
 namespace Interfaces {
@@ -226,10 +219,10 @@ void saves()
         erase.onChange = [](Choice&, bool) { Interfaces::erase(); };
         position.y -= kRowStep;
     }
-    Choice& settings = widget->pushChoice();
-    settings.position = position;
-    settings.text = Game::getLocalizedString("menuSettings");
-    settings.nextScreen = &soundFromSaves;
+    Choice& settingsEntry = widget->pushChoice();
+    settingsEntry.position = position;
+    settingsEntry.text = Game::getLocalizedString("menuSettings");
+    settingsEntry.nextScreen = &Interfaces::settings;
     position.y -= kRowStep;
     Choice& quit = widget->pushChoice();
     quit.position = position;

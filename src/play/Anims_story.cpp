@@ -44,8 +44,8 @@ namespace anims_story {
 
 constexpr ItemType kSwordItem = 9;
 constexpr FluxType kFluxDownstairs = 2;
-constexpr FluxType kFluxElevatorUp = 8;
-constexpr FluxType kFluxElevatorDown = 9;
+constexpr FluxType kStoryElevatorUp = 8;
+constexpr FluxType kStoryElevatorDown = 9;
 
 int parseLoops(const std::string& word)
 {
@@ -144,8 +144,8 @@ void Anims::segue(const V3i& pos, float seconds)
         return;
     }
     const FluxType running = Flux::getType();
-    if (seconds == 0 && (running == kFluxDownstairs || running == kFluxUpstairs || running == kFluxElevatorUp ||
-                         running == kFluxElevatorDown)) {
+    if (seconds == 0 && (running == kFluxDownstairs || running == kFluxUpstairs || running == kStoryElevatorUp ||
+                         running == kStoryElevatorDown)) {
         Flux::pushTransition(kFluxSegue);
         return;
     }

@@ -57,6 +57,9 @@ const char kDefaultSettings[] =
     "musicVolume  1.0\n"
     "soundVolume  1.0\n";
 
+// Where the news sign-up page lives unless the settings say otherwise.
+const char kSignUpAddress[] = "https://halvaron.net/signup";
+
 ValTree& settings()
 {
     return saves().getChild(settingsKey());
@@ -210,6 +213,12 @@ void Game::applyDefaultSettings(bool flush)
     if (getStringSetting("language", false).empty()) {
         std::string code = systemLanguage();
         setSetting("language", isLanguage(code) ? code : "en");
+        changed = changed || flush;
+    }
+    // The settings' sign-up entry opens this page; a save file may point it
+    // elsewhere.
+    if (getStringSetting("signUpAddress", false).empty()) {
+        setSetting("signUpAddress", kSignUpAddress);
         changed = changed || flush;
     }
     if (GameLocal::alwaysSendReport) {

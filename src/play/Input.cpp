@@ -9,6 +9,7 @@
 #include "components/AIComponent.h"
 #include "components/NameComponent.h"
 #include "entity/Entity.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_text.h"
 #include "play/Tick.h"
@@ -298,6 +299,23 @@ void Input::setActionSet(const std::string& name)
 const std::string& Input::getActionSet()
 {
     return actionSet;
+}
+
+namespace {
+
+uint32_t externalBindingDevice = 0;
+
+}  // namespace
+
+void Input::launchExternalControllerBinding(uint32_t code)
+{
+    externalBindingDevice = code & kDeviceMask;
+    Kit::log("Input: binding window asked for device %04x\n", externalBindingDevice >> 16);
+}
+
+uint32_t Input::getExternalBindingDevice()
+{
+    return externalBindingDevice;
 }
 
 bool Input::isHuman(int player)

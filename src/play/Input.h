@@ -122,6 +122,12 @@ public:
     // only kept, for the pads of a platform that has them.
     static void setActionSet(const std::string& name);
     static const std::string& getActionSet();
+    // Opens the platform's own binding window for the Steam controller that
+    // made the code. This platform's pads have no such window: the request
+    // is logged and kept (its device), for the binding menus to know.
+    static void launchExternalControllerBinding(uint32_t code);
+    // The device (upper 16 bits) of the last such request; 0 for none.
+    static uint32_t getExternalBindingDevice();
 
     // ---- the device in use --------------------------------------------------------
     // Records a press of player 0 made on a device of that type; the type in

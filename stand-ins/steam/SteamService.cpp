@@ -1,9 +1,9 @@
 // The community-service layer: its state, the calls the game makes on it and
 // the pump that delivers their answers.
 //
-// Sections: state; answers and the pump; start-up and context; user, friends
-// and utilities; statistics and achievements; leaderboards; the stand-in's
-// own controls.
+// Sections: state; answers and the pump; the service's file; start-up and
+// context; user, friends and utilities; statistics and achievements;
+// leaderboards; the stand-in's own controls.
 
 #include "steam/SteamApi.h"
 #include "steam/SteamStandIn.h"
@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
 #include <variant>
 
 namespace {
@@ -79,6 +81,9 @@ struct State {
     bool zeroCallHandles = false;
 
     std::vector<std::string> calls;
+
+    // The service's file when it runs from one (empty otherwise).
+    std::string serviceFile;
 };
 
 State& state()
@@ -234,11 +239,137 @@ void SteamAPI_RunCallbacks()
     }
 }
 
+// ---- the service's file ------------------------------------------------------------------
+// A desktop without the community client can still run the service from a
+// file of tab-separated lines, named by the environment variable below:
+//
+//   user         <id> <persona name>
+//   person       <id> <name> <friend flags>
+//   stat         <name> <value>
+//   achievement  <key> <name> <description> <hidden 0/1> <achieved 0/1> <unlock time>
+//   board        <name> <display type>
+//   row          <board> <user id> <rank> <score> <details text>
+//
+// What changes at the service (stats and achievements stored, a reset, an
+// uploaded score) is written back to the file, so it lasts as the real
+// service's state does.
+
+constexpr const char* kServiceFileVariable = "HALVARON_COMMUNITY_FILE";
+constexpr AppId_t kServiceFileApp = 480;
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t') {
+            out.emplace_back();
+        } else if (c != '\r') {
+            out.back().push_back(c);
+        }
+    }
+    return out;
+}
+
+long long number(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// False when the file cannot be read or names no user.
+bool readServiceFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    bool user = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        const std::vector<std::string> f = fields(text.substr(start, end - start));
+        start = end + 1;
+        const std::string& kind = f[0];
+        if (kind == "user" && f.size() >= 3) {
+            SteamStandIn::startService(kServiceFileApp, static_cast<uint64_t>(number(f[1])), f[2]);
+            user = true;
+        } else if (kind == "person" && f.size() >= 4) {
+            SteamStandIn::addPerson(static_cast<uint64_t>(number(f[1])), f[2], static_cast<int>(number(f[3])));
+        } else if (kind == "stat" && f.size() >= 3) {
+            SteamStandIn::defineStat(f[1], static_cast<int32_t>(number(f[2])));
+        } else if (kind == "achievement" && f.size() >= 7) {
+            SteamStandIn::defineAchievement(
+                {f[1], f[2], f[3], number(f[4]) != 0, number(f[5]) != 0, static_cast<uint32_t>(number(f[6]))});
+        } else if (kind == "board" && f.size() >= 3) {
+            SteamStandIn::defineBoard(f[1], static_cast<int>(number(f[2])));
+        } else if (kind == "row" && f.size() >= 5) {
+            SteamStandIn::addRow(f[1], static_cast<uint64_t>(number(f[2])), static_cast<int>(number(f[3])),
+                                 static_cast<int>(number(f[4])), f.size() >= 6 ? f[5] : std::string());
+        }
+    }
+    return user;
+}
+
+// Rewrites the service's file from the state; nothing when the service
+// does not run from one. Written beside and renamed, so a failed write
+// leaves the last good file.
+void writeServiceFile()
+{
+    const State& s = state();
+    if (s.serviceFile.empty()) {
+        return;
+    }
+    std::string text = "user\t" + std::to_string(s.userId) + "\t" + s.personaName + "\n";
+    for (const auto& [id, person] : s.people) {
+        text += "person\t" + std::to_string(id) + "\t" + person.name + "\t" + std::to_string(person.friendFlags) + "\n";
+    }
+    for (const auto& [name, value] : s.stats) {
+        text += "stat\t" + name + "\t" + std::to_string(value) + "\n";
+    }
+    for (const auto& a : s.achievements) {
+        text += "achievement\t" + a.key + "\t" + a.name + "\t" + a.desc + "\t" + (a.hidden ? "1" : "0") + "\t" +
+                (a.achieved ? "1" : "0") + "\t" + std::to_string(a.unlockTime) + "\n";
+    }
+    for (const auto& [name, board] : s.boards) {
+        text += "board\t" + name + "\t" + std::to_string(board.displayType) + "\n";
+        for (const auto& row : board.rows) {
+            char details[17] = {};
+            std::memcpy(details, row.details.data(), 16);
+            text += "row\t" + name + "\t" + std::to_string(row.userId) + "\t" + std::to_string(row.rank) + "\t" +
+                    std::to_string(row.score) + "\t" + details + "\n";
+        }
+    }
+    const std::string temporary = s.serviceFile + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) {
+        return;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) == 0 && written) {
+        (void)std::rename(temporary.c_str(), s.serviceFile.c_str());
+    } else {
+        (void)std::remove(temporary.c_str());
+    }
+}
+
 // ---- start-up and context -----------------------------------------------------------------
 
 bool SteamAPI_Init()
 {
     State& s = state();
+    if (!s.running) {
+        const char* path = std::getenv(kServiceFileVariable);
+        if (path != nullptr && *path != '\0' && readServiceFile(path)) {
+            s.serviceFile = path;
+        }
+    }
     s.initialised = s.running && !s.failInit;
     return s.initialised;
 }
@@ -355,6 +486,7 @@ bool ISteamUserStats::StoreStats()
     if (s.failStore || !s.loggedOn) {
         return false;
     }
+    writeServiceFile();
     post(UserStatsStored_t{callbackGameId(), s.storedResult});
     return true;
 }
@@ -445,6 +577,7 @@ bool ISteamUserStats::ResetAllStats(bool achievementsToo)
             a.unlockTime = 0;
         }
     }
+    writeServiceFile();
     return true;
 }
 
@@ -586,6 +719,7 @@ SteamAPICall_t ISteamUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.rank < b.rank; });
     }
+    writeServiceFile();
     return postCall(LeaderboardScoreUploaded_t{1, handle, score});
 }
 

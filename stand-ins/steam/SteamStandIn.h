@@ -6,7 +6,10 @@
 // fail the ways the real service can.
 //
 // A process starts with no service running: SteamAPI_Init fails and the game
-// plays signed off.
+// plays signed off, unless the environment variable HALVARON_COMMUNITY_FILE
+// names a service file (its format is described in SteamService.cpp): the
+// service then runs from it for that user, and what changes at the service
+// is written back to it.
 //
 // Main thread only, like the calls themselves.
 

@@ -128,10 +128,18 @@ protected:
         ASSERT_EQ(testsupport::runCommand("cd '" + _root.path() + "' && rm -f Assets.zp && zip -q -r Assets.zp Assets"),
                   0);
     }
+    // A player whose twelve buttons are bound (the default keys): the
+    // title's menu opens on the slots rather than on the binding panel.
+    static std::string boundKeys()
+    {
+        return "bindings\n\tkeyUpArrow  up,0\n\tkeyDownArrow  down,0\n\tkeyLeftArrow  left,0\n"
+               "\tkeyRightArrow  right,0\n\tkeyEnter  a,0\n\tkeyQ  b,0\n\tkeyZ  x,0\n\tkeyX  y,0\n"
+               "\tkeyC  l,0\n\tkeyV  r,0\n\tkeyTab  select,0\n\tkeyEscape  start,0\n";
+    }
     void testingRelease()
     {
         testsupport::writeFile(_root.file("Saves.txt"),
-                               std::string("testRelease  ") + Kit::getProductRevision() + "\n");
+                               std::string("testRelease  ") + Kit::getProductRevision() + "\n" + boundKeys());
     }
     // Runs the game for seconds of its clock with the keys of the script;
     // the screens shown, each from its first frame: "time screen" lines.
@@ -268,7 +276,8 @@ TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
 
     // A 4:3 window (640 by 480) is 315 design units high: 11 rows.
     testsupport::writeFile(_root.file("Saves.txt"), std::string("testRelease  ") + Kit::getProductRevision() +
-                                                        "\nsettings-linux\n\twindowSize  420p\n\twindowRatio  4x3\n");
+                                                        "\nsettings-linux\n\twindowSize  420p\n\twindowRatio  4x3\n" +
+                                                        boundKeys());
     (void)run(12, newGameKeys(), 1.0 / 30);
     EXPECT_NE(log().find("cells in 11 rows"), std::string::npos) << log();
 }

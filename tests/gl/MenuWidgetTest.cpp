@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "MenuSteps.h"
 #include "components/InputComponent.h"
 #include "entity/Entity.h"
 #include "front/Interface.h"
@@ -98,27 +99,8 @@ protected:
         GLStateFixture::TearDown();
     }
     InputComponent& input() { return Entity::getWritable<InputComponent>(_eid); }
-    // One step with the buttons in the list down (all others up).
-    bool step(std::vector<ButtonType> down)
-    {
-        fakeNow += 1.0 / 60;
-        // Last step's presses and releases age first, as the input system
-        // ages them at the end of a step.
-        input().tickButtonStates(1.0 / 60);
-        for (ButtonType b = 0; b < 12; ++b) {
-            (void)input().setButtonDown(b, std::find(down.begin(), down.end(), b) != down.end());
-        }
-        return Interface::get()->tick(1.0 / 60);
-    }
-    // A tap: down for a few steps, then the release step; tick's answer
-    // in that step.
-    bool tap(ButtonType b)
-    {
-        for (int i = 0; i < 3; ++i) {
-            (void)step({b});
-        }
-        return step({});
-    }
+    bool step(std::vector<ButtonType> down) { return gltest::menuStep(input(), down); }
+    bool tap(ButtonType b) { return gltest::menuTap(input(), b, 0); }
 
     gx::Scene* _scene = nullptr;
     gx::Node* _parent = nullptr;

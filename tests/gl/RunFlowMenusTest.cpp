@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "MenuSteps.h"
 #include "base/Constants.h"
 #include "base/ValTree.h"
 #include "components/InputComponent.h"
@@ -93,25 +94,9 @@ protected:
         GLStateFixture::TearDown();
     }
     InputComponent& input() { return Entity::getWritable<InputComponent>(_eid); }
-    bool step(std::vector<ButtonType> down)
-    {
-        fakeNow += 1.0 / 60;
-        input().tickButtonStates(1.0 / 60);
-        for (ButtonType b = 0; b < 12; ++b) {
-            (void)input().setButtonDown(b, std::find(down.begin(), down.end(), b) != down.end());
-        }
-        return Interface::get()->tick(1.0 / 60);
-    }
-    bool tap(ButtonType b)
-    {
-        for (int i = 0; i < 3; ++i) {
-            (void)step({b});
-        }
-        const bool open = step({});
-        // The menu's key repeat waits a moment between moves.
-        fakeNow += 0.5;
-        return open;
-    }
+    bool step(std::vector<ButtonType> down) { return gltest::menuStep(input(), down); }
+    // The menu's key repeat waits a moment between moves.
+    bool tap(ButtonType b) { return gltest::menuTap(input(), b, 0.5); }
     // A slot holding a game: its seed, mode, time and life containers
     // (one of each kind, or count of every kind for a damaged slot).
     static void saveSlot(int slot, const std::string& seed, const std::string& mode, const std::string& time,

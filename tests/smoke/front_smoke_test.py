@@ -2,7 +2,8 @@
 """The front end as a new user meets it, in the real program on an X display:
 a fresh game root without a game pad shows the preview; a key leads to the
 intro, another to the title, whose logo rises; the end of a key press opens
-the menu; slot A starts a new game through the generation screen, whose maze
+the menu, where the binding panel asks for twelve keys, held one by one;
+slot A starts a new game through the generation screen, whose maze
 grows, and which hands over to the game scene, where the intro gives way to
 the doors opening on the first area. Keys go to the focused window
 through xdotool; pictures are read back from xwd dumps of the screen.
@@ -25,6 +26,17 @@ LAUNCHED = "GameScene creation took"
 CURSOR_LINE = re.compile(r"Menu: the cursor is on (\S+)")
 # The seed grid's entries in order: seven a row, then "Del" and "OK".
 GRID = [chr(ord("A") + i) for i in range(26)] + ["Del", "OK"]
+# The keys a new user holds in the binding panel, in the order it asks for
+# the buttons (the directions, a, b, x, y, l, r, select, start): the keys of
+# the game's own defaults, with their words in the save file.
+PANEL_KEYS = [("Up", "keyUpArrow"), ("Down", "keyDownArrow"), ("Left", "keyLeftArrow"),
+              ("Right", "keyRightArrow"), ("Return", "keyEnter"), ("q", "keyQ"), ("z", "keyZ"),
+              ("x", "keyX"), ("c", "keyC"), ("v", "keyV"), ("Tab", "keyTab"), ("Escape", "keyEscape")]
+BUTTON_WORDS = ["up", "down", "left", "right", "a", "b", "x", "y", "l", "r", "select", "start"]
+# The same twelve bindings as "Saves.txt" holds them: a game root with them
+# goes from the title straight to the slots.
+BINDINGS = "bindings\n" + "".join("\t%s  %s,0\n" % (word, button)
+                                  for (_, word), button in zip(PANEL_KEYS, BUTTON_WORDS))
 
 
 def read_xwd(path):
@@ -111,13 +123,39 @@ class FrontEndSmoke(unittest.TestCase):
         finally:
             subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
 
-    def tap(self, name, seconds=0.5):
-        """A press for the menus, which move once on the release (a hold of
-        a third of a second repeats once at most before it)."""
+    def tap(self, name, seconds=0.25):
+        """A press for the menus, which move once on the release. Held a
+        quarter of a second, within the key repeat's first 0.333 s: a longer
+        hold moves on the repeat, and when the key's release comes late on a
+        busy machine (past 0.533 s) it moves a second time."""
         subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
         time.sleep(seconds)
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
         time.sleep(0.5)
+
+    def open_title_menu(self):
+        """From the launch through the preview and the skipped intro until
+        the title's menu opens."""
+        self.wait_for("GameScene creation took")
+        # The preview swallows a key held into its first 1.618 s for good.
+        time.sleep(2.0)
+        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
+        # The intro swallows keys in its first 0.909 s.
+        intro = self.wait_for("Music starting event:/TitleTheme")
+        self.at(2.0, intro)
+        self.hold_until("Return", "Intro: skipped, on to the title")
+        # The key that skipped the intro may open the menu with its release.
+        if "Title: the menu opens" not in self.log():
+            time.sleep(1.0)
+            self.key("Return")
+            self.wait_for("Title: the menu opens")
+
+    def bind_twelve_keys(self):
+        """Holds each of the twelve keys until the panel stores it, as a new
+        user does when the title asks for the controls."""
+        for (name, word), button in zip(PANEL_KEYS, BUTTON_WORDS):
+            self.hold_until(name, "Saved bindings.%s: %s,0" % (word, button))
+            time.sleep(0.3)
 
     def cursor(self):
         """Where the seed grid's cursor stands, by the log."""
@@ -201,9 +239,13 @@ class FrontEndSmoke(unittest.TestCase):
         if "Title: the menu opens" not in self.log():
             self.key("Return")
             self.wait_for("Title: the menu opens")
-        # The controller screen hands over to the slots; Return confirms
-        # slot A, then the regular mode; on the seed grid "OK" with no
-        # letters suggests a seed, and again starts the game with it.
+        # A new user binds the controls first; the panel then hands over to
+        # the slots. Return confirms slot A, then the regular mode; on the
+        # seed grid "OK" with no letters suggests a seed, and again starts
+        # the game with it.
+        self.wait_for("Controls: hold a key for menuUp of player 1")
+        self.bind_twelve_keys()
+        self.wait_for('Menu: entries "New Game"')
         time.sleep(1.5)
         self.key("Return")
         self.wait_for('Menu: entries "Regular"')

@@ -55,6 +55,13 @@ class InterfaceSmoke(front.FrontEndSmoke):
     # The front end's own case runs in its own file.
     test_a_new_user_reaches_a_new_game = None
 
+    def setUp(self):
+        super().setUp()
+        # A player whose controls are bound: the title's menu opens on the
+        # slots, not on the binding panel.
+        with open(os.path.join(self.root, "Saves.txt"), "a") as out:
+            out.write(front.BINDINGS)
+
     def start(self):
         self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -74,8 +81,7 @@ class InterfaceSmoke(front.FrontEndSmoke):
         return [re.findall(r'"([^"]*)"', line) for line in MENU_LINE.findall(self.log())]
 
     def wait_for_slots(self, seconds=30):
-        """Waits for the save slots (the controller screens before them
-        offer nothing and hand over); every entry shown must have a text."""
+        """Waits for the save slots; every entry shown must have a text."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             screens = self.menu_entries()
@@ -120,7 +126,7 @@ class InterfaceSmoke(front.FrontEndSmoke):
 
     def test_a_testing_release_opens_the_slot_menu_by_itself_with_texts(self):
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n" % revision())
+            out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" % (revision(), front.BINDINGS))
         self.start()
         # Straight to the title, whose menu opens after 3 s untouched.
         self.wait_for("Title: the menu opens", seconds=60)

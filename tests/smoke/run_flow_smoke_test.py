@@ -206,20 +206,11 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.assertRegex(slot, r"\ntime  \d+\.\d+", "the play time was saved")
 
     def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
-        # A fresh game root: no slot, no "skipMenu".
+        # A game root without a slot or "skipMenu", its controls bound.
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n")
+            out.write("settings-linux\n\twindowSize  240p\n" + front.BINDINGS)
         self.start()
-        self.wait_for("GameScene creation took")
-        time.sleep(2.0)
-        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
-        intro = self.wait_for("Music starting event:/TitleTheme")
-        self.at(2.0, intro)
-        self.hold_until("Return", "Intro: skipped, on to the title")
-        if "Title: the menu opens" not in self.log():
-            time.sleep(1.0)
-            self.key("Return")
-            self.wait_for("Title: the menu opens")
+        self.open_title_menu()
         self.wait_for_match(re.compile(r'Menu: entries "New Game", "New Game", "New Game"'))
         time.sleep(1.0)
 

@@ -74,7 +74,8 @@ TEST_F(GameSettings, FirstRunWritesTheDefaultsInOrder)
     const ValTree saved = savedTree();
     const ValTree& settings = saved.getChild(kSettings);
     EXPECT_EQ(keysOf(settings),
-              (std::vector<std::string>{"windowSize", "maxFPS", "musicVolume", "soundVolume", "language"}));
+              (std::vector<std::string>{"windowSize", "maxFPS", "musicVolume", "soundVolume", "language",
+                                        "signUpAddress"}));
     EXPECT_EQ(settings.getChild("windowSize").getStr(), "full");
     EXPECT_EQ(settings.getChild("musicVolume").getStr(), "1.0");
     EXPECT_EQ(settings.getChild("language").getStr(), "en");
@@ -117,7 +118,8 @@ TEST_F(GameSettings, AMissingVolumeIsAddedAsOneAndWritten)
 TEST_F(GameSettings, NothingIsWrittenWhenNothingChanged)
 {
     Game::getSaves().parseData(
-        "settings-linux\n\twindowSize  full\n\tmusicVolume  1\n\tsoundVolume  1\n\tlanguage  en\n");
+        "settings-linux\n\twindowSize  full\n\tmusicVolume  1\n\tsoundVolume  1\n\tlanguage  en\n"
+        "\tsignUpAddress  https://halvaron.net/signup\n");
     Game::applyDefaultSettings(true);
     Game::setStringSetting("windowSize", "full");
     Game::setFloatSetting("musicVolume", 1.0f);
@@ -215,7 +217,8 @@ TEST_F(GameSettings, AlwaysSendReportIsStoredWithTheDefaults)
 {
     GameLocal::alwaysSendReport = true;
     Game::getSaves().parseData(
-        "settings-linux\n\twindowSize  full\n\tmusicVolume  1\n\tsoundVolume  1\n\tlanguage  en\n");
+        "settings-linux\n\twindowSize  full\n\tmusicVolume  1\n\tsoundVolume  1\n\tlanguage  en\n"
+        "\tsignUpAddress  https://halvaron.net/signup\n");
     Game::applyDefaultSettings(true);
     EXPECT_NE(savedText().find("\talwaysSendReport  1\n"), std::string::npos);
 }

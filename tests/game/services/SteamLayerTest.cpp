@@ -2,6 +2,7 @@
 // statistics and leaderboard rows, and the switches that make calls fail.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,7 @@
 
 #include "steam/SteamApi.h"
 #include "steam/SteamStandIn.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -256,6 +258,54 @@ TEST_F(SteamLayer, UploadsKeepTheBestScoreAndTheirDetailBytes)
     EXPECT_EQ(rows[1].score, 700);
     EXPECT_EQ(rows[1].rank, 2);
     EXPECT_EQ(rows[2].rank, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A desktop without the client runs the service from a file, and what
+// changes is written back to it; a file naming no user starts nothing.
+TEST_F(SteamLayer, AServiceFileStartsTheServiceAndKeepsWhatChanges)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("community.txt");
+    testsupport::writeFile(path, "user\t42\tMe\n"
+                                 "achievement\tsword\tBlade\tFind the sword\t0\t0\t0\n"
+                                 "achievement\tshop\tShopper\tBuy\t1\t1\t1600000000\n"
+                                 "board\tany\t3\n"
+                                 "row\tany\t7\t1\t61000\tbike\n");
+    setenv("HALVARON_COMMUNITY_FILE", path.c_str(), 1);
+    ASSERT_TRUE(SteamAPI_Init());
+    EXPECT_EQ(SteamInternal_ContextInit().SteamUser()->GetSteamID(), 42u);
+    ASSERT_EQ(stats().GetNumAchievements(), 2u);
+    bool achieved = false;
+    uint32_t when = 0;
+    ASSERT_TRUE(stats().GetAchievementAndUnlockTime("shop", &achieved, &when));
+    EXPECT_TRUE(achieved);
+    EXPECT_EQ(when, 1600000000u);
+    EXPECT_EQ(SteamStandIn::rows("any").size(), 1u);
+
+    SteamStandIn::setClock(1700000000);
+    ASSERT_TRUE(stats().SetAchievement("sword"));
+    ASSERT_TRUE(stats().StoreStats());
+    const std::string written = testsupport::readFile(path);
+    EXPECT_NE(written.find("achievement\tsword\tBlade\tFind the sword\t0\t1\t1700000000\n"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("row\tany\t7\t1\t61000\tbike\n"), std::string::npos) << written;
+
+    // The next run starts from what was written.
+    SteamStandIn::reset();
+    ASSERT_TRUE(SteamAPI_Init());
+    ASSERT_TRUE(stats().GetAchievementAndUnlockTime("sword", &achieved, &when));
+    EXPECT_TRUE(achieved);
+
+    SteamStandIn::reset();
+    testsupport::writeFile(path, "achievement\tsword\tBlade\tFind\t0\t0\t0\n");
+    EXPECT_FALSE(SteamAPI_Init()) << "no user, no service";
+    unsetenv("HALVARON_COMMUNITY_FILE");
+    SteamStandIn::reset();
+    EXPECT_FALSE(SteamAPI_Init());
 }
 
 }  // namespace
