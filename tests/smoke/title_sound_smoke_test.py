@@ -15,12 +15,16 @@ import subprocess
 import time
 import unittest
 
-from game_smoke_test import GameSmoke
+import game_smoke_test
 
 SINK = "halvaron_test"
 
 
-class TitleSound(GameSmoke):
+class TitleSound(game_smoke_test.GameSmoke):
+    # The game's own start and stop are game_smoke_test's; only the sound here.
+    test_testing_release_checks_its_assets_and_ends_cleanly = None
+    test_run_sh_hands_sigterm_to_the_game_before_stopping_x = None
+
     def setUp(self):
         super().setUp()
         for tool in ("pulseaudio", "parec", "pactl"):
@@ -34,18 +38,19 @@ class TitleSound(GameSmoke):
         self.env["PULSE_RUNTIME_PATH"] = self.runtime
         self.env["PULSE_SERVER"] = "unix:" + socket
         self.env["PULSE_SINK"] = SINK
+        self.server_log = open(os.path.join(self.root, "pulse.log"), "w")
         self.server = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
              "--use-pid-file=no", "--system=false", "-L", "module-native-protocol-unix socket=" + socket,
              "-L", "module-null-sink sink_name=" + SINK + " rate=48000 channels=2",
              "-L", "module-always-sink"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+            env=self.env, stdout=subprocess.DEVNULL, stderr=self.server_log, start_new_session=True)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             ready = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True)
             if ready.returncode == 0:
                 break
-            self.assertIsNone(self.server.poll(), "the sound server ended: " + self.server.stderr.read().decode())
+            self.assertIsNone(self.server.poll(), "the sound server ended: " + self.server_log_text())
             time.sleep(0.2)
         self.assertEqual(ready.returncode, 0, "no sound server: " + ready.stderr)
 
@@ -57,8 +62,12 @@ class TitleSound(GameSmoke):
             except subprocess.TimeoutExpired:
                 self.server.kill()
                 self.server.wait()
-        self.server.stderr.close()
+        self.server_log.close()
         super().tearDown()
+
+    def server_log_text(self):
+        with open(os.path.join(self.root, "pulse.log"), errors="replace") as f:
+            return f.read()
 
     def test_the_title_theme_reaches_the_sound_server(self):
         self.become_tester()

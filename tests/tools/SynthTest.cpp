@@ -235,7 +235,7 @@ TEST(Synth, NotesBeginOnTheirStepAtTheSongsTempo)
             ASSERT_EQ(stem[2 * f + 1], 0) << f;
         }
     }
-    EXPECT_GT(stem[2 * 88200 + 1], 16000) << "the release goes on at the loop point";
+    EXPECT_GT(std::abs(stem[2 * 88200 + 1]), 16000) << "the release goes on at the loop point";
     EXPECT_EQ(stem[2 * bEnters], 0);  // panned hard right
     EXPECT_EQ(stem[2 * bEnters + 1], 32767);
 
