@@ -20,6 +20,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps zip unzip python3 python3-fonttools openssl imagemagick pngcheck vorbis-tools etc1tool
+  # a sound server with a null sink, whose monitor the smoke tests record
+  pulseaudio pulseaudio-utils
 )
 # clang is a second compiler, for scripts/build-clang.sh and the fuzz targets
 # (scripts/fuzz.sh: libFuzzer and the sanitizer runtimes are Debian 12's

@@ -81,10 +81,8 @@ struct AudioInfo {
 bool probeVorbis(ByteSource& source, AudioInfo* info);
 // The whole stream as interleaved floats.
 bool decodeVorbis(ByteSource& source, std::vector<float>* samples);
+// A stream read while it plays (the mixer's side of a streamed sound).
 class StreamDecoder;
-// A stream read while it plays (the mixer's side); info receives its
-// format. Null when the file cannot be opened or is not Ogg Vorbis.
-std::shared_ptr<StreamDecoder> openStream(const FileSystem& files, const std::string& path, AudioInfo* info);
 
 // ---- low-level objects ------------------------------------------------------------------
 
@@ -229,12 +227,30 @@ struct Stem {
     std::vector<StemBinding> bindings;
 };
 
-// A stem while its instance plays: the open stream and the mixer's filter.
+// A stem decoded whole ahead of mixing, already in stereo at the mixer's
+// rate, and kept while its bank is loaded: the mixer then only adds memory
+// into its block. pcm is empty when the file would not open or decode (the
+// stem stays silent).
+struct DecodedStem {
+    int64_t frames = 0;
+    std::vector<float> pcm;  // interleaved stereo at kMixRate
+};
+// Decodes a stem's file and brings it to stereo at the mixer's rate.
+std::shared_ptr<DecodedStem> decodeStem(const FileSystem& files, const std::string& path);
+
+// A stem while its instance plays: its samples and the mixer's filter.
 struct StemPlay {
-    std::shared_ptr<StreamDecoder> decoder;
-    AudioInfo info;
+    std::shared_ptr<const DecodedStem> sound;
     float low[2] = {0.0f, 0.0f};
 };
+
+// How a stem sounds under the instance's parameters.
+struct StemMix {
+    bool on = true;
+    float gain = 1.0f;
+    double muffle = 0;
+};
+StemMix stemMix(const std::map<std::string, float>& parameters, const Stem& stem);
 
 class InstanceImpl final : public Studio::EventInstance {
 public:
@@ -267,6 +283,8 @@ public:
     std::vector<Stem> stems;
     std::string folder;  // of the bank, where its stems are found
     std::vector<std::unique_ptr<InstanceImpl>> instances;
+    // Per stem, its samples once an instance needed them (null before).
+    std::vector<std::shared_ptr<const DecodedStem>> decoded;
     // A position on the timeline after time has run past its end: round the
     // loop region when there is one, otherwise round the whole length.
     double wrap(double ms) const;

@@ -156,35 +156,6 @@ public:
         return _buffer[static_cast<size_t>((frame - _first) * _channels + c)];
     }
 
-    // Frames first to first + count - 1, interleaved: got receives how many
-    // of them there are (fewer at the end). Null past the end or on damage.
-    // For runs of frames in rising order, so a whole block is read at once.
-    const float* span(int64_t first, int64_t count, int64_t* got)
-    {
-        *got = 0;
-        if (!_open || first < 0) {
-            return nullptr;
-        }
-        constexpr int64_t kDecodeAhead = 1 << 15;  // beyond this a jump seeks instead of decoding
-        if (first < _first || first > _first + bufferedFrames() + kDecodeAhead) {
-            if (ov_pcm_seek(&_file, first) != 0) {
-                return nullptr;
-            }
-            _buffer.clear();
-            _first = first;
-        }
-        while (_first + bufferedFrames() < first + count) {
-            if (decodeSome(&_file, _channels, 4096, &_buffer) <= 0) {
-                break;
-            }
-        }
-        const int64_t drop = std::min(bufferedFrames(), first - _first);
-        _buffer.erase(_buffer.begin(), _buffer.begin() + drop * _channels);
-        _first += drop;
-        *got = _first == first ? std::min(count, bufferedFrames()) : 0;
-        return *got > 0 ? _buffer.data() : nullptr;
-    }
-
 private:
     int64_t bufferedFrames() const { return static_cast<int64_t>(_buffer.size()) / _channels; }
 
@@ -197,14 +168,40 @@ private:
     int64_t _first = 0;
 };
 
-std::shared_ptr<StreamDecoder> openStream(const FileSystem& files, const std::string& path, AudioInfo* info)
+std::shared_ptr<DecodedStem> decodeStem(const FileSystem& files, const std::string& path)
 {
-    auto decoder = std::make_shared<StreamDecoder>(files, path);
-    if (!decoder->open()) {
-        return nullptr;
+    auto stem = std::make_shared<DecodedStem>();
+    std::unique_ptr<ByteSource> source;
+    std::string bytes;
+    if (openFile(files, path, &source) != FMOD_OK || readWhole(*source, &bytes) != FMOD_OK) {
+        return stem;
     }
-    *info = decoder->info();
-    return decoder;
+    AudioInfo info;
+    std::vector<float> samples;
+    auto probe = memorySource(&bytes);
+    auto decode = memorySource(&bytes);
+    if (!probeVorbis(*probe, &info) || !decodeVorbis(*decode, &samples) || samples.empty()) {
+        return stem;
+    }
+    // Linear steps between the file's frames, as the channels are mixed.
+    const int channels = info.channels;
+    const int64_t have = static_cast<int64_t>(samples.size()) / channels;
+    const double step = static_cast<double>(info.rate) / kMixRate;
+    stem->frames = static_cast<int64_t>(std::floor(static_cast<double>(have) / step));
+    stem->pcm.resize(static_cast<size_t>(2 * stem->frames));
+    for (int64_t f = 0; f < stem->frames; ++f) {
+        const double at = static_cast<double>(f) * step;
+        const auto whole = static_cast<int64_t>(at);
+        const int64_t next = std::min(whole + 1, have - 1);
+        const auto part = static_cast<float>(at - static_cast<double>(whole));
+        for (int c = 0; c < 2; ++c) {
+            const int from = std::min(c, channels - 1);
+            const float a = samples[static_cast<size_t>(whole * channels + from)];
+            const float b = samples[static_cast<size_t>(next * channels + from)];
+            stem->pcm[static_cast<size_t>(2 * f + c)] = a + (b - a) * part;
+        }
+    }
+    return stem;
 }
 
 namespace {
@@ -292,18 +289,14 @@ namespace {
 constexpr double kMuffledHertz = 500.0;
 constexpr double kOpenHertz = 20000.0;
 
-struct StemMix {
-    bool on = true;
-    float gain = 1.0f;
-    double muffle = 0;
-};
+}  // namespace
 
-StemMix stemMix(const InstanceImpl& instance, const Stem& stem)
+StemMix stemMix(const std::map<std::string, float>& parameters, const Stem& stem)
 {
     StemMix out;
     for (const StemBinding& binding : stem.bindings) {
-        const auto found = instance.parameters.find(binding.parameter);
-        const bool set = found != instance.parameters.end();
+        const auto found = parameters.find(binding.parameter);
+        const bool set = found != parameters.end();
         const double value = set ? static_cast<double>(found->second) : 0.0;
         switch (binding.kind) {
         case StemBinding::Kind::Select:
@@ -319,6 +312,8 @@ StemMix stemMix(const InstanceImpl& instance, const Stem& stem)
     }
     return out;
 }
+
+namespace {
 
 void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
 {
@@ -340,53 +335,46 @@ void mixInstance(InstanceImpl& instance, float gain, float* stereo, int frames)
         return ms;
     };
     const double msPerFrame = 1000.0 / kMixRate;
+    constexpr double kFramesPerMs = kMixRate / 1000.0;
+    const auto wrapAt = static_cast<int64_t>(std::llround(loopEnd * kFramesPerMs));
+    const auto wrapBy = static_cast<int64_t>(std::llround((loopEnd - loopStart) * kFramesPerMs));
+    auto first = static_cast<int64_t>(std::llround(instance.mixMs * kFramesPerMs));
+    if (looping && first >= wrapAt && wrapBy > 0) {
+        first = wrapAt - wrapBy + (first - wrapAt) % wrapBy;
+    }
     for (size_t k = 0; k < instance.stems.size() && k < description.stems.size(); ++k) {
         StemPlay& play = instance.stems[k];
-        const StemMix how = stemMix(instance, description.stems[k]);
-        if (play.decoder == nullptr || !how.on || how.gain <= 0.0f) {
+        const StemMix how = stemMix(instance.parameters, description.stems[k]);
+        if (play.sound == nullptr || play.sound->pcm.empty() || !how.on || how.gain <= 0.0f) {
             continue;
         }
         const float level = gain * how.gain;
         const double cutoff = kOpenHertz * std::pow(kMuffledHertz / kOpenHertz, how.muffle);
         const auto a = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / kMixRate));
-        const int channels = play.info.channels;
-        const int last = channels - 1;
-        // Positions in the stem's own frames: one addition a frame.
-        const double framesPerMs = play.info.rate / 1000.0;
-        const double step = msPerFrame * framesPerMs;
-        const double wrapAt = looping ? loopEnd * framesPerMs : 0.0;
-        const double wrapBy = looping ? (loopEnd - loopStart) * framesPerMs : 0.0;
-        const auto end = play.info.frames;
-        // The stream is read a block's worth at a time; the window moves on
-        // when the position leaves it (at a wrap, or near its end).
-        const float* window = nullptr;
-        int64_t windowFirst = 0;
-        int64_t windowCount = 0;
-        double at = instance.mixMs * framesPerMs;
-        for (int i = 0; i < frames; ++i) {
-            const auto whole = static_cast<int64_t>(at);
-            if (whole < end) {
-                if (window == nullptr || whole < windowFirst || whole + 1 >= windowFirst + windowCount) {
-                    windowFirst = whole;
-                    window = play.decoder->span(whole, static_cast<int64_t>((frames - i) * step) + 3, &windowCount);
+        const float* pcm = play.sound->pcm.data();
+        const int64_t end = play.sound->frames;
+        // Runs of frames up to the loop's end, each added straight from
+        // memory: the stem is already stereo at the mixer's rate.
+        int64_t at = first;
+        for (int i = 0; i < frames;) {
+            const int64_t run = looping && at < wrapAt ? std::min<int64_t>(frames - i, wrapAt - at) : frames - i;
+            const int64_t heard = std::clamp<int64_t>(end - at, 0, run);
+            float* out = stereo + 2 * i;
+            const float* in = pcm + 2 * at;
+            if (how.muffle > 0) {
+                for (int64_t f = 0; f < heard; ++f) {
+                    play.low[0] += a * (in[2 * f] - play.low[0]);
+                    play.low[1] += a * (in[2 * f + 1] - play.low[1]);
+                    out[2 * f] += level * play.low[0];
+                    out[2 * f + 1] += level * play.low[1];
                 }
-                if (window != nullptr) {
-                    const float* here = window + (whole - windowFirst) * channels;
-                    const float* next = whole + 1 < windowFirst + windowCount ? here + channels : here;
-                    const auto part = static_cast<float>(at - static_cast<double>(whole));
-                    float l = here[0] + (next[0] - here[0]) * part;
-                    float r = here[last] + (next[last] - here[last]) * part;
-                    if (how.muffle > 0) {
-                        play.low[0] += a * (l - play.low[0]);
-                        play.low[1] += a * (r - play.low[1]);
-                        l = play.low[0];
-                        r = play.low[1];
-                    }
-                    stereo[2 * i] += level * l;
-                    stereo[2 * i + 1] += level * r;
+            } else {
+                for (int64_t f = 0; f < 2 * heard; ++f) {
+                    out[f] += level * in[f];
                 }
             }
-            at += step;
+            i += static_cast<int>(run);
+            at += run;
             if (looping && at >= wrapAt) {
                 at -= wrapBy;
             }

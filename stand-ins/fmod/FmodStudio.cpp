@@ -48,6 +48,54 @@ const char* instancePath(EventInstance* instance)
     return static_cast<InstanceImpl*>(instance)->description->path.c_str();
 }
 
+// Decodes the stems the instance plays under its parameters (with name set
+// to value when name is given) that no instance needed before, so mixing
+// never decodes: the files are read on the loading thread with the lock
+// released, and the mixer goes on meanwhile. Called without the lock; the
+// instance then takes up every stem decoded so far.
+void decodeAhead(InstanceImpl* self, const char* name = nullptr, float value = 0.0f)
+{
+    std::vector<size_t> wanted;
+    std::vector<std::string> paths;
+    FileSystem files;
+    {
+        Guard guard(layerLock());
+        DescriptionImpl& description = *self->description;
+        description.decoded.resize(description.stems.size());
+        std::map<std::string, float> parameters = self->parameters;
+        if (name != nullptr) {
+            parameters[name] = value;
+        }
+        for (size_t k = 0; k < description.stems.size(); ++k) {
+            if (description.decoded[k] == nullptr && stemMix(parameters, description.stems[k]).on) {
+                wanted.push_back(k);
+                paths.push_back(description.folder + description.stems[k].file);
+            }
+        }
+        files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
+    }
+    std::vector<std::shared_ptr<DecodedStem>> made(wanted.size());
+    if (!wanted.empty()) {
+        onLoadingThread([&] {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                made[i] = decodeStem(files, paths[i]);
+            }
+        });
+    }
+    Guard guard(layerLock());
+    DescriptionImpl& description = *self->description;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (description.decoded[wanted[i]] == nullptr) {
+            description.decoded[wanted[i]] = made[i];
+        }
+    }
+    for (size_t k = 0; k < self->stems.size() && k < description.decoded.size(); ++k) {
+        if (self->stems[k].sound == nullptr) {
+            self->stems[k].sound = description.decoded[k];
+        }
+    }
+}
+
 template <typename T, typename Owned>
 FMOD_RESULT list(const std::vector<std::unique_ptr<Owned>>& items, T** array, int capacity, int* count)
 {
@@ -289,8 +337,9 @@ FMOD_RESULT EventDescription::getLength(int* length)
 
 FMOD_RESULT EventInstance::start()
 {
-    Guard guard(layerLock());
     auto* self = static_cast<InstanceImpl*>(this);
+    decodeAhead(self);
+    Guard guard(layerLock());
     self->settle();
     if (!self->startAtTimeline) {
         self->timelineMs = 0;
@@ -298,16 +347,13 @@ FMOD_RESULT EventInstance::start()
     self->startAtTimeline = false;
     self->playing = true;
     self->mixFromTimeline = true;
-    // The streams open as the event starts, through the game's file
-    // callbacks when it installed them; a stem that fails to open stays
-    // silent and the rest play.
-    self->stems.clear();
+    // The stems were decoded above, through the game's file callbacks when
+    // it installed them; a stem that fails to open stays silent and the
+    // rest play. Stems a later parameter selects are decoded then.
     const DescriptionImpl& description = *self->description;
-    const FileSystem& files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
-    for (const Stem& stem : description.stems) {
-        StemPlay play;
-        play.decoder = openStream(files, description.folder + stem.file, &play.info);
-        self->stems.push_back(std::move(play));
+    self->stems.assign(description.stems.size(), StemPlay());
+    for (size_t k = 0; k < self->stems.size() && k < description.decoded.size(); ++k) {
+        self->stems[k].sound = description.decoded[k];
     }
     record("EventInstance::start %s", instancePath(this));
     return FMOD_OK;
@@ -365,8 +411,12 @@ FMOD_RESULT EventInstance::setParameterValue(const char* name, float value)
     if (name == nullptr || *name == '\0') {
         return FMOD_ERR_INVALID_PARAM;
     }
+    auto* self = static_cast<InstanceImpl*>(this);
+    if (self->playing) {
+        decodeAhead(self, name, value);
+    }
     Guard guard(layerLock());
-    static_cast<InstanceImpl*>(this)->parameters[name] = value;
+    self->parameters[name] = value;
     record("EventInstance::setParameterValue %s %s %g", instancePath(this), name, value);
     return FMOD_OK;
 }

@@ -111,7 +111,9 @@ class GameSmoke(unittest.TestCase):
         self.assertEqual(process.wait(timeout=60), 0, self.log())
         return self.log()
 
-    def test_testing_release_checks_its_assets_and_ends_cleanly(self):
+    def become_tester(self):
+        """Starts the game once and saves "testRelease" for its revision, as a
+        tester does: the next start checks its assets."""
         self.assertTrue(os.environ.get("DISPLAY"), "the direct run needs a display (run under scripts/with-xvfb.sh)")
         first = self.start_and_stop()
         revision = re.search(r"^Halvaron v\S+ r(\S+) ", first, re.M)
@@ -119,6 +121,8 @@ class GameSmoke(unittest.TestCase):
         with open(os.path.join(self.root, "Saves.txt"), "a") as out:
             out.write("testRelease  %s\n" % revision.group(1))
 
+    def test_testing_release_checks_its_assets_and_ends_cleanly(self):
+        self.become_tester()
         shot = os.path.join(self.root, "shot.xwd")
         text = self.start_and_stop(screenshot=shot)
         self.assertRegex(text, r"Checksum [0-9a-f]+ == [0-9a-f]+ \(took \d+ms\)")
@@ -126,7 +130,7 @@ class GameSmoke(unittest.TestCase):
         self.assertEqual(last_line(text), CLEAN_EXIT)
         self.assertFalse(os.path.exists(self.boxes), "a box was shown")
         # The sound starts with its banks; the title screen loads its own.
-        self.assertIn("FMOD loaded 'Master.bank' with 1 events", text)
+        self.assertIn("FMOD loaded 'Master.bank' with 11 events", text)
         self.assertIn("FMOD loaded 'Master.strings.bank' with 0 events", text)
         self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)
         # An xwd dump of the 24-bit screen holds at least its pixels.

@@ -8,13 +8,19 @@
 #include <complex>
 #include <filesystem>
 
+#include "area/Area.h"
+#include "base/Constants.h"
 #include "base/Kit.h"
 #include "services/FileUtilsZip.h"
 #include "SoundFixture.h"
 #include "fmod/FmodLowLevel.h"
 #include "fmod/FmodStandIn.h"
 #include "fmod/FmodStudio.h"
+#include "systems/MusicSystem.h"
+#include "systems/MusicSystem_testing.h"
 #include "tools/ToolTestSupport.h"
+#include "world/World.h"
+#include "world/World_testing.h"
 
 namespace {
 
@@ -263,8 +269,78 @@ TEST(GameSounds, TheGamesArchiveLoadsItsBanksAndPlaysTheTitleTheme)
         },
         soundtest::Files::Archive, HALVARON_ASSETS_ARCHIVE);
     EXPECT_EQ(soundtest::linesWith(log, "FMOD loaded"),
-              Lines({"FMOD loaded 'Master.bank' with 1 events", "FMOD loaded 'Master.strings.bank' with 0 events",
+              Lines({"FMOD loaded 'Master.bank' with 11 events", "FMOD loaded 'Master.strings.bank' with 0 events",
                      "FMOD loaded 'Title.bank' with 1 events"}));
+}
+
+// The music of four places from the game's own archive: the title, an
+// overworld area, a dungeon room and its boss room each start the event the
+// music system picks for them with their zone's banks, with the notes of the
+// place's key; three seconds of each are heard, and the drums follow the
+// intensity.
+TEST(GameSounds, TheTitleTheOverworldADungeonAndItsBossEachPlayTheirMusic)
+{
+    soundtest::inGame(
+        [] {
+            Kit::startSoundEngine();
+            worldstate::world.parse();
+            worldstate::world.styleKeys[0] = "overworld";
+            worldstate::world.styleKeys[1] = "stone1";
+            worldstate::world.bossStatuses.assign(11, BossStatus::undefeated);
+            Area& area = worldstate::world.areas.emplace(V3i::ZERO.hash(), Area()).first;
+            area.setup(21, 20, 1, '1', 0, 0, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
+            worldstate::world.pos = V3i::ZERO;
+            struct Place {
+                const char* name;
+                int z;         // the zone whose banks load; -1: the title's own
+                const char* asked;
+                const char* picked;
+                NoteType root;
+            };
+            const Place places[] = {
+                {"title", -1, "event:/TitleTheme", "event:/TitleTheme", 4},
+                {"overworld", 0, "event:/World", "event:/World", 4},
+                {"dungeon", 1, "event:/Level1", "event:/Level1", 7},
+                {"boss room", 1, "event:/Boss", "event:/Boss", 7},
+            };
+            for (const Place& place : places) {
+                if (place.z < 0) {
+                    MusicSystem::loadBank("Title.bank");
+                } else {
+                    MusicSystem::setAttributes(place.z);
+                }
+                MusicSystem::setMusicFile(place.asked);
+                const std::string event = musicsystem::newMusicFile;
+                EXPECT_EQ(event, place.picked) << place.name;
+                ASSERT_NE(Kit::startSoundEvent(event), -1) << place.name << ": " << event;
+                std::vector<NoteType> notes;
+                Constants::getMusicKey(place.root, notes);
+                for (int n = 0; n < 4; ++n) {
+                    Kit::setSoundParameter(event, "Note" + std::to_string(n + 1), static_cast<float>(notes[n]));
+                }
+                Kit::setSoundParameter(event, "DrumNote", static_cast<float>(Constants::getDrumNote(place.root)));
+                const auto level = [] {
+                    double energy = 0;
+                    size_t count = 0;
+                    for (int block = 0; block < 30; ++block) {
+                        for (float s : render(0.1)) {
+                            energy += static_cast<double>(s) * s;
+                            ++count;
+                        }
+                        soundtest::advanceSoundClock(0.1);
+                    }
+                    return std::sqrt(energy / static_cast<double>(count));
+                };
+                const double full = level();
+                EXPECT_GT(full, 0.02) << place.name << ": three seconds of " << event << " are silent";
+                Kit::setSoundParameter(event, "Intensity", 0.0f);
+                const double calm = level();
+                EXPECT_GT(calm, 0.005) << place.name << ": the tune plays on without its drums";
+                EXPECT_LT(calm, full * 0.95) << place.name << ": intensity 0 leaves out the drums";
+                Kit::stopSoundEvent(event, false);
+            }
+        },
+        soundtest::Files::Archive, HALVARON_ASSETS_ARCHIVE);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "halvaron_assets/Song.h"
 #include "halvaron_assets/SoundBanks.h"
@@ -71,6 +74,32 @@ const std::string kSong = R"(song Tune
   order Rest Play
   loop 2
   stem Tune_B b
+end
+)";
+
+// Written in C; its tune is transposed, its drum is not.
+const std::string kKeySong = R"(song Key
+  tempo 60
+  beats 1
+  steps 1
+  bars 2
+  key C
+  stemsonly
+  instrument tone
+    osc sine
+  end
+  instrument drum
+    osc sine
+  end
+  channel tune tone gain 0.5
+  channel beat drum gain 0.5
+  pattern P
+    tune A4 .
+    beat x .
+  end
+  order P
+  stem Key_Tune tune transposed
+  stem Key_Beat beat
 end
 )";
 
@@ -192,18 +221,86 @@ TEST(Synth, NotesBeginOnTheirStepAtTheSongsTempo)
         ++first;
     }
     EXPECT_EQ(first / 2, 88200u) << "the first note sounds at bar 2";
-    EXPECT_EQ(pcm[2 * 88200], 16384);      // channel a: gain 0.5, panned centre
-    EXPECT_EQ(pcm[2 * 88200 + 1], 16384);
+    EXPECT_EQ(pcm[2 * 88200], 16384);  // channel a: gain 0.5, panned centre
     // Channel b enters on step 8 of bar 2, hard right: only its stem holds it.
     const int64_t bEnters = song.stepFrame(24);
     EXPECT_EQ(bEnters, 88200 + 44100);
     const std::vector<int16_t> stem = assets::renderSong(song, song.stems[0].channels);
+    // b holds to the song's end; its release (0.02 s) sounds on from the
+    // loop point, where the song goes on when it wraps, and nowhere else.
+    const int64_t tail = 882;
     for (int64_t f = 0; f < bEnters; ++f) {
         ASSERT_EQ(stem[2 * f], 0) << f;
-        ASSERT_EQ(stem[2 * f + 1], 0) << f;
+        if (f < 88200 || f > 88200 + tail) {
+            ASSERT_EQ(stem[2 * f + 1], 0) << f;
+        }
     }
+    EXPECT_GT(std::abs(stem[2 * 88200 + 1]), 16000) << "the release goes on at the loop point";
     EXPECT_EQ(stem[2 * bEnters], 0);  // panned hard right
     EXPECT_EQ(stem[2 * bEnters + 1], 32767);
+
+    // A song played once ends its tails with it.
+    const assets::SongRecipe once = oneSong(std::string(kSong).insert(kSong.find("  loop 2"), "  once\n"));
+    const std::vector<int16_t> onceStem = assets::renderSong(once, once.stems[0].channels);
+    for (int64_t f = 0; f < bEnters; ++f) {
+        ASSERT_EQ(onceStem[2 * f + 1], 0) << f;
+    }
+}
+
+// Counts upward zero crossings of the left channel over frames [from, to).
+int risingCrossings(const std::vector<int16_t>& stereo, int64_t from, int64_t to)
+{
+    int count = 0;
+    for (int64_t f = from + 1; f < to; ++f) {
+        count += stereo[2 * (f - 1)] < 0 && stereo[2 * f] >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(Synth, TransposedStemsMoveTheTuneToEveryKeyByTheSmallerStep)
+{
+    const assets::SongRecipe song = oneSong(kKeySong);
+    EXPECT_EQ(song.key, 3);
+    ASSERT_EQ(song.stems.size(), 2u);
+    EXPECT_TRUE(song.stems[0].transposed);
+    EXPECT_FALSE(song.stems[1].transposed);
+    // Written in C (3 above A): file 3 is as written, file 0 (A) three
+    // below, file 9 (F#) three above rather than nine below.
+    const int shifts[12] = {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, -5, -4};
+    for (int k = 0; k < assets::kKeys; ++k) {
+        EXPECT_EQ(assets::keyShift(song, k), shifts[k]) << k;
+    }
+    // One second of A4 moved up 4 semitones is C#5, 554 Hz; "x" does not move.
+    const std::vector<int16_t> up = assets::renderSong(song, {0}, 4);
+    EXPECT_NEAR(risingCrossings(up, 0, 44100), 554, 1);
+    const std::vector<int16_t> drum = assets::renderSong(song, {1}, 4);
+    EXPECT_NEAR(risingCrossings(drum, 0, 44100), 440, 1);
+
+    std::vector<assets::SongRecipe> songs;
+    std::string error;
+    EXPECT_FALSE(assets::parseSongs("song S\n instrument i\n  osc sine\n end\n channel c i\n stem T c transposed\nend\n",
+                                    "test.song", songs, error));
+    EXPECT_EQ(error, "test.song:6: a transposed stem needs the song's 'key' before it");
+}
+
+TEST(Synth, ALoopEndsRunningOnIntoItsStartAndSharpsAreNotComments)
+{
+    const auto recipe = oneSound("# a loop\nsound Hiss#2 # its name keeps the sharp\n length 0.5\n loop 0.1\n seed 4\n"
+                                 " osc noise gain 0.5\n lowpass 3000\nend\n");
+    EXPECT_EQ(recipe.name, "Hiss#2");
+    EXPECT_DOUBLE_EQ(recipe.loop, 0.1);
+    const std::vector<int16_t> pcm = assets::renderSound(recipe);
+    ASSERT_EQ(pcm.size(), 11025u);
+    // The frame after the end, in the recipe rendered on, is the loop's first.
+    const std::vector<double> on = assets::renderVoice(recipe.voice, 1.0, 22050, 11025 + 2205, 11025 + 2205, 4);
+    EXPECT_EQ(pcm[0], assets::quantise({on[11025]})[0]);
+    for (size_t i = 2205; i < 11025; ++i) {
+        ASSERT_EQ(pcm[i], assets::quantise({on[i]})[0]) << "past the fade the sound is as rendered: " << i;
+    }
+    EXPECT_EQ(oneSong("song S\n key F#\n instrument i\n  osc sine\n end\n channel c i\n pattern P\n"
+                      "  c F#4 . . . . . . . . . . . . . . . # a sharp, then a comment\n end\n order P\nend\n")
+                  .patterns[0][0][0],
+              "F#4");
 }
 
 TEST(Synth, TheEncoderIsDeterministicAndKeepsFormatAndLength)
@@ -233,42 +330,101 @@ TEST(Synth, TheEncoderIsDeterministicAndKeepsFormatAndLength)
     EXPECT_LT(error2, signal2 * 0.01) << "the decoded sound is the sound";
 }
 
-TEST(Synth, TheBuiltStarterSoundsDecodeAsTheirRecipesSay)
+// Every sound the build makes: decodes, is heard (all but the silent loop),
+// stays below full scale and within its kind's length; a loop's ends meet at
+// one level; every stem of an event lasts as long as the event.
+TEST(Synth, TheBuiltSoundsAreHeardUnclippedWithinTheirLengthsAndLoopWithoutASeam)
 {
     const std::string folder = std::string(HALVARON_BINARY_DIR) + "/sounds/";
-    struct Want {
-        const char* name;
-        int channels;
-        int rate;
-        int64_t frames;
+    const auto levelDb = [](const std::vector<float>& samples, size_t first, size_t count) {
+        double energy = 0;
+        for (size_t i = first; i < first + count; ++i) {
+            energy += static_cast<double>(samples[i]) * samples[i];
+        }
+        return 10.0 * std::log10(energy / static_cast<double>(count) + 1e-12);
     };
-    for (const Want& want : {Want{"SilenceStereo.ogg", 2, 44100, 44100}, Want{"Chime.ogg", 1, 22050, 13230}}) {
+    std::map<std::string, int64_t> millis;
+    size_t effects = 0;
+    size_t songs = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".ogg") {
+            continue;
+        }
         assets::VorbisFacts facts;
         std::vector<float> samples;
-        ASSERT_TRUE(assets::decodeVorbisBytes(readFile(folder + want.name), facts, samples)) << want.name;
-        EXPECT_EQ(facts.channels, want.channels) << want.name;
-        EXPECT_EQ(facts.rate, want.rate) << want.name;
-        EXPECT_EQ(facts.frames, want.frames) << want.name;
-        double peak = 0, energy = 0;
+        ASSERT_TRUE(assets::decodeVorbisBytes(readFile(entry.path().string()), facts, samples)) << name;
+        ASSERT_GT(facts.frames, 0) << name;
+        millis[name] = std::llround(static_cast<double>(facts.frames) * 1000.0 / facts.rate);
+        double peak = 0;
         for (float s : samples) {
             peak = std::max(peak, static_cast<double>(std::fabs(s)));
-            energy += static_cast<double>(s) * s;
         }
-        const double rms = std::sqrt(energy / static_cast<double>(samples.size()));
-        if (std::string(want.name) == "SilenceStereo.ogg") {
+        const bool loop = facts.loopStart >= 0;
+        const double seconds = static_cast<double>(facts.frames) / facts.rate;
+        if (name == "SilenceStereo.ogg") {
             EXPECT_EQ(peak, 0.0) << "digital silence";
+            continue;
+        }
+        EXPECT_GT(levelDb(samples, 0, samples.size()), -50.0) << name << " is silent";
+        EXPECT_LT(peak, 0.995) << name << " reaches full scale";
+        if (facts.rate == 22050) {
+            ++effects;
+            EXPECT_EQ(facts.channels, 1) << name;
+            EXPECT_LE(seconds, loop ? 10.0 : 1.5) << name;
+            if (loop) {
+                const size_t tenMs = 221;
+                EXPECT_NEAR(levelDb(samples, 0, tenMs), levelDb(samples, samples.size() - tenMs, tenMs), 3.0)
+                    << name << "'s ends meet at different levels";
+            }
         } else {
-            EXPECT_GT(rms, 0.05);
-            EXPECT_LT(peak, 0.99);
+            ++songs;
+            EXPECT_EQ(facts.rate, 44100) << name;
+            EXPECT_EQ(facts.channels, 2) << name;
+            EXPECT_LE(seconds, 120.0) << name;
         }
     }
-    assets::VorbisFacts title;
-    ASSERT_TRUE(assets::probeVorbisBytes(readFile(folder + "TitleTheme.ogg"), title));
-    EXPECT_EQ(title.channels, 2);
-    EXPECT_EQ(title.rate, 44100);
-    EXPECT_GT(title.frames, 44100);
-    EXPECT_EQ(title.loopStart, 0);
-    EXPECT_EQ(title.loopLength, title.frames);
+    EXPECT_GT(effects, 50u);
+    EXPECT_GT(songs, 100u);
+
+    // The banks as written: events with their stems, none above the limit,
+    // the strings bank naming every event.
+    std::set<std::string> events;
+    std::set<std::string> strings;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".bank") {
+            continue;
+        }
+        const std::string bank = entry.path().filename().string();
+        std::istringstream in(readFile(entry.path().string()));
+        std::string line;
+        std::string event;
+        int64_t length = 0;
+        size_t count = 0;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string first;
+            words >> first;
+            if (first == "string") {
+                words >> first;
+                strings.insert(first);
+            } else if (first.rfind("event:/", 0) == 0) {
+                event = first;
+                words >> length;
+                events.insert(event);
+                ++count;
+            } else if (first == "stem") {
+                std::string stem;
+                words >> stem;
+                ASSERT_EQ(millis.count(stem), 1u) << bank << ": " << stem;
+                EXPECT_NEAR(static_cast<double>(millis[stem]), static_cast<double>(length), 1.0)
+                    << event << "'s stem " << stem << " is not as long as the event";
+            }
+        }
+        EXPECT_LE(count, assets::kMostEventsABank) << bank;
+    }
+    EXPECT_EQ(strings, events);
+    EXPECT_GT(events.size(), 30u);
 }
 
 class SoundCommands : public ::testing::Test {
@@ -384,6 +540,27 @@ TEST_F(SoundCommands, BanksAreWrittenFromTheirSourcesAndRefuseWhatCannotPlay)
         EXPECT_FALSE(banks(c.text, output)) << c.text;
         EXPECT_NE(output.find(c.error), std::string::npos) << output << "\nwanted: " << c.error;
     }
+}
+
+TEST_F(SoundCommands, ATransposedStemIsTwelveFilesAStemsOnlySongNoMixAndALoopIsTagged)
+{
+    writeFile(_dir.file("src/music/Key.song"), kKeySong);
+    writeFile(_dir.file("src/Hum.sfx"), "sound Hum\n length 0.5\n loop 0.1\n osc sine 220\nend\n");
+    std::string error;
+    ASSERT_TRUE(sounds("out", error)) << error;
+    for (int k = 0; k < assets::kKeys; ++k) {
+        EXPECT_TRUE(fs::exists(_dir.file("out/Key_Tune" + std::to_string(k) + ".ogg"))) << k;
+    }
+    EXPECT_TRUE(fs::exists(_dir.file("out/Key_Beat.ogg")));
+    EXPECT_FALSE(fs::exists(_dir.file("out/Key.ogg")));
+    EXPECT_FALSE(fs::exists(_dir.file("out/Key_Tune12.ogg")));
+    assets::VorbisFacts hum;
+    ASSERT_TRUE(assets::probeVorbisBytes(readFile(_dir.file("out/Hum.ogg")), hum));
+    EXPECT_EQ(hum.loopStart, 0);
+    EXPECT_EQ(hum.loopLength, 11025);
+    assets::VorbisFacts low;
+    ASSERT_TRUE(assets::probeVorbisBytes(readFile(_dir.file("out/Low.ogg")), low));
+    EXPECT_EQ(low.loopStart, -1) << "a one-shot has no loop";
 }
 
 }  // namespace

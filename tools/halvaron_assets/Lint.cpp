@@ -217,10 +217,10 @@ void indexEvents(Run& run)
                 run.report("sound", name, 0, "sound bank does not load");
                 continue;
             }
+            // The list holds what fits: room for more than a bank may hold.
             int count = 0;
-            bank->getEventList(nullptr, 0, &count);
-            std::vector<FMOD::Studio::EventDescription*> list(static_cast<size_t>(std::max(count, 0)));
-            bank->getEventList(list.data(), count, &count);
+            std::vector<FMOD::Studio::EventDescription*> list(1024);
+            bank->getEventList(list.data(), static_cast<int>(list.size()), &count);
             for (int i = 0; i < count; ++i) {
                 char path[256] = {};
                 if (list[static_cast<size_t>(i)]->getPath(path, sizeof(path), nullptr) == FMOD_OK) {

@@ -137,12 +137,28 @@ private:
                 }
                 song.loopEntry = static_cast<size_t>(whole - 1);
                 _loopLine = line.number;
+            } else if ((key == "once" || key == "stemsonly") && line.words.size() == 1) {
+                (key == "once" ? song.once : song.stemsOnly) = true;
+            } else if (key == "key") {
+                const double hertz = line.words.size() == 2 ? noteHertz(line.words[1] + "4") : 0;
+                if (hertz == 0) {
+                    return _reader.fail(line.number, "'key' takes a note name without octave (A, C#, Bb)");
+                }
+                song.key = static_cast<int>(std::lround(12.0 * std::log2(hertz / 440.0)) + 2 * kKeys) % kKeys;
             } else if (key == "stem") {
                 if (line.words.size() < 3) {
                     return _reader.fail(line.number, "'stem' takes a name and its channels");
                 }
                 SongStem stem{line.words[1], {}};
-                for (size_t i = 2; i < line.words.size(); ++i) {
+                const size_t channelsEnd = line.words.size() - (line.words.back() == "transposed" ? 1 : 0);
+                stem.transposed = channelsEnd != line.words.size();
+                if (stem.transposed && song.key < 0) {
+                    return _reader.fail(line.number, "a transposed stem needs the song's 'key' before it");
+                }
+                if (channelsEnd < 3) {
+                    return _reader.fail(line.number, "'stem' takes a name and its channels");
+                }
+                for (size_t i = 2; i < channelsEnd; ++i) {
                     const size_t c = indexOf(channelNames(song), line.words[i]);
                     if (c == song.channels.size()) {
                         return _reader.fail(line.number, "no channel '" + line.words[i] + "'");
@@ -161,6 +177,9 @@ private:
     {
         if (!sawOrder) {
             return _reader.fail(end.number, "the song " + song.name + " needs an 'order'");
+        }
+        if (song.stemsOnly && song.stems.empty()) {
+            return _reader.fail(end.number, "the song " + song.name + " writes stems only but has none");
         }
         if (song.loopEntry >= song.order.size()) {
             return _reader.fail(_loopLine, "the loop entry is past the order's end");
@@ -309,7 +328,13 @@ bool parseSongs(const std::string& text, const std::string& file, std::vector<So
     return ok;
 }
 
-std::vector<int16_t> renderSong(const SongRecipe& song, const std::vector<size_t>& channels)
+int keyShift(const SongRecipe& song, int k)
+{
+    const int up = ((k - std::max(song.key, 0)) % kKeys + kKeys) % kKeys;
+    return up > kKeys / 2 ? up - kKeys : up;
+}
+
+std::vector<int16_t> renderSong(const SongRecipe& song, const std::vector<size_t>& channels, int shift)
 {
     const int64_t frames = song.frames();
     std::vector<double> mix(static_cast<size_t>(2 * frames), 0.0);
@@ -340,13 +365,22 @@ std::vector<int16_t> renderSong(const SongRecipe& song, const std::vector<size_t
             }
             const int64_t onset = song.stepFrame(step);
             const int64_t gate = song.stepFrame(end) - onset;
-            const int64_t length =
-                std::min(frames - onset, gate + static_cast<int64_t>(std::ceil(voice.release * kSongRate)));
-            const double hertz = word == "x" ? 440.0 : noteHertz(word);
+            // A looping song's tails run on past its end into the loop
+            // region, as they will sound when it wraps; a song played once
+            // ends them with it.
+            const int64_t loopLength = frames - song.loopFrame();
+            int64_t length = gate + static_cast<int64_t>(std::ceil(voice.release * kSongRate));
+            length = song.once || loopLength <= 0 ? std::min(frames - onset, length)
+                                                  : std::min(frames - onset + loopLength, length);
+            const double hertz = word == "x" ? 440.0 : noteHertz(word) * std::pow(2.0, shift / 12.0);
             const std::vector<double> note = renderVoice(voice, hertz, kSongRate, length, gate,
                                                          song.seed * 1000003u + c * 7919u + static_cast<uint64_t>(step));
             for (size_t i = 0; i < note.size(); ++i) {
-                const size_t at = 2 * (static_cast<size_t>(onset) + i);
+                int64_t frame = onset + static_cast<int64_t>(i);
+                if (frame >= frames) {
+                    frame -= loopLength;
+                }
+                const size_t at = 2 * static_cast<size_t>(frame);
                 mix[at] += left * note[i];
                 mix[at + 1] += right * note[i];
             }

@@ -21,7 +21,17 @@
 //     end
 //     order A A                 the patterns in play order
 //     loop 1                    the order entry (from 1) the loop returns to
+//     once                      plays once: no loop, its last notes' tails end
+//                                 with it (otherwise they sound on from the
+//                                 loop point, so the seam does not click)
 //     stem TitleTheme_Lead lead an extra file of only these channels
+//     stemsonly                 write the stems only, not TitleTheme.ogg
+//     key D                     the key the song is written in (A .. G#)
+//     stem Cave_Harm lead bass transposed
+//                               twelve files, Cave_Harm0 .. Cave_Harm11: file
+//                               K moves the channels' notes (not "x") to the
+//                               key K semitones above A, by the smaller step
+//                               up or down, as the music's Note1..4 number them
 //   end
 //
 // A note word is a pitch (C4, F#3, Bb2; A4 is 440 Hz) or "x" (the
@@ -50,7 +60,10 @@ struct SongChannel {
 struct SongStem {
     std::string name;
     std::vector<size_t> channels;
+    bool transposed = false;
 };
+
+constexpr int kKeys = 12;
 
 struct SongRecipe {
     std::string name;
@@ -70,6 +83,9 @@ struct SongRecipe {
     std::vector<std::vector<std::vector<std::string>>> patterns;
     std::vector<size_t> order;
     size_t loopEntry = 0;  // from 0
+    bool once = false;
+    bool stemsOnly = false;
+    int key = -1;  // semitones above A; -1 when not given
     std::vector<SongStem> stems;
 
     int stepsPerPattern() const { return beats * steps * bars; }
@@ -84,7 +100,11 @@ struct SongRecipe {
 // The frequency of a note word ("A4" = 440), 0 when it is none.
 double noteHertz(const std::string& word);
 
-// Interleaved stereo 16-bit samples of the given channels (all when empty).
-std::vector<int16_t> renderSong(const SongRecipe& song, const std::vector<size_t>& channels = {});
+// The semitones a transposed stem's file K moves the song's notes by: -5 .. 6.
+int keyShift(const SongRecipe& song, int k);
+
+// Interleaved stereo 16-bit samples of the given channels (all when empty),
+// their notes moved by shift semitones.
+std::vector<int16_t> renderSong(const SongRecipe& song, const std::vector<size_t>& channels = {}, int shift = 0);
 
 }  // namespace assets

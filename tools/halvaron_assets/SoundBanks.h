@@ -4,7 +4,7 @@
 // paths of all of them.
 //
 // A bank source names its events and, under each, the sound files (stems)
-// that play it; "#" starts a comment:
+// that play it; a word that begins with "#" starts a comment:
 //
 //   event event:/TitleTheme loop        loop: the whole length, or the first
 //     stem TitleTheme.ogg Muffle          stem's LOOPSTART/LOOPLENGTH tags

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -24,7 +25,7 @@ namespace assets {
 namespace {
 
 // Changes whenever rendering or encoding changes what a recipe makes.
-constexpr const char* kRecipeVersion = "sounds 1";
+constexpr const char* kRecipeVersion = "sounds 2";
 
 struct Job {
     bool music = false;
@@ -73,18 +74,29 @@ void runJob(Job& job, const std::string& output)
     bool ok = true;
     if (job.effect != nullptr) {
         const SoundRecipe& r = *job.effect;
-        ok = encodeTo(output + "/" + job.outputs[0], renderSound(r), r.channels, r.rate, kEffectQuality, r.name, {},
+        // A loop says so in its tags: all of it is the loop region.
+        std::vector<std::pair<std::string, std::string>> tags;
+        if (r.loop > 0) {
+            tags = {{"LOOPSTART", "0"}, {"LOOPLENGTH", std::to_string(std::llround(r.length * r.rate))}};
+        }
+        ok = encodeTo(output + "/" + job.outputs[0], renderSound(r), r.channels, r.rate, kEffectQuality, r.name, tags,
                       job.error);
     } else {
         const SongRecipe& song = *job.song;
         const std::vector<std::pair<std::string, std::string>> tags = {
             {"LOOPSTART", std::to_string(song.loopFrame())},
             {"LOOPLENGTH", std::to_string(song.frames() - song.loopFrame())}};
-        ok = encodeTo(output + "/" + job.outputs[0], renderSong(song), 2, kSongRate, kMusicQuality, song.name, tags,
-                      job.error);
-        for (size_t s = 0; ok && s < song.stems.size(); ++s) {
-            ok = encodeTo(output + "/" + job.outputs[s + 1], renderSong(song, song.stems[s].channels), 2, kSongRate,
-                          kMusicQuality, song.stems[s].name, tags, job.error);
+        size_t out = 0;
+        if (!song.stemsOnly) {
+            ok = encodeTo(output + "/" + job.outputs[out++], renderSong(song), 2, kSongRate, kMusicQuality, song.name,
+                          tags, job.error);
+        }
+        for (const SongStem& stem : song.stems) {
+            for (int k = 0; ok && k < (stem.transposed ? kKeys : 1); ++k) {
+                const std::string& name = job.outputs[out++];
+                ok = encodeTo(output + "/" + name, renderSong(song, stem.channels, stem.transposed ? keyShift(song, k) : 0),
+                              2, kSongRate, kMusicQuality, name.substr(0, name.size() - 4), tags, job.error);
+            }
         }
     }
     ok = ok && writeIfChanged(keyPath, job.key, job.error);
@@ -168,15 +180,20 @@ bool buildSounds(const std::vector<std::string>& sources, const std::string& out
                     job.name = song.name;
                     job.key = hexKey(std::string(kRecipeVersion) + " song " + std::to_string(kMusicQuality) + "\n" +
                                      song.name + "\n" + song.text);
-                    job.outputs = {song.name + ".ogg"};
-                    if (!claim(song.name, where)) {
-                        return false;
-                    }
-                    for (const SongStem& stem : song.stems) {
-                        if (!claim(stem.name, where)) {
+                    if (!song.stemsOnly) {
+                        job.outputs = {song.name + ".ogg"};
+                        if (!claim(song.name, where)) {
                             return false;
                         }
-                        job.outputs.push_back(stem.name + ".ogg");
+                    }
+                    for (const SongStem& stem : song.stems) {
+                        for (int k = 0; k < (stem.transposed ? kKeys : 1); ++k) {
+                            const std::string name = stem.name + (stem.transposed ? std::to_string(k) : "");
+                            if (!claim(name, where)) {
+                                return false;
+                            }
+                            job.outputs.push_back(name + ".ogg");
+                        }
                     }
                     jobs.push_back(job);
                 }
@@ -190,6 +207,12 @@ bool buildSounds(const std::vector<std::string>& sources, const std::string& out
         error = output + ": " + ec.message();
         return false;
     }
+    // The longest jobs first, so the last ones to finish are short.
+    const auto cost = [](const Job& job) {
+        return job.song != nullptr ? job.song->frames() * static_cast<int64_t>(2 * job.outputs.size())
+                                   : static_cast<int64_t>(job.effect->length * job.effect->rate);
+    };
+    std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) { return cost(a) > cost(b); });
     std::atomic<size_t> next{0};
     const auto worker = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {

@@ -13,7 +13,7 @@ namespace assets {
 // Effects are mono at 22,050 Hz, music stereo at 44,100 Hz; each kind keeps
 // one quality so a rebuild never changes a file whose recipe did not.
 constexpr float kEffectQuality = 0.3f;
-constexpr float kMusicQuality = 0.4f;
+constexpr float kMusicQuality = 0.3f;
 
 uint32_t streamSerial(const std::string& name);
 

@@ -16,9 +16,13 @@ std::vector<RecipeLine> recipeLines(const std::string& text)
     size_t number = 0;
     while (std::getline(in, raw)) {
         ++number;
-        const size_t hash = raw.find('#');
-        if (hash != std::string::npos) {
-            raw.erase(hash);
+        // A comment begins with a word that begins with "#": within a word
+        // it is a sharp (F#3) or part of a name (EntranceAmbienceC#).
+        for (size_t hash = raw.find('#'); hash != std::string::npos; hash = raw.find('#', hash + 1)) {
+            if (hash == 0 || raw[hash - 1] == ' ' || raw[hash - 1] == '\t') {
+                raw.erase(hash);
+                break;
+            }
         }
         std::istringstream words(raw);
         RecipeLine line;
@@ -367,6 +371,10 @@ bool parseSoundRecipes(const std::string& text, const std::string& file, std::ve
                 ok = reader.fail(open->line, "the sound " + open->name + " needs 'length SECONDS'");
                 break;
             }
+            if (open->loop > open->length) {
+                ok = reader.fail(open->line, "the sound " + open->name + "'s loop fade is longer than the sound");
+                break;
+            }
             if (open->voice.oscillators.empty()) {
                 ok = reader.fail(open->line, "the sound " + open->name + " needs at least one 'osc'");
                 break;
@@ -386,6 +394,8 @@ bool parseSoundRecipes(const std::string& text, const std::string& file, std::ve
         } else if (key == "seed") {
             ok = reader.whole(line, 1, 0, 2147483647, whole);
             open->seed = static_cast<uint64_t>(whole);
+        } else if (key == "loop") {
+            ok = reader.number(line, 1, 0.001, 10, open->loop);
         } else {
             bool known = false;
             ok = readVoiceLine(reader, line, false, open->voice, known);
@@ -407,7 +417,17 @@ bool parseSoundRecipes(const std::string& text, const std::string& file, std::ve
 std::vector<int16_t> renderSound(const SoundRecipe& recipe)
 {
     const auto frames = static_cast<int64_t>(std::llround(recipe.length * recipe.rate));
-    const std::vector<double> mono = renderVoice(recipe.voice, 1.0, recipe.rate, frames, frames, recipe.seed);
+    const auto fade = static_cast<int64_t>(std::llround(recipe.loop * recipe.rate));
+    std::vector<double> mono = renderVoice(recipe.voice, 1.0, recipe.rate, frames + fade, frames + fade, recipe.seed);
+    // The frames past the end fade out over the start as the start fades
+    // in: the last frame then runs on into the first as it did into the
+    // frame after it. Equal power, so noise keeps its level through the fade.
+    for (int64_t i = 0; i < fade; ++i) {
+        const double in = static_cast<double>(i) / static_cast<double>(fade);
+        const auto at = static_cast<size_t>(i);
+        mono[at] = mono[at] * std::sqrt(in) + mono[static_cast<size_t>(frames + i)] * std::sqrt(1.0 - in);
+    }
+    mono.resize(static_cast<size_t>(frames));
     std::vector<double> interleaved;
     interleaved.reserve(mono.size() * static_cast<size_t>(recipe.channels));
     for (double v : mono) {

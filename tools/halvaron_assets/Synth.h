@@ -2,7 +2,8 @@
 // The synthesiser: sound effects made from text recipes (".sfx" files), and
 // the voice that the song tracker (Song.h) plays its notes with.
 //
-// A ".sfx" file holds one sound a block; "#" starts a comment:
+// A ".sfx" file holds one sound a block; a word that begins with "#" starts
+// a comment:
 //
 //   sound Chime                  the file written is Chime.ogg
 //     length 0.6                 seconds
@@ -19,6 +20,9 @@
 //     highpass 80
 //     crush 6                    bits kept
 //     echo 0.12 0.35             delay in seconds, feedback
+//     loop 0.2                   a loop: the recipe renders this many seconds
+//                                  past its length and cross-fades them over
+//                                  its start, so its end runs on into its start
 //   end
 //
 // An envelope holds its first value before its first point and its last
@@ -113,6 +117,7 @@ struct SoundRecipe {
     int rate = 22050;
     int channels = 1;
     uint64_t seed = 1;
+    double loop = 0;  // seconds of cross-fade at the seam; 0 for a one-shot
     Voice voice;
 };
 

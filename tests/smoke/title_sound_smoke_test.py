@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The title screen heard: the built game, started as a tester starts it
+("testRelease"), plays into a sound server of the test's own (PulseAudio
+with a null sink); what reaches the sink's monitor while the title shows is
+recorded with parec and must not be silent, and the log shows the title's
+bank loaded and no bank or sound failure.
+
+Environment: as game_smoke_test.py; DISPLAY (run under scripts/with-xvfb.sh)."""
+import array
+import math
+import os
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+import game_smoke_test
+
+SINK = "halvaron_test"
+
+
+class TitleSound(game_smoke_test.GameSmoke):
+    # The game's own start and stop are game_smoke_test's; only the sound here.
+    test_testing_release_checks_its_assets_and_ends_cleanly = None
+    test_run_sh_hands_sigterm_to_the_game_before_stopping_x = None
+
+    def setUp(self):
+        super().setUp()
+        for tool in ("pulseaudio", "parec", "pactl"):
+            self.assertIsNotNone(shutil.which(tool), tool + " is missing (scripts/install-deps.sh)")
+        # A server of the test's own, found through its socket only: the
+        # runtime folder keeps it apart from any other server on the machine.
+        self.runtime = os.path.join(self.root, "pulse")
+        os.mkdir(self.runtime, 0o700)
+        socket = os.path.join(self.runtime, "native")
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
+        self.env["PULSE_RUNTIME_PATH"] = self.runtime
+        self.env["PULSE_SERVER"] = "unix:" + socket
+        self.env["PULSE_SINK"] = SINK
+        self.server_log = open(os.path.join(self.root, "pulse.log"), "w")
+        self.server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+             "--use-pid-file=no", "--system=false", "-L", "module-native-protocol-unix socket=" + socket,
+             "-L", "module-null-sink sink_name=" + SINK + " rate=48000 channels=2",
+             "-L", "module-always-sink"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=self.server_log, start_new_session=True)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            ready = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True)
+            if ready.returncode == 0:
+                break
+            self.assertIsNone(self.server.poll(), "the sound server ended: " + self.server_log_text())
+            time.sleep(0.2)
+        self.assertEqual(ready.returncode, 0, "no sound server: " + ready.stderr)
+
+    def tearDown(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+        self.server_log.close()
+        super().tearDown()
+
+    def server_log_text(self):
+        with open(os.path.join(self.root, "pulse.log"), errors="replace") as f:
+            return f.read()
+
+    def test_the_title_theme_reaches_the_sound_server(self):
+        self.become_tester()
+        before = self.log_stamp()
+        game = subprocess.Popen([self.program], env=self.env, cwd=self.root,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.wait_for_launch(game, before=before)
+            time.sleep(1.0)
+            # Three seconds of what the server mixes, as 16-bit stereo.
+            recording = subprocess.run(
+                ["timeout", "3", "parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000",
+                 "--channels=2", "--raw"],
+                env=self.env, capture_output=True)
+            samples = array.array("h")
+            samples.frombytes(recording.stdout[:len(recording.stdout) // 2 * 2])
+        finally:
+            game.send_signal(signal.SIGTERM)
+            self.assertEqual(game.wait(timeout=60), 0, self.log())
+        text = self.log()
+
+        self.assertGreater(len(samples), 48000 * 2, "parec recorded less than a second")
+        rms = math.sqrt(sum(s * s for s in samples) / len(samples)) / 32768.0
+        self.assertGreater(rms, 0.01, "the title screen is silent at the sound server")
+        self.assertLess(max(abs(s) for s in samples), 32767, "the mix reaches full scale")
+        self.assertIn("FMOD loaded 'Master.bank'", text)
+        self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)
+        self.assertIn("Music starting event:/TitleTheme", text)
+        for line in text.splitlines():
+            self.assertNotRegex(line, r"(?i)(bank|sound|fmod|event).*(fail|error|refused|not found)", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
