@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The item box in the real program on an X display: the hero of the crash
+test takes the stash of the start area's wrecked bike, and the box of the
+item opens across the middle of the window, holding the game until a
+button is let go after its least showing time; then it closes and play
+goes on. Keys go to the focused window through xdotool.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import crash_smoke_test as crash  # noqa: E402
+import run_start_smoke_test as run_start  # noqa: E402
+
+ITEM_BEGIN = re.compile(r"\] Flux item, ")
+ITEM_DONE = re.compile(r"\] Flux item done")
+
+
+def box_band(rows, y):
+    """How many pixels of row y, across the area, are the box's dark
+    warm grey (its colour at the opacity it breathes through)."""
+    count = 0
+    for (r, g, b) in rows[y][:run_start.AREA_WIDTH]:
+        if 12 <= r <= 40 and 12 <= g <= 40 and 10 <= b <= 36 and r >= b:
+            count += 1
+    return count
+
+
+class ItemBoxSmoke(crash.CrashSmoke):
+    test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash = None
+
+    def test_taking_the_stash_opens_the_item_box_until_a_button_closes_it(self):
+        self.take_the_stash()
+        self.wait_for_match(ITEM_BEGIN, 20)
+        time.sleep(1.5)  # the box has opened and may be dismissed
+        rows = self.shot("item-box")[2]
+        middle = len(rows) // 2
+        self.assertGreater(box_band(rows, middle), 0.9 * run_start.AREA_WIDTH,
+                           "no box across the middle of the window")
+        self.assertNotRegex(self.log(), ITEM_DONE, "the box closed by itself")
+
+        # The a key (Return) closes it; play goes on.
+        self.key("Return")
+        self.wait_for_match(ITEM_DONE, 20)
+        time.sleep(1.0)
+        rows = self.shot("item-closed")[2]
+        self.assertLess(box_band(rows, middle), 0.5 * run_start.AREA_WIDTH, "the box is still shown")
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
