@@ -166,6 +166,9 @@ void PhaseItem::begin(System::Ent& ent)
     const float centreX = std::round(size.width / 2);
     box = Kit::layerColor(GameScene::getMainScene(), gx::Color4B(23, 22, 20, 255), size.width, size.height,
                           gx::Vec2(win.width / 2 - size.width / 2, win.height / 2 - size.height / 2), 5000);
+    // Held by the phase too, so a scene cleared meanwhile never leaves it
+    // pointing at a freed box.
+    box->retain();
     box->setScale(2.5f, 0.01f);
     box->runAction(gx::EaseExponentialOut::create(gx::ScaleTo::create(0.444f, 1, 1)));
     box->setOpacity(210);
@@ -265,6 +268,7 @@ void PhaseItem::end(System::Ent& ent)
     }
     if (box != nullptr) {
         box->removeFromParentAndCleanup(true);
+        box->release();
         box = nullptr;
     }
     if ((area.flags & kFlagGoal) != 0 && (area.flags & kFlagSwordless) != 0 && ent.gear->count(kItemSword) == 0) {

@@ -128,6 +128,7 @@ void PhaseEvilAwakening::begin(System::Ent&)
     gx::Animation* idle = profile->getAnimation(kIdle);
     picture = Kit::sprite(Kit::getSpriteFrame(idle, 0), "", true, gx::Vec2(0, -16), gx::Vec2::ZERO, layer, 10000,
                           gx::Color3B::WHITE);
+    picture->retain();  // kept by the phase as well until its end
     if (idle != nullptr) {
         picture->runAction(gx::Sequence::create(gx::DelayTime::create(1.0f), gx::Animate::create(idle), nullptr));
     }
@@ -172,6 +173,7 @@ void PhaseEvilAwakening::end(System::Ent&)
     if (picture != nullptr) {
         gx::Texture2D* texture = picture->getTexture();
         picture->removeFromParentAndCleanup(true);
+        picture->release();
         Kit::removeTexture(texture);
         picture = nullptr;
         leftMotes = nullptr;

@@ -82,6 +82,9 @@ protected:
         _searchPaths = files->getSearchPaths();
         files->setSearchPaths({_dir.path() + "/"});
         ASSERT_TRUE(GameScene::createScene(0));
+        Sprites::dealloc(true);
+        Sprites::alloc(256);
+        Sprites::addChildren(GameScene::getMainLayer());
         _scene = gx::Scene::create();
         _scene->addChild(GameScene::getMainScene());
         Tick::scheduleUpdate(_scene);
@@ -102,8 +105,9 @@ protected:
         testsupport::useHandClock(false);
         GameLocal::permadeath = false;
         RenderSystem::setCountdown(0);
-        GameScene::clearScene();
         gametest::clearEntities();
+        GameScene::clearScene();
+        Sprites::dealloc(true);
         Flux::fluxItem = 0;
         Flux::fluxSoundIds.clear();
         Game::getSaves().clear();
@@ -147,6 +151,7 @@ protected:
     {
         auto* render = new RenderComponent();
         render->sprite = new Sprite();
+        render->sprite->init();
         GameScene::getMainLayer()->addChild(render->sprite);
         render->sprite->release();
         return render;
@@ -188,6 +193,7 @@ protected:
     void pressAndRelease(ButtonType b)
     {
         InputComponent& input = *System::Ent(_hero).input;
+        input.tickButtonStates(kScriptStep);
         input.setButtonDown(b, true);
         input.tickButtonStates(kScriptStep);
         input.setButtonDown(b, false);
