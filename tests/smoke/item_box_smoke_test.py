@@ -21,12 +21,14 @@ ITEM_BEGIN = re.compile(r"\] Flux item, ")
 ITEM_DONE = re.compile(r"\] Flux item done")
 
 
-def box_band(rows, y):
-    """How many pixels of row y, across the area, are the box's dark
-    warm grey (its colour at the opacity it breathes through)."""
+def box_rows(rows):
+    """How many rows of the picture are dark from edge to edge of the area,
+    as the box is (its warm dark grey over the scene at the opacity it
+    breathes through); letters and pictures in it break a few rows only."""
     count = 0
-    for (r, g, b) in rows[y][:run_start.AREA_WIDTH]:
-        if 12 <= r <= 40 and 12 <= g <= 40 and 10 <= b <= 36 and r >= b:
+    for row in rows:
+        dark = sum(1 for (r, g, b) in row[:run_start.AREA_WIDTH] if max(r, g, b) <= 75)
+        if dark >= 0.95 * run_start.AREA_WIDTH:
             count += 1
     return count
 
@@ -38,18 +40,19 @@ class ItemBoxSmoke(crash.CrashSmoke):
         self.take_the_stash()
         self.wait_for_match(ITEM_BEGIN, 20)
         time.sleep(1.5)  # the box has opened and may be dismissed
-        rows = self.shot("item-box")[2]
-        middle = len(rows) // 2
-        self.assertGreater(box_band(rows, middle), 0.9 * run_start.AREA_WIDTH,
-                           "no box across the middle of the window")
-        self.assertNotRegex(self.log(), ITEM_DONE, "the box closed by itself")
+        shown = box_rows(self.shot("item-box")[2])
+        self.assertGreaterEqual(shown, 6, "no box across the window")
+        opened = len(ITEM_BEGIN.findall(self.log()))
+        self.assertEqual(len(ITEM_DONE.findall(self.log())), opened - 1, "the box closed by itself")
 
-        # The a key (Return) closes it; play goes on.
+        # The a key (Return) closes it; play goes on without it.
         self.key("Return")
-        self.wait_for_match(ITEM_DONE, 20)
+        deadline = time.monotonic() + 20
+        while len(ITEM_DONE.findall(self.log())) < opened and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(len(ITEM_DONE.findall(self.log())), opened, "the key did not close the box")
         time.sleep(1.0)
-        rows = self.shot("item-closed")[2]
-        self.assertLess(box_band(rows, middle), 0.5 * run_start.AREA_WIDTH, "the box is still shown")
+        self.assertLess(box_rows(self.shot("item-closed")[2]), shown - 4, "the box is still shown")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
