@@ -44,6 +44,9 @@ constexpr double kAwakeningSeconds = 6.9;
 constexpr double kStatueSeconds = 1.0;
 constexpr float kStatueFallDelay = 0.942f;
 constexpr ItemType kBrutusItem = 361;
+// The picture and motes fade over the last sixth of the scene.
+constexpr float kFadeFrom = 5.0f / 6.0f;
+constexpr float kFadeSpan = 1.0f / 6.0f;
 
 void showHeroesAndShadows(bool visible)
 {
@@ -91,12 +94,11 @@ void statueFalls()
 
 int PhaseEvilAwakening::fadeOpacity(double p)
 {
-    const float from = 5.0f / 6.0f;
-    const float span = 1.0f / 6.0f;
-    if (p <= from) {
+    const float at = static_cast<float>(p);
+    if (at <= kFadeFrom) {
         return 255;
     }
-    return static_cast<int>(255 * (1 - (p - from) / span));
+    return static_cast<int>(255 * (1 - (at - kFadeFrom) / kFadeSpan));
 }
 
 void PhaseEvilAwakening::begin(System::Ent&)
@@ -154,7 +156,7 @@ void PhaseEvilAwakening::tick(double step)
 
 void PhaseEvilAwakening::animate(double alpha)
 {
-    if (alpha <= 5.0 / 6.0 || picture == nullptr) {
+    if (static_cast<float>(alpha) <= kFadeFrom || picture == nullptr) {
         return;
     }
     const auto o = static_cast<uint8_t>(std::max(0, fadeOpacity(alpha)));

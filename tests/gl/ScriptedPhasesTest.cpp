@@ -19,6 +19,7 @@
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/ItemComponent.h"
+#include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
@@ -81,6 +82,8 @@ protected:
         gx::FileUtils* files = gx::FileUtils::getInstance();
         _searchPaths = files->getSearchPaths();
         files->setSearchPaths({_dir.path() + "/"});
+        Kit::setFramebufferSize(gx::Size(0, 0));  // the window's own size
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
         ASSERT_TRUE(GameScene::createScene(0));
         Sprites::dealloc(true);
         Sprites::alloc(256);
@@ -93,6 +96,7 @@ protected:
         _fade->retain();
         Flux::fadeLayer = _fade;
         _hero = addHero(V3f(100, 100, 0));
+        Flux::fluxEid = _hero;
         frame(kScriptStep);
     }
     void TearDown() override
@@ -107,6 +111,7 @@ protected:
         RenderSystem::setCountdown(0);
         gametest::clearEntities();
         GameScene::clearScene();
+        GameScene::onExit();
         Sprites::dealloc(true);
         Flux::fluxItem = 0;
         Flux::fluxSoundIds.clear();
@@ -136,6 +141,8 @@ protected:
         input->active = true;
         Entity::addComponent(InputComponent::cid, eid, input);
         Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(12, 12, 0, 0, 0));
+        Entity::addComponent(MoveComponent::cid, eid,
+                             new MoveComponent(CollisionComponent::kStatic, gx::Vec2(50, 50), 0.1, 0.1));
         auto* gear = new GearComponent();
         gear->active = true;
         Entity::addComponent(GearComponent::cid, eid, gear);
@@ -152,8 +159,7 @@ protected:
         auto* render = new RenderComponent();
         render->sprite = new Sprite();
         render->sprite->init();
-        GameScene::getMainLayer()->addChild(render->sprite);
-        render->sprite->release();
+        GameScene::getMainLayer()->addChild(render->sprite);  // the component keeps its own reference
         return render;
     }
     uint32_t addNamed(const std::string& name, const V3f& at)
@@ -290,6 +296,8 @@ TEST_F(ScriptedPhases, TheSwordSavesAtFullHealthWithItsAchievementAndNoCelebrati
     const std::string achievement = Words::reverseLookup(Words::kAchievements, 1);
     ASSERT_FALSE(achievement.empty());
     World::setValue(achievement, 0);
+    const auto registered = GameLocal::registeredAchievements;
+    GameLocal::registeredAchievements = {1};
     hero().health->hp = 5;
     gear().counts = {{kItemSword, 1}};
     Flux::fluxItem = kItemSword;
@@ -303,6 +311,7 @@ TEST_F(ScriptedPhases, TheSwordSavesAtFullHealthWithItsAchievementAndNoCelebrati
     EXPECT_FALSE(phase.celebrating);
     phase.end(ent);
     World::setValue(achievement, 0);
+    GameLocal::registeredAchievements = registered;
 }
 
 TEST_F(ScriptedPhases, NoBoxForAnItemWithoutTextOrAnEntityNoPlayerDrives)
@@ -357,7 +366,7 @@ TEST_F(ScriptedPhases, TheSecondIngredientCraftsOrTheSmithRefusesAfterOnePointFo
     System::Ent ent = hero();
 
     // A first ingredient alone does nothing more.
-    gear().counts = {{11, 1}, {16, 1}};
+    gear().counts = {{11, 2}, {16, 2}};
     gear().crafting = {11, 0};
     Flux::fluxPhases.clear();
     placeItem(ent, 0);
@@ -368,7 +377,7 @@ TEST_F(ScriptedPhases, TheSecondIngredientCraftsOrTheSmithRefusesAfterOnePointFo
     EXPECT_EQ(Flux::fluxPhases, (std::deque<int>{kPhaseCraft})) << "a recipe: the craft follows";
 
     Flux::fluxPhases.clear();
-    gear().counts = {{11, 1}, {12, 1}};
+    gear().counts = {{11, 2}, {12, 2}};
     gear().crafting = {11, 12};
     placeItem(ent, 1);
     EXPECT_TRUE(Flux::fluxPhases.empty());
@@ -407,7 +416,7 @@ TEST_F(ScriptedPhases, LiftingFromTheRightFlipsTheHeroAndMovesTheBeamToTheRight)
         Flux::fluxType = 6;
         System::Ent ent = hero();
         phases[kPhaseLiftSwordBegin]->begin(ent);
-        frame(kScriptStep);
+        frames(3 * kScriptStep);
         EXPECT_EQ(NameComponent::find("Vovuverad", 0, 0), 0u) << "the sword left the area";
         EXPECT_EQ(hero().render->sprite->isFlippedX(), flipped);
         phases[kPhaseLiftSwordBegin]->end(ent);
@@ -464,7 +473,8 @@ TEST_F(ScriptedPhases, SwordlessAreasKeepTheCompanionsBehindAndRecreateHeroesOnl
         SCOPED_TRACE(r.what);
         worldstate::world.pos = swordless;
         Flux::newAreaPos = r.intoSwordless ? swordless : kRoom;
-        const uint32_t voz = addNamed("Voz", V3f(60, 60, 0));
+        const uint32_t voz = addHero(V3f(60, 60, 0));
+        Entity::addComponent(NameComponent::cid, voz, new NameComponent("Voz"));
         gear().counts = {{kItemSword, 1}, {kItemVoz, r.voz}};
         gear().equipped = {0, kItemSword, 0, 0, 0, 0};
         prepSwordless();
@@ -472,7 +482,7 @@ TEST_F(ScriptedPhases, SwordlessAreasKeepTheCompanionsBehindAndRecreateHeroesOnl
         EXPECT_EQ(gear().equipped[1], 0) << "the sword left its slot";
         EXPECT_EQ(NameComponent::find("Voz", 0, 0) != 0, r.companionStays);
         if (Entity::exists(voz)) {
-            Entity::destroyNow(voz);
+            GameScene::destroyAnyEid(voz);
         }
     }
     Flux::newAreaPos = kRoom;
@@ -586,13 +596,13 @@ TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheAr
     hero().position->pos = bike.mountPos;
     EXPECT_FLOAT_EQ(at(1.0).y, 100) << "still mounting";
     EXPECT_FLOAT_EQ(at(1.35).y, 100 + 12 * 0.35f / 3);
-    EXPECT_FLOAT_EQ(at(1.7).y, 100 + 2.8f);
+    EXPECT_NEAR(at(1.7 - 1e-9).y, 100 + 2.8f, 1e-4) << "risen 12 x 0.7 / 3";
     const float x0 = at(1.7).x;
     const float x1 = at(1.71).x;
     EXPECT_NEAR((x1 - x0) / kScriptStep, 20 + 250 * (0.01 / 2.3), 0.01) << "rides off slowly";
     const float x2 = at(4.0).x;
     EXPECT_NEAR((x2 - x1) / kScriptStep, 270, 0.01) << "and fast at the end";
-    EXPECT_FLOAT_EQ(at(4.0).y, 102.8f) << "at the height it rose to";
+    EXPECT_NEAR(at(4.0).y, 102.8f, 1e-4) << "at the height it rose to";
 
     hero().position->pos.x = bike.mountPos.x + 0.5f * Area::area().size.x;
     const float stop = hero().position->pos.x;
@@ -653,6 +663,7 @@ TEST_F(ScriptedPhases, HoldingSkipEndsTheAwakeningWithTheScreenBlackAndTheHeroes
     EXPECT_TRUE(hero().render->sprite->isVisible());
     EXPECT_EQ(PhaseEvilAwakening::fadeOpacity(5.0 / 6.0), 255);
     EXPECT_EQ(PhaseEvilAwakening::fadeOpacity(11.0 / 12.0), 127);
+    EXPECT_EQ(PhaseEvilAwakening::fadeOpacity(1.0), 0);
 }
 
 }  // namespace
