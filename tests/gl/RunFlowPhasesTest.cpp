@@ -322,7 +322,8 @@ TEST_F(RunFlowPhases, ARestartRequestDuringDeathEndsItAsQuit)
 TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
 {
     Flux::transition(World::getPos(), _hero, kVozDeath);
-    EXPECT_LE(runToEnd(), 4);
+    // The item phase that closes the queue shows no box for no item: 0.1 s.
+    EXPECT_LE(runToEnd(), 4 + 7);
     EXPECT_FALSE(Flux::isFluxing());
     const System::Ent hero(_hero);
     EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);
