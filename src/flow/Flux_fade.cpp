@@ -71,8 +71,6 @@ constexpr AchievementType kAchievementExplorer = 2;
 constexpr uint32_t kFadeLightBeingAdded = 4;
 constexpr uint32_t kFadeRenderArriving = 0x80000;
 constexpr uint32_t kFadeRenderAutoZLayer = 2048;
-const V3f kVozElevateOffset(16, 0, 0);
-const V3f kElevatorHeroOffset(-3, -10, 0);
 const gx::Vec2 kScreenMiddle(210, 120);
 
 // Where the transition really goes while a story detour is shown; invalid
@@ -92,11 +90,6 @@ bool isQueued(int phase)
 void pushFront(std::initializer_list<int> queued)
 {
     fluxPhases.insert(fluxPhases.begin(), queued.begin(), queued.end());
-}
-
-uint32_t secondHeroEid()
-{
-    return GameScene::_heroEids.size() > 1 ? GameScene::_heroEids[1] : 0;
 }
 
 // The heroes stand on the ground of the area they are in.
@@ -135,6 +128,14 @@ void settleHeroesOnArrival()
 }  // namespace
 
 // ---- shared ----------------------------------------------------------------------
+
+uint32_t secondHeroEid()
+{
+    return GameScene::_heroEids.size() > 1 ? GameScene::_heroEids[1] : 0;
+}
+
+const V3f kElevatorHeroOffset(-3, -10, 0);
+const V3f kVozElevateOffset(16, 0, 0);
 
 uint32_t findExit()
 {
@@ -215,12 +216,14 @@ void arrivedDungeon()
         Game::setAchievement(kAchievementExplorer);
     }
     World::reset(newAreaPos.z);
+    clearBrutus();
     settleHeroesOnArrival();
 }
 
 void arrivedOverworld()
 {
     World::reset(0);
+    clearBrutus();
     const Area& left = Area::area(oldAreaPos);
     const bool teleported = fluxType == kFadeTeleport || fluxType == kFadeGear;
     const bool fromGoal = (left.flags & kFlagGoal) != 0 && left.getItem() != 0 && left.styleChar != 'T';

@@ -7,7 +7,12 @@
 //   Flux_doors.cpp   PhaseOpen, PhaseClose: the black doors of the screen
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
 //   Flux_refill.cpp  disableRefill
-//   Flux_sword.cpp   prepSwordless
+//   Flux_sword.cpp   PhaseLiftSwordBegin, PhaseLiftSwordEnd, grantSword, prepSwordless
+//   Flux_item.cpp    PhaseItem, PhaseZeroSteal, placeItem, restoreItems
+//   Flux_teleport.cpp PhaseTeleportOut, PhaseTeleportIn
+//   Flux_elevator.cpp PhaseElevatorUp, PhaseElevatorDown
+//   Flux_story.cpp   PhaseEvilAwakening, PhaseStatueFalls, clearBrutus
+//   Flux_bike.cpp    PhaseBikeMount
 //   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
 //   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
 //                    findExit, resetFadeLayer, the arrival steps
@@ -16,15 +21,18 @@
 //   Flux_walk.cpp    PhaseWalkTo, PhaseSheath, PhaseZoomin, PhaseZoomout, resetZoom
 
 #include <string>
+#include <vector>
 
 #include "base/KitTypes.h"
 #include "base/Kit_directions.h"
 #include "flow/Phase.h"
 
 class Area;
+class Sprite;
 namespace gx {
 class Label;
 class LayerColor;
+class Node;
 }
 
 // Two black panels, each half the window wide and as high, at global z
@@ -94,8 +102,185 @@ public:
 // The area's refill station takes no further touch while the area stays
 // built: its collision category becomes 0. Nothing without one.
 void disableRefill();
-// Fits the hero's sword and companions to the area the transition enters.
+// Fits the hero's sword and companions to the area the transition enters:
+// into a swordless area the sword leaves its slot and travelling companions
+// stay behind (still owned); anywhere else they travel again. The heroes
+// are made anew only when a companion's count changed.
 void prepSwordless();
+// Hero 0 holds the sword at its most, on slot 0 and out, and raises it.
+void grantSword();
+
+// The hero grips the sword in its stone: the sword and its trigger leave
+// the area, the companion remarks, the others face the hero. While the
+// story's actions run in "liftSword2" the phase waits for them.
+class PhaseLiftSwordBegin : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+};
+
+// The light show of the raised sword: a beam comes down and widens, a halo
+// and two lines of light cross at the sword's point, the camera shakes; at
+// its end the sword is the hero's.
+class PhaseLiftSwordEnd : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    // The beam's x offset (game pixels) and the sword's point in the hero
+    // sprite's own coordinates, by whether the hero faces left.
+    static float beamOffset(bool flipped);
+    static gx::Vec2 swordPoint(bool flipped);
+
+    double total = 0;  // the phase's length in seconds
+};
+
+// The box of an item just obtained: its picture, name, description and
+// the buttons that use it or open the inventory. It waits for a commit
+// button released after its least showing time; select leads on to the
+// gear screen.
+class PhaseItem : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+    bool cleanupForMenu() override;
+
+    // The box's closing animation.
+    void initiateEnd();
+    // Hero 0 strikes the celebrate pose unless it holds a pose already.
+    static void celebrate();
+    // Seconds the box stays before it may be dismissed, and how long it
+    // then takes to close.
+    static double minShowTime(bool permadeath) { return permadeath ? 0.5 : 1.0; }
+    static double closeTime(bool permadeath) { return permadeath ? 0.215 : 0.618; }
+
+    gx::LayerColor* box = nullptr;
+    bool done = false;
+    bool celebrating = false;
+    bool openGear = false;
+    double startTime = 0;
+    double showTime = 1.0;
+    // The prompts of the last box, left to right: "use" and "inventory".
+    std::vector<std::string> prompts;
+};
+
+// Puts the hero's crafting ingredient of slot (0 or 1) down beside the
+// smith's table; with both down the smith scans them and crafts, or refuses
+// after 1.4 s while the area's pickups flash.
+void placeItem(System::Ent& hero, int slot);
+// Hero 0 gets back the consumables the save slot recorded (never fewer
+// than it holds) and its equipment is read again.
+void restoreItems();
+
+// Zero takes something: its mood and mode change over five segments.
+class PhaseZeroSteal : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+
+    uint32_t zero = 0;
+};
+
+// The hero leaves in a flash, by a teleport exit or with the teleport item
+// (dropping its cube and choosing the destination on the map first).
+class PhaseTeleportOut : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+};
+
+// Where the teleport cube lands from the hero, by its facing.
+V3f teleportCubeOffset(bool flipped, bool north);
+
+// The hero appears in the new area, and picks its cube up again when the
+// item brought it; back at full health the area's refill is off.
+class PhaseTeleportIn : public Phase {
+public:
+    PhaseTeleportIn();
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+};
+
+// Each elevator phase runs twice, in the area left and in the area reached,
+// telling the two apart by the area's elevator kind; the platform (the
+// area's stairs or elevator exit) carries the hero, with a beam and a hum.
+class PhaseElevator : public Phase {
+public:
+    explicit PhaseElevator(bool up) : up(up) {}
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    const bool up;          // PhaseElevatorUp, else PhaseElevatorDown
+    bool isUpArea = false;  // the current area's elevator goes up
+    V3f exitPos;            // the platform's place at begin
+};
+class PhaseElevatorUp : public PhaseElevator {
+public:
+    PhaseElevatorUp() : PhaseElevator(true) {}
+};
+class PhaseElevatorDown : public PhaseElevator {
+public:
+    PhaseElevatorDown() : PhaseElevator(false) {}
+};
+// From the hero to the platform that carries it.
+extern const V3f kElevatorHeroOffset;
+// From the hero to the companion riding with it.
+extern const V3f kVozElevateOffset;
+// The platform follows the transition's hero.
+void tickElevate();
+// The named glow of the platform fades away.
+void removeElevatorGlow();
+
+// The evil awakens: a story picture sinks between two fields of motes on
+// the black screen, then fades; holding the skip button ends it early.
+class PhaseEvilAwakening : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    // The opacity of the picture at progress p: full up to 5/6, then down
+    // to 0 at the end.
+    static int fadeOpacity(double p);
+
+    Sprite* picture = nullptr;
+    gx::Node* leftMotes = nullptr;
+    gx::Node* rightMotes = nullptr;
+    gx::Label* holdLabel = nullptr;
+    double holdTime = 0;
+};
+
+// The statue topples: the screen shakes, the heroes step back, and at
+// 0.942 s the statue falls across five times its width.
+class PhaseStatueFalls : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void end(System::Ent& ent) override;
+};
+// The named place "Brutus" leaves the overworld and the hero's "brutus".
+void clearBrutus();
+
+// The hero mounts the bike and rides off to the right, faster and faster,
+// never further than half the area's width; the companion drifts after.
+class PhaseBikeMount : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+
+    static constexpr double kSeconds = 4.0;
+    static constexpr float kLift = 12.0f;
+
+    V3f mountPos;
+    double mountLength = 0;
+    double pause = 0;
+};
 
 // The scroll to the neighbouring area when the hero walks off an edge: the
 // area left slides one screen away while the camera glides after it, the
@@ -168,6 +353,8 @@ private:
     void placeAtTeleportReturn(System::Ent& hero0, const Area& area);
 };
 
+// The second hero's eid; 0 with one hero.
+uint32_t secondHeroEid();
 // The current area's stairs or elevator exit (the first such exit); 0 for
 // none.
 uint32_t findExit();

@@ -4,13 +4,18 @@
 // a transition at once; and the hero movement of Flux_heroes.cpp. The Flux
 // files get it through Flux_local.h, beside the operations only phases call;
 // the phases themselves (Flux_doors.cpp, Flux_intro.cpp, Flux_refill.cpp,
-// Flux_sword.cpp) are declared in Flux_phases.h, the menu and death phases
+// Flux_sword.cpp and those below) are declared in Flux_phases.h, the menu and death phases
 // (Flux_pause.cpp, Flux_death.cpp) in Flux_menus.h.
 //   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)
 //   Flux_fade.cpp    the fade pair (PhaseFadeout, PhaseFadein) and the arrivals
 //   Flux_stairs.cpp  the stairs (PhaseDownstairs, PhaseUpstairs)
 //   Flux_segue.cpp   a scene in another area between two fades (PhaseSegue)
 //   Flux_walk.cpp    the scripted walks, the sheathing and the zooms
+//   Flux_item.cpp    the item box, the smith's table, the consumables given back
+//   Flux_teleport.cpp leaving and arriving by teleport
+//   Flux_elevator.cpp the elevator platform up and down
+//   Flux_story.cpp   the evil awakening, the falling statue, "brutus" forgotten
+//   Flux_bike.cpp    mounting the bike and riding off
 // Main thread only.
 
 #include <cstdint>

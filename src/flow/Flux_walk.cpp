@@ -263,6 +263,9 @@ void PhaseWalkTo::end(System::Ent& ent)
     if (fluxType == kWalkBikeMount && ent.move->full()) {
         ent.move->lastDir = kCompassS;
     }
+    if (fluxType == kFluxPlaceItem) {
+        placeItem(ent, placeSlot);
+    }
 }
 
 // ---- the sword away, the camera in and out ----------------------------------------

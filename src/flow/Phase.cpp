@@ -119,6 +119,28 @@ Phase* Phase::create(int type)
         return new PhaseVozDeath();
     case kPhaseVozDeath2:
         return new PhaseVozDeath2();
+    case kPhaseLiftSwordBegin:
+        return new PhaseLiftSwordBegin();
+    case kPhaseLiftSwordEnd:
+        return new PhaseLiftSwordEnd();
+    case kPhaseItem:
+        return new PhaseItem();
+    case kPhaseZeroSteal:
+        return new PhaseZeroSteal();
+    case kPhaseTeleportOut:
+        return new PhaseTeleportOut();
+    case kPhaseTeleportIn:
+        return new PhaseTeleportIn();
+    case kPhaseElevatorUp:
+        return new PhaseElevatorUp();
+    case kPhaseElevatorDown:
+        return new PhaseElevatorDown();
+    case kPhaseEvilAwakening:
+        return new PhaseEvilAwakening();
+    case kPhaseStatueFalls:
+        return new PhaseStatueFalls();
+    case kPhaseBikeMount:
+        return new PhaseBikeMount();
     default:
         return nullptr;
     }

@@ -32,6 +32,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXScene.h"
 #include "support/HandClock.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -77,25 +78,6 @@ struct ScriptedMenus {
     }
 };
 
-// A step and an animate pass that run the transitions alone.
-TickDrive transitionsOnly()
-{
-    TickDrive drive{};
-    const auto none = [](double) {};
-    const auto noneAnimate = [](double, double) {};
-    drive.inputPreTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
-    drive.storyTick = drive.gearTick = drive.healthTick = drive.collisionTick = drive.attackTick = none;
-    drive.doorTick = drive.moveTick = drive.collisionTickTouching = drive.secretTick = drive.aiTick = none;
-    drive.systemTick = drive.inputPostTick = none;
-    drive.communityUpdate = [] {};
-    drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
-    drive.musicAnimate = drive.renderAnimate = noneAnimate;
-    drive.gameSceneAnimate = drive.lensAnimate = none;
-    drive.fluxTick = &Flux::tick;
-    drive.fluxAnimate = &Flux::animate;
-    drive.isActiveWindow = [] { return true; };
-    return drive;
-}
 
 class RunFlowPhases : public gltest::GLStateFixture {
 protected:
@@ -105,7 +87,7 @@ protected:
         testsupport::useHandClock(true);
         _saved = menuFrontEnd();
         _menus.install();
-        tickDrive() = transitionsOnly();
+        tickDrive() = testsupport::transitionsOnlyDrive();
         Tick::clearFuncs();
         gametest::clearEntities();
         Area::blockSize = V3f(16, 16, 16);
@@ -340,7 +322,8 @@ TEST_F(RunFlowPhases, ARestartRequestDuringDeathEndsItAsQuit)
 TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
 {
     Flux::transition(World::getPos(), _hero, kVozDeath);
-    EXPECT_LE(runToEnd(), 4);
+    // The item phase that closes the queue shows no box for no item: 0.1 s.
+    EXPECT_LE(runToEnd(), 4 + 7);
     EXPECT_FALSE(Flux::isFluxing());
     const System::Ent hero(_hero);
     EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);

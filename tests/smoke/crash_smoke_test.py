@@ -45,7 +45,9 @@ class CrashSmoke(sword.SwordSmoke):
         time.sleep(0.5)
         return run_start.hero(self.shot(name.lower())[2])
 
-    def test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash(self):
+    def take_the_stash(self):
+        """From the start: the hero walks to the wreck, opens it with the
+        sword and walks into the stash it gives up."""
         self.start()
         self.wake()
         built = self.wait_for_match(BUILT, 5)
@@ -83,6 +85,8 @@ class CrashSmoke(sword.SwordSmoke):
         taken = self.wait_for_match(TAKEN, 20)
         self.assertEqual(taken.group(1), "diamondStash2")
 
+    def test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash(self):
+        self.take_the_stash()
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
         self.assertIn("Game exiting cleanly", self.log())

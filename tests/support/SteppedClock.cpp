@@ -1,5 +1,6 @@
 #include "support/SteppedClock.h"
 
+#include "flow/Flux.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
@@ -26,7 +27,7 @@ void SteppedClock::startLoop()
     gx::Director::getInstance()->mainLoop();
 }
 
-TickDrive SteppedClock::silentDrive()
+TickDrive silentTickDrive()
 {
     TickDrive drive{};
     const auto none = [](double) {};
@@ -41,6 +42,19 @@ TickDrive SteppedClock::silentDrive()
     drive.fluxAnimate = drive.gameSceneAnimate = drive.lensAnimate = none;
     drive.isActiveWindow = [] { return true; };
     return drive;
+}
+
+TickDrive transitionsOnlyDrive()
+{
+    TickDrive drive = silentTickDrive();
+    drive.fluxTick = &Flux::tick;
+    drive.fluxAnimate = &Flux::animate;
+    return drive;
+}
+
+TickDrive SteppedClock::silentDrive()
+{
+    return silentTickDrive();
 }
 
 void SteppedClock::TearDown()

@@ -17,6 +17,12 @@ namespace testsupport {
 
 class TestGLView;
 
+// A step and an animate pass that call nothing (the window active), for a
+// test to put back the systems it watches.
+TickDrive silentTickDrive();
+// The same, running the transitions alone.
+TickDrive transitionsOnlyDrive();
+
 class SteppedClock : public DirectorFixture {
 protected:
     void SetUp() override;
