@@ -109,6 +109,10 @@ Phase* Phase::create(int type)
         return new PhaseDeath();
     case kPhasePause:
         return new PhasePause();
+    case kPhaseGear:
+        return new PhaseGear();
+    case kPhaseBuyConfirm:
+        return new PhaseBuyConfirm();
     case kPhaseQuit:
         return new PhaseQuit();
     case kPhaseSavePrompt:

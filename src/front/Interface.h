@@ -140,6 +140,15 @@ public:
     std::function<bool(double)> tickHook;
     std::function<void(Choice&)> selectHook;
 
+    // ---- gear mode (Interface_gear.cpp) ------------------------------------------------
+    // The entry the first pressed direction (up, down, left, right) leads
+    // to among the gear screen's groups (equipped, active, passive items,
+    // map markers); the selection itself when it leads nowhere.
+    int gearMove(bool up, bool down, bool left, bool right);
+    // The gear screen's part of select: the map, the cursor's shape and
+    // locator, the dimming of the items and the warp marker.
+    void gearSelected(int old);
+
 private:
     Interface() = default;
     bool canChoose(int index) const;
