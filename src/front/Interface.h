@@ -15,7 +15,8 @@
 // done by tick from the game's buttons.
 //
 // Files: Interface.cpp (showing, building, selecting, ticking, clearing),
-// Interface_choice.cpp (the entries' own operations and setting rows).
+// Interface_choice.cpp (the entries' own operations and setting rows),
+// Interface_gear.cpp (the gear screen's moves and selection).
 // Main thread only.
 
 #include <cstdint>

@@ -7,7 +7,8 @@
 // save slots, erasing, the mode and the seed), Interfaces_controller.cpp
 // (the first binding screens),
 // Interfaces_prompts.cpp (the in-game prompts), Interfaces_sound.cpp (the
-// sound settings). Main thread only.
+// sound settings).
+// Interfaces_gear.cpp (the gear screen). Main thread only.
 
 #include <functional>
 #include <string>
