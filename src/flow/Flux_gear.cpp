@@ -102,12 +102,20 @@ void PhaseGear::begin(System::Ent& /*ent*/)
     sheet = nullptr;
     panel = nullptr;
     gearIcon = nullptr;
-    gx::Layer* mainLayer = GameScene::getMainLayer();
-    if (mainLayer == nullptr) {
-        return;
+    if (gx::Layer* mainLayer = GameScene::getMainLayer()) {
+        buildPanel(*mainLayer, fb, panelY, mask, textMask, level);
     }
+    if (menuFrontEnd().show) {
+        menuFrontEnd().show(FluxMenu::kGear, panel);
+    }
+    Kit::log("[%d] Gear: the screen opens\n", Tick::getTick());
+}
+
+void PhaseGear::buildPanel(gx::Node& mainLayer, const gx::Size& fb, float panelY, uint16_t mask, uint16_t textMask,
+                           int level)
+{
     gx::LayerGradient* gradient =
-        Kit::layerGradient(mainLayer, gx::Color4B(0, 0, 0, 0), gx::Color4B(0, 0, 0, 128), gx::Vec2(0, -1), 9999);
+        Kit::layerGradient(&mainLayer, gx::Color4B(0, 0, 0, 0), gx::Color4B(0, 0, 0, 128), gx::Vec2(0, -1), 9999);
     gradient->setContentSize(fb);
     gradient->setPosition(gx::Vec2(0, -fb.height));
     sheet = gradient;
@@ -187,11 +195,6 @@ void PhaseGear::begin(System::Ent& /*ent*/)
     map->setGlobalZOrder(10002);
     GameScene::setMap(map, gx::Vec2(319, 131), gx::Vec2(8, 8));
     GameScene::drawMap(World::getPos());
-
-    if (menuFrontEnd().show) {
-        menuFrontEnd().show(FluxMenu::kGear, panel);
-    }
-    Kit::log("[%d] Gear: the screen opens\n", Tick::getTick());
 }
 
 void PhaseGear::tick(double step)

@@ -26,6 +26,7 @@ namespace gx {
 class Label;
 class LayerColor;
 class Node;
+class Size;
 }  // namespace gx
 
 // The in-game menu screens the phases open.
@@ -150,6 +151,9 @@ public:
     void end(System::Ent& ent) override;
     // Starts the closing slide.
     void close();
+    // The sheet under the play view with the panel, its headings and map.
+    void buildPanel(gx::Node& mainLayer, const gx::Size& fb, float panelY, uint16_t mask, uint16_t textMask,
+                    int level);
 
     gx::Node* sheet = nullptr;
     gx::Node* panel = nullptr;

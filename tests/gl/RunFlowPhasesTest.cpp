@@ -7,10 +7,12 @@
 #include <string>
 
 #include "area/Area.h"
+#include "base/Words.h"
 #include "base/Kit_platform.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
+#include "components/ItemComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
@@ -39,6 +41,7 @@ namespace {
 const double kStep = Tick::kStep;
 constexpr FluxType kRefill = 15;
 constexpr FluxType kVozDeath = 27;
+constexpr FluxType kBuyConfirm = 13;
 
 // The menus as the player answers them: open until answered, then the
 // screen and the entry chosen.
@@ -346,6 +349,127 @@ TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
     EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);
     EXPECT_EQ(hero.gear->count(85), 0);
     EXPECT_EQ(file(), _file);
+}
+
+// ---- the gear screen and the purchase question -----------------------------------------
+
+TEST_F(RunFlowPhases, TheMufflesSlideRisesToOneAndFallsBackAlongItsSquaredCurves)
+{
+    const float m = 0.3f;
+    const double t = 0.618;
+    struct Point {
+        double progress;
+        float opening;
+        float closing;
+    };
+    // Opening: m f + (1 - f)^2; closing: m (1 - f) + f^2; f the share to go.
+    const Point points[] = {{0, m, 1}, {0.5, 0.4f, 0.4f}, {1, 1, m}};
+    for (const Point& p : points) {
+        const double remaining = (1 - p.progress) * t;
+        EXPECT_FLOAT_EQ(gearSlideMuffle(m, remaining, t, false), p.opening) << p.progress;
+        EXPECT_FLOAT_EQ(gearSlideMuffle(m, remaining, t, true), p.closing) << p.progress;
+    }
+    EXPECT_FLOAT_EQ(gearSlideMuffle(m, 0.2, 0, false), 1) << "no slide time: the menu's value at once";
+}
+
+TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
+{
+    InputComponent& input = *System::Ent(_hero).input;
+    for (bool permadeath : {false, true}) {
+        SCOPED_TRACE(permadeath ? "permadeath" : "regular");
+        GameLocal::permadeath = permadeath;
+        _menus = ScriptedMenus();
+        _menus.install();
+        uint64_t menuFlags = 0;
+        menuFrontEnd().flags = [&menuFlags] { return menuFlags; };
+        Flux::transition(World::getPos(), _hero, kFluxGear);
+        ASSERT_TRUE(Flux::is(kFluxGear));
+        EXPECT_EQ(_menus.shown, FluxMenu::kGear);
+        int steps = 0;
+        while (_menus.ticks == 0 && steps < 200) {
+            frame(kStep);
+            ++steps;
+        }
+        const double slide = permadeath ? 0.5 : 0.618;
+        EXPECT_NEAR(steps * kStep, slide, 2 * kStep) << "the opening slide";
+
+        // b on an item is the menu's own; off the items it closes.
+        input.states[kButtonB] = InputComponent::kReleased;
+        for (int i = 0; i < 60; ++i) {
+            frame(kStep);
+        }
+        EXPECT_TRUE(Flux::is(kFluxGear)) << "b closed the screen on an item";
+        menuFlags = 0x10;  // the cursor is on a map place
+        const int closing = runToEnd();
+        input.states[kButtonB] = InputComponent::kUp;
+        EXPECT_FALSE(Flux::isFluxing());
+        EXPECT_NEAR(closing * kStep, slide, 3 * kStep) << "the closing slide";
+    }
+    // Select closes it whatever the cursor is on.
+    GameLocal::permadeath = false;
+    _menus = ScriptedMenus();
+    _menus.install();
+    Flux::transition(World::getPos(), _hero, kFluxGear);
+    for (int i = 0; i < 60; ++i) {
+        frame(kStep);
+    }
+    input.states[kButtonSelect] = InputComponent::kReleased;
+    EXPECT_LE(runToEnd(), 60);
+    input.states[kButtonSelect] = InputComponent::kUp;
+    EXPECT_FALSE(Flux::isFluxing());
+}
+
+TEST_F(RunFlowPhases, BuyingTakesThePriceOnceNoTakesNothingAndAGoneOfferNothing)
+{
+    constexpr ItemType kBoots = 49;
+    constexpr int kPrice = 30;
+    constexpr AchievementType kShop = 12;
+    GameLocal::registeredAchievements = {kShop};
+    GearComponent& gear = *System::Ent(_hero).gear;
+    const auto addOffer = [] {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(ItemComponent::cid, eid, new ItemComponent(kBoots, kPrice));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(140, 100, 0)));
+        return eid;
+    };
+    struct Case {
+        const char* name;
+        bool offered;
+        int answer;
+        int diamondsAfter;
+        int shopper;
+    };
+    const Case cases[] = {
+        {"no", true, 1, 50, 0},
+        {"backed out", true, -1, 50, 0},
+        {"offer gone", false, 0, 50, 0},
+        {"yes", true, 0, 50 - kPrice, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear.counts[kItemDiamond] = 50;
+        gear.counts[360] = 0;
+        const uint32_t offer = c.offered ? addOffer() : 0;
+        Flux::setItem(kBoots);
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kBuyConfirm);
+        ASSERT_TRUE(Flux::isFluxing());
+        frame(kStep);
+        EXPECT_EQ(_menus.shown, FluxMenu::kBuyConfirm);
+        _menus.choose(FluxMenu::kBuyConfirm, c.answer);
+        EXPECT_LE(runToEnd(), 4) << "no store slot: no purchase animation to wait for";
+        EXPECT_EQ(gear.count(kItemDiamond), c.diamondsAfter);
+        EXPECT_EQ(gear.count(360), c.shopper);
+        EXPECT_EQ(World::getValue(Words::reverseLookup(Words::kAchievements, kShop)) > 0, c.shopper == 1);
+        if (offer != 0 && c.answer != 0) {
+            EXPECT_EQ(System::Ent::getItem(offer).type, kBoots) << "the offer stays on its stand";
+        }
+        if (offer != 0) {
+            Entity::destroyNow(offer);
+        }
+    }
+    GameLocal::registeredAchievements.clear();
 }
 
 }  // namespace
