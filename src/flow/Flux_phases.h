@@ -6,7 +6,7 @@
 //
 //   Flux_doors.cpp   PhaseOpen, PhaseClose: the black doors of the screen
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
-//   Flux_refill.cpp  disableRefill
+//   Flux_refill.cpp  PhaseRefill, disableRefill: the refill station
 //   Flux_sword.cpp   prepSwordless
 //   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
 //   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
@@ -94,6 +94,39 @@ public:
 // The area's refill station takes no further touch while the area stays
 // built: its collision category becomes 0. Nothing without one.
 void disableRefill();
+// The refill's timing: rise, hold and fall (seconds) and how often
+// "refill" plays during the hold (once every 1.2 s).
+struct RefillTiming {
+    double rise = 3.5;
+    double hold = 5;
+    double fall = 2.6;
+    int sounds = 5;
+};
+RefillTiming refillTiming(bool permadeath);
+// The hit points at progress 0..1 of the hold, from start to maximum.
+int refillHitPoints(int start, int maximum, double progress);
+// The two hit-point values show a different number of whole hearts.
+bool refillHeartsDiffer(int a, int b);
+
+// The hero floats up in the station's blue glow while its hit points fill
+// to the maximum, the light dims and returns; the station is switched off
+// at the end. The main phase of "refill".
+class PhaseRefill : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    int startHp = 0;
+    Sprite* lightSprite = nullptr;
+    Sprite* glowSprite = nullptr;
+    Sprite* runesSprite = nullptr;
+    double rise = 3.5;
+    double fall = 2.6;
+    uint32_t companion = 0;
+    float lightness = 1;
+};
+
 // Fits the hero's sword and companions to the area the transition enters.
 void prepSwordless();
 

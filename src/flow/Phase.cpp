@@ -111,6 +111,8 @@ Phase* Phase::create(int type)
         return new PhasePause();
     case kPhaseGear:
         return new PhaseGear();
+    case kPhaseRefill:
+        return new PhaseRefill();
     case kPhaseBuyConfirm:
         return new PhaseBuyConfirm();
     case kPhaseQuit:

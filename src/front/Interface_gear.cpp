@@ -26,7 +26,7 @@ constexpr int kEquippedColumns = 6;
 constexpr int kItemColumns = 11;
 constexpr int kWarpMarkerTag = 13;
 constexpr int kSlotMarkersFrom = 100;
-constexpr int kShipLevel = -2;
+constexpr int kGearShipLevel = -2;
 
 int clampTo(int value, int low, int high)
 {
@@ -144,7 +144,7 @@ void Interface::gearSelected(int old)
 
     if (cursor != nullptr) {
         if (otherLevel) {
-            const bool ship = loc.z == kShipLevel;
+            const bool ship = loc.z == kGearShipLevel;
             cursor->setSpriteFrame(ship ? "HudWarpSelectorShip.png" : "HudWarpSelectorExt.png");
             cursor->setAnchorPoint(Kit::anchorOffset(cursor, ship ? gx::Vec2(7, -6) : gx::Vec2(0, -4)));
         } else if (isItem) {

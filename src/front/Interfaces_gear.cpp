@@ -45,26 +45,26 @@ int reloadItem = 0;
 
 namespace {
 
-constexpr int kGearZ = 10000;
-constexpr int kInfoTag = 10;
-constexpr int kHoldBarTag = 11;
-constexpr int kHoldLabelTag = 12;
-constexpr int kWarpTag = 13;
-constexpr int kSelectorTag = 100;
-constexpr int kButtonIconTag = 200;
-constexpr int kSlots = 6;
-constexpr int kRowColumns = 11;
-constexpr ItemType kLastItemType = 365;
+constexpr int kGearBaseZ = 10000;
+constexpr int kGearInfoTag = 10;
+constexpr int kGearHoldBarTag = 11;
+constexpr int kGearHoldLabelTag = 12;
+constexpr int kGearWarpTag = 13;
+constexpr int kGearSelectorTag = 100;
+constexpr int kGearButtonIconTag = 200;
+constexpr int kGearSlots = 6;
+constexpr int kGearRowColumns = 11;
+constexpr ItemType kGearLastItemType = 365;
 constexpr ItemType kItemVozDead = 85;
 constexpr ItemType kItemFlaskFull1 = 146;
-constexpr int kShipZ = -2;
-const char* const kReloadKey = "reloadGear";
-const gx::Vec2 kNoSelection(-99, 0);
-const gx::Color3B kHoldBarColor(84, 108, 127);
+constexpr int kGearShipZ = -2;
+const char* const kGearReloadKey = "reloadGear";
+const gx::Vec2 kGearNoSelection(-99, 0);
+const gx::Color3B kGearHoldBarColor(84, 108, 127);
 
-gx::Vec2 lastSelectionPos = kNoSelection;
+gx::Vec2 lastSelectionPos = kGearNoSelection;
 
-const GearComponent& heroGear()
+const GearComponent& gearOfHero()
 {
     System::Ent* hero = GameScene::hero(0);
     return hero != nullptr ? *hero->gear : System::Ent::getGear(0);
@@ -79,7 +79,7 @@ InputComponent* heroInput()
 bool reloadPending()
 {
     gx::Node* scene = GameScene::getMainScene();
-    return scene != nullptr && scene->isScheduled(kReloadKey);
+    return scene != nullptr && scene->isScheduled(kGearReloadKey);
 }
 
 // How many of the family first..last are held, and the representative it
@@ -133,7 +133,7 @@ void addItemPicture(Choice& choice, bool craftArea, uint16_t mask)
     choice.node->setTag(choice.position.y < 0.5f ? 1 : 0);
     const gx::Vec2 at = choice.node->getPosition();
     choice.node->setPosition(gx::Vec2(std::round(at.x), std::round(at.y)));
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = gearOfHero();
     const bool dimmed = craftArea && (!gear.canCraft(type, Area::area()) || gear.isCrafting(type));
     gx::Color3B color = gx::Color3B::WHITE;
     if (Constants::isKey(type)) {
@@ -144,8 +144,8 @@ void addItemPicture(Choice& choice, bool craftArea, uint16_t mask)
     }
     const auto px = static_cast<float>(Kit::pixel());
     Sprite* icon = Kit::sprite(nullptr, Constants::getItemSpriteFrameName(type), true, gx::Vec2(0, 10 * px),
-                               gx::Vec2::ANCHOR_MIDDLE, choice.node, kGearZ + 5, color);
-    icon->setGlobalZOrder(kGearZ + 5);
+                               gx::Vec2::ANCHOR_MIDDLE, choice.node, kGearBaseZ + 5, color);
+    icon->setGlobalZOrder(kGearBaseZ + 5);
     icon->setCameraMask(mask);
     const int q = gear.getDisplayableQuantity(type);
     if (q >= 1) {
@@ -164,51 +164,51 @@ void onGearCreate(gx::Node& parent, bool mapMode, uint16_t mask)
     const auto px = static_cast<float>(Kit::pixel());
     const std::string language = Game::getStringSetting("language", false);
 
-    Sprite* bar = Kit::sprite(nullptr, "Pixel.png", true, gx::Vec2(23, 222), gx::Vec2::ZERO, &parent, kGearZ + 3,
+    Sprite* bar = Kit::sprite(nullptr, "Pixel.png", true, gx::Vec2(23, 222), gx::Vec2::ZERO, &parent, kGearBaseZ + 3,
                               gx::Color3B::WHITE);
-    bar->setGlobalZOrder(kGearZ + 3);
+    bar->setGlobalZOrder(kGearBaseZ + 3);
     bar->setCameraMask(mask);
     bar->setVisible(false);
-    bar->setTag(kHoldBarTag);
+    bar->setTag(kGearHoldBarTag);
     bar->setScaleY(2);
     widget->extraItems.push_back(bar);
     gx::Label* hold = Kit::label(&parent, kFontShadowless, Game::getLocalizedString("menuHoldToRemap"),
-                                 gx::Vec2(210, 228), gx::Vec2(0.5f, 0), kGearZ + 4);
-    hold->setGlobalZOrder(kGearZ + 4);
+                                 gx::Vec2(210, 228), gx::Vec2(0.5f, 0), kGearBaseZ + 4);
+    hold->setGlobalZOrder(kGearBaseZ + 4);
     hold->setCameraMask(language == "jp" || language == "tw" ? 1 : mask);
     hold->setVisible(false);
-    hold->setTag(kHoldLabelTag);
+    hold->setTag(kGearHoldLabelTag);
     widget->extraItems.push_back(hold);
 
     Sprite* warp = Kit::sprite(nullptr, "HudWarpConfirm.png", true, widget->cursor->getPosition(), gx::Vec2::ZERO,
-                               &parent, kGearZ + 3, gx::Color3B::BLACK);
-    warp->setGlobalZOrder(kGearZ + 3);
+                               &parent, kGearBaseZ + 3, gx::Color3B::BLACK);
+    warp->setGlobalZOrder(kGearBaseZ + 3);
     warp->setCameraMask(mask);
-    warp->setTag(kWarpTag);
+    warp->setTag(kGearWarpTag);
     warp->setOpacity(0);
     Sprite* warpButton = Kit::sprite(nullptr, "Empty.png", true, gx::Vec2(12 * px, 4 * px), gx::Vec2::ZERO, warp,
-                                     kGearZ + 4, gx::Color3B::WHITE);
-    warpButton->setGlobalZOrder(kGearZ + 4);
+                                     kGearBaseZ + 4, gx::Color3B::WHITE);
+    warpButton->setGlobalZOrder(kGearBaseZ + 4);
     warpButton->setCameraMask(mask);
     warpButton->setOpacity(0);
     Anims::inputIcon(warpButton, Input::getInputType(), kButtonA, 0);
     widget->extraItems.push_back(warp);
 
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = gearOfHero();
     const int reloadEntry = Interfaces::reloadItem != 0 ? Interfaces::getSelection(Interfaces::reloadItem) : -1;
-    for (int k = 0; k < kSlots; ++k) {
+    for (int k = 0; k < kGearSlots; ++k) {
         const uint8_t opacity = mapMode ? 108 : (Interfaces::reloadItem != 0 ? 255 : 0);
         Sprite* selector = Kit::sprite(nullptr, "HudMappingSelector.png", true, gx::Vec2::ZERO,
-                                       gx::Vec2::ANCHOR_MIDDLE, &parent, kGearZ + 3, (*kEquipableColors)[k]);
-        selector->setGlobalZOrder(kGearZ + 3);
+                                       gx::Vec2::ANCHOR_MIDDLE, &parent, kGearBaseZ + 3, (*kEquipableColors)[k]);
+        selector->setGlobalZOrder(kGearBaseZ + 3);
         selector->setCameraMask(mask);
-        selector->setTag(kSelectorTag + k);
+        selector->setTag(kGearSelectorTag + k);
         selector->setOpacity(opacity);
         Sprite* icon = Kit::sprite(nullptr, "Pixel.png", true, gx::Vec2::ZERO, gx::Vec2::ANCHOR_MIDDLE, &parent,
-                                   kGearZ + 4, gx::Color3B::WHITE);
-        icon->setGlobalZOrder(kGearZ + 4);
+                                   kGearBaseZ + 4, gx::Color3B::WHITE);
+        icon->setGlobalZOrder(kGearBaseZ + 4);
         icon->setCameraMask(mask);
-        icon->setTag(kButtonIconTag + k);
+        icon->setTag(kGearButtonIconTag + k);
         icon->setOpacity(opacity);
         Anims::inputIcon(icon, Input::getInputType(), kButtonA + k, 0);
         widget->extraItems.push_back(selector);
@@ -256,7 +256,7 @@ void onGearCreate(gx::Node& parent, bool mapMode, uint16_t mask)
         if (items < static_cast<int>(widget->choices.size())) {
             widget->select(items);
         }
-    } else if (lastSelectionPos != kNoSelection) {
+    } else if (lastSelectionPos != kGearNoSelection) {
         int index = -1;
         (void)widget->findClosestChoice(lastSelectionPos, index);
         if (index >= 0) {
@@ -273,18 +273,18 @@ void onGearSelect(Choice& choice, uint16_t mask)
     }
     gx::Node* parent = widget->cursor->getParent();
     lastSelectionPos = choice.position;
-    (void)widget->removeExtraItem(kInfoTag, 0);
+    (void)widget->removeExtraItem(kGearInfoTag, 0);
     const bool english = Game::getStringSetting("language", false) == "en";
     auto* info = gx::Layer::create();
     info->setCameraMask(english ? mask : 1);
-    info->setTag(kInfoTag);
-    parent->addChild(info, kGearZ + 1);
+    info->setTag(kGearInfoTag);
+    parent->addChild(info, kGearBaseZ + 1);
     widget->extraItems.push_back(info);
 
     FontDesc font = kFont;
     std::string title;
     std::vector<std::string> body;
-    if (choice.key >= 1 && choice.key <= kLastItemType) {
+    if (choice.key >= 1 && choice.key <= kGearLastItemType) {
         widget->flags &= ~static_cast<uint64_t>(Interface::kGearLocation);
         const auto type = static_cast<ItemType>(choice.key);
         if (Constants::isAlienItem(type)) {
@@ -321,35 +321,35 @@ void onGearSelect(Choice& choice, uint16_t mask)
     }
     const auto px = static_cast<float>(Kit::pixel());
     Anims::addText(*info, font, gx::Vec2(20 * px, 43 * px), gx::Vec2::ZERO, *kInventoryLabelColor, {title}, 12,
-                   kGearZ + 2);
+                   kGearBaseZ + 2);
     Anims::addText(*info, font, gx::Vec2(20 * px, 31 * px), gx::Vec2::ZERO, *kInventoryLabelColor, body, 12,
-                   kGearZ + 2);
+                   kGearBaseZ + 2);
 }
 
 bool onGearTick(double /*dt*/)
 {
     Interface* widget = Interface::get();
     InputComponent* input = heroInput();
-    gx::Node* bar = widget->findExtraItem(kHoldBarTag);
-    gx::Node* label = widget->findExtraItem(kHoldLabelTag);
+    gx::Node* bar = widget->findExtraItem(kGearHoldBarTag);
+    gx::Node* label = widget->findExtraItem(kGearHoldLabelTag);
     const double hold = Interfaces::gearHoldTime();
     bool shown = false;
     float progress = 0;
     if (input != nullptr && reloadPending()) {
         // What the buttons did while the screen is rebuilt is dropped.
-        for (int k = 0; k < kSlots; ++k) {
+        for (int k = 0; k < kGearSlots; ++k) {
             input->states[static_cast<size_t>(kButtonA + k)] = InputComponent::kUp;
             input->pressTimes[static_cast<size_t>(kButtonA + k)] = -1;
             input->releaseTimes[static_cast<size_t>(kButtonA + k)] = -1;
         }
     } else if (input != nullptr) {
-        for (int k = 0; k < kSlots; ++k) {
+        for (int k = 0; k < kGearSlots; ++k) {
             const ItemType item = Interfaces::gearGetEquippableItem(k, widget->selection);
             if (input->isButtonDown(kButtonA + k, true) && item != 0) {
                 shown = true;
                 progress = static_cast<float>(std::clamp(input->pressTimes[static_cast<size_t>(kButtonA + k)] / hold, 0.0, 1.0));
                 if (auto* text = dynamic_cast<gx::Label*>(label)) {
-                    text->setString(Game::getLocalizedString(heroGear().isEquipped(item) ? "menuHoldToUnremap"
+                    text->setString(Game::getLocalizedString(gearOfHero().isEquipped(item) ? "menuHoldToUnremap"
                                                                                          : "menuHoldToRemap"));
                 }
                 break;
@@ -357,12 +357,12 @@ bool onGearTick(double /*dt*/)
         }
     }
     if (bar != nullptr && label != nullptr) {
-        Anims::holdBar(*label, *bar, shown, progress, 382, kHoldBarColor);
+        Anims::holdBar(*label, *bar, shown, progress, 382, kGearHoldBarColor);
     }
     if (input == nullptr || reloadPending()) {
         return true;
     }
-    for (int k = 0; k < kSlots; ++k) {
+    for (int k = 0; k < kGearSlots; ++k) {
         const auto b = static_cast<size_t>(kButtonA + k);
         if (input->didReleaseButton(kButtonA + k, true) &&
             input->pressTimes[b] - std::max(0.0, input->releaseTimes[b]) >= hold) {
@@ -382,7 +382,7 @@ bool onGearTick(double /*dt*/)
         if (!name.empty() && name == Flux::getString()) {
             return false;
         }
-        if (m.isValid() && m.z != firstPos.z && m.z != kShipZ) {
+        if (m.isValid() && m.z != firstPos.z && m.z != kGearShipZ) {
             gx::Node* parent = widget->cursor != nullptr ? widget->cursor->getParent() : nullptr;
             GameScene::drawMap(m);
             widget->clear(0);
@@ -390,7 +390,7 @@ bool onGearTick(double /*dt*/)
             widget->show(&Interfaces::gear, parent);
         } else if (canWarpTo(m, World::getPos())) {
             Flux::setString(name);
-            if (gx::Node* warp = widget->findExtraItem(kWarpTag)) {
+            if (gx::Node* warp = widget->findExtraItem(kGearWarpTag)) {
                 fadeTree(warp, 0.2f, 255);
             }
         } else {
@@ -489,7 +489,7 @@ void getGearItems(const Area& area, const GearComponent& gear, std::vector<std::
         }
     }
     int next = 0;
-    for (int item = 0; item <= kLastItemType; ++item) {
+    for (int item = 0; item <= kGearLastItemType; ++item) {
         bool passive = false;
         if (hasGearItem(area, gear, item, next, passive) && !gear.isEquipped(static_cast<ItemType>(item)) &&
             !listed(item)) {
@@ -500,12 +500,12 @@ void getGearItems(const Area& area, const GearComponent& gear, std::vector<std::
 
 void getGearItems(std::vector<std::pair<ItemType, bool>>& out)
 {
-    getGearItems(Area::area(), heroGear(), out);
+    getGearItems(Area::area(), gearOfHero(), out);
 }
 
 int getEquippedGearCount()
 {
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = gearOfHero();
     return static_cast<int>(std::count_if(gear.equipped.begin(), gear.equipped.end(), [](ItemType t) { return t != 0; }));
 }
 
@@ -553,7 +553,7 @@ gx::Node* findPassiveItem(ItemType type)
 
 int getSelection(ItemType type)
 {
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = gearOfHero();
     const auto& choices = Interface::get()->choices;
     for (size_t i = 0; i < choices.size(); ++i) {
         const int64_t key = choices[i].key;
@@ -597,12 +597,12 @@ gx::Vec2 getItemPos(int index, bool equippedRow, bool passive, int columns)
 
 ItemType gearGetEquippableItem(int slot, int index)
 {
-    if (slot < 0 || slot >= kSlots) {
+    if (slot < 0 || slot >= kGearSlots) {
         return 0;
     }
     const auto& choices = Interface::get()->choices;
     const int64_t key = index >= 0 && index < static_cast<int>(choices.size()) ? choices[static_cast<size_t>(index)].key : 0;
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = gearOfHero();
     const ItemType item = gear.filterBlinkType(static_cast<ItemType>(key));
     if (item == 0 || !gear.canEquip(item, Area::area()) || gear.isCrafting(item)) {
         return 0;
@@ -614,7 +614,7 @@ bool gearEquipItem(int slot)
 {
     Interface* widget = Interface::get();
     System::Ent* hero = GameScene::hero(0);
-    if (slot < 0 || slot >= kSlots || hero == nullptr || !hero->gear->full() || widget->selection < 0 ||
+    if (slot < 0 || slot >= kGearSlots || hero == nullptr || !hero->gear->full() || widget->selection < 0 ||
         widget->selection >= static_cast<int>(widget->choices.size())) {
         return false;
     }
@@ -625,7 +625,7 @@ bool gearEquipItem(int slot)
     GearComponent& gear = *hero->gear;
     const auto at = static_cast<size_t>(slot);
     const bool wasHere = gear.equipped[at] == item;
-    for (int k = 0; k < kSlots; ++k) {
+    for (int k = 0; k < kGearSlots; ++k) {
         if (gear.equipped[static_cast<size_t>(k)] == item) {
             gear.equipped[static_cast<size_t>(k)] = 0;
             GameScene::setItemImage(k, 0);
@@ -661,7 +661,7 @@ bool gearEquipItem(int slot)
                 }
                 reloadItem = 0;
             },
-            0.1f, kReloadKey);
+            0.1f, kGearReloadKey);
     }
     return true;
 }
@@ -673,7 +673,7 @@ void gear()
     widget->screen = &gear;
     Input::setActionSet("InGameControls");
     if (gx::Node* scene = GameScene::getMainScene()) {
-        scene->unschedule(kReloadKey);
+        scene->unschedule(kGearReloadKey);
     }
     const bool mapMode = Flux::getString() == "Map";
     Flux::setString("");
@@ -682,10 +682,10 @@ void gear()
     const bool craftArea = area.canCraft();
     const uint16_t mask = GameScene::getLastCameraFlag();
     if (craftArea) {
-        lastSelectionPos = kNoSelection;
+        lastSelectionPos = kGearNoSelection;
     }
     const int equippedCount = getEquippedGearCount();
-    const GearComponent& gear = heroGear();
+    const GearComponent& gear = gearOfHero();
 
     std::vector<std::pair<ItemType, bool>> items;
     getGearItems(area, gear, items);
@@ -698,15 +698,15 @@ void gear()
     for (const auto& [item, passive] : items) {
         if (passive) {
             const int k = static_cast<int>(passives.size());
-            passives.push_back({item, getItemPos(k, false, true, kRowColumns)});
+            passives.push_back({item, getItemPos(k, false, true, kGearRowColumns)});
             continue;
         }
         const int index = static_cast<int>(actives.size());
         if (index < equippedCount) {
             const int slot = gear.getEquipIndex(item);
-            actives.push_back({item, getItemPos(slot >= 0 && slot < kSlots ? slot : index, true, false, 0)});
-        } else if (index - equippedCount < kRowColumns) {
-            actives.push_back({item, getItemPos(index - equippedCount, false, false, kRowColumns)});
+            actives.push_back({item, getItemPos(slot >= 0 && slot < kGearSlots ? slot : index, true, false, 0)});
+        } else if (index - equippedCount < kGearRowColumns) {
+            actives.push_back({item, getItemPos(index - equippedCount, false, false, kGearRowColumns)});
         } else {
             continue;  // one row of the others only
         }
