@@ -7,6 +7,7 @@
 //   Flux_doors.cpp   PhaseOpen, PhaseClose: the black doors of the screen
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
 //   Flux_refill.cpp  PhaseRefill, disableRefill: the refill station
+//   Flux_drink.cpp   PhaseDrink: the drink from the cup and the waking after it
 //   Flux_sword.cpp   prepSwordless
 //   Flux_slide.cpp   PhaseSlide: the scroll to the neighbouring area
 //   Flux_fade.cpp    PhaseFadeout, PhaseFadein: the fade pair of off-screen changes;
@@ -125,6 +126,26 @@ public:
     double fall = 2.6;
     uint32_t companion = 0;
     float lightness = 1;
+};
+
+// The drink's segments (seconds, 6.6 in all), and the companion's run from
+// where it stands to beside the hero: four stops at the start, then a
+// zig-zag to 15 units before the hero's face and 2 below.
+const std::vector<double>& drinkSegments();
+std::vector<V3f> drinkPath(const V3f& from, const V3f& hero, bool heroFlipped);
+
+// The hero drinks from the cup and the game is saved; the companion
+// complains and runs up; the fades after it are slow and the hero wakes
+// lying in the destination. The main phase of "drink" and the hooks of
+// "downToSwordless". (Flux_drink.cpp)
+class PhaseDrink : public Phase {
+public:
+    PhaseDrink();
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    std::vector<V3f> path;
 };
 
 // Fits the hero's sword and companions to the area the transition enters.

@@ -113,6 +113,8 @@ Phase* Phase::create(int type)
         return new PhaseGear();
     case kPhaseRefill:
         return new PhaseRefill();
+    case kPhaseDrink:
+        return new PhaseDrink();
     case kPhaseBuyConfirm:
         return new PhaseBuyConfirm();
     case kPhaseQuit:

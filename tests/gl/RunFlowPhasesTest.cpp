@@ -13,10 +13,13 @@
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/ItemComponent.h"
+#include "components/CollisionComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "flow/Flux_menus.h"
+#include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
 #include "game/AreaTestSupport.h"
@@ -27,6 +30,7 @@
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "systems/InputSystem.h"
+#include "systems/RenderSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "GLStateFixture.h"
@@ -255,8 +259,8 @@ TEST_F(RunFlowPhases, TheSaveQuestionSavesTheHitPointsOnYesAndNothingOtherwise)
         _menus = ScriptedMenus();
         _menus.install();
         Flux::transition(World::getPos(), _hero, kRefill);
-        // The walk to the shrine and the zoom out come first.
-        for (int i = 0; i < 600 && _menus.shown != FluxMenu::kSavePrompt; ++i) {
+        // The walk to the shrine, the refill (11.1 s) and the zoom out come first.
+        for (int i = 0; i < 1200 && _menus.shown != FluxMenu::kSavePrompt; ++i) {
             frame(kStep);
         }
         ASSERT_EQ(_menus.shown, FluxMenu::kSavePrompt);
@@ -270,7 +274,7 @@ TEST_F(RunFlowPhases, TheSaveQuestionSavesTheHitPointsOnYesAndNothingOtherwise)
     frame(kStep);
     _menus.choose(FluxMenu::kSavePrompt, 0);
     runToEnd();
-    EXPECT_EQ(slotKey(0, "hp"), "7");
+    EXPECT_EQ(slotKey(0, "hp"), "12") << "the refill before the question fills the hit points";
     EXPECT_EQ(slotKey(0, "p"), "0,0,1");
     EXPECT_TRUE(slotKey(1, "hp").empty());
 }
@@ -470,6 +474,96 @@ TEST_F(RunFlowPhases, BuyingTakesThePriceOnceNoTakesNothingAndAGoneOfferNothing)
         }
     }
     GameLocal::registeredAchievements.clear();
+}
+
+// ---- the refill ----------------------------------------------------------------------------
+
+TEST_F(RunFlowPhases, TheRefillsTimingHitPointsAndHeartsByTable)
+{
+    const RefillTiming regular = refillTiming(false);
+    EXPECT_NEAR(regular.rise + regular.hold + regular.fall, 11.1, 1e-9);
+    EXPECT_EQ(regular.sounds, 5);
+    const RefillTiming permadeath = refillTiming(true);
+    EXPECT_NEAR(permadeath.rise + permadeath.hold + permadeath.fall, 6.2698, 1e-9);
+    EXPECT_EQ(permadeath.sounds, 3);
+
+    struct Fill {
+        int start;
+        int maximum;
+        double progress;
+        int hp;
+    };
+    const Fill fills[] = {{4, 12, 0, 4}, {4, 12, 0.5, 8}, {4, 12, 0.99, 11}, {4, 12, 1, 12}, {12, 12, 0.5, 12}};
+    for (const Fill& f : fills) {
+        EXPECT_EQ(refillHitPoints(f.start, f.maximum, f.progress), f.hp) << f.start << " at " << f.progress;
+    }
+    // Quarter hearts: 5 and 6 round to one heart apiece, 6 and 7 do not
+    // (1.5 rounds away from zero).
+    EXPECT_FALSE(refillHeartsDiffer(4, 5));
+    EXPECT_TRUE(refillHeartsDiffer(5, 6));
+    EXPECT_FALSE(refillHeartsDiffer(6, 7));
+}
+
+TEST_F(RunFlowPhases, ARefillFillsTheHitPointsRestoresTheLightAndSwitchesTheStationOff)
+{
+    const uint32_t station = Entity::create();
+    Entity::addComponent(NameComponent::cid, station, new NameComponent("Refill"));
+    Entity::addComponent(PositionComponent::cid, station, new PositionComponent(V3f(100, 120, 0)));
+    Entity::addComponent(CollisionComponent::cid, station,
+                         new CollisionComponent(CollisionComponent::kStatic, 0, V3f(8, 8, 8), 0, 0));
+    System::Ent hero(_hero);
+    hero.health->hp = 3;
+    RenderSystem::setLightness(0.8f);
+    Area::area().lightness = 0.8f;
+    for (bool permadeath : {false, true}) {
+        SCOPED_TRACE(permadeath ? "permadeath" : "regular");
+        GameLocal::permadeath = permadeath;
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kRefill);
+        int steps = 0;
+        bool dimmed = false;
+        while (_menus.shown != FluxMenu::kSavePrompt && steps < 1200) {
+            frame(kStep);
+            dimmed = dimmed || RenderSystem::getLightness() < 0.7f;
+            ++steps;
+        }
+        const double length = permadeath ? 6.2698 : 11.1;
+        EXPECT_GE(steps * kStep, length) << "the refill ran its length";
+        EXPECT_LE(steps * kStep, length + 3) << "walk and zoom take little here";
+        EXPECT_TRUE(dimmed) << "the light was not dimmed";
+        EXPECT_EQ(hero.health->hp, hero.health->maxHp);
+        EXPECT_FLOAT_EQ(RenderSystem::getLightness(), 0.8f) << "the light is restored exactly";
+        EXPECT_EQ(System::Ent(station).collision->category, 0u) << "the station still takes touches";
+        _menus.choose(FluxMenu::kSavePrompt, 1);
+        runToEnd();
+        hero.health->hp = 9;
+    }
+    GameLocal::permadeath = false;
+    Entity::destroyNow(station);
+}
+
+TEST_F(RunFlowPhases, TheDrinkLastsSixPointSixSecondsAndTheCompanionRunsToTheHerosFace)
+{
+    double total = 0;
+    for (double seconds : drinkSegments()) {
+        total += seconds;
+    }
+    EXPECT_NEAR(total, 6.6, 1e-9);
+    const V3f from(40, 60, 0);
+    const V3f hero(100, 100, 0);
+    for (bool flipped : {false, true}) {
+        const std::vector<V3f> path = drinkPath(from, hero, flipped);
+        ASSERT_EQ(path.size(), drinkSegments().size() + 1) << "one path step per segment";
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(path[i], from) << "it waits through the drinking";
+        }
+        const V3f to(flipped ? 115 : 85, 98, 0);
+        EXPECT_EQ(path.back(), to) << (flipped ? "flipped" : "not flipped");
+        // Every other step swings 10 units to the left of the straight way.
+        EXPECT_FLOAT_EQ(path[8].x, from.x + (to.x - from.x) * 0.675f - 10);
+        EXPECT_FLOAT_EQ(path[9].x, from.x + (to.x - from.x) * 0.75f);
+    }
 }
 
 }  // namespace
