@@ -25,7 +25,7 @@ constexpr double kStep = 1.0 / 60;
 constexpr ItemType kTophat = 16;
 constexpr ItemType kBomb = 22;
 constexpr ItemType kLighter = 53;
-constexpr ItemType kTeleport = 54;
+constexpr ItemType kCup = 56;
 constexpr ItemType kDash = 57;
 const V3i kHere(0, 0, 1);
 
@@ -114,8 +114,8 @@ protected:
 TEST_F(GearScreen, OneRowOfElevenUnequippedActivesThenThePassivesWithTheirTags)
 {
     // Fourteen active items, none equipped, and two passive ones.
-    open({{9, 1}, {10, 1}, {16, 1}, {22, 1}, {23, 1}, {29, 1}, {53, 1}, {54, 1}, {56, 1}, {57, 1}, {58, 1}, {62, 1},
-          {63, 1}, {83, 1}, {49, 1}, {59, 1}},
+    open({{9, 1}, {10, 1}, {16, 1}, {22, 1}, {23, 1}, {29, 1}, {53, 1}, {56, 1}, {57, 1}, {58, 1}, {62, 1}, {63, 1},
+          {83, 1}, {146, 1}, {49, 1}, {59, 1}},
          {});
     const Interface* widget = Interface::get();
     EXPECT_EQ(Interfaces::getActiveGearCount(), 11);
@@ -123,8 +123,8 @@ TEST_F(GearScreen, OneRowOfElevenUnequippedActivesThenThePassivesWithTheirTags)
     ASSERT_EQ(widget->choices.size(), 13u);
     // The first eleven by type; the three after them have no entry.
     EXPECT_EQ(widget->choices[0].key, 9);
-    EXPECT_EQ(widget->choices[10].key, 58);
-    for (ItemType left : {62, 63, 83}) {
+    EXPECT_EQ(widget->choices[10].key, 62);
+    for (ItemType left : {63, 83, 146}) {
         EXPECT_EQ(indexOf(left), -1) << left;
     }
     EXPECT_EQ(widget->choices[11].key, 49);
@@ -137,7 +137,7 @@ TEST_F(GearScreen, MovesBetweenTheGroupsAndOverTheMapByTable)
 {
     // 0, 1 equipped; 2..4 the other actives; 5..17 passives (two rows);
     // 18..20 map markers.
-    open({{kTophat, 1}, {kBomb, 3}, {kLighter, 1}, {kTeleport, 1}, {kDash, 1}, {43, 1}, {44, 1}, {45, 1}, {46, 1},
+    open({{kTophat, 1}, {kBomb, 3}, {kLighter, 1}, {kCup, 1}, {kDash, 1}, {43, 1}, {44, 1}, {45, 1}, {46, 1},
           {47, 1}, {48, 1}, {49, 1}, {50, 1}, {51, 1}, {52, 1}, {55, 1}, {65, 1}, {66, 1}},
          {kTophat, kBomb, 0, 0, 0, 0},
          {{gx::Vec2(0.76f, 0.55f), "1 1 1"}, {gx::Vec2(0.86f, 0.55f), "2 1 1"}, {gx::Vec2(0.76f, 0.75f), "1 2 1"}});

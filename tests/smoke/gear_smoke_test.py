@@ -12,6 +12,7 @@ built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import base64
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -48,7 +49,8 @@ class GearSmoke(run_flow.RunFlowSmoke):
         _, _, playing = self.shot("playing")
 
         # Select opens the screen; after its 0.618 s slide it shows, play paused.
-        self.hold_until("Tab", "Gear: the screen opens")
+        self.key("Tab")
+        self.wait_for("Gear: the screen opens")
         opened = self.log().index("Gear: the screen opens")
         time.sleep(1.5)
         _, _, gear = self.shot("gear")
@@ -59,14 +61,19 @@ class GearSmoke(run_flow.RunFlowSmoke):
         self.assertTrue(entries, "the gear screen listed no entries:\n" + self.log())
         self.assertNotIn("Flux gear done", self.log()[opened:], "the screen closed by itself")
 
-        # Holding x until the bar is full equips the selected item on slot 2.
-        self.hold_until("z", "Gear: slot 2 now holds", seconds=20)
+        # Holding x until the bar is full (0.5 s) equips the selected item on
+        # slot 2 as the key is let go.
+        subprocess.run(["xdotool", "keydown", "z"], env=self.env, check=True)
+        time.sleep(3.0)
+        subprocess.run(["xdotool", "keyup", "z"], env=self.env, check=True)
+        self.wait_for("Gear: slot 2 now holds", seconds=20)
         item = int(EQUIPPED.findall(self.log())[-1])
         self.assertIn(item, ITEM_KEYS, "slot 2 got %d:\n%s" % (item, self.log()))
         time.sleep(1.0)
 
         # Select closes it; the item's picture shows in the display's slot 2.
-        self.hold_until("Tab", "Flux gear done")
+        self.key("Tab")
+        self.wait_for("Flux gear done")
         time.sleep(1.0)
         _, _, after = self.shot("after-gear")
         self.assertGreater(changed(playing, after, SLOT_BOX), 10, "no picture in the display's slot 2")
