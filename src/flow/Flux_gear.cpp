@@ -270,7 +270,9 @@ void PhaseGear::end(System::Ent& /*ent*/)
         input->setCooldowns(0);
     }
     GameScene::setMap(nullptr, gx::Vec2::ZERO, gx::Vec2::ZERO);
-    GameScene::pingHud(true);
+    // The display drops pings while the gear transition runs, and this is
+    // its last step: the ping waits until the transition is over.
+    Tick::scheduleAfterUpdate([] { GameScene::pingHud(true); });
     if (sheet != nullptr) {
         sheet->removeFromParentAndCleanup(true);
     }

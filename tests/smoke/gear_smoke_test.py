@@ -38,7 +38,7 @@ def changed(a, b, box):
 class GearSmoke(run_flow.RunFlowSmoke):
     def setUp(self):
         super().setUp()
-        slot = "megaSeed  %s\npositions  ,\nitems.tophat  1\nitems.lighter  1\n" % run_start.SEED
+        slot = "megaSeed  %s\npositions  ,\nitems\n\ttophat  1\n\tlighter  1\n" % run_start.SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
@@ -49,9 +49,9 @@ class GearSmoke(run_flow.RunFlowSmoke):
         _, _, playing = self.shot("playing")
 
         # Select opens the screen; after its 0.618 s slide it shows, play paused.
+        opened = len(self.log())
         self.key("Tab")
         self.wait_for("Gear: the screen opens")
-        opened = self.log().index("Gear: the screen opens")
         time.sleep(1.5)
         _, _, gear = self.shot("gear")
         height, width = len(gear), len(gear[0])
@@ -59,6 +59,8 @@ class GearSmoke(run_flow.RunFlowSmoke):
         self.assertGreater(moved, width * height // 4, "the gear screen did not slide in")
         entries = run_flow.MENU_LINE.findall(self.log()[opened:])
         self.assertTrue(entries, "the gear screen listed no entries:\n" + self.log())
+        # The two items (pictures, no text) come before the map's markers.
+        self.assertTrue(entries[0].startswith('"", ""'), entries)
         self.assertNotIn("Flux gear done", self.log()[opened:], "the screen closed by itself")
 
         # Holding x until the bar is full (0.5 s) equips the selected item on
