@@ -76,23 +76,36 @@ class GearSmoke(run_flow.RunFlowSmoke):
         # Select closes it; the item's picture shows in the display's slot 2.
         self.key("Tab")
         self.wait_for("Flux gear done")
-        time.sleep(1.0)
-        _, _, after = self.shot("after-gear")
-        self.assertGreater(changed(playing, after, SLOT_BOX), 10, "no picture in the display's slot 2")
+        # The display fades in after the transition and hides again later.
+        shown = 0
+        deadline = time.monotonic() + 8
+        while time.monotonic() < deadline and shown <= 10:
+            _, _, after = self.shot("after-gear")
+            shown = changed(playing, after, SLOT_BOX)
+        self.assertGreater(shown, 10, "no picture in the display's slot 2")
 
-        # Save and quit: the slot's letter keeps the item.
+        # Save and quit: the slot's letter keeps the item. A slow frame can
+        # turn a tap into two moves and reach "Quit", whose "Yes" saves too
+        # and ends the program.
         self.pause(1)
         time.sleep(1.0)
         self.tap("Down")
         self.tap("Down")
         self.tap("Return")
-        self.wait_for(run_flow.BACK_TO_TITLE)
-        slot = run_flow.decode(run_flow.slot_lines(self.saves())["0"])
-        self.assertRegex(slot, r"(^|\n)X  %s\n" % ITEM_KEYS[item], slot)
-
-        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and run_flow.BACK_TO_TITLE not in self.log():
+            if any(m.strip() == run_flow.CONFIRM_ENTRIES for m in run_flow.MENU_LINE.findall(self.log())):
+                time.sleep(1.0)
+                self.tap("Down")
+                self.tap("Return")
+                break
+            time.sleep(0.1)
+        if run_flow.BACK_TO_TITLE in self.log():
+            run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
         self.assertIn("Game exiting cleanly", self.log())
+        slot = run_flow.decode(run_flow.slot_lines(self.saves())["0"])
+        self.assertRegex(slot, r"(^|\n)X  %s\n" % ITEM_KEYS[item], slot)
 
 
 # Only this file's case runs here; the inherited ones run in their own files.
