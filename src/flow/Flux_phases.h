@@ -23,6 +23,7 @@
 #include "flow/Phase.h"
 
 class Area;
+class Sprite;
 namespace gx {
 class Label;
 class LayerColor;

@@ -16,13 +16,13 @@
 
 namespace {
 
-using Items = std::vector<std::pair<ItemType, bool>>;
+using GearItemList = std::vector<std::pair<ItemType, bool>>;
 
 struct GearCase {
     const char* name;
     std::map<ItemType, int> counts;
     uint64_t areaFlags;
-    Items expected;
+    GearItemList expected;
 };
 
 class GearItems : public gametest::GameFixture {
@@ -60,7 +60,7 @@ TEST_F(GearItems, FamiliesSpentItemsAndTheSwordlessAreaByTable)
         Area& area = gametest::addArea(V3i(0, 0, 1), c.areaFlags);
         GearComponent gear("Vod");
         gear.counts = c.counts;
-        Items items;
+        GearItemList items;
         Interfaces::getGearItems(area, gear, items);
         EXPECT_EQ(items, c.expected);
         World::clearWorld();
@@ -73,7 +73,7 @@ TEST_F(GearItems, EquippedItemsComeFirstAndAreNotListedTwice)
     GearComponent gear("Vod");
     gear.counts = {{9, 1}, {16, 1}, {22, 3}, {53, 1}};
     gear.equipped = {53, 22, 0, 0, 0, 0};
-    Items items;
+    GearItemList items;
     Interfaces::getGearItems(area, gear, items);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].first, 53);
