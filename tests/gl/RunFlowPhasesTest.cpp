@@ -379,12 +379,13 @@ TEST_F(RunFlowPhases, TheMufflesSlideRisesToOneAndFallsBackAlongItsSquaredCurves
 TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
 {
     InputComponent& input = *System::Ent(_hero).input;
+    uint64_t menuFlags = 0;
     for (bool permadeath : {false, true}) {
         SCOPED_TRACE(permadeath ? "permadeath" : "regular");
         GameLocal::permadeath = permadeath;
         _menus = ScriptedMenus();
         _menus.install();
-        uint64_t menuFlags = 0;
+        menuFlags = 0;
         menuFrontEnd().flags = [&menuFlags] { return menuFlags; };
         Flux::transition(World::getPos(), _hero, kFluxGear);
         ASSERT_TRUE(Flux::is(kFluxGear));
@@ -411,6 +412,7 @@ TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
     }
     // Select closes it whatever the cursor is on.
     GameLocal::permadeath = false;
+    menuFlags = 0;
     _menus = ScriptedMenus();
     _menus.install();
     Flux::transition(World::getPos(), _hero, kFluxGear);
