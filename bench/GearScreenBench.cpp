@@ -18,7 +18,6 @@
 #include "entity/System.h"
 #include "front/Interface.h"
 #include "front/Interfaces.h"
-#include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "world/Maze.h"
 #include "world/World.h"
@@ -47,8 +46,6 @@ void BM_GearScreenRebuild(benchmark::State& state)
         state.SkipWithError("no world");
         return;
     }
-    Sprites::dealloc(true);
-    Sprites::alloc(2048);
     Entity::dealloc();
     GameScene::_heroes.clear();
     GameScene::_heroEids.clear();

@@ -515,6 +515,8 @@ TEST_F(RunFlowPhases, ARefillFillsTheHitPointsRestoresTheLightAndSwitchesTheStat
                          new CollisionComponent(CollisionComponent::kStatic, 0, V3f(8, 8, 8), 0, 0));
     System::Ent hero(_hero);
     hero.health->hp = 3;
+    // Indoors: the lightness read back is the area's own, not the daylight's.
+    RenderSystem::setOutdoorness(0);
     RenderSystem::setLightness(0.8f);
     Area::area().lightness = 0.8f;
     for (bool permadeath : {false, true}) {
