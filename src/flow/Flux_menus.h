@@ -13,7 +13,9 @@
 // The phase objects are the table's (Phase::create); the files are
 // Flux_pause.cpp and Flux_death.cpp. Main thread only.
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/KitTypes.h"
@@ -24,6 +26,7 @@ namespace gx {
 class Label;
 class LayerColor;
 class Node;
+class Size;
 }  // namespace gx
 
 // The in-game menu screens the phases open.
@@ -34,6 +37,7 @@ enum class FluxMenu : int {
     kSavePrompt,   // 0 save, 1 do not
     kBuyConfirm,   // 0 buy, 1 do not
     kDeath,        // 0 continue, 1 quit
+    kGear,         // the gear screen: ends with a chosen map place in the transition's text
 };
 
 // What the phases use of the front end. Each operation may be empty.
@@ -47,6 +51,9 @@ struct MenuFrontEnd {
     std::function<int()> selection;
     // Takes the menu away over the seconds (0: at once).
     std::function<void(float)> clear;
+    // The menu's flags (the gear screen sets 0x10 while its cursor is on a
+    // map place rather than an item).
+    std::function<uint64_t()> flags;
     // A new title screen (with its music) or intro screen in the run's scene.
     std::function<void()> showTitle;
     std::function<void()> showIntro;
@@ -125,6 +132,54 @@ public:
     double startTime = 0;
     float delay = 1.6f;
     bool fearMusicStarted = false;
+};
+
+// ---- gear and purchase (Flux_gear.cpp) ----------------------------------------------
+// The music's "Muffle" during the gear screen's slide with remaining of
+// slideTime seconds to go: opening rises from muffle to 1 along
+// muffle f + (1 - f)^2, closing falls back along muffle (1 - f) + f^2,
+// f being the share still to go.
+float gearSlideMuffle(float muffle, double remaining, double slideTime, bool closing);
+
+// The play view slides up and the gear screen shows below it with the
+// map; closing slides it back. A map place chosen there starts a teleport
+// (or, inside one, becomes its destination). The only phase of "gear".
+class PhaseGear : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+    // Starts the closing slide.
+    void close();
+    // The sheet under the play view with the panel, its headings and map.
+    void buildPanel(gx::Node& mainLayer, const gx::Size& fb, float panelY, uint16_t mask, uint16_t textMask,
+                    int level);
+
+    gx::Node* sheet = nullptr;
+    gx::Node* panel = nullptr;
+    Sprite* gearIcon = nullptr;
+    bool closing = false;
+    float slide = 0;
+    double timer = 0;
+    double slideTime = 0.618;
+    float muffle = 0;
+    std::string mapLabel;  // the map heading as shown
+};
+
+// Asks whether to buy the store's item (fluxItem); yes takes its price in
+// diamonds, hands the item over and lasts as long as the store's purchase
+// animation. The only phase of "buyConfirm".
+class PhaseBuyConfirm : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+    void buy();
+
+    gx::Node* menuNode = nullptr;
+    gx::LayerColor* dimLayer = nullptr;
+    int result = 0;
+    bool done = false;
 };
 
 // The companion floats down before the hero and dies; without one the

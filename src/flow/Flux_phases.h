@@ -6,7 +6,8 @@
 //
 //   Flux_doors.cpp   PhaseOpen, PhaseClose: the black doors of the screen
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
-//   Flux_refill.cpp  disableRefill
+//   Flux_refill.cpp  PhaseRefill, disableRefill: the refill station
+//   Flux_drink.cpp   PhaseDrink: the drink from the cup and the waking after it
 //   Flux_sword.cpp   PhaseLiftSwordBegin, PhaseLiftSwordEnd, grantSword, prepSwordless
 //   Flux_item.cpp    PhaseItem, PhaseZeroSteal, placeItem, restoreItems
 //   Flux_teleport.cpp PhaseTeleportOut, PhaseTeleportIn
@@ -102,6 +103,59 @@ public:
 // The area's refill station takes no further touch while the area stays
 // built: its collision category becomes 0. Nothing without one.
 void disableRefill();
+// The refill's timing: rise, hold and fall (seconds) and how often
+// "refill" plays during the hold (once every 1.2 s).
+struct RefillTiming {
+    double rise = 3.5;
+    double hold = 5;
+    double fall = 2.6;
+    int sounds = 5;
+};
+RefillTiming refillTiming(bool permadeath);
+// The hit points at progress 0..1 of the hold, from start to maximum.
+int refillHitPoints(int start, int maximum, double progress);
+// The two hit-point values show a different number of whole hearts.
+bool refillHeartsDiffer(int a, int b);
+
+// The hero floats up in the station's blue glow while its hit points fill
+// to the maximum, the light dims and returns; the station is switched off
+// at the end. The main phase of "refill".
+class PhaseRefill : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    int startHp = 0;
+    Sprite* lightSprite = nullptr;
+    Sprite* glowSprite = nullptr;
+    Sprite* runesSprite = nullptr;
+    double rise = 3.5;
+    double fall = 2.6;
+    uint32_t companion = 0;
+    float lightness = 1;
+};
+
+// The drink's segments (seconds, 6.6 in all), and the companion's run from
+// where it stands to beside the hero: four stops at the start, then a
+// zig-zag to 15 units before the hero's face and 2 below.
+const std::vector<double>& drinkSegments();
+std::vector<V3f> drinkPath(const V3f& from, const V3f& hero, bool heroFlipped);
+
+// The hero drinks from the cup and the game is saved; the companion
+// complains and runs up; the fades after it are slow and the hero wakes
+// lying in the destination. The main phase of "drink" and the hooks of
+// "downToSwordless". (Flux_drink.cpp)
+class PhaseDrink : public Phase {
+public:
+    PhaseDrink();
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    std::vector<V3f> path;
+};
+
 // Fits the hero's sword and companions to the area the transition enters:
 // into a swordless area the sword leaves its slot and travelling companions
 // stay behind (still owned); anywhere else they travel again. The heroes

@@ -109,6 +109,14 @@ Phase* Phase::create(int type)
         return new PhaseDeath();
     case kPhasePause:
         return new PhasePause();
+    case kPhaseGear:
+        return new PhaseGear();
+    case kPhaseRefill:
+        return new PhaseRefill();
+    case kPhaseDrink:
+        return new PhaseDrink();
+    case kPhaseBuyConfirm:
+        return new PhaseBuyConfirm();
     case kPhaseQuit:
         return new PhaseQuit();
     case kPhaseSavePrompt:

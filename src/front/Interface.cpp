@@ -351,6 +351,9 @@ void Interface::select(int index)
     if (chosen.node != nullptr && !wide) {
         Anims::scaleYGlitch(*chosen.node, 3.265f);
     }
+    if ((flags & kGear) != 0) {
+        gearSelected(old);
+    }
     if (selectHook) {
         selectHook(chosen);
     }
@@ -389,7 +392,12 @@ bool Interface::tick(double dt)
     bool right = false;
     Interfaces::runButtonRepeat(input, up, down, left, right);
     const int n = static_cast<int>(choices.size());
-    if ((flags & kGrid) != 0) {
+    if ((flags & kGear) != 0) {
+        const int to = gearMove(up, down, left, right);
+        if (to != selection) {
+            select(to);
+        }
+    } else if ((flags & kGrid) != 0) {
         if (up) {
             select(selection >= kGridColumns ? selection - kGridColumns : selection);
         } else if (left) {

@@ -15,7 +15,8 @@
 // done by tick from the game's buttons.
 //
 // Files: Interface.cpp (showing, building, selecting, ticking, clearing),
-// Interface_choice.cpp (the entries' own operations and setting rows).
+// Interface_choice.cpp (the entries' own operations and setting rows),
+// Interface_gear.cpp (the gear screen's moves and selection).
 // Main thread only.
 
 #include <cstdint>
@@ -139,6 +140,15 @@ public:
     std::function<void(gx::Node&, float)> createHook;
     std::function<bool(double)> tickHook;
     std::function<void(Choice&)> selectHook;
+
+    // ---- gear mode (Interface_gear.cpp) ------------------------------------------------
+    // The entry the first pressed direction (up, down, left, right) leads
+    // to among the gear screen's groups (equipped, active, passive items,
+    // map markers); the selection itself when it leads nowhere.
+    int gearMove(bool up, bool down, bool left, bool right);
+    // The gear screen's part of select: the map, the cursor's shape and
+    // locator, the dimming of the items and the warp marker.
+    void gearSelected(int old);
 
 private:
     Interface() = default;

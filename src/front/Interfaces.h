@@ -8,23 +8,29 @@
 // (the binding screens), Interfaces_prompts.cpp (the in-game prompts),
 // Interfaces_settings.cpp (the settings hub, graphics and input pages, the
 // option tables), Interfaces_sound.cpp (the sound page),
-// Interfaces_community.cpp (achievements, leaderboards, sign-up).
+// Interfaces_community.cpp (achievements, leaderboards, sign-up),
+// Interfaces_gear.cpp (the gear screen).
 // Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Constants.h"
 #include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
 
+class Area;
+class GearComponent;
 class InputComponent;
 class Interface;
 struct Choice;
 namespace gx {
 class Label;
+class Node;
 }
 namespace Kit {
 struct Achievement;
@@ -213,5 +219,44 @@ std::string formatScore(int format, int score);
 // UTF-8 only (else empty), control characters dropped, at most maxBytes
 // without cutting a character.
 std::string cleanNetworkText(const std::string& text, size_t maxBytes);
+
+// ---- the gear screen (Interfaces_gear.cpp) ------------------------------------------
+// The inventory of hero 0 during play: the six equipment slots, the other
+// active items (one row of 11), the passive items, and the markers of the
+// map beside them. An item is equipped by holding one of the six equipment
+// buttons until the bar fills; a reachable marker confirmed twice ends the
+// screen with its position text in the transition's string.
+void gear();
+// The items to show, equipped ones first: (item, passive).
+void getGearItems(std::vector<std::pair<ItemType, bool>>& out);
+void getGearItems(const Area& area, const GearComponent& gear, std::vector<std::pair<ItemType, bool>>& out);
+// One step of the walk over the item types: false inside a family already
+// listed or for an item not shown; else item may become the family's
+// representative, next the first type after the family.
+bool hasGearItem(const Area& area, const GearComponent& gear, int& item, int& next, bool& passive);
+// The filled equipment slots of hero 0, and the widget's entries of
+// active (node tag 0) and passive (node tag 1) items.
+int getEquippedGearCount();
+int getActiveGearCount();
+int getPassiveGearCount();
+gx::Node* findActiveItem(ItemType type);
+gx::Node* findPassiveItem(ItemType type);
+// The first item entry showing the type (directly or as its family's
+// representative), or the entry of the node; -1 for none.
+int getSelection(ItemType type);
+int getSelection(gx::Node& node);
+gx::Vec2 getItemPos(gx::Node& node);
+// The builder's grid place of an item (in units of the screen's layer).
+gx::Vec2 getItemPos(int index, bool equippedRow, bool passive, int columns);
+// The item the entry would put on the slot; 0 when none may go there.
+ItemType gearGetEquippableItem(int slot, int index);
+// Puts the selected entry's item on the slot (or takes it off when it is
+// there already); the screen is rebuilt 0.1 s later. False when nothing
+// may go there.
+bool gearEquipItem(int slot);
+// The item just equipped while the screen is rebuilt after it; else 0.
+extern int reloadItem;
+// The seconds an equipment button must be held to equip.
+double gearHoldTime();
 
 }  // namespace Interfaces

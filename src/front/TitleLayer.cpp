@@ -478,7 +478,7 @@ void TitleLayer::connectPhases()
     static const Screen kScreens[] = {
         {FluxMenu::kPause, &Interfaces::pause},         {FluxMenu::kExitConfirm, &Interfaces::exitConfirm},
         {FluxMenu::kSavePrompt, &Interfaces::savePrompt}, {FluxMenu::kBuyConfirm, &Interfaces::buyConfirm},
-        {FluxMenu::kDeath, &Interfaces::death},
+        {FluxMenu::kDeath, &Interfaces::death},           {FluxMenu::kGear, &Interfaces::gear},
     };
     MenuFrontEnd& frontEnd = menuFrontEnd();
     frontEnd.show = [](FluxMenu menu, gx::Node* parent) {
@@ -499,6 +499,7 @@ void TitleLayer::connectPhases()
     };
     frontEnd.selection = [] { return static_cast<int>(Interface::get()->selection); };
     frontEnd.clear = [](float seconds) { Interface::get()->clear(seconds); };
+    frontEnd.flags = [] { return Interface::get()->flags; };
     frontEnd.showTitle = [] {
         Kit::log("Title: back from the game\n");
         Game::runLayer<TitleLayer>();

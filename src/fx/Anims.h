@@ -468,6 +468,15 @@ public:
     static void showItemInfo(uint32_t eid, float rangeX, float rangeY);
     // The size of the first open price panel; zero when none is open.
     static V2f getItemInfoSize();
+    // The purchase at store slot n (0..2): the stand sinks, the holder
+    // retracts, the stand's item drops after 0.6 s, the glow and the price
+    // panel fade away. Its length in seconds (1.2); missing pieces are left
+    // out. (play/Anims_store.cpp)
+    static float purchaseItem(int slot);
+    // The light beams fade out over 2 s; they start again after seconds
+    // (key "resumeLightBeams" on the play scene's main layer), never for a
+    // negative value. (play/Anims_store.cpp)
+    static void pauseLightBeams(double seconds);
 
     // ---- the companion and secrets ---------------------------------------------------
     // The companion ("Voz") talks: unless it is talking already, its "talk"

@@ -5,16 +5,22 @@
 #include "fx/Anims.h"
 
 #include <string>
+#include <vector>
 
 #include "components/ItemComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
+#include "actions/GXActionEase.h"
+#include "actions/GXActionInstant.h"
+#include "actions/GXActionInterval.h"
+#include "actions/GXPropertyActions.h"
 #include "scene/GXLayer.h"
 
 namespace {
@@ -76,4 +82,79 @@ V2f Anims::getItemInfoSize()
         }
     }
     return V2f();
+}
+
+float Anims::purchaseItem(int slot)
+{
+    constexpr float kPurchaseSeconds = 1.2f;
+    if (slot < 0 || slot > 2) {
+        return kPurchaseSeconds;
+    }
+    const std::string number = std::to_string(slot);
+    const uint32_t standEid = NameComponent::find("ItemSwitch" + number, 0, 0);
+    const uint32_t holderEid = NameComponent::find("ItemHolder" + number, 0, 0);
+    if (standEid != 0) {
+        System::Ent(standEid).setAnimation("sink", 0);
+    }
+    if (holderEid != 0) {
+        System::Ent holder(holderEid);
+        holder.setAnimation("retract", 0);
+        if (holder.profile->full() && holder.profile->profile != nullptr) {
+            (void)holder.profile->profile->playSound("retract", false, holderEid, false);
+        }
+    }
+    const RenderComponent& stand = System::Ent::getRender(standEid);
+    if (stand.full() && stand.sprite != nullptr) {
+        stand.sprite->scheduleOnce(
+            [standEid](float) {
+                const RenderComponent& render = System::Ent::getRender(standEid);
+                gx::Node* item = render.full() && render.sprite != nullptr ? render.sprite->getChildByTag(1) : nullptr;
+                if (item != nullptr) {
+                    item->runAction(gx::Sequence::create(
+                        gx::EaseSineIn::create(gx::MoveBy::create(0.44f, gx::Vec2(0, -80))), gx::RemoveSelf::create(),
+                        nullptr));
+                }
+            },
+            0.6f, "dropItem");
+    }
+    Sprite* standSprite = stand.full() ? stand.sprite : nullptr;
+    if (gx::Node* glow = standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr) {
+        glow->stopAllActions();
+        glow->runAction(gx::Sequence::create(gx::FadeTo::create(0.2f, 0), gx::RemoveSelf::create(), nullptr));
+        glow->setTag(0);
+    }
+    if (auto* panel = dynamic_cast<gx::LayerColor*>(itemInfoPanel(slot))) {
+        panel->stopAllActions();
+        panel->runAction(gx::Sequence::create(gx::FadeTo::create(0.1f, 0), gx::RemoveSelf::create(), nullptr));
+    }
+    return kPurchaseSeconds;
+}
+
+void Anims::pauseLightBeams(double seconds)
+{
+    std::vector<uint32_t> beams;
+    NameComponent::findAll(beams, "LightBeam", 0, 0);
+    for (uint32_t eid : beams) {
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.empty() || render.sprite == nullptr) {
+            continue;
+        }
+        Sprite* beam = render.sprite;
+        if (beam->getNumberOfRunningActions() == 0 && beam->getOpacity() == 0) {
+            continue;
+        }
+        beam->stopAllActions();
+        beam->runAction(gx::EaseSineOut::create(gx::FadeTo::create(2, 0)));
+    }
+    gx::Layer* layer = GameScene::getMainLayer();
+    if (seconds >= 0 && layer != nullptr) {
+        layer->scheduleOnce(
+            [](float) {
+                if (gx::Layer* main = GameScene::getMainLayer()) {
+                    main->unschedule("resumeLightBeams");
+                }
+                Anims::startLightBeams();
+            },
+            static_cast<float>(seconds), "resumeLightBeams");
+    }
 }

@@ -43,9 +43,9 @@
 namespace anims_story {
 
 constexpr ItemType kSwordItem = 9;
-constexpr FluxType kFluxDownstairs = 2;
-constexpr FluxType kStoryElevatorUp = 8;
-constexpr FluxType kStoryElevatorDown = 9;
+constexpr FluxType kStoryFluxDownstairs = 2;
+constexpr FluxType kStoryFluxElevatorUp = 8;
+constexpr FluxType kStoryFluxElevatorDown = 9;
 
 int parseLoops(const std::string& word)
 {
@@ -144,8 +144,8 @@ void Anims::segue(const V3i& pos, float seconds)
         return;
     }
     const FluxType running = Flux::getType();
-    if (seconds == 0 && (running == kFluxDownstairs || running == kFluxUpstairs || running == kStoryElevatorUp ||
-                         running == kStoryElevatorDown)) {
+    if (seconds == 0 && (running == kStoryFluxDownstairs || running == kFluxUpstairs ||
+                         running == kStoryFluxElevatorUp || running == kStoryFluxElevatorDown)) {
         Flux::pushTransition(kFluxSegue);
         return;
     }

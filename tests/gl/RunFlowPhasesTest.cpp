@@ -7,14 +7,19 @@
 #include <string>
 
 #include "area/Area.h"
+#include "base/Words.h"
 #include "base/Kit_platform.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
+#include "components/ItemComponent.h"
+#include "components/CollisionComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "flow/Flux_menus.h"
+#include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
 #include "game/AreaTestSupport.h"
@@ -25,6 +30,7 @@
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "systems/InputSystem.h"
+#include "systems/RenderSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "GLStateFixture.h"
@@ -40,6 +46,7 @@ namespace {
 const double kStep = Tick::kStep;
 constexpr FluxType kRefill = 15;
 constexpr FluxType kVozDeath = 27;
+constexpr FluxType kBuyConfirm = 13;
 
 // The menus as the player answers them: open until answered, then the
 // screen and the entry chosen.
@@ -234,8 +241,8 @@ TEST_F(RunFlowPhases, TheSaveQuestionSavesTheHitPointsOnYesAndNothingOtherwise)
         _menus = ScriptedMenus();
         _menus.install();
         Flux::transition(World::getPos(), _hero, kRefill);
-        // The walk to the shrine and the zoom out come first.
-        for (int i = 0; i < 600 && _menus.shown != FluxMenu::kSavePrompt; ++i) {
+        // The walk to the shrine, the refill (11.1 s) and the zoom out come first.
+        for (int i = 0; i < 1200 && _menus.shown != FluxMenu::kSavePrompt; ++i) {
             frame(kStep);
         }
         ASSERT_EQ(_menus.shown, FluxMenu::kSavePrompt);
@@ -249,7 +256,7 @@ TEST_F(RunFlowPhases, TheSaveQuestionSavesTheHitPointsOnYesAndNothingOtherwise)
     frame(kStep);
     _menus.choose(FluxMenu::kSavePrompt, 0);
     runToEnd();
-    EXPECT_EQ(slotKey(0, "hp"), "7");
+    EXPECT_EQ(slotKey(0, "hp"), "12") << "the refill before the question fills the hit points";
     EXPECT_EQ(slotKey(0, "p"), "0,0,1");
     EXPECT_TRUE(slotKey(1, "hp").empty());
 }
@@ -329,6 +336,221 @@ TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
     EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);
     EXPECT_EQ(hero.gear->count(85), 0);
     EXPECT_EQ(file(), _file);
+}
+
+// ---- the gear screen and the purchase question -----------------------------------------
+
+TEST_F(RunFlowPhases, TheMufflesSlideRisesToOneAndFallsBackAlongItsSquaredCurves)
+{
+    const float m = 0.3f;
+    const double t = 0.618;
+    struct Point {
+        double progress;
+        float opening;
+        float closing;
+    };
+    // Opening: m f + (1 - f)^2; closing: m (1 - f) + f^2; f the share to go.
+    const Point points[] = {{0, m, 1}, {0.5, 0.4f, 0.4f}, {1, 1, m}};
+    for (const Point& p : points) {
+        const double remaining = (1 - p.progress) * t;
+        EXPECT_FLOAT_EQ(gearSlideMuffle(m, remaining, t, false), p.opening) << p.progress;
+        EXPECT_FLOAT_EQ(gearSlideMuffle(m, remaining, t, true), p.closing) << p.progress;
+    }
+    EXPECT_FLOAT_EQ(gearSlideMuffle(m, 0.2, 0, false), 1) << "no slide time: the menu's value at once";
+}
+
+TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
+{
+    InputComponent& input = *System::Ent(_hero).input;
+    uint64_t menuFlags = 0;
+    for (bool permadeath : {false, true}) {
+        SCOPED_TRACE(permadeath ? "permadeath" : "regular");
+        GameLocal::permadeath = permadeath;
+        _menus = ScriptedMenus();
+        _menus.install();
+        menuFlags = 0;
+        menuFrontEnd().flags = [&menuFlags] { return menuFlags; };
+        Flux::transition(World::getPos(), _hero, kFluxGear);
+        ASSERT_TRUE(Flux::is(kFluxGear));
+        EXPECT_EQ(_menus.shown, FluxMenu::kGear);
+        int steps = 0;
+        while (_menus.ticks == 0 && steps < 200) {
+            frame(kStep);
+            ++steps;
+        }
+        const double slide = permadeath ? 0.5 : 0.618;
+        EXPECT_NEAR(steps * kStep, slide, 2 * kStep) << "the opening slide";
+
+        // b on an item is the menu's own; off the items it closes.
+        input.states[kButtonB] = InputComponent::kReleased;
+        for (int i = 0; i < 60; ++i) {
+            frame(kStep);
+        }
+        EXPECT_TRUE(Flux::is(kFluxGear)) << "b closed the screen on an item";
+        menuFlags = 0x10;  // the cursor is on a map place
+        const int closing = runToEnd();
+        input.states[kButtonB] = InputComponent::kUp;
+        EXPECT_FALSE(Flux::isFluxing());
+        EXPECT_NEAR(closing * kStep, slide, 3 * kStep) << "the closing slide";
+    }
+    // Select closes it whatever the cursor is on.
+    GameLocal::permadeath = false;
+    menuFlags = 0;
+    _menus = ScriptedMenus();
+    _menus.install();
+    Flux::transition(World::getPos(), _hero, kFluxGear);
+    for (int i = 0; i < 60; ++i) {
+        frame(kStep);
+    }
+    input.states[kButtonSelect] = InputComponent::kReleased;
+    EXPECT_LE(runToEnd(), 60);
+    input.states[kButtonSelect] = InputComponent::kUp;
+    EXPECT_FALSE(Flux::isFluxing());
+}
+
+TEST_F(RunFlowPhases, BuyingTakesThePriceOnceNoTakesNothingAndAGoneOfferNothing)
+{
+    constexpr ItemType kBoots = 49;
+    constexpr int kPrice = 30;
+    constexpr AchievementType kShop = 12;
+    GameLocal::registeredAchievements = {kShop};
+    GearComponent& gear = *System::Ent(_hero).gear;
+    const auto addOffer = [] {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(ItemComponent::cid, eid, new ItemComponent(kBoots, kPrice));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(140, 100, 0)));
+        return eid;
+    };
+    struct Case {
+        const char* name;
+        bool offered;
+        int answer;
+        int diamondsAfter;
+        int shopper;
+    };
+    const Case cases[] = {
+        {"no", true, 1, 50, 0},
+        {"backed out", true, -1, 50, 0},
+        {"offer gone", false, 0, 50, 0},
+        {"yes", true, 0, 50 - kPrice, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gear.counts[kItemDiamond] = 50;
+        gear.counts[360] = 0;
+        const uint32_t offer = c.offered ? addOffer() : 0;
+        Flux::setItem(kBoots);
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kBuyConfirm);
+        ASSERT_TRUE(Flux::isFluxing());
+        frame(kStep);
+        EXPECT_EQ(_menus.shown, FluxMenu::kBuyConfirm);
+        _menus.choose(FluxMenu::kBuyConfirm, c.answer);
+        EXPECT_LE(runToEnd(), 4) << "no store slot: no purchase animation to wait for";
+        EXPECT_EQ(gear.count(kItemDiamond), c.diamondsAfter);
+        EXPECT_EQ(gear.count(360), c.shopper);
+        EXPECT_EQ(World::getValue(Words::reverseLookup(Words::kAchievements, kShop)) > 0, c.shopper == 1);
+        if (offer != 0 && c.answer != 0) {
+            EXPECT_EQ(System::Ent::getItem(offer).type, kBoots) << "the offer stays on its stand";
+        }
+        if (offer != 0) {
+            Entity::destroyNow(offer);
+        }
+    }
+    GameLocal::registeredAchievements.clear();
+}
+
+// ---- the refill ----------------------------------------------------------------------------
+
+TEST_F(RunFlowPhases, TheRefillsTimingHitPointsAndHeartsByTable)
+{
+    const RefillTiming regular = refillTiming(false);
+    EXPECT_NEAR(regular.rise + regular.hold + regular.fall, 11.1, 1e-9);
+    EXPECT_EQ(regular.sounds, 5);
+    const RefillTiming permadeath = refillTiming(true);
+    EXPECT_NEAR(permadeath.rise + permadeath.hold + permadeath.fall, 6.2698, 1e-9);
+    EXPECT_EQ(permadeath.sounds, 3);
+
+    struct Fill {
+        int start;
+        int maximum;
+        double progress;
+        int hp;
+    };
+    const Fill fills[] = {{4, 12, 0, 4}, {4, 12, 0.5, 8}, {4, 12, 0.99, 11}, {4, 12, 1, 12}, {12, 12, 0.5, 12}};
+    for (const Fill& f : fills) {
+        EXPECT_EQ(refillHitPoints(f.start, f.maximum, f.progress), f.hp) << f.start << " at " << f.progress;
+    }
+    // Quarter hearts: 5 and 6 round to one heart apiece, 6 and 7 do not
+    // (1.5 rounds away from zero).
+    EXPECT_FALSE(refillHeartsDiffer(4, 5));
+    EXPECT_TRUE(refillHeartsDiffer(5, 6));
+    EXPECT_FALSE(refillHeartsDiffer(6, 7));
+}
+
+TEST_F(RunFlowPhases, ARefillFillsTheHitPointsRestoresTheLightAndSwitchesTheStationOff)
+{
+    const uint32_t station = Entity::create();
+    Entity::addComponent(NameComponent::cid, station, new NameComponent("Refill"));
+    Entity::addComponent(PositionComponent::cid, station, new PositionComponent(V3f(100, 120, 0)));
+    Entity::addComponent(CollisionComponent::cid, station,
+                         new CollisionComponent(CollisionComponent::kStatic, 0, V3f(8, 8, 8), 0, 0));
+    System::Ent hero(_hero);
+    hero.health->hp = 3;
+    // Indoors: the lightness read back is the area's own, not the daylight's.
+    RenderSystem::setOutdoorness(0);
+    RenderSystem::setLightness(0.8f);
+    Area::area().lightness = 0.8f;
+    for (bool permadeath : {false, true}) {
+        SCOPED_TRACE(permadeath ? "permadeath" : "regular");
+        GameLocal::permadeath = permadeath;
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kRefill);
+        int steps = 0;
+        bool dimmed = false;
+        while (_menus.shown != FluxMenu::kSavePrompt && steps < 1200) {
+            frame(kStep);
+            dimmed = dimmed || RenderSystem::getLightness() < 0.7f;
+            ++steps;
+        }
+        const double length = permadeath ? 6.2698 : 11.1;
+        EXPECT_GE(steps * kStep, length) << "the refill ran its length";
+        EXPECT_LE(steps * kStep, length + 3) << "walk and zoom take little here";
+        EXPECT_TRUE(dimmed) << "the light was not dimmed";
+        EXPECT_EQ(hero.health->hp, hero.health->maxHp);
+        EXPECT_FLOAT_EQ(RenderSystem::getLightness(), 0.8f) << "the light is restored exactly";
+        EXPECT_EQ(System::Ent(station).collision->category, 0u) << "the station still takes touches";
+        _menus.choose(FluxMenu::kSavePrompt, 1);
+        runToEnd();
+        hero.health->hp = 9;
+    }
+    GameLocal::permadeath = false;
+    Entity::destroyNow(station);
+}
+
+TEST_F(RunFlowPhases, TheDrinkLastsSixPointSixSecondsAndTheCompanionRunsToTheHerosFace)
+{
+    double total = 0;
+    for (double seconds : drinkSegments()) {
+        total += seconds;
+    }
+    EXPECT_NEAR(total, 6.6, 1e-9);
+    const V3f from(40, 60, 0);
+    const V3f hero(100, 100, 0);
+    for (bool flipped : {false, true}) {
+        const std::vector<V3f> path = drinkPath(from, hero, flipped);
+        ASSERT_EQ(path.size(), drinkSegments().size() + 1) << "one path step per segment";
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(path[i], from) << "it waits through the drinking";
+        }
+        const V3f to(flipped ? 115 : 85, 98, 0);
+        EXPECT_EQ(path.back(), to) << (flipped ? "flipped" : "not flipped");
+        // Every other step swings 10 units to the left of the straight way.
+        EXPECT_FLOAT_EQ(path[8].x, from.x + (to.x - from.x) * 0.675f - 10);
+        EXPECT_FLOAT_EQ(path[9].x, from.x + (to.x - from.x) * 0.75f);
+    }
 }
 
 }  // namespace
