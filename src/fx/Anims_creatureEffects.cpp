@@ -82,79 +82,6 @@ void Anims::lightningFlash(float duration, int opacity)
     request(e);
 }
 
-void Anims::smallExplosion(gx::Node& /*parent*/, const gx::Vec2& pos, unsigned eid, float scale,
-                           const gx::Color3B& color)
-{
-    Effect e = effect("smallExplosion", eid, 0);
-    e.pos = V3f(pos.x, pos.y, 0);
-    e.value = scale;
-    e.color = hex(color);
-    request(e);
-}
-
-void Anims::elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight, uint64_t filterBits)
-{
-    if ((filterBits & 0x800000) != 0) {
-        fireExplosion(eid, duration, flightTime, jumpHeight);
-    } else if ((filterBits & 0x1000000) != 0) {
-        iceExplosion(eid, duration, jumpHeight);
-    } else if ((filterBits & 0x2000000) != 0) {
-        lightningExplosion(eid, duration, jumpHeight);
-    } else if ((filterBits & 0x4000000) != 0) {
-        poisonExplosion(eid, duration, jumpHeight);
-    } else if ((filterBits & 0x8000000) != 0) {
-        fearExplosion(eid, duration, jumpHeight);
-    }
-}
-
-void Anims::fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight)
-{
-    Effect e = effect("fireExplosion", eid, duration);
-    e.value = jumpHeight;
-    e.value2 = flightTime;
-    request(e);
-}
-
-namespace {
-
-void elementRequest(const char* kind, unsigned eid, float duration, float jumpHeight)
-{
-    Anims::Effect e = effect(kind, eid, duration);
-    e.value = jumpHeight;
-    Anims::request(e);
-}
-
-}  // namespace
-
-void Anims::iceExplosion(unsigned eid, float duration, float jumpHeight)
-{
-    elementRequest("iceExplosion", eid, duration, jumpHeight);
-}
-
-void Anims::lightningExplosion(unsigned eid, float duration, float jumpHeight)
-{
-    elementRequest("lightningExplosion", eid, duration, jumpHeight);
-}
-
-void Anims::poisonExplosion(unsigned eid, float duration, float jumpHeight)
-{
-    elementRequest("poisonExplosion", eid, duration, jumpHeight);
-}
-
-void Anims::fearExplosion(unsigned eid, float duration, float jumpHeight)
-{
-    elementRequest("fearExplosion", eid, duration, jumpHeight);
-}
-
-void Anims::dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color, float opacity)
-{
-    Effect e = effect("dashTrail", eid, duration);
-    e.value = distance;
-    e.value2 = opacity;
-    e.color = hex(color);
-    request(e);
-}
-
 void Anims::goalContainer(unsigned eid, float duration, float delay)
 {
     Effect e = effect("goalContainer", eid, duration);
@@ -192,15 +119,3 @@ void Anims::steal(unsigned eid)
     request(effect("steal", eid, 0));
 }
 
-void Anims::smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size, int opacity,
-                  const gx::Color3B& color, float z)
-{
-    Effect e = effect("smoke", 0, duration);
-    e.pos = V3f(pos.x, pos.y, z);
-    e.extent = V3f(spread.x, spread.y, 0);
-    e.count = count;
-    e.value = size;
-    e.other = static_cast<uint32_t>(opacity);
-    e.color = hex(color);
-    request(e);
-}
