@@ -103,13 +103,12 @@ void Anims::ripple(const V3f& pos, int type)
     }
     const bool night = RenderSystem::isNight();
     const float k = type == kRippleSmall ? (night ? 0.5f : 1.0f) : (night ? 0.309f : 0.618f);
-    Sprite* sprite = Sprites::get(true);
-    sprite->setSpriteFrame(first);
+    // From the pool: when it is spent, all this goes to the blank sprite.
+    const auto px = static_cast<float>(Kit::pixel());
+    Sprite* sprite = Kit::sprite(first, "", false, gx::Vec2(px * pos.x, px * pos.y), gx::Vec2::ANCHOR_MIDDLE, layer,
+                                 -990, gx::Color3B::WHITE);
     sprite->setUserData(marksAreaKey());
     ReflectionComponent::setReflectionShader(*sprite);
-    sprite->setGlobalZOrder(-990);
-    const auto px = static_cast<float>(Kit::pixel());
-    sprite->setPosition(px * pos.x, px * pos.y);
     sprite->setOpacity(static_cast<uint8_t>(static_cast<int>(188 * k)));
     sprite->setCameraMask(Kit::getCameraFlag(), true);
     sprite->runAction(gx::Sequence::createWithTwoActions(gx::Animate::create(animation), gx::RemoveSelf::create(true)));
