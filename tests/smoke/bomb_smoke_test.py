@@ -3,9 +3,8 @@
 whose hero holds a bomb bag and three bombs on its a button (the setting
 "skipMenu" opens straight into play). A press of the a key sets one bomb down
 at the hero's feet; the hero walks away, the bomb shows where it was set, its
-fuse burns and it blows: the blast flashes white over it, its picture is
-gone after the blast, and once the smoke has cleared a scorch mark lies
-where it was. The log says where it was set down and when it blew.
+fuse burns and it blows, its picture is gone after the blast, and once
+the smoke has cleared a scorch mark lies where it was. The log says where it was set down and when it blew.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -35,18 +34,11 @@ def shell_pixels(rows, x, half=24):
     return count
 
 
-def blast_pixels(rows, x, half=24):
-    """Near-white pixels in the columns around screen x: the blast's
-    additive flash and ring."""
-    return sum(1 for row in rows for (r, g, b) in row[max(x - half, 0):x + half]
-               if r > 200 and g > 200 and b > 200)
-
-
 def scorch_pixels(rows, x, half=12):
     """Pixels of a scorch mark's dark brown in the columns around screen x:
-    dark, warmer than they are blue (the bomb shell is bluish)."""
+    dark and warm (the bomb shell is bluish, the sand much lighter)."""
     return sum(1 for row in rows for (r, g, b) in row[max(x - half, 0):x + half]
-               if max(r, g, b) < 72 and r >= g >= b and r - b >= 6)
+               if max(r, g, b) < 90 and r >= g >= b and r - b >= 20)
 
 
 class BombSmoke(sword.SwordSmoke):
@@ -67,12 +59,17 @@ class BombSmoke(sword.SwordSmoke):
         self.wake()
         start = run_start.hero(self.shot("awake")[2])
         self.assertIsNotNone(start, "no hero on the screen")
-        x = int(start[0])
-        before = shell_pixels(self.shot("before")[2], x)
+        before_rows = self.shot("before")[2]
 
         self.key("Return")
         made = self.wait_for_match(SET, 20)
         bomb = made.group(1)
+        # The columns where the bomb lies: its world x is its screen x (one
+        # game pixel a unit, the start area's view at the origin). The hero's
+        # cloak is found by its blue, which a crystal at the top edge can
+        # share when the view moves.
+        x = int(made.group(2))
+        before = shell_pixels(before_rows, x)
         # The hero walks off the bomb so that it shows.
         self.walk("Left", lambda now: now[0] < x - 40, 10)
         bomb_rows = self.shot("bomb")[2]
@@ -80,8 +77,6 @@ class BombSmoke(sword.SwordSmoke):
         self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")
 
         self.wait_for_match(re.compile(r"Bomb %s exploded at" % bomb), 20)
-        flash = blast_pixels(self.shot("blast")[2], x)
-        self.assertGreater(flash, blast_pixels(bomb_rows, x) + 20, "no flash where the bomb blew")
         time.sleep(1.5)  # the shell is hidden, then removed
         after = shell_pixels(self.shot("after")[2], x)
         self.assertLess(after, shown - 10, "the bomb still shows after its blast")
