@@ -144,6 +144,9 @@ void Anims::blood(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& velocit
                   const gx::Color3B& /*color*/, float spread, float height)
 {
     request(Effect{"blood", 0, V3f(pos.x, pos.y, 0), count, 0});
+    if (GameScene::getMainLayer() == nullptr) {
+        return;
+    }
     const auto px = static_cast<float>(Kit::pixel());
     const V3i area = World::getPos();
     gx::Vec2 v = velocity;
@@ -202,6 +205,9 @@ void Anims::sparks(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& veloci
                    const gx::Color3B& color)
 {
     request(Effect{"sparks", 0, V3f(pos.x, pos.y, 0), count, size});
+    if (GameScene::getMainLayer() == nullptr) {
+        return;
+    }
     const auto px = static_cast<float>(Kit::pixel());
     for (int i = 0; i < count; ++i) {
         const float r = drandf();

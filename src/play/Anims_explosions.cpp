@@ -71,6 +71,9 @@ struct BurstLook {
 Sprite* burst(gx::Node& parent, float z, const gx::Vec2& pos, const BurstLook& look, int startOpacity,
               gx::FiniteTimeAction* fade, gx::FiniteTimeAction* scale)
 {
+    if (GameScene::getMainLayer() == nullptr) {
+        return Sprites::getBlank();  // no play scene (a run without a window): nothing to draw on
+    }
     Sprite* sprite =
         Kit::sprite(nullptr, look.image, look.snapped, pos, gx::Vec2::ANCHOR_MIDDLE, &parent, z, gx::Color3B::WHITE);
     sprite->setUserData(blastAreaKey());
@@ -381,6 +384,9 @@ void Anims::smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, 
     record.color = hex(color);
     request(record);
 
+    if (GameScene::getMainLayer() == nullptr) {
+        return;
+    }
     gx::Vec2 p = pos;
     System::Ent ent(eid);
     if (eid != 0 && ent.ai->full()) {

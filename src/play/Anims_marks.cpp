@@ -16,6 +16,7 @@
 #include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "base/Kit_directions.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
@@ -117,6 +118,9 @@ void Anims::ripple(const V3f& pos, int type)
 void Anims::foam(gx::Node& node, int count, int opacity, float fadeIn, float life, const gx::Vec2& span,
                  const gx::Color3B& color, float z)
 {
+    if (GameScene::getMainLayer() == nullptr) {
+        return;
+    }
     const gx::Size& size = node.getContentSize();
     for (int i = 0; i < count; ++i) {
         const float a = drandf();
@@ -139,7 +143,7 @@ void Anims::foam(gx::Node& node, int count, int opacity, float fadeIn, float lif
         const Puff puffs[2] = {
             {"CircleSmall.png", 0.25f * life * m, opacity, rise},
             {std::fabs(a) >= 0.1f ? std::string("CircleGradient.png")
-                                  : Kit::formatImage("Smoke#.png", static_cast<int>(std::lround((0.5f * d + 0.5f) * 3))),
+                                  : std::string(Kit::format("Smoke%d.png", static_cast<int>(std::lround((0.5f * d + 0.5f) * 3)))),
              life * m, static_cast<int>(0.36f * static_cast<float>(opacity)), rise + 4},
         };
         for (const Puff& puff : puffs) {

@@ -245,6 +245,11 @@ void blast(Ent& ent, bool explosion)
             Anims::smoke(gx::Vec2(pos.x, pos.y + 12), gx::Vec2(64, 48), 8, 7.0f, 1.0f, 62, gx::Color3B::BLACK, 0);
             Anims::energyWave(gx::Vec2(pos.x, pos.y + 3), 1.618f, 3.0f, 128, gx::Color3B::WHITE);
         }
+    } else {
+        // No play scene to draw on (a run without a window): the request
+        // stays on the list all the same.
+        Anims::request(Anims::Effect{super ? "explosionTriangle" : explosion ? "explosionGram" : "explosionOval", eid,
+                                     pos, 1, explosion && !super ? 4 * scale : scale});
     }
 
     // A super bomb set off where no foe is left (or before the last boss)
