@@ -18,6 +18,7 @@
 #include "look/Sprites.h"
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXNode.h"
 #include "world/World.h"
 
 namespace {
@@ -31,11 +32,16 @@ void BM_FireExplosionCalls(benchmark::State& state)
     gx::Director::getInstance();
     benchsupport::freshArea();
     seedDrands(17);
+    // The bombs' sprites stand on a stage: a sprite without a parent counts
+    // as no sprite at all.
+    gx::Node* stage = gx::Node::create();
+    stage->retain();
     std::vector<uint32_t> bombs;
     for (int i = 0; i < kBlasts; ++i) {
         const uint32_t eid = Entity::create();
         auto* render = new RenderComponent();
         render->sprite = new Sprite();
+        stage->addChild(render->sprite);
         Entity::addComponent(RenderComponent::cid, eid, render);
         Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(40.0f + 30.0f * i, 60, 0)));
         bombs.push_back(eid);
@@ -62,6 +68,7 @@ void BM_FireExplosionCalls(benchmark::State& state)
     state.counters["bursts"] = kBlasts * kBurstsEach;
     Entity::dealloc();
     World::clearWorld();
+    stage->release();
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 // 0: the draws alone; 1: five whole calls.
