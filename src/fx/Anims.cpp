@@ -73,44 +73,6 @@ EffectRing& effects()
 
 }  // namespace
 
-void Anims::ripple(const V3f& pos, int type)
-{
-    effects().push(Effect{"ripple", 0, pos, type, 0});
-}
-
-void Anims::skid(uint32_t eid, int puffs, float duration)
-{
-    effects().push(Effect{"skid", eid, V3f(), puffs, duration});
-}
-
-void Anims::knockbackDust(uint32_t eid, int puffs, float delay, float)
-{
-    effects().push(Effect{"knockbackDust", eid, V3f(), puffs, delay});
-}
-
-void Anims::footprint(uint32_t eid, bool left)
-{
-    effects().push(Effect{"footprint", eid, V3f(), left ? 1 : 0, 0});
-}
-
-void Anims::blood(const V3f& pos, int drops)
-{
-    effects().push(Effect{"blood", 0, pos, drops, 0});
-}
-
-void Anims::smoke(const V3f& pos, int count)
-{
-    effects().push(Effect{"smoke", 0, pos, count, 0});
-}
-
-void Anims::bossExplosion(uint32_t eid, const V3f& size, ItemType item)
-{
-    effects().push(Effect{"bossExplosion", eid, size, item, 0});
-    if (item != 0) {
-        Area::area().createItem(item, System::Ent::getPosition(eid).pos, true, V3f(20.0f * drandf(), 20.0f * drandf(), 30.0f), 0.0f);
-    }
-}
-
 int Anims::hpFrameIndex(float hp, float maxHp, int frames)
 {
     if (frames <= 0) {
@@ -159,26 +121,6 @@ int Anims::countEffects(const char* kind)
     return n;
 }
 
-void Anims::sparks(const V3f& pos, int count)
-{
-    effects().push(Effect{"sparks", 0, pos, count, 0});
-}
-
-void Anims::explosion(const char* kind, const V3f& pos, float scale)
-{
-    effects().push(Effect{kind, 0, pos, 1, scale});
-}
-
-void Anims::elementBlast(uint32_t eid, ItemType bomb)
-{
-    effects().push(Effect{"elementBlast", eid, V3f(), static_cast<int>(bomb), 0});
-}
-
-void Anims::burnMark(const V3f& pos)
-{
-    effects().push(Effect{"burnMark", 0, pos, 1, 1.0f});
-}
-
 void Anims::request(const Effect& effect)
 {
     effects().push(effect);
@@ -197,11 +139,6 @@ void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool fl
     voz.setAnimation("talk", loops, "idle", -1);
     voz.render->flags &= ~RenderComponent::kAnimOverridable;
     voz.profile->profile->playSound(soundKey, false, 0, flag);
-}
-
-void Anims::itemParticles(uint32_t eid, int count, float spread)
-{
-    effects().push(Effect{"itemParticles", eid, V3f(), count, spread});
 }
 
 void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)

@@ -19,6 +19,7 @@ class RenderComponent;
 class Sprite;
 class ValTree;
 namespace gx {
+class ActionInterval;
 class Animation;
 class Label;
 class LayerGradient;
@@ -286,22 +287,8 @@ public:
         unsigned color = 0;  // 0xRRGGBB
         std::string text;    // short names: kept without allocating
     };
-    // Rings on the water or ground at a point.
-    static void ripple(const V3f& pos, int type);
-    // Dust behind a turning runner.
-    static void skid(uint32_t eid, int puffs, float duration);
-    // Dust thrown up by a knock-back.
-    static void knockbackDust(uint32_t eid, int puffs, float delay, float spread);
-    static void footprint(uint32_t eid, bool left);
 
     // ---- deaths, mechanisms and completion ---------------------------------------
-    // Drops of blood around a point (count: the drops).
-    static void blood(const V3f& pos, int drops);
-    // A puff of smoke and a beam of light where a foe vanished.
-    static void smoke(const V3f& pos, int count);
-    // One blast of a dying boss; its item (count, 0 for none) is thrown out
-    // at the boss's position as a pickup.
-    static void bossExplosion(uint32_t eid, const V3f& size, ItemType item);
     // An object whose sprite shows its damage (render flag animOverridable)
     // shows the frame of its "hit" animation (for its skin; else its image's
     // frame family) that its lost health picks (hpFrameIndex), with no
@@ -316,17 +303,6 @@ public:
     static int countEffects(const char* kind);
     static std::vector<Effect> takeEffects();
 
-    // Sparks flying from a point (a wall the thrown top hat hit).
-    static void sparks(const V3f& pos, int count);
-    // A blast of that kind at a point ("explosionOval" of a bomb with its
-    // dust, smoke and wave, "explosionTriangle" of a super bomb,
-    // "explosionGram" of an explosion effect), scale times its size.
-    static void explosion(const char* kind, const V3f& pos, float scale);
-    // A crafted element bomb's particles and burst around the entity
-    // (count: the bomb item).
-    static void elementBlast(uint32_t eid, ItemType bomb);
-    // A burnt patch on the ground, where a bomb went off.
-    static void burnMark(const V3f& pos);
     // Dust falls from the ceiling of the current area for duration seconds
     // and fades out; nothing on level 0 (no ceiling) or before the play
     // scene is built.
@@ -361,26 +337,6 @@ public:
     // duration, easing in.
     static void scaleChildren(unsigned eid, float duration, float factor);
     // (Opacity fades: Anims::fade above.)
-    // pos the point on the parent, value the scale, color.
-    static void smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, float scale,
-                               const gx::Color3B& color);
-    // The explosion of the first element among the filter bits, in the order
-    // fire, ice, lightning, poison, fear; nothing without one.
-    static void elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight,
-                                 uint64_t filterBits);
-    // value the jump height; value2 the flight time (fire only).
-    static void fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight);
-    static void iceExplosion(unsigned eid, float duration, float jumpHeight);
-    static void lightningExplosion(unsigned eid, float duration, float jumpHeight);
-    static void poisonExplosion(unsigned eid, float duration, float jumpHeight);
-    static void fearExplosion(unsigned eid, float duration, float jumpHeight);
-    // value the distance, value2 the opacity, color.
-    static void dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color,
-                          float opacity);
-    // pos (x, y, z order), extent the spread, count puffs, duration, value
-    // the size, other the opacity, color.
-    static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
-                      int opacity, const gx::Color3B& color, float z);
 
     // ---- effects from template data (Anims_data.cpp) -------------------------------------
     // A looping glow: the node shows opacity0 (0..1) for period0 seconds,
@@ -483,9 +439,6 @@ public:
     // animation plays loops extra times, then idles, and its profile plays
     // the sound key. delay seconds ahead on the step clock (now for 0).
     static void vozTalk(const std::string& soundKey, int loops, float delay, bool flag);
-    // Item particles rise from an entity (count of them, duration: spread
-    // in degrees).
-    static void itemParticles(uint32_t eid, int count, float spread);
     // A development marker: a square of size pixels turned to a diamond at
     // the point of the world, in the colour, that stays for duration
     // seconds and fades out over as long again.
@@ -622,4 +575,141 @@ public:
     // The sound key of a scan of that length.
     static const char* scanKey(float fadeIn, float fadeOut, float hold);
     static void scan(uint32_t from, uint32_t to, const gx::Color3B& color, float fadeIn, float fadeOut, float hold);
+
+    // ==== marks, explosions, combat and element effects ==============================
+    // Fire-and-forget: each call makes its sprites at once on the play
+    // scene's world layer (nothing before it is built), tagged with the area
+    // they belong to, and they go by themselves. Every random value comes
+    // from the shared seeded table in the order given, draws whose value goes
+    // unused included: recorded input is replayed against that order. Each
+    // call that has a kind on the effect list also leaves its record there.
+
+    // ---- ground, water and smoke (play/Anims_marks.cpp) -----------------------------
+    // Sizes of a ripple: small (all but waterfall foam) and big.
+    enum : int { kRippleSmall = 0, kRippleBig = 1 };
+    // A ripple at a world point; only on water unless the area's data
+    // "ground.ripples" allows it anywhere. Fainter at night (record "ripple",
+    // count the type).
+    static void ripple(const V3f& pos, int type);
+    // count foam puffs under the node, spread over span across; a few make
+    // big ripples.
+    static void foam(gx::Node& node, int count, int opacity, float fadeIn, float life, const gx::Vec2& span,
+                     const gx::Color3B& color, float z);
+    // One footprint beside a walking entity, 2 units off its line of walk
+    // (record "footprint", count 1 for the left foot).
+    static void footprint(uint32_t eid, bool left);
+    // A scorch mark of the pattern ("#" a variant) on dry ground, kept by the
+    // area; nothing (no draw) over water or sky or in the sphere pattern
+    // (record "burnMark").
+    static void burnMark(const gx::Vec2& pos, const std::string& pattern, float scale);
+    // After delay seconds the entity's shadow (or reflection) offset becomes
+    // offsetY, truncated.
+    static void setShadowOffsetY(unsigned eid, float offsetY, float delay);
+    static void setReflectionOffsetY(unsigned eid, float offsetY, float delay);
+    // count puffs of the common "smokeCircle" within spread of pos, growing
+    // to size and fading over duration; black smoke rises high, white takes
+    // the pale ground colour; halved in a storm outdoors. z 0 sorts each puff
+    // by its place (record "smoke": pos (x, y, z), extent the spread, value
+    // the size, other the opacity, color).
+    static void smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float duration, float size,
+                      int opacity, const gx::Color3B& color, float z);
+    // count puffs of pale dust at pos (halved, and fainter, in a storm).
+    static void dust(const gx::Vec2& pos, int count, float duration);
+    // Dust at the entity's feet (record "skid").
+    static void skid(uint32_t eid, int count, float duration);
+    // count wisps of steam rising from a point, or from the upper part of an
+    // entity.
+    static void steam(const V3f& pos, int count, float duration);
+    static void steam(unsigned eid, int count, float duration);
+    // The frame of the pattern ("#" its number) that one raw draw of the
+    // table picks: the drawn number modulo the frames there are.
+    static std::string drawnFrame(const std::string& pattern);
+    // times hops of seconds each, each rising by rise in an S swaying by
+    // sway to one side and back: what steam, bubbles and splashes climb by.
+    static gx::ActionInterval* swayRise(float seconds, float rise, float sway, int times);
+    // The entity's sprite flashes once per 0.2 s of duration.
+    static void thaw(unsigned eid, float duration);
+    // count drones rise from pos and spiral out, evenly spaced round.
+    static void drones(const gx::Vec2& pos, int count, float duration, const gx::Color3B& color);
+    // A ring that widens (widthScale across, 0.707 of it up) and fades.
+    static void energyWave(const gx::Vec2& pos, float duration, float widthScale, int opacity,
+                           const gx::Color3B& color);
+
+    // ---- explosions (play/Anims_explosions.cpp) ----------------------------------------
+    // One-sprite bursts at pos on the parent over duration seconds (record
+    // "explosionOval", "explosionTriangle", "explosionGram": value the
+    // duration).
+    static void explosionOval(gx::Node& parent, float z, const gx::Vec2& pos, float duration, int opacity);
+    static void explosionTriangle(gx::Node& parent, float z, const gx::Vec2& pos, float duration);
+    static void explosionGram(gx::Node& parent, float z, const gx::Vec2& pos, float duration);
+    static void explosionZero(gx::Node& parent, float z, const gx::Vec2& pos, float duration);
+    static void explosionFriend(gx::Node& parent, float z, const gx::Vec2& pos, float duration);
+    // A flash and a widening ring at pos on the parent, moved to the side of
+    // the entity's box that its AI faces (record "smallExplosion").
+    static void smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, float scale,
+                               const gx::Color3B& color);
+    // One blast of a dying boss of that size: a small explosion, sparks,
+    // blood and smoke; its item (0 for none) is thrown out at the boss's
+    // position (record "bossExplosion", count the item).
+    static void bossExplosion(unsigned eid, const V2f& size, ItemType item);
+
+    // ---- element explosions and trails (play/Anims_explosions.cpp) ----------------------
+    // The explosion of the first element among the filter bits, in the order
+    // fire, ice, lightning, poison, fear; nothing without one.
+    static void elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight,
+                                 uint64_t filterBits);
+    // 100 burning particles a second for duration, thrown within 45 by 32
+    // units of the entity, keyed on its node "fireExplosions%d" and so on: a
+    // key still pending is not scheduled again (records "fireExplosion" ...:
+    // value the jump height, value2 the flight time).
+    static void fireExplosion(unsigned eid, float duration, float flightTime, float jumpHeight);
+    static void iceExplosion(unsigned eid, float duration, float jumpHeight);
+    static void lightningExplosion(unsigned eid, float duration, float jumpHeight);
+    static void poisonExplosion(unsigned eid, float duration, float jumpHeight);
+    static void fearExplosion(unsigned eid, float duration, float jumpHeight);
+    static void courageExplosion(unsigned eid, float duration, float jumpHeight);
+    // Flames (20 a second) that drop on the entity's path and burn there.
+    static void fireTrail(unsigned eid, float duration);
+    // Poison drops (20 a second) that fall by rise and lie on the ground.
+    static void poisonTrail(unsigned eid, float duration, float rise);
+
+    // ---- combat (play/Anims_combat.cpp; sparkle in Anims.cpp) ------------------------------
+    // The red corners of the window: they fade in over fadeIn (at once for 0)
+    // to opacity, then out over fadeOut.
+    static void hurt(float fadeIn, float fadeOut, int opacity);
+    // count drops fly from pos and land within spread; on dry ground in the
+    // area each leaves a stain the area keeps, in water they sink, over a
+    // hole they fall; a landing may bring forth a Wyrm. The colour is not
+    // applied: the drops keep their pictures' (record "blood").
+    static void blood(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& velocity, int count,
+                      const gx::Color3B& color, float spread, float height);
+    // count streaks of size flying from pos at about the velocity's length
+    // (record "sparks").
+    static void sparks(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& velocity, int count, float size,
+                       const gx::Color3B& color);
+    // repeat + 1 dust puffs at the entity, the first after delay, then every
+    // interval (record "knockbackDust", count repeat).
+    static void knockbackDust(unsigned eid, int repeat, float interval, float delay);
+    // The entity's "dash" frames laid out along distance, shown one after
+    // another and fading (record "dashTrail").
+    static void dashTrail(unsigned eid, float duration, float distance, const gx::Color3B& color, float opacity);
+
+    // ---- element and status particles (play/Anims_elements.cpp) ---------------------------
+    // Motes of the element streaming from the entity for duration seconds.
+    static void ghostParticles(unsigned eid, float duration);
+    static void iceParticles(unsigned eid, float duration);
+    static void fireParticles(unsigned eid, float duration);
+    static void lightningParticles(unsigned eid, float duration);
+    static void poisonParticles(unsigned eid, float duration);
+    static void fearParticles(unsigned eid, float duration);
+    // Sixteen skulls converge on a panicking creature over duration.
+    static void panicParticles(unsigned eid, float duration);
+    // count life icons pop up over the entity within duration; nothing for a
+    // count of 0 or less.
+    static void healingParticles(unsigned eid, float duration, int count);
+    // Ten sparks a second pop up over the entity.
+    static void achievementParticles(unsigned eid, float duration);
+    // Glitter rising over an item or stairs, height tall (record
+    // "itemParticles").
+    static void itemParticles(uint32_t eid, float height, int opacity);
 };

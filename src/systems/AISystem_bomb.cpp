@@ -17,6 +17,7 @@
 #include "flow/Flux.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "scene/GXLayer.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
@@ -54,6 +55,35 @@ uint64_t elementBit(ItemType craftedBomb)
     return craftedBomb >= 24 && craftedBomb <= 28 ? CollisionComponent::kFire << (craftedBomb - 24) : 0;
 }
 
+// A crafted bomb's element: its motes and its burst of particles, 3 s each.
+void elementBlast(uint32_t eid, ItemType craftedBomb)
+{
+    switch (craftedBomb) {
+        case kItemFireBomb:
+            Anims::fireParticles(eid, 3);
+            Anims::fireExplosion(eid, 3, 0.618f, 70);
+            break;
+        case kItemIceBomb:
+            Anims::iceParticles(eid, 3);
+            Anims::iceExplosion(eid, 3, 70);
+            break;
+        case kItemLightningBomb:
+            Anims::lightningParticles(eid, 3);
+            Anims::lightningExplosion(eid, 3, 70);
+            break;
+        case kItemPoisonBomb:
+            Anims::poisonParticles(eid, 3);
+            Anims::poisonExplosion(eid, 3, 70);
+            break;
+        case kItemFearBomb:
+            Anims::fearParticles(eid, 3);
+            Anims::fearExplosion(eid, 3, 70);
+            break;
+        default:
+            break;
+    }
+}
+
 // The four boxes of ring i around pos: west and east columns, north and
 // south rows, each a little wider than the last ring's.
 void ringDamage(uint32_t eid, const V3f& pos, int i, int damage)
@@ -88,17 +118,23 @@ void blast(Ent& ent, bool explosion)
     Area& area = Area::area();
 
     // The element: the hero's plain bombs take that of a crafted bomb the
-    // hero holds; a foe's bomb in the fear region frightens.
+    // hero holds; a foe's bomb in the fear region frightens. The smoke takes
+    // the element's colour.
+    gx::Color3B color = gx::Color3B::WHITE;
     if (!super && !hostile && !explosion) {
         const ItemType crafted = Ent::getGear(Game::getMyPlayerEid(0)).findCraftedBomb();
         if (crafted != 0) {
+            color = Constants::getItemColor(crafted);
             if (ent.collision->full()) {
                 ent.collision->category |= elementBit(crafted);
             }
-            Anims::elementBlast(eid, crafted);
+            elementBlast(eid, crafted);
         }
-    } else if (hostile && area.styleChar == '9' && ent.collision->full()) {
-        ent.collision->category |= elementBit(kItemFearBomb);
+    } else if (hostile && area.styleChar == '9') {
+        color = Constants::getItemColor(kItemFearBomb);
+        if (ent.collision->full()) {
+            ent.collision->category |= elementBit(kItemFearBomb);
+        }
     }
 
     // A scales the effects; the first damage comes first seconds after.
@@ -181,15 +217,40 @@ void blast(Ent& ent, bool explosion)
                     sprite->setVisible(false);
                 }
             }
-            Anims::burnMark(V3f(pos.x, pos.y + 2, 0.0f));
+            Anims::burnMark(gx::Vec2(pos.x, pos.y + 2), "FireBurn#.png", 1.0f);
             if (!hostile && !explosion) {
                 StorySystem::setStatus(status, true);
             }
         },
         kBurnMarkDelay);
 
-    Anims::explosion(super ? "explosionTriangle" : explosion ? "explosionGram" : "explosionOval",
-                     V3f(pos.x, pos.y + (super ? 6.0f : 5.0f), pos.z), explosion && !super ? 4 * scale : scale);
+    gx::Layer* layer = GameScene::getMainLayer();
+    if (layer != nullptr) {
+        // The release flash, then the blast itself.
+        if (profile != nullptr) {
+            Sprite* flash = Anims::separateAnim(layer, RenderComponent::getZOrder(kZOrderMid, 0, pos),
+                                                profile->getAnimation("release"), gx::Vec2(pos.x, pos.y - 6), 0);
+            flash->setOpacity(120);
+            flash->setBlendFunc(gx::BlendFunc::ADDITIVE);
+        }
+        if (super) {
+            Anims::explosionTriangle(*layer, 3000, gx::Vec2(pos.x, pos.y + 6), scale);
+        } else if (explosion) {
+            Anims::explosionGram(*layer, RenderComponent::getZOrder(kZOrderMid, -125), gx::Vec2(pos.x, pos.y + 5),
+                                 4 * scale);
+        } else {
+            Anims::explosionOval(*layer, 3000, gx::Vec2(pos.x, pos.y + 5), scale, 128);
+            Anims::dust(gx::Vec2(pos.x, pos.y), 8, scale);
+            Anims::smoke(gx::Vec2(pos.x, pos.y + 12), gx::Vec2(64, 48), 8, 7.0f, 1.0f, 62, color, 0);
+            Anims::smoke(gx::Vec2(pos.x, pos.y + 12), gx::Vec2(64, 48), 8, 7.0f, 1.0f, 62, gx::Color3B::BLACK, 0);
+            Anims::energyWave(gx::Vec2(pos.x, pos.y + 3), 1.618f, 3.0f, 128, gx::Color3B::WHITE);
+        }
+    } else {
+        // No play scene to draw on (a run without a window): the request
+        // stays on the list all the same.
+        Anims::request(Anims::Effect{super ? "explosionTriangle" : explosion ? "explosionGram" : "explosionOval", eid,
+                                     pos, 1, explosion && !super ? 4 * scale : scale});
+    }
 
     // A super bomb set off where no foe is left (or before the last boss)
     // ends the companion when the hero carries more than one.

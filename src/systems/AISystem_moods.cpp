@@ -14,6 +14,7 @@
 #include "entity/Entity.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "scene/GXLayer.h"
 #include "base/Kit_directions.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
@@ -301,7 +302,10 @@ void moodBoomerang(Ent& ent)
         ai.setMood(kMoodBoomerangIn);
         position.lastPos = position.pos;
         playSound(ent, "bounce", false);
-        Anims::sparks(V3f(position.pos.x, position.pos.y + 20, 0.0f), 8);
+        if (gx::Layer* layer = GameScene::getMainLayer()) {
+            Anims::sparks(*layer, gx::Vec2(position.pos.x, position.pos.y + 20), gx::Vec2(16, 16), 8, 1.0f,
+                          applyTone(rgb(0xffffff), 1.0f));
+        }
     }
 }
 

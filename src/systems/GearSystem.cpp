@@ -164,7 +164,12 @@ bool GearSystem::emitItem(System::Ent& container, bool force)
     if (!Constants::isStockableItem(item.type)) {
         Anims::vozTalk("secret", 5, 0.707f, true);
     }
-    Anims::sparks(pos, 8);
+    if (container.render->full() && container.render->sprite != nullptr) {
+        Sprite* sprite = container.render->sprite;
+        const gx::Size& size = sprite->getContentSize();
+        Anims::sparks(*sprite, gx::Vec2(size.width / 2, size.height / 2), gx::Vec2(32, 32), 8, 1.0f,
+                      gx::Color3B::WHITE);
+    }
     container.profile->profile->playSound("ambience", true, container.eid, false);
     // A glow drifts up from where the item came out, raised out of a chest
     // or pot that stays.

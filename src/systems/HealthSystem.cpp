@@ -9,6 +9,7 @@
 #include "base/Constants.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
+#include "fx/Anims.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "base/Kit_numbers.h"
@@ -235,6 +236,9 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
         } else if (targetEid == me) {
             Tick::sleep(health.hp == 0 ? 318 : 62);
         }
+        if (targetEid == me) {
+            Anims::hurt(0.0f, 0.2f, 128);  // the window's corners flash red
+        }
         if (health.hp > 0 && (hit.x != 0.0f || hit.y != 0.0f)) {
             knockBack(target, source, hit, amount);
         }
@@ -365,6 +369,11 @@ void tickLowHPBeep()
         const bool audible = _lowHPBeepEnabled || _beepIndex <= 2;
         (void)audible;
         _beepIndex += 1;
+    }
+    if (r == static_cast<int>(std::lround(period * 0.8))) {
+        // The corners pulse with the beat, fainter in the second half.
+        const bool firstHalf = Tick::getTick() % (2 * period) < period;
+        Anims::hurt(0.6f, 0.4f, firstHalf ? 96 : 64);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "flow/Flux.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "scene/GXLayer.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "fx/Lens.h"
@@ -103,9 +104,19 @@ bool isVisible(const System::Ent& ent)
     return ent.render->sprite != nullptr && ent.render->sprite->isVisible();
 }
 
+// The width and height of the entity's sprite; zero without one.
+gx::Vec2 spriteSize(const System::Ent& ent)
+{
+    if (ent.render->sprite == nullptr) {
+        return gx::Vec2::ZERO;
+    }
+    const gx::Size& size = ent.render->sprite->getContentSize();
+    return gx::Vec2(size.width, size.height);
+}
+
 float spriteHeight(const System::Ent& ent)
 {
-    return ent.render->sprite != nullptr ? ent.render->sprite->getContentSize().height : 0.0f;
+    return spriteSize(ent).y;
 }
 
 bool sinksHere(const Area& area, const System::Ent& ent)
@@ -233,14 +244,14 @@ void bossDeath(Area& area, System::Ent& target, bool isBoss, const V3f& size)
     });
     if (sequence) {
         Tick::scheduleForEntity(eid, firstDelay, interval, count,
-                                [size](uint32_t boss) { Anims::bossExplosion(boss, size, chooseBossDrop()); });
+                                [size](uint32_t boss) { Anims::bossExplosion(boss, V2f(size.x, size.y), chooseBossDrop()); });
     }
     if (target.profile->profile != nullptr) {
         target.profile->profile->playSound("explode", false, eid, true);
     }
     Tick::scheduleForEntity(eid, duration, [count](uint32_t boss) {
         for (int i = 0; i < count; ++i) {
-            Anims::bossExplosion(boss, V3f(52.0f, 32.0f, 0.0f), chooseBossDrop());
+            Anims::bossExplosion(boss, V2f(52.0f, 32.0f), chooseBossDrop());
         }
         Area& here = Area::area();
         const ItemType item = here.getItem();
@@ -327,11 +338,15 @@ void foeDeath(Area& area, System::Ent& target)
     Tick::scheduleForEntity(target.eid, 0.0f, [bossKill, sinks](uint32_t eid) { cleanUpBody(eid, bossKill, sinks); });
     if (isVisible(target) && area.pattern != kPatternSphere1) {
         const V3f& pos = target.position->pos;
-        if ((health.flags & HealthComponent::kNoBlood) == 0) {
-            Anims::blood(pos, 3 + static_cast<int>(drand(9)));
+        const gx::Vec2 size = spriteSize(target);
+        gx::Layer* layer = GameScene::getMainLayer();
+        if ((health.flags & HealthComponent::kNoBlood) == 0 && layer != nullptr) {
+            const int drops = 3 + static_cast<int>(drand(9));
+            Anims::blood(*layer, gx::Vec2(pos.x, pos.y), size, drops, gx::Color3B::BLACK, 15.0f, 61.8f);
         }
         Lens::pushEffect(new Lens::Shake(0.309, 1.25f));
-        Anims::smoke(V3f(pos.x, pos.y + 0.5f * 0.707f * spriteHeight(target), pos.z), 3);
+        Anims::smoke(gx::Vec2(pos.x, pos.y + 0.5f * 0.707f * size.y), size * 0.707f, 3, 2.0f, 0.75f, 60,
+                     gx::Color3B::WHITE, 0.0f);
         Anims::lightBeam(gx::Vec2(pos.x, pos.y), 0.5f, gx::Color3B::WHITE, 2.0f);
     }
     if (!bossKill) {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GLStateFixture.h"
-#include "PlayScene.h"
+#include "ArchiveScene.h"
 #include "actions/GXAnimation.h"
 #include "area/Area.h"
 #include "base/KitTypes.h"
@@ -53,48 +52,13 @@ const std::vector<std::string> kHeroPoses = {
 const std::vector<std::string> kHeroSkins = {"",         "-sword",         "-sheath",        "-shirt",
                                              "-hatless", "-sword-hatless", "-sheath-hatless"};
 
-class HeroAnimations : public gltest::GLFixture {
+class HeroAnimations : public gltest::ArchiveScene {
 protected:
     void SetUp() override
     {
         GLFixture::SetUp();
-        ASSERT_NE(openAttached(400, 400), nullptr);
-        gltest::keepGLDriverLoaded();
-        gx::GL::invalidateStateCache();
-        testsupport::useHandClock(true);
-        // The archive as the build made it, laid out as its folders.
-        ASSERT_EQ(testsupport::runCommand("unzip -q -o '" HALVARON_BINARY_DIR "/Assets.zp' -d '" + _dir.path() + "'"),
-                  0);
-        _searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
-        gx::FileUtils::getInstance()->setSearchPaths(
-            {_dir.path() + "/Assets/Data/", _dir.path() + "/Assets/Textures/"});
-        gx::FileUtils::getInstance()->purgeCachedEntries();
-        // The shared profile is loaded at launch, before any game.
-        ASSERT_NE(Profile::get("Common"), nullptr);
-        World::setVerbosity(-1);
-        World::init();
-
-        _scene = gltest::startPlayScene(kSeed);
-        ASSERT_NE(_scene, nullptr);
+        start(400, 400, kSeed);
     }
-    void TearDown() override
-    {
-        gltest::endPlayScene();
-        Game::getSaves().clear();
-        GameLocal::settingsDirty = false;
-        // The profiles read from this archive must not serve later tests.
-        Profile::forAll([](Profile& profile) { profile.clear(); });
-        gx::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        gx::FileUtils::getInstance()->purgeCachedEntries();
-        testsupport::useHandClock(false);
-        gx::SpriteFrameCache::destroyInstance();
-        gx::PoolManager::getInstance()->getCurrentPool()->clear();
-        GLFixture::TearDown();
-    }
-
-    testsupport::TempDir _dir;
-    std::vector<std::string> _searchPaths;
-    gx::Scene* _scene = nullptr;
 };
 
 TEST_F(HeroAnimations, TheNewGamesHeroHasEveryPoseInEverySkin)

@@ -3,8 +3,8 @@
 whose hero holds a bomb bag and three bombs on its a button (the setting
 "skipMenu" opens straight into play). A press of the a key sets one bomb down
 at the hero's feet; the hero walks away, the bomb shows where it was set, its
-fuse burns and it blows, and its picture is gone after the blast. The log
-says where it was set down and when it blew.
+fuse burns and it blows, its picture is gone after the blast, and once
+the smoke has cleared a scorch mark lies where it was. The log says where it was set down and when it blew.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -34,12 +34,22 @@ def shell_pixels(rows, x, half=24):
     return count
 
 
+def scorch_pixels(rows, x, half=12):
+    """Pixels of a scorch mark's dark brown in the columns around screen x:
+    dark and warm (the bomb shell is bluish, the sand much lighter)."""
+    return sum(1 for row in rows for (r, g, b) in row[max(x - half, 0):x + half]
+               if max(r, g, b) < 90 and r >= g >= b and r - b >= 20)
+
+
 class BombSmoke(sword.SwordSmoke):
     test_the_a_key_draws_the_sword_then_swings_it = None
 
     def setUp(self):
         run_start.RunStartSmoke.setUp(self)
-        slot = ("megaSeed  %s\npositions  ,\nitems\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n" % run_start.SEED)
+        # The slot's clock stands at noon: the dawn's blue light of a fresh
+        # slot tints the walls like the hero's cloak.
+        slot = ("megaSeed  %s\npositions  ,\ntime  109.5\nitems\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n"
+                % run_start.SEED)
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
@@ -49,21 +59,30 @@ class BombSmoke(sword.SwordSmoke):
         self.wake()
         start = run_start.hero(self.shot("awake")[2])
         self.assertIsNotNone(start, "no hero on the screen")
-        x = int(start[0])
-        before = shell_pixels(self.shot("before")[2], x)
+        before_rows = self.shot("before")[2]
 
         self.key("Return")
         made = self.wait_for_match(SET, 20)
         bomb = made.group(1)
+        # The columns where the bomb lies: its world x is its screen x (one
+        # game pixel a unit, the start area's view at the origin). The hero's
+        # cloak is found by its blue, which a crystal at the top edge can
+        # share when the view moves.
+        x = int(made.group(2))
+        before = shell_pixels(before_rows, x)
         # The hero walks off the bomb so that it shows.
         self.walk("Left", lambda now: now[0] < x - 40, 10)
-        shown = shell_pixels(self.shot("bomb")[2], x)
+        bomb_rows = self.shot("bomb")[2]
+        shown = shell_pixels(bomb_rows, x)
         self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")
 
         self.wait_for_match(re.compile(r"Bomb %s exploded at" % bomb), 20)
         time.sleep(1.5)  # the shell is hidden, then removed
         after = shell_pixels(self.shot("after")[2], x)
         self.assertLess(after, shown - 10, "the bomb still shows after its blast")
+        time.sleep(7.0)  # the smoke rises and fades over 7 s; the mark stays
+        scorch = scorch_pixels(self.shot("scorch")[2], x)
+        self.assertGreater(scorch, scorch_pixels(bomb_rows, x) + 20, "no scorch mark where the bomb blew")
         self.assertEqual(len(SET.findall(self.log())), 1, "one press, one bomb:\n" + self.log())
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))

@@ -1,0 +1,77 @@
+#pragma once
+// A fixture for tests of what a new game shows, made from the build's own
+// archive: the archive unpacked as its folders and searched, the shared
+// and the hero's profiles loaded from it, the hand clock on, and the play scene of a
+// seed made (PlayScene.h). Its end leaves nothing of it to the next test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GLStateFixture.h"
+#include "PlayScene.h"
+#include "base/ValTree.h"
+#include "look/Profile.h"
+#include "play/Game.h"
+#include "play/Game_testing.h"
+#include "platform/GXFileUtils.h"
+#include "runtime/GXAutoreleasePool.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "support/HandClock.h"
+#include "support/TestSupport.h"
+#include "world/World.h"
+
+namespace gltest {
+
+class ArchiveScene : public GLFixture {
+protected:
+    // Opens a window of that size and starts the play scene of the seed.
+    void start(int width, int height, const char* seed)
+    {
+        ASSERT_NE(openAttached(width, height), nullptr);
+        keepGLDriverLoaded();
+        gx::GL::invalidateStateCache();
+        testsupport::useHandClock(true);
+        ASSERT_EQ(testsupport::runCommand("unzip -q -o '" HALVARON_BINARY_DIR "/Assets.zp' -d '" + _dir.path() + "'"),
+                  0);
+        _searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
+        gx::FileUtils::getInstance()->setSearchPaths(
+            {_dir.path() + "/Assets/Data/", _dir.path() + "/Assets/Textures/"});
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        // The shared profile is loaded at launch, before any game; it and the
+        // hero's stay cached (emptied) after an earlier test of the run, so
+        // they are read again from this archive.
+        for (const char* name : {"Common", "Vod"}) {
+            Profile* profile = Profile::get(name);
+            ASSERT_NE(profile, nullptr);
+            if (profile->empty()) {
+                ASSERT_TRUE(profile->loadProfile(name, ValTree())) << name;
+            }
+        }
+        World::setVerbosity(-1);
+        World::init();
+        _scene = startPlayScene(seed);
+        ASSERT_NE(_scene, nullptr);
+    }
+    void TearDown() override
+    {
+        endPlayScene();
+        Game::getSaves().clear();
+        GameLocal::settingsDirty = false;
+        // The profiles read from this archive must not serve later tests.
+        Profile::forAll([](Profile& profile) { profile.clear(); });
+        gx::FileUtils::getInstance()->setSearchPaths(_searchPaths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        testsupport::useHandClock(false);
+        gx::SpriteFrameCache::destroyInstance();
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        GLFixture::TearDown();
+    }
+
+    testsupport::TempDir _dir;
+    std::vector<std::string> _searchPaths;
+    gx::Scene* _scene = nullptr;
+};
+
+}  // namespace gltest

@@ -1,0 +1,317 @@
+// The effects of fighting and blasts in a new game made from the build's
+// own archive: how many numbers each call takes from the shared seeded
+// table (the replays depend on it), how a storm thins smoke and dust, where
+// blood lands and what it leaves, that marks and stains come back with their
+// area, how an element explosion keys its bursts, and that an additive burst
+// lights what it covers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ArchiveScene.h"
+#include "PixelWindow.h"
+#include "area/Area.h"
+#include "base/KitTypes.h"
+#include "base/Kit_random.h"
+#include "components/CollisionComponent.h"
+#include "entity/System.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "play/GameScene.h"
+#include "runtime/GXDirector.h"
+#include "actions/GXActionManager.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "support/HandClock.h"
+#include "world/Blocks.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr char kEffectsSeed[] = "BADGER";
+constexpr int kEffectsWidth = 420;
+constexpr int kEffectsHeight = 240;
+
+class Effects : public gltest::ArchiveScene {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        start(kEffectsWidth, kEffectsHeight, kEffectsSeed);
+        Area::createMainHero(10, 9);
+        World::createArea();
+        _hero = GameScene::hero(0)->eid;
+        _layer = GameScene::getMainLayer();
+        ASSERT_NE(_layer, nullptr);
+        // One frame: the scene runs, and with it its nodes' actions and
+        // callbacks; advance() steps the actions itself.
+        gx::Director* director = gx::Director::getInstance();
+        director->getScheduler()->unscheduleUpdate(director->getActionManager());
+        testsupport::fakeNow += 1.0 / 60.0;
+        director->mainLoop();
+        Anims::takeEffects();
+    }
+
+    // How many numbers the call took from the table.
+    template <typename F>
+    static unsigned drawsOf(F call)
+    {
+        const unsigned before = getDrandIndex();
+        call();
+        return (getDrandIndex() + 1024 - before) % 1024;
+    }
+
+    // Runs the scheduler (callbacks and actions) for seconds.
+    static void advance(float seconds, float dt = 1.0f / 60)
+    {
+        gx::Director* director = gx::Director::getInstance();
+        for (float t = 0; t < seconds - 1e-4f; t += dt) {
+            director->getScheduler()->update(dt);
+            director->getActionManager()->update(dt);
+        }
+    }
+
+    // The world point over tile (x, y) that blood landing straight down
+    // there reads its tile at.
+    static gx::Vec2 bloodPointOver(int x, int y)
+    {
+        return gx::Vec2((static_cast<float>(x) + 0.5f) * Blocks::blockSizeX,
+                        static_cast<float>(y) * Blocks::blockSizeY + 0.4f * Area::blockSize.y);
+    }
+    static gx::Vec2 tileMiddle(int x, int y)
+    {
+        return gx::Vec2((static_cast<float>(x) + 0.5f) * Blocks::blockSizeX, static_cast<float>(y) * Blocks::blockSizeY);
+    }
+
+    // The main layer's sprites of the current area shown at that opacity.
+    int shownAt(int opacity) const
+    {
+        void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
+        int n = 0;
+        for (gx::Node* child : _layer->getChildren()) {
+            n += child->isVisible() && child->getUserData() == key && child->getOpacity() == opacity ? 1 : 0;
+        }
+        return n;
+    }
+
+    uint32_t _hero = 0;
+    gx::Layer* _layer = nullptr;
+};
+
+TEST_F(Effects, EachCallTakesItsNumbersFromTheTable)
+{
+    const V3i area = World::getPos();
+    Blocks::set(area, 5, 5, 0);
+    Blocks::set(area, 7, 5, 10);  // water
+    gx::Node* node = gx::Node::create();
+    _layer->addChild(node);
+    const gx::Color3B white = gx::Color3B::WHITE;
+    ASSERT_EQ(World::getWeatherType(), 0) << "a new game has calm weather";
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        unsigned draws;
+    };
+    const std::vector<Case> cases = {
+        {"foam of no puffs", [&] { Anims::foam(*node, 0, 121, 0, 2, gx::Vec2(40, 4), white, 0); }, 0},
+        // a, rise, c, d, then one scale per sprite, two sprites a puff
+        {"foam of three puffs", [&] { Anims::foam(*node, 3, 121, 0, 2, gx::Vec2(40, 4), white, 0); }, 18},
+        // jx, jy, the z step, size, frame, turn, rise, drift
+        {"smoke of five puffs", [&] { Anims::smoke(tileMiddle(5, 5), gx::Vec2(64, 48), 5, 7, 1, 62, white, 0); }, 40},
+        {"smoke at a given z", [&] { Anims::smoke(tileMiddle(5, 5), gx::Vec2(64, 48), 2, 7, 1, 62, white, 5); }, 16},
+        {"dust of four puffs", [&] { Anims::dust(tileMiddle(5, 5), 4, 1); }, 24},
+        {"a burn mark over water", [&] { Anims::burnMark(tileMiddle(7, 5), "FireBurn#.png", 1); }, 0},
+        {"a burn mark on the ground", [&] { Anims::burnMark(tileMiddle(5, 5), "FireBurn#.png", 1); }, 2},
+        {"four drones", [&] { Anims::drones(tileMiddle(5, 5), 4, 2, white); }, 0},
+        // the splash size, then a frame and two jitters a drop
+        {"two drops of blood", [&] { Anims::blood(*_layer, bloodPointOver(5, 5), gx::Vec2(0, 0), 2, white, 0, 10); },
+         7},
+        // angle, size jitter and speed coin a spark
+        {"five sparks", [&] { Anims::sparks(*_layer, tileMiddle(5, 5), gx::Vec2(32, 32), 5, 1, white); }, 15},
+        {"a small explosion", [&] { Anims::smallExplosion(*_layer, tileMiddle(5, 5), 0, 1, white); }, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawsOf(c.call), c.draws) << c.what;
+    }
+
+    // A boss's blast: c.x, c.y, the small explosion's scale and its two,
+    // three a spark of five, the blood's splash and three a drop of twenty,
+    // then 4 and 6 puffs of smoke of eight each; an item adds dy and dx.
+    // (The new item's own glow and sparkle draw as well.)
+    const unsigned blast = drawsOf([&] { Anims::bossExplosion(_hero, V2f(52, 32), 0); });
+    EXPECT_EQ(blast, 2u + 3 + 15 + 61 + 80);
+    const V3f at = System::Ent::getPosition(_hero).pos;
+    const unsigned item = drawsOf([&] { Area::area().createItem(kItemLife, at, true, V3f(1, 1, 15), 0); });
+    EXPECT_EQ(drawsOf([&] { Anims::bossExplosion(_hero, V2f(52, 32), kItemLife); }), blast + 2 + item);
+}
+
+TEST_F(Effects, AStormOutdoorsHalvesSmokeAndDust)
+{
+    for (int i = 1; i <= 3; ++i) {
+        World::setBossStatus(BossStatus::defeated, i);
+    }
+    ASSERT_EQ(World::getWeatherType(), 3);
+    ASSERT_GT(Area::area().outdoorness, 0);
+
+    std::set<gx::Node*> earlier;
+    for (gx::Node* child : _layer->getChildren()) {
+        if (child->getTag() == 7) {
+            earlier.insert(child);
+        }
+    }
+    EXPECT_EQ(drawsOf([&] { Anims::smoke(tileMiddle(5, 5), gx::Vec2(64, 48), 5, 7, 1, 201, gx::Color3B::BLACK, 0); }),
+              16u)
+        << "two puffs of five";
+    int puffs = 0;
+    for (gx::Node* child : _layer->getChildren()) {
+        puffs += child->getTag() == 7 && earlier.count(child) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(puffs, 2);
+    EXPECT_EQ(drawsOf([&] { Anims::smoke(tileMiddle(5, 5), gx::Vec2(64, 48), 1, 7, 1, 201, gx::Color3B::BLACK, 0); }),
+              0u)
+        << "one puff halved is none";
+    EXPECT_EQ(drawsOf([&] { Anims::dust(tileMiddle(5, 5), 4, 1); }), 12u) << "two puffs of four";
+    for (int i = 1; i <= 3; ++i) {
+        World::setBossStatus(BossStatus::undefeated, i);
+    }
+}
+
+TEST_F(Effects, BloodStainsDryGroundOnlyAndComesBackWithItsArea)
+{
+    const V3i area = World::getPos();
+    struct Case {
+        const char* what;
+        TileType tile;
+        bool outside;
+        size_t stains;
+    };
+    const Case cases[] = {
+        {"dry ground", 0, false, 1},
+        {"a wall", 16, false, 0},
+        {"water", 10, false, 0},
+        {"a hole", 20, false, 0},
+        {"beyond the area", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        Blocks::set(area, 6, 6, c.tile);
+        const gx::Vec2 at = c.outside ? gx::Vec2(-40, 30) : bloodPointOver(6, 6);
+        const size_t before = Area::area().savedSprites.size();
+        Anims::blood(*_layer, at, gx::Vec2(0, 0), 1, gx::Color3B::BLACK, 0, 10);
+        ASSERT_EQ(Area::area().savedSprites.size(), before + c.stains) << c.what;
+        if (c.stains > 0) {
+            const SavedSprite& stain = Area::area().savedSprites.back();
+            EXPECT_EQ(stain.opacity, 97) << c.what;
+            EXPECT_EQ(stain.globalZOrder, -996) << c.what;
+            EXPECT_EQ(stain.position, at) << c.what;
+        }
+        advance(2.0f);
+    }
+
+    // A burn mark and a stain are shown again when the area is built again.
+    Blocks::set(area, 6, 6, 0);
+    Anims::burnMark(tileMiddle(6, 6), "FireBurn#.png", 1);
+    ASSERT_FALSE(Area::area().savedSprites.empty());
+    EXPECT_EQ(Area::area().savedSprites.back().opacity, 157);
+    Area::area().clearSprites();
+    ASSERT_EQ(shownAt(157), 0);
+    World::createArea();
+    EXPECT_EQ(shownAt(157), 1) << "the burn mark";
+    EXPECT_EQ(shownAt(97), 1) << "the stain";
+}
+
+TEST_F(Effects, AnElementExplosionKeysItsBurstsOnTheEntity)
+{
+    gx::Node* node = System::Ent::getRender(_hero).sprite;
+    ASSERT_NE(node, nullptr);
+    auto pending = [node] {
+        int n = 0;
+        for (int j = 0; j < 300; ++j) {
+            n += node->isScheduled("fireExplosions" + std::to_string(j)) ? 1 : 0;
+        }
+        return n;
+    };
+    const unsigned first = getDrandIndex();
+    EXPECT_EQ(drawsOf([&] { Anims::fireExplosion(_hero, 3, 0.618f, 70); }), 300u) << "one delay a burst";
+    EXPECT_EQ(pending(), 300);
+    EXPECT_FALSE(node->isScheduled("fireExplosions300"));
+    // Burst j waits j (0.01 + 0.02 r) s for its draw r, at once when below 0.
+    int due = 0;
+    {
+        const Kit::DrandIndexGuard replay(first);
+        for (int j = 0; j < 300; ++j) {
+            due += static_cast<float>(j) * (0.01f + 0.02f * drandf()) <= 0.49f ? 1 : 0;
+        }
+    }
+    advance(0.5f);
+    const int fired = 300 - pending();
+    EXPECT_GE(fired, due - 2) << "the bursts due at 0.49..0.5 s";
+    EXPECT_LE(fired, due + 3);
+    EXPECT_GT(fired, 50);
+    // A second call draws all its delays again but adds only the keys that fired.
+    EXPECT_EQ(drawsOf([&] { Anims::fireExplosion(_hero, 3, 0.618f, 70); }), 300u);
+    EXPECT_EQ(pending(), 300);
+
+    // The element is the first of the bits, in the order fire, ice, ...; never courage.
+    Anims::takeEffects();
+    Anims::elementExplosion(_hero, 0.05f, 0.618f, 10, CollisionComponent::kFire | CollisionComponent::kIce);
+    Anims::elementExplosion(_hero, 0.05f, 0.618f, 10, 0);
+    EXPECT_EQ(Anims::countEffects("fireExplosion"), 1);
+    EXPECT_EQ(Anims::countEffects("iceExplosion"), 0);
+    EXPECT_EQ(Anims::countEffects("courageExplosion"), 0);
+    EXPECT_EQ(drawsOf([&] { Anims::iceExplosion(_hero, 0.005f, 10); }), 0u) << "shorter than one step";
+}
+
+TEST_F(Effects, StatusParticlesWaitHiddenForTheirTime)
+{
+    void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
+    auto waiting = [this, key] {
+        int n = 0;
+        for (gx::Node* child : _layer->getChildren()) {
+            n += !child->isVisible() && child->getUserData() == key && child->getGlobalZOrder() == 2001 &&
+                         child->isScheduled("actions")
+                     ? 1
+                     : 0;
+        }
+        return n;
+    };
+    const int before = waiting();
+    Anims::healingParticles(_hero, 1.118f, 0);
+    Anims::healingParticles(_hero, 1.118f, -2);
+    EXPECT_EQ(waiting(), before) << "no count, no particles";
+    Anims::achievementParticles(_hero, 1.0f);
+    EXPECT_EQ(waiting(), before + 10) << "ten a second";
+    advance(0.05f);
+    EXPECT_EQ(waiting(), before + 9) << "the first shows at once";
+    advance(0.1f);
+    EXPECT_EQ(waiting(), before + 8) << "the next 0.1 s later";
+}
+
+TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
+{
+    // A black cover over everything, and the burst over it in the middle.
+    gx::Layer* top = gx::Layer::create();
+    _scene->addChild(top);
+    gx::LayerColor* cover = gx::LayerColor::create(gx::Color4B(0, 0, 0, 255), kEffectsWidth, kEffectsHeight);
+    top->addChild(cover);
+    cover->setGlobalZOrder(2990);
+    // Drawn by the window's own camera, as the cover is.
+    const uint16_t worldFlag = Kit::getCameraFlag();
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    Anims::explosionOval(*top, 3000, gx::Vec2(kEffectsWidth / 2.0f, kEffectsHeight / 2.0f), 1.0f, 128);
+    Kit::setCameraFlag(worldFlag);
+    advance(0.25f);
+    testsupport::fakeNow += 1.0 / 60.0;
+    const std::vector<gltest::Rgba> seen = gltest::pixelsOfNextFrame({{kEffectsWidth / 2, kEffectsHeight / 2}, {4, 4}});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[1][0] + seen[1][1] + seen[1][2], 30) << "the cover is black";
+    EXPECT_GT(seen[0][0], seen[1][0] + 40) << "the burst brightens the middle";
+    EXPECT_GT(seen[0][2], seen[1][2] + 40);
+}
+
+}  // namespace
