@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "area/Area.h"
@@ -31,6 +32,7 @@
 #include "actions/GXPropertyActions.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -102,6 +104,37 @@ void Anims::death(uint32_t eid, bool animate)
 void Anims::shrinkLight(uint32_t eid, float seconds)
 {
     effects().push(Effect{"shrinkLight", eid, V3f(), 0, seconds});
+}
+
+void Anims::fadeLight(uint32_t eid, float seconds, bool fadeIn)
+{
+    const System::Ent ent(eid);
+    if (ent.render->empty() || ent.render->sprite == nullptr || ent.light().empty()) {
+        return;
+    }
+    constexpr float kStep = 1.0f / 60.0f;
+    const V3f size = ent.light().size;
+    const float alpha = ent.light().color.a;
+    const auto steps = static_cast<unsigned>(seconds / kStep);
+    auto n = std::make_shared<unsigned>(0);
+    auto apply = [eid, seconds, fadeIn, size, alpha, n](float) {
+        LightComponent& light = Entity::getWritable<LightComponent>(eid);
+        if (light.empty()) {
+            return;
+        }
+        float f = seconds > 0 ? clampf01(static_cast<float>(*n) * kStep / seconds) : 1.0f;
+        ++*n;
+        if (!fadeIn) {
+            f = 1.0f - f;
+        }
+        light.size = size * f;
+        light.color.a = alpha * f;
+    };
+    // The first step shows at once: a light that fades in starts dark.
+    apply(0);
+    if (steps > 1) {
+        ent.render->sprite->schedule(apply, kStep, steps - 1, kStep, "lightFade");
+    }
 }
 
 void Anims::blood(const V3f& pos, int drops)

@@ -298,6 +298,10 @@ public:
     static void death(uint32_t eid, bool animate);
     // The entity's light shrinks away over seconds.
     static void shrinkLight(uint32_t eid, float seconds);
+    // The entity's light grows from nothing to its present size and opacity
+    // over seconds (fadeIn), or from them to nothing, in steps of a sixtieth
+    // of a second run by its sprite. Nothing without a sprite or a light.
+    static void fadeLight(uint32_t eid, float seconds, bool fadeIn);
     // Drops of blood around a point (count: the drops).
     static void blood(const V3f& pos, int drops);
     // A puff of smoke and a beam of light where a foe vanished.
