@@ -35,7 +35,7 @@
 // Area_music.cpp (the area's share of the music),
 // Area_background.cpp and Area_ground.cpp (the layers under the tiles),
 // Area_lightBeams.cpp (light shafts), Area_places.cpp (named spots and
-// characters), Area_stairs.cpp (stairs).
+// characters).
 // The scene build itself, Area::create with its masks, drives the systems,
 // effects and head-up display above this room, so it lives with the play
 // scene in play/AreaScene.cpp, and so do the tile creators it calls
@@ -451,8 +451,10 @@ public:
     static void releaseMaskTextures();
 
     // ---- what the scene build calls of later layers ------------------------------------------
-    // The stairs of tile (x, y): the stairs entity over a light shaft.
-    // (Area_stairs.cpp)
+    // The area's way to another level at tile (x, y): the exit to exitDest
+    // (or to the room before the boss, as a teleporter) in the look of where
+    // it lies, with its ground, glow, rock, light and blockers; nothing
+    // without a destination. (play/AreaTiles_exits.cpp)
     void createStairsTile(int x, int y);
     // The area's free items lying in the open. (Area_items.cpp)
     void createItems();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "area/Area.h"
@@ -31,6 +32,7 @@
 #include "actions/GXPropertyActions.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"

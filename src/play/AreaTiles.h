@@ -15,8 +15,9 @@
 // sky bridges), AreaTiles_water.cpp (water, moorings, bridges, the
 // waterfall), AreaTiles_pillars.cpp (pillars), AreaTiles_lights.cpp (lamps,
 // lights, statues and the pattern's odd pieces), AreaTiles_doors.cpp (doors,
-// the boss door and entrances), AreaTiles_stairs.cpp (flights of stairs cut
-// from one frame), AreaTiles_items.cpp (the refill shrine),
+// the boss door and entrances), AreaTiles_exits.cpp (the stairs exit to
+// another level), AreaTiles_stairs.cpp (flights of stairs cut from one
+// frame), AreaTiles_items.cpp (the refill shrine),
 // AreaTiles_switches.cpp (chests, switches, switch stones and buttons),
 // AreaTiles_sets.cpp (sphere, shield tower, glove gate, bike and its crash),
 // AreaTiles_people.cpp (NPC and vending tiles).

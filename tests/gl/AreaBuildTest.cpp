@@ -204,10 +204,15 @@ TEST_F(AreaBuild, EveryAreaHasFourExitsWhetherOrNotADoorLeadsOn)
          V3f(w - 2 * m.origin.x, h - m.origin.y - m.size.height, 30), false},
         {"east", V3f(w - m.origin.x / 2, 0, 0), V3f(m.origin.x, h, 30), false},
     };
+    // The edge exits; the stairs down, where the area has them, lead
+    // elsewhere and are no edge of it.
     std::vector<uint32_t> exits;
     for (uint32_t eid : area.entities) {
         if (System::Ent::getExit(eid).full() || Entity::getComponent(ExitComponent::cid, eid) != nullptr) {
-            exits.push_back(eid);
+            const FluxType flux = System::Ent::getExit(eid).flux;
+            if (flux != 2 && flux != 3 && flux != 4 && flux != 24) {
+                exits.push_back(eid);
+            }
         }
     }
     ASSERT_EQ(exits.size(), 4u);

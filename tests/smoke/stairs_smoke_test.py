@@ -33,6 +33,20 @@ DOWN_DONE = re.compile(r"\[\d+\] Flux downstairs done")
 # above its feet.
 SCREEN_HEIGHT = 240
 CLOAK_ABOVE_FEET = 12
+# Closer than this the hero is walked by taps of the key.
+NEAR = 24
+
+
+def hero_cloak(rows):
+    """The middle of the hero's cloak, as run_start.hero finds it, but only
+    from deep blue pixels (blue at least twice the red): the stones round
+    the stairs, tinted in the area's rock colour, are bluish too, though
+    never that deep."""
+    points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row[:run_start.AREA_WIDTH - 6])
+              if b > r + 50 and b > g + 30 and b >= 2 * r]
+    if not points:
+        return None
+    return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
 
 
 def on_screen(world):
@@ -47,16 +61,20 @@ class StairsSmoke(run_start.RunStartSmoke):
 
     def hero_now(self, name):
         rows = self.shot(name)[2]
-        return run_start.hero(rows)
+        return hero_cloak(rows)
 
-    def approach(self, target, done, seconds=60):
+    def approach(self, target, done, seconds=90):
         """Walks the hero towards the screen point target, one axis at a
         time (the one farther off first, the other when that one is stuck),
-        until done() holds; whether it did."""
+        until done() holds; whether it did. Far off the key is held while
+        pictures follow the hero; near the target it is tapped for as long
+        as the distance left needs at the speed seen so far, as a picture
+        takes longer than the hero needs to overshoot a narrow doorway."""
         deadline = time.monotonic() + seconds
         at = self.hero_now("approach")
         self.assertIsNotNone(at, "the hero is not on the screen:\n" + self.log())
         stuck = set()
+        speed = 60.0  # pixels a second, corrected by every tap
         while time.monotonic() < deadline:
             if done():
                 return True
@@ -66,21 +84,27 @@ class StairsSmoke(run_start.RunStartSmoke):
             axis, d = axes[0]
             name = ("Right" if d > 0 else "Left") if axis == "x" else ("Down" if d > 0 else "Up")
             start = at
-            subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-            try:
-                moved_at = time.monotonic()
-                while time.monotonic() < deadline and not done():
-                    now = self.hero_now("walking")
-                    if now is None:
-                        break
-                    if abs(now[0] - at[0]) + abs(now[1] - at[1]) >= 1:
-                        moved_at = time.monotonic()
-                    at = now
-                    left = (target[0] - at[0]) if axis == "x" else (target[1] - at[1])
-                    if abs(left) <= 2 or (left > 0) != (d > 0) or time.monotonic() - moved_at > 1.5:
-                        break
-            finally:
+            if abs(d) <= NEAR:
+                hold = max(0.03, min(0.4, abs(d) / speed))
+                subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+                time.sleep(hold)
                 subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+            else:
+                subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+                try:
+                    moved_at = time.monotonic()
+                    while time.monotonic() < deadline and not done():
+                        now = self.hero_now("walking")
+                        if now is None:
+                            break
+                        if abs(now[0] - at[0]) + abs(now[1] - at[1]) >= 1:
+                            moved_at = time.monotonic()
+                        at = now
+                        left = (target[0] - at[0]) if axis == "x" else (target[1] - at[1])
+                        if abs(left) <= NEAR or (left > 0) != (d > 0) or time.monotonic() - moved_at > 1.5:
+                            break
+                finally:
+                    subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
             time.sleep(0.2)
             if done():
                 return True
@@ -90,7 +114,9 @@ class StairsSmoke(run_start.RunStartSmoke):
                 time.sleep(0.5)
                 continue
             progress = abs(now[0] - start[0]) if axis == "x" else abs(now[1] - start[1])
-            if progress < 2:
+            if abs(d) <= NEAR and progress >= 1:
+                speed = max(20.0, min(200.0, 0.5 * speed + 0.5 * progress / hold))
+            if progress < 1 or (abs(d) > NEAR and progress < 2):
                 stuck.add(axis)
             else:
                 stuck.discard(axis)
