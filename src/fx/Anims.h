@@ -429,10 +429,6 @@ public:
     // panel fade away. Its length in seconds (1.2); missing pieces are left
     // out. (play/Anims_store.cpp)
     static float purchaseItem(int slot);
-    // The light beams fade out over 2 s; they start again after seconds
-    // (key "resumeLightBeams" on the play scene's main layer), never for a
-    // negative value. (play/Anims_store.cpp)
-    static void pauseLightBeams(double seconds);
 
     // ---- the companion and secrets ---------------------------------------------------
     // The companion ("Voz") talks: unless it is talking already, its "talk"
@@ -517,9 +513,6 @@ public:
     // seconds, hopping to a random side when jump. Nothing for eid 0, item 0
     // or an item without a picture.
     static void itemGotten(uint32_t eid, ItemType item, float duration, bool jump);
-    // The bought slot's stand sinks, its holder retracts, its item drops and
-    // its glow and panel go; the seconds it takes.
-    static float purchaseItem(int slot);
     // The height of a reward platform at step i of n.
     static float platformHeight(int step, int steps);
     // A reward item comes down on a platform in the middle of the area.

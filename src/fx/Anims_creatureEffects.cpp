@@ -20,16 +20,6 @@
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
 
-namespace {
-
-Anims::Effect effect(const char* kind, unsigned eid, float duration)
-{
-    Anims::Effect e{kind, eid, V3f(), 0, duration};
-    return e;
-}
-
-}  // namespace
-
 void Anims::enableShield(uint32_t eid, bool on)
 {
     auto* render = static_cast<RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));

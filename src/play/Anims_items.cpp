@@ -39,19 +39,11 @@
 namespace {
 
 constexpr float kPlatformTop = 157.5f;
-// The children of a store stand's sprite: its item and its glow.
-constexpr int kStandItemTag = 1;
-constexpr int kBoughtGlowTag = 2;
 
 PositionComponent* livePosition(uint32_t eid)
 {
     auto* position = static_cast<PositionComponent*>(Entity::getComponent(PositionComponent::cid, eid));
     return position != nullptr && !position->empty() ? position : nullptr;
-}
-
-uint32_t slotEntity(const char* pattern, int slot)
-{
-    return NameComponent::find(Kit::format(pattern, slot), 0, 0);
 }
 
 }  // namespace
@@ -123,44 +115,6 @@ void Anims::itemGotten(uint32_t eid, ItemType item, float duration, bool jump)
                                          gx::DelayTime::create(duration / 2),
                                          Kit::ease(2, gx::FadeTo::create(duration / 4, 0)), gx::RemoveSelf::create(),
                                          nullptr));
-}
-
-float Anims::purchaseItem(int slot)
-{
-    const uint32_t stand = slotEntity("ItemSwitch%d", slot);
-    if (RenderComponent* render = Anims::liveRender(stand)) {
-        render->setAnimation("sink", 0);
-        render->sprite->scheduleOnce(
-            [slot](float) {
-                const RenderComponent* now = Anims::liveRender(slotEntity("ItemSwitch%d", slot));
-                gx::Node* item = now != nullptr ? now->sprite->getChildByTag(kStandItemTag) : nullptr;
-                if (item != nullptr) {
-                    item->runAction(gx::Sequence::createWithTwoActions(
-                        gx::EaseSineIn::create(gx::MoveBy::create(0.44f, gx::Vec2(0, -80))), gx::RemoveSelf::create()));
-                }
-            },
-            0.6f, "dropItem");
-        if (gx::Node* glow = render->sprite->getChildByTag(kBoughtGlowTag)) {
-            glow->stopAllActions();
-            glow->runAction(gx::Sequence::createWithTwoActions(gx::FadeTo::create(0.2f, 0), gx::RemoveSelf::create()));
-            glow->setTag(0);
-        }
-    }
-    const uint32_t holder = slotEntity("ItemHolder%d", slot);
-    if (RenderComponent* render = Anims::liveRender(holder)) {
-        render->setAnimation("retract", 0);
-        const ProfileComponent& profile = System::Ent::getProfile(holder);
-        if (!profile.empty()) {
-            profile.profile->playSound("retract", false, holder, false);
-        }
-    }
-    gx::Layer* scene = GameScene::getMainScene();
-    auto* panel = scene != nullptr ? dynamic_cast<gx::LayerColor*>(scene->getChildByTag(kItemInfoTag + slot)) : nullptr;
-    if (panel != nullptr) {
-        panel->stopAllActions();
-        panel->runAction(gx::Sequence::createWithTwoActions(gx::FadeTo::create(0.1f, 0), gx::RemoveSelf::create()));
-    }
-    return 1.2f;
 }
 
 float Anims::platformHeight(int step, int steps)

@@ -494,7 +494,7 @@ void Anims::lightning(const gx::Vec2& point)
     }
     area.deleteEntity(eid, 2.1f);
     lightningFlash(0.01f, 97);
-    burnMark(V3f(point.x, point.y, 0));
+    burnMark(point, "LightningBurn#.png", 1.0f);
     Lens::pushEffect(new Lens::Shake(0.2, 5));
 }
 

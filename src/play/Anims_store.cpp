@@ -130,31 +130,3 @@ float Anims::purchaseItem(int slot)
     return kPurchaseSeconds;
 }
 
-void Anims::pauseLightBeams(double seconds)
-{
-    std::vector<uint32_t> beams;
-    NameComponent::findAll(beams, "LightBeam", 0, 0);
-    for (uint32_t eid : beams) {
-        const RenderComponent& render = System::Ent::getRender(eid);
-        if (render.empty() || render.sprite == nullptr) {
-            continue;
-        }
-        Sprite* beam = render.sprite;
-        if (beam->getNumberOfRunningActions() == 0 && beam->getOpacity() == 0) {
-            continue;
-        }
-        beam->stopAllActions();
-        beam->runAction(gx::EaseSineOut::create(gx::FadeTo::create(2, 0)));
-    }
-    gx::Layer* layer = GameScene::getMainLayer();
-    if (seconds >= 0 && layer != nullptr) {
-        layer->scheduleOnce(
-            [](float) {
-                if (gx::Layer* main = GameScene::getMainLayer()) {
-                    main->unschedule("resumeLightBeams");
-                }
-                Anims::startLightBeams();
-            },
-            static_cast<float>(seconds), "resumeLightBeams");
-    }
-}

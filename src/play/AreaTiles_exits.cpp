@@ -8,6 +8,7 @@
 
 #include "actions/GXActionEase.h"
 #include "actions/GXActionInterval.h"
+#include "actions/GXPropertyActions.h"
 #include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"

@@ -5,6 +5,7 @@
 // change, and the log tells what they did.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>

@@ -30,6 +30,7 @@
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
