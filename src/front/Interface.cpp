@@ -354,6 +354,9 @@ void Interface::select(int index)
     if ((flags & kGear) != 0) {
         gearSelected(old);
     }
+    // Where the cursor stands, for the log: a slow frame can turn one press
+    // into two moves, so whoever drives the menus from outside steers by it.
+    Kit::log("Menu: the cursor is on %s\n", chosen.text.c_str());
     if (selectHook) {
         selectHook(chosen);
     }

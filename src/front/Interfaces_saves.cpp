@@ -539,8 +539,6 @@ void seed()
     const std::string language = Game::getStringSetting("language", false);
     const auto px = static_cast<float>(Kit::pixel());
 
-    // Which letter the cursor is on, for the log (the grid is long to walk).
-    widget->selectHook = [](Choice& chosen) { Kit::log("Menu: the cursor is on %s\n", chosen.text.c_str()); };
     widget->backHook = []() -> Screen {
         if (shortenMegaSeed()) {
             return Screen();

@@ -23,7 +23,8 @@ import unittest
 PROGRAM = os.environ.get("HALVARON_PROGRAM", "")
 ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
 LAUNCHED = "GameScene creation took"
-CURSOR_LINE = re.compile(r"Menu: the cursor is on (\S+)")
+CURSOR_LINE = re.compile(r"Menu: the cursor is on (.+)")
+ENTRIES_LINE = re.compile(r"Menu: entries (.*)")
 # The seed grid's entries in order: seven a row, then "Del" and "OK".
 GRID = [chr(ord("A") + i) for i in range(26)] + ["Del", "OK"]
 # The keys a new user holds in the binding panel, in the order it asks for
@@ -158,9 +159,30 @@ class FrontEndSmoke(unittest.TestCase):
             time.sleep(0.3)
 
     def cursor(self):
-        """Where the seed grid's cursor stands, by the log."""
+        """Where the open menu's cursor stands, by the log."""
         found = CURSOR_LINE.findall(self.log())
         return found[-1] if found else None
+
+    def choose(self, entry):
+        """Steers the open menu's cursor to the entry by the log, then
+        confirms it: a slow frame can turn one press into two moves, so the
+        number of presses alone does not say where the cursor ends."""
+        for _ in range(12):
+            log = self.log()
+            menus = ENTRIES_LINE.findall(log)
+            entries = re.findall(r'"([^"]*)"', menus[-1]) if menus else []
+            self.assertIn(entry, entries, "the open menu has no %r:\n%s" % (entry, log))
+            at = self.cursor()
+            if at == entry:
+                self.tap("Return")
+                return
+            up = at in entries and entries.index(at) > entries.index(entry)
+            moves = len(CURSOR_LINE.findall(log))
+            self.tap("Up" if up else "Down")
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and len(CURSOR_LINE.findall(self.log())) == moves:
+                time.sleep(0.1)
+        self.fail("the cursor did not reach %r:\n%s" % (entry, self.log()))
 
     def move_to(self, entry):
         """Walks the seed grid's cursor to the entry (a letter, "Del" or

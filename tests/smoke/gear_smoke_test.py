@@ -84,24 +84,12 @@ class GearSmoke(run_flow.RunFlowSmoke):
             shown = changed(playing, after, SLOT_BOX)
         self.assertGreater(shown, 10, "no picture in the display's slot 2")
 
-        # Save and quit: the slot's letter keeps the item. A slow frame can
-        # turn a tap into two moves and reach "Quit", whose "Yes" saves too
-        # and ends the program.
+        # Save and quit: the slot's letter keeps the item.
         self.pause(1)
         time.sleep(1.0)
-        self.tap("Down")
-        self.tap("Down")
-        self.tap("Return")
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and run_flow.BACK_TO_TITLE not in self.log():
-            if any(m.strip() == run_flow.CONFIRM_ENTRIES for m in run_flow.MENU_LINE.findall(self.log())):
-                time.sleep(1.0)
-                self.tap("Down")
-                self.tap("Return")
-                break
-            time.sleep(0.1)
-        if run_flow.BACK_TO_TITLE in self.log():
-            run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.choose("Save and Quit")
+        self.wait_for(run_flow.BACK_TO_TITLE)
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.log())
         self.assertIn("Game exiting cleanly", self.log())
         slot = run_flow.decode(run_flow.slot_lines(self.saves())["0"])

@@ -80,9 +80,12 @@ AREA_WIDTH = 420
 
 
 def hero(rows):
-    """The middle (x, y) of the hero's blue cloak in the picture, or None."""
+    """The middle (x, y) of the hero's blue cloak in the picture, or None:
+    only deep blue counts (blue at least twice the red), since rocks and
+    cliffs tinted in an area's colour are bluish too, though never that
+    deep."""
     points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row[:AREA_WIDTH - 6])
-              if b > r + 50 and b > g + 30]
+              if b > r + 50 and b > g + 30 and b >= 2 * r]
     if not points:
         return None
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))

@@ -37,18 +37,6 @@ CLOAK_ABOVE_FEET = 12
 NEAR = 24
 
 
-def hero_cloak(rows):
-    """The middle of the hero's cloak, as run_start.hero finds it, but only
-    from deep blue pixels (blue at least twice the red): the stones round
-    the stairs, tinted in the area's rock colour, are bluish too, though
-    never that deep."""
-    points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row[:run_start.AREA_WIDTH - 6])
-              if b > r + 50 and b > g + 30 and b >= 2 * r]
-    if not points:
-        return None
-    return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
-
-
 def on_screen(world):
     """Where the hero's cloak shows while its feet stand at the world point."""
     return (world[0], SCREEN_HEIGHT - world[1] - CLOAK_ABOVE_FEET)
@@ -61,7 +49,7 @@ class StairsSmoke(run_start.RunStartSmoke):
 
     def hero_now(self, name):
         rows = self.shot(name)[2]
-        return hero_cloak(rows)
+        return run_start.hero(rows)
 
     def approach(self, target, done, seconds=90):
         """Walks the hero towards the screen point target, one axis at a

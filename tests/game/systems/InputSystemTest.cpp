@@ -9,6 +9,7 @@
 
 #include "game/AreaTestSupport.h"
 #include "flow/Flux.h"
+#include "fx/Lens.h"
 #include "flow/Flux_testing.h"
 #include "play/Game.h"
 #include "game/GameFixture.h"
@@ -72,6 +73,8 @@ protected:
         inputstate::reset();
         Input::setHuman(1, false);
         Flux::fluxType = kFluxNone;
+        // A phase left open (the gear screen) keeps its camera effects.
+        Lens::clearAll();
         gametest::clearEntities();
     }
 
