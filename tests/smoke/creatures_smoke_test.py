@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The first creature a player meets, in the real program on an X display: a
+saved slot of seed BADGER opens straight into play; the hero wakes and
+walks north out of the start area into the meadow above it (7 1 0), where
+the pale blob lives. Its own colours show in the window, and two pictures
+2 s apart show it in another place. The log holds no line of a behaviour
+word the interpreter does not know, nor of a creature's frame missing.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_start_smoke_test as run_start  # noqa: E402
+
+# The pale blob's body and highlight, and the hopper's fur (Creatures.art,
+# Creatures.gen); the window's smoothing blends edges, so a little margin.
+CREATURE_COLOURS = [(0x8c, 0xcf, 0x8c), (0xc4, 0xec, 0xc4), (0x9a, 0x70, 0x48), (0xc4, 0x9a, 0x6c)]
+
+
+def creature_pixels(rows):
+    """The places of pixels in a creature's own colours."""
+    found = set()
+    for y, row in enumerate(rows):
+        for x, pixel in enumerate(row):
+            for colour in CREATURE_COLOURS:
+                if all(abs(a - b) <= 6 for a, b in zip(pixel, colour)):
+                    found.add((x, y))
+                    break
+    return found
+
+
+class CreaturesSmoke(run_start.RunStartSmoke):
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def test_the_start_areas_creatures_are_drawn_and_move(self):
+        self.start()
+        self.wait_for_match(run_start.OPEN_DONE)
+        time.sleep(1.0)
+        # Woken, the hero walks north up the start area's valley (the route
+        # of the run-start smoke test) into the neighbour.
+        self.key("Right")
+        time.sleep(3.0)
+        at = run_start.hero(self.shot("standing")[2])
+        self.assertIsNotNone(at, "the hero is not on the screen")
+        self.steer(at, 207, 213)
+        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
+        try:
+            slide = self.wait_for_match(run_start.SLIDE_LINE, 20)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        self.assertEqual(slide.group(2), "7 1 0")
+        self.wait_for_match(run_start.SLIDE_DONE)
+        time.sleep(1.0)
+        first = creature_pixels(self.shot("creatures-a")[2])
+        time.sleep(2.0)
+        second = creature_pixels(self.shot("creatures-b")[2])
+        self.assertGreater(len(first), 20, "no creature drawn in the meadow")
+        self.assertGreater(len(second), 20, "no creature drawn in the meadow")
+        moved = len(first ^ second)
+        self.assertGreater(moved, 20, "the creatures stood still for 2 s")
+
+        log = self.log()
+        for line in ("Behavior type", "Unrecognized behavior"):
+            self.assertNotIn(line, log)
+        # The creatures' own frames are all found (other art may still lack
+        # some: only these names are checked here).
+        self.assertIsNone(re.search(r"Invisible RenderComponent due to missing sprite '(Blob|Butterfly|Hopper)", log),
+                          log)
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
