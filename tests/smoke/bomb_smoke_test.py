@@ -52,7 +52,7 @@ class BombSmoke(sword.SwordSmoke):
                 % run_start.SEED)
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def test_a_dropped_bomb_shows_then_blows(self):
         self.start()

@@ -36,6 +36,8 @@ def creature_pixels(rows):
 
 
 class CreaturesSmoke(run_start.RunStartSmoke):
+    # The creatures are what this test looks for.
+    settings = run_start.SETTINGS.replace("\tnoFoes  1\n", "")
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
     def test_the_start_areas_creatures_are_drawn_and_move(self):

@@ -41,7 +41,7 @@ class GearSmoke(run_flow.RunFlowSmoke):
         slot = "megaSeed  %s\npositions  ,\nitems\n\ttophat  1\n\tlighter  1\n" % run_start.SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def test_select_opens_the_gear_screen_a_held_button_equips_and_the_save_keeps_it(self):
         self.start()

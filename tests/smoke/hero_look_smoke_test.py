@@ -73,7 +73,7 @@ class HeroLookSmoke(run_start.RunStartSmoke):
         slot = ("megaSeed  %s\npositions  ,\nitems\n\tsword  1\n\tcup  1\nA  sword\nB  cup\n" % run_start.SEED)
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def wake(self):
         self.start()

@@ -45,7 +45,7 @@ class NightSmoke(run_start.RunStartSmoke):
         slot = "megaSeed  %s\npositions  ,\ntime  %s\n" % (run_start.SEED, seconds)
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
         if os.path.exists(os.path.join(self.root, "Log.txt")):
             os.remove(os.path.join(self.root, "Log.txt"))
         self.start()

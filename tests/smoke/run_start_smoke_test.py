@@ -117,9 +117,18 @@ def hearts(rows):
     return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
 
 
+# The settings of a prepared game root: a small window keeps the dumps quick
+# to read, the menus are skipped, and no foes are made, so that a walk goes
+# where it is steered (the start area's creatures may stand in the way or
+# knock the hero back).
+SETTINGS = "settings-linux\n\twindowSize  240p\n\tskipMenu  1\n\tnoFoes  1\n"
+
+
 class RunStartSmoke(front.FrontEndSmoke):
     # The front end's own case runs in its own file.
     test_a_new_user_reaches_a_new_game = None
+    # The settings of the prepared game root.
+    settings = SETTINGS
 
     def setUp(self):
         super().setUp()
@@ -127,8 +136,7 @@ class RunStartSmoke(front.FrontEndSmoke):
         slot = "megaSeed  %s\npositions  ,\n" % SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            # A small window keeps the dumps quick to read.
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (self.settings, encoded))
 
     def wait_for_match(self, pattern, seconds=90):
         """Polls the log until the regex matches; its match."""

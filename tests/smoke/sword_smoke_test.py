@@ -39,7 +39,7 @@ class SwordSmoke(run_start.RunStartSmoke):
         slot = "megaSeed  %s\npositions  ,\nitems\n\tsword  1\nA  sword\n" % run_start.SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def swings(self):
         """The count of the last swing the log reports (0 for none)."""

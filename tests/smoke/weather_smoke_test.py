@@ -55,7 +55,7 @@ class WeatherSmoke(run_start.RunStartSmoke):
         slot = "megaSeed  %s\npositions  ,\nbosses  1,1,1,1,0,0,0,0,0,0,0\n" % run_start.SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def test_rain_falls_over_the_first_area(self):
         self.start()
