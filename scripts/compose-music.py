@@ -162,31 +162,31 @@ def drum_lines(figure, bars, bar_steps):
     return lines
 
 
-def song(spec):
-    name = spec["name"]
-    key, mode, tempo = spec["key"], spec["mode"], spec["tempo"]
+def song(plan):
+    name = plan["name"]
+    key, mode, tempo = plan["key"], plan["mode"], plan["tempo"]
     bars = 2
     bar_steps = 8  # beats 4, steps 2
     length = bars * bar_steps
-    lead_root = midi_of(key, spec.get("octave", 5))
+    lead_root = midi_of(key, plan.get("octave", 5))
     low_root = midi_of(key, 3)
     bass_root = midi_of(key, 2)
-    walk = spec["walk"]  # chord degrees, one a bar, over the whole song
-    motif = spec["motif"]
-    sections = spec["sections"]  # per pattern: motif shift in degrees, or None for a rest
-    lead = spec.get("lead", "bell")
-    figure = spec.get("bass", [(0, 3, 0), (4, 3, 4)])
-    drums = spec.get("drums")
-    adaptive = spec.get("adaptive", False)
+    walk = plan["walk"]  # chord degrees, one a bar, over the whole song
+    motif = plan["motif"]
+    sections = plan["sections"]  # per pattern: motif shift in degrees, or None for a rest
+    lead = plan.get("lead", "bell")
+    figure = plan.get("bass", [(0, 3, 0), (4, 3, 4)])
+    drums = plan.get("drums")
+    adaptive = plan.get("adaptive", False)
 
-    out = [f"# {spec['about']}", f"song {name}", f"  tempo {tempo}", "  beats 4", "  steps 2", f"  bars {bars}",
-           f"  seed {spec.get('seed', 1)}", f"  key {key}"]
-    if spec.get("once"):
+    out = [f"# {plan['about']}", f"song {name}", f"  tempo {tempo}", "  beats 4", "  steps 2", f"  bars {bars}",
+           f"  seed {plan.get('seed', 1)}", f"  key {key}"]
+    if plan.get("once"):
         out.append("  once")
     if adaptive or drums:
         out.append("  stemsonly")
     out.append(INSTRUMENTS.rstrip("\n"))
-    out.append(f"  channel lead {lead} pan -0.15 gain {spec.get('leadGain', 0.55)}")
+    out.append(f"  channel lead {lead} pan -0.15 gain {plan.get('leadGain', 0.55)}")
     out.append("  channel pad pad pan 0.2 gain 0.4")
     out.append("  channel bass bass gain 0.55")
     drum_sets = []
@@ -216,7 +216,7 @@ def song(spec):
             out.append(f"    hat{suffix}   {h}")
         out.append("  end")
     out.append("  order " + " ".join(order))
-    out.append(f"  loop {spec.get('loop', 1)}")
+    out.append(f"  loop {plan.get('loop', 1)}")
     if adaptive:
         out.append(f"  stem {name}_Key lead pad bass transposed")
         for suffix, _ in drum_sets:
@@ -350,13 +350,13 @@ BANK_HEADS = {
 }
 
 
-def bank_event(spec):
-    name = spec["name"]
-    lines = [f"# {spec['about']}", f"event event:/{name}" + ("" if spec.get("once") else " loop")]
-    if spec.get("adaptive"):
+def bank_event(plan):
+    name = plan["name"]
+    lines = [f"# {plan['about']}", f"event event:/{name}" + ("" if plan.get("once") else " loop")]
+    if plan.get("adaptive"):
         lines += [f"  stem {name}_Key{k}.ogg Note1={k} Muffle" for k in range(12)]
         lines += [f"  stem {name}_Drum{d}.ogg DrumNote={d} Intensity Muffle" for d in (2, 3, 4)]
-    elif spec.get("drums"):
+    elif plan.get("drums"):
         lines += [f"  stem {name}_Tune.ogg Muffle", f"  stem {name}_Drums.ogg Intensity Muffle"]
     else:
         lines += [f"  stem {name}.ogg Muffle"]
@@ -365,14 +365,14 @@ def bank_event(spec):
 
 def write_banks():
     folder = os.path.join(HERE, "..", "assets", "sounds", "banks")
-    specs = {spec["name"]: spec for spec in SONGS}
+    plans = {plan["name"]: plan for plan in SONGS}
     placed = [name for names in BANKS.values() for name in names]
-    missing = sorted(set(specs) - set(placed))
+    missing = sorted(set(plans) - set(placed))
     if missing:
         sys.exit("songs in no bank: " + ", ".join(missing))
     for bank, names in BANKS.items():
         text = BANK_HEADS.get(bank, "")
-        text += "\n".join(bank_event(specs[name]) for name in names)
+        text += "\n".join(bank_event(plans[name]) for name in names)
         with open(os.path.join(folder, bank + ".txt"), "w") as f:
             f.write(text)
 
@@ -380,11 +380,11 @@ def write_banks():
 def main():
     os.makedirs(OUT, exist_ok=True)
     names = set()
-    for spec in SONGS:
-        path = os.path.join(OUT, spec["name"] + ".song")
+    for plan in SONGS:
+        path = os.path.join(OUT, plan["name"] + ".song")
         names.add(os.path.basename(path))
         with open(path, "w") as f:
-            f.write(song(spec))
+            f.write(song(plan))
     for old in os.listdir(OUT):
         if old.endswith(".song") and old not in names:
             os.remove(os.path.join(OUT, old))

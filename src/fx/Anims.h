@@ -443,7 +443,7 @@ public:
     // ==== lights, items, states, set pieces and alarms ==================================
     // These read the play scene, the step clock, the camera and the music, so
     // they live beside the play scene (play/Anims_lights.cpp, Anims_items.cpp,
-    // Anims_states.cpp, Anims_setpieces.cpp). Each still leaves its record on
+    // Anims_states.cpp, Anims_scenery.cpp). Each still leaves its record on
     // the effect list under its own name, and plays at once.
 
     // The entity's render component while it shows a sprite, else null.
@@ -533,7 +533,7 @@ public:
     // animation has started.
     static void removeInputLock(uint32_t eid, float delay);
 
-    // ---- set pieces (play/Anims_setpieces.cpp) ---------------------------------------------
+    // ---- set pieces (play/Anims_scenery.cpp) ---------------------------------------------
     // The rise of the mooring post when a gate opens.
     static constexpr float kMooringDuration = 1.618f;
     static void shipEngine(uint32_t eid);
