@@ -647,6 +647,12 @@ public:
     static void bossExplosion(unsigned eid, const V2f& size, ItemType item);
 
     // ---- element explosions and trails (play/Anims_explosions.cpp) ----------------------
+    // Schedules duration / step callbacks on the entity's node, each delayed
+    // by its turn with a small random lag and keyed by the pattern; a key
+    // still pending keeps its callback. The delays are drawn even when the
+    // entity has no node, so the random table moves alike either way.
+    static void scheduleKeyed(unsigned eid, float duration, float step, const char* keyPattern,
+                              const std::function<void()>& callback);
     // The explosion of the first element among the filter bits, in the order
     // fire, ice, lightning, poison, fear; nothing without one.
     static void elementExplosion(unsigned eid, float duration, float flightTime, float jumpHeight,

@@ -36,6 +36,7 @@
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "renderer/GXMathBase.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "systems/RenderSystem.h"
@@ -50,12 +51,6 @@ constexpr ColorType kCombatDirt = 0;
 // A landing drop brings forth a Wyrm only while there is room for it.
 constexpr uint32_t kMostLiveEntities = 2047;
 constexpr uint32_t kMostWyrms = 255;
-constexpr float kCombatPi = 3.14159265f;
-
-void* combatAreaKey()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-}
 
 // A landed drop: its sound, under the entities, maybe a Wyrm, then it
 // slowly dries to the stain's opacity.
@@ -81,7 +76,7 @@ void knockbackPuff(unsigned eid)
     const V3f& at = System::Ent::getPosition(eid).pos;
     Sprite* puff = Kit::sprite(nullptr, "KnockbackDust0.png", true, gx::Vec2(at.x, at.y), gx::Vec2(0.5f, 0), layer,
                                1000 - at.y - 1, gx::Color3B::WHITE);
-    puff->setUserData(combatAreaKey());
+    puff->setUserData(Anims::areaKey());
     const RenderComponent& render = System::Ent::getRender(eid);
     puff->setFlippedX(render.full() && render.sprite != nullptr && render.sprite->isFlippedX());
     puff->setColor(area.pos.z != 0 ? applyTone(area.getColor(kCombatDirt, gx::Color3B::WHITE), 0.808f)
@@ -172,7 +167,7 @@ void Anims::blood(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& velocit
             continue;
         }
         drop->setOpacity(157);
-        drop->setUserData(combatAreaKey());
+        drop->setUserData(Anims::areaKey());
         const float w = 1 - std::fabs(r1);
         const float t = 0.8f * w + 0.309f;
         const float q = 0.1666f * t;
@@ -211,7 +206,7 @@ void Anims::sparks(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& veloci
     const auto px = static_cast<float>(Kit::pixel());
     for (int i = 0; i < count; ++i) {
         const float r = drandf();
-        const float angle = r * kCombatPi;
+        const float angle = r * gx::kPi;
         float t = 0.2f * (1 - std::fabs(r)) + 0.3f;
         float len = velocity.length() * 0.618f;
         const float s = drandf01();
@@ -227,10 +222,10 @@ void Anims::sparks(gx::Node& parent, const gx::Vec2& pos, const gx::Vec2& veloci
         if (spark->isBlank()) {
             continue;
         }
-        spark->setUserData(combatAreaKey());
+        spark->setUserData(Anims::areaKey());
         spark->setColor(color);
         spark->setScale(sx, sy);
-        spark->setRotation(-angle * 180.0f / kCombatPi);
+        spark->setRotation(-angle * 180.0f / gx::kPi);
         spark->setOpacity(1);
         spark->runAction(gx::MoveBy::create(t, move));
         spark->runAction(gx::Sequence::create(gx::FadeTo::create(0.25f * t, 255), gx::FadeTo::create(0.75f * t, 0),
@@ -292,7 +287,7 @@ void Anims::dashTrail(unsigned eid, float duration, float distance, const gx::Co
         Sprite* image = Kit::sprite(anim->getFrames().at(frame)->getSpriteFrame(), "", true,
                                     gx::Vec2(at.x + f * dir.x * distance, at.y + f * dir.y * distance),
                                     gx::Vec2(0.5f, 0), layer, z, gx::Color3B::WHITE);
-        image->setUserData(combatAreaKey());
+        image->setUserData(Anims::areaKey());
         image->setBlendFunc(gx::BlendFunc::ADDITIVE);
         image->setColor(color);
         image->setFlippedX(ent.render->sprite->isFlippedX());

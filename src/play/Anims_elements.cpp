@@ -35,11 +35,6 @@
 
 namespace {
 
-void* motesAreaKey()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-}
-
 enum class Stream { kGhost, kIce, kFire, kLightning, kPoison, kFear };
 
 // Opposite directions folded together: 0 north or south, 1 south-west or
@@ -161,7 +156,7 @@ void mote(Stream stream, unsigned eid, const gx::Color3B& color, float duration)
         }
     }
     Sprite* sprite = Kit::sprite(nullptr, "Pixel.png", true, spawn, gx::Vec2(0.5f, 0), layer, z, gx::Color3B::WHITE);
-    sprite->setUserData(motesAreaKey());
+    sprite->setUserData(Anims::areaKey());
     if (additive) {
         sprite->setBlendFunc(gx::BlendFunc::ADDITIVE);
     }
@@ -182,21 +177,8 @@ void mote(Stream stream, unsigned eid, const gx::Color3B& color, float duration)
 
 void stream(Stream kind, unsigned eid, float duration, float step, const char* keyPattern, const gx::Color3B& color)
 {
-    const RenderComponent& render = System::Ent::getRender(eid);
-    gx::Node* node = render.full() ? render.sprite : nullptr;
-    const auto count = static_cast<int>(duration / step);
-    for (int j = 0; j < count; ++j) {
-        const float delay = static_cast<float>(j) * (step + 0.02f * drandf());
-        if (node == nullptr) {
-            continue;
-        }
-        const std::string key = Kit::format(keyPattern, j);
-        if (node->isScheduled(key)) {
-            continue;
-        }
-        node->scheduleOnce([kind, eid, color, duration](float) { mote(kind, eid, color, duration); },
-                           std::max(delay, 0.0f), key);
-    }
+    Anims::scheduleKeyed(eid, duration, step, keyPattern,
+                         [kind, eid, color, duration] { mote(kind, eid, color, duration); });
 }
 
 bool showing(unsigned eid)
@@ -210,7 +192,7 @@ bool showing(unsigned eid)
 // entity has gone or hidden meanwhile.
 void statusParticle(Sprite* sprite, unsigned eid, float delay, const std::function<void(Sprite&)>& place)
 {
-    sprite->setUserData(motesAreaKey());
+    sprite->setUserData(Anims::areaKey());
     sprite->setVisible(false);
     sprite->setOpacity(0);
     sprite->scheduleOnce(

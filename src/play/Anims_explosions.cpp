@@ -46,11 +46,6 @@ constexpr ColorType kBlastWater = 4;
 // The action tag of a burning particle's loop.
 constexpr int kBurnLoopTag = 1;
 
-void* blastAreaKey()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-}
-
 TileType blastTileAt(const V3i& area, float x, float y)
 {
     return Blocks::get(area, static_cast<int>(std::lround(x / Blocks::blockSizeX - 0.5f)),
@@ -76,7 +71,7 @@ Sprite* burst(gx::Node& parent, float z, const gx::Vec2& pos, const BurstLook& l
     }
     Sprite* sprite =
         Kit::sprite(nullptr, look.image, look.snapped, pos, gx::Vec2::ANCHOR_MIDDLE, &parent, z, gx::Color3B::WHITE);
-    sprite->setUserData(blastAreaKey());
+    sprite->setUserData(Anims::areaKey());
     if (look.additive) {
         sprite->setBlendFunc(gx::BlendFunc::ADDITIVE);
     }
@@ -135,7 +130,7 @@ void splash(const gx::Vec2& landing)
                                      gx::Vec2(landing.x + 4 * x1, landing.y + 4 * y1), gx::Vec2::ANCHOR_MIDDLE, layer,
                                      2000, gx::Color3B::WHITE);
         circle->setCameraMask(GameScene::getLastCameraFlag(), true);
-        circle->setUserData(blastAreaKey());
+        circle->setUserData(Anims::areaKey());
         circle->setColor(color);
         circle->setScale(0.05f + 0.1f * s);
         circle->setOpacity(1);
@@ -183,7 +178,7 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
     sprite->setScale(p.scale);
     const std::vector<gx::Color3B>& palette = *p.palette;
     sprite->setColor(palette.at(static_cast<size_t>(drand(palette.size()))));
-    sprite->setUserData(blastAreaKey());
+    sprite->setUserData(Anims::areaKey());
 
     if (!sinks) {
         gx::Vector<gx::FiniteTimeAction*> steps;
@@ -218,28 +213,6 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
     if (p.dropHeight != 0) {
         sprite->runAction(gx::EaseExponentialIn::create(
             gx::MoveBy::create(p.flightTime, gx::Vec2(0, -p.dropHeight * static_cast<float>(Kit::pixel())))));
-    }
-}
-
-// Schedules count = duration / step callbacks on the entity's node, keyed
-// by the pattern; a key still pending keeps its callback. The delays are
-// drawn even when the entity has no node (its bursts could never fire).
-void scheduleBursts(unsigned eid, float duration, float step, const char* keyPattern,
-                    const std::function<void()>& callback)
-{
-    const auto count = static_cast<int>(duration / step);
-    const RenderComponent& render = System::Ent::getRender(eid);
-    gx::Node* node = render.full() ? render.sprite : nullptr;
-    for (int j = 0; j < count; ++j) {
-        const float delay = static_cast<float>(j) * (step + 0.02f * drandf());
-        if (node == nullptr) {
-            continue;
-        }
-        const std::string key = Kit::format(keyPattern, j);
-        if (node->isScheduled(key)) {
-            continue;
-        }
-        node->scheduleOnce([callback](float) { callback(); }, std::max(delay, 0.0f), key);
     }
 }
 
@@ -318,7 +291,7 @@ void elementExplosionOf(Element element, unsigned eid, float duration, float fli
     record.value = jumpHeight;
     record.value2 = flightTime;
     Anims::request(record);
-    scheduleBursts(eid, duration, 0.01f, row.keyPattern,
+    Anims::scheduleKeyed(eid, duration, 0.01f, row.keyPattern,
                    [element, eid, flightTime, jumpHeight] { elementBurst(element, eid, flightTime, jumpHeight); });
 }
 
@@ -404,7 +377,7 @@ void Anims::smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, 
 
     Sprite* ring = Kit::sprite(nullptr, "CircleSmallThin.png", false, p, gx::Vec2::ANCHOR_MIDDLE, &parent, z,
                                gx::Color3B::WHITE);
-    ring->setUserData(blastAreaKey());
+    ring->setUserData(Anims::areaKey());
     ring->setScale(0.25f * scale);
     ring->setColor(color);
     ring->runAction(gx::EaseSineOut::create(gx::FadeOut::create(0.618f)));
@@ -415,7 +388,7 @@ void Anims::smallExplosion(gx::Node& parent, const gx::Vec2& pos, unsigned eid, 
 
     Sprite* core = Kit::sprite(nullptr, "CircleSmall.png", false, p, gx::Vec2::ANCHOR_MIDDLE, &parent, z,
                                gx::Color3B::WHITE);
-    core->setUserData(blastAreaKey());
+    core->setUserData(Anims::areaKey());
     core->setScale((0.6f + 0.2f * drandf01()) * scale);
     core->setColor(color);
     core->runAction(Flicker::create(0.309f, 192, 255, 2 * scale, 2.5f * scale, 2 * scale, 2.5f * scale, color, color));
@@ -499,7 +472,7 @@ void Anims::courageExplosion(unsigned eid, float duration, float jumpHeight)
 
 void Anims::fireTrail(unsigned eid, float duration)
 {
-    scheduleBursts(eid, duration, 0.05f, "fireTrail%d", [eid] {
+    Anims::scheduleKeyed(eid, duration, 0.05f, "fireTrail%d", [eid] {
         if (System::Ent::getCollision(eid).empty()) {
             return;
         }
@@ -520,7 +493,7 @@ void Anims::fireTrail(unsigned eid, float duration)
 void Anims::poisonTrail(unsigned eid, float duration, float rise)
 {
     const gx::Color3B base = applyTone(Constants::getItemColor(41), 0.44f);
-    scheduleBursts(eid, duration, 0.05f, "poisonTrail%d", [eid, base, rise] {
+    Anims::scheduleKeyed(eid, duration, 0.05f, "poisonTrail%d", [eid, base, rise] {
         gx::Layer* layer = GameScene::getMainLayer();
         if (System::Ent::getCollision(eid).category == 0 || layer == nullptr) {
             return;
@@ -532,7 +505,7 @@ void Anims::poisonTrail(unsigned eid, float duration, float rise)
         const std::string image = Anims::drawnFrame("BloodWhite#.png");
         Sprite* drop = Kit::sprite(nullptr, image, true, gx::Vec2(x, y), gx::Vec2(0.5f, 0), layer, -996,
                                    gx::Color3B::WHITE);
-        drop->setUserData(blastAreaKey());
+        drop->setUserData(Anims::areaKey());
         drop->setColor(applyTone(base, 0.6f + 0.4f * drandf01()));
         drop->runAction(gx::Sequence::create(
             gx::DelayTime::create(0.618f),
@@ -542,4 +515,23 @@ void Anims::poisonTrail(unsigned eid, float duration, float rise)
             gx::MoveBy::create(0.618f, gx::Vec2(0, -rise * static_cast<float>(Kit::pixel())))));
         sinkOrFall(drop, blastTileAt(area, x, y), false);
     });
+}
+
+void Anims::scheduleKeyed(unsigned eid, float duration, float step, const char* keyPattern,
+                          const std::function<void()>& callback)
+{
+    const auto count = static_cast<int>(duration / step);
+    const RenderComponent& render = System::Ent::getRender(eid);
+    gx::Node* node = render.full() ? render.sprite : nullptr;
+    for (int j = 0; j < count; ++j) {
+        const float delay = static_cast<float>(j) * (step + 0.02f * drandf());
+        if (node == nullptr) {
+            continue;
+        }
+        const std::string key = Kit::format(keyPattern, j);
+        if (node->isScheduled(key)) {
+            continue;
+        }
+        node->scheduleOnce([callback](float) { callback(); }, std::max(delay, 0.0f), key);
+    }
 }

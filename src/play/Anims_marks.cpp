@@ -39,6 +39,7 @@
 #include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
+#include "renderer/GXMathBase.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrame.h"
 #include "systems/RenderSystem.h"
@@ -52,12 +53,6 @@ constexpr ColorType kMarksWater = 4;
 constexpr PatternType kMarksSphere = 144;
 constexpr int kSmokeTag = 7;
 constexpr EaseType kMarksExpIn = 4;
-constexpr float kMarksPi = 3.14159265f;
-
-void* marksAreaKey()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-}
 
 TileType marksTileAt(float x, float y)
 {
@@ -110,7 +105,7 @@ void Anims::ripple(const V3f& pos, int type)
     const auto px = static_cast<float>(Kit::pixel());
     Sprite* sprite = Kit::sprite(first, "", false, gx::Vec2(px * pos.x, px * pos.y), gx::Vec2::ANCHOR_MIDDLE, layer,
                                  -990, gx::Color3B::WHITE);
-    sprite->setUserData(marksAreaKey());
+    sprite->setUserData(Anims::areaKey());
     ReflectionComponent::setReflectionShader(*sprite);
     sprite->setOpacity(static_cast<uint8_t>(static_cast<int>(188 * k)));
     sprite->setCameraMask(Kit::getCameraFlag(), true);
@@ -127,7 +122,7 @@ void Anims::foam(gx::Node& node, int count, int opacity, float fadeIn, float lif
     for (int i = 0; i < count; ++i) {
         const float a = drandf();
         const float rise = 4 * drandf01();
-        const float sway = std::sin(a * kMarksPi / 4);
+        const float sway = std::sin(a * gx::kPi / 4);
         const float c = drandf();
         const gx::Vec2 start(0.5f * span.x * a + 0.5f * size.width, 4 * c);
         const float d = drandf();
@@ -151,7 +146,7 @@ void Anims::foam(gx::Node& node, int count, int opacity, float fadeIn, float lif
         for (const Puff& puff : puffs) {
             Sprite* sprite = Kit::sprite(nullptr, puff.image, false, start, gx::Vec2::ANCHOR_MIDDLE, &node, z + 10,
                                          gx::Color3B::WHITE);
-            sprite->setUserData(marksAreaKey());
+            sprite->setUserData(Anims::areaKey());
             sprite->setScale(0.2f + 0.4f * drandf01());
             sprite->setOpacity(1);
             sprite->setColor(color);
@@ -181,8 +176,8 @@ void Anims::footprint(uint32_t eid, bool left)
     const gx::Vec2 offset = left ? gx::Vec2(-2 * d.y, 2 * d.x) : gx::Vec2(2 * d.y, -2 * d.x);
     DrawNode* print = Kit::solidRect(layer, base + offset, gx::Vec2(-2, -1), gx::Vec2(2, 1), gx::Color3B::BLACK, 255,
                                      RenderComponent::getZOrder(kZOrderLow, 2));
-    print->setUserData(marksAreaKey());
-    print->setRotation(-std::atan2(d.y, d.x) * 180.0f / kMarksPi);
+    print->setUserData(Anims::areaKey());
+    print->setRotation(-std::atan2(d.y, d.x) * 180.0f / gx::kPi);
     print->runAction(gx::Sequence::create(gx::DelayTime::create(2), gx::FadeTo::create(1, 0), gx::RemoveSelf::create(),
                                           nullptr));
 }
@@ -203,7 +198,7 @@ void Anims::burnMark(const gx::Vec2& pos, const std::string& pattern, float scal
     if (mark->isBlank()) {
         return;
     }
-    mark->setUserData(marksAreaKey());
+    mark->setUserData(Anims::areaKey());
     mark->setFlippedX(drandf01() < 0.5f);
     mark->setScale(scale);
     SavedSprite saved(*mark);
@@ -275,7 +270,7 @@ void Anims::smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float 
         if (puff->isBlank()) {
             continue;
         }
-        puff->setUserData(marksAreaKey());
+        puff->setUserData(Anims::areaKey());
         puff->setColor(tint);
         puff->setOpacity(1);
         puff->setScale(0.01f);
@@ -315,7 +310,7 @@ void Anims::dust(const gx::Vec2& pos, int count, float duration)
         if (puff->isBlank()) {
             continue;
         }
-        puff->setUserData(marksAreaKey());
+        puff->setUserData(Anims::areaKey());
         puff->setColor(color);
         puff->setOpacity(1);
         puff->setScale(0.01f);
@@ -368,7 +363,7 @@ void Anims::steam(const V3f& pos, int count, float duration)
         Sprite* wisp = Kit::sprite(nullptr, "CircleGradient.png", false, p, gx::Vec2::ANCHOR_MIDDLE, layer, 2000,
                                    gx::Color3B::WHITE);
         wisp->setCameraMask(GameScene::getLastCameraFlag(), true);
-        wisp->setUserData(marksAreaKey());
+        wisp->setUserData(Anims::areaKey());
         wisp->setColor(color);
         wisp->setScale(0.05f + 0.1f * drandf01());
         wisp->setOpacity(1);
@@ -408,12 +403,12 @@ void Anims::drones(const gx::Vec2& pos, int count, float duration, const gx::Col
         return;
     }
     const auto px = static_cast<float>(Kit::pixel());
-    const float step = 2 * kMarksPi / static_cast<float>(count);
+    const float step = 2 * gx::kPi / static_cast<float>(count);
     const float t = duration / 9;
     for (int i = 0; i < count; ++i) {
         Sprite* drone = Kit::sprite(nullptr, "Pixel.png", true, gx::Vec2(pos.x, pos.y - 20 * px),
                                     gx::Vec2::ANCHOR_MIDDLE, layer, 5000, gx::Color3B::WHITE);
-        drone->setUserData(marksAreaKey());
+        drone->setUserData(Anims::areaKey());
         drone->setScale(2);
         drone->setColor(color);
         drone->setOpacity(1);
@@ -449,7 +444,7 @@ void Anims::energyWave(const gx::Vec2& pos, float duration, float widthScale, in
     ring->setScale(0.25f);
     ring->setColor(color);
     ring->setOpacity(static_cast<uint8_t>(clampi(opacity, 0, 255)));
-    ring->setUserData(marksAreaKey());
+    ring->setUserData(Anims::areaKey());
     ring->runAction(gx::FadeTo::create(duration, 0));
     ring->runAction(gx::Sequence::create(
         gx::DelayTime::create(0.1f),

@@ -77,8 +77,13 @@ class BombSmoke(sword.SwordSmoke):
         self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")
 
         self.wait_for_match(re.compile(r"Bomb %s exploded at" % bomb), 20)
-        time.sleep(1.5)  # the shell is hidden, then removed
+        # The shell is hidden, then removed, on the game's clock: a slow
+        # frame on a busy machine stretches that in wall-clock time.
+        deadline = time.monotonic() + 10
         after = shell_pixels(self.shot("after")[2], x)
+        while time.monotonic() < deadline and after >= shown - 10:
+            time.sleep(0.5)
+            after = shell_pixels(self.shot("after")[2], x)
         self.assertLess(after, shown - 10, "the bomb still shows after its blast")
         time.sleep(7.0)  # the smoke rises and fades over 7 s; the mark stays
         scorch = scorch_pixels(self.shot("scorch")[2], x)
