@@ -353,6 +353,9 @@ void GameScene::onExit()
     mainLayer->unscheduleAllCallbacks();
     mainLayer->removeAllChildren();
     mainScene->removeFromParentAndCleanup(false);
+    // The window may close in the middle of a shake or a flash: the camera
+    // effects go with the scene they move.
+    Lens::clearAll();
     Lens::forgetRenderTexture();
     destroyBuffers();
     Area::releaseMaskTextures();

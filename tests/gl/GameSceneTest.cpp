@@ -157,7 +157,11 @@ TEST_F(GameSceneTest, CreateAndClearReuseOneTree)
     EXPECT_EQ(hud->getReferenceCount(), 2u);
     EXPECT_EQ(GameScene::getMainLayer()->getReferenceCount(), 2u);
     GameScene::clearScene();
+    // The window can close in the middle of a shake: leaving the scene
+    // without clearing it still ends every camera effect.
+    Lens::pushEffect(new Lens::Shake(3.0, 2.5f));
     GameScene::onExit();
+    EXPECT_TRUE(Lens::getEffects().empty());
     EXPECT_EQ(GameScene::getMainScene(), nullptr);
     EXPECT_EQ(GameScene::atmosphere(kQuadrantNW), nullptr);
     EXPECT_EQ(GameScene::getLastCameraFlag(), 0);

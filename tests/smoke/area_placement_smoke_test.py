@@ -72,7 +72,7 @@ class AreaPlacementSmoke(run_start.RunStartSmoke):
         self.assertAlmostEqual(hero[0], width / 2, delta=12)
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

@@ -91,7 +91,7 @@ class BombSmoke(sword.SwordSmoke):
         self.assertEqual(len(SET.findall(self.log())), 1, "one press, one bomb:\n" + self.log())
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 

@@ -88,7 +88,7 @@ class CrashSmoke(sword.SwordSmoke):
     def test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash(self):
         self.take_the_stash()
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 

@@ -75,7 +75,7 @@ class CreaturesSmoke(run_start.RunStartSmoke):
         self.assertIsNone(re.search(r"Invisible RenderComponent due to missing sprite '(Blob|Butterfly|Hopper)", log),
                           log)
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

@@ -96,6 +96,22 @@ class FrontEndSmoke(unittest.TestCase):
         except FileNotFoundError:
             return ""
 
+    def launch(self):
+        """Starts the copied program; what it writes to its error stream
+        (a sanitizer's report at exit, say) is kept beside the log."""
+        with open(os.path.join(self.root, "stderr.txt"), "wb") as errors:
+            self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
+
+    def exit_report(self):
+        """The log and the end of the error stream, for a failed exit."""
+        try:
+            with open(os.path.join(self.root, "stderr.txt"), errors="replace") as f:
+                errors = f.read()[-6000:]
+        except FileNotFoundError:
+            errors = ""
+        return self.log() + "\n--- error stream ---\n" + errors
+
     def wait_for(self, line, seconds=60):
         """Polls the log until it holds the line; the time it appeared."""
         deadline = time.monotonic() + seconds
@@ -225,8 +241,7 @@ class FrontEndSmoke(unittest.TestCase):
             time.sleep(left)
 
     def test_a_new_user_reaches_a_new_game(self):
-        self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.launch()
         launched = self.wait_for(LAUNCHED)
         self.win = self.window()
         # No window manager runs: the game gets the keyboard focus itself,
@@ -302,7 +317,7 @@ class FrontEndSmoke(unittest.TestCase):
         self.assertIsNotNone(opening, self.log())
         self.assertNotEqual(opening.group(1), "0", "the opening is about the hero")
         self.process.send_signal(signal.SIGTERM)
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 

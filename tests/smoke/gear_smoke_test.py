@@ -90,7 +90,7 @@ class GearSmoke(run_flow.RunFlowSmoke):
         self.choose("Save and Quit")
         self.wait_for(run_flow.BACK_TO_TITLE)
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
         slot = run_flow.decode(run_flow.slot_lines(self.saves())["0"])
         self.assertRegex(slot, r"(^|\n)X  %s\n" % ITEM_KEYS[item], slot)

@@ -130,7 +130,7 @@ class HeroLookSmoke(run_start.RunStartSmoke):
         self.assertGreater(came_along, 8, "the shadow did not follow the hero")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

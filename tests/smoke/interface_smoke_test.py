@@ -63,8 +63,7 @@ class InterfaceSmoke(front.FrontEndSmoke):
             out.write(front.BINDINGS)
 
     def start(self):
-        self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.launch()
         self.win = self.window()
         # No window manager runs: the game takes the keyboard focus itself,
         # and the pointer rests over it (the game pauses without focus).
@@ -73,7 +72,7 @@ class InterfaceSmoke(front.FrontEndSmoke):
 
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
     def menu_entries(self):

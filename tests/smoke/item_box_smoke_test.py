@@ -55,7 +55,7 @@ class ItemBoxSmoke(crash.CrashSmoke):
         self.assertLess(box_rows(self.shot("item-closed")[2]), shown - 4, "the box is still shown")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 

@@ -53,7 +53,7 @@ class NightSmoke(run_start.RunStartSmoke):
         time.sleep(2.0)
         rows = self.shot("at-%d" % seconds)[2]
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         return rows
 
     def test_at_midnight_only_the_ground_near_the_light_keeps_its_colour(self):

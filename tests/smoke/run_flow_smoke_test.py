@@ -171,7 +171,7 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.assertNotEqual(self.saves(), saved)
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
     def test_quitting_to_the_desktop_asks_first_then_saves_and_ends_the_program(self):
@@ -192,7 +192,7 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.wait_for_menu(CONFIRM_ENTRIES, 2)
         time.sleep(1.0)
         self.choose("Yes")
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Pause: the menu closed with 2", self.log())
         self.assertIn("Game exiting cleanly", self.log())
         slot = decode(slot_lines(self.saves())["0"])
@@ -258,7 +258,7 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.assertIn("Mega seed: ABCDEF", again, "the same world again:\n" + self.log())
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

@@ -160,8 +160,7 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.fail("fewer than %d slides done after %d s:\n%s" % (count, seconds, self.log()))
 
     def start(self):
-        self.process = subprocess.Popen([os.path.join(self.root, "halvaron")], env=self.env, cwd=self.root,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.launch()
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Halvaron"],
                                env=self.env, capture_output=True, text=True, check=True)
         self.win = found.stdout.split()[0]
@@ -334,7 +333,7 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.assertEqual(len(SLIDE_LINE.findall(self.log())), 2, "the hero slid again")
 
         close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 

@@ -74,7 +74,7 @@ class SeedStartSmoke(run_start.RunStartSmoke):
         self.assertLess(clear, total // 4, "%d of %d pixels are the clear colour" % (clear, total))
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

@@ -182,7 +182,7 @@ class StairsSmoke(run_start.RunStartSmoke):
                         "the hero does not stand beside the stairs at %s: %s" % (stairs_screen, home))
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

@@ -80,7 +80,7 @@ class SwordSmoke(run_start.RunStartSmoke):
         self.assertEqual(self.swings(), first + 2, "a held key swung more than once:\n" + self.log())
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 

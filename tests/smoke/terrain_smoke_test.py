@@ -89,7 +89,7 @@ class TerrainSmoke(run_start.RunStartSmoke):
                                "the start area looks more like style %s than its own" % foreign)
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":

@@ -90,7 +90,7 @@ class WeatherSmoke(run_start.RunStartSmoke):
             self.assertGreater(hits, max(30, 10 * chance), "no common shift of the drops")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
-        self.assertEqual(self.process.wait(timeout=60), 0, self.log())
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 
 if __name__ == "__main__":
