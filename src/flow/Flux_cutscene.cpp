@@ -206,8 +206,10 @@ void PhaseCutscene::begin(System::Ent&)
         Sprite* layer = Kit::sprite(Kit::getSpriteFrame(animation, 0), "", true, base, gx::Vec2(0.5f, 0), rootNode,
                                     kLayerZ, gx::Color3B::WHITE);
         layer->setGlobalZOrder(kLayerZ + 0.01f * static_cast<float>(i));
-        layer->runAction(gx::Sequence::create(gx::DelayTime::create(lead + fi),
-                                              gx::Repeat::create(gx::Animate::create(animation), 1000), nullptr));
+        if (animation->getTotalDelayUnits() > 0) {
+            layer->runAction(gx::Sequence::create(gx::DelayTime::create(lead + fi),
+                                                  gx::Repeat::create(gx::Animate::create(animation), 1000), nullptr));
+        }
         if (i == 0) {
             layerTexture = layer->getTexture();
         }

@@ -178,7 +178,7 @@ void PhaseCutscenes::begin(System::Ent&)
     coverLayer->setCameraMask(1, true);
     coverLayer->runAction(gx::TintTo::create(getFadeDuration(0), kCutsceneTint));
 
-    Anims::letterbox(*rootNode, barHeight, 0, static_cast<float>(fluxDuration + sceneDuration),
+    Anims::letterbox(*rootNode, 0, 0, static_cast<float>(fluxDuration + sceneDuration),
                      static_cast<float>(sceneDuration), 0, kCutsceneTint, 10000, 1);
 
     captionLabel = Kit::label(rootNode, font, "", gx::Vec2(0.5f * window.width, 0.6f * barHeight),
@@ -235,7 +235,6 @@ void PhaseCutscenes::nextScene()
             gx::DelayTime::create(scene - 2 * fade), gx::FadeTo::create(fade - kCaptionDelay, 0), nullptr));
     }
 
-    coverLayer->stopAllActions();
     if (!isIntroFlux() && i == 0) {
         coverLayer->setOpacity(0);
     } else {

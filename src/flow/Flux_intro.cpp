@@ -146,7 +146,7 @@ void PhaseIntro::setupScene(const std::string& key, int step)
         Sprite* voz = Kit::sprite(Kit::getSpriteFrame(animation, -1), variant + "0.png", true, s.c, mid, node, 5,
                                   gx::Color3B::WHITE);
         voz->setGlobalZOrder(5);
-        voz->runAction(gx::RepeatForever::create(gx::Animate::create(animation)));
+        Anims::animate(voz, animation, -1);
         const float a = step % 2 == 1 ? -2.0f : 2.0f;
         for (gx::Node* bob : {static_cast<gx::Node*>(bg), static_cast<gx::Node*>(voz)}) {
             bob->runAction(gx::RepeatForever::create(gx::Sequence::create(

@@ -24,6 +24,7 @@
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
+#include "fmod/FmodStandIn.h"
 #include "flow/Flux.h"
 #include "flow/Flux_menus.h"
 #include "flow/Flux_phases.h"
@@ -52,6 +53,7 @@
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "services/Kit_sound.h"
 #include "support/HandClock.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
@@ -309,6 +311,14 @@ TEST_F(Cutscenes, TheOpeningRunsFifteenStepsThenTheDoorsOpen)
 
 TEST_F(Cutscenes, HoldingBSkipsTheOpeningAtAnyStep)
 {
+    // The opening's music: an event of four minutes in a bank of our own.
+    testsupport::writeFile(_dir.file("Intro.bank"), "halvaron-bank 1\nevent:/Intro 240000\n");
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+
     Flux::transition(World::getPos(), _hero, kFluxIntro);
     run(7);
     ASSERT_FALSE(intro().done);
@@ -318,10 +328,21 @@ TEST_F(Cutscenes, HoldingBSkipsTheOpeningAtAnyStep)
     run(0.2, kCutStep);
     EXPECT_TRUE(intro().done);
     EXPECT_EQ(intro().holdLabel, nullptr);
+    std::vector<std::string> positions;
+    for (const std::string& call : FMOD::StandIn::calls()) {
+        if (call.rfind("EventInstance::setTimelinePosition event:/Intro ", 0) == 0) {
+            positions.push_back(call.substr(call.rfind(' ') + 1));
+        }
+    }
+    ASSERT_EQ(positions.size(), 1u) << "the music jumps once";
+    EXPECT_NEAR(std::stoi(positions[0]), 202530, 1) << "to its closing bars, 202.53 s";
     input().setButtonDown(kButtonB, false);
     run(1.5, kCutStep);
     EXPECT_FALSE(Flux::is(kFluxIntro)) << "the closing fade ends the sequence";
     EXPECT_EQ(World::getPos(), kCutRoom) << "the world is back where it began";
+    FMOD::StandIn::recordCalls(false);
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
 }
 
 TEST_F(Cutscenes, TheCloseChoosesItsBranchByTheDroidsmith)
