@@ -94,6 +94,9 @@ void removeRows(PhaseCredits& credits)
         row.label->removeFromParentAndCleanup(true);
     }
     credits.rows.clear();
+    credits.shownFirst = 0;
+    credits.shownEnd = 0;
+    credits.rolled = 0;
 }
 
 // rollCredits: every label made, hidden.

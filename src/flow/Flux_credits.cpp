@@ -446,7 +446,7 @@ void PhaseCredits::layoutCredits(const CreditsText& text)
             step = lineHeight;
         }
         previous = lh;
-        rows.push_back({label, gx::Vec2(x, y), gx::Vec2(x, y), label->getColor()});
+        rows.push_back({label, gx::Vec2(x, y), gx::Vec2(x, y), label->getColor(), y});
         y -= step;
     }
 }
@@ -472,6 +472,9 @@ void PhaseCredits::begin(System::Ent& ent)
     tallyDuration = 0;
     rollDone = false;
     coverLayer = nullptr;
+    rolled = 0;
+    shownFirst = 0;
+    shownEnd = 0;
     GameScene::showHud(false);
     Lens::clearTemporaryEffects();
     Lens::clearForeverEffects();
@@ -578,14 +581,26 @@ void PhaseCredits::tick(double step)
     const bool held = hero != nullptr && hero->input->full() &&
                       (hero->input->isButtonDown(kButtonDown, true) || hero->input->isButtonDown(kButtonA, true));
     speedUp = nextSpeedUp(speedUp, step, held);
-    const auto speed = static_cast<float>(rollSpeed(speedUp) * step);
+    rolled += static_cast<float>(rollSpeed(speedUp) * step);
+    // The rows stand top to bottom and rise together, so those inside the
+    // band are one run of them: rows join it at its bottom edge and leave it
+    // at the top. Only the run is placed; the others wait hidden.
     const float h = Kit::getFramebufferSize().height;
-    for (CreditRow& row : rows) {
+    while (shownEnd < rows.size() && rows[shownEnd].layoutY + rolled >= -0.3f * h) {
+        CreditRow& row = rows[shownEnd++];
+        row.position.y = row.layoutY + rolled;
         row.lastPosition = row.position;
-        row.position.y += speed;
-        row.label->setVisible(row.position.y >= -0.3f * h && row.position.y < 1.3f * h);
     }
-    if (rows.empty() || rows.back().position.y < 0.4f * h) {
+    while (shownFirst < shownEnd && rows[shownFirst].layoutY + rolled >= 1.3f * h) {
+        rows[shownFirst++].label->setVisible(false);
+    }
+    for (size_t k = shownFirst; k < shownEnd; ++k) {
+        CreditRow& row = rows[k];
+        row.lastPosition = row.position;
+        row.position.y = row.layoutY + rolled;
+        row.label->setVisible(true);
+    }
+    if (rows.empty() || rows.back().layoutY + rolled < 0.4f * h) {
         return;
     }
     rollDone = true;
@@ -598,10 +613,8 @@ void PhaseCredits::tick(double step)
         fadeLayer->runAction(Kit::ease(4, gx::FadeTo::create(10, 255)));
     }
     const int blinks = static_cast<int>(lroundf(10 / 0.618f));
-    for (CreditRow& row : rows) {
-        if (!row.label->isVisible()) {
-            continue;
-        }
+    for (size_t k = shownFirst; k < shownEnd; ++k) {
+        CreditRow& row = rows[k];
         const gx::Color3B now = row.label->getColor();
         row.label->runAction(gx::Repeat::create(
             gx::Sequence::create(gx::DelayTime::create(0.309f), gx::TintTo::create(0, now),
@@ -616,10 +629,8 @@ void PhaseCredits::animate(double alpha)
         return;
     }
     const float h = Kit::getFramebufferSize().height;
-    for (CreditRow& row : rows) {
-        if (!row.label->isVisible()) {
-            continue;
-        }
+    for (size_t k = shownFirst; k < shownEnd; ++k) {
+        CreditRow& row = rows[k];
         row.label->setPositionY(mixf(row.lastPosition.y, row.position.y, static_cast<float>(alpha)));
         const float d = clampf01(std::fabs(row.label->getPositionY() - 0.5f * h) / (0.5f * h));
         if (row.label->getNumberOfRunningActions() == 0) {
@@ -634,6 +645,9 @@ void PhaseCredits::end(System::Ent&)
         row.label->removeFromParentAndCleanup(true);
     }
     rows.clear();
+    shownFirst = 0;
+    shownEnd = 0;
+    rolled = 0;
     coverLayer = nullptr;
     returnToIntro();
 }

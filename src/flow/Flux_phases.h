@@ -316,11 +316,18 @@ public:
 
     struct CreditRow {
         gx::Label* label = nullptr;
-        gx::Vec2 position;      // the label's top middle
+        gx::Vec2 position;      // the label's top middle, where it was last placed
         gx::Vec2 lastPosition;  // the same one step earlier
         gx::Color3B color;      // its base colour
+        float layoutY = 0;      // its top before the roll began
     };
     std::vector<CreditRow> rows;
+    // How far the roll has risen, and the run of rows inside the band
+    // around the window (first, one past the last), the only ones a step
+    // places and a frame draws.
+    float rolled = 0;
+    size_t shownFirst = 0;
+    size_t shownEnd = 0;
     gx::LayerColor* coverLayer = nullptr;
     double elapsed = 0;
     double speedUp = 0;

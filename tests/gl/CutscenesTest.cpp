@@ -468,11 +468,18 @@ TEST_F(Cutscenes, TheRollShowsOnlyItsBandAndEndsAtFortyPercent)
     credits.tallyDuration = 0;
     const float h = static_cast<float>(kCutHeight);
     const float first = credits.rows.front().position.y;
-    credits.tick(0.5);
-    EXPECT_FLOAT_EQ(credits.rows.front().position.y, first + 16) << "32 pixels a second";
-    for (const auto& row : credits.rows) {
-        const bool inside = row.position.y >= -0.3f * h && row.position.y < 1.3f * h;
-        EXPECT_EQ(row.label->isVisible(), inside) << row.position.y;
+    for (int half = 1; half <= 30; ++half) {
+        credits.tick(0.5);
+        const float risen = 16.0f * static_cast<float>(half);  // 32 pixels a second
+        EXPECT_FLOAT_EQ(credits.rows.front().layoutY + credits.rolled, first + risen);
+        for (const auto& row : credits.rows) {
+            const float y = row.layoutY + risen;
+            const bool inside = y >= -0.3f * h && y < 1.3f * h;
+            EXPECT_EQ(row.label->isVisible(), inside) << y << " after " << half * 0.5 << " s";
+            if (inside) {
+                EXPECT_FLOAT_EQ(row.position.y, y);
+            }
+        }
     }
     int steps = 0;
     while (!credits.rollDone && steps < 100000) {
@@ -480,7 +487,7 @@ TEST_F(Cutscenes, TheRollShowsOnlyItsBandAndEndsAtFortyPercent)
         ++steps;
     }
     ASSERT_TRUE(credits.rollDone);
-    EXPECT_GE(credits.rows.back().position.y, 0.4f * h);
+    EXPECT_GE(credits.rows.back().layoutY + credits.rolled, 0.4f * h);
     EXPECT_DOUBLE_EQ(Flux::fluxTimer, 10) << "ten seconds of fading out";
     System::Ent ent(_hero);
     credits.end(ent);

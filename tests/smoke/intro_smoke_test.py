@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The opening sequence of a new game as a player meets it, in the real
-program on an X display: a player with bound controls starts a new game from
-the title's slots; when the world is made the sequence begins on a black
+program on an X display: a player with bound controls goes through the
+preview and the title's intro to the slots and starts a new game; when the world is made the sequence begins on a black
 cover that clears over its first scene, the far star with the date's title;
 holding a (Return) skips it, after which the doors open on the start area
 with the hero in it. Pictures are read back from xwd dumps; SIGTERM ends the
@@ -19,7 +19,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import front_smoke_test as front  # noqa: E402
-from interface_smoke_test import revision  # noqa: E402
 
 OPEN_LINE = re.compile(r"\] Flux open, \d+ phases, eid (\d+) ")
 
@@ -35,17 +34,17 @@ class IntroSmoke(front.FrontEndSmoke):
 
     def setUp(self):
         super().setUp()
-        # A testing release opens on the title, whose menu opens by itself;
-        # with the controls bound it shows the slots.
-        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" % (revision(), front.BINDINGS))
+        # A player whose controls are bound: the title's menu opens on the
+        # slots, not on the binding panel.
+        with open(os.path.join(self.root, "Saves.txt"), "a") as out:
+            out.write(front.BINDINGS)
 
     def test_the_opening_shows_its_first_scene_and_a_hold_skips_to_the_doors(self):
         self.launch()
         self.win = self.window()
         subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
         subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
-        self.wait_for("Title: the menu opens", seconds=60)
+        self.open_title_menu()
         self.wait_for('Menu: entries "New Game"')
         time.sleep(1.5)
         self.key("Return")
@@ -63,11 +62,18 @@ class IntroSmoke(front.FrontEndSmoke):
         begun = self.wait_for("Flux intro, ", seconds=30)
 
         # The cover hides everything at first and clears over the first
-        # step, showing the star and the date's title.
+        # step (5.625 s of the game's time, which a sanitized build on a busy
+        # machine may take longer to reach), showing the star, its glows and
+        # the date's title.
         self.at(0.1, begun)
         _, _, cover = self.shot("intro-cover")
         self.at(3.0, begun)
-        _, _, scene = self.shot("intro-scene")
+        deadline = time.monotonic() + 30
+        while True:
+            _, _, scene = self.shot("intro-scene")
+            if lit(scene) > lit(cover) + 200 or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
         self.assertGreater(lit(scene), lit(cover) + 200,
                            "the first scene did not come through the cover:\n" + self.log())
         self.assertNotIn("Flux intro done", self.log())
