@@ -248,9 +248,9 @@ TEST_F(Cutscenes, TheOpeningsFirstSceneComesThroughItsCover)
     EXPECT_EQ(intro().captions.size(), 15u) << "an empty caption and one a step after it";
     EXPECT_DOUBLE_EQ(Flux::fluxDuration, 15 * 5.625);
 
-    run(0.1);
+    run(1.0 / 30);
     const int covered = countLit(nextFrame(), 0, kCutHeight);
-    run(2.9);
+    run(2.95);
     const std::vector<unsigned char> shown = nextFrame();
     const int lit = countLit(shown, 0, kCutHeight);
     EXPECT_LT(covered, 100) << "the cover hides the scene at first";
@@ -404,7 +404,8 @@ TEST_F(Cutscenes, ACutsceneProfileGivesItsLayersBarsAndLength)
     EXPECT_LT(bar[1], 40);
     EXPECT_LT(at(pixels, kCutWidth / 2, 20)[1], 40) << "the lower bar too";
     EXPECT_LT(picture[0], 200) << "between the bars the picture";
-    EXPECT_GT(at(pixels, kCutWidth / 2, 45)[1], at(pixels, kCutWidth / 2, 35)[1]) << "the bar ends at 40";
+    EXPECT_GT(at(pixels, 100, 35)[0], 200) << "the lower bar reaches 40";
+    EXPECT_LT(at(pixels, 100, 45)[0], 100) << "and ends there";
 
     run(5.2);
     EXPECT_FALSE(Flux::is(kFluxCutscene)) << "over after its six seconds";
@@ -420,8 +421,13 @@ TEST_F(Cutscenes, ACutsceneProfileGivesItsLayersBarsAndLength)
 
 TEST_F(Cutscenes, TheCreditsLinesAreLaidOutHiddenInTheirColumnsAndColours)
 {
+    // A name of 45 bytes in 30 letters: long, but no letter may be cut.
+    const std::string accented = "\xc3\x9cn\xc3\xafc\xc3\xb6d\xc3\xa9 B\xc3\xa4ck\xc3\xa9r W\xc3\xafth "
+                                 "\xc3\x84 V\xc3\xa9r\xc3\xbf L\xc3\xb6ng N\xc3\xa4m\xc3\xa9";
+    ASSERT_GT(accented.size(), 38u);
     testsupport::writeFile(_dir.file("Backers.txt"), std::string("Gilda Gold\n") + kLastGoldBacker +
-                                                         "\nAnna\nbob\nCora\nA very long name of many words here, long\n");
+                                                         "\nAnna\nbob\nCora\nA very long name of many words here, long\n" +
+                                                         accented + "\n");
     gx::FileUtils::getInstance()->purgeCachedEntries();
     PhaseCredits credits;
     const float roll = credits.rollCredits();
@@ -430,8 +436,10 @@ TEST_F(Cutscenes, TheCreditsLinesAreLaidOutHiddenInTheirColumnsAndColours)
     const float w = static_cast<float>(kCutWidth);
     // Opening "Made by the Halvaron team": one line, then the separator, the
     // gold tier of two, the separator, three short names in two columns and
-    // the long one, ten separators and the closing line.
-    ASSERT_EQ(credits.rows.size(), 1u + 1 + 2 + 1 + 4 + 10 + 1);
+    // the two long ones, ten separators and the closing line.
+    ASSERT_EQ(credits.rows.size(), 1u + 1 + 2 + 1 + 5 + 10 + 1);
+    EXPECT_EQ(credits.rows[9].label->getString(), accented) << "every letter whole";
+    EXPECT_EQ(credits.rows[9].position.x, 0.5f * w);
     for (const auto& row : credits.rows) {
         EXPECT_FALSE(row.label->isVisible()) << "all made at once, hidden";
     }

@@ -89,8 +89,9 @@ TEST(CutsceneSequence, AScenesShareCountsItsStartedSteps)
         {3, "a", 1.0f},
         {0, "a", 0.0f},
         {4, "b", 0.0f},  // one step: always 0
-        {5, "c", 0.0f},
-        {6, "c", 1.0f},
+        {4, "c", 0.0f},
+        {5, "c", 1.0f},  // a two-step scene is at its end at its first step
+        {6, "c", 1.0f},  // clamped
         {2, "none", 0.0f},
     };
     for (const auto& c : cases) {
