@@ -83,12 +83,12 @@ CreditsStage& creditsStage()
     return made;
 }
 
-double microsecondsSince(std::chrono::steady_clock::time_point start)
+double creditsMicrosSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-void removeRows(PhaseCredits& credits)
+void removeCreditRows(PhaseCredits& credits)
 {
     for (auto& row : credits.rows) {
         row.label->removeFromParentAndCleanup(true);
@@ -112,9 +112,9 @@ void BM_CreditsBuild(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(credits.rollCredits());
-        times.push_back(microsecondsSince(start));
+        times.push_back(creditsMicrosSince(start));
         state.PauseTiming();
-        removeRows(credits);
+        removeCreditRows(credits);
         state.ResumeTiming();
     }
     reportStepTimes(state, times);
@@ -136,7 +136,7 @@ void BM_CreditsStep(benchmark::State& state)
     for (auto _ : state) {
         if (credits.rollDone) {
             state.PauseTiming();
-            removeRows(credits);
+            removeCreditRows(credits);
             credits.rollCredits();
             credits.rollDone = false;
             credits.elapsed = 0;
@@ -145,10 +145,10 @@ void BM_CreditsStep(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         credits.tick(Tick::kStep);
         credits.animate(0.5);
-        times.push_back(microsecondsSince(start));
+        times.push_back(creditsMicrosSince(start));
     }
     reportStepTimes(state, times);
-    removeRows(credits);
+    removeCreditRows(credits);
 }
 BENCHMARK(BM_CreditsStep)->Arg(1)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
