@@ -7,6 +7,7 @@
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "flow/Flux_local.h"
+#include "flow/Flux_phases.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "look/Kit_display.h"
@@ -363,6 +364,12 @@ void forceEndPhase()
 {
     if (!isValidPhase(fluxPhase)) {
         return;
+    }
+    // A sequence cut short winds up as a skipped one would.
+    if (fluxPhase == kPhaseIntro || fluxPhase == kPhaseOutro) {
+        if (auto* sequence = dynamic_cast<PhaseCutscenes*>(phaseObject(fluxPhase))) {
+            sequence->onDone();
+        }
     }
     endPhase();
     fluxPhases.clear();

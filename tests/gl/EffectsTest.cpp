@@ -17,6 +17,8 @@
 #include "base/KitTypes.h"
 #include "base/Kit_random.h"
 #include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
