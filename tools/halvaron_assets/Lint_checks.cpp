@@ -94,8 +94,9 @@ void checkFrames(Run& run, const std::string& pattern, const std::vector<std::st
     const std::string& sheet = run.frames.at(first);
     if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
         run.report(asker, what + " " + quote(pattern) + " is in the sheet " + quote(sheet) + ", which " +
-                              (profile.empty() ? std::string() : "neither the profile " + quote(profile) + " nor ") +
-                              quote(kCommon) + " loads");
+                              (profile.empty() ? quote(kCommon) + " does not load"
+                                               : "neither the profile " + quote(profile) + " nor " + quote(kCommon) +
+                                                     " loads"));
     }
 }
 
