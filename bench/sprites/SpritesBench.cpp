@@ -19,7 +19,9 @@
 //
 // The first table gives the median ms per frame of each way, the engine's
 // ratio to the floor, the heap allocations of 100 steady frames of each
-// engine way (0 expected), and the lit pixels of each, which must agree. The
+// engine way (0 expected), the process's minor page faults per timed frame
+// of each way (the driver's own included), and the lit pixels of each, which
+// must agree. The
 // second runs the 50,000 case again at 2 and at 8 rasteriser threads: the
 // rasteriser reads LP_NUM_THREADS once per process, so each is a child run of
 // this program ("--one COUNT SIDE" prints one line of times).
