@@ -248,6 +248,7 @@ TEST_F(FocusedKeyToHero, TheInputLibraryStartsOnTheGameWindow)
 TEST_F(FocusedKeyToHero, AnUnboundPadGetsItsDefaultsWalksTheHeroAndShakesWhenItIsHurt)
 {
     testsupport::TempDir root;
+    const std::string savedPath = Game::getSavePath();
     Game::setSavePath(root.file("Saves.txt"));
     Game::getSaves().clear();
     gametest::FakePads pads;
@@ -298,6 +299,8 @@ TEST_F(FocusedKeyToHero, AnUnboundPadGetsItsDefaultsWalksTheHeroAndShakesWhenItI
     EXPECT_LT(calls[calls.size() - 2].level, 600) << "faded out";
     EXPECT_TRUE(Input::getRumbles().empty());
     gametest::restoreDesktopPads();
+    Game::getSaves().clear();
+    Game::setSavePath(savedPath);
 }
 
 }  // namespace
