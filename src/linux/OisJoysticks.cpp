@@ -123,7 +123,9 @@ public:
             return false;
         }
         system.version = OIS::InputManager::getVersionNumber();
-        system.name = _manager->inputSystemName();
+        // The library's Linux back end calls itself after its window system
+        // ("X11InputManager"); the report names the platform's back end.
+        system.name = "Linux";
         system.joysticks = _manager->getNumberOfDevices(OIS::OISJoyStick);
         return true;
     }

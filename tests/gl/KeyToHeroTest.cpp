@@ -34,6 +34,7 @@
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
+#include "play/Input_testing.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
@@ -251,6 +252,7 @@ TEST_F(FocusedKeyToHero, AnUnboundPadGetsItsDefaultsWalksTheHeroAndShakesWhenItI
     const std::string savedPath = Game::getSavePath();
     Game::setSavePath(root.file("Saves.txt"));
     Game::getSaves().clear();
+    inputtypes::reset();  // a player who has only used the pad
     gametest::FakePads pads;
     auto feedback = std::make_shared<gametest::RecordingFeedback>(std::vector<OIS::Effect::EType>{OIS::Effect::Constant});
     pads.add(0, "Microsoft X-Box 360 pad", 6, 1, 11, feedback);
