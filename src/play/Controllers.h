@@ -2,8 +2,8 @@
 // The game-pad side of input. Pads come from a joystick source (the input
 // library's joysticks in the game, the window layer's when that library
 // cannot start), and controllers that the community service manages come
-// as named digital actions mapped onto the same codes; each is named by a 16-bit device
-// hash, and its axes, hats and buttons become input codes of the keyboard's
+// as named digital actions mapped onto the same codes. Each device is named
+// by a 16-bit hash, and its axes, hats and buttons become input codes of the keyboard's
 // 32-bit form: the hash in the upper 16 bits, the control in the lower
 // (axis a's halves 1000 + 2a and 1001 + 2a, hat p's east, west, north and
 // south 1024 + 4p .. 1027 + 4p, button b 1040 + b). A threshold decides when
