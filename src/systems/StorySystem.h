@@ -76,10 +76,17 @@ public:
     static void clearTimer();
     static void cancelAllActions();
 
-    // Whether the runner knows an action word of the script: it has a
-    // handler, or the runner holds the queue for it ("dialogue", "comment",
-    // "lens", "idle", "uptime", "near"). Other words are dropped unrun.
+    // Whether the runner knows an action word of the script: one of the
+    // story's actions, or a wait the runner holds the queue for ("idle",
+    // "uptime", "near"). Other words are dropped unrun.
     static bool knowsAction(const std::string& word);
+    // Gives an action word its handler (replacing one it had). The actions
+    // that start transitions or schedule on the game's clock live with the
+    // transitions and are added from there (StoryActions::install).
+    static void addAction(const std::string& word, void (*action)(const std::string& argument));
+    // The story spawned into the area: no spawning rule runs there again
+    // until the story has spawned somewhere else.
+    static void spawnedIn(const V3i& area);
 
     // Above 0: the story's debug overlay and alerts.
     static int getVerbosity();

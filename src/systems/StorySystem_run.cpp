@@ -614,8 +614,18 @@ void step(double dt)
 
 bool StorySystem::knowsAction(const std::string& word)
 {
-    static const std::set<std::string> held = {"comment", "dialogue", "idle", "lens", "near", "uptime"};
-    return held.count(word) == 1 || actionFuncs().count(word) == 1;
+    // Known whether or not their handlers have been added yet: the asset
+    // linter asks without a game.
+    static const std::set<std::string> known = {
+        "activate", "animate", "anims", "comment", "delay", "dialogue", "idle", "input", "item",
+        "lens", "lockExits", "mapLocation", "mode", "music", "near", "remove", "save", "scan",
+        "shadowY", "skin", "sound", "spawn", "spawnAny", "stand", "unlockExits", "unspawn", "uptime"};
+    return known.count(word) == 1;
+}
+
+void StorySystem::spawnedIn(const V3i& area)
+{
+    lastSpawnPos = area;
 }
 
 void StorySystem::tick(double dt)
