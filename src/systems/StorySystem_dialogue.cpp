@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "area/Area.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
@@ -34,6 +35,9 @@ void nextDialogueLine()
     }
     for (int i = 0; i < 10 && !dialogueLines.empty(); ++i) {
         const float duration = Anims::dialogue(dialogueLines.front(), dialogueIsModal);
+        if (duration != 0) {
+            Kit::log("Story %s: %s", dialogueIsModal ? "dialogue" : "comment", dialogueLines.front().c_str());
+        }
         dialogueLines.erase(dialogueLines.begin());
         if (!dialogueIsModal) {
             timer += duration;
