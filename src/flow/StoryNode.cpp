@@ -127,7 +127,7 @@ void checkNode(const ValTree& tree, std::vector<std::string>& problems)
         }
         if (key == "has" || key == "alsoHas" || key == "is" || key == "exists") {
             if (contains(text, ", ") || contains(text, "| ")) {
-                problems.push_back("a blank after a comma in " + quoted(key) + " " + quoted(text));
+                problems.push_back("a blank after a separator in " + quoted(key) + " " + quoted(text));
             }
         } else if (key == "z") {
             if (!isRange(text)) {

@@ -3,20 +3,29 @@
 // wait where they must, and the story data goes through a save and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "flow/Flux.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
+#include "flow/StoryActions.h"
 #include "game/systems/CombatFixture.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_random.h"
 #include "base/Kit_text.h"
 #include "base/Words.h"
+#include "base/ValTree.h"
+#include "components/AIComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/ShadowComponent.h"
+#include "fx/Lens.h"
+#include "support/CapturedLog.h"
 #include "systems/ExitSystem.h"
 #include "systems/MusicSystem.h"
 #include "support/TestSupport.h"
@@ -53,6 +62,15 @@ private:
     std::vector<std::string> _saved;
 };
 
+int countOccurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++n;
+    }
+    return n;
+}
+
 std::vector<std::string> names()
 {
     std::vector<std::string> out;
@@ -76,6 +94,7 @@ protected:
     void SetUp() override
     {
         CombatFixture::SetUp();
+        StoryActions::install();
         tickDrive().storyTick = &StorySystem::tick;
         StorySystem::clear();
         Game::clearPaused();
@@ -549,6 +568,225 @@ TEST_F(StoryRunner, AFadeOutTurnsAsideForAStorySceneAndTheNextOneTakesTheWayOn)
     EXPECT_EQ(Flux::newAreaPos, V3i(5, 5, 2));
     Flux::fluxPhases.clear();
     Flux::fluxType = kFluxNone;
+}
+
+// ---- the words that give, spawn, zoom and stage --------------------------------------------
+
+TEST_F(StoryRunner, ItemWordsSetCountsAndTheLastSariraBecomesTheFearArmor)
+{
+    const auto& item = storysystem::actionFuncs().at("item");
+    const ItemType bomb = Constants::getItemType("bomb");
+    item("bomb");
+    EXPECT_EQ(gear().count(bomb), static_cast<int>(Constants::getItemMax(bomb))) << "no count: as many as it holds";
+    item("bomb 2");
+    EXPECT_EQ(gear().count(bomb), 2) << "a count sets, it does not add";
+    item("pebble 3");
+    item("");
+    EXPECT_EQ(gear().count(bomb), 2);
+
+    const ItemType first = Constants::getItemType("sarira1");
+    const ItemType fear = Constants::getItemType("fearArmor");
+    for (ItemType s = first; s < first + 3; ++s) {
+        worldstate::world.itemLocations[s] = V3i(static_cast<int>(s - first), 2, 0);
+    }
+    item("sarira1 1");
+    EXPECT_EQ(gear().count(fear), 0) << "one of three placed";
+    item("sarira3 1");
+    // Two of three held: the last one completes the set.
+    EXPECT_EQ(gear().count(fear), 1);
+    for (ItemType s = first; s < first + 3; ++s) {
+        EXPECT_EQ(gear().count(s), 1) << Constants::getItemKey(s);
+    }
+    item("sarira2 1");
+    EXPECT_EQ(gear().count(fear), 1) << "held already: an ordinary item";
+}
+
+TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)
+{
+    const auto& spawn = storysystem::actionFuncs().at("spawn");
+    const uint32_t foe = fighter(8, 0x40);
+    attach(foe, new AIComponent()).active = true;
+    Area& area = Area::area();
+    area.entities.push_back(foe);
+    area.addName("Ghost", 1);
+    spawn("Ghost 2");
+    spawn("");
+    steps(1);
+    EXPECT_TRUE(Entity::exists(foe)) << "a remembered foe does not come back, and nothing is cleared for it";
+    spawn("Wisp 1 item0 holoIn");
+    steps(1);
+    EXPECT_TRUE(Entity::exists(foe)) << "holograms join the foes present";
+    spawn("Wisp 1");
+    steps(1);
+    EXPECT_FALSE(Entity::exists(foe)) << "a plain arrival takes the foes' place";
+}
+
+TEST_F(StoryRunner, AZoomGoesInTowardsTheSpeakersAndBackOutFromThere)
+{
+    // Two speakers whose middle lies at three quarters of the 420 by 240
+    // area: the zoom aims 8 units right and up.
+    ValTree box("dialogue", "");
+    for (const V3f& at : {V3f(300.0f, 170.0f, 0.0f), V3f(330.0f, 190.0f, 0.0f)}) {
+        const uint32_t speaker = named("Speaker", at);
+        attach(speaker, new DialogueComponent(box));
+    }
+    const auto& lens = storysystem::actionFuncs().at("lens");
+    const auto lastZoom = [] {
+        const std::vector<Lens::Effect*>& effects = Lens::getEffects();
+        return effects.empty() ? nullptr : dynamic_cast<Lens::Zoom*>(effects.back());
+    };
+    lens("zoom 1 1 2");
+    Lens::Zoom* in = lastZoom();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->from.desc(), V3f(0, 0, 1).desc());
+    EXPECT_NEAR(in->to.x, 8.0f, 1e-4);
+    EXPECT_NEAR(in->to.y, 8.0f, 1e-4);
+    EXPECT_EQ(in->to.z, 2.0f);
+    EXPECT_DOUBLE_EQ(storysystem::timer, 1.0) << "the story waits for the zoom";
+    // The way back starts where the way in ended.
+    Flux::fluxPhase = 0;
+    Flux::fluxPhases.clear();
+    lens("zoom 0.5 2 1");
+    Lens::Zoom* out = lastZoom();
+    ASSERT_NE(out, nullptr);
+    EXPECT_NEAR(out->from.x, 8.0f, 1e-4);
+    EXPECT_NEAR(out->from.y, 8.0f, 1e-4);
+    EXPECT_EQ(out->from.z, 2.0f);
+    EXPECT_EQ(out->to.desc(), V3f(0, 0, 1).desc());
+    Lens::clearAll();
+    Flux::fluxPhase = 0;
+    Flux::fluxPhases.clear();
+    Flux::fluxType = kFluxNone;
+}
+
+TEST_F(StoryRunner, HealthOnTheBeatNeverDividesByZero)
+{
+    const struct {
+        double seconds;
+        double bpm;
+        int steps;
+    } cases[] = {{0, 120, 1}, {3, 120, 3}, {3, 240, 6}, {0.2, 120, 1}, {3, 0, 3}, {3, -60, 3}, {-1, 120, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoryActions::healthSteps(c.seconds, c.bpm), c.steps) << c.seconds << " s at " << c.bpm;
+    }
+
+    const uint32_t foe = fighter(40, 0x40);
+    attach(foe, new NameComponent("Foe"));
+    const auto& anims = storysystem::actionFuncs().at("anims");
+    anims("hp Foe -1");
+    steps(2);
+    EXPECT_EQ(hp(foe), 1) << "no seconds: down to one in a single step";
+    MusicSystem::setBpm(0);
+    anims("hp Foe 1 3");
+    seconds(3.5);
+    EXPECT_EQ(hp(foe), 40) << "a tempo of 0 counts a beat a second: three steps up to full";
+    MusicSystem::clear();
+}
+
+TEST_F(StoryRunner, ARefusedTransitionLeavesTheRunningOnesTextAndItem)
+{
+    const V3i here = World::getPos();
+    EXPECT_TRUE(Flux::accepts(here, 14));
+    EXPECT_FALSE(Flux::accepts(V3i(9, 9, 9), 14)) << "no such area";
+
+    // A teleport runs, carrying its item and its text.
+    Flux::fluxType = 18;
+    Flux::fluxPhase = 1;
+    Flux::fluxPhases.assign({kPhaseFadein});
+    Flux::fluxItem = 54;
+    Flux::fluxString = "3 4 0";
+    EXPECT_FALSE(Flux::accepts(here, 14));
+    EXPECT_TRUE(Flux::accepts(here, kFluxDeath)) << "a death joins the running one";
+    storysystem::actionFuncs().at("anims")("cutscene ship");
+    EXPECT_EQ(Flux::fluxString, "3 4 0");
+    EXPECT_EQ(Flux::fluxItem, 54);
+
+    // During a segue a cut-scene is taken before the next fade-in.
+    Flux::fluxType = kFluxSegue;
+    EXPECT_TRUE(Flux::accepts(here, 14));
+    Flux::fluxPhases.clear();
+    EXPECT_FALSE(Flux::accepts(here, 14)) << "no fade-in left to go before";
+    Flux::fluxPhase = 0;
+    Flux::fluxType = kFluxNone;
+    Flux::fluxItem = 0;
+    Flux::fluxString.clear();
+}
+
+TEST_F(StoryRunner, TheReaderTellsEachBadEntryOnceAtLoadAndNeverInAStep)
+{
+    const std::string log = gametest::capturedLog([&] {
+        load("fine\n\tis  never\n\tactions\n\t\tdelay  1\n"
+             "odd\n\twhen  now\n\thas  sword, bomb\n\tis  never\n\tactions\n\t\tdance  x\n\t\tdelay  soon\n"
+             "\t\t;dance  switched off\n");
+        steps(30);
+    });
+    const std::vector<std::string> expected = {
+        "Story.txt: node \"odd\": unknown key \"when\"",
+        "Story.txt: node \"odd\": a blank after a separator in \"has\" \"sword, bomb\"",
+        "Story.txt: node \"odd\": unknown action word \"dance\"",
+        "Story.txt: node \"odd\": the number \"soon\" of \"delay\" does not read",
+    };
+    for (const std::string& line : expected) {
+        EXPECT_EQ(countOccurrences(log, line), 1) << line << "\n" << log;
+    }
+    EXPECT_EQ(countOccurrences(log, "Story.txt"), 4) << log;
+}
+
+// The shipped script, mutated: bytes flipped, lines cut, indentation
+// shuffled. Whatever comes of it is read, loaded and run for a second of
+// steps without a crash (the sanitizers watch), and the reader tells at
+// most one problem per line.
+TEST_F(StoryRunner, MutatedScriptsReadLoadAndRunWithoutHarm)
+{
+    const std::string shipped = testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Story.txt");
+    ASSERT_FALSE(shipped.empty());
+    std::vector<std::string> original;
+    split(shipped, '\n', original, false);
+    std::mt19937 random(87);
+    const auto below = [&random](size_t n) { return static_cast<size_t>(random() % std::max<size_t>(n, 1)); };
+    size_t lines = 0;
+    const std::string log = gametest::capturedLog([&] {
+        for (int i = 0; i < 5000; ++i) {
+            std::vector<std::string> text = original;
+            for (int m = 0, count = 1 + static_cast<int>(below(3)); m < count; ++m) {
+                std::string& line = text[below(text.size())];
+                switch (below(3)) {
+                case 0:
+                    if (!line.empty()) {
+                        line[below(line.size())] = static_cast<char>(below(256));
+                    }
+                    break;
+                case 1:
+                    text.erase(text.begin() + static_cast<long>(below(text.size())));
+                    break;
+                default: {
+                    const size_t start = line.find_first_not_of('\t');
+                    line = std::string(below(4), '\t') + (start == std::string::npos ? "" : line.substr(start));
+                }
+                }
+            }
+            std::string script;
+            for (const std::string& line : text) {
+                script += line + "\n";
+            }
+            lines += text.size();
+            _script.write(script);
+            StorySystem::clear();
+            Game::clearPaused();
+            StorySystem::load(0);
+            for (int step = 0; step < 60; ++step) {
+                StorySystem::setStatus("onGround", true);
+                StorySystem::tick(Tick::kStep);
+            }
+            Tick::clearFuncs();
+        }
+        Kit::log("mutations done, %zu lines", lines);
+    });
+    ASSERT_NE(log.find("mutations done"), std::string::npos) << log.substr(0, 2000);
+    const size_t told = static_cast<size_t>(countOccurrences(log, "Story.txt: node"));
+    EXPECT_GT(told, 0u) << "some mutation went wrong in a way worth telling";
+    const size_t total = std::stoul(log.substr(log.find("mutations done, ") + 16));
+    EXPECT_LE(told, total) << "at most one line per entry";
 }
 
 }  // namespace
