@@ -789,4 +789,41 @@ TEST_F(StoryRunner, MutatedScriptsReadLoadAndRunWithoutHarm)
     EXPECT_LE(told, total) << "at most one line per entry";
 }
 
+// A speech box's place as arithmetic: a 60 by 20 box with an 8 by 6
+// pointer in a 420 by 240 area, lifted 30 over its speaker.
+TEST(DialoguePlace, OverUnderInsideAndGliding)
+{
+    const gx::Size box(60, 20);
+    const gx::Size pointer(8, 6);
+    const struct {
+        const char* name;
+        gx::Vec2 speaker;
+        bool full;
+        float zoom;
+        bool fluxing;
+        gx::Vec2 now;
+        gx::Vec2 at;
+        gx::Vec2 pointerAt;
+        bool below;
+    } cases[] = {
+        {"over its speaker", {150, 80}, false, 1, false, {0, 0}, {120, 110}, {30, 0}, false},
+        {"under a speaker above 0.65 of the height", {150, 200}, false, 1, false, {0, 0}, {120, 174}, {30, 20}, true},
+        {"just below 0.65 of the height: over", {150, 156}, false, 1, false, {0, 0}, {120, 186}, {30, 0}, false},
+        {"a full box at half the height", {150, 200}, true, 1, false, {0, 0}, {120, 120}, {30, 20}, true},
+        {"kept inside at the left edge", {10, 80}, false, 1, false, {0, 0}, {0, 110}, {10, 0}, false},
+        {"kept inside at the top", {150, 250}, false, 1, false, {0, 0}, {120, 220}, {30, 20}, true},
+        {"not kept inside during a transition", {10, 80}, false, 1, true, {0, 0}, {-20, 110}, {30, 0}, false},
+        {"zoomed out, wider margins", {10, 80}, false, 0.5f, false, {0, 0}, {105, 110}, {4, 0}, false},
+        {"half way from where it stood", {150, 80}, false, 1, false, {100, 100}, {110, 105}, {40, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StorySystem::DialoguePlace place =
+            StorySystem::placeDialogue(c.speaker, box, pointer, 30, c.full, 420, 240, c.zoom, c.fluxing, c.now);
+        EXPECT_EQ(place.box, c.at) << place.box.x << ", " << place.box.y;
+        EXPECT_EQ(place.pointer, c.pointerAt) << place.pointer.x << ", " << place.pointer.y;
+        EXPECT_EQ(place.below, c.below);
+    }
+}
+
 }  // namespace
