@@ -179,7 +179,12 @@ void convertHero(const std::string& from, const std::string& to)
     Tick::scheduleAfterUpdate([at, to] {
         Area::createHeroes(0, 0);
         if (storyNamed(to) == 0) {
-            Area::area().createBeing(to, at, true, 0, 0, 0);
+            // Not a companion: a being of the area, gone with it.
+            Area& area = Area::area();
+            const uint32_t made = area.createBeing(to, at, true, 0, 0, 0);
+            if (made != 0) {
+                area.entities.push_back(made);
+            }
         }
         const uint32_t eid = storyNamed(to);
         if (eid != 0) {
