@@ -22,16 +22,18 @@ import run_start_smoke_test as start  # noqa: E402
 
 WAITS = "Input lock count 1 (story dialogue)"
 GOES_ON = "(story input)"
+# Fewer pixels of the hearts' red than the head-up display's hearts show.
+HEARTS = 40
 LINE = re.compile(r"Story (dialogue|comment): (.*)")
-# The companion's box colour (its profile's "boxColor" 16363C), with some
-# room for the frame's tint.
-BOX = (0x16, 0x36, 0x3C)
+# The companion's box shows its words in near-white ("textColor" F4F1E6),
+# brighter than anything of the desert around it; how see-through the box
+# is depends on the line's kind and the hour.
+WORDS = 60
 
 
 def box_pixels(rows):
-    """Pixels of the speech box's colour in the picture."""
-    return sum(1 for row in rows for (r, g, b) in row
-               if abs(r - BOX[0]) <= 10 and abs(g - BOX[1]) <= 12 and abs(b - BOX[2]) <= 12)
+    """Pixels of the speech box's words in the picture."""
+    return sum(1 for row in rows for (r, g, b) in row if r >= 235 and g >= 230 and b >= 215)
 
 
 class StorySmoke(start.RunStartSmoke):
@@ -60,10 +62,16 @@ class StorySmoke(start.RunStartSmoke):
         self.assertGreaterEqual(waited - opened, 1.0, "the companion spoke before its delay:\n" + self.log())
         said = self.lines("dialogue")
         self.assertTrue(said and said[0].startswith("Voz: Up already?"), self.log())
-        time.sleep(1.0)
+        # The box fades in over a few frames, and a loaded machine draws
+        # slowly: pictures are taken until it shows (or 10 s pass).
+        deadline = time.monotonic() + 10
         rows = self.shot("dialogue")[2]
-        self.assertGreater(box_pixels(rows), 300, "no speech box on the screen:\n" + self.log())
-        self.assertEqual(start.hearts(rows), 0, "the head-up display shows while the companion speaks")
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("dialogue")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no speech box on the screen:\n" + self.log())
+        # The companion's own sprite has a few pixels of the hearts' red.
+        self.assertLess(start.hearts(rows), HEARTS, "the head-up display shows while the companion speaks")
         self.assertNotIn(GOES_ON, self.log(), "play went on before a key")
 
         # Return completes a line still being written, then advances; the
@@ -81,11 +89,11 @@ class StorySmoke(start.RunStartSmoke):
         # The box closes and the hero stands up: the hearts show.
         deadline = time.monotonic() + 15
         rows = self.shot("after")[2]
-        while time.monotonic() < deadline and (start.hearts(rows) == 0 or box_pixels(rows) > 100):
+        while time.monotonic() < deadline and (start.hearts(rows) < HEARTS or box_pixels(rows) >= WORDS // 2):
             time.sleep(0.3)
             rows = self.shot("after")[2]
-        self.assertGreater(start.hearts(rows), 0, "the hero did not stand:\n" + self.log())
-        self.assertLessEqual(box_pixels(rows), 100, "the speech box stayed")
+        self.assertGreaterEqual(start.hearts(rows), HEARTS, "the hero did not stand:\n" + self.log())
+        self.assertLess(box_pixels(rows), WORDS // 2, "the speech box stayed")
         ended = time.monotonic()
 
         # Some seconds on, the companion remarks on the paths without
@@ -98,9 +106,12 @@ class StorySmoke(start.RunStartSmoke):
         said = self.lines("comment")
         self.assertTrue(said and said[0].startswith("Voz: The paths here"), self.log())
         self.assertGreaterEqual(remarked - ended, 2.0, "the remark came at once:\n" + self.log())
-        time.sleep(1.0)
+        deadline = time.monotonic() + 10
         rows = self.shot("comment")[2]
-        self.assertGreater(box_pixels(rows), 300, "no box for the remark")
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("comment")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no box for the remark")
         self.assertEqual(self.log().count(WAITS), 1, "the remark stopped play:\n" + self.log())
         self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")
 
