@@ -576,6 +576,8 @@ TEST_F(StoryRunner, ItemWordsSetCountsAndTheLastSariraBecomesTheFearArmor)
 {
     const auto& item = storysystem::actionFuncs().at("item");
     const ItemType bomb = Constants::getItemType("bomb");
+    // One bag: room for the item's maximum.
+    gear().counts[Constants::getItemType("bombContainer1")] = 1;
     item("bomb");
     EXPECT_EQ(gear().count(bomb), static_cast<int>(Constants::getItemMax(bomb))) << "no count: as many as it holds";
     item("bomb 2");
@@ -590,15 +592,19 @@ TEST_F(StoryRunner, ItemWordsSetCountsAndTheLastSariraBecomesTheFearArmor)
         worldstate::world.itemLocations[s] = V3i(static_cast<int>(s - first), 2, 0);
     }
     item("sarira1 1");
-    EXPECT_EQ(gear().count(fear), 0) << "one of three placed";
     item("sarira3 1");
+    EXPECT_EQ(gear().count(fear), 0) << "one held of three placed";
+    EXPECT_EQ(gear().count(first + 2), 1);
+    item("sarira2 1");
     // Two of three held: the last one completes the set.
     EXPECT_EQ(gear().count(fear), 1);
     for (ItemType s = first; s < first + 3; ++s) {
         EXPECT_EQ(gear().count(s), 1) << Constants::getItemKey(s);
     }
-    item("sarira2 1");
-    EXPECT_EQ(gear().count(fear), 1) << "held already: an ordinary item";
+    gear().counts[first] = 0;
+    item("sarira1 1");
+    EXPECT_EQ(gear().count(fear), 1) << "the armour held already: an ordinary item";
+    EXPECT_EQ(gear().count(first), 1);
 }
 
 TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)
@@ -611,22 +617,26 @@ TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)
     area.addName("Ghost", 1);
     spawn("Ghost 2");
     spawn("");
-    steps(1);
+    steps(3);
     EXPECT_TRUE(Entity::exists(foe)) << "a remembered foe does not come back, and nothing is cleared for it";
     spawn("Wisp 1 item0 holoIn");
-    steps(1);
+    steps(3);
     EXPECT_TRUE(Entity::exists(foe)) << "holograms join the foes present";
-    spawn("Wisp 1");
-    steps(1);
+    // The hologram's name is remembered now; another kind arrives plainly.
+    spawn("Shade 1");
+    EXPECT_EQ(std::count(area.entities.begin(), area.entities.end(), foe), 0) << "released by the area";
+    steps(3);
     EXPECT_FALSE(Entity::exists(foe)) << "a plain arrival takes the foes' place";
 }
 
 TEST_F(StoryRunner, AZoomGoesInTowardsTheSpeakersAndBackOutFromThere)
 {
-    // Two speakers whose middle lies at three quarters of the 420 by 240
-    // area: the zoom aims 8 units right and up.
+    // Two speakers whose middle lies at three quarters of the area's width
+    // and height: the zoom aims 8 units right and up.
+    const float W = Area::area().width * Area::blockSize.x;
+    const float H = Area::area().height * Area::blockSize.y;
     ValTree box("dialogue", "");
-    for (const V3f& at : {V3f(300.0f, 170.0f, 0.0f), V3f(330.0f, 190.0f, 0.0f)}) {
+    for (const V3f& at : {V3f(0.75f * W - 10, 0.75f * H - 6, 0.0f), V3f(0.75f * W + 10, 0.75f * H + 6, 0.0f)}) {
         const uint32_t speaker = named("Speaker", at);
         attach(speaker, new DialogueComponent(box));
     }
@@ -642,11 +652,14 @@ TEST_F(StoryRunner, AZoomGoesInTowardsTheSpeakersAndBackOutFromThere)
     EXPECT_NEAR(in->to.x, 8.0f, 1e-4);
     EXPECT_NEAR(in->to.y, 8.0f, 1e-4);
     EXPECT_EQ(in->to.z, 2.0f);
-    EXPECT_DOUBLE_EQ(storysystem::timer, 1.0) << "the story waits for the zoom";
-    // The way back starts where the way in ended.
+    // The way back starts where the way in ended (the heroes' walk the
+    // way in started is over).
     Flux::fluxPhase = 0;
     Flux::fluxPhases.clear();
+    Flux::fluxType = kFluxNone;
+    storysystem::timer = 0;
     lens("zoom 0.5 2 1");
+    EXPECT_DOUBLE_EQ(storysystem::timer, 0.5) << "the story waits for the zoom";
     Lens::Zoom* out = lastZoom();
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(out->from.x, 8.0f, 1e-4);
