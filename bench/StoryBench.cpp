@@ -4,8 +4,8 @@
 // level, an item, a mark, a missing name (a search of every name), a near
 // name (every entity of that name measured), a quantity, the area's uptime.
 // In the same run the baseline: the step with no node at all. Reported: the
-// median per step in microseconds, and the allocations of the timed steps
-// (counted only where the build counts them, else -1).
+// median per step in microseconds. That such a step allocates nothing is
+// the story runner's tests' to check (they count allocations).
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,6 @@
 #include "flow/StoryNode.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
-#include "support/AllocationCounter.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
 
@@ -102,19 +101,13 @@ void BM_StoryStep(benchmark::State& state)
     }
     std::vector<double> times;
     times.reserve(1 << 21);
-    const bool counting = testsupport::countingAllocations();
-    const testsupport::AllocationCount allocations;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         StorySystem::tick(1.0 / 60);
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    // The times' vector is reserved ahead, so every allocation counted is
-    // the steps' own.
-    const double allocs = counting ? static_cast<double>(allocations.allocations()) : -1.0;
     std::sort(times.begin(), times.end());
     state.counters["median_us"] = times[times.size() / 2];
-    state.counters["allocs"] = allocs;
     state.counters["queued"] = static_cast<double>(storysystem::storyActions.size());
     StorySystem::clear();
     GameScene::_heroes.clear();

@@ -98,7 +98,9 @@ bool fluxBlocksDialogue()
 
 bool isNear(const PositionComponent& hero, const std::string& name, float distance, int& count)
 {
-    std::vector<uint32_t> eids;
+    // Kept between calls: a step that finds nothing to run allocates nothing.
+    static std::vector<uint32_t> eids;
+    eids.clear();
     NameComponent::findAll(eids, name, 0, 0);
     count = static_cast<int>(eids.size());
     for (uint32_t eid : eids) {

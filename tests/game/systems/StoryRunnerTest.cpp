@@ -25,6 +25,7 @@
 #include "components/DialogueComponent.h"
 #include "components/ShadowComponent.h"
 #include "fx/Lens.h"
+#include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "systems/ExitSystem.h"
 #include "systems/MusicSystem.h"
@@ -837,6 +838,29 @@ TEST(DialoguePlace, OverUnderInsideAndGliding)
         EXPECT_EQ(place.pointer, c.pointerAt) << place.pointer.x << ", " << place.pointer.y;
         EXPECT_EQ(place.below, c.below);
     }
+}
+
+// A step that finds nothing to run, with nodes failing at a status, a mark,
+// a missing name and a near name, allocates nothing.
+TEST_F(StoryRunner, AStepThatRunsNothingAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "this build does not count allocations";
+    }
+    named("Post", V3f(20.0f, 20.0f, 0.0f));
+    load("a\n\tis  never\n\tactions\n\t\tdelay  1\n"
+         "b\n\thas  metVelle\n\tactions\n\t\tdelay  1\n"
+         "c\n\texists  Nobody\n\tactions\n\t\tdelay  1\n"
+         "d\n\tnear  Post 1\n\tactions\n\t\tdelay  1\n");
+    for (int i = 0; i < 3; ++i) {
+        StorySystem::tick(Tick::kStep);
+    }
+    const testsupport::AllocationCount count;
+    for (int i = 0; i < 60; ++i) {
+        StorySystem::tick(Tick::kStep);
+    }
+    EXPECT_EQ(count.allocations(), 0u);
+    EXPECT_TRUE(queued().empty());
 }
 
 }  // namespace
