@@ -264,6 +264,18 @@ void transition(const V3i& area, uint32_t eid, FluxType type)
     lockInputAfterUpdate();
 }
 
+bool accepts(const V3i& area, FluxType type)
+{
+    if (fluxPhase != 0) {
+        return type == kFluxDeath || (fluxType == kSegue && type == kCutscene &&
+                                      std::find(fluxPhases.begin(), fluxPhases.end(), kPhaseFadein) != fluxPhases.end());
+    }
+    if (type == kFluxPause && fluxPreviousPhase == kPhaseIntro) {
+        return false;
+    }
+    return World::hasPos(area);
+}
+
 void pushTransition(FluxType type)
 {
     if (fluxPhase == 0 || type != kSegue) {
