@@ -3,8 +3,9 @@
 whose hero holds a bomb bag and three bombs on its a button (the setting
 "skipMenu" opens straight into play). A press of the a key sets one bomb down
 at the hero's feet; the hero walks away, the bomb shows where it was set, its
-fuse burns and it blows, its picture is gone after the blast, and once
-the smoke has cleared a scorch mark lies where it was. The log says where it was set down and when it blew.
+fuse burns and it blows with a white flash, its picture is gone after the
+blast, and once the smoke has cleared a scorch mark lies where it was. The
+log says where it was set down and when it blew.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -39,6 +40,17 @@ def scorch_pixels(rows, x, half=12):
     dark and warm (the bomb shell is bluish, the sand much lighter)."""
     return sum(1 for row in rows for (r, g, b) in row[max(x - half, 0):x + half]
                if max(r, g, b) < 90 and r >= g >= b and r - b >= 20)
+
+
+def flash_pixels(rows, x, half=40):
+    """Near-white pixels in the columns around screen x: the blast's flash
+    lights the sand under it to white (the fuse's own small flash, on the
+    shell alone, makes a few dozen)."""
+    return sum(1 for row in rows for (r, g, b) in row[max(x - half, 0):x + half] if min(r, g, b) >= 235)
+
+
+# More near-white pixels than the shell's own flash ever makes.
+FLASH = 150
 
 
 class BombSmoke(sword.SwordSmoke):
@@ -76,7 +88,20 @@ class BombSmoke(sword.SwordSmoke):
         shown = shell_pixels(bomb_rows, x)
         self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")
 
-        self.wait_for_match(re.compile(r"Bomb %s exploded at" % bomb), 20)
+        # The blast's flash: shots as fast as they come until it shows or
+        # well after the log reports the blast (the frame that first draws
+        # it may take seconds on a loaded machine; the flash lasts 0.6 s of
+        # the game's clock however long that frame took).
+        exploded = re.compile(r"Bomb %s exploded at" % bomb)
+        flash = 0
+        blown = None
+        start = time.monotonic()
+        while flash <= FLASH and time.monotonic() < (blown or start + 20) + 10:
+            flash = max(flash, flash_pixels(self.shot("flash")[2], x))
+            if blown is None and exploded.search(self.log()):
+                blown = time.monotonic()
+        self.assertGreater(flash, FLASH, "no white flash where the bomb blew")
+        self.wait_for_match(exploded, 20)
         # The shell is hidden, then removed, on the game's clock: a slow
         # frame on a busy machine stretches that in wall-clock time.
         deadline = time.monotonic() + 10
