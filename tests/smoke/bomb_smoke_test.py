@@ -58,6 +58,11 @@ class BombSmoke(sword.SwordSmoke):
 
     def setUp(self):
         run_start.RunStartSmoke.setUp(self)
+        # Once the bomb lies at flash_x, every shot taken (the walk's too:
+        # on a loaded machine the walk may outlast the fuse) keeps the most
+        # near-white pixels seen around it.
+        self.flash_x = None
+        self.flash = 0
         # The slot's clock stands at noon: the dawn's blue light of a fresh
         # slot tints the walls like the hero's cloak.
         slot = ("megaSeed  %s\npositions  ,\ntime  109.5\nitems\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n"
@@ -65,6 +70,12 @@ class BombSmoke(sword.SwordSmoke):
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
+
+    def shot(self, name):
+        taken = super().shot(name)
+        if self.flash_x is not None:
+            self.flash = max(self.flash, flash_pixels(taken[2], self.flash_x))
+        return taken
 
     def test_a_dropped_bomb_shows_then_blows(self):
         self.start()
@@ -81,6 +92,7 @@ class BombSmoke(sword.SwordSmoke):
         # cloak is found by its blue, which a crystal at the top edge can
         # share when the view moves.
         x = int(made.group(2))
+        self.flash_x = x
         before = shell_pixels(before_rows, x)
         # The hero walks off the bomb so that it shows.
         self.walk("Left", lambda now: now[0] < x - 40, 10)
@@ -93,14 +105,13 @@ class BombSmoke(sword.SwordSmoke):
         # it may take seconds on a loaded machine; the flash lasts 0.6 s of
         # the game's clock however long that frame took).
         exploded = re.compile(r"Bomb %s exploded at" % bomb)
-        flash = 0
         blown = None
         start = time.monotonic()
-        while flash <= FLASH and time.monotonic() < (blown or start + 20) + 10:
-            flash = max(flash, flash_pixels(self.shot("flash")[2], x))
+        while self.flash <= FLASH and time.monotonic() < (blown or start + 20) + 10:
+            self.shot("flash")
             if blown is None and exploded.search(self.log()):
                 blown = time.monotonic()
-        self.assertGreater(flash, FLASH, "no white flash where the bomb blew")
+        self.assertGreater(self.flash, FLASH, "no white flash where the bomb blew")
         self.wait_for_match(exploded, 20)
         # The shell is hidden, then removed, on the game's clock: a slow
         # frame on a busy machine stretches that in wall-clock time.
