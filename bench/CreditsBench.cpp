@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPlayStage.h"
 #include "StepTimes.h"
 #include "flow/Flux_phases.h"
 #include "halvaron_assets/FontBaker.h"
@@ -29,42 +30,8 @@
 
 namespace {
 
-struct CreditsStage {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / ("halvaron-creditsbench-" + std::to_string(getpid()))).string();
-    bool ready = false;
-
-    ~CreditsStage()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    CreditsStage()
-    {
-        gx::Director* director = gx::Director::getInstance();
-        if (director->getOpenGLView() == nullptr) {
-            gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("Halvaron bench", gx::Rect(0, 0, 420, 240), 1.0f);
-            if (view == nullptr) {
-                return;
-            }
-            director->setOpenGLView(view);
-        }
-        const std::string source = std::string(HALVARON_FIXTURES_DIR) + "/../..";
-        std::vector<assets::FontReport> reports;
-        std::string error;
-        std::filesystem::create_directories(folder);
-        if (!assets::buildFonts(source + "/assets/fonts/fonts.txt", source + "/assets/data", folder, reports, error)) {
-            return;
-        }
-        gx::FileUtils::getInstance()->addSearchPath(folder + "/", true);
-        (void)GameScene::createScene(0);
-        gx::Scene* scene = gx::Scene::create();
-        director->runWithScene(scene);
-        director->mainLoop();
-        scene->addChild(GameScene::getMainScene());
-        ready = true;
-    }
+struct CreditsStage : BenchPlayStage {
+    CreditsStage() : BenchPlayStage("halvaron-creditsbench") {}
 
     // A backers' file of n made-up names, a tenth of them long.
     void writeBackers(int n) const

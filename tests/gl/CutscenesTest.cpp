@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "GameArt.h"
 #include "PixelWindow.h"
 #include "area/Area.h"
 #include "base/Constants.h"
@@ -78,7 +79,7 @@ protected:
         gltest::keepGLDriverLoaded();
         gx::GL::invalidateStateCache();
         forgetLines();
-        unpackFonts();
+        gltest::unpackFonts(_dir.path());
         packSheets();
         _paths = gx::FileUtils::getInstance()->getSearchPaths();
         gx::FileUtils::getInstance()->setSearchPaths(
@@ -209,33 +210,11 @@ protected:
     int _intros = 0;
 
 private:
-    // The baked fonts as the build's archive holds them.
-    void unpackFonts()
-    {
-        const std::string archive = std::string(HALVARON_BINARY_DIR) + "/Assets.zp";
-        ASSERT_EQ(testsupport::runCommand("cd '" + _dir.path() + "' && unzip -q -j '" + archive +
-                                          "' 'Assets/Textures/Font*' 'Assets/Textures/AlienFont*' "
-                                          "'Assets/Textures/SmallFont*' 'Assets/Textures/ume_24*'"),
-                  0);
-    }
     // The interface's sheet and the opening's, from the game's own art.
     void packSheets()
     {
-        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
-        for (const char* sheetName : {"Hud", "SceneIntro"}) {
-            std::vector<assets::ArtFrame> frames;
-            std::string error;
-            ASSERT_TRUE(assets::readSheetSources(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + sheetName,
-                                                 palettes, frames, error))
-                << error;
-            assets::PackedSheet sheet;
-            ASSERT_TRUE(assets::packSheet(sheetName, frames, sheet, error)) << error;
-            std::string png;
-            ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
-            testsupport::writeFile(_dir.file(std::string(sheetName) + ".png"), png);
-            testsupport::writeFile(_dir.file(std::string(sheetName) + ".plist"), assets::sheetPlist(sheet));
-        }
-        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file("Hud.plist"));
+        gltest::packSheetFolder(_dir.path(), "Hud", true);
+        gltest::packSheetFolder(_dir.path(), "SceneIntro", false);
     }
 
     std::vector<std::string> _paths;

@@ -240,6 +240,24 @@ class FrontEndSmoke(unittest.TestCase):
         if left > 0:
             time.sleep(left)
 
+    def start_suggested_game(self):
+        """From the slot list: slot A, the regular mode, and on the seed
+        grid "OK" with no letters, which suggests a seed; again starts the
+        game with it."""
+        self.wait_for('Menu: entries "New Game"')
+        time.sleep(1.5)
+        self.key("Return")
+        self.wait_for('Menu: entries "Regular"')
+        time.sleep(1.0)
+        self.key("Return")
+        self.wait_for("Menu: the cursor is on A")
+        time.sleep(1.0)
+        self.move_to("OK")
+        self.key("Return")
+        self.wait_for("Menu: the seed suggested is")
+        time.sleep(0.5)
+        self.key("Return")
+
     def test_a_new_user_reaches_a_new_game(self):
         self.launch()
         launched = self.wait_for(LAUNCHED)
@@ -282,19 +300,7 @@ class FrontEndSmoke(unittest.TestCase):
         # the game with it.
         self.wait_for("Controls: hold a key for menuUp of player 1")
         self.bind_twelve_keys()
-        self.wait_for('Menu: entries "New Game"')
-        time.sleep(1.5)
-        self.key("Return")
-        self.wait_for('Menu: entries "Regular"')
-        time.sleep(1.0)
-        self.key("Return")
-        self.wait_for("Menu: the cursor is on A")
-        time.sleep(1.0)
-        self.move_to("OK")
-        self.key("Return")
-        self.wait_for("Menu: the seed suggested is")
-        time.sleep(0.5)
-        self.key("Return")
+        self.start_suggested_game()
         self.wait_for("Title: starting the new game of slot 0")
         generation = self.wait_for("Generation: ", seconds=30)
 
