@@ -26,6 +26,19 @@ ItemType item(const char* key)
     return Constants::getItemType(key);
 }
 
+// The keys of a dialogue argument: one, "a,b" (one at random) or "a+b" (in
+// turn).
+std::vector<std::string> dialogueKeys(const std::string& argument)
+{
+    std::vector<std::string> keys;
+    for (std::string rest = argument; !rest.empty();) {
+        const size_t cut = rest.find_first_of(",+");
+        keys.push_back(rest.substr(0, cut));
+        rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    return keys;
+}
+
 class StoryScript : public ::testing::Test {
 protected:
     void SetUp() override
@@ -259,13 +272,7 @@ TEST_F(StoryScript, TheShippedScriptUsesKnownWordsAndTexts)
             if (action.first != "dialogue" && action.first != "comment") {
                 continue;
             }
-            std::vector<std::string> keys;
-            for (std::string rest = action.second; !rest.empty();) {
-                const size_t cut = rest.find_first_of(",+");
-                keys.push_back(rest.substr(0, cut));
-                rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-            }
-            for (const std::string& key : keys) {
+            for (const std::string& key : dialogueKeys(action.second)) {
                 EXPECT_FALSE(strings.getChild("story-" + key).getStr().empty()) << key;
             }
         }
@@ -291,10 +298,8 @@ TEST_F(StoryScript, TheShippedBeatsHaveTheirSpeakersMarksAndScenes)
         n.parse(child);
         for (const auto& action : n.actions) {
             if (action.first == "dialogue" && action.second.find('+') != std::string::npos) {
-                for (std::string rest = action.second; !rest.empty();) {
-                    const size_t cut = rest.find('+');
-                    marks.insert(rest.substr(0, cut));
-                    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+                for (const std::string& key : dialogueKeys(action.second)) {
+                    marks.insert(key);
                 }
             }
         }
@@ -316,10 +321,8 @@ TEST_F(StoryScript, TheShippedBeatsHaveTheirSpeakersMarksAndScenes)
             if (action.first != "dialogue" && action.first != "comment") {
                 continue;
             }
-            for (std::string rest = action.second; !rest.empty();) {
-                const size_t cut = rest.find_first_of(",+");
-                std::string text = strings.getChild("story-" + rest.substr(0, cut)).getStr();
-                rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+            for (const std::string& key : dialogueKeys(action.second)) {
+                const std::string& text = strings.getChild("story-" + key).getStr();
                 for (size_t at = 0; at < text.size();) {
                     const size_t end = text.find("   ", at);
                     const std::string line = text.substr(at, end - at);

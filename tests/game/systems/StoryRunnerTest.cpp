@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -875,7 +876,13 @@ protected:
     {
         StoryRunner::SetUp();
         _voz = named("Voz", V3f(190.0f, 100.0f, 0.0f));
+        GameScene::setMapPositions({});
         _script.write(testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Story.txt"));
+    }
+    void TearDown() override
+    {
+        GameScene::setMapPositions({});
+        StoryRunner::TearDown();
     }
     // Enters the area at z with these flags (the level's nodes load on a
     // change of level, as the game does).
@@ -890,11 +897,13 @@ protected:
             StorySystem::load(z);
         }
     }
-    // Lets the area be up for s seconds of play.
+    // Lets the area be up for s seconds of play, the hero moving about (a
+    // hero that stands long enough gets the companion's idle remarks).
     void stay(double s)
     {
         for (int i = 0; i < static_cast<int>(std::lround(s / Tick::kStep)); ++i) {
             Area::area().uptime += Tick::kStep;
+            move().idleTime = 0;
             steps(1);
         }
     }
@@ -930,7 +939,7 @@ TEST_F(ShippedStory, TheFirstDayRunsItsBeatsInTheOrderAPlayerMeetsThem)
     // his delay and the hero stands up at the end.
     enter(0, 0, kFlagHome);
     Entity::getWritable<InputComponent>(_hero).flags |= 0x100;  // lying
-    steps(2);
+    steps(1);
     EXPECT_EQ(ran(day), std::vector<std::string>{"wakeUp"});
     EXPECT_EQ(queued(), (std::vector<std::string>{"delay 1.5", "dialogue wakeUp", "stand "}));
     stay(1.0);
@@ -939,6 +948,7 @@ TEST_F(ShippedStory, TheFirstDayRunsItsBeatsInTheOrderAPlayerMeetsThem)
     Entity::getWritable<InputComponent>(_hero).flags &= ~0x700u;
 
     // Up a while at home: the remark on the paths, and nothing else yet.
+    Area::area().uptime = 0;
     stay(3.0);
     EXPECT_EQ(ran(day), std::vector<std::string>{"wakeUp"}) << "the remark waits for four seconds up";
     stay(1.5);
@@ -979,6 +989,7 @@ TEST_F(ShippedStory, TheFirstDayRunsItsBeatsInTheOrderAPlayerMeetsThem)
     stay(0.5);
     EXPECT_TRUE(StorySystem::has("swordFound"));
     finish();
+    EXPECT_FALSE(Game::isPaused()) << "the blade's lines leave play going";
     enter(3, 1, kFlagBoss);
     stay(0.5);
     EXPECT_TRUE(StorySystem::has("bossRoom"));
