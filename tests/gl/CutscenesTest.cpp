@@ -429,7 +429,7 @@ TEST_F(Cutscenes, TheFirstSwordsSceneRaisesTheBladeIntoTheDawn)
     run(0.9);
     const std::vector<unsigned char> early = nextFrame();
     // The sky: its warm foot low in the picture, its dark blue high up.
-    const gltest::Rgba low = at(early, 60, 40);
+    const gltest::Rgba low = at(early, 60, 75);  // above the rise
     const gltest::Rgba high = at(early, 60, 200);
     EXPECT_GT(low[0], low[2] + 40) << "the dawn's glow low in the sky";
     EXPECT_GT(high[2], high[0]) << "the night's blue at the top";
