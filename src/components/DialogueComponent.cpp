@@ -14,10 +14,11 @@ DialogueComponent::DialogueComponent() = default;
 
 DialogueComponent::DialogueComponent(const ValTree& tree) : active(true)
 {
-    // The slots of a font set: normal, small, alien, shadowless.
+    // The slots of a font set (normal, small, alien, shadowless), taken
+    // from the chosen language's set: the default set has no kana or hanzi.
     const std::string& fontName = tree.getChild("font").getStr();
-    const size_t slot = fontName == "small" ? 1 : fontName == "alien" ? 2 : fontName == "shadowless" ? 3 : 0;
-    font = kFontSetDefault[slot];
+    font = fontName == "small" ? kFontSmall : fontName == "alien" ? kFontAlien
+                                            : fontName == "shadowless" ? kFontShadowless : kFont;
     const std::string& text = tree.getChild("textColor").getStr();
     textColor = text.empty() ? gx::Color3B::WHITE : rgb(text);
     const std::string& box = tree.getChild("boxColor").getStr();

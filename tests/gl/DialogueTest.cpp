@@ -16,9 +16,12 @@
 #include "GLStateFixture.h"
 #include "GameArt.h"
 #include "PixelWindow.h"
+#include "base/Constants.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
+#include "base/ValTree.h"
 #include "components/DialogueComponent.h"
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"
@@ -27,10 +30,12 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fmod/FmodStandIn.h"
+#include "front/PreviewLayer.h"
 #include "fx/Anims.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetPacker.h"
 #include "look/Kit_display.h"
+#include "look/Kit_labels.h"
 #include "look/Kit_nodes.h"
 #include "look/Sprites.h"
 #include "platform/GXFileUtils.h"
@@ -39,6 +44,7 @@
 #include "play/Game_testing.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
+#include "renderer/GXAffineTransform.h"
 #include "renderer/GXFrameBuffer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventCustom.h"
@@ -375,6 +381,159 @@ TEST_F(Dialogue, APressDuringAJapaneseLineShowsEveryLetter)
         }
     }
     EXPECT_FALSE(Anims::finishDialogue(voz));
+}
+
+// A shipped translation's speech line in its language's font set, as the
+// game shows it: every letter of the wrapped text has a glyph, and each
+// glyph leaves white ink on the window inside its own rectangle, within the
+// box. The default fonts hold no kana, so the set is what draws Japanese.
+class TranslatedDialogue : public Dialogue {
+protected:
+    void drawsEveryLetter(const std::string& code, const std::string& key)
+    {
+        ValTree strings;
+        ASSERT_TRUE(strings.parseData(
+            testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Strings-" + code + ".txt")));
+        const std::string line = strings.getChild(key).getStr();
+        ASSERT_EQ(line.rfind("Voz: ", 0), 0u) << line;
+        const FontSet& fonts = *kLanguageFonts->at(code);
+        const uint32_t voz = speaker("Voz", Anims::kDialogueWords, fonts[0]);
+        ASSERT_GT(Anims::dialogue(line, false), 0.5f);
+        EXPECT_TRUE(Anims::finishDialogue(voz));
+        run(0.2);
+        const std::vector<unsigned char> pixels = nextFrame();
+
+        std::u16string units;
+        Kit::widen(text(voz)->getString(), units);
+        const gx::Rect boxRect =
+            gx::RectApplyTransform(gx::Rect(gx::Vec2::ZERO, box(voz).layer->getContentSize()),
+                                   box(voz).layer->getNodeToWorldTransform());
+        int letters = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (units[i] == u' ' || units[i] == u'\n') {
+                continue;
+            }
+            gx::Sprite* glyph = text(voz)->getLetter(static_cast<int>(i));
+            ASSERT_NE(glyph, nullptr) << "no glyph for letter " << i << " U+" << std::hex << int(units[i]);
+            const gx::Rect at = gx::RectApplyTransform(glyph->getBoundingBox(),
+                                                       glyph->getParent()->getNodeToWorldTransform());
+            const int x0 = static_cast<int>(std::floor(at.getMinX()));
+            const int x1 = static_cast<int>(std::ceil(at.getMaxX()));
+            const int y0 = static_cast<int>(std::floor(at.getMinY()));
+            const int y1 = static_cast<int>(std::ceil(at.getMaxY()));
+            EXPECT_GT(countWhite(pixels, x0, x1, y0, y1), 0)
+                << "letter " << i << " U+" << std::hex << int(units[i]) << " drew no ink";
+            EXPECT_TRUE(boxRect.containsPoint(gx::Vec2(at.getMidX(), at.getMidY())))
+                << "letter " << i << " outside its box";
+            ++letters;
+        }
+        EXPECT_GT(letters, 8);
+    }
+};
+
+TEST_F(TranslatedDialogue, ARussianLineDrawsInTheCyrillicSet)
+{
+    drawsEveryLetter("ru", "story-bossRoom1");
+}
+
+TEST_F(TranslatedDialogue, AJapaneseLineDrawsInTheIdeographicSetAndNotInTheDefaultOne)
+{
+    drawsEveryLetter("jp", "story-bossRoom1");
+    const uint32_t latin = speaker("Lore", Anims::kDialogueWords, kFontSetDefault[0]);
+    ASSERT_GT(Anims::dialogue("Lore: 何か大きなもの", false), 0.5f);
+    EXPECT_EQ(text(latin)->getLetter(0), nullptr) << "the default font has no kanji";
+}
+
+TEST_F(TranslatedDialogue, AChineseLineDrawsInTheIdeographicSet)
+{
+    drawsEveryLetter("tw", "story-bossRoom1");
+}
+
+// Every shipped language's menu, preview, caption and speech texts measured
+// with the game's label code in that language's font set, as each screen
+// cuts and scales them: every piece fits the screen between the menu's
+// margins, or is no wider than the English one where English is wider.
+TEST_F(TranslatedDialogue, EveryShippedTextFitsTheScreenInItsFontSet)
+{
+    const std::string data = std::string(HALVARON_SOURCE_DIR) + "/assets/data/";
+    auto read = [&data](const std::string& code) {
+        ValTree strings;
+        EXPECT_TRUE(strings.parseData(testsupport::readFile(data + "Strings-" + code + ".txt"))) << code;
+        return strings;
+    };
+    gx::Node* parent = GameScene::getMainLayer();
+    auto width = [parent](const std::string& text, float scale) {
+        gx::Label* label = Kit::label(parent, kFont, text, gx::Vec2::ZERO, gx::Vec2::ZERO, 1);
+        const float w = label->getContentSize().width * kFont.scale * scale;
+        label->removeFromParent();
+        return w;
+    };
+    // The pieces of a text as the screens show them: the preview's pages
+    // wrapped as it wraps them, menu lines at "|", captions and speech
+    // lines at three blanks, speech wrapped by the box.
+    auto pieces = [](const std::string& key, const std::string& text) {
+        std::vector<std::string> out;
+        if (key == "preview" || key == "menuModded") {
+            return PreviewLayer::pageLines(text);
+        }
+        if (key.rfind("story-", 0) != 0) {
+            split(text, '|', out, true);
+            return out;
+        }
+        std::string lines = text;
+        for (size_t at = lines.find("   "); at != std::string::npos; at = lines.find("   ", at + 1)) {
+            lines.replace(at, 3, "\n");
+        }
+        std::vector<std::string> spoken;
+        split(lines, '\n', spoken, true);
+        for (const std::string& line : spoken) {
+            std::string words = Anims::splitSpeaker(line).text;
+            Anims::wrapDialogue(words, Anims::kDialogueWords);
+            std::vector<std::string> wrapped;
+            split(words, '\n', wrapped, true);
+            out.insert(out.end(), wrapped.begin(), wrapped.end());
+        }
+        return out;
+    };
+    const float room = static_cast<float>(kWidth - 32);
+    // Menu entries are drawn larger; the seed prompt and the preview's
+    // pages at the font's own scale. The corrupt-data notice is the
+    // system's message box, not a screen of ours.
+    auto scaleOf = [](const std::string& key) {
+        const bool plain = key == "menuEnterMegaSeed" || key == "preview" || key == "menuModded";
+        return key.rfind("menu", 0) == 0 && !plain ? kMenuFontScale : 1.0f;
+    };
+    auto shown = [](const std::string& key) {
+        return key != "menuCorrupt" && key != "menuCorruptTitle" &&
+               (key.rfind("menu", 0) == 0 || key.rfind("story-", 0) == 0 || key == "preview");
+    };
+    std::map<std::string, float> english;
+    const ValTree englishTexts = read("en");
+    Constants::useFontsOf("en");
+    for (const ValTree& text : englishTexts) {
+        const std::string& key = text.getKey();
+        for (const std::string& piece : pieces(key, text.getStr())) {
+            english[key] = std::max(english[key], width(piece, scaleOf(key)));
+        }
+    }
+    int checked = 0;
+    for (const char* code : {"ru", "jp", "tw"}) {
+        SCOPED_TRACE(code);
+        Constants::useFontsOf(code);
+        for (const ValTree& text : read(code)) {
+            const std::string& key = text.getKey();
+            if (!shown(key)) {
+                continue;
+            }
+            for (const std::string& piece : pieces(key, text.getStr())) {
+                EXPECT_LE(width(piece, scaleOf(key)), std::max(room, english[key]))
+                    << key << ": " << piece;
+                ++checked;
+            }
+        }
+    }
+    Constants::useFontsOf("en");
+    EXPECT_GT(checked, 3 * 150);
 }
 
 // Which glyph set shows each word: a terminal box in English writes the
