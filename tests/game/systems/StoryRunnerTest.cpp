@@ -23,6 +23,8 @@
 #include "base/ValTree.h"
 #include "components/AIComponent.h"
 #include "components/DialogueComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
 #include "components/ShadowComponent.h"
 #include "fx/Lens.h"
 #include "support/AllocationCounter.h"
@@ -249,6 +251,46 @@ TEST_F(StoryRunner, ConditionsDecideWhichNodeCanRun)
         EXPECT_EQ(StorySystem::canRunAction("n", area, false), c.runs);
     }
     EXPECT_FALSE(StorySystem::canRunAction("", area, false));
+}
+
+// A step looks the names its conditions ask about up once, yet each
+// question sees the entities of its own moment: one made by the action the
+// step runs, one renamed between steps, one asked about from outside.
+TEST_F(StoryRunner, NameConditionsSeeTheEntitiesOfTheirMoment)
+{
+    StorySystem::addAction("summon", [](const std::string& name) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent(name));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(20.0f, 20.0f, 0.0f)));
+    });
+    load("urgent\n\tis  alarm\n\texists  !Ghost\n\toverride\n\tactions\n\t\tdelay  0\n"
+         "ghostly\n\texists  Ghost\n\tactions\n\t\tdelay  0\n"
+         "close\n\tnear  Shade 20\n\tactions\n\t\tdelay  0\n"
+         "outside\n\texists  Wraith\n\tis  never\n\tactions\n\t\tdelay  0\n");
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+
+    // The override lets the step choose again after its action: the Ghost
+    // that action made counts there, for both nodes.
+    queue("summon", "Ghost");
+    StorySystem::setStatus("alarm", true);
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("ghostly"));
+    EXPECT_FALSE(StorySystem::has("urgent"));
+    steps(2);
+    EXPECT_FALSE(StorySystem::has("close"));
+
+    const uint32_t post = named("Post", V3f(170.0f, 100.0f, 0.0f));
+    steps(1);
+    EXPECT_FALSE(StorySystem::has("close"));
+    static_cast<NameComponent*>(Entity::getComponent(NameComponent::cid, post))->name = "Shade";
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("close")) << "renamed between steps";
+
+    steps(2);
+    EXPECT_FALSE(StorySystem::canRunAction("outside", Area::area(), 0.0, {{"never", true}}, false));
+    named("Wraith", V3f(20.0f, 20.0f, 0.0f));
+    EXPECT_TRUE(StorySystem::canRunAction("outside", Area::area(), 0.0, {{"never", true}}, false));
 }
 
 TEST_F(StoryRunner, AreaFlagsWinAndTheChoiceIsRandomAmongTheRest)
