@@ -423,14 +423,16 @@ void endingExplosion(const std::vector<std::string>& w)
 
 void segueAction(const std::vector<std::string>& w)
 {
-    Flux::setString(piece(w, 2));
     const PatternType pattern = static_cast<PatternType>(Words::lookup(Words::kPatterns, piece(w, 1)));
     const int level = Constants::getLevelZ(World::getPos().z);
     V3i found = World::findPattern(level, pattern);
     for (int extra = 0; extra < 10 && !found.isValid(); ++extra) {
         found = World::findPattern(Constants::getExtraLevelZ(level, extra), pattern);
     }
+    // The caption goes with a segue that is made: with no place to go the
+    // running transition keeps its own text.
     if (found.isValid()) {
+        Flux::setString(piece(w, 2));
         Anims::segue(found, 0);
     }
 }
