@@ -19,14 +19,10 @@
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
-#include "components/DialogueComponent.h"
 #include "base/Words.h"
-#include "systems/RenderSystem.h"
-#include "components/HealthComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/DoorComponent.h"
-#include "fx/Lens.h"
-#include "flow/Flux.h"
-#include "flow/StoryActions.h"
+#include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -34,7 +30,10 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fmod/FmodStandIn.h"
+#include "flow/Flux.h"
+#include "flow/StoryActions.h"
 #include "fx/Anims.h"
+#include "fx/Lens.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetPacker.h"
 #include "look/Kit_display.h"
@@ -58,6 +57,7 @@
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
 #include "systems/InputSystem.h"
+#include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
 #include "world/World.h"
@@ -921,18 +921,20 @@ protected:
                              new RenderComponent(frame, 0, gx::Color3B::WHITE, gx::Vec2(150, 80), false));
         return eid;
     }
+    // The main layer's children added at z (their order among siblings is
+    // its whole part).
     static int childrenAt(float z)
     {
         int n = 0;
         for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
-            n += child->getLocalZOrder() == z ? 1 : 0;
+            n += child->getLocalZOrder() == static_cast<int>(z) ? 1 : 0;
         }
         return n;
     }
     static std::string labelAt(float z)
     {
         for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
-            if (child->getLocalZOrder() == z) {
+            if (child->getLocalZOrder() == static_cast<int>(z)) {
                 if (auto* label = dynamic_cast<gx::Label*>(child)) {
                     return label->getString();
                 }

@@ -16,6 +16,7 @@
 #include "game/systems/CombatFixture.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "game/ProfileDefs.h"
 #include "base/Kit_parse.h"
 #include "base/Kit_random.h"
 #include "base/Kit_text.h"
@@ -648,6 +649,34 @@ TEST_F(StoryRunner, ItemWordsSetCountsAndTheLastSariraBecomesTheFearArmor)
     item("sarira1 1");
     EXPECT_EQ(gear().count(fear), 1) << "the armour held already: an ordinary item";
     EXPECT_EQ(gear().count(first), 1);
+}
+
+// The droidsmith's fourth piece sends him to work: the Smith standing in
+// the area goes, and a worker of the area takes his place after the frame.
+TEST_F(StoryRunner, AConvertedCharacterComesBackAsAnotherWhereItStood)
+{
+    struct Restore {
+        ~Restore() { gametest::restoreProfiles(); }
+    } restore;
+    gametest::defineProfile("SmithWorker1", "attributes\n\tmove\n\t\tmask  static\n\t\tspeed  40,40,0\n");
+    Area& area = Area::area();
+    const uint32_t smith = named("Smith", V3f(60.0f, 70.0f, 0.0f));
+    area.entities.push_back(smith);
+    const auto& item = storysystem::actionFuncs().at("item");
+    item("droidsmith 3");
+    EXPECT_EQ(std::count(area.entities.begin(), area.entities.end(), smith), 0) << "released at once";
+    EXPECT_EQ(NameComponent::find("SmithWorker1", 0, 0), 0u) << "the worker waits for the frame's end";
+    steps(2);
+    EXPECT_EQ(NameComponent::find("Smith", 0, 0), 0u);
+    const uint32_t worker = NameComponent::find("SmithWorker1", 0, 0);
+    ASSERT_NE(worker, 0u);
+    EXPECT_EQ(System::Ent::getPosition(worker).pos.desc(), V3f(60.0f, 70.0f, 0.0f).desc());
+    EXPECT_EQ(std::count(area.entities.begin(), area.entities.end(), worker), 1) << "gone with the area";
+
+    // A count with no change of hands converts nobody.
+    item("droidsmith 6");
+    steps(2);
+    EXPECT_NE(NameComponent::find("SmithWorker1", 0, 0), 0u);
 }
 
 TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)
