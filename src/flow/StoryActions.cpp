@@ -184,6 +184,14 @@ void convertHero(const std::string& from, const std::string& to)
             const uint32_t made = area.createBeing(to, at, true, 0, 0, 0);
             if (made != 0) {
                 area.entities.push_back(made);
+                // Named as it was asked for, so that the story finds it
+                // again (to convert it back, say) whatever its profile holds.
+                auto* named = static_cast<NameComponent*>(Entity::getComponent(NameComponent::cid, made));
+                if (named == nullptr) {
+                    Entity::addComponent(NameComponent::cid, made, new NameComponent(to));
+                } else if (named->name.empty()) {
+                    named->name = to;
+                }
             }
         }
         const uint32_t eid = storyNamed(to);

@@ -259,7 +259,13 @@ TEST_F(StoryRunner, ConditionsDecideWhichNodeCanRun)
 // step runs, one renamed between steps, one asked about from outside.
 TEST_F(StoryRunner, NameConditionsSeeTheEntitiesOfTheirMoment)
 {
-    StorySystem::addAction("summon", [](const std::string& name) {
+    // "sound" makes somebody of that name for the test's while: the words
+    // the runner knows stay the same.
+    struct Restore {
+        storysystem::ActionFunc sound = storysystem::actionFuncs().at("sound");
+        ~Restore() { StorySystem::addAction("sound", sound); }
+    } restore;
+    StorySystem::addAction("sound", [](const std::string& name) {
         const uint32_t eid = Entity::create();
         Entity::addComponent(NameComponent::cid, eid, new NameComponent(name));
         Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(20.0f, 20.0f, 0.0f)));
@@ -273,7 +279,7 @@ TEST_F(StoryRunner, NameConditionsSeeTheEntitiesOfTheirMoment)
 
     // The override lets the step choose again after its action: the Ghost
     // that action made counts there, for both nodes.
-    queue("summon", "Ghost");
+    queue("sound", "Ghost");
     StorySystem::setStatus("alarm", true);
     steps(1);
     EXPECT_TRUE(StorySystem::has("ghostly"));
@@ -658,6 +664,7 @@ TEST_F(StoryRunner, AConvertedCharacterComesBackAsAnotherWhereItStood)
     struct Restore {
         ~Restore() { gametest::restoreProfiles(); }
     } restore;
+    // As the game's profile: no name among its attributes.
     gametest::defineProfile("SmithWorker1", "attributes\n\tmove\n\t\tmask  static\n\t\tspeed  40,40,0\n");
     Area& area = Area::area();
     const uint32_t smith = named("Smith", V3f(60.0f, 70.0f, 0.0f));
@@ -676,7 +683,7 @@ TEST_F(StoryRunner, AConvertedCharacterComesBackAsAnotherWhereItStood)
     // A count with no change of hands converts nobody.
     item("droidsmith 6");
     steps(2);
-    EXPECT_NE(NameComponent::find("SmithWorker1", 0, 0), 0u);
+    EXPECT_EQ(NameComponent::find("SmithWorker1", 0, 0), worker);
 }
 
 TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)
