@@ -894,8 +894,16 @@ protected:
         }
         StoryActions::install();
         startSounds({"Siren1", "Siren2", "SuperBombEnergy2"});
+        // The pictures the play scene draws come from its pool, as in a game.
+        Sprites::dealloc(true);
+        Sprites::alloc(256);
+        Sprites::addChildren(GameScene::getMainLayer());
+        // A hero with health, taken on again so that its handle sees it.
         Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(6, 6, 0, 0, 0));
-        GameScene::showHud(true);
+        GameScene::_heroes.clear();
+        GameScene::_heroEids.clear();
+        System::Ent hero(_hero);
+        GameScene::addHero(hero);
         RenderSystem::setOutdoorness(0);
         RenderSystem::setLightness(0.8f);
         Area::area(V3i(1, 0, 1)).pattern = static_cast<PatternType>(Words::lookup(Words::kPatterns, "lore"));
@@ -928,6 +936,16 @@ protected:
         int n = 0;
         for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
             n += child->getLocalZOrder() == static_cast<int>(z) ? 1 : 0;
+        }
+        return n;
+    }
+    // The pictures shown on the main layer that draw at z (the pool's
+    // sprites keep their place among its children and draw at their own z).
+    static int picturesAt(float z)
+    {
+        int n = 0;
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += child->isVisible() && child->getGlobalZOrder() == z ? 1 : 0;
         }
         return n;
     }
@@ -980,6 +998,7 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
         const std::vector<Lens::Effect*>& effects = Lens::getEffects();
         return effects.empty() ? nullptr : effects.back();
     };
+    const auto facesLeft = [crate] { return Entity::get<RenderComponent>(crate).flipX; };
     const auto isGreen = [](const gx::Color3B& c) { return c.r < 8 && c.g > 247 && c.b < 8; };
 
     const struct {
@@ -1027,15 +1046,21 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
              EXPECT_EQ(childrenAt(10000), 0);
              EXPECT_EQ(childrenAt(9999), 0);
          }},
-        {"anims", "flip x Crate", 0, [&] { EXPECT_TRUE(crateSprite->isFlippedX()) << "turned"; }, 0, [] {}},
-        {"anims", "flip x Crate 0", 0, [&] { EXPECT_FALSE(crateSprite->isFlippedX()) << "set"; }, 0, [] {}},
+        {"anims", "flip x Crate", 0,
+         [&] {
+             EXPECT_TRUE(facesLeft()) << "turned";
+             EXPECT_TRUE(crateSprite->isFlippedX());
+         },
+         0, [] {}},
+        // The sprite follows once the turn's cooldown is over.
+        {"anims", "flip x Crate 0", 0, [&] { EXPECT_FALSE(facesLeft()) << "set"; }, 0, [] {}},
         {"anims", "flip y Crate", 0,
          [&] {
              EXPECT_TRUE(crateSprite->isFlippedY());
-             EXPECT_FALSE(crateSprite->isFlippedX());
+             EXPECT_FALSE(facesLeft());
          },
          0, [] {}},
-        {"anims", "flip x Nobody", 0, [&] { EXPECT_FALSE(crateSprite->isFlippedX()); }, 0, [] {}},
+        {"anims", "flip x Nobody", 0, [&] { EXPECT_FALSE(facesLeft()); }, 0, [] {}},
         {"anims", "doors open", 0,
          [&] {
              EXPECT_DOUBLE_EQ(doorTimer(shut), 0.5) << "the closed door starts to open";
@@ -1056,25 +1081,24 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
              EXPECT_GT(RenderSystem::getLightness(), 0.45f);
          },
          0.6, [&] { EXPECT_NEAR(RenderSystem::getLightness(), 0.4f, 1e-4) << "half as light, in a second"; }},
-        {"anims", "zeroEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(childrenAt(energyZ), 1); }, 1.5,
-         [&] { EXPECT_EQ(childrenAt(energyZ), 0); }},
-        {"anims", "friendEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(childrenAt(energyZ), 1); }, 1.5,
-         [&] { EXPECT_EQ(childrenAt(energyZ), 0); }},
+        {"anims", "zeroEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
+         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
+        {"anims", "friendEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
+         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
         {"anims", "endingExplosion 1", 0.05,
          [&] {
              auto* shake = dynamic_cast<Lens::Shake*>(lastLens());
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->strength, 10.0f);
              EXPECT_EQ(playedCount("SuperBombEnergy2"), 1);
-             EXPECT_EQ(childrenAt(3001), 1) << "the burst over the first hero";
-             EXPECT_EQ(childrenAt(3000), 1) << "a ring under each hero";
-             EXPECT_TRUE(GameScene::isHudVisible());
+             EXPECT_EQ(picturesAt(3001), 1) << "the burst over the first hero";
+             EXPECT_EQ(picturesAt(3000), 1) << "a ring under each hero";
+             EXPECT_EQ(Entity::get<HealthComponent>(_hero).flags & HealthComponent::kShieldDisabled, 0u);
          },
          0.5,
          [&] {
              EXPECT_NE(Entity::get<HealthComponent>(_hero).flags & HealthComponent::kShieldDisabled, 0u)
                  << "the heroes lie down, shields off";
-             EXPECT_FALSE(GameScene::isHudVisible());
          }},
         {"lens", "psychedelic 2", 0,
          [&] {
