@@ -41,6 +41,32 @@ V3f DialogueComponent::getLastActivePosition(uint32_t eid)
     return V3f();
 }
 
+void DialogueComponent::showAll(bool show)
+{
+    // The hidden box's entity and its stamp, so that an eid handed to
+    // another entity meanwhile is not mistaken for it.
+    static uint32_t hiddenEid = 0;
+    static uint64_t hiddenStamp = 0;
+    if (show) {
+        const uint32_t eid = hiddenEid;
+        hiddenEid = 0;
+        const auto* box = static_cast<const DialogueComponent*>(Entity::getComponent(cid, eid));
+        if (box != nullptr && !box->empty() && Entity::getStamp(eid) == hiddenStamp) {
+            box->layer->setVisible(true);
+        }
+        return;
+    }
+    for (uint32_t eid : Entity::getAll(cid)) {
+        const DialogueComponent& box = Entity::get<DialogueComponent>(eid);
+        if (!box.empty() && box.layer->isVisible()) {
+            box.layer->setVisible(false);
+            hiddenEid = eid;
+            hiddenStamp = Entity::getStamp(eid);
+            return;
+        }
+    }
+}
+
 V3f DialogueComponent::getAveragePosition(const std::vector<uint32_t>& skip)
 {
     V3f sum;
