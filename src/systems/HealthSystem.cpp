@@ -244,9 +244,12 @@ void showHurt(const Area& area, System::Ent& target, const System::Ent& source, 
         Anims::hurt(0.0f, 0.2f, 128);  // the window's corners flash red
     }
 
+    // Without a play scene (a headless game) nothing draws the camera, so no
+    // shake is pushed: nothing would ever run it to its end.
+    gx::Layer* layer = GameScene::getMainLayer();
     if ((category & CollisionComponent::kFoe) == 0) {
         if ((sourceCategory & kHitShakeSources) != 0 && (sourceCategory & CollisionComponent::kTophat) == 0 &&
-            health.maxHp > 4 && !jostles) {
+            health.maxHp > 4 && !jostles && layer != nullptr) {
             Lens::pushEffect(new Lens::Shake(0.309, instantRecharge ? 0.25f : 0.5f));
         }
         if ((category & CollisionComponent::kFriend) != 0) {
@@ -254,13 +257,12 @@ void showHurt(const Area& area, System::Ent& target, const System::Ent& source, 
             Anims::courageExplosion(target.eid, duration, 10.0f + 5.0f * drandf01());
         }
     } else if (visible && area.pattern != kSpherePattern) {
-        gx::Layer* layer = GameScene::getMainLayer();
         if ((health.flags & HealthComponent::kNoBlood) == 0 && layer != nullptr) {
             const int drops = 3 + static_cast<int>(drand(3));
             const V3f& pos = target.position->pos;
             Anims::blood(*layer, gx::Vec2(pos.x, pos.y), spriteSize(target), drops, gx::Color3B::BLACK, 61.8f, 15.0f);
         }
-        if ((sourceCategory & CollisionComponent::kTophat) == 0) {
+        if ((sourceCategory & CollisionComponent::kTophat) == 0 && layer != nullptr) {
             Lens::pushEffect(new Lens::Shake(0.2, 0.707f));
         }
     }
