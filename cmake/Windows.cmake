@@ -106,6 +106,12 @@ add_custom_command(OUTPUT ${GX_FPS_IMAGES_SOURCE}
   VERBATIM)
 target_sources(gx PRIVATE ${GX_FPS_IMAGES_SOURCE})
 
+# ---- the stand-ins as DLLs under the libraries' names -----------------------------
+file(GLOB STEAM_STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/stand-ins/steam/*.cpp)
+add_library(steam_api SHARED ${STEAM_STANDIN_SOURCES})
+set_target_properties(steam_api PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+target_include_directories(steam_api PUBLIC ${CMAKE_SOURCE_DIR}/stand-ins)
+
 # ---- tests under Wine ----------------------------------------------------------
 if(HALVARON_TESTS)
   enable_testing()
@@ -146,6 +152,14 @@ if(HALVARON_TESTS)
   halvaron_copy_runtime_dlls(tests_win32_engine)
   add_test(NAME win32.engine COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_engine>)
   set_tests_properties(win32.engine PROPERTIES LABELS "win32;gl" TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+  # The community stand-in as steam_api.dll.
+  file(GLOB WIN32_STANDIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/standins/*.cpp)
+  add_executable(tests_win32_standins ${WIN32_STANDIN_TEST_SOURCES})
+  target_link_libraries(tests_win32_standins PRIVATE steam_api gtest gtest_main)
+  halvaron_copy_runtime_dlls(tests_win32_standins)
+  add_test(NAME win32.standins COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_standins>)
+  set_tests_properties(win32.standins PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 
   # Each program in the Wine prefix that scripts/build-windows.sh made (a
   # temporary one otherwise); reported as not run when Wine is missing.
