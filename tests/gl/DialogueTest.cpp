@@ -15,6 +15,7 @@
 
 #include "GLStateFixture.h"
 #include "GameArt.h"
+#include "PlayScene.h"
 #include "PixelWindow.h"
 #include "base/Constants.h"
 #include "base/Kit_parse.h"
@@ -116,15 +117,7 @@ protected:
         GameScene::onExit();
         DialogueComponent::activeEids.clear();
         Entity::destroyAll();
-        Sprites::dealloc(true);
-        Kit::setCameraFlag(static_cast<uint16_t>(1));
-        Game::getSaves().clear();
-        GameLocal::settingsDirty = false;
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
-        tickDrive() = TickDrive::game();
-        gx::SpriteFrameCache::destroyInstance();
-        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        gltest::forgetPlayState();
         gx::FontFNT::purgeCachedData();
         gx::FileUtils::getInstance()->setSearchPaths(_paths);
         gx::FileUtils::getInstance()->purgeCachedEntries();

@@ -12,6 +12,7 @@
 #include "entity/Entity.h"
 #include "GLStateFixture.h"
 #include "GameArt.h"
+#include "PlayScene.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Game_testing.h"
@@ -73,15 +74,7 @@ protected:
         GameScene::clearScene();
         GameScene::onExit();
         Entity::destroyAll();
-        Sprites::dealloc(true);
-        Kit::setCameraFlag(static_cast<uint16_t>(1));
-        Game::getSaves().clear();
-        GameLocal::settingsDirty = false;
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
-        tickDrive() = TickDrive::game();
-        gx::SpriteFrameCache::destroyInstance();
-        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        gltest::forgetPlayState();
         GLFixture::TearDown();
     }
 

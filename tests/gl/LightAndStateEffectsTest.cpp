@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PlayScene.h"
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Kit_random.h"
@@ -95,16 +96,8 @@ protected:
         GameScene::onExit();
         Entity::destroyAll();
         Entity::dealloc();
-        Sprites::dealloc(true);
-        Kit::setCameraFlag(static_cast<uint16_t>(1));
-        Game::getSaves().clear();
-        GameLocal::settingsDirty = false;
-        Kit::setTimeSource(nullptr);
-        gx::Director::setClock(nullptr);
-        tickDrive() = TickDrive::game();
         Tick::clearFuncs();
-        gx::SpriteFrameCache::destroyInstance();
-        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+        gltest::forgetPlayState();
         Anims::takeEffects();
         GLFixture::TearDown();
     }

@@ -14,9 +14,13 @@
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "play/Game_testing.h"
+#include "play/Tick_testing.h"
+#include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -47,6 +51,22 @@ inline gx::Scene* startPlayScene(const char* seed)
     }
     Anims::takeEffects();
     return scene;
+}
+
+// What a play-scene test leaves in the sprite store, the settings, the
+// clocks, the game's drive and the frame caches, undone once its scene and
+// entities are gone.
+inline void forgetPlayState()
+{
+    Sprites::dealloc(true);
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    Game::getSaves().clear();
+    GameLocal::settingsDirty = false;
+    Kit::setTimeSource(nullptr);
+    gx::Director::setClock(nullptr);
+    tickDrive() = TickDrive::game();
+    gx::SpriteFrameCache::destroyInstance();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 inline void endPlayScene()
