@@ -3,6 +3,9 @@
 # kept up for the whole command (-noreset: the server does not reset when its
 # last client leaves, so programs run one after another all find it), and
 # stopped afterwards. Returns the command's own status.
+# Key repeat is off (-r): a key held by a test past the repeat delay, as
+# happens on a loaded machine, would otherwise arrive as a second stroke
+# whenever the window system's repeat pairs reach the game apart.
 # HALVARON_XVFB_SCREEN sets the screen (default 1920x1080x24).
 # Usage: scripts/with-xvfb.sh command [arguments...]
 set -euo pipefail
@@ -15,7 +18,7 @@ fi
 # hands the request to the command as SIGTERM, waits for it to finish and
 # only then stops the X server.
 displayfile=$(mktemp)
-setsid Xvfb -displayfd 9 -screen 0 "${HALVARON_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 9>"$displayfile" 2>/dev/null &
+setsid Xvfb -displayfd 9 -screen 0 "${HALVARON_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset -r 9>"$displayfile" 2>/dev/null &
 xvfb=$!
 stop_xvfb() {
   kill -TERM "$xvfb" 2>/dev/null || true
