@@ -110,7 +110,7 @@ protected:
     void packSheets()
     {
         assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
-        for (const char* sheetName : {"Hud", "Backgrounds", "Vod"}) {
+        for (const char* sheetName : {"Hud", "Backgrounds", "Vod", "NoShadow"}) {
             std::vector<assets::ArtFrame> frames;
             std::string error;
             ASSERT_TRUE(assets::readSheetSources(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + sheetName,
@@ -208,7 +208,7 @@ TEST_F(AreaBuild, TheStartAreaIsPinnedAndBuildsTheSameTwice)
     EXPECT_TRUE(area.visited);
     const std::string first = dump(area);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hashOf(first), 389652473u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
+    EXPECT_EQ(hashOf(first), 1732366794u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
 
     area.deleteEntities();
     World::createArea();
@@ -332,7 +332,7 @@ TEST_F(AreaBuild, TheGroundTextureIsRepeatableAndUploadedAsPainted)
 {
     const V3i start = World::getPos();
     const V3i places[] = {start, V3i(start.x + 1, start.y, 0), V3i(start.x, start.y + 1, 0)};
-    const uint32_t pins[] = {0u, 0u, 0u};
+    const uint32_t pins[] = {4176820486u, 3142190389u, 1810373154u};
     const gx::Size& fb = Kit::getFramebufferSize();
     for (size_t i = 0; i < 3; ++i) {
         Area& area = Area::area(places[i]);

@@ -18,14 +18,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_start_smoke_test as run_start  # noqa: E402
 
 
+def band(rows):
+    """The rows of open ground around the hero's start, above the chasm
+    the start area has in its south."""
+    height = len(rows)
+    return rows[height * 3 // 10:height * 11 // 20]
+
+
 def grain(rows, step):
     """The share of horizontally neighbouring game pixels (step window
-    pixels apart) in the middle band of the picture whose colours differ."""
-    height = len(rows)
+    pixels apart) whose colours differ."""
     width = len(rows[0])
     differ = 0
     pairs = 0
-    for y in range(height // 3, 2 * height // 3, step):
+    for y in range(0, len(rows), step):
         row = rows[y]
         for x in range(step, width - step, step):
             pairs += 1
@@ -50,8 +56,8 @@ class GroundSmoke(run_start.RunStartSmoke):
         width, height, rows = self.shot("ground")
         # The window shows the 420 x 240 game picture scaled by whole pixels.
         step = max(1, min(width // 420, height // 240))
-        self.assertEqual(black(rows), 0, "the clear colour shows through the ground")
-        self.assertGreater(grain(rows, step), 0.5, "the ground is flat colour, not its painted texture")
+        self.assertEqual(black(band(rows)), 0, "the clear colour shows through the ground")
+        self.assertGreater(grain(band(rows), step), 0.5, "the ground is flat colour, not its painted texture")
 
         time.sleep(2.0)
         _, _, later = self.shot("ground-later")
