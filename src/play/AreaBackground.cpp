@@ -1,7 +1,7 @@
 // The backgrounds behind an area's tiles: a sky with drifting cloud bands
 // seen through its chasms, or a fog of coloured horizon bands and slowly
 // drifting motes. Everything hangs below holder entities the area owns, so
-// it goes with the scene; the motes of one layer share one batch.
+// it goes with the scene.
 #include "area/AreaCreation.h"
 
 #include <cmath>
@@ -32,7 +32,6 @@
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "scene/GXLayer.h"
-#include "scene/GXSpriteBatchNode.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "world/AreaPatterns.h"
@@ -258,16 +257,11 @@ void createFog1Background(Area& area)
     const std::vector<gx::SpriteFrame*> spiral = framesOf("SpiralGradient#.png");
     const std::vector<gx::SpriteFrame*> smoke = framesOf("SmokeCircle#.png");
 
-    gx::SpriteBatchNode* below = nullptr;
-    gx::SpriteBatchNode* upper = nullptr;
-    if (Sprite* holder = createHolder(area, -2001, "FogBelow", true)) {
-        below = Kit::batchNode(holder, circle->getTexture(), gx::Vec2(0, 0), gx::Vec2(0, 0), -2001);
-    }
-    if (layout.above) {
-        if (Sprite* holder = createHolder(area, 2000, "FogAbove", true)) {
-            upper = Kit::batchNode(holder, circle->getTexture(), gx::Vec2(0, 0), gx::Vec2(0, 0), 2000);
-        }
-    }
+    // The motes hang straight under their layer's holder: a mote that turns
+    // into a smoke or spiral frame may take it from another sheet page than
+    // the circle's, which a batch of the circle's texture would draw wrong.
+    Sprite* below = createHolder(area, -2001, "FogBelow", true);
+    Sprite* upper = layout.above ? createHolder(area, 2000, "FogAbove", true) : nullptr;
 
     const float cw = circle->getRect().size.width;
     const float ch = circle->getRect().size.height;
@@ -290,7 +284,10 @@ void createFog1Background(Area& area)
         const float x = (drandf() * 0.05f + t) * travel;
         const float hue = z != 0 ? std::fmod(static_cast<float>(drand(3) - 1) * 0.0625f + fog.h, 1.0f)
                                  : std::fmod(static_cast<float>(drand(3) - 1) * 0.1667f + fog.h + 0.5f, 1.0f);
-        gx::Node* parent = lower ? static_cast<gx::Node*>(below) : static_cast<gx::Node*>(upper);
+        gx::Node* parent = lower ? below : upper;
+        if (parent == nullptr) {
+            continue;
+        }
         if (!lower) {
             s *= 0.9f;
         }

@@ -412,9 +412,8 @@ TEST_F(AreaBuild, TheOverworldFogHasOnlyItsUpperMotesAndTheyDrift)
     const int n = isStyleDark(area.style) ? 80 : isStyleSand(area.style) ? 8 : 20;
     const int m = static_cast<int>(static_cast<float>(n) * 0.707f);
     auto motesOf = [](uint32_t eid) -> const gx::Vector<gx::Node*>& {
-        return System::Ent::getRender(eid).sprite->getChildren().at(0)->getChildren();
+        return System::Ent::getRender(eid).sprite->getChildren();
     };
-    ASSERT_EQ(System::Ent::getRender(above).sprite->getChildren().size(), 1u) << "one batch";
     EXPECT_EQ(System::Ent::getRender(above).sprite->getGlobalZOrder(), 2000);
     EXPECT_EQ(static_cast<int>(motesOf(above).size()), n - m);
     EXPECT_TRUE(motesOf(below).empty());
