@@ -23,7 +23,8 @@ RAIN = re.compile(r"Rain over (-?\d+ -?\d+ -?\d+): (\d+) drops")
 
 def drops(rows, width):
     """The set of (x, y) of the pale, bright pixels the drops leave over the
-    area (the start area shows little else that pale)."""
+    area (the start area shows little else that pale, bar the lightest
+    grains of its ground)."""
     found = set()
     for y, row in enumerate(rows):
         for x, (r, g, b) in enumerate(row[:min(width, run_start.AREA_WIDTH)]):
@@ -35,11 +36,17 @@ def drops(rows, width):
 def best_shift(before, after):
     """The shift (dx, dy) in pixels, dy down, that lays the most of 200
     pixels of before onto pixels of after; the count it lays and the
-    median count over all shifts tried (what chance alone lays)."""
+    median count over all shifts tried (what chance alone lays). Standing
+    still, or nearly, is no shift: the lightest grains of the painted
+    ground lie right at the drops' paleness, so where the light over them
+    drifts by a step (a mote passing, a splash fading) they turn pale or
+    stop being so in place, and those are no drops."""
     sample = random.Random(1).sample(sorted(before), min(200, len(before)))
     counts = []
     for dy in range(-30, 201):
         for dx in range(-80, 81):
+            if abs(dx) <= 1 and abs(dy) <= 1:
+                continue
             counts.append((sum(1 for (x, y) in sample if (x + dx, y + dy) in after), dx, dy))
     counts.sort()
     hits, dx, dy = counts[-1]
