@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPlayStage.h"
 #include "StepTimes.h"
 #include "components/DialogueComponent.h"
 #include "components/NameComponent.h"
@@ -40,41 +41,14 @@ const std::string kLine =
     "Voz: The river keeps its own counsel, but it remembers every boat. Walk the bank until the reeds "
     "part, then wait for the heron. When it lifts, the ford is shallow enough to cross.";
 
-struct Stage {
-    std::string fonts = (std::filesystem::temp_directory_path() / ("halvaron-dialoguebench-" + std::to_string(getpid()))).string();
+struct Stage : BenchPlayStage {
     uint32_t speaker = 0;
-    bool ready = false;
 
-    ~Stage()
+    Stage() : BenchPlayStage("halvaron-dialoguebench")
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(fonts, ignored);
-    }
-
-    Stage()
-    {
-        gx::Director* director = gx::Director::getInstance();
-        if (director->getOpenGLView() == nullptr) {
-            gx::GLViewImpl* view = gx::GLViewImpl::createWithRect("Halvaron bench", gx::Rect(0, 0, 420, 240), 1.0f);
-            if (view == nullptr) {
-                return;
-            }
-            director->setOpenGLView(view);
-        }
-        const std::string source = std::string(HALVARON_FIXTURES_DIR) + "/../..";
-        std::vector<assets::FontReport> reports;
-        std::string error;
-        std::filesystem::create_directories(fonts);
-        if (!assets::buildFonts(source + "/assets/fonts/fonts.txt", source + "/assets/data", fonts, reports, error)) {
+        if (!ready) {
             return;
         }
-        gx::FileUtils::getInstance()->addSearchPath(fonts + "/", true);
-        (void)GameScene::createScene(0);
-        // Under a running scene, so that the letters' actions run.
-        gx::Scene* scene = gx::Scene::create();
-        director->runWithScene(scene);
-        director->mainLoop();
-        scene->addChild(GameScene::getMainScene());
         speaker = Entity::create();
         Entity::addComponent(NameComponent::cid, speaker, new NameComponent("Voz"));
         Entity::addComponent(PositionComponent::cid, speaker, new PositionComponent(gx::Vec2(200, 100)));

@@ -1,18 +1,34 @@
-// Frame time of N moving sprites of one 32 px texture in a 1280 x 720 window,
-// drawn three ways in one run:
-//   floor   - a bare shader and an indexed-quad GL loop: the same quads
-//             computed and uploaded by hand, one draw;
-//   sprites - self-rendering sprites under one node (the renderer batches
-//             their triangles commands);
-//   batch   - the same sprites as children of a SpriteBatchNode.
-// Each frame moves every sprite, draws, and waits for GL to finish (vsync
-// off; nothing is swapped), so the times include the software rasteriser.
-// It prints the median ms per frame of each, its ratio to the floor, and the
-// heap allocations of one steady frame.
+// Frame time of many moving sprites of one texture in a 1280 x 720 window,
+// drawn three ways in interleaved rounds of one run, so a busy machine slows
+// all three alike:
+//   floor   - a bare loop and nothing more: one GLSL program, one vertex
+//             buffer of the engine's own 24-byte vertices made once at its
+//             full size, one static 32-bit index buffer, the same texture and
+//             the same blending. All of that is set up before timing (and
+//             bound again at the start of each of its rounds, not per frame);
+//             a frame only writes the quads (position, white, texture
+//             corners), streams them with one glBufferSubData and draws them
+//             with one glDrawElements.
+//   sprites - Sprites under one node, each queueing its own command; the
+//             renderer batches them.
+//   batch   - the same sprites in SpriteBatchNodes, one per atlas's worth.
+// Every frame moves every sprite, clears, draws and waits for GL to finish
+// (vsync off, nothing swapped), so the times include the software
+// rasteriser. Two workloads: 10,000 sprites of 32 px (the rasteriser's
+// fill decides) and 50,000 sprites of 4 px (vertices and the CPU decide).
 //
-// Usage (Release build), N sprites per run (default 1000 and 10000):
-//   xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=4
-//   ./halvaron_sprites_bench [N ...]
+// The first table gives the median ms per frame of each way, the engine's
+// ratio to the floor, the heap allocations of 100 steady frames of each
+// engine way (0 expected), the process's minor page faults per timed frame
+// of each way (the driver's own included), and the lit pixels of each, which
+// must agree. The
+// second runs the 50,000 case again at 2 and at 8 rasteriser threads: the
+// rasteriser reads LP_NUM_THREADS once per process, so each is a child run of
+// this program ("--one COUNT SIDE" prints one line of times).
+//
+// Usage (Release build; the first table uses the LP_NUM_THREADS given):
+//   xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1
+//   ./halvaron_sprites_bench [ROUNDS]        (one command line)
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -23,13 +39,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "platform/GXGLViewImpl-desktop.h"
 #include "renderer/GXRenderer.h"
 #include "renderer/GXTexture2D.h"
+#include "renderer/GXTextureAtlas.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXAutoreleasePool.h"
 #include "runtime/GXDirector.h"
@@ -61,23 +83,40 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kSide = 32;
-constexpr int kWarmup = 10;
-constexpr int kFrames = 60;
+constexpr int kWarmup = 5;
+constexpr int kFramesPerRound = 10;
+constexpr int kDefaultRounds = 9;
+constexpr int kCountedFrames = 100;
 
-// Where sprite i is in frame f: a grid spread over the window, each sprite
-// circling its own place.
-void placeOf(int i, int f, float* x, float* y)
-{
-    const int columns = 100;
-    const float baseX = 16.0f + static_cast<float>(i % columns) * (kWidth - 32) / columns;
-    const float baseY = 16.0f + static_cast<float>((i / columns) % 100) * (kHeight - 32) / 100.0f;
-    const float angle = static_cast<float>(f) * 0.05f + static_cast<float>(i);
-    *x = baseX + 8.0f * std::cos(angle);
-    *y = baseY + 8.0f * std::sin(angle);
-}
+struct Workload {
+    int count;
+    int side;
+};
 
-// Pixels of the window that are not black: both ways must cover the same.
+// Where sprite i of `count` is in frame f: a grid spread over the window,
+// each sprite circling its own place.
+struct Placement {
+    int count;
+    int columns;
+    int rows;
+
+    explicit Placement(int n) : count(n)
+    {
+        columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(n * static_cast<double>(kWidth) / kHeight))));
+        rows = (n + columns - 1) / columns;
+    }
+
+    void at(int i, int f, float* x, float* y) const
+    {
+        const float baseX = 16.0f + static_cast<float>(i % columns) * (kWidth - 32) / static_cast<float>(columns);
+        const float baseY = 16.0f + static_cast<float>(i / columns) * (kHeight - 32) / static_cast<float>(rows);
+        const float angle = static_cast<float>(f) * 0.05f + static_cast<float>(i);
+        *x = baseX + 8.0f * std::cos(angle);
+        *y = baseY + 8.0f * std::sin(angle);
+    }
+};
+
+// Pixels of the window that are not black: every way must cover the same.
 long litPixels()
 {
     static std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
@@ -89,49 +128,62 @@ long litPixels()
     return lit;
 }
 
+// Minor page faults of the whole process so far (the driver's threads too).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double median(std::vector<double> times)
 {
+    if (times.empty()) {
+        return 0.0;
+    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-// Runs `frame` (given the frame number) warm-up + measured times; the median
-// ms, and the allocations of the last frame.
-template <typename Frame>
-double measure(Frame frame, long* allocations, long* lit)
-{
+// One way of drawing: `begin` binds what it needs before a round, `frame`
+// draws frame f, `end` leaves GL as the others expect it.
+struct Way {
+    std::function<void()> begin;
+    std::function<void(int)> frame;
+    std::function<void()> end;
     std::vector<double> times;
-    for (int f = 0; f < kWarmup + kFrames; ++f) {
-        const long before = g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        frame(f);
-        glFinish();
-        const auto stop = std::chrono::steady_clock::now();
-        *allocations = g_allocations.load() - before;
-        if (f >= kWarmup) {
-            times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    long allocations = 0;
+    long lit = 0;
+    long faults = 0;  // minor page faults of the timed frames
+    int nextFrame = 0;
+
+    void run(int frames, bool timed)
+    {
+        const long faultsBefore = minorFaults();
+        for (int k = 0; k < frames; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            frame(nextFrame++);
+            glFinish();
+            const auto stop = std::chrono::steady_clock::now();
+            if (timed) {
+                times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            }
+        }
+        if (timed) {
+            faults += minorFaults() - faultsBefore;
         }
     }
-    *lit = litPixels();
-    return median(times);
-}
+};
 
-// ---- the floor: a bare shader and one indexed draw --------------------------------------
+// ---- the floor ------------------------------------------------------------------------------
 
 const char* const kVertex =
-    "uniform mat4 u_projection;\nattribute vec2 a_position;\nattribute vec4 a_color;\nattribute vec2 a_texCoord;\n"
+    "uniform mat4 u_projection;\nattribute vec4 a_position;\nattribute vec4 a_color;\nattribute vec2 a_texCoord;\n"
     "varying vec4 v_color;\nvarying vec2 v_texCoord;\n"
-    "void main() { gl_Position = u_projection * vec4(a_position, 0.0, 1.0); v_color = a_color; "
-    "v_texCoord = a_texCoord; }\n";
+    "void main() { gl_Position = u_projection * a_position; v_color = a_color; v_texCoord = a_texCoord; }\n";
 const char* const kFragment =
     "uniform sampler2D u_texture;\nvarying vec4 v_color;\nvarying vec2 v_texCoord;\n"
     "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }\n";
-
-struct Vertex {
-    float x, y;
-    unsigned char rgba[4];
-    float u, v;
-};
 
 GLuint compile(GLenum kind, const char* source)
 {
@@ -141,164 +193,308 @@ GLuint compile(GLenum kind, const char* source)
     return shader;
 }
 
-double floorFrame(int count, GLuint texture, long* lit)
-{
-    GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, kVertex));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragment));
-    glBindAttribLocation(program, 0, "a_position");
-    glBindAttribLocation(program, 1, "a_color");
-    glBindAttribLocation(program, 2, "a_texCoord");
-    glLinkProgram(program);
+struct Floor {
+    Placement placement;
+    float half;
+    GLuint texture;
+    GLuint program = 0;
+    GLuint buffers[2] = {0, 0};
+    std::vector<gx::V3F_C4B_T2F> vertices;
 
-    std::vector<unsigned short> indices(static_cast<size_t>(count) * 6);
-    for (int k = 0; k < count; ++k) {
-        const auto first = static_cast<unsigned short>(k * 4);
-        const unsigned short six[6] = {first, static_cast<unsigned short>(first + 1),
-                                       static_cast<unsigned short>(first + 2), static_cast<unsigned short>(first + 3),
-                                       static_cast<unsigned short>(first + 2), static_cast<unsigned short>(first + 1)};
-        std::copy(six, six + 6, &indices[static_cast<size_t>(k) * 6]);
+    Floor(const Placement& p, int side, GLuint textureName)
+        : placement(p), half(static_cast<float>(side) / 2.0f), texture(textureName)
+    {
+        program = glCreateProgram();
+        glAttachShader(program, compile(GL_VERTEX_SHADER, kVertex));
+        glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragment));
+        glBindAttribLocation(program, 0, "a_position");
+        glBindAttribLocation(program, 1, "a_color");
+        glBindAttribLocation(program, 2, "a_texCoord");
+        glLinkProgram(program);
+        glUseProgram(program);
+        const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_projection"), 1, GL_FALSE, projection);
+        glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+
+        const auto count = static_cast<size_t>(p.count);
+        std::vector<GLuint> indices(count * 6);
+        for (size_t k = 0; k < count; ++k) {
+            const auto first = static_cast<GLuint>(k * 4);
+            const GLuint six[6] = {first, first + 1, first + 2, first + 3, first + 2, first + 1};
+            std::copy(six, six + 6, &indices[k * 6]);
+        }
+        vertices.resize(count * 4);
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(gx::V3F_C4B_T2F)), nullptr,
+                     GL_DYNAMIC_DRAW);
+        unbind();
     }
-    GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    std::vector<Vertex> vertices(static_cast<size_t>(count) * 4);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
 
-    glUseProgram(program);
-    const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
-    glUniformMatrix4fv(glGetUniformLocation(program, "u_projection"), 1, GL_FALSE, projection);
-    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // The same state the engine draws 2D with: blending on, no depth test.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (GLuint a = 0; a < 3; ++a) {
-        glEnableVertexAttribArray(a);
+    ~Floor()
+    {
+        glDeleteBuffers(2, buffers);
+        glDeleteProgram(program);
     }
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
 
-    long allocations = 0;
-    const double ms = measure(
-        [&](int f) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            for (int i = 0; i < count; ++i) {
-                float x, y;
-                placeOf(i, f, &x, &y);
-                const float h = kSide / 2.0f;
-                Vertex* q = &vertices[static_cast<size_t>(i) * 4];
-                q[0] = {x - h, y + h, {255, 255, 255, 255}, 0, 0};  // top-left
-                q[1] = {x - h, y - h, {255, 255, 255, 255}, 0, 1};  // bottom-left
-                q[2] = {x + h, y + h, {255, 255, 255, 255}, 1, 0};  // top-right
-                q[3] = {x + h, y - h, {255, 255, 255, 255}, 1, 1};  // bottom-right
+    void bind()
+    {
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        // The state the engine draws 2D with: blending on, no depth test.
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        for (GLuint a = 0; a < 3; ++a) {
+            glEnableVertexAttribArray(a);
+        }
+        const auto stride = static_cast<GLsizei>(sizeof(gx::V3F_C4B_T2F));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+    }
+
+    void frame(int f)
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        const gx::Color4B white(255, 255, 255, 255);
+        for (int i = 0; i < placement.count; ++i) {
+            float x, y;
+            placement.at(i, f, &x, &y);
+            gx::V3F_C4B_T2F* q = &vertices[static_cast<size_t>(i) * 4];
+            q[0] = {gx::Vec3(x - half, y + half, 0), white, {0, 0}};  // top-left
+            q[1] = {gx::Vec3(x - half, y - half, 0), white, {0, 1}};  // bottom-left
+            q[2] = {gx::Vec3(x + half, y + half, 0), white, {1, 0}};  // top-right
+            q[3] = {gx::Vec3(x + half, y - half, 0), white, {1, 1}};  // bottom-right
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(gx::V3F_C4B_T2F)),
+                        vertices.data());
+        glDrawElements(GL_TRIANGLES, placement.count * 6, GL_UNSIGNED_INT, nullptr);
+    }
+
+    void unbind()
+    {
+        for (GLuint a = 0; a < 3; ++a) {
+            glDisableVertexAttribArray(a);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        // The engine's GL cache no longer knows what is bound; forgetting it
+        // resets the director's matrices too, so the 2D projection is set again.
+        gx::GL::invalidateStateCache();
+        gx::Director::getInstance()->setProjection(gx::Director::Projection::_2D);
+    }
+};
+
+// ---- the engine's two ways ------------------------------------------------------------------
+
+struct EngineScene {
+    gx::Node* root = nullptr;
+    std::vector<gx::Sprite*> sprites;
+    Placement placement;
+
+    EngineScene(const Placement& p, gx::Texture2D* texture, bool batched) : placement(p)
+    {
+        root = gx::Node::create();
+        root->retain();
+        gx::Node* parent = root;
+        for (int i = 0; i < p.count; ++i) {
+            if (batched && i % gx::TextureAtlas::kMaxQuads == 0) {
+                const ssize_t room = std::min<ssize_t>(gx::TextureAtlas::kMaxQuads, p.count - i);
+                parent = gx::SpriteBatchNode::createWithTexture(texture, room);
+                root->addChild(parent);
             }
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-                            vertices.data());
-            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
-        },
-        &allocations, lit);
+            gx::Sprite* sprite = gx::Sprite::createWithTexture(texture);
+            parent->addChild(sprite);
+            sprites.push_back(sprite);
+        }
+        gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDeleteBuffers(2, buffers);
-    glDeleteProgram(program);
-    glUseProgram(0);
-    return ms;
+    ~EngineScene() { root->release(); }
+
+    void frame(int f)
+    {
+        gx::Renderer* renderer = gx::Director::getInstance()->getRenderer();
+        for (int i = 0; i < placement.count; ++i) {
+            float x, y;
+            placement.at(i, f, &x, &y);
+            sprites[static_cast<size_t>(i)]->setPosition(x, y);
+        }
+        renderer->clear();
+        root->visit(renderer, gx::Mat4::IDENTITY, 0);
+        renderer->render();
+    }
+};
+
+struct Result {
+    double floorMs = 0;
+    double spritesMs = 0;
+    double batchMs = 0;
+    long spritesAllocations = 0;
+    long batchAllocations = 0;
+    long lit[3] = {0, 0, 0};
+    long faultsPerFrame[3] = {0, 0, 0};
+};
+
+Result measure(const Workload& work, int rounds)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(work.side) * work.side * 4, 200);
+    auto* texture = new gx::Texture2D();
+    if (!texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), gx::Texture2D::PixelFormat::RGBA8888,
+                               work.side, work.side, gx::Size(work.side, work.side))) {
+        std::fprintf(stderr, "no texture\n");
+        std::exit(1);
+    }
+    const Placement placement(work.count);
+    Floor floor(placement, work.side, texture->getName());
+    EngineScene single(placement, texture, false);
+    EngineScene batched(placement, texture, true);
+    gx::Director::getInstance()->setProjection(gx::Director::Projection::_2D);
+
+    Way ways[3];
+    ways[0].begin = [&] { floor.bind(); };
+    ways[0].frame = [&](int f) { floor.frame(f); };
+    ways[0].end = [&] { floor.unbind(); };
+    ways[1].frame = [&](int f) { single.frame(f); };
+    ways[2].frame = [&](int f) { batched.frame(f); };
+    for (Way& way : ways) {
+        if (!way.begin) {
+            way.begin = [] {};
+            way.end = [] {};
+        }
+    }
+    for (Way& way : ways) {
+        way.begin();
+        way.run(kWarmup, false);
+        way.end();
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (Way& way : ways) {
+            way.begin();
+            way.run(kFramesPerRound, true);
+            way.end();
+        }
+    }
+    for (Way& way : ways) {
+        way.begin();
+        const long before = g_allocations.load();
+        way.run(kCountedFrames, false);
+        way.allocations = g_allocations.load() - before;
+        way.lit = litPixels();
+        way.end();
+    }
+
+    Result result;
+    result.floorMs = median(ways[0].times);
+    result.spritesMs = median(ways[1].times);
+    result.batchMs = median(ways[2].times);
+    result.spritesAllocations = ways[1].allocations;
+    result.batchAllocations = ways[2].allocations;
+    for (int k = 0; k < 3; ++k) {
+        result.lit[k] = ways[k].lit;
+        result.faultsPerFrame[k] = ways[k].faults / std::max<long>(1, static_cast<long>(ways[k].times.size()));
+    }
+    texture->release();
+    return result;
 }
 
-// ---- the engine's two ways --------------------------------------------------------------
-
-double engineFrame(int count, gx::Texture2D* texture, bool batched, long* allocations, long* lit)
+bool openWindow()
 {
     gx::Director* director = gx::Director::getInstance();
-    gx::Renderer* renderer = director->getRenderer();
-    gx::Node* root = batched ? static_cast<gx::Node*>(gx::SpriteBatchNode::createWithTexture(texture, count))
-                             : gx::Node::create();
-    root->retain();
-    std::vector<gx::Sprite*> sprites;
-    for (int i = 0; i < count; ++i) {
-        gx::Sprite* sprite = gx::Sprite::createWithTexture(texture);
-        root->addChild(sprite);
-        sprites.push_back(sprite);
+    gx::GLViewImpl* view =
+        gx::GLViewImpl::createWithRect("Halvaron sprites bench", gx::Rect(0, 0, kWidth, kHeight), 1.0f);
+    if (view == nullptr) {
+        std::fprintf(stderr, "no GL window (run under xvfb-run)\n");
+        return false;
     }
-    gx::PoolManager::getInstance()->getCurrentPool()->clear();
-    director->setProjection(gx::Director::Projection::_2D);
+    director->setOpenGLView(view);
+    glfwSwapInterval(0);
+    glViewport(0, 0, kWidth, kHeight);
+    return true;
+}
 
-    const double ms = measure(
-        [&](int f) {
-            for (int i = 0; i < count; ++i) {
-                float x, y;
-                placeOf(i, f, &x, &y);
-                sprites[static_cast<size_t>(i)]->setPosition(x, y);
-            }
-            renderer->clear();
-            root->visit(renderer, gx::Mat4::IDENTITY, 0);
-            renderer->render();
-        },
-        allocations, lit);
-    root->release();
-    return ms;
+// The child run of the second table: one line of times.
+int runOne(int count, int side, int rounds)
+{
+    const Result r = measure({count, side}, rounds);
+    std::printf("times %.3f %.3f %.3f\n", r.floorMs, r.spritesMs, r.batchMs);
+    return 0;
+}
+
+// Runs this program again with the given rasteriser threads; false when the
+// child gives no line.
+bool runChild(int threads, const Workload& work, int rounds, double out[3])
+{
+    char command[512];
+    std::snprintf(command, sizeof command, "LP_NUM_THREADS=%d /proc/%d/exe --one %d %d %d", threads,
+                  static_cast<int>(getpid()), work.count, work.side, rounds);
+    FILE* child = popen(command, "r");
+    if (child == nullptr) {
+        return false;
+    }
+    // The window's set-up prints lines of its own before the times.
+    char line[256];
+    int read = 0;
+    while (std::fgets(line, sizeof line, child) != nullptr) {
+        if (read != 3) {
+            read = std::sscanf(line, "times %lf %lf %lf", &out[0], &out[1], &out[2]);
+        }
+    }
+    const int status = pclose(child);
+    return read == 3 && status == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) {
-        counts.push_back(std::atoi(argv[i]));
+    if (argc == 5 && std::strcmp(argv[1], "--one") == 0) {
+        return openWindow() ? runOne(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]) > 0 ? std::atoi(argv[4]) : 1)
+                            : 1;
     }
-    if (counts.empty()) {
-        counts = {1000, 10000};
-    }
-
-    gx::Director* director = gx::Director::getInstance();
-    gx::GLViewImpl* view = gx::GLViewImpl::createWithRect(
-        "Halvaron sprites bench", gx::Rect(0, 0, kWidth, kHeight), 1.0f);
-    if (view == nullptr) {
-        std::fprintf(stderr, "no GL window (run under xvfb-run)\n");
-        return 1;
-    }
-    director->setOpenGLView(view);
-    glfwSwapInterval(0);
-    glViewport(0, 0, kWidth, kHeight);
-
-    std::vector<unsigned char> pixels(kSide * kSide * 4, 200);
-    auto* texture = new gx::Texture2D();
-    if (!texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), gx::Texture2D::PixelFormat::RGBA8888,
-                               kSide, kSide, gx::Size(kSide, kSide))) {
-        std::fprintf(stderr, "no texture\n");
+    const int rounds = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : kDefaultRounds;
+    if (!openWindow()) {
         return 1;
     }
 
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("window %dx%d, %d px sprites, LP_NUM_THREADS=%s, median of %d frames\n", kWidth, kHeight, kSide,
-                threads != nullptr ? threads : "(unset)", kFrames);
-    std::printf("%8s %10s %10s %7s %10s %7s %14s %13s %s\n", "sprites", "floor ms", "sprites ms", "ratio", "batch ms",
-                "ratio", "sprite allocs", "batch allocs", "lit pixels floor/sprites/batch");
-    for (int count : counts) {
-        if (count <= 0 || count > 16384) {
-            std::fprintf(stderr, "%d: give 1 to 16384 sprites\n", count);
+    std::printf("window %dx%d, LP_NUM_THREADS=%s, median of %d rounds x %d frames, interleaved\n", kWidth, kHeight,
+                threads != nullptr ? threads : "(unset)", rounds, kFramesPerRound);
+    std::printf("%8s %5s %9s %10s %7s %9s %7s %13s %12s %-22s %s\n", "sprites", "px", "floor ms", "sprites ms",
+                "ratio", "batch ms", "ratio", "sprite allocs", "batch allocs", "faults/frame f/s/b",
+                "lit pixels floor/sprites/batch");
+    const Workload workloads[] = {{10000, 32}, {50000, 4}};
+    for (const Workload& work : workloads) {
+        const Result r = measure(work, rounds);
+        char faults[64];
+        std::snprintf(faults, sizeof faults, "%ld/%ld/%ld", r.faultsPerFrame[0], r.faultsPerFrame[1],
+                      r.faultsPerFrame[2]);
+        std::printf("%8d %5d %9.2f %10.2f %6.2fx %9.2f %6.2fx %13ld %12ld %-22s %ld/%ld/%ld\n", work.count, work.side,
+                    r.floorMs, r.spritesMs, r.spritesMs / r.floorMs, r.batchMs, r.batchMs / r.floorMs,
+                    r.spritesAllocations, r.batchAllocations, faults, r.lit[0], r.lit[1], r.lit[2]);
+        std::fflush(stdout);
+    }
+
+    std::printf("\n50000 sprites of 4 px by rasteriser threads (allocations over %d frames above)\n", kCountedFrames);
+    std::printf("%8s %9s %10s %7s %9s %7s\n", "threads", "floor ms", "sprites ms", "ratio", "batch ms", "ratio");
+    for (int count : {2, 8}) {
+        double ms[3];
+        if (!runChild(count, workloads[1], rounds, ms)) {
+            std::printf("%8d   (the child run failed)\n", count);
             continue;
         }
-        long spriteAllocations = 0;
-        long batchAllocations = 0;
-        long lit[3] = {0, 0, 0};
-        const double floorMs = floorFrame(count, texture->getName(), &lit[0]);
-        gx::GL::invalidateStateCache();
-        const double spriteMs = engineFrame(count, texture, false, &spriteAllocations, &lit[1]);
-        const double batchMs = engineFrame(count, texture, true, &batchAllocations, &lit[2]);
-        std::printf("%8d %10.2f %10.2f %6.2fx %10.2f %6.2fx %14ld %13ld %ld/%ld/%ld\n", count, floorMs, spriteMs,
-                    spriteMs / floorMs, batchMs, batchMs / floorMs, spriteAllocations, batchAllocations, lit[0],
-                    lit[1], lit[2]);
+        std::printf("%8d %9.2f %10.2f %6.2fx %9.2f %6.2fx\n", count, ms[0], ms[1], ms[1] / ms[0], ms[2],
+                    ms[2] / ms[0]);
+        std::fflush(stdout);
     }
-    texture->release();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <malloc.h>
 
 #include "platform/GXApplication.h"
 #include "platform/GXCommon.h"
@@ -30,6 +31,21 @@ namespace gx {
 // ---- the key table ------------------------------------------------------------------------
 
 namespace {
+
+// The software GL driver takes and frees large scratch blocks on every draw.
+// glibc serves blocks above its mmap threshold with fresh pages each time and
+// only raises that threshold once the process frees a large mapped block, so
+// a frame took either its normal time or several times as long with
+// thousands of page faults, depending on what had been freed before (a
+// renderer that never re-allocates its buffers stayed in the slow state).
+// Fixed thresholds keep such blocks in the heap for reuse from the start.
+void keepLargeBlocksInHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
 
 using KeyCode = EventKeyboard::KeyCode;
 
@@ -481,6 +497,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     if (!initGlew()) {
         return false;
     }
+    keepLargeBlocksInHeap();
 
     // Shaders that set gl_PointSize need this on desktop GL.
     GX_GL_CHECK(glEnable(GL_VERTEX_PROGRAM_POINT_SIZE));

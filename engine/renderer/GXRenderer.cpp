@@ -105,6 +105,14 @@ void transformPositions(const Mat4& modelView, V3F_C4B_T2F* vertices, ssize_t co
     }
 }
 
+// Whether a command's triangles are one quad in the renderer's own pattern
+// (a sprite's are): a run of such commands needs no indices of its own.
+bool isQuadPattern(const unsigned short* indices, ssize_t vertexCount, ssize_t indexCount)
+{
+    return vertexCount == 4 && indexCount == 6 && indices[0] == 0 && indices[1] == 1 && indices[2] == 2 &&
+           indices[3] == 3 && indices[4] == 2 && indices[5] == 1;
+}
+
 void drawIndexed(Renderer* renderer, int start, int count)
 {
     GX_GL_CHECK(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
@@ -369,6 +377,7 @@ void Renderer::clean()
     _batchQuadCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
+    _trianglesAreQuads = true;
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -548,11 +557,18 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
         std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertices));
         transformPositions(command->getModelView(), to, vertices);
     }
-    const auto offset = static_cast<uint16_t>(_filledVertex);
     const unsigned short* from = command->getIndices();
-    uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
-    for (ssize_t i = 0; i < indices; ++i) {
-        out[i] = static_cast<uint16_t>(from[i] + offset);
+    if (!(_trianglesAreQuads && isQuadPattern(from, vertices, indices))) {
+        if (_trianglesAreQuads) {
+            // Quads so far: their indices are the quad pattern's first ones.
+            std::copy_n(_quadIndices.begin(), _filledIndex, _indices.begin());
+            _trianglesAreQuads = false;
+        }
+        const auto offset = static_cast<uint16_t>(_filledVertex);
+        uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
+        for (ssize_t i = 0; i < indices; ++i) {
+            out[i] = static_cast<uint16_t>(from[i] + offset);
+        }
     }
     _filledVertex += static_cast<int>(vertices);
     _filledIndex += static_cast<int>(indices);
@@ -564,12 +580,17 @@ void Renderer::drawBatchedTriangles()
 {
     if (_filledVertex > 0 && _filledIndex > 0 && !_batchedCommands.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
-        GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
-                                 _verts.data(), GL_DYNAMIC_DRAW));
+        GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
+                                    _verts.data()));
         setupVertexLayout();
-        GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
-        GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex),
-                                 _indices.data(), GL_STATIC_DRAW));
+        if (_trianglesAreQuads) {
+            // The quad pattern went up once and serves here as it stands.
+            GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
+        } else {
+            GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
+            GX_GL_CHECK(glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
+                                        static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex), _indices.data()));
+        }
 
         drawInRuns(this, _batchedCommands, _lastMaterialID,
                    [](const TrianglesCommand* command) { return command->getIndexCount(); });
@@ -579,15 +600,16 @@ void Renderer::drawBatchedTriangles()
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
+    _trianglesAreQuads = true;
 }
 
 void Renderer::drawBatchedQuads()
 {
     if (_numberQuads > 0 && !_batchQuadCommands.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
-        GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER,
-                                 static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * 4 * _numberQuads),
-                                 _quadVerts.data(), GL_DYNAMIC_DRAW));
+        GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0,
+                                    static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * 4 * _numberQuads),
+                                    _quadVerts.data()));
         setupVertexLayout();
         // The quad index pattern went up once: quad k of the batch always
         // uses indices 6k to 6k+5.

@@ -8,6 +8,10 @@
 // and triangles commands are copied into one of two CPU batches (transformed
 // by their model-view matrix on the way) and drawn with one glDrawElements per
 // run of equal non-zero material ids, all from one buffer upload per batch.
+// Uploads write into GL buffers made once at their full size (glBufferSubData),
+// so the driver never takes fresh storage for them; a triangles batch made
+// only of single quads in the quad pattern (sprites) draws with the quad
+// index buffer and uploads no indices.
 // Custom, batch and group commands first draw what is batched, then run in
 // place; a group command draws its own queue there. Draw order follows queue
 // order across kinds.
@@ -169,6 +173,9 @@ private:
     std::vector<uint16_t> _indices;
     int _filledVertex = 0;
     int _filledIndex = 0;
+    // Every triangles command batched so far is one quad in the quad
+    // pattern: the batch then draws with the quad indices and uploads none.
+    bool _trianglesAreQuads = true;
     std::vector<V3F_C4B_T2F> _quadVerts;
     std::vector<uint16_t> _quadIndices;
     int _numberQuads = 0;

@@ -1,5 +1,7 @@
 #include "components/DialogueComponent.h"
 
+#include <algorithm>
+
 #include "base/Kit_shapes.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
@@ -36,6 +38,21 @@ V3f DialogueComponent::getLastActivePosition(uint32_t eid)
         }
     }
     return V3f();
+}
+
+V3f DialogueComponent::getAveragePosition(const std::vector<uint32_t>& skip)
+{
+    V3f sum;
+    int count = 0;
+    for (uint32_t eid : Entity::getAll(cid)) {
+        const PositionComponent& position = Entity::get<PositionComponent>(eid);
+        if (position.empty() || std::find(skip.begin(), skip.end(), eid) != skip.end()) {
+            continue;
+        }
+        sum += position.pos;
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<float>(count) : V3f();
 }
 
 void DialogueComponent::clearLayer()

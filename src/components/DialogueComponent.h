@@ -42,6 +42,9 @@ public:
     // Where the latest speaker other than eid stands (eid 0 skips nobody);
     // (0, 0, 0) when there is none.
     static V3f getLastActivePosition(uint32_t eid);
+    // The mean place of every speaker with a position, leaving out the
+    // entities of skip (the heroes, say); (0, 0, 0) when none is left.
+    static V3f getAveragePosition(const std::vector<uint32_t>& skip);
 
     bool active = false;
     gx::Node* layer = nullptr;       // the box; belongs to the scene

@@ -7,6 +7,7 @@
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "flow/Flux_local.h"
+#include "flow/Flux_phases.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "look/Kit_display.h"
@@ -263,6 +264,18 @@ void transition(const V3i& area, uint32_t eid, FluxType type)
     lockInputAfterUpdate();
 }
 
+bool accepts(const V3i& area, FluxType type)
+{
+    if (fluxPhase != 0) {
+        return type == kFluxDeath || (fluxType == kSegue && type == kCutscene &&
+                                      std::find(fluxPhases.begin(), fluxPhases.end(), kPhaseFadein) != fluxPhases.end());
+    }
+    if (type == kFluxPause && fluxPreviousPhase == kPhaseIntro) {
+        return false;
+    }
+    return World::hasPos(area);
+}
+
 void pushTransition(FluxType type)
 {
     if (fluxPhase == 0 || type != kSegue) {
@@ -363,6 +376,12 @@ void forceEndPhase()
 {
     if (!isValidPhase(fluxPhase)) {
         return;
+    }
+    // A sequence cut short winds up as a skipped one would.
+    if (fluxPhase == kPhaseIntro || fluxPhase == kPhaseOutro) {
+        if (auto* sequence = dynamic_cast<PhaseCutscenes*>(phaseObject(fluxPhase))) {
+            sequence->onDone();
+        }
     }
     endPhase();
     fluxPhases.clear();

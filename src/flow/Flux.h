@@ -22,8 +22,10 @@ enum : FluxType {
     kFluxSlide = 1,
     kFluxUpstairs = 3,
     kFluxOpen = 5,
+    kFluxLiftSword = 6,
     kFluxDeath = 10,
     kFluxGear = 11,
+    kFluxCutscene = 14,
     kFluxPause = 16,
     kFluxPlaceItem = 17,
     kFluxIntro = 20,
@@ -43,6 +45,10 @@ namespace Flux {
 // segue's next fade-in; a pause is also refused right after the intro. An
 // area that does not exist is ignored.
 void transition(const V3i& area, uint32_t eid, FluxType type);
+// Whether transition would take that request now: start it, or join the
+// running one as a death or as a cut-scene before a segue's fade-in. What
+// a transition carries (setItem, setString) is set only for one it takes.
+bool accepts(const V3i& area, FluxType type);
 // A segue asked for while a transition runs: a fade-in and the segue run
 // next, before what was queued. Nothing for other types or when idle.
 void pushTransition(FluxType type);

@@ -5,7 +5,9 @@
 // engine's state as part of its unit. Main thread only.
 //
 //   Flux_doors.cpp   PhaseOpen, PhaseClose: the black doors of the screen
+//   Flux_cutscenes.cpp PhaseCutscenes: the sequencer of the two below
 //   Flux_intro.cpp   PhaseIntro: a new game's opening, handing over to "open"
+//   Flux_outro.cpp   PhaseOutro: the story's close, handing over to the ending
 //   Flux_refill.cpp  PhaseRefill, disableRefill: the refill station
 //   Flux_drink.cpp   PhaseDrink: the drink from the cup and the waking after it
 //   Flux_sword.cpp   PhaseLiftSwordBegin, PhaseLiftSwordEnd, grantSword, prepSwordless
@@ -22,6 +24,7 @@
 //   Flux_walk.cpp    PhaseWalkTo, PhaseSheath, PhaseZoomin, PhaseZoomout, resetZoom
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/KitTypes.h"
@@ -29,11 +32,14 @@
 #include "flow/Phase.h"
 
 class Area;
+class Profile;
 class Sprite;
 namespace gx {
 class Label;
 class LayerColor;
 class Node;
+class Size;
+class Texture2D;
 }
 
 // Two black panels, each half the window wide and as high, at global z
@@ -91,13 +97,245 @@ public:
     DoorPanels doors;
 };
 
-// A new game's opening. Its scenes come with the cut-scene sequencer; until
-// then the screen stays black and the phase passes at once. One step after
-// its end the "open" transition takes local player 0 into the current area.
-class PhaseIntro : public Phase {
+// A scripted sequence of full-screen scenes, one step of 5.625 s each (a key
+// repeated n times is one scene of n steps), a caption under each step,
+// between letterbox bars and over the sequence's music; holding a or b
+// skips the rest. The opening and the closing of the story derive from it:
+// they name the scenes and their resources and stage each scene.
+// (Flux_cutscenes.cpp)
+class PhaseCutscenes : public Phase {
+public:
+    static constexpr double kSceneSeconds = 5.625;
+    static constexpr double kFadeSeconds = 1.40625;
+    // Where the music jumps when the sequence is skipped: its closing bars.
+    static constexpr double kSkipMusicPosition = 202.53;
+
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void end(System::Ent& ent) override;
+
+    // Fills scenes, textKey, spriteSheets, bankFile, musicEvent and
+    // musicSilence; never leaves scenes empty.
+    virtual void setScenes() = 0;
+    // The sequence is over (its last step, a skip or a restart): the world
+    // goes back where it was and the cover closes over the screen.
+    virtual void onDone();
+    // Builds the scene of key into sceneNode; step is where it starts.
+    virtual void setupScene(const std::string& key, int step) = 0;
+
+    // Starts the next step.
+    void nextScene();
+    // How far the sequence is into the scene of key: the started steps of
+    // it before sceneIndex over its steps less one, 0 for a one-step scene.
+    float getScenePercent(const std::string& key) const;
+    float getSceneTotal(const std::string& key) const;
+    // Seconds the cover takes to clear at the start of the step.
+    float getFadeDuration(int step) const;
+    // A real area of the world behind the scene (the current one rebuilt
+    // when the world refuses the position).
+    void changeArea(const V3i& pos);
+    // The area behind the scene goes; the world is back at returnPos.
+    void clearArea();
+    void slideCamera(double duration, const V3f& from, const V3f& to);
+    // The light's centre at those fractions of the frame buffer.
+    void setFocalPoint(float x, float y);
+    // Every hero's sprite hidden: the scenes show no one of the play.
+    static void hideHeroes();
+
+    // The captions of a caption text: an empty one for step 0, then one per
+    // line; three blanks in a row end a line too, empty lines are dropped.
+    static std::vector<std::string> captionsOf(const std::string& text);
+
+    std::vector<std::string> scenes;
+    std::vector<std::string> captions;
+    int sceneIndex = 0;  // steps started so far
+    double sceneTimer = 0;
+    double sceneDuration = kSceneSeconds;
+    double fadeDuration = kFadeSeconds;
+    gx::Node* sceneNode = nullptr;
+    gx::Node* rootNode = nullptr;
+    gx::LayerColor* coverLayer = nullptr;
+    gx::Label* captionLabel = nullptr;
+    bool done = false;
+    gx::Label* holdLabel = nullptr;
+    double holdTime = 0;
+    // Sheet files (.plist) and one frame of each, which names its texture.
+    std::vector<std::pair<std::string, std::string>> spriteSheets;
+    std::string bankFile;
+    std::string musicEvent;
+    double musicSilence = 0;
+    std::string textKey;
+    V3i returnPos;
+};
+
+// A picture of a cut-scene on node: the named frame as pixel art, white,
+// at global z (its whole part the local z). (Flux_intro.cpp)
+Sprite* cutsceneSprite(gx::Node* node, const std::string& frame, const gx::Vec2& at, float z,
+                       const gx::Vec2& anchor);
+// The far star and its pulsing glows at the window's centre, drifting up
+// by 4 over two steps; the opening's first scene and the closing's last.
+void stageBellatrix(gx::Node* node, double sceneSeconds);
+
+// A new game's opening: fifteen steps from a far star over the ship to the
+// planet's surface and a lightning strike. One step after its end the
+// "open" transition takes local player 0 into the current area.
+// (Flux_intro.cpp)
+class PhaseIntro : public PhaseCutscenes {
+public:
+    void setScenes() override;
+    void onDone() override;
+    void setupScene(const std::string& key, int step) override;
+    void end(System::Ent& ent) override;
+};
+
+// The story's close after the final victory, staged partly in real areas of
+// the world; whether the droidsmith was brought to 5 chooses the captions
+// and two of its places. It hands over to the ending. (Flux_outro.cpp)
+class PhaseOutro : public PhaseCutscenes {
+public:
+    void setScenes() override;
+    void setupScene(const std::string& key, int step) override;
+    void end(System::Ent& ent) override;
+    // Whether a droidsmith count of s repairs Voz.
+    static bool isFixed(int droidsmith) { return droidsmith >= 5; }
+};
+
+// One cut-scene told by the asset profile that fluxString names ("SceneSword"
+// when the sword is lifted): up to 21 animated picture layers on the lower
+// letterbox bar, their motion, the profile's music and fades. A profile
+// without a duration gives a tenth of a second of nothing. A hold of b
+// skips to a one-second fade. (Flux_cutscene.cpp)
+class PhaseCutscene : public Phase {
 public:
     void begin(System::Ent& ent) override;
+    void tick(double step) override;
     void end(System::Ent& ent) override;
+
+    // The profile's timing: the whole length, the lead-in (a fade to black
+    // before the pictures, only without a crossfade in a cut-scene of its
+    // own), fades, the hold between them, the picture's height between the
+    // bars and the bars' height in a frame buffer of that size.
+    struct Timing {
+        double duration = 0;
+        bool crossfade = false;
+        double fadeIn = 0;
+        double fadeOut = 0;
+        double letterbox = 0;
+        double leadIn = 0;
+        double hold = 0;
+        double picture = 208;
+        double barHeight = 0;
+    };
+    static Timing timing(const Profile& profile, bool cutsceneFlux, const gx::Size& frame);
+
+    gx::Texture2D* layerTexture = nullptr;
+    gx::Node* rootNode = nullptr;
+    gx::Label* holdLabel = nullptr;
+    double holdTime = 0;
+    std::string musicEvent;
+    bool done = false;
+    std::string profileName;
+    int run = 0;  // counts begins and ends, so late callbacks of a run ended know it
+};
+
+// A tenth of a second of black that clears the play field before the
+// credits: the first phase of the ending. (Flux_cutscene.cpp)
+class PhaseEnding : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+};
+
+// The credits of a won game: the game recorded, the score tally's four
+// rows, then the credits rolling up over a slideshow of the world's areas;
+// holding down or a speeds the roll. The second phase of the ending; its
+// end returns to the intro screen. (Flux_credits.cpp)
+class PhaseCredits : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void tick(double step) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    // Records the finished game, stages the tally's rows and answers the
+    // tally's length in seconds.
+    float tallyScore(System::Ent& hero, float startDelay, float fadeTime, float showTime);
+    // Builds the credits' lines, hidden; answers the roll's nominal length.
+    float rollCredits();
+    // Starts the slideshow of areas behind a darkened cover.
+    void cycleAreas(float period, float fadeTime);
+
+    // The score of the three fractions (time, map, items; 0..1): their mean
+    // in millionths, a ninth more in permadeath.
+    static int tallyScoreOf(float time, float map, float items, bool permadeath);
+    // What a finished game is worth.
+    struct Figures {
+        double playTime = 0;  // seconds
+        int timePct = 0;
+        int mapPct = 0;
+        int itemPct = 0;
+        int score = 0;
+        bool permadeath = false;
+        int swords = 0;
+        int shopper = 0;
+    };
+    // What it sends: the achievements in order, the boards with their
+    // values, and whether the fastest time goes. The boards and the fastest
+    // time only for trusted data (the check at launch matched).
+    struct Records {
+        std::vector<AchievementType> achievements;
+        std::vector<std::pair<LeaderboardType, int>> boards;
+        bool fastestTime = false;
+    };
+    static Records tallyRecords(const Figures& figures, bool checksum);
+    // The "worldsCompleted" setting with seed added: sorted, each seed once
+    // and followed by a blank; distinct gets their number.
+    static std::string completedWorlds(const std::string& setting, const std::string& seed, int& distinct);
+
+    // Where a line of the credits belongs.
+    enum class Region { kOpening, kGold, kColumns, kTail, kSeparator };
+    // The credits' lines from the opening, closing and engine texts and the
+    // backers' file: opening lines, a separator, the gold tier in file
+    // order, a separator, the others sorted (names over 37 bytes last), ten
+    // separators and the closing lines.
+    struct CreditsText {
+        std::vector<std::string> lines;
+        int opening = 0;  // lines of the opening text
+        int gold = 0;     // names of the gold tier
+        int backers = 0;  // the backer list with its separator
+        Region region(int line) const;
+    };
+    static CreditsText creditsText(std::string opening, std::string closing, std::string engine,
+                                   const std::string& backers);
+    // One label per line, hidden, laid out from 60 game pixels below the
+    // window's bottom edge downwards.
+    void layoutCredits(const CreditsText& text);
+    // The speed-up after a step with the button held or not (0..2), and the
+    // roll's speed in frame-buffer pixels a second (32..256).
+    static double nextSpeedUp(double speedUp, double step, bool held);
+    static double rollSpeed(double speedUp);
+
+    struct CreditRow {
+        gx::Label* label = nullptr;
+        gx::Vec2 position;      // the label's top middle, where it was last placed
+        gx::Vec2 lastPosition;  // the same one step earlier
+        gx::Color3B color;      // its base colour
+        float layoutY = 0;      // its top before the roll began
+    };
+    std::vector<CreditRow> rows;
+    // How far the roll has risen, and the run of rows inside the band
+    // around the window (first, one past the last), the only ones a step
+    // places and a frame draws.
+    float rolled = 0;
+    size_t shownFirst = 0;
+    size_t shownEnd = 0;
+    gx::LayerColor* coverLayer = nullptr;
+    double elapsed = 0;
+    double speedUp = 0;
+    double tallyDuration = 0;
+    bool rollDone = false;
+
+private:
+    static void cycleStep(int cycles);
 };
 
 // The area's refill station takes no further touch while the area stays

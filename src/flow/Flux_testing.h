@@ -17,6 +17,10 @@
 //   Flux_elevator.cpp the elevator platform up and down
 //   Flux_story.cpp   the evil awakening, the falling statue, "brutus" forgotten
 //   Flux_bike.cpp    mounting the bike and riding off
+//   Flux_cutscenes.cpp the sequencer of the story's opening and close
+//   Flux_outro.cpp   the story's close (PhaseOutro)
+//   Flux_cutscene.cpp one cut-scene of a profile, the ending's black
+//   Flux_credits.cpp the tally, the credits' roll and the slideshow
 // Main thread only.
 
 #include <cstdint>

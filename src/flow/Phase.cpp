@@ -105,6 +105,14 @@ Phase* Phase::create(int type)
         return new PhaseClose();
     case kPhaseIntro:
         return new PhaseIntro();
+    case kPhaseOutro:
+        return new PhaseOutro();
+    case kPhaseCutscene:
+        return new PhaseCutscene();
+    case kPhaseEnding:
+        return new PhaseEnding();
+    case kPhaseCredits:
+        return new PhaseCredits();
     case kPhaseDeath:
         return new PhaseDeath();
     case kPhasePause:

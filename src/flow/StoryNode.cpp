@@ -2,6 +2,7 @@
 // them; here only the text becomes fields.
 #include "flow/StoryNode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -72,7 +73,123 @@ void splitNegated(const std::string& text, std::vector<std::string>& plain,
     }
 }
 
+// The keys a story node reads: the area rule's, then its own. Flag words
+// are keys too.
+bool isNodeKey(const std::string& key)
+{
+    static const char* const kKeys[] = {"z",       "styles",   "styleChar", "flags",    "pattern",   "goalItem",
+                                        "gateItem", "setFlags", "setItem",   "setPattern", "doors",   "priority",
+                                        "has",     "alsoHas",  "is",        "exists",   "quantity",  "near",
+                                        "defeated", "idle",    "uptime",    "positions", "actions"};
+    for (const char* known : kKeys) {
+        if (key == known) {
+            return true;
+        }
+    }
+    return keyFlags(key) != 0;
+}
+
+// A z range: a level, or two joined by "-" ("-2", "1-4", "-17--8").
+bool isRange(const std::string& text)
+{
+    const size_t cut = text.find('-', 1);
+    if (cut == std::string::npos) {
+        return StoryNode::isNumber(text);
+    }
+    return StoryNode::isNumber(text.substr(0, cut)) && StoryNode::isNumber(text.substr(cut + 1));
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// What the node's author most likely got wrong, one text per entry: keys
+// the node does not read, numbers that do not read, list pieces that begin
+// with a blank (which then name nothing). The actions are the reader's to
+// check: it knows the action words.
+void checkNode(const ValTree& tree, std::vector<std::string>& problems)
+{
+    const auto number = [&](const std::string& key, const std::string& text) {
+        if (!StoryNode::isNumber(text)) {
+            problems.push_back("the number " + quoted(text) + " of " + quoted(key) + " does not read");
+        }
+    };
+    for (const ValTree& child : tree) {
+        const std::string& key = child.getKey();
+        const std::string& text = child.getStr();
+        if (!isNodeKey(key)) {
+            problems.push_back("unknown key " + quoted(key));
+            continue;
+        }
+        if (text.empty()) {
+            continue;
+        }
+        if (key == "has" || key == "alsoHas" || key == "is" || key == "exists") {
+            if (contains(text, ", ") || contains(text, "| ")) {
+                problems.push_back("a blank after a separator in " + quoted(key) + " " + quoted(text));
+            }
+        } else if (key == "z") {
+            if (!isRange(text)) {
+                problems.push_back("the range " + quoted(text) + " of \"z\" does not read");
+            }
+        } else if (key == "idle" || key == "uptime" || key == "positions") {
+            number(key, text);
+        } else if (key == "quantity" || key == "near") {
+            std::vector<std::string> pieces;
+            split(text, ' ', pieces, true);
+            pieces.erase(std::remove(pieces.begin(), pieces.end(), "="), pieces.end());
+            if (pieces.size() >= 2) {
+                number(key, pieces[1]);
+            }
+        } else if (key == "defeated") {
+            std::vector<std::string> pieces;
+            split(text, ' ', pieces, true);
+            if (pieces.empty() || pieces[0] != "style") {
+                for (const std::string& piece : pieces) {
+                    number(key, piece);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
+
+bool StoryNode::isNumber(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    size_t digits = 0;
+    for (; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        ++digits;
+    }
+    if (i < n && text[i] == '.') {
+        for (++i; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        size_t exponent = 0;
+        for (; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            ++exponent;
+        }
+        if (exponent == 0) {
+            return false;
+        }
+    }
+    return i == n;
+}
 
 ItemType StoryNode::parseWorldItem(const std::string& word)
 {
@@ -83,9 +200,12 @@ ItemType StoryNode::parseWorldItem(const std::string& word)
     return World::getItem(0, std::atoi(word.c_str() + 4));
 }
 
-void StoryNode::parse(const ValTree& tree)
+void StoryNode::parse(const ValTree& tree, std::vector<std::string>* problems)
 {
     World::Matcher::parse(tree);
+    if (problems != nullptr) {
+        checkNode(tree, *problems);
+    }
 
     // The first child of the key, and only when it holds a value.
     const auto read = [&](const char* key, void (StoryNode::*parser)(const std::string&)) {

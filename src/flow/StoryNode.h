@@ -6,10 +6,12 @@
 // the rule is chosen. The story runner decides when the conditions hold;
 // this record only reads them from the script.
 //
-// Reading never fails: an entry that names nothing known is left out (or,
+// Reading never stops: an entry that names nothing known is left out (or,
 // in "has", taken as a story mark that is never set, so the rule never runs).
 // Lists are cut without trimming: a blank after a comma belongs to the next
-// piece. Main thread only.
+// piece. What the script's author most likely got wrong (an unknown key, a
+// number that does not read, a blank after a comma) is told as a problem
+// for the reader to report. Main thread only.
 
 #include <string>
 #include <utility>
@@ -25,7 +27,9 @@ public:
     // Fills the record from one top-level child of the script. Every list
     // key but "quantity" is read from its first child only; keys with an
     // empty value set nothing; a flag word counts only as a key of its own.
-    void parse(const ValTree& tree);
+    // With problems, one text per entry that reads as something other than
+    // its author meant is added to it.
+    void parse(const ValTree& tree, std::vector<std::string>* problems = nullptr);
 
     // "has" / "alsoHas": "a,b" needs all, "a|b" needs one, "!a" forbids a.
     // A group word ("lifeContainer", ...) needs one of its family in either
@@ -46,6 +50,8 @@ public:
     // entry of the overworld's item pool; 0 for any other word or an index
     // the pool does not have.
     static ItemType parseWorldItem(const std::string& word);
+    // The whole text is one decimal number ("-2", "0.618", "1e3").
+    static bool isNumber(const std::string& text);
 
     std::vector<ItemType> hasItems;
     std::vector<ItemType> hasAnyItems;

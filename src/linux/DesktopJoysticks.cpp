@@ -1,13 +1,13 @@
-// Game pads through the window layer's joysticks: every present joystick in
-// the window layer's order, its axes turned to the 16-bit range and its
-// hats to direction bits.
+// Game pads through the window layer's joysticks (when the input library
+// cannot start): every present joystick in the window layer's order, its
+// axes turned to the 16-bit range and its hats to direction bits.
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "play/Controllers.h"
+#include "linux/DesktopJoysticks.h"
 #include "base/Kit_platform.h"
 
 namespace {
@@ -49,12 +49,14 @@ public:
         return device;
     }
 
-    State read(int slot) override
+    void read(int slot, State& state) override
     {
-        State state;
+        state.axes.clear();
+        state.povs.clear();
+        state.buttons.clear();
         const int jid = joystick(slot);
         if (jid < 0) {
-            return state;
+            return;
         }
         int count = 0;
         if (const float* axes = glfwGetJoystickAxes(jid, &count)) {
@@ -79,7 +81,6 @@ public:
                 state.buttons.push_back(buttons[i] == GLFW_PRESS);
             }
         }
-        return state;
     }
 
 private:
@@ -97,7 +98,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<JoystickSource> JoystickSource::createDesktop()
+std::unique_ptr<JoystickSource> createWindowJoysticks()
 {
     return std::make_unique<DesktopJoysticks>();
 }

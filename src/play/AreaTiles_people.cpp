@@ -8,6 +8,7 @@
 #include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/ValTree.h"
 #include "components/GearComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"

@@ -1,11 +1,15 @@
 // Game pads: device hashes, thresholds, and one report per press and
-// release per step.
+// release per step; the service's controllers as pads; rumble; the log's
+// report of the devices.
 #include "play/Controllers.h"
+
+#include <OISForceFeedback.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "play/Controllers_local.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
@@ -15,6 +19,7 @@
 #include "base/Kit_numbers.h"
 #include "base/Kit_text.h"
 #include "play/Tick.h"
+#include "services/SteamInput.h"
 #include "systems/InputSystem.h"
 
 namespace {
@@ -42,9 +47,22 @@ T at(const std::vector<T>& values, size_t i)
 
 }  // namespace
 
-Controllers::Controllers() : _source(JoystickSource::createDesktop()) {}
+Controllers::Controllers() : _source(JoystickSource::createDesktop())
+{
+    // The service layer's state is made first, so it outlives this object,
+    // whose destructor still speaks to it.
+    (void)SteamInput::exists();
+}
 
-Controllers::~Controllers() = default;
+Controllers::~Controllers()
+{
+    if (_steamInitialised && SteamInput::exists()) {
+        SteamInput::shutdown();
+    }
+    _rumbles.clear();
+    _ff.clear();
+    _source.reset();  // the input system goes before the objects it serves
+}
 
 Controllers& Controllers::get()
 {
@@ -54,7 +72,17 @@ Controllers& Controllers::get()
 
 void Controllers::setSource(std::unique_ptr<JoystickSource> source)
 {
+    _rumbles.clear();
+    _ff.clear();
     _source = std::move(source);
+    _devices.clear();
+    _families.clear();
+    _steamControllers.clear();
+    _steamFeedback.clear();
+    _steamInitialised = false;
+    _loggedDevices.clear();
+    _headerLogged = false;
+    _preferredTypes.clear();
     _sourceReady = false;
     _joystickCount = 0;
     _slotHashes.clear();
@@ -138,7 +166,8 @@ void Controllers::buttonChanged(uint16_t hash, int button, bool down)
 void Controllers::capture(int slot)
 {
     const auto i = static_cast<size_t>(slot);
-    const JoystickSource::State now = _source->read(slot);
+    _source->read(slot, _reading);
+    const JoystickSource::State& now = _reading;
     const JoystickSource::State& last = _lastStates[i];
     const uint16_t hash = _slotHashes[i];
     for (size_t a = 0; a < now.axes.size(); ++a) {
@@ -156,7 +185,7 @@ void Controllers::capture(int slot)
             buttonChanged(hash, static_cast<int>(b), now.buttons[b]);
         }
     }
-    _lastStates[i] = now;
+    std::swap(_lastStates[i], _reading);
 }
 
 void Controllers::reportHeld(uint32_t code, uint32_t held)
@@ -179,6 +208,7 @@ void Controllers::preTick(double dt)
     for (int slot = 0; slot < _joystickCount; ++slot) {
         capture(slot);
     }
+    pollSteamControllers();
     for (uint32_t code : _pressedCodes) {
         _downCodes[code] = true;
         InputSystem::setButtonDown(code, true, getDeviceType(static_cast<uint16_t>(code >> 16)));
@@ -197,6 +227,7 @@ void Controllers::preTick(double dt)
         reportHeld(code, 0);
     }
     _releasedCodes.clear();
+    playRumbles(dt);
 }
 
 InputType Controllers::typeOfVendor(const std::string& vendor)
@@ -217,29 +248,45 @@ void Controllers::refresh()
     const double start = Kit::time();
     _debugDisplay = Game::getBoolSetting("controllerVerbosity", false);
     if (_source != nullptr && _source->isAvailable()) {
-        // Opening the pads anew: their first readings count as events, and
-        // the settling filter starts over.
+        // Opening the pads anew: their first readings count as events, the
+        // settling filter starts over, and what still plays on the old
+        // devices goes with them.
         if (_sourceReady) {
+            _rumbles.clear();
             _joystickCount = 0;
             _setupTime = 0;
         }
         _sourceReady = true;
-        const int n = std::min(_source->count(), kMaxJoysticks);
-        _joystickCount = n;
         _deviceTypes.clear();
         _deviceHashes.clear();
+        _families.clear();
+        _ff.clear();
+        const int n = std::min(_source->count(), kMaxJoysticks);
+        _joystickCount = n;
         _slotHashes.assign(static_cast<size_t>(n), 0);
+        _devices.assign(static_cast<size_t>(n), JoystickSource::Device());
         _lastStates.assign(static_cast<size_t>(n), JoystickSource::State());
         for (int slot = 0; slot < n; ++slot) {
+            const auto i = static_cast<size_t>(slot);
             const JoystickSource::Device device = _source->describe(slot);
             const uint16_t hash = getDeviceHash(device.id, device.buttons, device.axes, device.sliders, device.povs,
                                                 device.vector3s, device.vendor);
-            _slotHashes[static_cast<size_t>(slot)] = hash;
+            _slotHashes[i] = hash;
+            _devices[i] = device;
             if (_deviceTypes.count(hash) == 0) {
                 _deviceTypes[hash] = typeOfVendor(device.vendor.empty() ? "blank" : device.vendor);
             }
+            _families[slot] =
+                familyOf(Game::getPlatformCode(), _deviceTypes[hash], device.axes, device.buttons, device.povs);
+            if (OIS::ForceFeedback* feedback = _source->forceFeedback(slot)) {
+                _ff[hash] = feedback;
+                feedback->setMasterGain(1.0f);
+            }
         }
     }
+    setupSteamControllers();
+    setAutoBindings(0);
+    dump();
     _idleTime = 0;
     Kit::log("[%d] Refreshing controllers took %dms", Tick::getTick(),
              static_cast<int>(std::lround((Kit::time() - start) * 1000)));

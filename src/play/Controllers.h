@@ -1,12 +1,18 @@
 #pragma once
-// The game-pad side of input. Pads come from a joystick source (the
-// window layer's joysticks in the game); each is named by a 16-bit device
-// hash, and its axes, hats and buttons become input codes of the keyboard's
+// The game-pad side of input. Pads come from a joystick source (the input
+// library's joysticks in the game, the window layer's when that library
+// cannot start), and controllers that the community service manages come
+// as named digital actions mapped onto the same codes. Each device is named
+// by a 16-bit hash, and its axes, hats and buttons become input codes of the keyboard's
 // 32-bit form: the hash in the upper 16 bits, the control in the lower
 // (axis a's halves 1000 + 2a and 1001 + 2a, hat p's east, west, north and
 // south 1024 + 4p .. 1027 + 4p, button b 1040 + b). A threshold decides when
 // a control is pressed; each press and release is reported once per fixed
 // step to InputSystem::setButtonDown with the pad's input type.
+//
+// A pad of a known layout (its family) gets default bindings the first time
+// it is seen unbound; rumbles queued for a player play on the force feedback
+// of that player's pad; after each scan the log describes every device once.
 //
 // The rest of the game reaches the one instance through Input's static
 // functions. Main thread only.
@@ -19,6 +25,13 @@
 #include <vector>
 
 #include "base/Constants.h"
+#include "play/Input.h"
+
+namespace OIS {
+class ForceFeedback;
+}
+
+class ForceFeedbackSteam;
 
 // Where pads come from: slots 0 .. count - 1 of connected devices, each
 // described once and read whole every step.
@@ -45,14 +58,28 @@ public:
     static constexpr uint32_t kPovEast = 0x100;
     static constexpr uint32_t kPovWest = 0x1000;
 
+    // The input library behind the source, for the log's report.
+    struct System {
+        unsigned version = 0;  // major << 16 | minor << 8 | patch
+        std::string name;
+        int joysticks = 0;     // all the library sees, not only those used
+    };
+
     virtual ~JoystickSource() = default;
     // Whether pads can be read at all (the game needs its window).
     virtual bool isAvailable() = 0;
+    // Opens the devices anew; their number.
     virtual int count() = 0;
     virtual Device describe(int slot) = 0;
-    virtual State read(int slot) = 0;
+    // Fills state in place (its vectors keep their room from step to step).
+    virtual void read(int slot, State& state) = 0;
+    // The slot's force feedback, owned by the source's device; null for none.
+    virtual OIS::ForceFeedback* forceFeedback(int) { return nullptr; }
+    // False while no input system exists.
+    virtual bool describeSystem(System&) { return false; }
 
-    // The window layer's joysticks.
+    // The input library's joysticks, or the window layer's when that
+    // library cannot start.
     static std::unique_ptr<JoystickSource> createDesktop();
 };
 
@@ -80,8 +107,48 @@ public:
     ~Controllers();
 
     static Controllers& get();
-    // Replaces the source (tests); the next step rescans.
+    // Replaces the source and starts over as at launch (tests): no device
+    // known or described, no rumble queued; the next step rescans.
     void setSource(std::unique_ptr<JoystickSource> source);
+
+    // ---- families and default bindings --------------------------------------------
+    // The binding family of a pad on a platform ("linux", "windows"); empty
+    // for none.
+    static std::string familyOf(const std::string& platform, InputType type, int axes, int buttons, int povs);
+    // Default bindings by family (codes without a device); "steam" entries
+    // keep their own player.
+    static const std::map<std::string, std::vector<Input::DefaultBinding>>& defaultBindings();
+    static const std::map<std::string, std::vector<uint32_t>>& defaultInvertedAxes();
+    // Gives the player's family defaults to the only family of unbound pads,
+    // unless the player already uses a connected controller.
+    void setAutoBindings(int player);
+    const std::string& getFamily(int slot) const;
+
+    // ---- controllers managed by the community service ----------------------------------
+    // Digital action name -> control.
+    static const std::map<std::string, uint32_t>& steamActions();
+    static int steamId(uint64_t handle);
+    void setupSteamControllers();
+    void pollSteamControllers();
+    void setActionSet(const std::string& name);
+    // Opens the service's binding panel for the controllers of that device.
+    void showSteamBindingPanel(uint16_t hash);
+    int getSteamControllerCount() const { return static_cast<int>(_steamControllers.size()); }
+
+    // ---- rumble ---------------------------------------------------------------------
+    void queueRumble(int player, float attack, float sustain, float fade, float strength, float jitter);
+    const std::vector<Input::Rumble>& getRumbles() const { return _rumbles; }
+    void clearRumbles();
+    // One step of the queue on the devices' force feedback.
+    void playRumbles(double dt);
+    // The first effect type of the preference list that the device's force
+    // feedback supports (cached); 0 for none.
+    int getPreferredType(uint16_t hash);
+
+    // ---- report ---------------------------------------------------------------------
+    // The log's report after a scan: the input system once per run, then
+    // each device the first time it is seen.
+    void dump();
 
     // The device hash from the platform code and the device's description,
     // cached by the device's id until the next rebuild; the description
@@ -118,12 +185,27 @@ private:
     static InputType typeOfVendor(const std::string& vendor);
     void capture(int slot);
     void reportHeld(uint32_t code, uint32_t held);
+    uint16_t steamHash(uint64_t handle);
+    std::string describeFeedback(uint16_t hash) const;
 
     std::unique_ptr<JoystickSource> _source;
     bool _sourceReady = false;
     int _joystickCount = 0;
     std::vector<uint16_t> _slotHashes;
+    std::vector<JoystickSource::Device> _devices;
     std::vector<JoystickSource::State> _lastStates;
+    JoystickSource::State _reading;
+    std::map<int, std::string> _families;
+    std::map<uint16_t, OIS::ForceFeedback*> _ff;
+    // The service's controllers' force feedback, owned here by handle so a
+    // rescan reuses it.
+    std::map<uint64_t, std::unique_ptr<ForceFeedbackSteam>> _steamFeedback;
+    std::map<uint64_t, std::map<uint64_t, uint32_t>> _steamControllers;
+    bool _steamInitialised = false;
+    std::set<uint16_t> _loggedDevices;
+    bool _headerLogged = false;
+    std::vector<Input::Rumble> _rumbles;
+    std::map<uint16_t, int> _preferredTypes;
     std::map<uint32_t, int> _values;
     std::set<uint32_t> _pressedCodes;
     std::set<uint32_t> _releasedCodes;

@@ -26,6 +26,7 @@
 #include "systems/HealthSystem.h"
 #include "systems/MusicSystem.h"
 #include "systems/StorySystem.h"
+#include "flow/StoryActions.h"
 #include "systems/RenderSystem.h"
 
 namespace GameLocal {
@@ -208,6 +209,7 @@ void Game::loadGame()
     World::setDoors(getSaveGameKeyVal("doors"));
     World::setBosses(getSaveGameKeyVal("bosses"));
     MusicSystem::setPositions(getSaveGameKeyVal("songs"));
+    StoryActions::install();
     StorySystem::clear();
     StorySystem::setAllData(GameLocal::parseStory(getSaveGameKeyVal("story")));
     StorySystem::load(World::getPos().z);

@@ -18,6 +18,7 @@
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerKeyboard.h"
 #include "scene/GXNode.h"
+#include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
 
 namespace {
@@ -294,6 +295,7 @@ std::string actionSet;
 void Input::setActionSet(const std::string& name)
 {
     actionSet = name;
+    Controllers::get().setActionSet(name);
 }
 
 const std::string& Input::getActionSet()
@@ -311,6 +313,7 @@ void Input::launchExternalControllerBinding(uint32_t code)
 {
     externalBindingDevice = code & kDeviceMask;
     Kit::log("Input: binding window asked for device %04x\n", externalBindingDevice >> 16);
+    Controllers::get().showSteamBindingPanel(static_cast<uint16_t>(externalBindingDevice >> 16));
 }
 
 uint32_t Input::getExternalBindingDevice()
@@ -448,7 +451,8 @@ void Input::enableControllerRefresh(bool on)
 
 int Input::getControllerCount()
 {
-    return Controllers::get().getJoystickCount();
+    const Controllers& controllers = Controllers::get();
+    return controllers.getJoystickCount() + controllers.getSteamControllerCount();
 }
 
 bool Input::needsBindings()
@@ -474,6 +478,7 @@ void Input::getControllerTypes(std::vector<InputType>& types)
             types.push_back(controllers.getDeviceType(hash));
         }
     }
+    types.insert(types.end(), static_cast<size_t>(controllers.getSteamControllerCount()), kInputSteam);
 }
 
 // ---- rumble ---------------------------------------------------------------------------
@@ -481,7 +486,10 @@ void Input::getControllerTypes(std::vector<InputType>& types)
 namespace {
 
 bool rumbleEnabled = true;
-std::vector<Input::Rumble> rumbles;
+
+// The health system stands below this room: it is handed the rumble before
+// any game code runs.
+const bool hurtRumbleHandedIn = (HealthSystem::setRumble(&Input::rumbleController), true);
 
 }  // namespace
 
@@ -490,16 +498,7 @@ void Input::rumbleController(int player, float attack, float sustain, float fade
     if (InputSystem::getPlaybackMode() == kPlaybackPlay || !rumbleEnabled) {
         return;
     }
-    Rumble r{};
-    r.player = player;
-    r.attack = clampf(attack, 0, 30);
-    r.sustain = clampf(sustain, 0, 30);
-    r.fade = clampf(fade, 0, 30);
-    r.duration = r.attack + r.sustain + r.fade;
-    r.strength = clampf01(strength);
-    r.jitter = clampf01(jitter);
-    r.elapsed = 0;
-    rumbles.push_back(r);
+    Controllers::get().queueRumble(player, attack, sustain, fade, strength, jitter);
 }
 
 void Input::enableControllerRumble(bool on)
@@ -509,10 +508,10 @@ void Input::enableControllerRumble(bool on)
 
 const std::vector<Input::Rumble>& Input::getRumbles()
 {
-    return rumbles;
+    return Controllers::get().getRumbles();
 }
 
 void Input::clearRumbles()
 {
-    rumbles.clear();
+    Controllers::get().clearRumbles();
 }

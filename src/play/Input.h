@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 
 namespace gx {
 class Node;
+}
+
+namespace OIS {
+class Effect;
 }
 
 class Input {
@@ -117,14 +122,15 @@ public:
     // Appends the input type of each connected pad.
     static void getControllerTypes(std::vector<InputType>& types);
 
-    // The controller action set the game asks for ("InGameControls",
-    // "MenuControls"). This platform's pads have no action sets: the name is
-    // only kept, for the pads of a platform that has them.
+    // Activates the controller action set ("InGameControls",
+    // "MenuControls") on every controller the community service manages;
+    // the name is kept as the one asked for last.
     static void setActionSet(const std::string& name);
     static const std::string& getActionSet();
-    // Opens the platform's own binding window for the Steam controller that
-    // made the code. This platform's pads have no such window: the request
-    // is logged and kept (its device), for the binding menus to know.
+    // Opens the community service's binding panel for the controller that
+    // made the code (nothing opens for a pad the service does not manage);
+    // the request is logged and kept (its device), for the binding menus to
+    // know.
     static void launchExternalControllerBinding(uint32_t code);
     // The device (upper 16 bits) of the last such request; 0 for none.
     static uint32_t getExternalBindingDevice();
@@ -143,16 +149,21 @@ public:
     // jitter (the random share taken off at each step) are 0..1.
     struct Rumble {
         int player;
+        uint16_t device;  // the pad it plays on
         float attack;
         float sustain;
         float fade;
-        float duration;  // the sum of the three
+        float duration;   // the sum of the three
         float strength;
         float jitter;
         double elapsed;
+        std::shared_ptr<OIS::Effect> effect;  // uploaded, then modified each step
+        bool playing;     // uploaded and not yet removed
     };
-    // Queues a rumble; nothing while a recording plays back or with rumble
-    // switched off. The controllers play the queue out.
+    // Queues a rumble on the last pad (in device order) whose first binding
+    // is the player's, with the first effect its force feedback supports;
+    // nothing while a recording plays back, with rumble switched off, or
+    // without such a pad. The controllers play the queue out.
     static void rumbleController(int player, float attack, float sustain, float fade, float strength,
                                  float jitter);
     static void enableControllerRumble(bool on);

@@ -26,6 +26,8 @@
 #include "components/GearComponent.h"
 #include "components/InputComponent.h"
 #include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
 #include "runtime/GXScheduler.h"
 #include "systems/AISystem.h"
 #include "systems/AttackSystem.h"
@@ -105,6 +107,27 @@ constexpr float kWaterfallGameTime = 8.0f;
 gx::Scheduler* engineScheduler()
 {
     return gx::Director::getInstance()->getScheduler();
+}
+
+// The pace the loop sets for the engine's actions and timers (the game's
+// speed, a hit-stop, an inactive window); a stalled frame is cut from it.
+float enginePace = 1.0f;
+
+void setEnginePace(float pace)
+{
+    enginePace = pace;
+    engineScheduler()->setTimeScale(pace);
+}
+
+// Before the engine steps its actions: a frame longer than the game
+// clock's longest step moves them only that far, as it moves the game. A
+// frame stalled for seconds (a shader built on its first use, a slow disk)
+// would otherwise end a short flash or fade before it was ever drawn.
+void cutStalledFrame()
+{
+    const float dt = gx::Director::getInstance()->getDeltaTime();
+    const auto longest = static_cast<float>(Tick::kMaxFrameTime);
+    engineScheduler()->setTimeScale(dt > longest ? enginePace * longest / dt : enginePace);
 }
 
 int ticksFor(float seconds)
@@ -286,13 +309,12 @@ void frameUpdate(const TickDrive& drive)
 
     const double frameTime = std::min(std::max(raw, kMinFrameTime), Tick::kMaxFrameTime);
     const double scaled = frameTime * timeScale;
-    gx::Scheduler* scheduler = engineScheduler();
-    scheduler->setTimeScale(static_cast<float>(timeScale));
+    setEnginePace(static_cast<float>(timeScale));
 
     wakeTimer = std::min(kWakeWindow, std::max(0.0, wakeTimer - scaled));
     sleepTimer = std::max(0.0, sleepTimer - scaled);
     if (sleepTimer > 0) {
-        scheduler->setTimeScale(active ? 0.0f : kInactiveTimeScale);
+        setEnginePace(active ? 0.0f : kInactiveTimeScale);
         sleepTimer = std::min(sleepTimer, kMaxSleep);
     } else {
         const int64_t startTick = currentTick;
@@ -378,6 +400,10 @@ TickScheduler::TickScheduler() : _animationInterval(gx::Director::getInstance()-
 {
     setName(Tick::kSchedulerName);
     setTag(Tick::kSchedulerTag);
+    // Heard while the loop's node runs; it goes with the node.
+    _eventDispatcher->addEventListenerWithSceneGraphPriority(
+        gx::EventListenerCustom::create(gx::Director::EVENT_BEFORE_UPDATE, [](gx::EventCustom*) { cutStalledFrame(); }),
+        this);
 }
 
 void TickScheduler::onEnterTransitionDidFinish()
@@ -390,7 +416,7 @@ void TickScheduler::onEnterTransitionDidFinish()
 void TickScheduler::onExitTransitionDidStart()
 {
     gx::Node::onExitTransitionDidStart();
-    engineScheduler()->setTimeScale(1.0f);
+    setEnginePace(1.0f);
     unscheduleUpdate();
     unschedule(GX_SCHEDULE_SELECTOR(TickScheduler::update));
 }
@@ -404,7 +430,7 @@ void TickScheduler::update(float delta)
 void TickScheduler::scheduleLoop()
 {
     unscheduleAllCallbacks();
-    engineScheduler()->setTimeScale(1.0f);
+    setEnginePace(1.0f);
     gx::Director* director = gx::Director::getInstance();
     if (active) {
         scheduleUpdateWithPriority(gx::Scheduler::PRIORITY_NON_SYSTEM_MIN);
@@ -435,9 +461,8 @@ void TickScheduler::checkWindow()
                      1.0 / std::min(std::max(interval, 0.0001), 1.0));
         }
     }
-    gx::Scheduler* scheduler = engineScheduler();
-    if (!active && scheduler->getTimeScale() < kInactiveTimeScale) {
-        scheduler->setTimeScale(kInactiveTimeScale);
+    if (!active && enginePace < kInactiveTimeScale) {
+        setEnginePace(kInactiveTimeScale);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "fx/Anims.h"
+#include "fx/Lens.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "base/Kit_numbers.h"
@@ -45,6 +46,7 @@ int foeKillsThisTick = 0;
 
 namespace {
 
+HealthSystem::RumbleFunc hurtRumble = nullptr;
 bool _invincibility = false;
 double _battleTimer = 0;
 int _beepIndex = 0;
@@ -129,6 +131,11 @@ void knockBack(System::Ent& target, const System::Ent& source, const V3f& hit, i
 }
 
 }  // namespace
+
+void HealthSystem::setRumble(RumbleFunc rumble)
+{
+    hurtRumble = rumble;
+}
 
 bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
 {
@@ -235,6 +242,12 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
             Tick::sleep(health.hp == 0 ? 101 : 16 + static_cast<int>(drandu(16)));
         } else if (targetEid == me) {
             Tick::sleep(health.hp == 0 ? 318 : 62);
+            // The pad shakes with the blow, less under the psychedelic lens.
+            const float m = clampf01(static_cast<float>(std::abs(amount)) * 0.25f);
+            const float p = Lens::Psychedelic::getStrength();
+            if (hurtRumble != nullptr) {
+                hurtRumble(0, 0.0f, 0.25f, 0.25f * m + 0.125f, (0.75f * m + 0.25f) * (1.0f - 0.75f * p), 0.5f);
+            }
         }
         if (targetEid == me) {
             Anims::hurt(0.0f, 0.2f, 128);  // the window's corners flash red

@@ -31,6 +31,12 @@ public:
     // The hero's gear-dependent health rules (armours, the ghost sword, heat).
     static void setState(System::Ent& hero);
 
+    // Shakes a player's pad when the local hero is hurt (player, attack,
+    // sustain, fade in seconds, strength, jitter): the input layer, which
+    // stands above this room, hands itself in. Null: nothing shakes.
+    using RumbleFunc = void (*)(int player, float attack, float sustain, float fade, float strength, float jitter);
+    static void setRumble(RumbleFunc rumble);
+
     // Timers, recharge, hazards, looks and the low-health beep of one step.
     static void tick(double dt);
     // Debug labels of hit points (render debug verbosity 1).

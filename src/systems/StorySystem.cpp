@@ -19,6 +19,7 @@
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "play/GameScene.h"
+#include "base/Kit_log.h"
 #include "base/Kit_text.h"
 #include "entity/System.h"
 #include "base/ValTree.h"
@@ -81,6 +82,33 @@ int markOf(const StoryNode& node)
 
 // ---- the script ---------------------------------------------------------------------
 
+namespace {
+
+// The reader's own checks of a node: its name, and the words and numbers of
+// its actions.
+void checkActions(const StoryNode& node, std::vector<std::string>& problems)
+{
+    if (node.ruleName.empty()) {
+        problems.emplace_back("the node has no name and never runs");
+    }
+    for (const auto& action : node.actions) {
+        const std::string& word = action.first;
+        // A word after ";" is an action switched off on purpose.
+        if (word.empty() || word[0] == ';') {
+            continue;
+        }
+        if (!StorySystem::knowsAction(word)) {
+            problems.push_back("unknown action word \"" + word + "\"");
+        } else if ((word == "delay" && action.second != "reset") || word == "idle" || word == "uptime") {
+            if (!StoryNode::isNumber(action.second)) {
+                problems.push_back("the number \"" + action.second + "\" of \"" + word + "\" does not read");
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void parseStoryNodes()
 {
     gx::FileUtils* files = gx::FileUtils::getInstance();
@@ -94,9 +122,16 @@ void parseStoryNodes()
     }
     ValTree tree;
     tree.parseData(text);
+    std::vector<std::string> problems;
     for (const ValTree& child : tree) {
         StoryNode node;
-        node.parse(child);
+        problems.clear();
+        node.parse(child, &problems);
+        checkActions(node, problems);
+        // Told once a load, never in a step: what parsed still runs.
+        for (const std::string& problem : problems) {
+            Kit::log("Story.txt: node \"%s\": %s", node.ruleName.c_str(), problem.c_str());
+        }
         storyNodes.push_back(std::move(node));
     }
 }

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "entity/System.h"
+#include "renderer/GXGeometry.h"
+#include "renderer/GXVec2.h"
 
 class Area;
 struct V3i;
@@ -76,10 +78,17 @@ public:
     static void clearTimer();
     static void cancelAllActions();
 
-    // Whether the runner knows an action word of the script: it has a
-    // handler, or the runner holds the queue for it ("dialogue", "comment",
-    // "lens", "idle", "uptime", "near"). Other words are dropped unrun.
+    // Whether the runner knows an action word of the script: one of the
+    // story's actions, or a wait the runner holds the queue for ("idle",
+    // "uptime", "near"). Other words are dropped unrun.
     static bool knowsAction(const std::string& word);
+    // Gives an action word its handler (replacing one it had). The actions
+    // that start transitions or schedule on the game's clock live with the
+    // transitions and are added from there (StoryActions::install).
+    static void addAction(const std::string& word, void (*action)(const std::string& argument));
+    // The story spawned into the area: no spawning rule runs there again
+    // until the story has spawned somewhere else.
+    static void spawnedIn(const V3i& area);
 
     // Above 0: the story's debug overlay and alerts.
     static int getVerbosity();
@@ -95,4 +104,20 @@ public:
     // stood, kept inside the area while no transition runs (fluxing) and
     // its pointer aimed at the speaker. Nothing for a hidden box.
     static void moveDialogue(System::Ent& ent, bool fluxing);
+
+    // Where a speech box goes in one frame, in world units of the game
+    // layer: over its speaker (sprite at speaker) by the box's lift, or
+    // under it when the speaker stands above 0.65 of the area's height H,
+    // the pointer then turned up; a full box at half the height. While no
+    // transition runs the box stays inside the area (W by H) with margins
+    // that grow as the camera zooms in (zoom). From a place other than the
+    // origin (now) it goes half way. Whole units.
+    struct DialoguePlace {
+        gx::Vec2 box;
+        gx::Vec2 pointer;
+        bool below = false;
+    };
+    static DialoguePlace placeDialogue(const gx::Vec2& speaker, const gx::Size& box, const gx::Size& pointer,
+                                       float lift, bool full, float W, float H, float zoom, bool fluxing,
+                                       const gx::Vec2& now);
 };

@@ -13,6 +13,7 @@
 #include "play/GameScene.h"
 #include "base/Kit_parse.h"
 #include "base/Kit_random.h"
+#include "base/Kit_shapes.h"
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
 #include "base/Words.h"
@@ -277,6 +278,25 @@ void animateAction(const std::string& argument)
     timer += Anims::storyAnim(argument, static_cast<float>(timer));
 }
 
+void standAction(const std::string& /*argument*/)
+{
+    System::Ent* hero = GameScene::hero(0);
+    if (hero != nullptr) {
+        InputSystem::useWakeUp(*hero);
+    }
+}
+
+void scanAction(const std::string& argument)
+{
+    const std::vector<std::string> w = words(argument);
+    if (w.size() < 3) {
+        return;
+    }
+    Anims::scan(named(w[0]), named(w[1]), rgb(w[2]), 1.618f, 1.618f, 4.0f);
+    // The beam's way there, its hold and its way back.
+    timer += 7.236;
+}
+
 }  // namespace
 
 bool getDialogueLines(const std::string& key)
@@ -319,9 +339,11 @@ bool getDialogueLines(const std::string& key)
     return !dialogueLines.empty();
 }
 
-const std::map<std::string, ActionFunc>& actionFuncs()
+namespace {
+
+std::map<std::string, ActionFunc>& handlers()
 {
-    static const std::map<std::string, ActionFunc> funcs = {
+    static std::map<std::string, ActionFunc> funcs = {
         {"activate", &activateAction},
         {"animate", &animateAction},
         {"comment", &commentAction},
@@ -334,12 +356,26 @@ const std::map<std::string, ActionFunc>& actionFuncs()
         {"music", &musicAction},
         {"remove", &removeAction},
         {"save", &saveAction},
+        {"scan", &scanAction},
         {"shadowY", &shadowYAction},
         {"skin", &skinAction},
         {"sound", &soundAction},
+        {"stand", &standAction},
         {"unlockExits", &unlockExitsAction},
     };
     return funcs;
 }
 
+}  // namespace
+
+const std::map<std::string, ActionFunc>& actionFuncs()
+{
+    return handlers();
+}
+
 }  // namespace storysystem
+
+void StorySystem::addAction(const std::string& word, void (*action)(const std::string& argument))
+{
+    storysystem::handlers()[word] = action;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "area/Area.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
@@ -34,6 +35,9 @@ void nextDialogueLine()
     }
     for (int i = 0; i < 10 && !dialogueLines.empty(); ++i) {
         const float duration = Anims::dialogue(dialogueLines.front(), dialogueIsModal);
+        if (duration != 0) {
+            Kit::log("Story %s: %s", dialogueIsModal ? "dialogue" : "comment", dialogueLines.front().c_str());
+        }
         dialogueLines.erase(dialogueLines.begin());
         if (!dialogueIsModal) {
             timer += duration;
@@ -84,6 +88,34 @@ void StorySystem::cancelAllDialogue()
     }
 }
 
+StorySystem::DialoguePlace StorySystem::placeDialogue(const gx::Vec2& speaker, const gx::Size& box,
+                                                      const gx::Size& pointer, float lift, bool full, float W,
+                                                      float H, float zoom, bool fluxing, const gx::Vec2& now)
+{
+    // Zoomed in, the box keeps further from the edges, which are off screen.
+    const float f = zoom != 1 ? (zoom + 1) / 2 : 1.0f;
+    const float marginX = W - f * W;
+    const float marginY = H - f * H;
+
+    DialoguePlace place;
+    place.below = speaker.y > 0.65f * H;
+    gx::Vec2 at(speaker.x - 0.5f * box.width, place.below ? speaker.y - (box.height + pointer.height) : speaker.y + lift);
+    if (full) {
+        at.y = 0.5f * H;
+    }
+    if (!fluxing) {
+        at.x = clampf(at.x, marginX, W - box.width - marginX);
+        at.y = clampf(at.y, marginY, H - box.height - marginY);
+    }
+    if (now.x != 0 || now.y != 0) {
+        at = (at + now) * 0.5f;
+    }
+    place.box = gx::Vec2(std::round(at.x), std::round(at.y));
+    const float px = clampf(speaker.x - 0.5f * pointer.width - place.box.x, 0, box.width * f) + 0.5f * pointer.width;
+    place.pointer = gx::Vec2(std::round(px), place.below ? std::round(box.height) : 0.0f);
+    return place;
+}
+
 void StorySystem::moveDialogue(System::Ent& ent, bool fluxing)
 {
     const DialogueComponent& box = ent.dialogue();
@@ -91,49 +123,24 @@ void StorySystem::moveDialogue(System::Ent& ent, bool fluxing)
         return;
     }
     const Area& area = Area::area();
-    const float W = static_cast<float>(area.width) * Area::blockSize.x;
-    const float H = static_cast<float>(area.height) * Area::blockSize.y;
-    const gx::Size& size = box.layer->getContentSize();
     const gx::Size pointer(box.pointer->getContentSize().width * box.pointer->getScaleX(),
                            box.pointer->getContentSize().height * box.pointer->getScaleY());
-    const float zoom = Lens::getCameraPos().z;
-    // Zoomed in, the box keeps further from the edges, which are off screen.
-    const float f = zoom != 1 ? (zoom + 1) / 2 : 1.0f;
-    const float marginX = W - f * W;
-    const float marginY = H - f * H;
-
-    const gx::Vec2& s = ent.render->sprite->getPosition();
-    gx::Vec2 at(s.x - 0.5f * size.width, 0);
-    const bool below = s.y > 0.65f * H;
-    at.y = below ? s.y - (size.height + pointer.height) : s.y + box.height;
-    if (box.type == 2) {
-        at.y = 0.5f * H;
+    const DialoguePlace place = placeDialogue(
+        ent.render->sprite->getPosition(), box.layer->getContentSize(), pointer, box.height, box.type == 2,
+        static_cast<float>(area.width) * Area::blockSize.x, static_cast<float>(area.height) * Area::blockSize.y,
+        Lens::getCameraPos().z, fluxing, box.layer->getPosition());
+    if (place.box != box.layer->getPosition()) {
+        box.layer->setPosition(place.box);
     }
-    if (!fluxing) {
-        at.x = clampf(at.x, marginX, W - size.width - marginX);
-        at.y = clampf(at.y, marginY, H - size.height - marginY);
-    }
-    const gx::Vec2& now = box.layer->getPosition();
-    if (now.x != 0 || now.y != 0) {
-        at = (at + now) * 0.5f;
-    }
-    at = gx::Vec2(std::round(at.x), std::round(at.y));
-    if (at != now) {
-        box.layer->setPosition(at);
-    }
-
     auto* sprite = static_cast<gx::Sprite*>(box.pointer);
-    const float px =
-        std::round(clampf(s.x - 0.5f * pointer.width - at.x, 0, size.width * f) + 0.5f * pointer.width);
-    const gx::Vec2 pointerAt(px, below ? std::round(size.height) : 0.0f);
-    const gx::Vec2 anchor(0.5f, below ? 0.0f : 1.0f);
-    if (sprite->isFlippedY() != below) {
-        sprite->setFlippedY(below);
+    const gx::Vec2 anchor(0.5f, place.below ? 0.0f : 1.0f);
+    if (sprite->isFlippedY() != place.below) {
+        sprite->setFlippedY(place.below);
     }
     if (sprite->getAnchorPoint() != anchor) {
         sprite->setAnchorPoint(anchor);
     }
-    if (sprite->getPosition() != pointerAt) {
-        sprite->setPosition(pointerAt);
+    if (sprite->getPosition() != place.pointer) {
+        sprite->setPosition(place.pointer);
     }
 }

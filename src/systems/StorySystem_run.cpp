@@ -98,7 +98,9 @@ bool fluxBlocksDialogue()
 
 bool isNear(const PositionComponent& hero, const std::string& name, float distance, int& count)
 {
-    std::vector<uint32_t> eids;
+    // Kept between calls: a step that finds nothing to run allocates nothing.
+    static std::vector<uint32_t> eids;
+    eids.clear();
     NameComponent::findAll(eids, name, 0, 0);
     count = static_cast<int>(eids.size());
     for (uint32_t eid : eids) {
@@ -614,8 +616,18 @@ void step(double dt)
 
 bool StorySystem::knowsAction(const std::string& word)
 {
-    static const std::set<std::string> held = {"comment", "dialogue", "idle", "lens", "near", "uptime"};
-    return held.count(word) == 1 || actionFuncs().count(word) == 1;
+    // Known whether or not their handlers have been added yet: the asset
+    // linter asks without a game.
+    static const std::set<std::string> known = {
+        "activate", "animate", "anims", "comment", "delay", "dialogue", "idle", "input", "item",
+        "lens", "lockExits", "mapLocation", "mode", "music", "near", "remove", "save", "scan",
+        "shadowY", "skin", "sound", "spawn", "spawnAny", "stand", "unlockExits", "unspawn", "uptime"};
+    return known.count(word) == 1;
+}
+
+void StorySystem::spawnedIn(const V3i& area)
+{
+    lastSpawnPos = area;
 }
 
 void StorySystem::tick(double dt)

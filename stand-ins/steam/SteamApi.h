@@ -2,14 +2,14 @@
 // Our own layer in place of the community service's client library (its
 // library cannot be installed here). It offers the calls the game makes:
 // start-up and the callback pump, callback and call-result registration, the
-// signed-in user, friends, the application id, statistics, achievements and
-// leaderboards. Behind the calls is real state (SteamStandIn.h shows and
+// signed-in user, friends, the application id, statistics, achievements,
+// leaderboards and the controllers the service manages. Behind the calls is real state (SteamStandIn.h shows and
 // sets it), so a game without the real service runs signed off: requests
 // wait and nothing is lost.
 //
 // Promises the game relies on:
-// - The four interfaces of the context are null until SteamAPI_Init has
-//   succeeded.
+// - The interfaces of the context are null until SteamAPI_Init has
+//   succeeded; the controller interface also needs the user signed on.
 // - Answers (callbacks 1101 to 1103, call results 1104 to 1106) are only
 //   delivered inside SteamAPI_RunCallbacks, each to whoever is registered
 //   for it at that moment; an answer posted while the pump runs waits for
@@ -255,11 +255,51 @@ public:
                                           const int32_t* details, int detailCount);
 };
 
+// ---- controllers managed by the service ------------------------------------------
+// The service turns each controller it manages into named digital actions,
+// grouped in action sets; one set is active per controller at a time.
+using ControllerHandle_t = uint64_t;
+using ControllerActionSetHandle_t = uint64_t;
+using ControllerDigitalActionHandle_t = uint64_t;
+
+// GetConnectedControllers never writes more handles than this.
+constexpr int STEAM_CONTROLLER_MAX_COUNT = 16;
+
+struct ControllerDigitalActionData_t {
+    bool bState;   // on
+    bool bActive;  // the action belongs to the controller's active set
+};
+
+enum ESteamControllerPad : int {
+    k_ESteamControllerPad_Left = 0,
+    k_ESteamControllerPad_Right = 1,
+};
+
+class ISteamController {
+public:
+    bool Init();
+    bool Shutdown();
+    // Brings the controllers' states up to date.
+    void RunFrame();
+    // Writes the handles of the connected controllers; their number.
+    int GetConnectedControllers(ControllerHandle_t* handles);
+    bool ShowBindingPanel(ControllerHandle_t controller);
+    // 0 for a name the game's configuration lacks.
+    ControllerActionSetHandle_t GetActionSetHandle(const char* name);
+    void ActivateActionSet(ControllerHandle_t controller, ControllerActionSetHandle_t set);
+    ControllerDigitalActionHandle_t GetDigitalActionHandle(const char* name);
+    ControllerDigitalActionData_t GetDigitalActionData(ControllerHandle_t controller,
+                                                       ControllerDigitalActionHandle_t action);
+    void TriggerHapticPulse(ControllerHandle_t controller, ESteamControllerPad pad,
+                            unsigned short durationMicroseconds);
+};
+
 // The interface versions the game asks for.
 constexpr const char* kSteamUserVersion = "SteamUser019";
 constexpr const char* kSteamFriendsVersion = "SteamFriends015";
 constexpr const char* kSteamUtilsVersion = "SteamUtils008";
 constexpr const char* kSteamUserStatsVersion = "STEAMUSERSTATS_INTERFACE_VERSION011";
+constexpr const char* kSteamControllerVersion = "SteamController004";
 
 // The interfaces of the running service; each is null while it is not running.
 class CSteamAPIContext {
@@ -268,6 +308,7 @@ public:
     ISteamFriends* SteamFriends() const { return _friends; }
     ISteamUtils* SteamUtils() const { return _utils; }
     ISteamUserStats* SteamUserStats() const { return _userStats; }
+    ISteamController* SteamController() const { return _controller; }
 
 private:
     friend const CSteamAPIContext& SteamInternal_ContextInit();
@@ -275,6 +316,7 @@ private:
     ISteamFriends* _friends = nullptr;
     ISteamUtils* _utils = nullptr;
     ISteamUserStats* _userStats = nullptr;
+    ISteamController* _controller = nullptr;
 };
 
 // The context as it is now, with the interfaces of the versions above.

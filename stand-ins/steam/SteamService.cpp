@@ -3,7 +3,7 @@
 //
 // Sections: state; answers and the pump; the service's file; start-up and
 // context; user, friends and utilities; statistics and achievements;
-// leaderboards; the stand-in's own controls.
+// leaderboards; controllers; the stand-in's own controls.
 
 #include "steam/SteamApi.h"
 #include "steam/SteamStandIn.h"
@@ -84,6 +84,22 @@ struct State {
 
     // The service's file when it runs from one (empty otherwise).
     std::string serviceFile;
+
+    // controllers: action sets and actions by name, handles from 1 in the
+    // order of definition
+    std::map<std::string, ControllerActionSetHandle_t> actionSets;
+    std::map<std::string, ControllerDigitalActionHandle_t> actions;
+    std::map<ControllerDigitalActionHandle_t, ControllerActionSetHandle_t> actionOwners;
+    struct Controller {
+        ControllerActionSetHandle_t activeSet = 0;
+        std::map<ControllerDigitalActionHandle_t, bool> on;
+    };
+    std::map<ControllerHandle_t, Controller> controllers;
+    std::vector<ControllerHandle_t> connectedOrder;
+    bool controllerInitialised = false;
+    int controllerFrames = 0;
+    std::vector<SteamStandIn::Pulse> pulses;
+    std::vector<ControllerHandle_t> bindingPanels;
 };
 
 State& state()
@@ -380,6 +396,7 @@ void* SteamInternal_FindInterface(const char* version)
     static ISteamFriends friends;
     static ISteamUtils utils;
     static ISteamUserStats userStats;
+    static ISteamController controller;
     if (!state().initialised || version == nullptr) {
         return nullptr;
     }
@@ -395,6 +412,9 @@ void* SteamInternal_FindInterface(const char* version)
     if (std::strcmp(version, kSteamUserStatsVersion) == 0) {
         return &userStats;
     }
+    if (std::strcmp(version, kSteamControllerVersion) == 0) {
+        return state().loggedOn ? &controller : nullptr;
+    }
     return nullptr;
 }
 
@@ -406,6 +426,8 @@ const CSteamAPIContext& SteamInternal_ContextInit()
     context._utils = static_cast<ISteamUtils*>(SteamInternal_FindInterface(kSteamUtilsVersion));
     context._userStats =
         static_cast<ISteamUserStats*>(SteamInternal_FindInterface(kSteamUserStatsVersion));
+    context._controller =
+        static_cast<ISteamController*>(SteamInternal_FindInterface(kSteamControllerVersion));
     return context;
 }
 
@@ -723,6 +745,100 @@ SteamAPICall_t ISteamUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle
     return postCall(LeaderboardScoreUploaded_t{1, handle, score});
 }
 
+// ---- controllers -------------------------------------------------------------------------
+
+bool ISteamController::Init()
+{
+    state().controllerInitialised = true;
+    record("ControllerInit");
+    return true;
+}
+
+bool ISteamController::Shutdown()
+{
+    State& s = state();
+    const bool was = s.controllerInitialised;
+    s.controllerInitialised = false;
+    record("ControllerShutdown");
+    return was;
+}
+
+void ISteamController::RunFrame()
+{
+    ++state().controllerFrames;
+}
+
+int ISteamController::GetConnectedControllers(ControllerHandle_t* handles)
+{
+    const State& s = state();
+    int n = 0;
+    for (ControllerHandle_t handle : s.connectedOrder) {
+        if (n == STEAM_CONTROLLER_MAX_COUNT) {
+            break;
+        }
+        if (handles != nullptr) {
+            handles[n] = handle;
+        }
+        ++n;
+    }
+    return n;
+}
+
+bool ISteamController::ShowBindingPanel(ControllerHandle_t controller)
+{
+    State& s = state();
+    if (s.controllers.count(controller) == 0) {
+        return false;
+    }
+    s.bindingPanels.push_back(controller);
+    return true;
+}
+
+ControllerActionSetHandle_t ISteamController::GetActionSetHandle(const char* name)
+{
+    const State& s = state();
+    auto found = name != nullptr ? s.actionSets.find(name) : s.actionSets.end();
+    return found != s.actionSets.end() ? found->second : 0;
+}
+
+void ISteamController::ActivateActionSet(ControllerHandle_t controller, ControllerActionSetHandle_t set)
+{
+    State& s = state();
+    auto c = s.controllers.find(controller);
+    if (c != s.controllers.end()) {
+        c->second.activeSet = set;
+    }
+}
+
+ControllerDigitalActionHandle_t ISteamController::GetDigitalActionHandle(const char* name)
+{
+    const State& s = state();
+    auto found = name != nullptr ? s.actions.find(name) : s.actions.end();
+    return found != s.actions.end() ? found->second : 0;
+}
+
+ControllerDigitalActionData_t ISteamController::GetDigitalActionData(ControllerHandle_t controller,
+                                                                     ControllerDigitalActionHandle_t action)
+{
+    const State& s = state();
+    ControllerDigitalActionData_t data{false, false};
+    auto c = s.controllers.find(controller);
+    auto owner = s.actionOwners.find(action);
+    if (c == s.controllers.end() || owner == s.actionOwners.end()) {
+        return data;
+    }
+    data.bActive = c->second.activeSet != 0 && owner->second == c->second.activeSet;
+    auto on = c->second.on.find(action);
+    data.bState = on != c->second.on.end() && on->second;
+    return data;
+}
+
+void ISteamController::TriggerHapticPulse(ControllerHandle_t controller, ESteamControllerPad pad,
+                                          unsigned short durationMicroseconds)
+{
+    state().pulses.push_back(SteamStandIn::Pulse{controller, static_cast<int>(pad), durationMicroseconds});
+}
+
 // ---- the stand-in's own controls ---------------------------------------------------------
 
 namespace SteamStandIn {
@@ -876,6 +992,90 @@ void clearCalls()
 int waitingAnswers()
 {
     return static_cast<int>(state().waiting.size());
+}
+
+void defineActionSet(const std::string& set, const std::vector<std::string>& actionNames)
+{
+    State& s = state();
+    auto found = s.actionSets.find(set);
+    const ControllerActionSetHandle_t setHandle =
+        found != s.actionSets.end() ? found->second : s.actionSets.size() + 1;
+    s.actionSets[set] = setHandle;
+    for (const std::string& name : actionNames) {
+        if (s.actions.count(name) == 0) {
+            const ControllerDigitalActionHandle_t handle = s.actions.size() + 1;
+            s.actions[name] = handle;
+        }
+        s.actionOwners[s.actions[name]] = setHandle;
+    }
+}
+
+void connectController(uint64_t handle)
+{
+    State& s = state();
+    if (handle == 0 || s.controllers.count(handle) != 0) {
+        return;
+    }
+    s.controllers[handle] = State::Controller();
+    s.connectedOrder.push_back(handle);
+}
+
+void disconnectController(uint64_t handle)
+{
+    State& s = state();
+    s.controllers.erase(handle);
+    s.connectedOrder.erase(std::remove(s.connectedOrder.begin(), s.connectedOrder.end(), handle),
+                           s.connectedOrder.end());
+}
+
+void setAction(uint64_t controller, const std::string& action, bool on)
+{
+    State& s = state();
+    auto c = s.controllers.find(controller);
+    auto a = s.actions.find(action);
+    if (c != s.controllers.end() && a != s.actions.end()) {
+        c->second.on[a->second] = on;
+    }
+}
+
+std::string activeActionSet(uint64_t controller)
+{
+    const State& s = state();
+    auto c = s.controllers.find(controller);
+    if (c == s.controllers.end()) {
+        return "";
+    }
+    for (const auto& [name, handle] : s.actionSets) {
+        if (handle == c->second.activeSet) {
+            return name;
+        }
+    }
+    return "";
+}
+
+bool controllerInitialised()
+{
+    return state().controllerInitialised;
+}
+
+int controllerFrames()
+{
+    return state().controllerFrames;
+}
+
+const std::vector<Pulse>& pulses()
+{
+    return state().pulses;
+}
+
+void clearPulses()
+{
+    state().pulses.clear();
+}
+
+const std::vector<uint64_t>& bindingPanels()
+{
+    return state().bindingPanels;
 }
 
 void reset()

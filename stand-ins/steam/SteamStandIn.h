@@ -86,6 +86,30 @@ void setCallbackGameId(uint64_t gameId);
 void failIO(bool on);            // call results arrive with the failure flag set
 void zeroCallHandles(bool on);   // calls that answer later send nothing and return 0
 
+// ---- controllers managed by the service --------------------------------------------
+// The game's action configuration: a set and the actions it holds. Handles
+// are given from 1 in the order names are first defined; a name defined
+// again keeps its handle (an action named in a later set moves to it).
+void defineActionSet(const std::string& set, const std::vector<std::string>& actions);
+// A controller is connected (handles are the service's, never 0) or goes.
+void connectController(uint64_t handle);
+void disconnectController(uint64_t handle);
+// The player holds (or lets go of) the control behind the action.
+void setAction(uint64_t controller, const std::string& action, bool on);
+// The name of the set active on the controller; empty for none.
+std::string activeActionSet(uint64_t controller);
+bool controllerInitialised();  // Init called and Shutdown not since
+int controllerFrames();        // RunFrame calls
+struct Pulse {
+    uint64_t controller;
+    int pad;  // 0 left, 1 right
+    unsigned duration;  // microseconds
+};
+const std::vector<Pulse>& pulses();
+void clearPulses();
+// Controllers whose binding panel was opened, in order.
+const std::vector<uint64_t>& bindingPanels();
+
 // ---- what happened ----------------------------------------------------------------
 // One line per call that reached the service, for instance "SetStat kills 3",
 // "DownloadLeaderboardEntries any 1 -9 9".

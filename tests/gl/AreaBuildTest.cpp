@@ -27,6 +27,7 @@
 #include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "GLStateFixture.h"
+#include "GameArt.h"
 #include "PlayScene.h"
 #include "PixelWindow.h"
 #include "halvaron_assets/ArtSource.h"
@@ -109,20 +110,8 @@ protected:
     // The sheets the build shows, packed from the game's own art.
     void packSheets()
     {
-        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
         for (const char* sheetName : {"Hud", "Backgrounds", "Vod", "NoShadow"}) {
-            std::vector<assets::ArtFrame> frames;
-            std::string error;
-            ASSERT_TRUE(assets::readSheetSources(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + sheetName,
-                                                 palettes, frames, error))
-                << error;
-            assets::PackedSheet sheet;
-            ASSERT_TRUE(assets::packSheet(sheetName, frames, sheet, error)) << error;
-            std::string png;
-            ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
-            testsupport::writeFile(_dir.file(std::string(sheetName) + ".png"), png);
-            testsupport::writeFile(_dir.file(std::string(sheetName) + ".plist"), assets::sheetPlist(sheet));
-            gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file(std::string(sheetName) + ".plist"));
+            gltest::packSheetFolder(_dir.path(), sheetName, true);
         }
     }
 

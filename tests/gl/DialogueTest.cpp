@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "GameArt.h"
 #include "PixelWindow.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
@@ -75,7 +76,7 @@ protected:
         forgetLines();
         Kit::setFramebufferSize(gx::Size(0, 0));
         Kit::setCameraFlag(static_cast<uint16_t>(1));
-        unpackFonts();
+        gltest::unpackFonts(_dir.path());
         loadInterfaceSheet();
         _paths = gx::FileUtils::getInstance()->getSearchPaths();
         gx::FileUtils::getInstance()->setSearchPaths({_dir.path() + "/"});
@@ -184,32 +185,10 @@ protected:
     testsupport::TempDir _dir;
 
 private:
-    // The baked fonts as the build's archive holds them.
-    void unpackFonts()
-    {
-        const std::string archive = std::string(HALVARON_BINARY_DIR) + "/Assets.zp";
-        ASSERT_EQ(testsupport::runCommand("cd '" + _dir.path() + "' && unzip -q -j '" + archive +
-                                          "' 'Assets/Textures/Font*' 'Assets/Textures/AlienFont*' "
-                                          "'Assets/Textures/SmallFont*' 'Assets/Textures/ume_24*'"),
-                  0);
-    }
     void loadInterfaceSheet()
     {
-        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
-        std::vector<assets::ArtFrame> frames;
-        std::string error;
-        for (const char* file : {"Hud/Basics.art", "Hud/Interface.art", "Hud/Notices.art", "Buttons/Pads.art"}) {
-            const std::string source =
-                testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + file);
-            ASSERT_TRUE(assets::parseArt(source, file, palettes, frames, error)) << error;
-        }
-        assets::PackedSheet sheet;
-        ASSERT_TRUE(assets::packSheet("Hud", frames, sheet, error)) << error;
-        std::string png;
-        ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
-        testsupport::writeFile(_dir.file("Hud.png"), png);
-        testsupport::writeFile(_dir.file("Hud.plist"), assets::sheetPlist(sheet));
-        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file("Hud.plist"));
+        gltest::packArtFiles(_dir.path(), "Hud",
+                             {"Hud/Basics.art", "Hud/Interface.art", "Hud/Notices.art", "Buttons/Pads.art"}, true);
     }
 
     std::vector<std::string> _paths;

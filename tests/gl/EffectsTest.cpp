@@ -2,8 +2,8 @@
 // own archive: how many numbers each call takes from the shared seeded
 // table (the replays depend on it), how a storm thins smoke and dust, where
 // blood lands and what it leaves, that marks and stains come back with their
-// area, how an element explosion keys its bursts, and that an additive burst
-// lights what it covers.
+// area, how an element explosion keys its bursts, that an additive burst
+// lights what it covers, and that a bomb's flash outlives a stalled frame.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +17,8 @@
 #include "base/KitTypes.h"
 #include "base/Kit_random.h"
 #include "components/CollisionComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
@@ -27,7 +29,10 @@
 #include "runtime/GXScheduler.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
 #include "support/HandClock.h"
+#include "support/SteppedClock.h"
 #include "world/Blocks.h"
 #include "world/World.h"
 
@@ -312,6 +317,64 @@ TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
     EXPECT_LT(seen[1][0] + seen[1][1] + seen[1][2], 30) << "the cover is black";
     EXPECT_GT(seen[0][0], seen[1][0] + 40) << "the burst brightens the middle";
     EXPECT_GT(seen[0][2], seen[1][2] + 40);
+}
+
+// The play scene running as the game runs it: frames of the director on
+// the hand clock, the game's loop in the scene (its systems silent), and
+// the engine's actions stepped by the frames.
+class EffectsInPlay : public gltest::ArchiveScene {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        start(kEffectsWidth, kEffectsHeight, kEffectsSeed);
+        Area::createMainHero(10, 9);
+        World::createArea();
+        tickDrive() = testsupport::silentTickDrive();
+        Tick::scheduleUpdate(_scene);
+        frame(1.0 / 60);
+        frame(1.0 / 60);
+    }
+    void TearDown() override
+    {
+        Tick::clearFuncs();
+        tickDrive() = TickDrive::game();
+        ArchiveScene::TearDown();
+    }
+    static void frame(double seconds)
+    {
+        testsupport::fakeNow += seconds;
+        gx::Director::getInstance()->mainLoop();
+    }
+};
+
+TEST_F(EffectsInPlay, ABombsFlashOutlivesTheStalledFrameThatFirstDrawsIt)
+{
+    // The bomb's flash and ring on the main layer, where the bomb puts them.
+    const gx::Vec2 at(kEffectsWidth / 2.0f, kEffectsHeight / 2.0f);
+    const std::vector<gltest::Rgba> ground = gltest::pixelsOfNextFrame({{kEffectsWidth / 2, kEffectsHeight / 2}});
+    ASSERT_EQ(ground.size(), 1u);
+    gx::Layer* layer = GameScene::getMainLayer();
+    const auto shown = [layer] {
+        int n = 0;
+        for (gx::Node* child : layer->getChildren()) {
+            n += child->isVisible() && child->getUserData() == Anims::areaKey() && child->getOpacity() > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = shown();
+    Anims::explosionOval(*layer, 3000, at, 0.6f, 128);
+    Anims::energyWave(gx::Vec2(at.x, at.y - 2), 1.618f, 3.0f, 128, gx::Color3B::WHITE);
+    frame(1.0 / 60);
+    // The next frame takes 3 s (programs built on first use by a slow
+    // driver): the effects move a quarter of a second, as the game does.
+    frame(3.0);
+    EXPECT_EQ(shown(), before + 2) << "the flash and the ring are still there";
+    testsupport::fakeNow += 1.0 / 60;
+    const std::vector<gltest::Rgba> seen = gltest::pixelsOfNextFrame({{kEffectsWidth / 2, kEffectsHeight / 2}});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_GT(seen[0][0] + seen[0][1] + seen[0][2], ground[0][0] + ground[0][1] + ground[0][2] + 120)
+        << "the flash lights the ground under it";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 
 GLCallLog* s_active = nullptr;
 PFNGLBUFFERDATAPROC s_realBufferData = nullptr;
+PFNGLBUFFERSUBDATAPROC s_realBufferSubData = nullptr;
 
 GLuint boundBuffer(GLenum binding)
 {
@@ -16,11 +17,15 @@ GLuint boundBuffer(GLenum binding)
     return static_cast<GLuint>(buffer);
 }
 
+GLuint boundTo(GLenum target)
+{
+    return boundBuffer(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING);
+}
+
 void GLAPIENTRY loggedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     if (s_active != nullptr) {
-        const GLenum binding = target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING;
-        s_active->record({GLCall::BUFFER_DATA, target, static_cast<int64_t>(size), 0, boundBuffer(binding)});
+        s_active->record({GLCall::BUFFER_DATA, target, static_cast<int64_t>(size), 0, boundTo(target)});
         if (!s_active->passesOn()) {
             return;
         }
@@ -28,13 +33,28 @@ void GLAPIENTRY loggedBufferData(GLenum target, GLsizeiptr size, const void* dat
     s_realBufferData(target, size, data, usage);
 }
 
+void GLAPIENTRY loggedBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    if (s_active != nullptr) {
+        s_active->record({GLCall::BUFFER_SUB_DATA, target, static_cast<int64_t>(size), static_cast<int64_t>(offset),
+                          boundTo(target)});
+        if (!s_active->passesOn()) {
+            return;
+        }
+    }
+    s_realBufferSubData(target, offset, size, data);
+}
+
 }  // namespace
 
-GLCallLog::GLCallLog(PassOn passOn) : _passOn(passOn), _savedBufferData(glBufferData)
+GLCallLog::GLCallLog(PassOn passOn)
+    : _passOn(passOn), _savedBufferData(glBufferData), _savedBufferSubData(glBufferSubData)
 {
     _calls.reserve(1024);  // so that recording allocates nothing in a measured frame
     s_realBufferData = _savedBufferData;
+    s_realBufferSubData = _savedBufferSubData;
     __glewBufferData = loggedBufferData;
+    __glewBufferSubData = loggedBufferSubData;
     s_active = this;
 }
 
@@ -42,6 +62,7 @@ GLCallLog::~GLCallLog()
 {
     s_active = nullptr;
     __glewBufferData = _savedBufferData;
+    __glewBufferSubData = _savedBufferSubData;
 }
 
 std::vector<GLCall> GLCallLog::draws() const
@@ -55,15 +76,29 @@ std::vector<GLCall> GLCallLog::draws() const
     return draws;
 }
 
-std::vector<GLCall> GLCallLog::vertexUploads() const
+namespace {
+
+std::vector<GLCall> callsOf(const std::vector<GLCall>& calls, GLCall::Kind kind, GLenum target)
 {
-    std::vector<GLCall> uploads;
-    for (const GLCall& call : _calls) {
-        if (call.kind == GLCall::BUFFER_DATA && call.target == GL_ARRAY_BUFFER) {
-            uploads.push_back(call);
+    std::vector<GLCall> found;
+    for (const GLCall& call : calls) {
+        if (call.kind == kind && call.target == target) {
+            found.push_back(call);
         }
     }
-    return uploads;
+    return found;
+}
+
+}  // namespace
+
+std::vector<GLCall> GLCallLog::vertexUploads() const
+{
+    return callsOf(_calls, GLCall::BUFFER_DATA, GL_ARRAY_BUFFER);
+}
+
+std::vector<GLCall> GLCallLog::subUploads(GLenum target) const
+{
+    return callsOf(_calls, GLCall::BUFFER_SUB_DATA, target);
 }
 
 }  // namespace gltest

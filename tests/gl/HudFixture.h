@@ -11,6 +11,7 @@
 
 #include "entity/Entity.h"
 #include "GLStateFixture.h"
+#include "GameArt.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Game_testing.h"
@@ -119,20 +120,8 @@ protected:
 private:
     void loadInterfaceSheet()
     {
-        assets::PaletteLibrary palettes(std::string(HALVARON_SOURCE_DIR) + "/assets/art/palettes");
-        std::vector<assets::ArtFrame> frames;
-        std::string error;
-        for (const char* file : {"Basics.art", "Interface.art", "Map.art", "Notices.art"}) {
-            const std::string text = testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/art/Hud/" + file);
-            ASSERT_TRUE(assets::parseArt(text, file, palettes, frames, error)) << error;
-        }
-        assets::PackedSheet sheet;
-        ASSERT_TRUE(assets::packSheet("Hud", frames, sheet, error)) << error;
-        std::string png;
-        ASSERT_TRUE(assets::encodePng(sheet.page, png, error)) << error;
-        testsupport::writeFile(_dir.file("Hud.png"), png);
-        testsupport::writeFile(_dir.file("Hud.plist"), assets::sheetPlist(sheet));
-        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir.file("Hud.plist"));
+        packArtFiles(_dir.path(), "Hud", {"Hud/Basics.art", "Hud/Interface.art", "Hud/Map.art", "Hud/Notices.art"},
+                     true);
     }
 };
 

@@ -3,6 +3,10 @@
 // input buffer, the game's own fixed step with every system, and the main
 // hero made by the area walking east. The clock is stepped by hand, so one
 // second of play is exactly sixty steps however slow the machine is.
+// A game pad takes the same road from the game's step on: a pad plugged in
+// for the first time (a test source, since none can be plugged into the
+// display) gets its family's bindings, walks the hero, and shakes when the
+// hero is hurt.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -15,11 +19,14 @@
 #include "area/Area.h"
 #include "base/Kit_platform.h"
 #include "base/ValTree.h"
+#include "components/CollisionComponent.h"
+#include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
+#include "game/FakePads.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
 #include "look/Profile.h"
@@ -27,13 +34,16 @@
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
+#include "play/Input_testing.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "support/CapturedLog.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "systems/HealthSystem.h"
 #include "systems/InputSystem_testing.h"
 #include "world/World_testing.h"
 
@@ -214,6 +224,85 @@ TEST_F(FocusedKeyToHero, HoldingRightWalksTheHeroEastAtItsSpeedAndLettingGoStops
     steps(30);
     EXPECT_EQ(x(), stopped) << "no further after the release step";
     EXPECT_NE(Flux::getType(), kFluxPause) << "the window kept the focus";
+}
+
+TEST_F(FocusedKeyToHero, TheInputLibraryStartsOnTheGameWindow)
+{
+    std::unique_ptr<JoystickSource> source = JoystickSource::createDesktop();
+    ASSERT_TRUE(source->isAvailable()) << "the game's window is known";
+    EXPECT_EQ(source->count(), 0) << "no pad on the display";
+    JoystickSource::System system;
+    ASSERT_TRUE(source->describeSystem(system)) << "an input system on the window";
+    EXPECT_EQ(system.version, 0x010300u);
+    EXPECT_EQ(system.name, "Linux");
+    EXPECT_EQ(system.joysticks, 0);
+    source.reset();
+
+    const std::string log = gametest::capturedLog([] {
+        gametest::restoreDesktopPads();
+        Input::preTickControllers(Tick::kStep);
+    });
+    EXPECT_NE(log.find("OIS v1.3.0 Custom\n\tLinux\n\t0 joysticks\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Joystick 1"), std::string::npos) << log;
+}
+
+TEST_F(FocusedKeyToHero, AnUnboundPadGetsItsDefaultsWalksTheHeroAndShakesWhenItIsHurt)
+{
+    testsupport::TempDir root;
+    const std::string savedPath = Game::getSavePath();
+    Game::setSavePath(root.file("Saves.txt"));
+    Game::getSaves().clear();
+    inputtypes::reset();  // a player who has only used the pad
+    gametest::FakePads pads;
+    auto feedback = std::make_shared<gametest::RecordingFeedback>(std::vector<OIS::Effect::EType>{OIS::Effect::Constant});
+    pads.add(0, "Microsoft X-Box 360 pad", 6, 1, 11, feedback);
+    gametest::useFakePads(pads);
+
+    steps(1);  // the game's step finds the pad
+    const uint32_t pad = static_cast<uint32_t>(Controllers::get().getSlotHash(0)) << 16;
+    ASSERT_NE(pad, 0u);
+    EXPECT_EQ(Input::getBinding(pad | Controllers::kAxisFirst), Binding(kButtonRight, 0)) << "stick right";
+    const std::string saved = testsupport::readFile(root.file("Saves.txt"));
+    EXPECT_NE(saved.find("axis1+  right,0"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("inverted  axis3-,axis6-"), std::string::npos) << saved;
+
+    const float travelPerStep = kHeroSpeed * Tick::kStep;
+    const float start = x();
+    pads.states[0].axes[0] = 30000;
+    steps(60);
+    EXPECT_NEAR(x() - start, kHeroSpeed * 1.0f, travelPerStep) << "as the arrow key walks it";
+    EXPECT_EQ(Input::getInputType(), kInputXbox360) << "the pad is the device in use";
+    pads.states[0].axes[0] = 0;
+    steps(1);
+    const float stopped = x();
+    steps(10);
+    EXPECT_EQ(x(), stopped);
+
+    // A blow from a foe: sustain 0.25 s and fade 0.25 s at strength 0.625,
+    // up to half of it taken off at random each step.
+    if (Entity::getComponent(HealthComponent::cid, _hero) == nullptr) {
+        Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(40, 40, 0, 0, 0));
+    }
+    const uint32_t foe = Entity::create();
+    Entity::addComponent(PositionComponent::cid, foe, new PositionComponent(Entity::get<PositionComponent>(_hero).pos));
+    Entity::addComponent(CollisionComponent::cid, foe,
+                         new CollisionComponent(CollisionComponent::kFoe, 0, V3f(10, 10, 10), 0, 0));
+    ASSERT_TRUE(HealthSystem::changeHP(_hero, -2, foe));
+    ASSERT_EQ(Input::getRumbles().size(), 1u);
+    steps(40);
+    const std::vector<gametest::FeedbackCall>& calls = feedback->calls;
+    ASSERT_NEAR(static_cast<double>(calls.size()), 30, 1) << "half a second";
+    EXPECT_EQ(calls.front().op, "upload");
+    EXPECT_EQ(calls.back().op, "remove");
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_GE(calls[i].level, 3125) << i;
+        EXPECT_LE(calls[i].level, 6250) << i;
+    }
+    EXPECT_LT(calls[calls.size() - 2].level, 600) << "faded out";
+    EXPECT_TRUE(Input::getRumbles().empty());
+    gametest::restoreDesktopPads();
+    Game::getSaves().clear();
+    Game::setSavePath(savedPath);
 }
 
 }  // namespace

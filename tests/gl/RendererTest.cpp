@@ -176,8 +176,11 @@ TEST_F(RendererDraws, QuadsOfOneMaterialShareOneDrawAndOneUpload)
         EXPECT_EQ(log.draws()[0].count, 60);
         EXPECT_EQ(log.draws()[0].offset, 0);
         EXPECT_EQ(log.draws()[0].bufferBound, _renderer->getQuadBuffers()[1]);
-        ASSERT_EQ(log.vertexUploads().size(), 1u);
-        EXPECT_EQ(log.vertexUploads()[0].count, 10 * 96);
+        // Into the buffer's own storage: the driver takes no fresh memory.
+        EXPECT_EQ(log.vertexUploads().size(), 0u);
+        ASSERT_EQ(log.subUploads(GL_ARRAY_BUFFER).size(), 1u);
+        EXPECT_EQ(log.subUploads(GL_ARRAY_BUFFER)[0].count, 10 * 96);
+        EXPECT_EQ(log.subUploads(GL_ELEMENT_ARRAY_BUFFER).size(), 0u);
         EXPECT_EQ(_renderer->getDrawnBatches(), 1u);
         EXPECT_EQ(_renderer->getDrawnVertices(), 60u);
     }
@@ -197,7 +200,7 @@ TEST_F(RendererDraws, QuadsOfOneMaterialShareOneDrawAndOneUpload)
     }
     EXPECT_EQ(counts, (std::vector<int64_t>{30, 6, 30}));
     EXPECT_EQ(offsets, (std::vector<int64_t>{0, 60, 72}));  // bytes into the quad index pattern
-    EXPECT_EQ(log.vertexUploads().size(), 1u);
+    EXPECT_EQ(log.subUploads(GL_ARRAY_BUFFER).size(), 1u);
     EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
     EXPECT_EQ(_renderer->getDrawnVertices(), 66u);
 }
@@ -268,10 +271,12 @@ TEST_F(RendererDraws, ABatchThatWouldOverflowIsDrawnAndTheNextStartsAtVertexZero
         EXPECT_EQ(draw.offset, 0);
     }
     std::vector<int64_t> uploads;
-    for (const GLCall& upload : log.vertexUploads()) {
+    for (const GLCall& upload : log.subUploads(GL_ARRAY_BUFFER)) {
         uploads.push_back(upload.count);
     }
     EXPECT_EQ(uploads, (std::vector<int64_t>{vertices * 24, vertices * 24}));
+    EXPECT_EQ(log.subUploads(GL_ELEMENT_ARRAY_BUFFER).size(), 2u);
+    EXPECT_EQ(log.vertexUploads().size(), 0u);
     const GLuint indexBuffer = log.draws()[1].bufferBound;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lastIndices.size() * 2),
@@ -327,6 +332,67 @@ TEST_F(RendererDraws, TrianglesAndQuadsFlushEachOtherToKeepQueueOrder)
     EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(pixelAt(24, 32), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt(48, 32), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(RendererDraws, TrianglesThatAreQuadsDrawWithTheQuadPatternUntilOtherTrianglesJoin)
+{
+    Texture2D* red = solid(255, 0, 0);
+    // Two one-quad triangles commands (left and right quarters) in the quad
+    // pattern, as sprites queue them.
+    V3F_C4B_T2F_Quad leftQuarter = quad(-1, -1, -0.5f, 1);
+    V3F_C4B_T2F_Quad rightQuarter = quad(0.5f, -1, 1, 1);
+    V3F_C4B_T2F leftCorners[4] = {leftQuarter.tl, leftQuarter.bl, leftQuarter.tr, leftQuarter.br};
+    V3F_C4B_T2F rightCorners[4] = {rightQuarter.tl, rightQuarter.bl, rightQuarter.tr, rightQuarter.br};
+    unsigned short pattern[6] = {0, 1, 2, 3, 2, 1};
+    TrianglesCommand quads[2];
+    {
+        GLCallLog log;
+        quads[0].init(0, red->getName(), _state, BlendFunc::DISABLE, {leftCorners, pattern, 4, 6}, Mat4::IDENTITY);
+        quads[1].init(0, red->getName(), _state, BlendFunc::DISABLE, {rightCorners, pattern, 4, 6}, Mat4::IDENTITY);
+        _renderer->addCommand(&quads[0]);
+        _renderer->addCommand(&quads[1]);
+        _renderer->render();
+        ASSERT_EQ(log.draws().size(), 1u);
+        EXPECT_EQ(log.draws()[0].count, 12);
+        EXPECT_EQ(log.draws()[0].bufferBound, _renderer->getQuadBuffers()[1]);
+        EXPECT_EQ(log.subUploads(GL_ELEMENT_ARRAY_BUFFER).size(), 0u);
+        EXPECT_EQ(log.subUploads(GL_ARRAY_BUFFER).size(), 1u);
+        EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(pixelAt(56, 32), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(pixelAt(32, 32), (Rgba{0, 0, 0, 255}));
+    }
+
+    // The same quads with one command of other triangles between them (the
+    // middle, wound the other way round): the batch's indices are written
+    // out for all three and go up once.
+    glClear(GL_COLOR_BUFFER_BIT);
+    V3F_C4B_T2F_Quad middle = quad(-0.25f, -1, 0.25f, 1);
+    V3F_C4B_T2F middleCorners[4] = {middle.tl, middle.bl, middle.tr, middle.br};
+    unsigned short otherWay[6] = {2, 1, 0, 1, 2, 3};
+    TrianglesCommand between;
+    GLCallLog log;
+    quads[0].init(0, red->getName(), _state, BlendFunc::DISABLE, {leftCorners, pattern, 4, 6}, Mat4::IDENTITY);
+    between.init(0, red->getName(), _state, BlendFunc::DISABLE, {middleCorners, otherWay, 4, 6}, Mat4::IDENTITY);
+    quads[1].init(0, red->getName(), _state, BlendFunc::DISABLE, {rightCorners, pattern, 4, 6}, Mat4::IDENTITY);
+    _renderer->addCommand(&quads[0]);
+    _renderer->addCommand(&between);
+    _renderer->addCommand(&quads[1]);
+    _renderer->render();
+    ASSERT_EQ(log.draws().size(), 1u);
+    EXPECT_EQ(log.draws()[0].count, 18);
+    const GLuint indexBuffer = log.draws()[0].bufferBound;
+    EXPECT_EQ(indexBuffer, _renderer->getTriangleBuffers()[1]);
+    ASSERT_EQ(log.subUploads(GL_ELEMENT_ARRAY_BUFFER).size(), 1u);
+    EXPECT_EQ(log.subUploads(GL_ELEMENT_ARRAY_BUFFER)[0].count, 18 * 2);
+    std::vector<unsigned short> drawn(18);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, 18 * 2, drawn.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EXPECT_EQ(drawn, (std::vector<unsigned short>{0, 1, 2, 3, 2, 1, 6, 5, 4, 5, 6, 7, 8, 9, 10, 11, 10, 9}));
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(20, 32), (Rgba{0, 0, 0, 255}));
 }
 
 // ---- pixels -----------------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 whose hero holds a bomb bag and three bombs on its a button (the setting
 "skipMenu" opens straight into play). A press of the a key sets one bomb down
 at the hero's feet; the hero walks away, the bomb shows where it was set, its
-fuse burns and it blows, its picture is gone after the blast, and once
-the smoke has cleared a scorch mark lies where it was. The log says where it was set down and when it blew.
+fuse burns and it blows with a white flash, its picture is gone after the
+blast, and once the smoke has cleared a scorch mark lies where it was. The
+log says where it was set down and when it blew.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -41,11 +42,27 @@ def scorch_pixels(rows, x, half=12):
                if max(r, g, b) < 90 and r >= g >= b and r - b >= 20)
 
 
+def flash_pixels(rows, x, half=40):
+    """Near-white pixels in the columns around screen x: the blast's flash
+    lights the sand under it to white (the fuse's own small flash, on the
+    shell alone, makes a few dozen)."""
+    return sum(1 for row in rows for (r, g, b) in row[max(x - half, 0):x + half] if min(r, g, b) >= 235)
+
+
+# More near-white pixels than the shell's own flash ever makes.
+FLASH = 150
+
+
 class BombSmoke(sword.SwordSmoke):
     test_the_a_key_draws_the_sword_then_swings_it = None
 
     def setUp(self):
         run_start.RunStartSmoke.setUp(self)
+        # Once the bomb lies at flash_x, every shot taken (the walk's too:
+        # on a loaded machine the walk may outlast the fuse) keeps the most
+        # near-white pixels seen around it.
+        self.flash_x = None
+        self.flash = 0
         # The slot's clock stands at noon: the dawn's blue light of a fresh
         # slot tints the walls like the hero's cloak.
         slot = ("megaSeed  %s\npositions  ,\ntime  109.5\nitems\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n"
@@ -53,6 +70,12 @@ class BombSmoke(sword.SwordSmoke):
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
+
+    def shot(self, name):
+        taken = super().shot(name)
+        if self.flash_x is not None:
+            self.flash = max(self.flash, flash_pixels(taken[2], self.flash_x))
+        return taken
 
     def test_a_dropped_bomb_shows_then_blows(self):
         self.start()
@@ -69,6 +92,7 @@ class BombSmoke(sword.SwordSmoke):
         # cloak is found by its blue, which a crystal at the top edge can
         # share when the view moves.
         x = int(made.group(2))
+        self.flash_x = x
         before = shell_pixels(before_rows, x)
         # The hero walks off the bomb so that it shows.
         self.walk("Left", lambda now: now[0] < x - 40, 10)
@@ -76,7 +100,19 @@ class BombSmoke(sword.SwordSmoke):
         shown = shell_pixels(bomb_rows, x)
         self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")
 
-        self.wait_for_match(re.compile(r"Bomb %s exploded at" % bomb), 20)
+        # The blast's flash: shots as fast as they come until it shows or
+        # well after the log reports the blast (the frame that first draws
+        # it may take seconds on a loaded machine; the flash lasts 0.6 s of
+        # the game's clock however long that frame took).
+        exploded = re.compile(r"Bomb %s exploded at" % bomb)
+        blown = None
+        start = time.monotonic()
+        while self.flash <= FLASH and time.monotonic() < (blown or start + 20) + 10:
+            self.shot("flash")
+            if blown is None and exploded.search(self.log()):
+                blown = time.monotonic()
+        self.assertGreater(self.flash, FLASH, "no white flash where the bomb blew")
+        self.wait_for_match(exploded, 20)
         # The shell is hidden, then removed, on the game's clock: a slow
         # frame on a busy machine stretches that in wall-clock time.
         deadline = time.monotonic() + 10

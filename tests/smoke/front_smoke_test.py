@@ -4,8 +4,8 @@ a fresh game root without a game pad shows the preview; a key leads to the
 intro, another to the title, whose logo rises; the end of a key press opens
 the menu, where the binding panel asks for twelve keys, held one by one;
 slot A starts a new game through the generation screen, whose maze
-grows, and which hands over to the game scene, where the intro gives way to
-the doors opening on the first area. Keys go to the focused window
+grows, and which hands over to the game scene, where the opening sequence,
+skipped by a held key, gives way to the doors opening on the first area. Keys go to the focused window
 through xdotool; pictures are read back from xwd dumps of the screen.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -240,6 +240,24 @@ class FrontEndSmoke(unittest.TestCase):
         if left > 0:
             time.sleep(left)
 
+    def start_suggested_game(self):
+        """From the slot list: slot A, the regular mode, and on the seed
+        grid "OK" with no letters, which suggests a seed; again starts the
+        game with it."""
+        self.wait_for('Menu: entries "New Game"')
+        time.sleep(1.5)
+        self.key("Return")
+        self.wait_for('Menu: entries "Regular"')
+        time.sleep(1.0)
+        self.key("Return")
+        self.wait_for("Menu: the cursor is on A")
+        time.sleep(1.0)
+        self.move_to("OK")
+        self.key("Return")
+        self.wait_for("Menu: the seed suggested is")
+        time.sleep(0.5)
+        self.key("Return")
+
     def test_a_new_user_reaches_a_new_game(self):
         self.launch()
         launched = self.wait_for(LAUNCHED)
@@ -282,19 +300,7 @@ class FrontEndSmoke(unittest.TestCase):
         # the game with it.
         self.wait_for("Controls: hold a key for menuUp of player 1")
         self.bind_twelve_keys()
-        self.wait_for('Menu: entries "New Game"')
-        time.sleep(1.5)
-        self.key("Return")
-        self.wait_for('Menu: entries "Regular"')
-        time.sleep(1.0)
-        self.key("Return")
-        self.wait_for("Menu: the cursor is on A")
-        time.sleep(1.0)
-        self.move_to("OK")
-        self.key("Return")
-        self.wait_for("Menu: the seed suggested is")
-        time.sleep(0.5)
-        self.key("Return")
+        self.start_suggested_game()
         self.wait_for("Title: starting the new game of slot 0")
         generation = self.wait_for("Generation: ", seconds=30)
 
@@ -309,9 +315,10 @@ class FrontEndSmoke(unittest.TestCase):
         self.assertGreater(lit(second), lit(first), "the maze did not grow:\n" + self.log())
 
         self.wait_for("Generation: done, the game scene starts with the intro", seconds=60)
-        # The intro hands over to the doors, which open on the first area
-        # with the hero in it.
-        self.wait_for("Flux intro done", seconds=60)
+        # The opening sequence, skipped by holding a, hands over to the
+        # doors, which open on the first area with the hero in it.
+        self.wait_for("Flux intro, ", seconds=60)
+        self.hold_until("Return", "Flux intro done", seconds=60)
         self.wait_for("Flux open done", seconds=60)
         opening = re.search(r"\] Flux open, \d+ phases, eid (\d+) ", self.log())
         self.assertIsNotNone(opening, self.log())

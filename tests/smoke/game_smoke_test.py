@@ -133,6 +133,10 @@ class GameSmoke(unittest.TestCase):
         self.assertIn("FMOD loaded 'Master.bank' with 11 events", text)
         self.assertIn("FMOD loaded 'Master.strings.bank' with 0 events", text)
         self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)
+        # The pads' input system starts on the game's window and is
+        # described once; no pad is plugged into the display.
+        self.assertEqual(text.count("OIS v1.3.0 Custom\n\tLinux\n\t0 joysticks\n"), 1, text)
+        self.assertNotIn("Joystick 1\n", text)
         # An xwd dump of the 24-bit screen holds at least its pixels.
         self.assertGreater(os.path.getsize(shot), 640 * 480 * 3)
 

@@ -27,6 +27,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import front_smoke_test as front  # noqa: E402
 import run_start_smoke_test as run_start  # noqa: E402
+import story_smoke_test as story  # noqa: E402
 
 MENU_LINE = re.compile(r"Menu: entries (.*)")
 PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
@@ -224,8 +225,25 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         slot = decode(slot_lines(self.saves())["0"])
         self.assertIn("mode  permadeath", slot)
 
-        # Into play: the doors part, the hero stands up and walks.
-        self.wake()
+        # A new game opens with the opening sequence, skipped by holding a.
+        self.wait_for("Flux intro, ", seconds=60)
+        self.hold_until("Return", "Flux intro done", seconds=60)
+
+        # Into play: the doors part and the companion wakes the hero, its
+        # lines waiting for Return; then the hero stands up and walks.
+        self.wait_for_match(run_start.OPEN_DONE)
+        self.wait_for(story.WAITS, 30)
+        for _ in range(8):
+            if story.GOES_ON in self.log():
+                break
+            self.tap("Return", 0.3)
+            time.sleep(0.7)
+        self.wait_for(story.GOES_ON, 10)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        self.assertGreater(run_start.hearts(self.shot("awake")[2]), 0, "no hearts after the companion's lines")
+        time.sleep(1.5)  # the stand-up ends
         self.assertGreaterEqual(self.walks_right(), 10, "the hero does not walk:\n" + self.log())
 
         # Save and quit to the title: slot A reads ABCDEF in the permadeath

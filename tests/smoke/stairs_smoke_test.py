@@ -48,7 +48,11 @@ class StairsSmoke(run_start.RunStartSmoke):
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
     def hero_now(self, name):
-        rows = self.shot(name)[2]
+        width, _, rows = self.shot(name)
+        # On a quick machine the stairs' black can come and go while the
+        # walk's own pictures are being taken: they count too.
+        if run_start.black(rows, 0, width):
+            self.black_seen = True
         return run_start.hero(rows)
 
     def approach(self, target, done, seconds=90):
@@ -114,8 +118,10 @@ class StairsSmoke(run_start.RunStartSmoke):
         return done()
 
     def watch_black(self, done, name):
-        """Takes pictures until the log shows done; whether one was black."""
-        went_black = False
+        """Takes pictures until the log shows done; whether one was black,
+        or one of the walk's pictures since the last watch."""
+        went_black = getattr(self, "black_seen", False)
+        self.black_seen = False
         while not done.search(self.log()):
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             width, _, rows = self.shot(name)

@@ -5,7 +5,8 @@ opens straight into play over the first overworld area. Once the doors have
 parted, the window shows the overworld style's own terrain colours (the
 textures of assets/art/32/terrain/style-0.gen, under any lighting) more than
 a foreign style's, and no 16 x 16 block is pure white, the mark of a frame
-drawn from a placeholder pixel.
+drawn from a placeholder pixel. Every sprite the area builds finds its
+frames: the log names no invisible sprite.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -87,6 +88,9 @@ class TerrainSmoke(run_start.RunStartSmoke):
         for foreign in ("2", "6", "8"):
             self.assertGreater(own, matches(rows, style_colours(foreign)),
                                "the start area looks more like style %s than its own" % foreign)
+        missing = sorted(set(line.split("] ")[-1] for line in self.log().splitlines()
+                             if "Invisible RenderComponent" in line))
+        self.assertEqual(missing, [], "the start area builds sprites without frames")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())

@@ -138,7 +138,14 @@ Files cleanSet()
         "\t\tcategory  static,item\n"  // 5
         "gate\n"                       // 6
         "\trender\n"                   // 7
-        "\t\timage  Gate.png\n";       // 8
+        "\t\timage  Gate.png\n"        // 8
+        "lamp\n"                       // 9
+        "\timages\n"                   // 10
+        "\t\tformat  Lamp@#.png\n"     // 11
+        "\tchildren\n"                 // 12
+        "\t\tglow\n"                   // 13
+        "\t\t\trender\n"               // 14
+        "\t\t\t\timage  Glow.png\n";   // 15
     files["Foes.txt"] = "meadow\n\tz  0\n\tstyles  light1\n\tSlime  1-2\n";
     files["Slime.txt"] =
         "spritesheets\n"         // 1
@@ -163,7 +170,7 @@ Files cleanSet()
 
     std::string strings = "menuTitle  Halvaron\nstory-hello  Hello|there\n";
     std::vector<std::string> frames = {"Logo.png", "Slime0.png", "Slime1.png", "Chest0_0.png", "Chest1_0.png",
-                                       "Gate.png", "HudItemUnknown.png"};
+                                       "Gate.png", "HudItemUnknown.png", "Lamp00.png", "Lamp10.png", "Glow.png"};
     for (ItemType type = 1; type <= kNumItemTypes; ++type) {
         if (Constants::getItemKey(type).empty()) {
             continue;
@@ -263,6 +270,11 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"template image missing for one letter",
          [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Chest1_0.png</key>", ""); }, "Entities.txt", 3, "terrain",
          "\"Chest1_#.png\" has no frame"},
+        {"image format of a tile creator missing for one letter",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Lamp10.png</key>", ""); }, "Entities.txt", 11, "terrain",
+         "\"Lamp1#.png\" has no frame"},
+        {"child's image missing", [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Glow.png</key>", ""); },
+         "Entities.txt", 15, "terrain", "\"Glow.png\" has no frame"},
         {"item icon missing", [](Files& f) { replaceIn(f["Sheet.plist"], "<key>ItemSword.png</key>", ""); },
          "Constants.cpp", 0, "terrain", "no frame \"ItemSword.png\""},
         {"interface icon of an item missing",

@@ -2,7 +2,8 @@
 // and what assets/design/TILES.md promises: every frame index the frame
 // functions return exists for every style letter of World.txt, each frame
 // is a tile wide, its edges join or stop as the table says, the repeating
-// middles have no seam, and no style borrows another's walls.
+// middles have no seam, and no style borrows another's walls, doors or
+// windows.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "area/Area.h"
@@ -360,15 +362,21 @@ TEST_F(TerrainSheets, NoStyleBorrowsAnothersWalls)
         }
         return sum;
     };
-    for (size_t i = 0; i < _letters.size(); ++i) {
-        for (size_t j = i + 1; j < _letters.size(); ++j) {
-            const TileFrame* a = frame(nameOf("Wall@#", _letters[i], 10));
-            const TileFrame* b = frame(nameOf("Wall@#", _letters[j], 10));
-            ASSERT_NE(a, nullptr);
-            ASSERT_NE(b, nullptr);
-            const auto ma = mean(*a), mb = mean(*b);
-            const double distance = std::fabs(ma[0] - mb[0]) + std::fabs(ma[1] - mb[1]) + std::fabs(ma[2] - mb[2]);
-            EXPECT_GT(distance, 12.0) << _letters[i] << " and " << _letters[j] << " walls look alike";
+    // The walls, and the fixtures built into them (a door, a window), which
+    // each style fills with its own wall texture.
+    const std::pair<const char*, int> families[] = {{"Wall@#", 10}, {"DoorN@#", 0}, {"Window@#", 0}};
+    for (const auto& [family, index] : families) {
+        for (size_t i = 0; i < _letters.size(); ++i) {
+            for (size_t j = i + 1; j < _letters.size(); ++j) {
+                const TileFrame* a = frame(nameOf(family, _letters[i], index));
+                const TileFrame* b = frame(nameOf(family, _letters[j], index));
+                ASSERT_NE(a, nullptr) << nameOf(family, _letters[i], index);
+                ASSERT_NE(b, nullptr) << nameOf(family, _letters[j], index);
+                const auto ma = mean(*a), mb = mean(*b);
+                const double distance =
+                    std::fabs(ma[0] - mb[0]) + std::fabs(ma[1] - mb[1]) + std::fabs(ma[2] - mb[2]);
+                EXPECT_GT(distance, 12.0) << _letters[i] << " and " << _letters[j] << ": " << family << " look alike";
+            }
         }
     }
 }

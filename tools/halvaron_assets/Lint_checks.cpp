@@ -94,8 +94,9 @@ void checkFrames(Run& run, const std::string& pattern, const std::vector<std::st
     const std::string& sheet = run.frames.at(first);
     if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
         run.report(asker, what + " " + quote(pattern) + " is in the sheet " + quote(sheet) + ", which " +
-                              (profile.empty() ? std::string() : "neither the profile " + quote(profile) + " nor ") +
-                              quote(kCommon) + " loads");
+                              (profile.empty() ? quote(kCommon) + " does not load"
+                                               : "neither the profile " + quote(profile) + " nor " + quote(kCommon) +
+                                                     " loads"));
     }
 }
 
@@ -126,6 +127,32 @@ void checkImage(Run& run, const std::string& image, const std::vector<char>& let
             std::replace(name.begin(), name.end(), '*', '0');
         }
         checkFrames(run, name, sheets, profile, asker, "image");
+    }
+}
+
+// Every picture a template shows: its "render.image", the names under
+// "images" the tile creators build frames from (a format, a wall's base, a
+// mountain's top; "tall" is left out: its "*" is a letter of the height,
+// not a variant), and the same of each of its children.
+void checkTemplateImages(Run& run, const TextFile& file, const ValTree& entity, const std::vector<char>& letters,
+                         const std::vector<std::string>& sheets, const std::string& profile)
+{
+    std::vector<const ValTree*> images;
+    const ValTree& image = entity.query("render.image");
+    if (!image.getStr().empty()) {
+        images.push_back(&image);
+    }
+    for (const char* key : {"format", "base", "top", "fallback"}) {
+        const ValTree& named = entity.getChild("images").getChild(key);
+        if (!named.getStr().empty()) {
+            images.push_back(&named);
+        }
+    }
+    for (const ValTree* node : images) {
+        checkImage(run, node->getStr(), letters, sheets, profile, {"terrain", file.name(), file.lineOf(*node)});
+    }
+    for (const ValTree& child : entity.getChild("children")) {
+        checkTemplateImages(run, file, child, letters, sheets, profile);
     }
 }
 
@@ -472,13 +499,10 @@ void checkTemplates(Run& run)
         if (!profile.empty()) {
             run.checkProfile(profile, {"creatures", file.name(), file.lineOf(entity.getChild("profile"))});
         }
-        // A template's picture is art of the terrain group; the rest of the
+        // A template's pictures are art of the terrain group; the rest of the
         // template is the world data's.
-        const ValTree& image = entity.query("render.image");
-        if (!image.getStr().empty()) {
-            checkImage(run, image.getStr(), lettersOf(entity.getKey(), run.styleLetters),
-                       sheetsLoadedBy(run, profile), profile, {"terrain", file.name(), file.lineOf(image)});
-        }
+        checkTemplateImages(run, file, entity, lettersOf(entity.getKey(), run.styleLetters),
+                            sheetsLoadedBy(run, profile), profile);
         checkWords(run, file, entity, asker.group);
     }
 }

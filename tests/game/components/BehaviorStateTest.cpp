@@ -5,6 +5,8 @@
 // locks and the named set pieces.
 #include <gtest/gtest.h>
 
+#include "game/FakePads.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -471,6 +473,7 @@ TEST_F(BehaviorState, ThePsychedelicLensReplacesTheOneBefore)
 
 TEST_F(BehaviorState, RumbleQueuesForPlayerZero)
 {
+    gametest::PlayerPad pad;
     EXPECT_TRUE(run("rumble  0.1 0.2 0.3 2 0.5"));
     EXPECT_TRUE(run("rumble  0.1 40 -1 0.5"));
     ASSERT_EQ(Input::getRumbles().size(), 2u);

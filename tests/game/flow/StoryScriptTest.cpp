@@ -186,6 +186,50 @@ TEST_F(StoryScript, NodeFormsFillTheirFields)
     }
 }
 
+// What the reader tells about a node it cannot read as meant: one text per
+// bad entry, and the rest of the node still read.
+TEST_F(StoryScript, EntriesThatDoNotReadAreToldOneByOne)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"n\n\tz  0\n\thas  sword,bomb\n\tnoSave\n\tactions\n\t\tdelay  1\n", {}},
+        {"n\n\twhen  now\n", {"unknown key \"when\""}},
+        {"n\n\tnosave\n\tonComplete\n", {"unknown key \"onComplete\""}},
+        {"n\n\thas  sword, bomb\n", {"a blank after a separator in \"has\" \"sword, bomb\""}},
+        {"n\n\tis  bored, fluxing\n", {"a blank after a separator in \"is\" \"bored, fluxing\""}},
+        {"n\n\thas  sword| bomb\n", {"a blank after a separator in \"has\" \"sword| bomb\""}},
+        {"n\n\tidle  soon\n", {"the number \"soon\" of \"idle\" does not read"}},
+        {"n\n\tuptime  4s\n", {"the number \"4s\" of \"uptime\" does not read"}},
+        {"n\n\tpositions  x12\n", {"the number \"x12\" of \"positions\" does not read"}},
+        {"n\n\tquantity  cactus = three\n", {"the number \"three\" of \"quantity\" does not read"}},
+        {"n\n\tnear  Voz far\n", {"the number \"far\" of \"near\" does not read"}},
+        {"n\n\tdefeated  1 two\n", {"the number \"two\" of \"defeated\" does not read"}},
+        {"n\n\tz  one-3\n", {"the range \"one-3\" of \"z\" does not read"}},
+        {"n\n\tz  -17--8\n\tdefeated  style f\n\tnear  Voz 4.5e1\n", {}},
+        {"n\n\twhen  now\n\tidle  x\n\thas  a, b\n",
+         {"unknown key \"when\"", "the number \"x\" of \"idle\" does not read",
+          "a blank after a separator in \"has\" \"a, b\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ValTree tree;
+        tree.parseData(c.text);
+        StoryNode n;
+        std::vector<std::string> problems;
+        n.parse(tree.getFirstChild(), &problems);
+        EXPECT_EQ(problems, c.problems);
+        EXPECT_EQ(n.ruleName, "n") << "the node is read all the same";
+    }
+    for (const char* number : {"0", "-2", "1.5", ".5", "+3", "1e3", "2.5E-1"}) {
+        EXPECT_TRUE(StoryNode::isNumber(number)) << number;
+    }
+    for (const char* text : {"", "-", ".", "1.2.3", "1e", "e3", "4s", " 4", "0x10"}) {
+        EXPECT_FALSE(StoryNode::isNumber(text)) << text;
+    }
+}
+
 // The script the game ships: every node is named, every action word is one
 // the story knows, and every dialogue key has its English text.
 TEST_F(StoryScript, TheShippedScriptUsesKnownWordsAndTexts)
@@ -203,7 +247,9 @@ TEST_F(StoryScript, TheShippedScriptUsesKnownWordsAndTexts)
     for (const ValTree& child : script) {
         SCOPED_TRACE(child.getKey());
         StoryNode n;
-        n.parse(child);
+        std::vector<std::string> problems;
+        n.parse(child, &problems);
+        EXPECT_TRUE(problems.empty()) << problems.front();
         EXPECT_FALSE(n.ruleName.empty());
         EXPECT_FALSE(n.actions.empty());
         for (const auto& action : n.actions) {

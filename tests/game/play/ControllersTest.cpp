@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "play/Controllers.h"
+#include "game/FakePads.h"
 #include "game/GameFixture.h"
 #include "play/Input.h"
 #include "base/KitTypes.h"
@@ -19,29 +20,8 @@ namespace {
 
 constexpr double kStep = Tick::kStep;
 
-// Pads whose descriptions and readings a test sets.
-struct FakePads {
-    bool available = true;
-    std::vector<JoystickSource::Device> devices;
-    std::vector<JoystickSource::State> states;
-    int counted = 0;
-};
-
-class FakeSource : public JoystickSource {
-public:
-    explicit FakeSource(FakePads& pads) : _pads(pads) {}
-    bool isAvailable() override { return _pads.available; }
-    int count() override
-    {
-        ++_pads.counted;
-        return static_cast<int>(_pads.devices.size());
-    }
-    Device describe(int slot) override { return _pads.devices[static_cast<size_t>(slot)]; }
-    State read(int slot) override { return _pads.states[static_cast<size_t>(slot)]; }
-
-private:
-    FakePads& _pads;
-};
+using gametest::FakePads;
+using gametest::FakeSource;
 
 class ControllersTest : public gametest::GameFixture {
 protected:
@@ -56,7 +36,7 @@ protected:
 
     void TearDown() override
     {
-        controllers().setSource(JoystickSource::createDesktop());
+        gametest::restoreDesktopPads();
         inputstate::reset();
         Input::resetHeldKeyCode();
     }
@@ -65,18 +45,7 @@ protected:
 
     void addPad(int id, const std::string& vendor, int axes, int povs, int buttons)
     {
-        JoystickSource::Device device;
-        device.id = id;
-        device.vendor = vendor;
-        device.axes = axes;
-        device.povs = povs;
-        device.buttons = buttons;
-        _pads.devices.push_back(device);
-        JoystickSource::State state;
-        state.axes.assign(static_cast<size_t>(axes), 0);
-        state.povs.assign(static_cast<size_t>(povs), 0);
-        state.buttons.assign(static_cast<size_t>(buttons), false);
-        _pads.states.push_back(state);
+        _pads.add(id, vendor, axes, povs, buttons);
     }
 
     uint32_t code(uint32_t control, int slot = 0) const
@@ -120,8 +89,7 @@ TEST_F(ControllersTest, APadIsNamedByTheHashOfItsDescription)
 
 TEST_F(ControllersTest, VendorNamesGiveTheInputType)
 {
-    _pads.devices.clear();
-    _pads.states.clear();
+    _pads.clear();
     addPad(0, "Sony PLAYSTATION(R)3 Controller", 2, 0, 4);
     addPad(1, "Wireless Controller", 2, 0, 4);
     addPad(2, "", 2, 0, 4);

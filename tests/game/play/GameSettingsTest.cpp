@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/FakePads.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -195,6 +197,7 @@ TEST_F(GameSettings, OnlyTwoMakesTheSecondPlayerHuman)
 
 TEST_F(GameSettings, LoadingSwitchesRumbleAndLeavesInvincibilityOff)
 {
+    gametest::PlayerPad pad;
     Entity::alloc();
     const uint32_t eid = Entity::create();
     Entity::addComponent(HealthComponent::cid, eid, new HealthComponent(40, 40, 0, 0, 0));

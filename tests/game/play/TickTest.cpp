@@ -20,8 +20,10 @@
 #include "world/World_testing.h"
 #include "components/GearComponent.h"
 #include "components/InputComponent.h"
+#include "actions/GXPropertyActions.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
+#include "scene/GXScene.h"
 #include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "support/SteppedClock.h"
@@ -280,6 +282,31 @@ TEST_F(TickTest, TimeScaleIsClampedAndDrivesTheEngineScheduler)
         frame(kStep);
         EXPECT_EQ(engineTimeScale(), static_cast<float>(scale[1]));
     }
+}
+
+TEST_F(TickTest, AStalledFrameMovesTheEngineActionsNoFurtherThanTheGame)
+{
+    // A node fading in over 2 s in the running scene; its first frame
+    // starts the fade.
+    gx::Node* node = gx::Node::create();
+    gx::Director::getInstance()->getRunningScene()->addChild(node);
+    node->setOpacity(0);
+    node->runAction(gx::FadeTo::create(2.0f, 200));
+    frame(kStep);
+    const uint8_t started = node->getOpacity();
+
+    // A frame stalled for 3 s moves the game 0.25 s, and the fade as far.
+    frame(3.0);
+    EXPECT_NEAR(node->getOpacity(), started + 25, 1);
+    // A frame within the limit is not cut; at double speed a stall moves
+    // both twice as far.
+    frame(0.1);
+    EXPECT_NEAR(node->getOpacity(), started + 35, 1);
+    Tick::setTimeScale(2);
+    frame(kStep);
+    const uint8_t before = node->getOpacity();
+    frame(3.0);
+    EXPECT_NEAR(node->getOpacity(), before + 50, 1);
 }
 
 TEST_F(TickTest, DescShowsTickAndSubTick)

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "game/FakePads.h"
 #include "game/systems/CombatFixture.h"
+#include "play/Input.h"
 #include "systems/MusicSystem.h"
 
 namespace {
@@ -283,6 +285,40 @@ TEST_F(HealthSystemTest, HazardsHurtFriendsEveryPeriodUnlessResisted)
         Entity::destroyNow(foe);
     }
     Area::area().constantDamage = 0;
+}
+
+TEST_F(HealthSystemTest, AHitOnTheLocalHeroShakesTheFirstPlayersPad)
+{
+    gametest::PlayerPad pad;
+    const uint32_t hero = fighter(40, kFriend);
+    Game::setMyPlayerEid(hero, 0);
+    struct Case {
+        int amount;
+        float fade;
+        float strength;
+    };
+    // m = |amount| / 4, at most 1: fade 0.25 m + 0.125, strength 0.75 m + 0.25.
+    for (const Case& c : {Case{-1, 0.1875f, 0.4375f}, Case{-4, 0.375f, 1.0f}, Case{-8, 0.375f, 1.0f}}) {
+        SCOPED_TRACE(c.amount);
+        Input::clearRumbles();
+        health(hero).hp = 40;
+        health(hero).invincibleTimer = 0;
+        HealthSystem::changeHP(hero, c.amount, source(kFoe));
+        ASSERT_EQ(Input::getRumbles().size(), 1u);
+        const Input::Rumble& r = Input::getRumbles()[0];
+        EXPECT_EQ(r.player, 0);
+        EXPECT_FLOAT_EQ(r.attack, 0);
+        EXPECT_FLOAT_EQ(r.sustain, 0.25f);
+        EXPECT_FLOAT_EQ(r.fade, c.fade);
+        EXPECT_FLOAT_EQ(r.strength, c.strength);
+        EXPECT_FLOAT_EQ(r.jitter, 0.5f);
+    }
+    Input::clearRumbles();
+    HealthSystem::changeHP(fighter(12, kFoe), -2, source(kFriend));
+    health(hero).invincibleTimer = 0;
+    HealthSystem::changeHP(hero, -1, source(kSword));
+    EXPECT_TRUE(Input::getRumbles().empty()) << "another's hurt, or a sword's, shakes nothing";
+    Input::clearRumbles();
 }
 
 TEST_F(HealthSystemTest, TheBattleTimerRunsForAHitAndIsHiddenDuringATransition)

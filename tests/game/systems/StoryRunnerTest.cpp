@@ -3,20 +3,30 @@
 // wait where they must, and the story data goes through a save and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "flow/Flux.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
+#include "flow/StoryActions.h"
 #include "game/systems/CombatFixture.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_random.h"
 #include "base/Kit_text.h"
 #include "base/Words.h"
+#include "base/ValTree.h"
+#include "components/AIComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/ShadowComponent.h"
+#include "fx/Lens.h"
+#include "support/AllocationCounter.h"
+#include "support/CapturedLog.h"
 #include "systems/ExitSystem.h"
 #include "systems/MusicSystem.h"
 #include "support/TestSupport.h"
@@ -53,6 +63,15 @@ private:
     std::vector<std::string> _saved;
 };
 
+int countOccurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++n;
+    }
+    return n;
+}
+
 std::vector<std::string> names()
 {
     std::vector<std::string> out;
@@ -76,6 +95,7 @@ protected:
     void SetUp() override
     {
         CombatFixture::SetUp();
+        StoryActions::install();
         tickDrive().storyTick = &StorySystem::tick;
         StorySystem::clear();
         Game::clearPaused();
@@ -549,6 +569,298 @@ TEST_F(StoryRunner, AFadeOutTurnsAsideForAStorySceneAndTheNextOneTakesTheWayOn)
     EXPECT_EQ(Flux::newAreaPos, V3i(5, 5, 2));
     Flux::fluxPhases.clear();
     Flux::fluxType = kFluxNone;
+}
+
+// ---- the words that give, spawn, zoom and stage --------------------------------------------
+
+TEST_F(StoryRunner, ItemWordsSetCountsAndTheLastSariraBecomesTheFearArmor)
+{
+    const auto& item = storysystem::actionFuncs().at("item");
+    const ItemType bomb = Constants::getItemType("bomb");
+    // One bag: room for the item's maximum.
+    gear().counts[Constants::getItemType("bombContainer1")] = 1;
+    item("bomb");
+    EXPECT_EQ(gear().count(bomb), static_cast<int>(Constants::getItemMax(bomb))) << "no count: as many as it holds";
+    item("bomb 2");
+    EXPECT_EQ(gear().count(bomb), 2) << "a count sets, it does not add";
+    item("pebble 3");
+    item("");
+    EXPECT_EQ(gear().count(bomb), 2);
+
+    const ItemType first = Constants::getItemType("sarira1");
+    const ItemType fear = Constants::getItemType("fearArmor");
+    for (ItemType s = first; s < first + 3; ++s) {
+        worldstate::world.itemLocations[s] = V3i(static_cast<int>(s - first), 2, 0);
+    }
+    item("sarira1 1");
+    item("sarira3 1");
+    EXPECT_EQ(gear().count(fear), 0) << "one held of three placed";
+    EXPECT_EQ(gear().count(first + 2), 1);
+    item("sarira2 1");
+    // Two of three held: the last one completes the set.
+    EXPECT_EQ(gear().count(fear), 1);
+    for (ItemType s = first; s < first + 3; ++s) {
+        EXPECT_EQ(gear().count(s), 1) << Constants::getItemKey(s);
+    }
+    gear().counts[first] = 0;
+    item("sarira1 1");
+    EXPECT_EQ(gear().count(fear), 1) << "the armour held already: an ordinary item";
+    EXPECT_EQ(gear().count(first), 1);
+}
+
+TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)
+{
+    const auto& spawn = storysystem::actionFuncs().at("spawn");
+    const uint32_t foe = fighter(8, 0x40);
+    attach(foe, new AIComponent()).active = true;
+    Area& area = Area::area();
+    area.entities.push_back(foe);
+    area.addName("Ghost", 1);
+    spawn("Ghost 2");
+    spawn("");
+    steps(3);
+    EXPECT_TRUE(Entity::exists(foe)) << "a remembered foe does not come back, and nothing is cleared for it";
+    spawn("Wisp 1 item0 holoIn");
+    steps(3);
+    EXPECT_TRUE(Entity::exists(foe)) << "holograms join the foes present";
+    // The hologram's name is remembered now; another kind arrives plainly.
+    spawn("Shade 1");
+    EXPECT_EQ(std::count(area.entities.begin(), area.entities.end(), foe), 0) << "released by the area";
+    steps(3);
+    EXPECT_FALSE(Entity::exists(foe)) << "a plain arrival takes the foes' place";
+}
+
+TEST_F(StoryRunner, AZoomGoesInTowardsTheSpeakersAndBackOutFromThere)
+{
+    // Two speakers whose middle lies at three quarters of the area's width
+    // and height: the zoom aims 8 units right and up.
+    const float W = Area::area().width * Area::blockSize.x;
+    const float H = Area::area().height * Area::blockSize.y;
+    ValTree box("dialogue", "");
+    for (const V3f& at : {V3f(0.75f * W - 10, 0.75f * H - 6, 0.0f), V3f(0.75f * W + 10, 0.75f * H + 6, 0.0f)}) {
+        const uint32_t speaker = named("Speaker", at);
+        attach(speaker, new DialogueComponent(box));
+    }
+    const auto& lens = storysystem::actionFuncs().at("lens");
+    const auto lastZoom = [] {
+        const std::vector<Lens::Effect*>& effects = Lens::getEffects();
+        return effects.empty() ? nullptr : dynamic_cast<Lens::Zoom*>(effects.back());
+    };
+    lens("zoom 1 1 2");
+    Lens::Zoom* in = lastZoom();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->from.desc(), V3f(0, 0, 1).desc());
+    EXPECT_NEAR(in->to.x, 8.0f, 1e-4);
+    EXPECT_NEAR(in->to.y, 8.0f, 1e-4);
+    EXPECT_EQ(in->to.z, 2.0f);
+    // The way back starts where the way in ended (the heroes' walk the
+    // way in started is over).
+    Flux::fluxPhase = 0;
+    Flux::fluxPhases.clear();
+    Flux::fluxType = kFluxNone;
+    storysystem::timer = 0;
+    lens("zoom 0.5 2 1");
+    EXPECT_DOUBLE_EQ(storysystem::timer, 0.5) << "the story waits for the zoom";
+    Lens::Zoom* out = lastZoom();
+    ASSERT_NE(out, nullptr);
+    EXPECT_NEAR(out->from.x, 8.0f, 1e-4);
+    EXPECT_NEAR(out->from.y, 8.0f, 1e-4);
+    EXPECT_EQ(out->from.z, 2.0f);
+    EXPECT_EQ(out->to.desc(), V3f(0, 0, 1).desc());
+    Lens::clearAll();
+    Flux::fluxPhase = 0;
+    Flux::fluxPhases.clear();
+    Flux::fluxType = kFluxNone;
+}
+
+TEST_F(StoryRunner, HealthOnTheBeatNeverDividesByZero)
+{
+    const struct {
+        double seconds;
+        double bpm;
+        int steps;
+    } cases[] = {{0, 120, 1}, {3, 120, 3}, {3, 240, 6}, {0.2, 120, 1}, {3, 0, 3}, {3, -60, 3}, {-1, 120, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoryActions::healthSteps(c.seconds, c.bpm), c.steps) << c.seconds << " s at " << c.bpm;
+    }
+
+    const uint32_t foe = fighter(40, 0x40);
+    attach(foe, new NameComponent("Foe"));
+    const auto& anims = storysystem::actionFuncs().at("anims");
+    anims("hp Foe -1");
+    steps(2);
+    EXPECT_EQ(hp(foe), 1) << "no seconds: down to one in a single step";
+    MusicSystem::setBpm(0);
+    anims("hp Foe 1 3");
+    seconds(3.5);
+    EXPECT_EQ(hp(foe), 40) << "a tempo of 0 counts a beat a second: three steps up to full";
+    MusicSystem::clear();
+}
+
+TEST_F(StoryRunner, ARefusedTransitionLeavesTheRunningOnesTextAndItem)
+{
+    const V3i here = World::getPos();
+    EXPECT_TRUE(Flux::accepts(here, 14));
+    EXPECT_FALSE(Flux::accepts(V3i(9, 9, 9), 14)) << "no such area";
+
+    // A teleport runs, carrying its item and its text.
+    Flux::fluxType = 18;
+    Flux::fluxPhase = 1;
+    Flux::fluxPhases.assign({kPhaseFadein});
+    Flux::fluxItem = 54;
+    Flux::fluxString = "3 4 0";
+    EXPECT_FALSE(Flux::accepts(here, 14));
+    EXPECT_TRUE(Flux::accepts(here, kFluxDeath)) << "a death joins the running one";
+    storysystem::actionFuncs().at("anims")("cutscene ship");
+    EXPECT_EQ(Flux::fluxString, "3 4 0");
+    EXPECT_EQ(Flux::fluxItem, 54);
+
+    // During a segue a cut-scene is taken before the next fade-in.
+    Flux::fluxType = kFluxSegue;
+    EXPECT_TRUE(Flux::accepts(here, 14));
+    Flux::fluxPhases.clear();
+    EXPECT_FALSE(Flux::accepts(here, 14)) << "no fade-in left to go before";
+    Flux::fluxPhase = 0;
+    Flux::fluxType = kFluxNone;
+    Flux::fluxItem = 0;
+    Flux::fluxString.clear();
+}
+
+TEST_F(StoryRunner, TheReaderTellsEachBadEntryOnceAtLoadAndNeverInAStep)
+{
+    const std::string log = gametest::capturedLog([&] {
+        load("fine\n\tis  never\n\tactions\n\t\tdelay  1\n"
+             "odd\n\twhen  now\n\thas  sword, bomb\n\tis  never\n\tactions\n\t\tdance  x\n\t\tdelay  soon\n"
+             "\t\t;dance  switched off\n");
+        steps(30);
+    });
+    const std::vector<std::string> expected = {
+        "Story.txt: node \"odd\": unknown key \"when\"",
+        "Story.txt: node \"odd\": a blank after a separator in \"has\" \"sword, bomb\"",
+        "Story.txt: node \"odd\": unknown action word \"dance\"",
+        "Story.txt: node \"odd\": the number \"soon\" of \"delay\" does not read",
+    };
+    for (const std::string& line : expected) {
+        EXPECT_EQ(countOccurrences(log, line), 1) << line << "\n" << log;
+    }
+    EXPECT_EQ(countOccurrences(log, "Story.txt"), 4) << log;
+}
+
+// The shipped script, mutated: bytes flipped, lines cut, indentation
+// shuffled. Whatever comes of it is read, loaded and run for a second of
+// steps without a crash (the sanitizers watch), and the reader tells at
+// most one problem per line.
+TEST_F(StoryRunner, MutatedScriptsReadLoadAndRunWithoutHarm)
+{
+    const std::string shipped = testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Story.txt");
+    ASSERT_FALSE(shipped.empty());
+    std::vector<std::string> original;
+    split(shipped, '\n', original, false);
+    std::mt19937 random(87);
+    const auto below = [&random](size_t n) { return static_cast<size_t>(random() % std::max<size_t>(n, 1)); };
+    size_t lines = 0;
+    const std::string log = gametest::capturedLog([&] {
+        for (int i = 0; i < 5000; ++i) {
+            std::vector<std::string> text = original;
+            for (int m = 0, count = 1 + static_cast<int>(below(3)); m < count; ++m) {
+                std::string& line = text[below(text.size())];
+                switch (below(3)) {
+                case 0:
+                    if (!line.empty()) {
+                        line[below(line.size())] = static_cast<char>(below(256));
+                    }
+                    break;
+                case 1:
+                    text.erase(text.begin() + static_cast<long>(below(text.size())));
+                    break;
+                default: {
+                    const size_t start = line.find_first_not_of('\t');
+                    line = std::string(below(4), '\t') + (start == std::string::npos ? "" : line.substr(start));
+                }
+                }
+            }
+            std::string script;
+            for (const std::string& line : text) {
+                script += line + "\n";
+            }
+            lines += text.size();
+            _script.write(script);
+            StorySystem::clear();
+            Game::clearPaused();
+            StorySystem::load(0);
+            for (int step = 0; step < 60; ++step) {
+                StorySystem::setStatus("onGround", true);
+                StorySystem::tick(Tick::kStep);
+            }
+            Tick::clearFuncs();
+        }
+        Kit::log("mutations done, %zu lines", lines);
+    });
+    ASSERT_NE(log.find("mutations done"), std::string::npos) << log.substr(0, 2000);
+    const size_t told = static_cast<size_t>(countOccurrences(log, "Story.txt: node"));
+    EXPECT_GT(told, 0u) << "some mutation went wrong in a way worth telling";
+    const size_t total = std::stoul(log.substr(log.find("mutations done, ") + 16));
+    EXPECT_LE(told, total) << "at most one line per entry";
+}
+
+// A speech box's place as arithmetic: a 60 by 20 box with an 8 by 6
+// pointer in a 420 by 240 area, lifted 30 over its speaker.
+TEST(DialoguePlace, OverUnderInsideAndGliding)
+{
+    const gx::Size box(60, 20);
+    const gx::Size pointer(8, 6);
+    const struct {
+        const char* name;
+        gx::Vec2 speaker;
+        bool full;
+        float zoom;
+        bool fluxing;
+        gx::Vec2 now;
+        gx::Vec2 at;
+        gx::Vec2 pointerAt;
+        bool below;
+    } cases[] = {
+        {"over its speaker", {150, 80}, false, 1, false, {0, 0}, {120, 110}, {30, 0}, false},
+        {"under a speaker above 0.65 of the height", {150, 200}, false, 1, false, {0, 0}, {120, 174}, {30, 20}, true},
+        {"just below 0.65 of the height: over", {150, 156}, false, 1, false, {0, 0}, {120, 186}, {30, 0}, false},
+        {"a full box at half the height", {150, 200}, true, 1, false, {0, 0}, {120, 120}, {30, 20}, true},
+        {"kept inside at the left edge", {10, 80}, false, 1, false, {0, 0}, {0, 110}, {10, 0}, false},
+        {"kept inside at the top", {150, 250}, false, 1, false, {0, 0}, {120, 220}, {30, 20}, true},
+        {"not kept inside during a transition", {10, 80}, false, 1, true, {0, 0}, {-20, 110}, {30, 0}, false},
+        {"zoomed out, wider margins", {10, 80}, false, 0.5f, false, {0, 0}, {105, 110}, {4, 0}, false},
+        {"half way from where it stood", {150, 80}, false, 1, false, {100, 100}, {110, 105}, {40, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StorySystem::DialoguePlace place =
+            StorySystem::placeDialogue(c.speaker, box, pointer, 30, c.full, 420, 240, c.zoom, c.fluxing, c.now);
+        EXPECT_EQ(place.box, c.at) << place.box.x << ", " << place.box.y;
+        EXPECT_EQ(place.pointer, c.pointerAt) << place.pointer.x << ", " << place.pointer.y;
+        EXPECT_EQ(place.below, c.below);
+    }
+}
+
+// A step that finds nothing to run, with nodes failing at a status, a mark,
+// a missing name and a near name, allocates nothing.
+TEST_F(StoryRunner, AStepThatRunsNothingAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "this build does not count allocations";
+    }
+    named("Post", V3f(20.0f, 20.0f, 0.0f));
+    load("a\n\tis  never\n\tactions\n\t\tdelay  1\n"
+         "b\n\thas  metVelle\n\tactions\n\t\tdelay  1\n"
+         "c\n\texists  Nobody\n\tactions\n\t\tdelay  1\n"
+         "d\n\tnear  Post 1\n\tactions\n\t\tdelay  1\n");
+    for (int i = 0; i < 3; ++i) {
+        StorySystem::tick(Tick::kStep);
+    }
+    const testsupport::AllocationCount count;
+    for (int i = 0; i < 60; ++i) {
+        StorySystem::tick(Tick::kStep);
+    }
+    EXPECT_EQ(count.allocations(), 0u);
+    EXPECT_TRUE(queued().empty());
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+// Every creature kind of the build's own archive, as one table: its tree
+// puts only the interpreter's action and control words in node places;
+// every animation, sound and profile its tree names exists; every
+// animation it has shows frames from a loaded sheet, and a kind with a
+// shield has the shield's poses. Then each kind runs 10 s in the start
+// area beside the hero, alone of its kind, on the game's own stepped loop:
+// the log holds no unknown behaviour word and no missing frame, and a kind
+// that moves has moved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ArchiveScene.h"
+#include "actions/GXAnimation.h"
+#include "area/Area.h"
+#include "base/Kit_files.h"
+#include "base/Kit_log.h"
+#include "base/KitTypes.h"
+#include "base/ValTree.h"
+#include "components/HealthComponent.h"
+#include "components/MoveComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "entity/Entity.h"
+#include "entity/System.h"
+#include "look/Profile.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXSpriteFrame.h"
+#include "support/HandClock.h"
+#include "support/TestSupport.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr char kCreatureSeed[] = "BADGER";
+
+// The words that may stand first on a line of a tree: the control nodes and
+// the actions the interpreter's families carry out. Any other word, known
+// to the language or not, makes a node that does nothing and answers false.
+const std::set<std::string> kNodeWords = {
+    "sequence", "select", "succeed", "not",      "if",      "continue", "move",   "dir",    "vector",
+    "velocity", "speed",  "accel",   "jump",     "position", "path",    "target", "attack", "button",
+    "spawn",    "launch", "remove",  "hp",       "explode", "timer",    "delay",  "frequency", "mode",
+    "skin",     "visible", "scale",  "opacity",  "category", "mask",    "unmask", "flags",  "shield",
+    "animate",  "face",   "sound",   "music",    "screen",  "lens",     "rumble", "lock",   "unlock",
+    "special"};
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+std::string profilesFolder()
+{
+    return std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles";
+}
+
+bool profileExists(const std::string& name)
+{
+    return std::filesystem::exists(profilesFolder() + "/" + name + ".txt");
+}
+
+// The kinds with a behaviour tree, by name, read from their text.
+std::vector<std::pair<std::string, ValTree>> creatureKinds()
+{
+    std::vector<std::pair<std::string, ValTree>> kinds;
+    for (const auto& entry : std::filesystem::directory_iterator(profilesFolder())) {
+        if (entry.path().extension() != ".txt") {
+            continue;
+        }
+        ValTree tree;
+        tree.parseData(testsupport::readFile(entry.path().string()));
+        if (!tree.getChild("behavior").isNull()) {
+            kinds.emplace_back(entry.path().stem().string(), tree);
+        }
+    }
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return kinds;
+}
+
+// The kind's profile as the game has it: read from the archive on first
+// use (an earlier test of the run may have emptied the cached one).
+Profile* loadedProfile(const std::string& kind)
+{
+    Profile* profile = Profile::get(kind);
+    if (profile != nullptr && profile->empty()) {
+        profile->loadProfile(kind, ValTree());
+    }
+    return profile;
+}
+
+// The faults of one tree's nodes, walked depth first.
+void treeFaults(const ValTree& node, const Profile& profile, const std::string& kind, std::vector<std::string>& faults)
+{
+    for (const ValTree& child : node) {
+        const std::string& key = child.getKey();
+        if (key.compare(0, 1, ";") == 0) {
+            continue;  // a comment line
+        }
+        const std::vector<std::string> args = words(child.getStr());
+        const std::string first = args.empty() ? "" : args[0];
+        const std::string where = kind + ": \"" + key + "  " + child.getStr() + "\": ";
+        if (kNodeWords.count(key) == 0) {
+            faults.push_back(where + "no action or control word");
+        }
+        if (key == "animate") {
+            if (!profile.hasAnimation(first)) {
+                faults.push_back(where + "no such animation");
+            }
+            // "animate  NAME  LOOPS  NEXT  NEXTLOOPS" names the one after too.
+            if (args.size() >= 4 && !profile.hasAnimation(args[2])) {
+                faults.push_back(where + "no such next animation");
+            }
+        } else if (key == "sound" && !profile.hasSound(first)) {
+            faults.push_back(where + "no such sound");
+        } else if ((key == "spawn" || key == "launch") && !profileExists(first)) {
+            faults.push_back(where + "no such profile");
+        } else if (key == "shield") {
+            for (const char* pose : {"shieldUp", "idle-shield", "shieldDown"}) {
+                if (!profile.hasAnimation(pose)) {
+                    faults.push_back(where + "no " + pose + " animation");
+                }
+            }
+        }
+        treeFaults(child, profile, kind, faults);
+    }
+}
+
+class WorldCreatures : public gltest::ArchiveScene {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        start(420, 240, kCreatureSeed);
+        Area::createMainHero(10, 9);
+        World::createArea();
+        tickDrive().isActiveWindow = [] { return true; };
+        Tick::scheduleUpdate(_scene);
+        // The game plays: nothing holds the creatures.
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+    }
+    void TearDown() override
+    {
+        Tick::unscheduleUpdate(_scene);
+        Tick::clearFuncs();
+        tickDrive() = TickDrive::game();
+        ArchiveScene::TearDown();
+    }
+
+    // n steps on the game's loop, eight to a drawn frame (the clock takes
+    // up to fifteen a frame), which keeps the table's 10 s runs quick.
+    static void step(int n)
+    {
+        for (int i = 0; i < n; i += 8) {
+            testsupport::fakeNow += Tick::kStep * std::min(8, n - i);
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+};
+
+TEST_F(WorldCreatures, EveryTreeNamesWhatExistsAndEveryAnimationHasFrames)
+{
+    const auto kinds = creatureKinds();
+    ASSERT_GE(kinds.size(), 30u) << "the archive's creature kinds were not found";
+    std::vector<std::string> faults;
+    for (const auto& [kind, text] : kinds) {
+        Profile* profile = loadedProfile(kind);
+        ASSERT_NE(profile, nullptr) << kind;
+        ASSERT_FALSE(profile->empty()) << kind;
+        treeFaults(text.getChild("behavior"), *profile, kind, faults);
+        const ValTree& animations = text.getChild("animations");
+        if (!text.getChild("attributes").getChild("render").isNull() && animations.getChild("idle").isNull()) {
+            faults.push_back(kind + ": no idle animation");
+        }
+        for (const ValTree& entry : animations) {
+            gx::Animation* animation = profile->getAnimation(entry.getKey());
+            if (animation == nullptr || animation->getFrames().empty()) {
+                faults.push_back(kind + ": animation " + entry.getKey() + " has no frames");
+                continue;
+            }
+            for (gx::AnimationFrame* frame : animation->getFrames()) {
+                if (frame->getSpriteFrame() == nullptr || frame->getSpriteFrame()->getTexture() == nullptr) {
+                    faults.push_back(kind + ": animation " + entry.getKey() + " shows a frame of no sheet");
+                    break;
+                }
+            }
+        }
+    }
+    std::string all;
+    for (const std::string& fault : faults) {
+        all += fault + "\n";
+    }
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+TEST_F(WorldCreatures, EachKindRunsTenSecondsBesideTheHeroWithoutAnUnknownWordOrAMissingFrame)
+{
+    const auto kinds = creatureKinds();
+    ASSERT_GE(kinds.size(), 30u);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    ASSERT_TRUE(hero.health->full());
+    // The hero stands through every kind's attacks.
+    hero.health->maxHp = hero.health->hp = 9000;
+    const V3f heroAt = hero.position->pos;
+    // The area's own creatures go first: each kind is alone of its kind.
+    for (const auto& [kind, text] : kinds) {
+        ASSERT_NE(loadedProfile(kind), nullptr) << kind;
+        std::vector<uint32_t> eids;
+        ProfileComponent::getEids(eids, kind);
+        for (uint32_t eid : eids) {
+            Area::area().deleteEntity(eid);
+        }
+    }
+    step(2);
+
+    const std::string savedRoot = Kit::getGameRoot();
+    testsupport::TempDir root;
+    Kit::setGameRoot(root.path() + "/");
+    struct Run {
+        std::string kind;
+        std::string log;
+        bool made;
+        bool moves;
+        float travelled;
+    };
+    std::vector<Run> runs;
+    for (const auto& [kind, text] : kinds) {
+        const ValTree& attributes = text.getChild("attributes");
+        const std::string category = attributes.getChild("collision").getChild("category").getStr();
+        const auto has = [&](const char* word) {
+            return category.find(word) != std::string::npos;
+        };
+        const bool foe = has("foe") && !has("shot");
+        if (attributes.getChild("render").isNull() || has("sword") || has("Sword") || has("tophat") || has("bomb") ||
+            has("blink")) {
+            continue;  // the hero's own pieces run only with the hero's gear
+        }
+        Kit::logOpen();
+        const uint32_t eid = Area::area().createAI(kind, heroAt + V3f(40, 16, 0), true, 0, 0, 0.5f, 0.5f, 0.0f);
+        Run run{kind, "", eid != 0, foe && !attributes.getChild("move").isNull(), 0.0f};
+        const V3f from = eid != 0 ? System::Ent::getPosition(eid).pos : V3f();
+        float furthest = 0;
+        for (int second = 0; second < 10 && eid != 0; ++second) {
+            // The hero stays where it stands, whole and untouchable: a
+            // knock or a death would end the area's play.
+            hero.health->hp = hero.health->maxHp;
+            hero.health->invincibleTimer = 2;
+            hero.position->pos = heroAt;
+            step(60);
+            if (Entity::exists(eid) && System::Ent::getPosition(eid).full()) {
+                const V3f d = System::Ent::getPosition(eid).pos - from;
+                furthest = std::max(furthest, std::sqrt(d.x * d.x + d.y * d.y));
+            }
+        }
+        run.travelled = furthest;
+        // A kind that ends itself (a shot, a fallen foe) has nothing left to move.
+        run.moves = run.moves && eid != 0 && Entity::exists(eid);
+        if (eid != 0 && Entity::exists(eid)) {
+            Area::area().deleteChildren(eid);
+            Area::area().deleteEntity(eid);
+        }
+        step(2);
+        Kit::logClose();
+        run.log = testsupport::readFile(root.file("Log.txt"));
+        testsupport::writeFile(root.file("Log.txt"), "");
+        runs.push_back(run);
+    }
+    Kit::setGameRoot(savedRoot);
+
+    ASSERT_GE(runs.size(), 25u);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.kind);
+        EXPECT_TRUE(run.made);
+        EXPECT_EQ(run.log.find("Behavior type"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("unrecognized"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("Invisible RenderComponent"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("No mood function"), std::string::npos) << run.log;
+        if (run.moves) {
+            EXPECT_GT(run.travelled, 4.0f) << "a walker stood still for 10 s";
+        }
+    }
+}
+
+}  // namespace
+

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The opening sequence of a new game as a player meets it, in the real
+program on an X display: a player with bound controls goes through the
+preview and the title's intro to the slots and starts a new game; when the world is made the sequence begins on a black
+cover that clears over its first scene, the far star with the date's title;
+holding a (Return) skips it, after which the doors open on the start area
+with the hero in it. Pictures are read back from xwd dumps; SIGTERM ends the
+game.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import front_smoke_test as front  # noqa: E402
+
+OPEN_LINE = re.compile(r"\] Flux open, \d+ phases, eid (\d+) ")
+
+
+def lit(rows):
+    """Pixels clearly brighter than the cover's near black."""
+    return sum(1 for row in rows for pixel in row if max(pixel) > 40)
+
+
+class IntroSmoke(front.FrontEndSmoke):
+    # The front end's own case runs in its own file.
+    test_a_new_user_reaches_a_new_game = None
+
+    def setUp(self):
+        super().setUp()
+        # A player whose controls are bound: the title's menu opens on the
+        # slots, not on the binding panel.
+        with open(os.path.join(self.root, "Saves.txt"), "a") as out:
+            out.write(front.BINDINGS)
+
+    def test_the_opening_shows_its_first_scene_and_a_hold_skips_to_the_doors(self):
+        self.launch()
+        self.win = self.window()
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
+        self.open_title_menu()
+        self.start_suggested_game()
+        self.wait_for("Generation: done, the game scene starts with the intro", seconds=90)
+        begun = self.wait_for("Flux intro, ", seconds=30)
+
+        # The cover hides everything at first and clears over the first
+        # step (5.625 s of the game's time, which a sanitized build on a busy
+        # machine may take longer to reach), showing the star, its glows and
+        # the date's title.
+        self.at(0.1, begun)
+        _, _, cover = self.shot("intro-cover")
+        self.at(3.0, begun)
+        deadline = time.monotonic() + 30
+        while True:
+            _, _, scene = self.shot("intro-scene")
+            if lit(scene) > lit(cover) + 200 or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
+        self.assertGreater(lit(scene), lit(cover) + 200,
+                           "the first scene did not come through the cover:\n" + self.log())
+        self.assertNotIn("Flux intro done", self.log())
+
+        # Holding a for the hold time skips the rest: the sequence ends and
+        # the doors open on the start area with the hero in it.
+        self.hold_until("Return", "Flux open, ", seconds=60)
+        self.assertIn("Flux intro done", self.log())
+        opening = OPEN_LINE.search(self.log())
+        self.assertIsNotNone(opening, self.log())
+        self.assertNotEqual(opening.group(1), "0", "the opening is about the hero")
+        opened = self.wait_for("Flux open done", seconds=60)
+        self.at(1.0, opened)
+        _, _, area = self.shot("start-area")
+        self.assertGreater(len({pixel for row in area for pixel in row}), 40, "no area behind the doors")
+        self.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The first morning of a new game, in the real program on an X display: a
+slot as a new game leaves it (its seed, nothing visited, the companion in
+the inventory) opens into play with the hero lying at the start. A moment
+after the doors part, the companion's speech box shows its first line and
+play waits; Return completes and advances the lines, the box closes, play
+goes on and the hero stands (the hearts show). A few seconds later the
+companion remarks on the paths in a box that does not stop play.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_start_smoke_test as start  # noqa: E402
+
+WAITS = "Input lock count 1 (story dialogue)"
+GOES_ON = "(story input)"
+# Fewer pixels of the hearts' red than the head-up display's hearts show.
+HEARTS = 40
+LINE = re.compile(r"Story (dialogue|comment): (.*)")
+# The companion's box shows its words in near-white ("textColor" F4F1E6),
+# brighter than anything of the desert around it; how see-through the box
+# is depends on the line's kind and the hour.
+WORDS = 60
+
+
+def box_pixels(rows):
+    """Pixels of the speech box's words in the picture."""
+    return sum(1 for row in rows for (r, g, b) in row if r >= 235 and g >= 230 and b >= 215)
+
+
+class StorySmoke(start.RunStartSmoke):
+    # Only this file's own case runs here.
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def setUp(self):
+        super().setUp()
+        # As a new game writes the slot: the companion travels with the hero.
+        slot = "megaSeed  %s\npositions  ,\nitems\n\tvoz  2\nhp  12\n" % start.SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (self.settings, encoded))
+
+    def lines(self, kind):
+        return [text for k, text in LINE.findall(self.log()) if k == kind]
+
+    def test_the_companion_wakes_the_hero_and_remarks_on_the_paths(self):
+        self.start()
+        done = self.wait_for_match(start.OPEN_DONE)
+        opened = time.monotonic()
+        self.assertGreater(int(done.group(1)), 0, "the area was built")
+
+        # A moment after the doors part the companion speaks and play waits.
+        waited = self.wait_for(WAITS, 30)
+        self.assertGreaterEqual(waited - opened, 1.0, "the companion spoke before its delay:\n" + self.log())
+        said = self.lines("dialogue")
+        self.assertTrue(said and said[0].startswith("Voz: Up already?"), self.log())
+        # The box fades in over a few frames, and a loaded machine draws
+        # slowly: pictures are taken until it shows (or 10 s pass).
+        deadline = time.monotonic() + 10
+        rows = self.shot("dialogue")[2]
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("dialogue")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no speech box on the screen:\n" + self.log())
+        # The companion's own sprite has a few pixels of the hearts' red.
+        self.assertLess(start.hearts(rows), HEARTS, "the head-up display shows while the companion speaks")
+        self.assertNotIn(GOES_ON, self.log(), "play went on before a key")
+
+        # Return completes a line still being written, then advances; the
+        # last line's press lets play go on.
+        for _ in range(8):
+            if GOES_ON in self.log():
+                break
+            self.tap("Return", 0.3)
+            time.sleep(0.7)
+        self.wait_for(GOES_ON, 10)
+        said = self.lines("dialogue")
+        self.assertEqual(len(said), 2, "both lines were said:\n" + self.log())
+        self.assertTrue(said[1].startswith("Voz: Your grandfather's house"), said)
+
+        # The box closes and the hero stands up: the hearts show.
+        deadline = time.monotonic() + 15
+        rows = self.shot("after")[2]
+        while time.monotonic() < deadline and (start.hearts(rows) < HEARTS or box_pixels(rows) >= WORDS // 2):
+            time.sleep(0.3)
+            rows = self.shot("after")[2]
+        self.assertGreaterEqual(start.hearts(rows), HEARTS, "the hero did not stand:\n" + self.log())
+        self.assertLess(box_pixels(rows), WORDS // 2, "the speech box stayed")
+        ended = time.monotonic()
+
+        # Some seconds on, the companion remarks on the paths without
+        # stopping play.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not self.lines("comment"):
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        remarked = time.monotonic()
+        said = self.lines("comment")
+        self.assertTrue(said and said[0].startswith("Voz: The paths here"), self.log())
+        self.assertGreaterEqual(remarked - ended, 2.0, "the remark came at once:\n" + self.log())
+        deadline = time.monotonic() + 10
+        rows = self.shot("comment")[2]
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("comment")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no box for the remark")
+        self.assertEqual(self.log().count(WAITS), 1, "the remark stopped play:\n" + self.log())
+        self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")
+
+        start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
