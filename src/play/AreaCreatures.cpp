@@ -33,7 +33,7 @@
 namespace {
 
 constexpr uint64_t kEveryMask = ~0ULL;
-constexpr int kShipLevel = -2;
+constexpr int kShipZ = -2;
 constexpr MoodType kCrowMood = 7;
 constexpr MoodType kBirdMood = 8;
 
@@ -223,7 +223,7 @@ void Area::createNPCs()
         setSpriteColour(butterfly, pos.z != 0 ? gx::Color3B(0, 0, 0) : ColorHSV::toRGB(hue, 0.618f, 1.0f));
     }
 
-    if (pos.z != kShipLevel) {
+    if (pos.z != kShipZ) {
         int flies = ambienceStyle == 1 ? 21 : 7;
         if (Constants::isUndergroundEntrance(pos.z) && countOf(*this, kTileWater) > 16) {
             flies = 32;
