@@ -23,6 +23,7 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "flow/Flux.h"
+#include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "systems/MoveSystem.h"
@@ -153,7 +154,16 @@ void createBird(Area& area, V3f p)
         return;
     }
     Entity::addComponent(ProfileComponent::cid, eid, new ProfileComponent("Bird"));
-    Entity::addComponent(RenderComponent::cid, eid, new RenderComponent("Bird", 1.0f, gx::Color3B::WHITE, gx::Vec2(0, 0), false));
+    // The bird looks as its profile says; the bare name stands when the
+    // profile names no picture.
+    std::string look = "Bird";
+    if (const Profile* profile = Profile::get("Bird"); profile != nullptr && !profile->empty()) {
+        const std::string image = profile->getAttribute("render.image").getStr();
+        if (!image.empty()) {
+            look = image;
+        }
+    }
+    Entity::addComponent(RenderComponent::cid, eid, new RenderComponent(look, 1.0f, gx::Color3B::WHITE, gx::Vec2(0, 0), false));
     Entity::addComponent(ShadowComponent::cid, eid, new ShadowComponent(true, 0));
     Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(p.x, p.y, p.z));
     Entity::addComponent(InputComponent::cid, eid, new InputComponent(0, 0));

@@ -21,8 +21,9 @@ import run_start_smoke_test as run_start  # noqa: E402
 # of it, so these stand at a quarter of the day (noon) and three quarters.
 NOON = 109.5
 MIDNIGHT = 409.5
-# Ground far from the hero's light, in the start area's south-east.
-FAR = (320, 200)
+# Ground far from the hero's light, east of it (the start area's
+# south-east is deep water, which is no ground to judge the night by).
+FAR = (300, 110)
 
 
 def patch(rows, x, y, r=3):

@@ -23,12 +23,13 @@ RAIN = re.compile(r"Rain over (-?\d+ -?\d+ -?\d+): (\d+) drops")
 
 def drops(rows, width):
     """The set of (x, y) of the pale, bright pixels the drops leave over the
-    area (the start area shows little else that pale, bar the lightest
-    grains of its ground)."""
+    area (the start area shows little else that pale: the lightest grains
+    of its sand lie just below 160 and cross as the light over them
+    drifts, so the bar is set above them)."""
     found = set()
     for y, row in enumerate(rows):
         for x, (r, g, b) in enumerate(row[:min(width, run_start.AREA_WIDTH)]):
-            if min(r, g, b) >= 150 and max(r, g, b) - min(r, g, b) <= 90:
+            if min(r, g, b) >= 160 and max(r, g, b) - min(r, g, b) <= 90:
                 found.add((x, y))
     return found
 
