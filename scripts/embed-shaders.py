@@ -26,7 +26,7 @@ def main() -> int:
         lines.extend('     "%s"' % chunk for chunk in chunks)
         lines[-1] += "},"
     lines.append("};")
-    (root / "src" / "Shaders.cpp").write_text("\n".join(lines) + "\n")
+    (root / "src" / "look" / "Shaders.cpp").write_text("\n".join(lines) + "\n")
     print("%d sources written" % len(sources))
     return 0
 

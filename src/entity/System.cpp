@@ -257,9 +257,11 @@ void System::Ent::destroyNow(uint32_t eid)
 
 uint32_t System::Ent::findBoss()
 {
+    // The music asks every frame: the key is made once.
+    static const std::string kBossKey = "health.explosionsSize";
     for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
         const auto& kind = Entity::get<ProfileComponent>(eid);
-        if (kind.full() && !kind.profile->getAttribute("health.explosionsSize").getStr().empty()) {
+        if (kind.full() && !kind.profile->getAttribute(kBossKey).getStr().empty()) {
             return eid;
         }
     }

@@ -103,6 +103,7 @@ int Game::cacheShaders(bool noReflection)
     }
     built += cacheShader("", "Psychedelic") ? 1 : 0;
     built += cacheShader("", "CubeWaves") ? 1 : 0;
+    built += cacheShader("", "Sphere") ? 1 : 0;
     built += cacheShader("Flash", "") ? 1 : 0;
     built += cacheShader("Freeze", "") ? 1 : 0;
     built += cacheShader("", "Shield") ? 1 : 0;

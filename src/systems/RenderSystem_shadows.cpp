@@ -256,10 +256,12 @@ void rendersystem::moveShadow(Area& area, System::Ent& ent, ShadowComponent& sha
                 }
                 continue;
             }
-            if (s.isVisible() != caster.shown) {
-                s.setVisible(caster.shown);
-            }
+            // Shown only once its opacity is known: showing a sprite that is
+            // then hidden again would touch it every frame.
             if (!caster.shown) {
+                if (s.isVisible()) {
+                    s.setVisible(false);
+                }
                 continue;
             }
             const gx::Vec2 anchor(0.5f, caster.sy > ey ? 1.0f : 0.0f);
@@ -287,6 +289,9 @@ void rendersystem::moveShadow(Area& area, System::Ent& ent, ShadowComponent& sha
             if (opacity < 1) {
                 hideShadowSprite(s);
                 continue;
+            }
+            if (!s.isVisible()) {
+                s.setVisible(true);
             }
             if (s.getOpacity() != opacity) {
                 s.setOpacity(static_cast<uint8_t>(opacity));

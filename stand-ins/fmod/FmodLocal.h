@@ -244,13 +244,15 @@ struct StemPlay {
     float low[2] = {0.0f, 0.0f};
 };
 
-// How a stem sounds under the instance's parameters.
+// How a stem sounds under the instance's parameters; with a name, as if that
+// parameter were set to value (a change not yet made).
 struct StemMix {
     bool on = true;
     float gain = 1.0f;
     double muffle = 0;
 };
-StemMix stemMix(const std::map<std::string, float>& parameters, const Stem& stem);
+StemMix stemMix(const std::map<std::string, float>& parameters, const Stem& stem, const char* name = nullptr,
+                float value = 0.0f);
 
 class InstanceImpl final : public Studio::EventInstance {
 public:

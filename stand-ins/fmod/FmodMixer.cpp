@@ -291,13 +291,14 @@ constexpr double kOpenHertz = 20000.0;
 
 }  // namespace
 
-StemMix stemMix(const std::map<std::string, float>& parameters, const Stem& stem)
+StemMix stemMix(const std::map<std::string, float>& parameters, const Stem& stem, const char* name, float change)
 {
     StemMix out;
     for (const StemBinding& binding : stem.bindings) {
-        const auto found = parameters.find(binding.parameter);
-        const bool set = found != parameters.end();
-        const double value = set ? static_cast<double>(found->second) : 0.0;
+        const bool changed = name != nullptr && binding.parameter == name;
+        const auto found = changed ? parameters.end() : parameters.find(binding.parameter);
+        const bool set = changed || found != parameters.end();
+        const double value = changed ? static_cast<double>(change) : set ? static_cast<double>(found->second) : 0.0;
         switch (binding.kind) {
         case StemBinding::Kind::Select:
             out.on = out.on && std::lround(value) == binding.value;

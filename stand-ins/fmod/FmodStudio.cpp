@@ -52,7 +52,8 @@ const char* instancePath(EventInstance* instance)
 // to value when name is given) that no instance needed before, so mixing
 // never decodes: the files are read on the loading thread with the lock
 // released, and the mixer goes on meanwhile. Called without the lock; the
-// instance then takes up every stem decoded so far.
+// instance then takes up every stem decoded so far. Parameters change every
+// frame, so when nothing new is wanted this allocates nothing.
 void decodeAhead(InstanceImpl* self, const char* name = nullptr, float value = 0.0f)
 {
     std::vector<size_t> wanted;
@@ -62,17 +63,15 @@ void decodeAhead(InstanceImpl* self, const char* name = nullptr, float value = 0
         Guard guard(layerLock());
         DescriptionImpl& description = *self->description;
         description.decoded.resize(description.stems.size());
-        std::map<std::string, float> parameters = self->parameters;
-        if (name != nullptr) {
-            parameters[name] = value;
-        }
         for (size_t k = 0; k < description.stems.size(); ++k) {
-            if (description.decoded[k] == nullptr && stemMix(parameters, description.stems[k]).on) {
+            if (description.decoded[k] == nullptr && stemMix(self->parameters, description.stems[k], name, value).on) {
                 wanted.push_back(k);
                 paths.push_back(description.folder + description.stems[k].file);
             }
         }
-        files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
+        if (!wanted.empty()) {
+            files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
+        }
     }
     std::vector<std::shared_ptr<DecodedStem>> made(wanted.size());
     if (!wanted.empty()) {

@@ -400,6 +400,48 @@ TEST_F(Cutscenes, ACutsceneProfileGivesItsLayersBarsAndLength)
     EXPECT_EQ(cut.rootNode, nullptr);
 }
 
+// The first sword's scene as shipped, its profile read from the game's data
+// and its sheet packed from its sources: the dawn between the bars, and the
+// blade that rises from below the bar into the middle of the picture.
+TEST_F(Cutscenes, TheFirstSwordsSceneRaisesTheBladeIntoTheDawn)
+{
+    gltest::packSheetFolder(_dir.path(), "SceneSword", false);
+    std::vector<std::string> paths = gx::FileUtils::getInstance()->getSearchPaths();
+    paths.push_back(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/");
+    gx::FileUtils::getInstance()->setSearchPaths(paths);
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    Flux::fluxString = "SceneSword";
+    Flux::transition(World::getPos(), _hero, kFluxCutscene);
+    ASSERT_TRUE(Flux::is(kFluxCutscene));
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 6);
+
+    // Steel: light in every channel and no warmer than the sky's blues.
+    const auto steel = [](const std::vector<unsigned char>& pixels) {
+        int n = 0;
+        for (int y = 120; y < 148; ++y) {
+            for (int x = 200; x < 221; ++x) {
+                const gltest::Rgba p = at(pixels, x, y);
+                n += std::min({p[0], p[1], p[2]}) >= 150 && p[2] + 10 >= p[0] ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    run(0.9);
+    const std::vector<unsigned char> early = nextFrame();
+    // The sky: its warm foot low in the picture, its dark blue high up.
+    const gltest::Rgba low = at(early, 60, 75);  // above the rise
+    const gltest::Rgba high = at(early, 60, 200);
+    EXPECT_GT(low[0], low[2] + 40) << "the dawn's glow low in the sky";
+    EXPECT_GT(high[2], high[0]) << "the night's blue at the top";
+    EXPECT_LT(steel(early), 10) << "the blade is still low";
+    run(2.6);
+    const std::vector<unsigned char> raised = nextFrame();
+    EXPECT_GT(steel(raised), 60) << "the blade stands in the middle of the picture";
+
+    run(3);
+    EXPECT_FALSE(Flux::is(kFluxCutscene)) << "over after its six seconds";
+}
+
 // ---- the credits --------------------------------------------------------------------------
 
 TEST_F(Cutscenes, TheCreditsLinesAreLaidOutHiddenInTheirColumnsAndColours)

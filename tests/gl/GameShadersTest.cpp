@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kLaunchPrograms[] = {"Blend",     "BlendDark",   "Blur",  "BlurOff", "BlurWater",
-                                       "Combine",   "Psychedelic", "CubeWaves", "Flash", "Freeze",
+                                       "Combine",   "Psychedelic", "CubeWaves", "Sphere", "Flash", "Freeze",
                                        "Shield",    "Past"};
 
 class GameShadersTest : public gltest::GLStateFixture {
@@ -27,27 +27,32 @@ protected:
     // A 64 x 64 sprite covering the window, of one grey level, opaque.
     Sprite* greySprite(unsigned char level)
     {
-        const std::vector<unsigned char> bytes(8 * 8 * 4, level);
-        std::vector<unsigned char> opaque = bytes;
+        std::vector<unsigned char> opaque(8 * 8 * 4, level);
         for (size_t i = 3; i < opaque.size(); i += 4) {
             opaque[i] = 255;
         }
+        Sprite* sprite = squareSprite(opaque, 8);
+        sprite->setScale(8);
+        return sprite;
+    }
+    // A sprite of a square RGBA picture, anchored at its lower left corner.
+    static Sprite* squareSprite(const std::vector<unsigned char>& rgba, int side)
+    {
         auto* texture = new gx::Texture2D();
         texture->autorelease();
-        EXPECT_TRUE(texture->initWithData(opaque.data(), static_cast<ssize_t>(opaque.size()),
-                                          gx::Texture2D::PixelFormat::RGBA8888, 8, 8, gx::Size(8, 8)));
+        EXPECT_TRUE(texture->initWithData(rgba.data(), static_cast<ssize_t>(rgba.size()),
+                                          gx::Texture2D::PixelFormat::RGBA8888, side, side, gx::Size(side, side)));
         auto* sprite = new Sprite();
         sprite->autorelease();
         EXPECT_TRUE(sprite->initWithTexture(texture));
         sprite->setAnchorPoint(gx::Vec2::ZERO);
-        sprite->setScale(8);
         return sprite;
     }
 };
 
 TEST_F(GameShadersTest, EveryProgramBuildsUnderItsShortName)
 {
-    EXPECT_EQ(Game::cacheShaders(false), 14);
+    EXPECT_EQ(Game::cacheShaders(false), 15);
     gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
     for (const char* name : kLaunchPrograms) {
         EXPECT_NE(cache->getGLProgram(name), nullptr) << name;
@@ -67,7 +72,7 @@ TEST_F(GameShadersTest, EveryProgramBuildsUnderItsShortName)
 
 TEST_F(GameShadersTest, WithoutReflectionsTheirProgramsAreNotBuilt)
 {
-    EXPECT_EQ(Game::cacheShaders(true), 12);
+    EXPECT_EQ(Game::cacheShaders(true), 13);
     gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
     EXPECT_EQ(cache->getGLProgram("Reflection"), nullptr);
     EXPECT_EQ(cache->getGLProgram("ReflectionNoRipple"), nullptr);
@@ -78,7 +83,7 @@ TEST_F(GameShadersTest, WithoutReflectionsTheirProgramsAreNotBuilt)
 
 TEST_F(GameShadersTest, FlashAndFreezeTintTheVertexColourAndKeepTheDefaultFragmentStage)
 {
-    ASSERT_EQ(Game::cacheShaders(true), 12);
+    ASSERT_EQ(Game::cacheShaders(true), 13);
     struct Case {
         const char* program;
         int r, g, b;
@@ -101,7 +106,7 @@ TEST_F(GameShadersTest, FlashAndFreezeTintTheVertexColourAndKeepTheDefaultFragme
 
 TEST_F(GameShadersTest, CombineBloomsInsideTheFocusBlursOutsideAndAppliesTheLevels)
 {
-    ASSERT_EQ(Game::cacheShaders(true), 12);
+    ASSERT_EQ(Game::cacheShaders(true), 13);
     gx::GLProgramState* state = Kit::getShader("Combine");
     ASSERT_NE(state, nullptr);
     state->setUniformVec2("pixel", gx::Vec2(1.0f / 8, 1.0f / 8));
@@ -124,6 +129,39 @@ TEST_F(GameShadersTest, CombineBloomsInsideTheFocusBlursOutsideAndAppliesTheLeve
     EXPECT_EQ(gltest::pixelAt(32, 32)[0], 255) << "bloom";
     EXPECT_NEAR(gltest::pixelAt(1, 1)[0], 220, 3) << "blur of equal neighbours";
     EXPECT_NEAR(gltest::pixelAt(32, 32)[3], 255, 1);
+}
+
+TEST_F(GameShadersTest, TheSphereMagnifiesInsideItsBubbleLightsTheRimAndLeavesTheRestClear)
+{
+    ASSERT_EQ(Game::cacheShaders(true), 13);
+    gx::GLProgramState* state = Kit::getShader("Sphere");
+    ASSERT_NE(state, nullptr);
+    state->setUniformVec2("center", gx::Vec2(0.5f, 0.5f));
+    state->setUniformVec2("radius", gx::Vec2(0.25f, 0.25f));
+    // Red rises by 4 a column across the 64 columns, blue is dark.
+    std::vector<unsigned char> bytes(64 * 64 * 4, 0);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = &bytes[static_cast<size_t>((y * 64 + x) * 4)];
+            p[0] = static_cast<unsigned char>(x * 4);
+            p[2] = 20;
+            p[3] = 255;
+        }
+    }
+    Sprite* sprite = squareSprite(bytes, 64);
+    sprite->setShader("Sphere");
+    gltest::drawInWindow(sprite);
+
+    // The middle shows itself; halfway out, a column nearer the middle.
+    EXPECT_NEAR(gltest::pixelAt(32, 32)[0], 128, 6);
+    const int halfway = gltest::pixelAt(40, 32)[0];
+    EXPECT_LT(halfway, 40 * 4 - 6) << "not magnified";
+    EXPECT_GT(halfway, 128) << "magnified past the middle";
+    // Near the rim the picture is lit: blue rises from 20.
+    EXPECT_GT(gltest::pixelAt(47, 32)[2], 60);
+    // Outside the bubble nothing is drawn: the window's black shows.
+    EXPECT_EQ(gltest::pixelAt(60, 32), (gltest::Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(gltest::pixelAt(32, 2), (gltest::Rgba{0, 0, 0, 255}));
 }
 
 }  // namespace

@@ -326,6 +326,12 @@ class FrontEndSmoke(unittest.TestCase):
         self.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
+        # The panel's twelve bindings are in the settings file, so the next
+        # launch goes from the title straight to the slots.
+        with open(os.path.join(self.root, "Saves.txt")) as f:
+            saves = f.read()
+        for (_, word), button in zip(PANEL_KEYS, BUTTON_WORDS):
+            self.assertRegex(saves, r"(?m)^\s+%s\s+%s,0\s*$" % (word, button), saves)
 
 
 if __name__ == "__main__":

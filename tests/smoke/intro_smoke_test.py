@@ -3,7 +3,8 @@
 program on an X display: a player with bound controls goes through the
 preview and the title's intro to the slots and starts a new game; when the world is made the sequence begins on a black
 cover that clears over its first scene, the far star with the date's title;
-holding a (Return) skips it, after which the doors open on the start area
+a few scenes on, the companion keeps watch at the ship's round window;
+holding a (Return) skips the rest, after which the doors open on the start area
 with the hero in it. Pictures are read back from xwd dumps; SIGTERM ends the
 game.
 
@@ -26,6 +27,26 @@ OPEN_LINE = re.compile(r"\] Flux open, \d+ phases, eid (\d+) ")
 def lit(rows):
     """Pixels clearly brighter than the cover's near black."""
     return sum(1 for row in rows for pixel in row if max(pixel) > 40)
+
+
+def hull(rows):
+    """Share of the picture in the window's hull plating: dark slate blue
+    (the cool night watch) or dark warm brown (the second look)."""
+    n = 0
+    for row in rows:
+        for (r, g, b) in row:
+            if 18 <= r <= 64 and 24 <= g <= 70 and 34 <= b <= 90 and b >= r + 8:
+                n += 1
+            elif 34 <= r <= 90 and 28 <= g <= 74 and 22 <= b <= 60 and r >= b + 8:
+                n += 1
+    return n / float(sum(len(row) for row in rows))
+
+
+def copper(rows):
+    """Pixels of the companion's copper shell in the middle of the picture."""
+    h, w = len(rows), len(rows[0])
+    return sum(1 for row in rows[h * 3 // 8:h * 5 // 8] for (r, g, b) in row[w * 3 // 8:w * 5 // 8]
+               if r >= 150 and 80 <= g <= 190 and b <= 120 and r - b >= 60)
 
 
 class IntroSmoke(front.FrontEndSmoke):
@@ -65,6 +86,19 @@ class IntroSmoke(front.FrontEndSmoke):
         self.assertGreater(lit(scene), lit(cover) + 200,
                            "the first scene did not come through the cover:\n" + self.log())
         self.assertNotIn("Flux intro done", self.log())
+
+        # From the fourth step the companion stands at the ship's window: a
+        # ring of hull plating hides most of the picture, the stars pass in
+        # its glass and he keeps watch in the middle.
+        deadline = time.monotonic() + 90
+        window = None
+        while time.monotonic() < deadline and "Flux intro done" not in self.log():
+            _, _, rows = self.shot("intro-window")
+            if hull(rows) > 0.3 and copper(rows) > 40:
+                window = rows
+                break
+            time.sleep(0.5)
+        self.assertIsNotNone(window, "no picture of the companion at the window:\n" + self.log())
 
         # Holding a for the hold time skips the rest: the sequence ends and
         # the doors open on the start area with the hero in it.

@@ -5,7 +5,9 @@ the inventory) opens into play with the hero lying at the start. A moment
 after the doors part, the companion's speech box shows its first line and
 play waits; Return completes and advances the lines, the box closes, play
 goes on and the hero stands (the hearts show). A few seconds later the
-companion remarks on the paths in a box that does not stop play.
+companion remarks on the paths in a box that does not stop play. Walked
+north off the start area, the hero arrives in the land beyond home, where
+the companion remarks on it again, play going on.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -51,7 +53,7 @@ class StorySmoke(start.RunStartSmoke):
     def lines(self, kind):
         return [text for k, text in LINE.findall(self.log()) if k == kind]
 
-    def test_the_companion_wakes_the_hero_and_remarks_on_the_paths(self):
+    def test_the_companion_wakes_the_hero_and_remarks_on_the_paths_and_the_land(self):
         self.start()
         done = self.wait_for_match(start.OPEN_DONE)
         opened = time.monotonic()
@@ -114,6 +116,35 @@ class StorySmoke(start.RunStartSmoke):
         self.assertGreater(box_pixels(rows), WORDS, "no box for the remark")
         self.assertEqual(self.log().count(WAITS), 1, "the remark stopped play:\n" + self.log())
         self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")
+
+        # North up the start area's valley (the route of the start-area run)
+        # and off its edge: the land beyond home.
+        at = start.hero(self.shot("before-north")[2])
+        self.assertIsNotNone(at, "the hero is not on the screen")
+        self.steer(at, 207, 213)
+        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
+        try:
+            slide = self.wait_for_match(start.SLIDE_LINE, 20)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+        self.wait_for_done(1)
+        arrived = time.monotonic()
+        deadline = time.monotonic() + 30
+        beyond = "Voz: The house is behind us now."
+        while time.monotonic() < deadline and not any(s.startswith(beyond) for s in self.lines("comment")):
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        self.assertTrue(any(s.startswith(beyond) for s in self.lines("comment")),
+                        "no remark beyond home:\n" + self.log())
+        self.assertGreaterEqual(time.monotonic() - arrived, 1.0, "the remark came before its wait")
+        deadline = time.monotonic() + 10
+        rows = self.shot("beyond-home")[2]
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("beyond-home")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no box for the remark beyond home")
+        self.assertEqual(self.log().count(WAITS), 1, "the remark beyond home stopped play:\n" + self.log())
 
         start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())

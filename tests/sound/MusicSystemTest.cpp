@@ -14,6 +14,7 @@
 #include "play/GameScene.h"
 #include "base/Kit.h"
 #include "SoundFixture.h"
+#include "support/AllocationCounter.h"
 #include "front/TitleLayer.h"
 #include "base/ValTree.h"
 #include "world/World.h"
@@ -319,6 +320,30 @@ TEST(MusicSystem, ZonesSetTempoReverbAndBanksAndOldBanksGoWhenUnused)
     EXPECT_EQ(linesWith(log, "Current banks: ZoneB.bank, ZoneC.bank").size(), 1u) << log;
 }
 
+// A boss of the given kind at 100,100 with 40 of 40 health, alert, and the
+// hero on the same spot.
+struct BossAndHero {
+    uint32_t boss;
+    PositionComponent* bossPos;
+    HealthComponent* health;
+};
+BossAndHero bossAndHero(const ValTree& kind)
+{
+    BossAndHero made{};
+    made.boss = Entity::create();
+    Entity::addComponent(ProfileComponent::cid, made.boss, new ProfileComponent(kind.getFirstChild()));
+    Entity::addComponent(AIComponent::cid, made.boss, new AIComponent(kMoodAlert));
+    made.bossPos = new PositionComponent(V3f(100, 100, 0));
+    Entity::addComponent(PositionComponent::cid, made.boss, made.bossPos);
+    made.health = new HealthComponent(40, 40, 0, 0, 0);
+    Entity::addComponent(HealthComponent::cid, made.boss, made.health);
+    const uint32_t heroEid = Entity::create();
+    Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(100, 100, 0)));
+    System::Ent heroEnt(heroEid);
+    GameScene::addHero(heroEnt);
+    return made;
+}
+
 TEST(MusicSystem, BossMusicFollowsTheBossAndGoalMusicTheItem)
 {
     inGame([] {
@@ -326,17 +351,7 @@ TEST(MusicSystem, BossMusicFollowsTheBossAndGoalMusicTheItem)
         Area& area = here('0');
         ValTree kind;
         kind.parseData("profile  Boss\n\tattributes\n\t\thealth\n\t\t\texplosionsSize  3\n");
-        const uint32_t boss = Entity::create();
-        Entity::addComponent(ProfileComponent::cid, boss, new ProfileComponent(kind.getFirstChild()));
-        Entity::addComponent(AIComponent::cid, boss, new AIComponent(kMoodAlert));
-        auto* bossPos = new PositionComponent(V3f(100, 100, 0));
-        Entity::addComponent(PositionComponent::cid, boss, bossPos);
-        auto* health = new HealthComponent(40, 40, 0, 0, 0);
-        Entity::addComponent(HealthComponent::cid, boss, health);
-        const uint32_t heroEid = Entity::create();
-        Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(100, 100, 0)));
-        System::Ent heroEnt(heroEid);
-        GameScene::addHero(heroEnt);
+        const auto [boss, bossPos, health] = bossAndHero(kind);
 
         MusicSystem::setMusicFile("event:/Boss");
         MusicSystem::play();
@@ -384,6 +399,45 @@ TEST(MusicSystem, BossMusicFollowsTheBossAndGoalMusicTheItem)
         MusicSystem::animate(0.01, 0);
         EXPECT_EQ(Kit::getSoundParameter("event:/Theme", "Intensity"), 0.0f);
 
+        Entity::dealloc();
+        GameScene::_heroes.clear();
+        GameScene::_heroEids.clear();
+    });
+}
+
+// The frame pass runs every frame: once its lists have grown, neither a plain
+// frame nor one with a quarter-bar step may allocate, even with boss music
+// reading its boss and four old pieces fading out.
+TEST(MusicSystem, FramesWithFadersAndABossAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted only in the sanitized build";
+    }
+    inGame([] {
+        startMusic();
+        StandIn::recordCalls(false);
+        here('0');
+        ValTree kind;
+        kind.parseData("profile  Boss\n\tattributes\n\t\thealth\n\t\t\texplosionsSize  3\n");
+        bossAndHero(kind).bossPos->pos = V3f(150, 100, 0);
+        MusicSystem::setMusicFile("event:/Boss");
+        MusicSystem::play();
+        for (int i = 0; i < 4; ++i) {
+            musicsystem::fades.push_back(musicsystem::Fader{-1, "event:/Music/Four", 0.0f, 1e9f, i % 2 == 0});
+        }
+        // Two seconds at 60 frames a second grow every list and pass steps.
+        for (int i = 0; i < 120; ++i) {
+            MusicSystem::animate(1.0 / 60.0, 0);
+        }
+        testsupport::AllocationCount count;
+        for (int i = 0; i < 240; ++i) {  // four seconds: several quarter bars at any tempo above 15
+            MusicSystem::animate(1.0 / 60.0, 0);
+        }
+        EXPECT_EQ(count.allocations(), 0u);
+        EXPECT_EQ(musicsystem::fades.size(), 4u) << "the faders must still run during the count";
+
+        MusicSystem::stop();
+        MusicSystem::clear();
         Entity::dealloc();
         GameScene::_heroes.clear();
         GameScene::_heroEids.clear();

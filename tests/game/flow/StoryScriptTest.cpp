@@ -2,6 +2,7 @@
 // the runner tests, and the shipped script only uses words the game knows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "base/Constants.h"
 #include "flow/StoryNode.h"
+#include "fx/Anims.h"
 #include "base/ValTree.h"
 #include "world/World.h"
 #include "world/World_testing.h"
@@ -22,6 +24,19 @@ using Words_ = std::vector<std::string>;
 ItemType item(const char* key)
 {
     return Constants::getItemType(key);
+}
+
+// The keys of a dialogue argument: one, "a,b" (one at random) or "a+b" (in
+// turn).
+std::vector<std::string> dialogueKeys(const std::string& argument)
+{
+    std::vector<std::string> keys;
+    for (std::string rest = argument; !rest.empty();) {
+        const size_t cut = rest.find_first_of(",+");
+        keys.push_back(rest.substr(0, cut));
+        rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    return keys;
 }
 
 class StoryScript : public ::testing::Test {
@@ -257,17 +272,82 @@ TEST_F(StoryScript, TheShippedScriptUsesKnownWordsAndTexts)
             if (action.first != "dialogue" && action.first != "comment") {
                 continue;
             }
-            std::vector<std::string> keys;
-            for (std::string rest = action.second; !rest.empty();) {
-                const size_t cut = rest.find_first_of(",+");
-                keys.push_back(rest.substr(0, cut));
-                rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
-            }
-            for (const std::string& key : keys) {
+            for (const std::string& key : dialogueKeys(action.second)) {
                 EXPECT_FALSE(strings.getChild("story-" + key).getStr().empty()) << key;
             }
         }
     }
 }
 
+// What the shipped beats lean on: a line whose speaker is absent is dropped
+// (and its beat is used up), so every speaker of a node's lines is one the
+// node asks to exist; a mark a node asks for is a node or a line of a
+// sequence, or the node could never run; a scene it starts is a profile
+// with a length, drawn from a sheet it names.
+TEST_F(StoryScript, TheShippedBeatsHaveTheirSpeakersMarksAndScenes)
+{
+    const std::string data = std::string(HALVARON_SOURCE_DIR) + "/assets/data/";
+    ValTree script;
+    ASSERT_TRUE(script.parseData(testsupport::readFile(data + "Story.txt")));
+    ValTree strings;
+    ASSERT_TRUE(strings.parseData(testsupport::readFile(data + "Strings-en.txt")));
+    std::set<std::string> marks;
+    for (const ValTree& child : script) {
+        marks.insert(child.getKey());
+        StoryNode n;
+        n.parse(child);
+        for (const auto& action : n.actions) {
+            if (action.first == "dialogue" && action.second.find('+') != std::string::npos) {
+                for (const std::string& key : dialogueKeys(action.second)) {
+                    marks.insert(key);
+                }
+            }
+        }
+    }
+    std::set<std::string> scenes = {"SceneSword"};  // the lift of a sword plays it
+    for (const ValTree& child : script) {
+        SCOPED_TRACE(child.getKey());
+        StoryNode n;
+        n.parse(child);
+        for (const auto* words : {&n.hasWords, &n.hasAnyWords, &n.hasNoWords}) {
+            for (const std::string& word : *words) {
+                EXPECT_EQ(marks.count(word), 1u) << "no node or line sets the mark " << word;
+            }
+        }
+        for (const auto& action : n.actions) {
+            if (action.first == "anims" && action.second.rfind("cutscene ", 0) == 0) {
+                scenes.insert(action.second.substr(9));
+            }
+            if (action.first != "dialogue" && action.first != "comment") {
+                continue;
+            }
+            for (const std::string& key : dialogueKeys(action.second)) {
+                const std::string& text = strings.getChild("story-" + key).getStr();
+                for (size_t at = 0; at < text.size();) {
+                    const size_t end = text.find("   ", at);
+                    const std::string line = text.substr(at, end - at);
+                    at = end == std::string::npos ? text.size() : end + 3;
+                    const size_t colon = line.find(": ");
+                    ASSERT_NE(colon, std::string::npos) << "a line names its speaker: " << line;
+                    const std::string speaker = line.substr(0, colon);
+                    EXPECT_TRUE(std::count(n.existNames.begin(), n.existNames.end(), speaker) == 1)
+                        << speaker << " speaks but the node does not ask for " << speaker;
+                    // Wrapped as the box wraps it, a line takes at most four
+                    // rows: the box over a speaker stays inside the field.
+                    std::string words = Anims::splitSpeaker(line).text;
+                    Anims::wrapDialogue(words, Anims::kDialogueWords);
+                    EXPECT_LE(std::count(words.begin(), words.end(), '\n'), 3) << "too long for its box: " << line;
+                }
+            }
+        }
+    }
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        ValTree profile;
+        ASSERT_TRUE(profile.parseData(testsupport::readFile(data + "profiles/" + scene + ".txt")));
+        EXPECT_GT(profile.getChild("attributes").getChild("cutscene").getChild("duration").getFloat(), 0);
+        EXPECT_EQ(profile.getChild("spritesheets").getFirstChild().getKey(), scene + ".plist");
+        EXPECT_FALSE(profile.getChild("animations").getChild("0").isNull()) << "a first layer";
+    }
+}
 }  // namespace

@@ -36,6 +36,12 @@ constexpr float kStretch = 2.0f * 1.618f * 1.618f / kH8;
 constexpr int kOffsetY = -3;
 constexpr int kMaxOpacity = 200;
 
+// A shadow sprite whose dirty marks a test may clear, as drawing does.
+class CleanableSprite : public Sprite {
+public:
+    void clean() { setDirtyRecursively(false); }
+};
+
 class Shadows : public ::testing::Test {
 protected:
     void SetUp() override { prepare(0); }
@@ -61,7 +67,7 @@ protected:
         Entity::addComponent(PositionComponent::cid, _eid, new PositionComponent());
         _shadow = new ShadowComponent(true, kOffsetY);
         for (int j = 0; j < ShadowComponent::kSprites; ++j) {
-            _shadow->sprites.push_back(new Sprite());
+            _shadow->sprites.push_back(new CleanableSprite());
         }
         _shadow->spriteCount = ShadowComponent::kSprites;
         Entity::addComponent(ShadowComponent::cid, _eid, _shadow);
@@ -171,6 +177,25 @@ TEST_F(Shadows, ShadowsPointingTheSameWayDimEachOther)
     for (int j = 0; j < ShadowComponent::kSprites; ++j) {
         EXPECT_FALSE(sprite(j).isVisible()) << j;
         EXPECT_EQ(sprite(j).getOpacity(), 0) << j;
+    }
+}
+
+// Lights that stand still leave every shadow as it was: a pass that set a
+// sprite's place, skew or size to the value it already had would still
+// make the sprite build its quad again, for every shadow, every frame.
+TEST_F(Shadows, AStillSceneChangesNoShadowSprite)
+{
+    const std::vector<std::vector<SortedLight>> layouts = {
+        {sun()}, {light(100, 130)}, {light(110, 130), light(60, 90)}, {}};
+    for (const auto& lights : layouts) {
+        move(lights);
+        for (int j = 0; j < ShadowComponent::kSprites; ++j) {
+            static_cast<CleanableSprite&>(sprite(j)).clean();
+        }
+        move(lights);
+        for (int j = 0; j < ShadowComponent::kSprites; ++j) {
+            EXPECT_FALSE(sprite(j).isDirty()) << lights.size() << " lights, sprite " << j;
+        }
     }
 }
 

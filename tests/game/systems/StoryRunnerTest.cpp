@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -864,3 +865,151 @@ TEST_F(StoryRunner, AStepThatRunsNothingAllocatesNothing)
 }
 
 }  // namespace
+
+// The shipped script's first day as a player meets it, through its waits:
+// each beat runs once when the land and the hero are where the beat is, no
+// beat runs early, and the actions wait for their delays. The lines
+// themselves are the dialogue tests' (no box is drawn here).
+class ShippedStory : public StoryRunner {
+protected:
+    void SetUp() override
+    {
+        StoryRunner::SetUp();
+        _voz = named("Voz", V3f(190.0f, 100.0f, 0.0f));
+        GameScene::setMapPositions({});
+        _script.write(testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Story.txt"));
+    }
+    void TearDown() override
+    {
+        GameScene::setMapPositions({});
+        StoryRunner::TearDown();
+    }
+    // Enters the area at z with these flags (the level's nodes load on a
+    // change of level, as the game does).
+    void enter(int x, int z, uint64_t flags)
+    {
+        Area& area = Area::area();
+        const bool newLevel = area.pos.z != z || storyNodes.empty();
+        area.pos = V3i(x, 0, z);
+        area.flags = flags;
+        area.uptime = 0;
+        if (newLevel) {
+            StorySystem::load(z);
+        }
+    }
+    // Lets the area be up for s seconds of play, the hero moving about (a
+    // hero that stands long enough gets the companion's idle remarks).
+    void stay(double s)
+    {
+        for (int i = 0; i < static_cast<int>(std::lround(s / Tick::kStep)); ++i) {
+            Area::area().uptime += Tick::kStep;
+            move().idleTime = 0;
+            steps(1);
+        }
+    }
+    // The nodes run so far, of those given, in the order given.
+    static std::vector<std::string> ran(const std::vector<std::string>& beats)
+    {
+        std::vector<std::string> out;
+        for (const std::string& beat : beats) {
+            if (StorySystem::has(beat)) {
+                out.push_back(beat);
+            }
+        }
+        return out;
+    }
+    // Runs the queue to its end (the lines have no box here, so a dialogue
+    // passes at once).
+    void finish()
+    {
+        for (int guard = 0; guard < 40 && StorySystem::isRunningActions(); ++guard) {
+            stay(0.5);
+        }
+        EXPECT_FALSE(StorySystem::isRunningActions()) << queued().front();
+    }
+    uint32_t _voz = 0;
+};
+
+TEST_F(ShippedStory, TheFirstDayRunsItsBeatsInTheOrderAPlayerMeetsThem)
+{
+    const std::vector<std::string> day = {"wakeUp",   "firstSteps",   "leaveHome",         "cactus1",
+                                          "farAfield", "firstDungeon", "swordFound",        "bossRoom",
+                                          "bossDown",  "firstGuardianDown"};
+    // The first morning: the hero lies at home; the companion speaks after
+    // his delay and the hero stands up at the end.
+    enter(0, 0, kFlagHome);
+    Entity::getWritable<InputComponent>(_hero).flags |= 0x100;  // lying
+    steps(1);
+    EXPECT_EQ(ran(day), std::vector<std::string>{"wakeUp"});
+    EXPECT_EQ(queued(), (std::vector<std::string>{"delay 1.5", "dialogue wakeUp", "stand "}));
+    stay(1.0);
+    EXPECT_EQ(queued().size(), 2u) << "the line waits for the delay";
+    finish();
+    Entity::getWritable<InputComponent>(_hero).flags &= ~0x700u;
+
+    // Up a while at home: the remark on the paths, and nothing else yet.
+    Area::area().uptime = 0;
+    stay(3.0);
+    EXPECT_EQ(ran(day), std::vector<std::string>{"wakeUp"}) << "the remark waits for four seconds up";
+    stay(1.5);
+    EXPECT_EQ(ran(day), (std::vector<std::string>{"wakeUp", "firstSteps"}));
+    finish();
+
+    // The next area: the land opens once the hero has been there a moment.
+    enter(1, 0, 0);
+    stay(0.4);
+    EXPECT_FALSE(StorySystem::has("leaveHome"));
+    stay(1.0);
+    EXPECT_TRUE(StorySystem::has("leaveHome"));
+    finish();
+
+    // A cactus picked up; eight places seen.
+    gear().counts[Constants::getItemType("cactus")] = 1;
+    stay(0.5);
+    EXPECT_TRUE(StorySystem::has("cactus1"));
+    finish();
+    EXPECT_FALSE(StorySystem::has("farAfield"));
+    std::vector<V3i> seen;
+    for (int x = 0; x < 8; ++x) {
+        seen.emplace_back(x, 0, 0);
+    }
+    GameScene::setMapPositions(seen);
+    stay(0.5);
+    EXPECT_TRUE(StorySystem::has("farAfield"));
+    finish();
+
+    // Down to the first level: the companion speaks in its first area.
+    enter(0, 1, 0);
+    stay(2.0);
+    EXPECT_TRUE(StorySystem::has("firstDungeon"));
+    finish();
+    // The sword, then the guardian's room and its end.
+    gear().counts[Constants::getItemType("sword")] = 1;
+    StorySystem::setStatus("got-sword", true);
+    stay(0.5);
+    EXPECT_TRUE(StorySystem::has("swordFound"));
+    finish();
+    EXPECT_FALSE(Game::isPaused()) << "the blade's lines leave play going";
+    enter(3, 1, kFlagBoss);
+    stay(0.5);
+    EXPECT_TRUE(StorySystem::has("bossRoom"));
+    finish();
+    std::map<std::string, int> saved;
+    StorySystem::getAllData(saved);
+    EXPECT_EQ(saved.count("bossRoom"), 0u) << "saved only once the room is complete";
+    EXPECT_EQ(saved["bossRoom1"], 1) << "the first of the three lines was used";
+    EXPECT_EQ(saved.count("bossRoom2"), 0u);
+    StorySystem::setStatus("bossVictory", true);
+    stay(0.5);
+    EXPECT_TRUE(StorySystem::has("bossDown"));
+    finish();
+    EXPECT_FALSE(StorySystem::has("firstGuardianDown")) << "only back in the open";
+
+    // Back up in the land with the first guardian down.
+    worldstate::world.bossStatuses[1] = BossStatus::defeated;
+    enter(2, 0, 0);
+    stay(3.0);
+    EXPECT_TRUE(StorySystem::has("firstGuardianDown"));
+    finish();
+    EXPECT_FALSE(StorySystem::has("evilAwakening1")) << "that waits for three guardians";
+}
