@@ -14,5 +14,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON 
 cmake --build "$build" -j "$jobs"
 # Mesa's software rasteriser: the same pixels on every machine.
 export LIBGL_ALWAYS_SOFTWARE=1
+# Its compiled shaders are kept in one cache inside the build tree, which
+# every test program and game the suite starts shares: compiling them again
+# in each of the suite's processes was about half of a game start's time.
+case $build in
+  /*) export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache" ;;
+  *) export MESA_SHADER_CACHE_DIR="$PWD/$build/mesa-shader-cache" ;;
+esac
 # A failed test fails the run: no test runs twice.
 ./scripts/with-xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"

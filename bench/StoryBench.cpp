@@ -1,8 +1,9 @@
 // One story step that finds nothing to run: 300 nodes of the script tested
 // against an area holding 2,000 named entities and a hero (goal: well under
 // 1 ms, and no allocation). The nodes fail at different tests: a status, the
-// level, an item, a mark, a missing name (a search of every name), a near
-// name (every entity of that name measured), a quantity, the area's uptime.
+// level, an item, a mark, a missing name and a near name (both looked up in
+// the step's one walk over the named entities, the near one's entities
+// measured), a quantity, the area's uptime.
 // In the same run the baseline: the step with no node at all. Reported: the
 // median per step in microseconds. That such a step allocates nothing is
 // the story runner's tests' to check (they count allocations).

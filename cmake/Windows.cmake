@@ -28,12 +28,89 @@ foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-
     list(APPEND WIN32_RUNTIME_DLLS "${path}")
   endif()
 endforeach()
+# The libraries' own DLLs: the cross-built ones and Debian's MinGW zlib (their
+# pkg-config targets do not name their DLLs to CMake).
+file(GLOB WIN32_LIBRARY_DLLS $ENV{HALVARON_WINDOWS_DEPS}/bin/*.dll)
+find_file(WIN32_ZLIB_DLL zlib1.dll PATHS /usr/${mingw_target}/lib /usr/${mingw_target}/bin NO_DEFAULT_PATH)
+if(WIN32_ZLIB_DLL)
+  list(APPEND WIN32_LIBRARY_DLLS ${WIN32_ZLIB_DLL})
+endif()
 function(halvaron_copy_runtime_dlls target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WIN32_RUNTIME_DLLS} $<TARGET_RUNTIME_DLLS:${target}>
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WIN32_RUNTIME_DLLS} ${WIN32_LIBRARY_DLLS}
+      $<TARGET_RUNTIME_DLLS:${target}>
       $<TARGET_FILE_DIR:${target}>
     COMMAND_EXPAND_LISTS)
 endfunction()
+
+# ---- the engine as libgx.dll -------------------------------------------------------
+# The libraries come as MinGW builds: zlib from Debian's package, the others
+# cross-built by scripts/windows-deps.sh (found through their pkg-config files).
+set(ENV{PKG_CONFIG_LIBDIR} "$ENV{HALVARON_WINDOWS_DEPS}/lib/pkgconfig:/usr/${mingw_target}/lib/pkgconfig")
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+# GLFW's pkg-config file names its static library; its CMake package the DLL.
+find_package(glfw3 CONFIG REQUIRED)
+# GLEW's pkg-config file asks for a glu.pc MinGW has none of (glu32 is Windows' own).
+find_package(glew CONFIG REQUIRED)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+# xxHash (inline: no library) and uthash are headers only; Debian's copies
+# are taken alone, not the whole Linux include folder.
+set(WIN32_HEADER_ONLY ${CMAKE_BINARY_DIR}/header-only)
+foreach(header xxhash.h uthash.h)
+  configure_file(/usr/include/${header} ${WIN32_HEADER_ONLY}/${header} COPYONLY)
+endforeach()
+
+file(GLOB_RECURSE GX_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.c)
+list(FILTER GX_SOURCES EXCLUDE REGEX "-linux\\.cpp$")
+add_library(gx SHARED ${GX_SOURCES})
+# The file is libgx.dll whatever the target is called.
+set_target_properties(gx PROPERTIES PREFIX "lib" IMPORT_PREFIX "lib")
+target_include_directories(gx PUBLIC ${CMAKE_SOURCE_DIR}/engine)
+target_include_directories(gx SYSTEM PUBLIC ${WIN32_HEADER_ONLY})
+target_compile_definitions(gx PUBLIC GLFW_INCLUDE_NONE XXH_INLINE_ALL UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(gx PUBLIC
+  glfw GLEW::glew opengl32 PkgConfig::PNG PkgConfig::ZLIB
+  PkgConfig::CURL PkgConfig::FREETYPE PkgConfig::TINYXML2 PkgConfig::POLYCLIPPING
+  Threads::Threads ws2_32 winmm)
+
+# The statistics display's glyph image is drawn at build time by a program
+# of this machine (as in the Linux build), compiled here with the host's
+# compiler and its FreeType and libpng.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_LIBDIR
+    pkg-config --cflags --libs freetype2 libpng
+  OUTPUT_VARIABLE host_glyph_flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(host_glyph_flags UNIX_COMMAND "${host_glyph_flags}")
+set(host_glyphs ${CMAKE_BINARY_DIR}/host/halvaron_fps_glyphs)
+set(host_glyph_sources ${CMAKE_SOURCE_DIR}/tools/fps_glyphs/main.cpp
+  ${CMAKE_SOURCE_DIR}/tools/halvaron_assets/FontFace.cpp ${CMAKE_SOURCE_DIR}/tools/halvaron_assets/Picture.cpp)
+add_custom_command(OUTPUT ${host_glyphs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND c++ -std=c++17 -O1 -I${CMAKE_SOURCE_DIR}/tools ${host_glyph_sources} ${host_glyph_flags} -o ${host_glyphs}
+  DEPENDS ${host_glyph_sources}
+  COMMENT "Building the glyph image program for this machine"
+  VERBATIM)
+set(GX_FPS_IMAGES_SOURCE ${CMAKE_BINARY_DIR}/generated/gxFPSImages.cpp)
+set(GX_FPS_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf)
+add_custom_command(OUTPUT ${GX_FPS_IMAGES_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${host_glyphs} ${GX_FPS_FONT} ${GX_FPS_IMAGES_SOURCE}
+  DEPENDS ${host_glyphs} ${GX_FPS_FONT}
+  COMMENT "Drawing the statistics glyph image"
+  VERBATIM)
+target_sources(gx PRIVATE ${GX_FPS_IMAGES_SOURCE})
+
+# ---- the stand-ins as DLLs under the libraries' names -----------------------------
+file(GLOB STEAM_STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/stand-ins/steam/*.cpp)
+add_library(steam_api SHARED ${STEAM_STANDIN_SOURCES})
+set_target_properties(steam_api PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+target_include_directories(steam_api PUBLIC ${CMAKE_SOURCE_DIR}/stand-ins)
 
 # ---- tests under Wine ----------------------------------------------------------
 if(HALVARON_TESTS)
@@ -57,21 +134,32 @@ if(HALVARON_TESTS)
     target_link_options(${target} PRIVATE ${WIN32_STATIC_RUNTIME})
   endforeach()
 
-  # The cross-built window and GL libraries, when scripts/windows-deps.sh has
-  # built them: a program that shares them and the C++ runtime as DLLs.
-  find_package(glfw3 CONFIG QUIET)
-  find_package(glew CONFIG QUIET)
-  if(TARGET glfw AND TARGET GLEW::glew)
-    file(GLOB WIN32_GL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/gl/*.cpp)
-    add_executable(tests_win32_gl ${WIN32_GL_TEST_SOURCES})
-    target_link_libraries(tests_win32_gl PRIVATE halvaron_win32 glfw GLEW::glew gtest gtest_main)
-    target_compile_definitions(tests_win32_gl PRIVATE GLFW_INCLUDE_NONE)
-    halvaron_copy_runtime_dlls(tests_win32_gl)
-    add_test(NAME win32.gl COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_gl>)
-    set_tests_properties(win32.gl PROPERTIES LABELS "win32;gl" TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
-  else()
-    message(STATUS "No cross-built GLFW and GLEW (scripts/windows-deps.sh): win32.gl is not built")
-  endif()
+  # The cross-built window and GL libraries: a program that shares them and
+  # the C++ runtime as DLLs.
+  file(GLOB WIN32_GL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/gl/*.cpp)
+  add_executable(tests_win32_gl ${WIN32_GL_TEST_SOURCES})
+  target_link_libraries(tests_win32_gl PRIVATE halvaron_win32 glfw GLEW::glew gtest gtest_main)
+  target_compile_definitions(tests_win32_gl PRIVATE GLFW_INCLUDE_NONE)
+  halvaron_copy_runtime_dlls(tests_win32_gl)
+  add_test(NAME win32.gl COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_gl>)
+  set_tests_properties(win32.gl PROPERTIES LABELS "win32;gl" TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+  # The engine as libgx.dll, with the libraries' DLLs and the C++ runtime
+  # beside the program, as the game ships.
+  file(GLOB WIN32_ENGINE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/gx/*.cpp)
+  add_executable(tests_win32_engine ${WIN32_ENGINE_TEST_SOURCES})
+  target_link_libraries(tests_win32_engine PRIVATE gx gtest gtest_main)
+  halvaron_copy_runtime_dlls(tests_win32_engine)
+  add_test(NAME win32.engine COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_engine>)
+  set_tests_properties(win32.engine PROPERTIES LABELS "win32;gl" TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+  # The community stand-in as steam_api.dll.
+  file(GLOB WIN32_STANDIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/standins/*.cpp)
+  add_executable(tests_win32_standins ${WIN32_STANDIN_TEST_SOURCES})
+  target_link_libraries(tests_win32_standins PRIVATE steam_api gtest gtest_main)
+  halvaron_copy_runtime_dlls(tests_win32_standins)
+  add_test(NAME win32.standins COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_standins>)
+  set_tests_properties(win32.standins PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 
   # Each program in the Wine prefix that scripts/build-windows.sh made (a
   # temporary one otherwise); reported as not run when Wine is missing.

@@ -11,7 +11,8 @@
    include which" allows it. Both tables are read from CONTRIBUTING.md, so
    changing a rule is one edit to the document.
 4. Game files do not include the engine's private machinery (the zip reader's
-   unzip.h and ioapi*.h, the *-linux.h headers); only the archive file system
+   unzip.h and ioapi*.h, the system-font text's GXBitmapDC.h, the *-linux.h
+   and *-win32.h headers); only the archive file system
    (src/services/FileUtilsZip.*) builds on it.
 5. A private header Family_local.h is included only by its own family: the
    files Family.cpp, Family_*.cpp and Family_*.h in its folder. A test-only
@@ -36,7 +37,7 @@ ENGINE_TABLE = "Which engine folder may include which"
 GAME_TABLE = "Which game folder may include which"
 EXCEPTIONS = "scripts/include-exceptions.txt"
 GAME_TOPS = ("src", "stand-ins")
-PRIVATE = ["platform/unzip.h", "platform/ioapi*.h", "*-linux.h"]
+PRIVATE = ["platform/unzip.h", "platform/ioapi*.h", "platform/GXBitmapDC.h", "*-linux.h", "*-win32.h"]
 ARCHIVE_FILE_SYSTEM = ["src/services/FileUtilsZip.h", "src/services/FileUtilsZip.cpp"]
 # GLSL, with its own includes resolved by the game's shader loader.
 NOT_CPP = ["src/look/shaders/"]

@@ -1,19 +1,6 @@
 // Sanitizer settings for every test program, built into each one (the runtime
 // looks these functions up by name when the program starts).
 
-#include <cstdlib>
-
-namespace {
-
-// Mesa writes compiled shaders to its disk cache from a thread of its own. A
-// program that ends while that thread is busy (a game stopped right after
-// its launch compiled its shaders) makes the leak check's stop-the-world
-// tracer crash, so sanitized programs compile without the cache. A value the
-// caller set stays.
-const int kShaderCacheOff = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-
-}  // namespace
-
 extern "C" {
 
 // intercept_tls_get_addr=0: the runtime keeps no record of its own of the
@@ -24,6 +11,9 @@ extern "C" {
 // scans a made-up range and crashes ("Tracer caught signal 11"). The blocks
 // are ordinary heap blocks that the thread's static TLS leads to, so the leak
 // check still scans them.
+// With the record off, a program that ends while Mesa's shader-cache writer
+// thread is busy ends cleanly too, so the cache stays on: a shader compiled
+// once serves every later program of the suite (see test.sh).
 const char* __asan_default_options()
 {
     return "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0";

@@ -9,6 +9,10 @@ namespace gx {
 // The engine's version text.
 const char* engineVersion();
 
+// The system's language as the start of its locale name ("en" of "en_GB" or
+// "en-GB"); false when the system names none. Each platform has its own.
+bool systemLanguage(std::string* prefix);
+
 enum class LanguageType {
     ENGLISH = 0,
     CHINESE,
@@ -65,7 +69,11 @@ public:
     long long getAnimationIntervalMilliseconds() const { return _animationInterval; }
     LanguageType getCurrentLanguage() override;
     const char* getCurrentLanguageCode() override;
+#ifdef _WIN32
+    Platform getTargetPlatform() override { return Platform::OS_WINDOWS; }
+#else
     Platform getTargetPlatform() override { return Platform::OS_LINUX; }
+#endif
     // Opens an http or https address in the desktop's browser.
     bool openURL(const std::string& url) override;
 

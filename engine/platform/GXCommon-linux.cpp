@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/GXBitmapDC-linux.h"
 #include "runtime/GXConsole.h"
 #include "runtime/gxTypes.h"
 
@@ -104,12 +103,6 @@ void MessageBox(const char* msg, const char* title)
     }
 }
 
-void LuaLog(const char* text)
-{
-    std::printf("%s\n", text != nullptr ? text : "");
-    std::fflush(stdout);
-}
-
 // ---- device services -----------------------------------------------------------------
 
 int Device::getDPI()
@@ -129,31 +122,5 @@ int Device::getDPI()
     }
     return dpi;
 }
-
-Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
-                                   int& width, int& height, bool& hasPremultipliedAlpha)
-{
-    Data pixels;
-    int madeWidth = 0;
-    int madeHeight = 0;
-    if (text != nullptr &&
-        BitmapDC::sharedBitmapDC().getBitmap(text, static_cast<int>(textDefinition._dimensions.width),
-                                             static_cast<int>(textDefinition._dimensions.height), align,
-                                             textDefinition._fontName, textDefinition._fontSize, &pixels,
-                                             &madeWidth, &madeHeight)) {
-        width = madeWidth;
-        height = madeHeight;
-        hasPremultipliedAlpha = true;
-    }
-    return pixels;
-}
-
-void Device::setAccelerometerEnabled(bool) {}
-
-void Device::setAccelerometerInterval(float) {}
-
-void Device::setKeepScreenOn(bool) {}
-
-void Device::vibrate(float) {}
 
 }  // namespace gx

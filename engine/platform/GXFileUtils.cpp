@@ -8,11 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <filesystem>
+#include <io.h>
+#include <process.h>
+#else
+#include <ftw.h>
 #include <unistd.h>
+#endif
 
+#ifdef _WIN32
+#include "platform/GXFileUtils-win32.h"
+#else
 #include "platform/GXFileUtils-linux.h"
+#endif
 #include "platform/GXPropertyList.h"
 #include "platform/unzip.h"
 #include "runtime/GXConsole.h"
@@ -39,10 +49,159 @@ void appendSlash(std::string* path)
     }
 }
 
-bool statPath(const std::string& path, struct stat* info)
+// The file-system calls that differ between Windows and POSIX. Paths are
+// UTF-8 here; Windows takes them as UTF-16, and opens files as binary, never
+// passing a handle to programs this one starts.
+#ifdef _WIN32
+using FileInfo = struct _stat64;
+
+std::wstring systemPath(const std::string& path)
+{
+    return std::filesystem::u8path(path).wstring();
+}
+
+bool statPath(const std::string& path, FileInfo* info)
+{
+    // Windows finds no folder by a name that ends in a separator, bar a
+    // drive's root ("C:/").
+    size_t length = path.size();
+    while (length > 1 && (path[length - 1] == '/' || path[length - 1] == '\\') && path[length - 2] != ':') {
+        --length;
+    }
+    return ::_wstat64(systemPath(path.substr(0, length)).c_str(), info) == 0;
+}
+
+bool statOpenFile(FILE* file, FileInfo* info)
+{
+    return ::_fstat64(_fileno(file), info) == 0;
+}
+
+FILE* openFile(const std::string& path, const char* mode)
+{
+    const std::string narrow = mode;
+    return ::_wfopen(systemPath(path).c_str(), std::wstring(narrow.begin(), narrow.end()).c_str());
+}
+
+int createNewFile(const std::string& path)
+{
+    return ::_wopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+
+int processId()
+{
+    return ::_getpid();
+}
+
+// Windows files carry no POSIX permission bits to keep.
+void keepPermissions(int /*fd*/, const FileInfo& /*existing*/) {}
+
+bool flushToDisk(int fd)
+{
+    return ::_commit(fd) == 0;
+}
+
+bool closeFile(int fd)
+{
+    return ::_close(fd) == 0;
+}
+
+// Replaces a file that has the new name, as POSIX rename does.
+bool renamePath(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::rename(systemPath(from), systemPath(to), error);
+    return !error;
+}
+
+bool removePath(const std::string& path)
+{
+    return ::_wremove(systemPath(path).c_str()) == 0;
+}
+
+bool makeDirectory(const std::string& path)
+{
+    return ::_wmkdir(systemPath(path).c_str()) == 0;
+}
+
+// Children first; links are removed as links, never followed.
+bool removeTree(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(systemPath(path), error);
+    errno = error ? error.value() : 0;
+    return !error;
+}
+#else
+using FileInfo = struct stat;
+
+bool statPath(const std::string& path, FileInfo* info)
 {
     return ::stat(path.c_str(), info) == 0;
 }
+
+bool statOpenFile(FILE* file, FileInfo* info)
+{
+    return ::fstat(fileno(file), info) == 0;
+}
+
+FILE* openFile(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
+int createNewFile(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int processId()
+{
+    return static_cast<int>(::getpid());
+}
+
+// A file that is replaced keeps its permissions.
+void keepPermissions(int fd, const FileInfo& existing)
+{
+    ::fchmod(fd, existing.st_mode & 07777);
+}
+
+bool flushToDisk(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
+bool closeFile(int fd)
+{
+    return ::close(fd) == 0;
+}
+
+bool renamePath(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removePath(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0;
+}
+
+bool makeDirectory(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path) == 0 ? 0 : -1;
+}
+
+// Children first; links are removed as links, never followed.
+bool removeTree(const std::string& path)
+{
+    return ::nftw(path.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS) == 0;
+}
+#endif
 
 }  // namespace
 
@@ -52,7 +211,11 @@ FileUtils* FileUtils::getInstance()
 {
     if (s_sharedFileUtils == nullptr) {
         // Stored before init, so a getInstance made during init finds the object.
+#ifdef _WIN32
+        s_sharedFileUtils = new FileUtilsWin32();
+#else
         s_sharedFileUtils = new FileUtilsLinux();
+#endif
         if (!s_sharedFileUtils->init()) {
             delete s_sharedFileUtils;
             s_sharedFileUtils = nullptr;
@@ -304,12 +467,12 @@ namespace {
 // else (a folder opens with fopen too, but has no size to read).
 FILE* openRegularFile(const std::string& path, const char* mode, long* size)
 {
-    FILE* file = std::fopen(path.c_str(), mode);
+    FILE* file = openFile(path, mode);
     if (file == nullptr) {
         return nullptr;
     }
-    struct stat info;
-    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    FileInfo info;
+    if (!statOpenFile(file, &info) || !S_ISREG(info.st_mode)) {
         std::fclose(file);
         return nullptr;
     }
@@ -470,9 +633,9 @@ int createTemporaryBeside(const std::string& path, std::string* temporary)
 {
     static std::atomic<unsigned> s_counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = path + ".part-" + std::to_string(::getpid()) + "-" +
+        *temporary = path + ".part-" + std::to_string(processId()) + "-" +
                      std::to_string(s_counter.fetch_add(1));
-        const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = createNewFile(*temporary);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -491,18 +654,17 @@ bool FileUtils::writeDataToFile(Data data, const std::string& fullPath)
         log("FileUtils: %s: cannot write (%s)", path.c_str(), std::strerror(errno));
         return false;
     }
-    // A file that is replaced keeps its permissions.
-    struct stat existing;
+    FileInfo existing;
     if (statPath(path, &existing) && S_ISREG(existing.st_mode)) {
-        ::fchmod(fd, existing.st_mode & 07777);
+        keepPermissions(fd, existing);
     }
     bool ok = writeAll(fd, data.getBytes(), static_cast<size_t>(data.getSize()));
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = flushToDisk(fd) && ok;
+    ok = closeFile(fd) && ok;
+    ok = ok && renamePath(temporary, path);
     if (!ok) {
         log("FileUtils: %s: cannot write (%s)", path.c_str(), std::strerror(errno));
-        ::unlink(temporary.c_str());
+        removePath(temporary);
     }
     return ok;
 }
@@ -554,7 +716,7 @@ bool FileUtils::isFileExist(const std::string& filename) const
 
 bool FileUtils::isDirectoryExistInternal(const std::string& dirPath) const
 {
-    struct stat info;
+    FileInfo info;
     return statPath(dirPath, &info) && S_ISDIR(info.st_mode);
 }
 
@@ -599,29 +761,19 @@ bool FileUtils::createDirectory(const std::string& dirPath)
         if (isDirectoryExistInternal(prefix)) {
             continue;
         }
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (!makeDirectory(prefix) && errno != EEXIST) {
             return false;
         }
     }
     return true;
 }
 
-namespace {
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path) == 0 ? 0 : -1;
-}
-
-}  // namespace
-
 bool FileUtils::removeDirectory(const std::string& dirPath)
 {
     if (!dirPath.empty() && dirPath.back() != '/') {
         return false;
     }
-    // Children first, links removed as links, never followed.
-    if (::nftw(dirPath.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS) != 0) {
+    if (!removeTree(dirPath)) {
         log("FileUtils: %s: cannot remove (%s)", dirPath.c_str(), std::strerror(errno));
         return false;
     }
@@ -630,12 +782,12 @@ bool FileUtils::removeDirectory(const std::string& dirPath)
 
 bool FileUtils::removeFile(const std::string& filepath)
 {
-    return std::remove(filepath.c_str()) == 0;
+    return removePath(filepath);
 }
 
 bool FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath)
 {
-    return std::rename(oldfullpath.c_str(), newfullpath.c_str()) == 0;
+    return renamePath(oldfullpath, newfullpath);
 }
 
 bool FileUtils::renameFile(const std::string& path, const std::string& oldname,
@@ -653,7 +805,7 @@ long FileUtils::getFileSize(const std::string& filepath)
             return 0;
         }
     }
-    struct stat info;
+    FileInfo info;
     if (!statPath(path, &info)) {
         return -1;
     }

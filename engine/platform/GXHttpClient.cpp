@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include <curl/curl.h>
+// On Windows curl brings in <windows.h>, whose access-right macro DELETE
+// would rename the request type of that name.
+#ifdef DELETE
+#undef DELETE
+#endif
 
 #include "platform/GXFileUtils.h"
 #include "platform/GXHttpRequest.h"

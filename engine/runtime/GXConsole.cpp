@@ -4,7 +4,7 @@
 // the command table; listening; the network loop and reading lines; the
 // commands; the main-thread listings.
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -12,12 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <netdb.h>
 #include <new>
 #include <sstream>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include "platform/GXApplication.h"
 #include "platform/GXFileUtils.h"
@@ -128,10 +135,69 @@ const char invalid_filename_char[] = {':', '/', '\\', '?', '%', '*', '<', '>', '
 const char kPrompt[] = "> ";
 const char kUnknownCommand[] = "Unknown command. Type 'help' for options\n";
 
-// Sends without raising SIGPIPE: a client that went away only makes the send fail.
+// The few socket calls that differ between Winsock and POSIX. A Winsock
+// socket handle is an index the system keeps small, so it travels as an int
+// like a file descriptor does.
+#ifdef _WIN32
+bool startSockets()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+void closeSocket(int fd)
+{
+    closesocket(static_cast<SOCKET>(fd));
+}
+// A call cut short by a signal, to be tried again.
+bool interrupted()
+{
+    return WSAGetLastError() == WSAEINTR;
+}
+int pendingBytes(int fd)
+{
+    u_long pending = 0;
+    ioctlsocket(static_cast<SOCKET>(fd), FIONREAD, &pending);
+    return static_cast<int>(pending);
+}
+// Windows raises no signal on a send to a closed connection.
+const int kSendFlags = 0;
+const char* addressError(int code)
+{
+    return gai_strerrorA(code);
+}
+#else
+bool startSockets()
+{
+    return true;
+}
+void closeSocket(int fd)
+{
+    close(fd);
+}
+bool interrupted()
+{
+    return errno == EINTR;
+}
+int pendingBytes(int fd)
+{
+    int pending = 0;
+    ioctl(fd, FIONREAD, &pending);
+    return pending;
+}
+// Without raising SIGPIPE: a client that went away only makes the send fail.
+const int kSendFlags = MSG_NOSIGNAL;
+const char* addressError(int code)
+{
+    return gai_strerror(code);
+}
+#endif
+
 void sendBytes(int fd, const char* bytes, size_t length)
 {
-    ::send(fd, bytes, length, MSG_NOSIGNAL);
+    ::send(fd, bytes, length, kSendFlags);
 }
 
 void sendPrompt(int fd)
@@ -152,7 +218,7 @@ void skipLine(int fd)
     for (;;) {
         char c;
         const ssize_t got = recv(fd, &c, 1, 0);
-        if (got == 1 ? c == '\n' : (got == 0 || errno != EINTR)) {
+        if (got == 1 ? c == '\n' : (got == 0 || !interrupted())) {
             return;
         }
     }
@@ -169,7 +235,7 @@ std::string formatText(const char* format, va_list args)
                                                                              : sizeof buffer - 1);
 }
 
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) GX_PRINTF_FORMAT(1, 2);
 std::string format(const char* format, ...)
 {
     va_list args;
@@ -180,7 +246,7 @@ std::string format(const char* format, ...)
 }
 
 // Formats like printf (cut to 16385 characters) and sends the text in one call.
-void mydprintf(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void mydprintf(int fd, const char* format, ...) GX_PRINTF_FORMAT(2, 3);
 void mydprintf(int fd, const char* format, ...)
 {
     va_list args;
@@ -235,7 +301,6 @@ void onMainThread(const std::function<void()>& function)
 
 Console::Console()
 {
-    FD_ZERO(&_read_set);
     using namespace std::placeholders;
     const Command commands[] = {
         {"allocator", "Display allocator diagnostics for all allocators",
@@ -288,6 +353,10 @@ void Console::setBindAddress(const std::string& address)
 
 bool Console::listenOnTCP(int port)
 {
+    if (!startSockets()) {
+        std::fprintf(stderr, "net_listen: no sockets on this system\n");
+        return false;
+    }
     const std::string service = std::to_string(port);
     addrinfo hints{};
     hints.ai_flags = AI_PASSIVE;
@@ -296,7 +365,7 @@ bool Console::listenOnTCP(int port)
     addrinfo* addresses = nullptr;
     const int found = getaddrinfo(nullptr, service.c_str(), &hints, &addresses);
     if (found != 0) {
-        std::fprintf(stderr, "net_listen error for %s: %s", service.c_str(), gai_strerror(found));
+        std::fprintf(stderr, "net_listen error for %s: %s", service.c_str(), addressError(found));
         return false;
     }
     // An address that does not read as IPv4 must not widen to every address.
@@ -316,13 +385,13 @@ bool Console::listenOnTCP(int port)
             continue;
         }
         const int on = 1;
-        setsockopt(listenfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(listenfd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
         reinterpret_cast<sockaddr_in*>(address->ai_addr)->sin_addr = bindAddress;
         if (bind(listenfd, address->ai_addr, address->ai_addrlen) == 0) {
             bound = address;
             break;
         }
-        close(listenfd);
+        closeSocket(listenfd);
         listenfd = -1;
     }
     if (bound == nullptr) {
@@ -341,7 +410,7 @@ bool Console::listenOnTCP(int port)
     }
     freeaddrinfo(addresses);
     if (!listenOnFileDescriptor(listenfd)) {
-        close(listenfd);
+        closeSocket(listenfd);
         return false;
     }
     return true;
@@ -375,16 +444,20 @@ void Console::stop()
 
 void Console::loop()
 {
-    FD_ZERO(&_read_set);
-    FD_SET(_listenfd, &_read_set);
-    _maxfd = _listenfd;
-
     while (!_endThread) {
-        fd_set copySet = _read_set;
+        // The listening socket and every client's (only this thread changes the list).
+        fd_set copySet;
+        FD_ZERO(&copySet);
+        FD_SET(_listenfd, &copySet);
+        int maxfd = _listenfd;
+        for (int fd : _fds) {
+            FD_SET(fd, &copySet);
+            maxfd = std::max(maxfd, fd);
+        }
         timeval timeout = {0, 16000};
-        int ready = select(_maxfd + 1, &copySet, nullptr, nullptr, &timeout);
+        int ready = select(maxfd + 1, &copySet, nullptr, nullptr, &timeout);
         if (ready == -1) {
-            if (errno != EINTR) {
+            if (!interrupted()) {
                 log("Abnormal error in select()\n");
             }
             continue;
@@ -406,8 +479,7 @@ void Console::loop()
                 continue;
             }
             --ready;
-            int pending = 0;
-            ioctl(fd, FIONREAD, &pending);
+            const int pending = pendingBytes(fd);
             // Readable with nothing to read: the peer has closed. Kept, it would
             // wake every select at once and spin the thread.
             if (pending == 0 || !parseCommand(fd)) {
@@ -432,11 +504,11 @@ void Console::loop()
     {
         std::lock_guard<std::mutex> lock(_fdsMutex);
         for (int fd : _fds) {
-            close(fd);
+            closeSocket(fd);
         }
         _fds.clear();
     }
-    close(_listenfd);
+    closeSocket(_listenfd);
     _listenfd = -1;
     _running = false;
 }
@@ -453,10 +525,6 @@ void Console::addClient()
         std::lock_guard<std::mutex> lock(_fdsMutex);
         _fds.push_back(fd);
     }
-    FD_SET(fd, &_read_set);
-    if (fd > _maxfd) {
-        _maxfd = fd;
-    }
     sendPrompt(fd);
 }
 
@@ -466,8 +534,7 @@ void Console::removeClient(int fd)
     for (auto it = _fds.begin(); it != _fds.end(); ++it) {
         if (*it == fd) {
             _fds.erase(it);
-            FD_CLR(fd, &_read_set);
-            close(fd);
+            closeSocket(fd);
             return;
         }
     }
@@ -498,7 +565,7 @@ ssize_t Console::readBytes(int fd, char* buffer, size_t maxlen, bool* more)
             }
         } else if (got == 0) {
             return 0;
-        } else if (errno != EINTR) {
+        } else if (!interrupted()) {
             return -1;
         }
         // An interrupted read still uses up one place.
@@ -522,7 +589,7 @@ ssize_t Console::readline(int fd, char* buffer, size_t maxlen)
         } else if (got == 0) {
             buffer[n] = '\0';
             return 0;
-        } else if (errno != EINTR) {
+        } else if (!interrupted()) {
             buffer[n] = '\0';
             return -1;
         }
@@ -547,7 +614,7 @@ bool Console::parseCommand(int fd)
         ssize_t next;
         do {
             next = recv(fd, &c, 1, 0);
-        } while (next == -1 && errno == EINTR);
+        } while (next == -1 && interrupted());
         if (next == 1 && c == ' ') {
             commandUpload(fd);
         } else {
@@ -857,7 +924,7 @@ void Console::commandUpload(int fd)
             if (c == '\n') {
                 break;  // a line without data: the name holds the newline and is refused
             }
-        } else if (got == 0 || errno != EINTR) {
+        } else if (got == 0 || !interrupted()) {
             break;
         }
     }
@@ -884,7 +951,7 @@ void Console::commandUpload(int fd)
             const ssize_t got = recv(fd, &c, 1, 0);
             if (got == 1 && c != '\n') {
                 group[filled++] = static_cast<unsigned char>(c);
-            } else if (got == -1 && errno == EINTR) {
+            } else if (got == -1 && interrupted()) {
                 ++filled;  // an interrupted read uses up its place
             } else {
                 ended = true;

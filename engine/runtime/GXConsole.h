@@ -22,7 +22,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <sys/select.h>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -31,9 +30,9 @@
 
 namespace gx {
 
-void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log(const char* format, ...) GX_PRINTF_FORMAT(1, 2);
 // The older name of log, kept for callers that still use it.
-void GXLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void GXLog(const char* format, ...) GX_PRINTF_FORMAT(1, 2);
 
 // Every logged line (ending in "\n") is also offered to this function, which
 // the director points at its debug console. Null (the start state) offers
@@ -98,7 +97,7 @@ protected:
     void addClient();
     // Reads and runs one command line; false when the client must go.
     bool parseCommand(int fd);
-    // Drops the client from the read set and the list, and closes it.
+    // Drops the client from the list and closes it.
     void removeClient(int fd);
     // Sends from the main thread, only while the client is still connected,
     // so a socket number closed and reused meanwhile gets nothing.
@@ -125,12 +124,11 @@ protected:
     void printFileUtils(int fd);
 
     int _listenfd = -1;
-    int _maxfd = -1;
+    // The clients' sockets; the network thread alone adds and removes.
     std::vector<int> _fds;
     // Guards _fds (changed by the network thread) against sendToClient.
     std::mutex _fdsMutex;
     std::thread _thread;
-    fd_set _read_set;
     std::atomic<bool> _running{false};
     std::atomic<bool> _endThread{false};
     std::map<std::string, Command> _commands;

@@ -4,6 +4,15 @@
 #include <cassert>
 #include <cstdio>
 
+// Checks printf-style calls by the C99 rules the engine's formatting follows
+// everywhere (%zu, %lld). MinGW's plain "printf" rules are those of the old
+// Microsoft runtime, which its C++ library does not use.
+#if defined(__MINGW32__)
+#define GX_PRINTF_FORMAT(formatIndex, firstArg) __attribute__((format(gnu_printf, formatIndex, firstArg)))
+#else
+#define GX_PRINTF_FORMAT(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
+#endif
+
 namespace gx {
 // Engine objects are shared through reference counts, never copied.
 #define GX_DISALLOW_COPY_AND_ASSIGN(Type) \

@@ -14,7 +14,7 @@ namespace StringUtils {
 // The result holds at most 102,399 characters (longer output is cut) and ends
 // at the first zero byte the format produced. A format the C library cannot
 // render (for example a wide string with no multibyte form) gives "".
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) GX_PRINTF_FORMAT(1, 2);
 
 }  // namespace StringUtils
 
@@ -36,9 +36,9 @@ public:
 
     // The text becomes the formatted one; false (text left empty) only when
     // the format buffer cannot be had.
-    bool initWithFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool initWithFormat(const char* format, ...) GX_PRINTF_FORMAT(2, 3);
     // The same without emptying first: on failure the text is unchanged.
-    bool initWithFormatAndValist(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+    bool initWithFormatAndValist(const char* format, va_list args) GX_PRINTF_FORMAT(2, 0);
 
     // 0 for an empty text; else strtol in base 10, kept to its low 32 bits.
     int intValue() const;
@@ -54,7 +54,7 @@ public:
     // strcmp of the text with text.
     int compare(const char* text) const;
     void append(const std::string& text);
-    void appendWithFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void appendWithFormat(const char* format, ...) GX_PRINTF_FORMAT(2, 3);
 
     // The pieces between any of the separator characters, empty pieces left
     // out: an autoreleased __Array of autoreleased __Strings.
@@ -67,7 +67,7 @@ public:
     __String* clone() const override;
 
     static __String* create(const std::string& text);
-    static __String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static __String* createWithFormat(const char* format, ...) GX_PRINTF_FORMAT(1, 2);
     // The bytes up to the first zero byte among them; null for null bytes.
     static __String* createWithData(const unsigned char* data, size_t length);
     // The whole file as text, through the file utilities; empty when it

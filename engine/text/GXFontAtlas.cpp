@@ -2,7 +2,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +26,57 @@ const char* const FontAtlas::CMD_RESET_FONTATLAS = "__gx_RESET_FONTATLAS";
 
 namespace {
 
+// The GB2312 code of one UTF-16 unit of 256 or more, 0 when it has none.
+// The converter is opened on the first call and kept in *converter (a
+// missing one stays missing); closeGb2312 lets it go.
+#ifdef _WIN32
+// Windows converts through its GB2312 code page and needs nothing kept.
+uint32_t gb2312Code(char16_t unit, void** /*converter*/)
+{
+    const wchar_t wide = static_cast<wchar_t>(unit);
+    char out[4] = {0, 0, 0, 0};
+    BOOL usedDefault = FALSE;
+    const int bytes = WideCharToMultiByte(20936, 0, &wide, 1, out, sizeof out, nullptr, &usedDefault);
+    if (bytes != 2 || usedDefault) {
+        return 0;
+    }
+    return (static_cast<uint32_t>(static_cast<unsigned char>(out[0])) << 8) | static_cast<unsigned char>(out[1]);
+}
+
+void closeGb2312(void* /*converter*/) {}
+#else
 iconv_t const kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+uint32_t gb2312Code(char16_t unit, void** converter)
+{
+    if (*converter == nullptr) {
+        *converter = static_cast<void*>(iconv_open("gb2312", "utf-16le"));
+    }
+    const auto open = static_cast<iconv_t>(*converter);
+    if (open == kNoConverter) {
+        return 0;
+    }
+    char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    char out[4] = {0, 0, 0, 0};
+    char* inPointer = in;
+    char* outPointer = out;
+    size_t inLeft = sizeof(in);
+    size_t outLeft = sizeof(out);
+    iconv(open, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(open, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1) &&
+        sizeof(out) - outLeft == 2) {
+        return (static_cast<uint32_t>(static_cast<unsigned char>(out[0])) << 8) | static_cast<unsigned char>(out[1]);
+    }
+    return 0;
+}
+
+void closeGb2312(void* converter)
+{
+    if (converter != nullptr && static_cast<iconv_t>(converter) != kNoConverter) {
+        iconv_close(static_cast<iconv_t>(converter));
+    }
+}
+#endif
 
 Texture2D::PixelFormat pageFormat(const FontFreeType* font)
 {
@@ -58,9 +112,7 @@ FontAtlas::~FontAtlas()
 {
     _font->release();
     relaseTextures();
-    if (_iconv != nullptr && static_cast<iconv_t>(_iconv) != kNoConverter) {
-        iconv_close(static_cast<iconv_t>(_iconv));
-    }
+    closeGb2312(_iconv);
 }
 
 bool FontAtlas::addBlankPage(int slot)
@@ -121,37 +173,13 @@ bool FontAtlas::getLetterDefinitionForChar(char16_t letterCharUTF16, FontLetterD
 
 std::vector<uint32_t> FontAtlas::conversionU16TOGB2312(const std::u16string& units)
 {
-    if (_iconv == nullptr) {
-        // Asked once: a missing conversion stays missing.
-        _iconv = static_cast<void*>(iconv_open("gb2312", "utf-16le"));
-    }
-    const auto converter = static_cast<iconv_t>(_iconv);
     std::vector<uint32_t> codes;
     codes.reserve(units.size());
     // Unit by unit: a unit below 256 is one byte in the font's codes while
     // GB2312 gives other units two, so one conversion of the whole text
     // cannot be walked back to its units.
     for (char16_t unit : units) {
-        if (unit < 256) {
-            codes.push_back(unit);
-            continue;
-        }
-        uint32_t code = 0;
-        if (converter != kNoConverter) {
-            char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-            char out[4] = {0, 0, 0, 0};
-            char* inPointer = in;
-            char* outPointer = out;
-            size_t inLeft = sizeof(in);
-            size_t outLeft = sizeof(out);
-            iconv(converter, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1) &&
-                sizeof(out) - outLeft == 2) {
-                code = (static_cast<uint32_t>(static_cast<unsigned char>(out[0])) << 8) |
-                       static_cast<unsigned char>(out[1]);
-            }
-        }
-        codes.push_back(code);
+        codes.push_back(unit < 256 ? unit : gb2312Code(unit, &_iconv));
     }
     return codes;
 }

@@ -116,7 +116,7 @@ private:
     // The same object as _font when it renders glyphs on demand; such fonts
     // are the only ones that fill pages.
     FontFreeType* _fontFreeType = nullptr;
-    void* _iconv = nullptr;  // GB2312 converter once asked for; (void*)-1: not available
+    void* _iconv = nullptr;  // GB2312 converter once asked for, where the platform keeps one
     int _currentPage = 0;
     std::vector<unsigned char> _currentPageData;  // CPU copy of the page being filled
     float _currentPageOrigX = 0.0f;  // pen on the page, pixels

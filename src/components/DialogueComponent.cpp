@@ -14,10 +14,11 @@ DialogueComponent::DialogueComponent() = default;
 
 DialogueComponent::DialogueComponent(const ValTree& tree) : active(true)
 {
-    // The slots of a font set: normal, small, alien, shadowless.
+    // The slots of a font set (normal, small, alien, shadowless), taken
+    // from the chosen language's set: the default set has no kana or hanzi.
     const std::string& fontName = tree.getChild("font").getStr();
-    const size_t slot = fontName == "small" ? 1 : fontName == "alien" ? 2 : fontName == "shadowless" ? 3 : 0;
-    font = kFontSetDefault[slot];
+    font = fontName == "small" ? kFontSmall : fontName == "alien" ? kFontAlien
+                                            : fontName == "shadowless" ? kFontShadowless : kFont;
     const std::string& text = tree.getChild("textColor").getStr();
     textColor = text.empty() ? gx::Color3B::WHITE : rgb(text);
     const std::string& box = tree.getChild("boxColor").getStr();
@@ -38,6 +39,32 @@ V3f DialogueComponent::getLastActivePosition(uint32_t eid)
         }
     }
     return V3f();
+}
+
+void DialogueComponent::showAll(bool show)
+{
+    // The hidden box's entity and its stamp, so that an eid handed to
+    // another entity meanwhile is not mistaken for it.
+    static uint32_t hiddenEid = 0;
+    static uint64_t hiddenStamp = 0;
+    if (show) {
+        const uint32_t eid = hiddenEid;
+        hiddenEid = 0;
+        const auto* box = static_cast<const DialogueComponent*>(Entity::getComponent(cid, eid));
+        if (box != nullptr && !box->empty() && Entity::getStamp(eid) == hiddenStamp) {
+            box->layer->setVisible(true);
+        }
+        return;
+    }
+    for (uint32_t eid : Entity::getAll(cid)) {
+        const DialogueComponent& box = Entity::get<DialogueComponent>(eid);
+        if (!box.empty() && box.layer->isVisible()) {
+            box.layer->setVisible(false);
+            hiddenEid = eid;
+            hiddenStamp = Entity::getStamp(eid);
+            return;
+        }
+    }
 }
 
 V3f DialogueComponent::getAveragePosition(const std::vector<uint32_t>& skip)

@@ -6,6 +6,7 @@
 #include "base/Kit_log.h"
 #include "base/Kit_platform.h"
 #include "base/Kit_text.h"
+#include "components/DialogueComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/PositionComponent.h"
@@ -180,6 +181,7 @@ void PhasePause::begin(System::Ent& ent)
     GameScene::pauseLoops();
     Profile::pauseAllLoops({});
     playCommonFluxSound("dialogueOpen");
+    DialogueComponent::showAll(false);
     fluxItem = 0;
     GearSystem::animateStore(0);
 
@@ -247,6 +249,7 @@ bool PhasePause::cleanupForMenu()
 
 void PhasePause::end(System::Ent& ent)
 {
+    DialogueComponent::showAll(true);
     pauseSceneNodes(false);
     clearInput(ent);
     if (menuFrontEnd().clear) {

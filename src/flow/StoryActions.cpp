@@ -184,6 +184,14 @@ void convertHero(const std::string& from, const std::string& to)
             const uint32_t made = area.createBeing(to, at, true, 0, 0, 0);
             if (made != 0) {
                 area.entities.push_back(made);
+                // Named as it was asked for, so that the story finds it
+                // again (to convert it back, say) whatever its profile holds.
+                auto* named = static_cast<NameComponent*>(Entity::getComponent(NameComponent::cid, made));
+                if (named == nullptr) {
+                    Entity::addComponent(NameComponent::cid, made, new NameComponent(to));
+                } else if (named->name.empty()) {
+                    named->name = to;
+                }
             }
         }
         const uint32_t eid = storyNamed(to);
@@ -423,14 +431,16 @@ void endingExplosion(const std::vector<std::string>& w)
 
 void segueAction(const std::vector<std::string>& w)
 {
-    Flux::setString(piece(w, 2));
     const PatternType pattern = static_cast<PatternType>(Words::lookup(Words::kPatterns, piece(w, 1)));
     const int level = Constants::getLevelZ(World::getPos().z);
     V3i found = World::findPattern(level, pattern);
     for (int extra = 0; extra < 10 && !found.isValid(); ++extra) {
         found = World::findPattern(Constants::getExtraLevelZ(level, extra), pattern);
     }
+    // The caption goes with a segue that is made: with no place to go the
+    // running transition keeps its own text.
     if (found.isValid()) {
+        Flux::setString(piece(w, 2));
         Anims::segue(found, 0);
     }
 }

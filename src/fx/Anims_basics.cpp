@@ -194,7 +194,7 @@ void Anims::sinkOrFall(gx::Node* node, TileType tile, bool remove)
 bool Anims::jostle(unsigned eid, const gx::Vec2& offset, float duration)
 {
     const RenderComponent& render = Entity::get<RenderComponent>(eid);
-    if (render.empty()) {
+    if (render.empty() || render.sprite == nullptr) {
         return false;
     }
     if (render.sprite->isScheduled("jostle") || render.sprite->isScheduled("jostle2")) {

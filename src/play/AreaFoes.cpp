@@ -596,6 +596,10 @@ uint32_t Area::createAI(const std::string& name, const V3f& at, bool place, uint
     // The skin differs from one creature of a kind to the next.
     const float skinRandom =
         width > 0 ? Blocks::getRand1f(pos, ((index % width) + width) % width, index / width + 1) : 0.0f;
+    // place doubles as createBeing's alive: the one caller passing false
+    // rebuilds a named creature the area remembers as slain, whose
+    // lifeless body stays where it fell (createNames); every other caller
+    // passes true.
     const uint32_t eid = createBeing(name, at, place, intelligence, difficulty, skinRandom);
     if (eid == 0) {
         return 0;

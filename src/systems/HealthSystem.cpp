@@ -1,4 +1,5 @@
-// Hit points: changeHP and its refusals, shields, sides and hit reactions;
+// Hit points: changeHP and its refusals, shields, sides and what a hit
+// looks and sounds like;
 // the per-step timers, recharge, hazards, looks and the low-health beep.
 #include "systems/HealthSystem.h"
 
@@ -13,11 +14,15 @@
 #include "fx/Lens.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
+#include "base/Kit_shapes.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/Tick.h"
+#include "scene/GXLayer.h"
+#include "world/World.h"
 #include "components/AIComponent.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
@@ -33,8 +38,10 @@
 #include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem_local.h"
+#include "systems/RenderSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/MusicSystem.h"
+#include "systems/StorySystem.h"
 
 using namespace healthsystem;
 
@@ -132,6 +139,154 @@ void knockBack(System::Ent& target, const System::Ent& source, const V3f& hit, i
 
 }  // namespace
 
+// ---- what a hit looks and sounds like -------------------------------------------------
+
+namespace {
+
+// Hard things that burst when hit, and the blows that shake the camera.
+constexpr uint64_t kHitSparkCategories = CollisionComponent::kStatic | CollisionComponent::kContainer |
+                                         CollisionComponent::kSwitch;
+constexpr uint64_t kHitShakeSources = CollisionComponent::kSword | CollisionComponent::kBomb |
+                                     CollisionComponent::kSuperBomb | CollisionComponent::kGhostSword |
+                                     CollisionComponent::kBlink;
+// The green that shed leaves lean to.
+const gx::Color3B kShedLeafGreen(0x0B, 0x30, 0x15);
+const gx::Color3B kSwordSparkColor(0xF7, 0xF8, 0xD8);
+
+void playHitSound(const System::Ent& ent, const char* key)
+{
+    if (ent.profile->profile != nullptr) {
+        ent.profile->profile->playSound(key, false, ent.eid, true);
+    }
+}
+
+// The entity's sprite colour, white without one.
+gx::Color3B tintOf(const System::Ent& ent)
+{
+    return ent.render->sprite != nullptr ? ent.render->sprite->getColor() : gx::Color3B::WHITE;
+}
+
+void hitSparks(const System::Ent& target, const System::Ent& source)
+{
+    // Everything is read now: a hit that breaks the thing still bursts
+    // where it stood.
+    const gx::Color3B color = tintOf(target);
+    gx::Vec2 size = spriteSize(target);
+    if (size.x == 0 && size.y == 0) {
+        size = gx::Vec2(32, 32);
+    }
+    const V3f& pos = target.position->pos;
+    const gx::Vec2 at(pos.x, pos.y + clampf(0.5f * size.y, 1.0f, 24.0f));
+    const float z = target.render->sprite != nullptr ? target.render->sprite->getGlobalZOrder() : 0.0f;
+    const bool sword = (source.collision->category & CollisionComponent::kSword) != 0;
+    const bool heavy = target.collision->mass > 0.5f;
+    const V3i areaPos = World::getPos();
+    const float delay = 0.025f + 0.05f * drandf01();
+    Tick::scheduleBeforeTick(
+        [=] {
+            gx::Layer* layer = GameScene::getMainLayer();
+            if (layer == nullptr || World::getPos() != areaPos) {
+                return;
+            }
+            const gx::Vec2 reach(32, 32);
+            if (sword) {
+                Anims::sparks(*layer, at, reach, heavy ? 12 : 8, 8.0f, kSwordSparkColor);
+            } else {
+                Anims::sparks(*layer, at, reach, heavy ? 12 : 8, heavy ? 2.0f : 1.0f, applyTone(color, 1.218f));
+            }
+            const gx::Vec2 p(at.x, at.y - 6);
+            const int n = sword ? 48 : 32;
+            Anims::smoke(p, gx::Vec2(16, 24), 8, 1.0f, 0.24f, n, color, z + 24);
+            Anims::smoke(p, gx::Vec2(10, 16), 8, 1.0f, 0.16f, static_cast<int>(0.7f * static_cast<float>(n)), color,
+                         z - 1);
+        },
+        delay);
+}
+
+void showHurt(const Area& area, System::Ent& target, const System::Ent& source, int amount, const V3f& hit,
+              bool isPlayer)
+{
+    const HealthComponent& health = *target.health;
+    const uint64_t category = target.collision->category;
+    const uint64_t sourceCategory = source.collision->category;
+    const bool jostles = (health.flags & HealthComponent::kJostle) != 0;
+    const bool instantRecharge = (health.flags & HealthComponent::kInstantRecharge) != 0;
+    const bool visible =
+        target.render->empty() || (target.render->sprite != nullptr && target.render->sprite->isVisible());
+
+    if (jostles) {
+        // Shaken away from the side the blow came from.
+        const float side = hit.x < target.position->pos.x ? -1.0f : 1.0f;
+        if (Anims::jostle(target.eid, gx::Vec2(side, 0), 0.2f)) {
+            playHitSound(target, "jostle");
+            const int count = 6 + static_cast<int>(drand(4));
+            const float duration = 1.0f + 0.618f * drandf01();
+            Anims::leaves(target.eid, count, mix(tintOf(target), kShedLeafGreen, 0.707), duration);
+        }
+    } else if (target.collision->full() && category != 0 && visible && !instantRecharge &&
+               (target.collision->baseCategory & CollisionComponent::kWater) == 0 &&
+               target.render->sprite != nullptr) {
+        const uint32_t eid = target.eid;
+        const gx::Vec2 from(hit.x, hit.y);
+        target.render->sprite->scheduleOnce([eid, from](float) { Anims::sparkle(eid, from); }, 0.1f, "sparkle");
+    }
+
+    if ((category & kHitSparkCategories) != 0 && !jostles) {
+        hitSparks(target, source);
+    }
+
+    if (visible && !(health.hp < 1 && !instantRecharge && target.profile->profile != nullptr &&
+                     target.profile->profile->hasSound("release"))) {
+        playHitSound(target, "hurt");
+    }
+
+    if (isPlayer) {
+        Anims::hurt(0.0f, 0.2f, 128);  // the window's corners flash red
+    }
+
+    // Without a play scene (a headless game) nothing draws the camera, so no
+    // shake is pushed: nothing would ever run it to its end.
+    gx::Layer* layer = GameScene::getMainLayer();
+    if ((category & CollisionComponent::kFoe) == 0) {
+        if ((sourceCategory & kHitShakeSources) != 0 && (sourceCategory & CollisionComponent::kTophat) == 0 &&
+            health.maxHp > 4 && !jostles && layer != nullptr) {
+            Lens::pushEffect(new Lens::Shake(0.309, instantRecharge ? 0.25f : 0.5f));
+        }
+        if ((category & CollisionComponent::kFriend) != 0) {
+            const float duration = static_cast<float>(std::abs(amount)) * 0.05f;
+            Anims::courageExplosion(target.eid, duration, 10.0f + 5.0f * drandf01());
+        }
+    } else if (visible && area.pattern != kSpherePattern) {
+        if ((health.flags & HealthComponent::kNoBlood) == 0 && layer != nullptr) {
+            const int drops = 3 + static_cast<int>(drand(3));
+            const V3f& pos = target.position->pos;
+            Anims::blood(*layer, gx::Vec2(pos.x, pos.y), spriteSize(target), drops, gx::Color3B::BLACK, 61.8f, 15.0f);
+        }
+        if ((sourceCategory & CollisionComponent::kTophat) == 0 && layer != nullptr) {
+            Lens::pushEffect(new Lens::Shake(0.2, 0.707f));
+        }
+    }
+}
+
+void playHurtPose(System::Ent& target)
+{
+    RenderComponent& render = *target.render;
+    if (target.health->hp <= 0 || render.empty() || (render.flags & kRenderAnimOverridable) == 0) {
+        return;
+    }
+    if (target.attack->full() && target.attack->isActive()) {
+        return;
+    }
+    if (target.profile->profile == nullptr ||
+        !target.profile->profile->hasAnimation(RenderSystem::getAnimKey(target, "hurt", false))) {
+        return;
+    }
+    target.setAnimation("hurt", 0, kIdle, -1);
+    render.flags &= ~kRenderAnimOverridable;
+}
+
+}  // namespace
+
 void HealthSystem::setRumble(RumbleFunc rumble)
 {
     hurtRumble = rumble;
@@ -200,6 +355,13 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
             health.shieldHp -= absorbed;
             health.invincibleTimer = health.invincibleDuration;
             health.shieldTimer = health.shieldCooldown;
+            if (target.profile->profile != nullptr) {
+                target.profile->profile->playSound(target.gear->countShields() > 0 ? "shieldItem" : "shield", false,
+                                                   targetEid, true);
+            }
+            if ((target.collision->category & CollisionComponent::kStatic) != 0) {
+                hitSparks(target, source);
+            }
         }
         if (shielded && holds(*target.gear, 59) + holds(*target.gear, 60) + holds(*target.gear, 61) > 0) {
             if (target.move->full()) {
@@ -227,7 +389,16 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
     }
 
     if (health.hp > old) {
+        if (target.profile->profile != nullptr) {
+            target.profile->profile->playSound("heal", false, targetEid, true);
+        }
+        if ((target.collision->category & (CollisionComponent::kFriend | CollisionComponent::kFoe)) != 0) {
+            Anims::healingParticles(targetEid, 1.118f, amount);
+        }
         health.invincibleTimer = health.invincibleDuration;
+        if ((health.flags & HealthComponent::kTrackStatus) != 0) {
+            StorySystem::setStatus(targetEid, "Heal", true);
+        }
     } else if (health.hp < old) {
         V3f hit = source.position->full() ? source.position->pos : target.position->pos;
         if (source.position->empty()) {
@@ -236,6 +407,9 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
         }
         if ((health.flags & HealthComponent::kNoLock) == 0) {
             _battleTimer = kBattleDuration;
+        }
+        if ((health.flags & HealthComponent::kTrackStatus) != 0 && health.hp > 0) {
+            StorySystem::setStatus(targetEid, health.hp < 5 ? "LowCourage" : "Hurt", true);
         }
         health.invincibleTimer = health.invincibleDuration;
         if ((source.collision->category & CollisionComponent::kSword) != 0) {
@@ -250,11 +424,13 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
             }
         }
         if (targetEid == me) {
-            Anims::hurt(0.0f, 0.2f, 128);  // the window's corners flash red
+            Kit::log("Player hurt by %u: hp %d of %d", sourceEid, health.hp, health.maxHp);
         }
+        showHurt(area, target, source, amount, hit, targetEid == me);
         if (health.hp > 0 && (hit.x != 0.0f || hit.y != 0.0f)) {
             knockBack(target, source, hit, amount);
         }
+        playHurtPose(target);
     }
 
     if ((health.flags & HealthComponent::kInstantRecharge) != 0) {

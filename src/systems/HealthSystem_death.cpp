@@ -51,7 +51,7 @@ constexpr StatType kStatKills = 1;
 constexpr StatType kStatBossKills = 2;
 constexpr StatType kStatDeaths = 3;
 constexpr AchievementType kAchievementSimukill = 19;
-constexpr PatternType kPatternSphere1 = 144;
+
 constexpr uint32_t kRenderNoZOrderOnDeath = 0x20;
 constexpr uint32_t kRenderCannotSink = 0x2000;
 constexpr uint32_t kLightNoRemove = 0x20;
@@ -102,16 +102,6 @@ const std::string& title(const System::Ent& ent)
 bool isVisible(const System::Ent& ent)
 {
     return ent.render->sprite != nullptr && ent.render->sprite->isVisible();
-}
-
-// The width and height of the entity's sprite; zero without one.
-gx::Vec2 spriteSize(const System::Ent& ent)
-{
-    if (ent.render->sprite == nullptr) {
-        return gx::Vec2::ZERO;
-    }
-    const gx::Size& size = ent.render->sprite->getContentSize();
-    return gx::Vec2(size.width, size.height);
 }
 
 float spriteHeight(const System::Ent& ent)
@@ -336,7 +326,7 @@ void foeDeath(Area& area, System::Ent& target)
         }
     }
     Tick::scheduleForEntity(target.eid, 0.0f, [bossKill, sinks](uint32_t eid) { cleanUpBody(eid, bossKill, sinks); });
-    if (isVisible(target) && area.pattern != kPatternSphere1) {
+    if (isVisible(target) && area.pattern != kSpherePattern) {
         const V3f& pos = target.position->pos;
         const gx::Vec2 size = spriteSize(target);
         gx::Layer* layer = GameScene::getMainLayer();
@@ -360,6 +350,15 @@ void foeDeath(Area& area, System::Ent& target)
 }
 
 }  // namespace
+
+gx::Vec2 spriteSize(const System::Ent& ent)
+{
+    if (ent.render->sprite == nullptr) {
+        return gx::Vec2::ZERO;
+    }
+    const gx::Size& size = ent.render->sprite->getContentSize();
+    return gx::Vec2(size.width, size.height);
+}
 
 bool stillThere(uint32_t eid, uint64_t stamp, const V3i& areaPos)
 {

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "base/Constants.h"
+#include "base/KitTypes.h"
 #include "entity/System.h"
 
 class Area;
 class HealthComponent;
-struct V3i;
 
 namespace healthsystem {
 
@@ -20,6 +21,9 @@ enum : uint32_t {
     kRenderPoisoned = 0x100,
     kRenderNoColor = 0x10000,
 };
+
+// The pattern of the sphere's areas, where nothing bleeds.
+constexpr PatternType kSpherePattern = 144;
 
 // Input flag bits (Words::kInputFlags).
 constexpr uint32_t kInputSitting = 0x100;
@@ -41,6 +45,8 @@ void onDeath(Area& area, System::Ent& target, System::Ent& source);
 void rechargeOnDeath(System::Ent& ent, Area& area);
 // Remembers hp + 1 in the tile data byte under the placement position.
 void storeHP(const HealthComponent& health, Area& area);
+// The width and height of the entity's sprite; zero without one.
+gx::Vec2 spriteSize(const System::Ent& ent);
 // True when the entity with that stamp still exists and the current area is
 // still the one at areaPos: what a queued effect checks before it acts.
 bool stillThere(uint32_t eid, uint64_t stamp, const V3i& areaPos);

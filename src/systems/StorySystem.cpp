@@ -143,6 +143,7 @@ using namespace storysystem;
 void StorySystem::load(int z)
 {
     storyNodes.clear();
+    clearNames();
     parseStoryNodes();
     const size_t before = storyNodes.size();
     storyNodes.erase(std::remove_if(storyNodes.begin(), storyNodes.end(),
@@ -189,6 +190,7 @@ void StorySystem::clear()
     waitingForInputPos = V3i::INVALID;
     lastSpawnPos = V3i::INVALID;
     timer = 0.0;
+    clearNames();
     dropHoldLabel();
 }
 
@@ -256,6 +258,7 @@ bool StorySystem::canRunAction(const std::string& name, Area& area, double dt,
         return false;
     }
     const System::Ent& hero = *GameScene::hero(0);
+    forgetNames();
     for (const StoryNode& node : storyNodes) {
         if (node.ruleName != name || !canRun(dt, node, area, hero, statuses)) {
             continue;

@@ -2,6 +2,7 @@
 // The story runner's state, shared by its source files; the part that tests
 // reach is StorySystem_testing.h, included here. Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ bool hasData(const std::vector<std::string>& keys);
 // Some entity of that name with a position lies within distance of the
 // hero on the ground plane; count gets how many of that name exist.
 bool isNear(const PositionComponent& hero, const std::string& name, float distance, int& count);
+// The entities of a name, in attachment order (none for an empty name), as
+// one walk over the named entities found them. A step asks "exists" and
+// "near" of hundreds of nodes: one walk over thousands of entities per
+// question was nearly all of its time. The walk looks only for the names
+// asked about since the last clear and holds until forgetNames, which the
+// step calls at its start and after running an action (anything may have
+// come, gone or been renamed by then), as does every question from outside.
+const std::vector<uint32_t>& findNamed(const std::string& name);
+void forgetNames();
+// Forgets the names asked about as well (a new script asks others).
+void clearNames();
 // The mark a node leaves in the story data when it runs.
 int markOf(const StoryNode& node);
 // Completes a modal line still being written, or hides the boxes and shows

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 #include "fx/Anims.h"
 #include "area/Area.h"
@@ -96,12 +97,65 @@ bool fluxBlocksDialogue()
 
 }  // namespace
 
+namespace {
+
+struct NamesSeen {
+    // The names asked about, each with its entities as the last walk found
+    // them; the lists keep their room between walks, so that steps do not
+    // allocate once every name has been asked.
+    std::unordered_map<std::string, std::vector<uint32_t>> eids;
+    bool fresh = false;
+};
+
+NamesSeen& namesSeen()
+{
+    static NamesSeen seen;
+    return seen;
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& findNamed(const std::string& name)
+{
+    static const std::vector<uint32_t> none;
+    if (name.empty()) {
+        return none;
+    }
+    NamesSeen& seen = namesSeen();
+    auto asked = seen.eids.find(name);
+    if (asked == seen.eids.end()) {
+        asked = seen.eids.emplace(name, std::vector<uint32_t>()).first;
+        seen.fresh = false;
+    }
+    if (!seen.fresh) {
+        for (auto& entry : seen.eids) {
+            entry.second.clear();
+        }
+        for (uint32_t eid : Entity::getAll(NameComponent::cid)) {
+            const auto found = seen.eids.find(Entity::get<NameComponent>(eid).name);
+            if (found != seen.eids.end()) {
+                found->second.push_back(eid);
+            }
+        }
+        seen.fresh = true;
+    }
+    return asked->second;
+}
+
+void forgetNames()
+{
+    namesSeen().fresh = false;
+}
+
+void clearNames()
+{
+    namesSeen().eids.clear();
+    namesSeen().fresh = false;
+}
+
 bool isNear(const PositionComponent& hero, const std::string& name, float distance, int& count)
 {
-    // Kept between calls: a step that finds nothing to run allocates nothing.
-    static std::vector<uint32_t> eids;
-    eids.clear();
-    NameComponent::findAll(eids, name, 0, 0);
+    const std::vector<uint32_t>& eids = findNamed(name);
     count = static_cast<int>(eids.size());
     for (uint32_t eid : eids) {
         const PositionComponent& position = System::Ent::getPosition(eid);
@@ -194,12 +248,12 @@ bool canRun(double dt, const StoryNode& node, const Area& area, const System::En
         }
     }
     for (const std::string& name : node.existNames) {
-        if (NameComponent::find(name, 0, 0) == 0) {
+        if (findNamed(name).empty()) {
             return false;
         }
     }
     for (const std::string& name : node.notExistNames) {
-        if (NameComponent::find(name, 0, 0) != 0) {
+        if (!findNamed(name).empty()) {
             return false;
         }
     }
@@ -280,7 +334,7 @@ bool runAction(double dt)
             // Waiting for somebody who is not there would never end, but
             // a "near" without a name is meant to hold the queue.
             const std::string name = pieces.empty() ? std::string() : pieces[0];
-            if (action.argument.empty() || NameComponent::find(name, 0, 0) != 0) {
+            if (action.argument.empty() || !findNamed(name).empty()) {
                 return true;
             }
         }
@@ -297,6 +351,7 @@ bool runAction(double dt)
         }
         const size_t queued = storyActions.size();
         func->second(argument);
+        forgetNames();
         // A handler that emptied the queue (cancelAllActions) has removed
         // this action already.
         if (!storyActions.empty() && storyActions.size() >= queued) {
@@ -497,6 +552,9 @@ void queueNode(const StoryNode& node, Area& area)
 // the statuses whatever happens here.
 void step(double dt)
 {
+    // Whatever happened since the last step (spawns, deaths, scheduled
+    // removals) shows in a new walk over the names.
+    forgetNames();
     const FluxType type = Flux::getType();
     if (type == kFluxPause || type == kFluxIntro || type == kFluxGear || GameScene::_heroes.empty()) {
         return;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <map>
 #include <string>
@@ -369,7 +370,9 @@ void writeServiceFile()
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) == 0 && written) {
-        (void)std::rename(temporary.c_str(), s.serviceFile.c_str());
+        // Over the last file: Windows' own rename refuses to replace one.
+        std::error_code ignored;
+        std::filesystem::rename(temporary, s.serviceFile, ignored);
     } else {
         (void)std::remove(temporary.c_str());
     }

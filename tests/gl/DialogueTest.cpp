@@ -16,10 +16,16 @@
 #include "GLStateFixture.h"
 #include "GameArt.h"
 #include "PixelWindow.h"
+#include "base/Constants.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
+#include "base/ValTree.h"
+#include "base/Words.h"
 #include "components/DialogueComponent.h"
+#include "components/DoorComponent.h"
+#include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -27,10 +33,15 @@
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "fmod/FmodStandIn.h"
+#include "flow/Flux.h"
+#include "flow/StoryActions.h"
+#include "front/PreviewLayer.h"
 #include "fx/Anims.h"
+#include "fx/Lens.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetPacker.h"
 #include "look/Kit_display.h"
+#include "look/Kit_labels.h"
 #include "look/Kit_nodes.h"
 #include "look/Sprites.h"
 #include "platform/GXFileUtils.h"
@@ -39,6 +50,7 @@
 #include "play/Game_testing.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
+#include "renderer/GXAffineTransform.h"
 #include "renderer/GXFrameBuffer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventCustom.h"
@@ -51,6 +63,7 @@
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
 #include "systems/InputSystem.h"
+#include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
 #include "world/World.h"
@@ -152,6 +165,32 @@ protected:
     {
         gx::Sprite* sprite = text(eid)->getLetter(letter);
         return sprite == nullptr ? -1 : sprite->getOpacity();
+    }
+
+    // A tenth of a second of silence under each name, and the sound layer
+    // started on its own clock with its call log recording.
+    void startSounds(const std::vector<std::string>& names)
+    {
+        testsupport::writeFile(_dir.file("silence.raw"), std::string(22050 / 10 * 2, '\0'));
+        for (const std::string& name : names) {
+            ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file(name + ".ogg") +
+                                              "' '" + _dir.file("silence.raw") + "'"),
+                      0);
+        }
+        FMOD::StandIn::reset();
+        FMOD::StandIn::allowDevice(false);
+        FMOD::StandIn::useManualClock(true);
+        Kit::startSoundEngine();
+        FMOD::StandIn::recordCalls(true);
+    }
+    // How often the sound layer was asked to play a sound of that name.
+    static int playedCount(const std::string& name)
+    {
+        int n = 0;
+        for (const std::string& call : FMOD::StandIn::calls()) {
+            n += call.rfind("System::playSound " + name, 0) == 0 ? 1 : 0;
+        }
+        return n;
     }
 
     // The window's pixels of the next frame, bottom row first.
@@ -288,18 +327,7 @@ TEST_F(Dialogue, TheBoxStandsOverItsSpeakerAndGlidesAfterIt)
 
 TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
 {
-    // A tenth of a second of silence for each voice.
-    for (const char* voice : {"VoiceLow", "VoiceAccent", "VoiceLast"}) {
-        testsupport::writeFile(_dir.file("silence.raw"), std::string(22050 / 10 * 2, '\0'));
-        ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file(std::string(voice) + ".ogg") +
-                                          "' '" + _dir.file("silence.raw") + "'"),
-                  0);
-    }
-    FMOD::StandIn::reset();
-    FMOD::StandIn::allowDevice(false);
-    FMOD::StandIn::useManualClock(true);
-    Kit::startSoundEngine();
-    FMOD::StandIn::recordCalls(true);
+    startSounds({"VoiceLow", "VoiceAccent", "VoiceLast"});
 
     const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
     ASSERT_NEAR(Anims::dialogue("Voz: Hi there.", true), 0.620f, 1e-3);
@@ -375,6 +403,159 @@ TEST_F(Dialogue, APressDuringAJapaneseLineShowsEveryLetter)
         }
     }
     EXPECT_FALSE(Anims::finishDialogue(voz));
+}
+
+// A shipped translation's speech line in its language's font set, as the
+// game shows it: every letter of the wrapped text has a glyph, and each
+// glyph leaves white ink on the window inside its own rectangle, within the
+// box. The default fonts hold no kana, so the set is what draws Japanese.
+class TranslatedDialogue : public Dialogue {
+protected:
+    void drawsEveryLetter(const std::string& code, const std::string& key)
+    {
+        ValTree strings;
+        ASSERT_TRUE(strings.parseData(
+            testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Strings-" + code + ".txt")));
+        const std::string line = strings.getChild(key).getStr();
+        ASSERT_EQ(line.rfind("Voz: ", 0), 0u) << line;
+        const FontSet& fonts = *kLanguageFonts->at(code);
+        const uint32_t voz = speaker("Voz", Anims::kDialogueWords, fonts[0]);
+        ASSERT_GT(Anims::dialogue(line, false), 0.5f);
+        EXPECT_TRUE(Anims::finishDialogue(voz));
+        run(0.2);
+        const std::vector<unsigned char> pixels = nextFrame();
+
+        std::u16string units;
+        Kit::widen(text(voz)->getString(), units);
+        const gx::Rect boxRect =
+            gx::RectApplyTransform(gx::Rect(gx::Vec2::ZERO, box(voz).layer->getContentSize()),
+                                   box(voz).layer->getNodeToWorldTransform());
+        int letters = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (units[i] == u' ' || units[i] == u'\n') {
+                continue;
+            }
+            gx::Sprite* glyph = text(voz)->getLetter(static_cast<int>(i));
+            ASSERT_NE(glyph, nullptr) << "no glyph for letter " << i << " U+" << std::hex << int(units[i]);
+            const gx::Rect at = gx::RectApplyTransform(glyph->getBoundingBox(),
+                                                       glyph->getParent()->getNodeToWorldTransform());
+            const int x0 = static_cast<int>(std::floor(at.getMinX()));
+            const int x1 = static_cast<int>(std::ceil(at.getMaxX()));
+            const int y0 = static_cast<int>(std::floor(at.getMinY()));
+            const int y1 = static_cast<int>(std::ceil(at.getMaxY()));
+            EXPECT_GT(countWhite(pixels, x0, x1, y0, y1), 0)
+                << "letter " << i << " U+" << std::hex << int(units[i]) << " drew no ink";
+            EXPECT_TRUE(boxRect.containsPoint(gx::Vec2(at.getMidX(), at.getMidY())))
+                << "letter " << i << " outside its box";
+            ++letters;
+        }
+        EXPECT_GT(letters, 8);
+    }
+};
+
+TEST_F(TranslatedDialogue, ARussianLineDrawsInTheCyrillicSet)
+{
+    drawsEveryLetter("ru", "story-bossRoom1");
+}
+
+TEST_F(TranslatedDialogue, AJapaneseLineDrawsInTheIdeographicSetAndNotInTheDefaultOne)
+{
+    drawsEveryLetter("jp", "story-bossRoom1");
+    const uint32_t latin = speaker("Lore", Anims::kDialogueWords, kFontSetDefault[0]);
+    ASSERT_GT(Anims::dialogue("Lore: 何か大きなもの", false), 0.5f);
+    EXPECT_EQ(text(latin)->getLetter(0), nullptr) << "the default font has no kanji";
+}
+
+TEST_F(TranslatedDialogue, AChineseLineDrawsInTheIdeographicSet)
+{
+    drawsEveryLetter("tw", "story-bossRoom1");
+}
+
+// Every shipped language's menu, preview, caption and speech texts measured
+// with the game's label code in that language's font set, as each screen
+// cuts and scales them: every piece fits the screen between the menu's
+// margins, or is no wider than the English one where English is wider.
+TEST_F(TranslatedDialogue, EveryShippedTextFitsTheScreenInItsFontSet)
+{
+    const std::string data = std::string(HALVARON_SOURCE_DIR) + "/assets/data/";
+    auto read = [&data](const std::string& code) {
+        ValTree strings;
+        EXPECT_TRUE(strings.parseData(testsupport::readFile(data + "Strings-" + code + ".txt"))) << code;
+        return strings;
+    };
+    gx::Node* parent = GameScene::getMainLayer();
+    auto width = [parent](const std::string& text, float scale) {
+        gx::Label* label = Kit::label(parent, kFont, text, gx::Vec2::ZERO, gx::Vec2::ZERO, 1);
+        const float w = label->getContentSize().width * kFont.scale * scale;
+        label->removeFromParent();
+        return w;
+    };
+    // The pieces of a text as the screens show them: the preview's pages
+    // wrapped as it wraps them, menu lines at "|", captions and speech
+    // lines at three blanks, speech wrapped by the box.
+    auto pieces = [](const std::string& key, const std::string& text) {
+        std::vector<std::string> out;
+        if (key == "preview" || key == "menuModded") {
+            return PreviewLayer::pageLines(text);
+        }
+        if (key.rfind("story-", 0) != 0) {
+            split(text, '|', out, true);
+            return out;
+        }
+        std::string lines = text;
+        for (size_t at = lines.find("   "); at != std::string::npos; at = lines.find("   ", at + 1)) {
+            lines.replace(at, 3, "\n");
+        }
+        std::vector<std::string> spoken;
+        split(lines, '\n', spoken, true);
+        for (const std::string& line : spoken) {
+            std::string words = Anims::splitSpeaker(line).text;
+            Anims::wrapDialogue(words, Anims::kDialogueWords);
+            std::vector<std::string> wrapped;
+            split(words, '\n', wrapped, true);
+            out.insert(out.end(), wrapped.begin(), wrapped.end());
+        }
+        return out;
+    };
+    const float room = static_cast<float>(kWidth - 32);
+    // Menu entries are drawn larger; the seed prompt and the preview's
+    // pages at the font's own scale. The corrupt-data notice is the
+    // system's message box, not a screen of ours.
+    auto scaleOf = [](const std::string& key) {
+        const bool plain = key == "menuEnterMegaSeed" || key == "preview" || key == "menuModded";
+        return key.rfind("menu", 0) == 0 && !plain ? kMenuFontScale : 1.0f;
+    };
+    auto shown = [](const std::string& key) {
+        return key != "menuCorrupt" && key != "menuCorruptTitle" &&
+               (key.rfind("menu", 0) == 0 || key.rfind("story-", 0) == 0 || key == "preview");
+    };
+    std::map<std::string, float> english;
+    const ValTree englishTexts = read("en");
+    Constants::useFontsOf("en");
+    for (const ValTree& text : englishTexts) {
+        const std::string& key = text.getKey();
+        for (const std::string& piece : pieces(key, text.getStr())) {
+            english[key] = std::max(english[key], width(piece, scaleOf(key)));
+        }
+    }
+    int checked = 0;
+    for (const char* code : {"ru", "jp", "tw"}) {
+        SCOPED_TRACE(code);
+        Constants::useFontsOf(code);
+        for (const ValTree& text : read(code)) {
+            const std::string& key = text.getKey();
+            if (!shown(key)) {
+                continue;
+            }
+            for (const std::string& piece : pieces(key, text.getStr())) {
+                EXPECT_LE(width(piece, scaleOf(key)), std::max(room, english[key]))
+                    << key << ": " << piece;
+                ++checked;
+            }
+        }
+    }
+    Constants::useFontsOf("en");
+    EXPECT_GT(checked, 3 * 150);
 }
 
 // Which glyph set shows each word: a terminal box in English writes the
@@ -821,6 +1002,295 @@ TEST_F(StoryDialogue, KeyFormsPickAtRandomOrInTurnAndBlanksBreakLines)
     std::map<std::string, int> saved;
     StorySystem::getAllData(saved);
     EXPECT_EQ(saved, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}})) << "kept with the game";
+}
+
+TEST_F(StoryDialogue, ThePauseMenuHidesTheShownBoxAndGivesItBack)
+{
+    const uint32_t other = speaker("Echo", Anims::kDialogueWords);
+    load("talk\n\tactions\n\t\tdialogue  two\n");
+    play(0.05);
+    ASSERT_EQ(shown(), "First one.");
+    ASSERT_TRUE(box(other).empty()) << "Echo has not spoken: no box of its own";
+
+    DialogueComponent::showAll(false);
+    EXPECT_EQ(shown(), "");
+    DialogueComponent::showAll(false);
+    EXPECT_FALSE(box(_voz).layer->isVisible()) << "nothing else to hide, and nothing forgotten";
+    DialogueComponent::showAll(true);
+    EXPECT_EQ(shown(), "First one.");
+    box(_voz).layer->setVisible(false);
+    DialogueComponent::showAll(true);
+    EXPECT_FALSE(box(_voz).layer->isVisible()) << "shown once: the memory went with it";
+
+    // A speaker gone while the menu is open, its eid taken by another:
+    // the newcomer's box stays as it is.
+    box(_voz).layer->setVisible(true);
+    DialogueComponent::showAll(false);
+    gx::Node* old = box(_voz).layer;
+    old->retain();
+    Entity::destroyNow(_voz);
+    const uint32_t again = speaker("Voz", Anims::kDialogueWords);
+    ASSERT_EQ(again, _voz) << "the lowest free eid comes back";
+    Anims::dialogue("Voz: Hello.", false);
+    ASSERT_FALSE(box(again).empty());
+    box(again).layer->setVisible(false);
+    DialogueComponent::showAll(true);
+    EXPECT_FALSE(box(again).layer->isVisible());
+    old->release();
+}
+
+// The story's scripted effects through the runner's own handlers ("anims",
+// and the "lens" and "unspawn" words that stage with them): each leaves its
+// mark in the game, on the play scene or on the sound layer's call log, at
+// once and after its time.
+class StoryEffects : public StoryDialogue {
+protected:
+    void SetUp() override
+    {
+        StoryDialogue::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        StoryActions::install();
+        startSounds({"Siren1", "Siren2", "SuperBombEnergy2"});
+        // The pictures the play scene draws come from its pool, as in a game.
+        Sprites::dealloc(true);
+        Sprites::alloc(256);
+        Sprites::addChildren(GameScene::getMainLayer());
+        // A hero with health, taken on again so that its handle sees it.
+        Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(6, 6, 0, 0, 0));
+        GameScene::_heroes.clear();
+        GameScene::_heroEids.clear();
+        System::Ent hero(_hero);
+        GameScene::addHero(hero);
+        RenderSystem::setOutdoorness(0);
+        RenderSystem::setLightness(0.8f);
+        Area::area(V3i(1, 0, 1)).pattern = static_cast<PatternType>(Words::lookup(Words::kPatterns, "lore"));
+    }
+    void TearDown() override
+    {
+        Lens::clearAll();
+        gametest::clearTransition();
+        Kit::endSoundEngine();
+        FMOD::StandIn::reset();
+        RenderSystem::setLightness(1.0f);
+        StoryDialogue::TearDown();
+    }
+
+    // An entity of that name showing a picture of the interface sheet.
+    uint32_t prop(const std::string& name)
+    {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent(name));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(150, 80, 0)));
+        gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("HudKeyboardKeySmall.png");
+        Entity::addComponent(RenderComponent::cid, eid,
+                             new RenderComponent(frame, 0, gx::Color3B::WHITE, gx::Vec2(150, 80), false));
+        return eid;
+    }
+    // The main layer's children added at z (their order among siblings is
+    // its whole part).
+    static int childrenAt(float z)
+    {
+        int n = 0;
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += child->getLocalZOrder() == static_cast<int>(z) ? 1 : 0;
+        }
+        return n;
+    }
+    // The pictures shown on the main layer that draw at z (the pool's
+    // sprites keep their place among its children and draw at their own z).
+    static int picturesAt(float z)
+    {
+        int n = 0;
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += child->isVisible() && child->getGlobalZOrder() == z ? 1 : 0;
+        }
+        return n;
+    }
+    static std::string labelAt(float z)
+    {
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            if (child->getLocalZOrder() == static_cast<int>(z)) {
+                if (auto* label = dynamic_cast<gx::Label*>(child)) {
+                    return label->getString();
+                }
+            }
+        }
+        return "";
+    }
+};
+
+TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
+{
+    const uint32_t crate = prop("Crate");
+    Sprite* crateSprite = Entity::get<RenderComponent>(crate).sprite;
+    ASSERT_NE(crateSprite, nullptr);
+    // A red part that turns green when the hue goes a third of the way round.
+    gx::Node* part = gx::Node::create();
+    part->setColor(gx::Color3B(255, 0, 0));
+    crateSprite->addChild(part);
+
+    // A closed door and one standing open.
+    const auto door = [](bool open) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(300, 200, 0)));
+        auto* d = new DoorComponent();
+        d->openDistance = 10;
+        d->closeDistance = 30;
+        d->duration = 0.5;
+        d->open = open;
+        Entity::addComponent(DoorComponent::cid, eid, d);
+        return eid;
+    };
+    const uint32_t shut = door(false);
+    const uint32_t ajar = door(true);
+    const auto doorTimer = [](uint32_t eid) { return Entity::get<DoorComponent>(eid).timer; };
+
+    const uint32_t wisp = Entity::create();
+    Entity::addComponent(NameComponent::cid, wisp, new NameComponent("Wisp"));
+    Entity::addComponent(PositionComponent::cid, wisp, new PositionComponent(V3f(60, 60, 0)));
+    Area::area().entities.push_back(wisp);
+
+    const float energyZ = RenderComponent::getZOrder(kZOrderHigh, 1001);
+    const auto lastLens = [] {
+        const std::vector<Lens::Effect*>& effects = Lens::getEffects();
+        return effects.empty() ? nullptr : effects.back();
+    };
+    const auto facesLeft = [crate] { return Entity::get<RenderComponent>(crate).flipX; };
+    const auto isGreen = [](const gx::Color3B& c) { return c.r < 8 && c.g > 247 && c.b < 8; };
+
+    const struct {
+        const char* word;
+        const char* argument;
+        double soon;  // seconds before the first look
+        std::function<void()> atOnce;
+        double later;  // seconds more before the second
+        std::function<void()> afterwards;
+    } cases[] = {
+        {"anims", "alarm 2 0.25 #ff0000 Siren#.wav", 0.3,
+         [&] {
+             EXPECT_EQ(childrenAt(9999), 1) << "the flash layer";
+             EXPECT_EQ(playedCount("Siren1"), 1);
+             EXPECT_EQ(playedCount("Siren2"), 0);
+         },
+         0.6,
+         [&] {
+             EXPECT_EQ(playedCount("Siren1"), 1);
+             EXPECT_EQ(playedCount("Siren2"), 1) << "'#' takes 1 and 2 in turn";
+             EXPECT_EQ(childrenAt(9999), 0) << "two flashes, then gone";
+         }},
+        {"anims", "segue goal Nowhere", 0.05,
+         [&] {
+             EXPECT_EQ(Flux::getType(), kFluxNone) << "no such place on the level";
+             EXPECT_NE(Flux::getString(), "Nowhere") << "no caption without a segue";
+         },
+         0, [] {}},
+        {"anims", "segue lore Onward", 0.05,
+         [&] {
+             EXPECT_EQ(Flux::getType(), kFluxSegue);
+             EXPECT_EQ(Flux::getString(), "Onward");
+             gametest::clearTransition();
+         },
+         0, [] {}},
+        {"anims", "title aside 1", 0.05,
+         [&] {
+             EXPECT_EQ(labelAt(10000), "Voz: By the way.");
+             EXPECT_EQ(childrenAt(9999), 1) << "the black cover";
+             EXPECT_DOUBLE_EQ(storysystem::timer, 1.0) << "the story waits for the title";
+             storysystem::timer = 0;
+         },
+         1.2,
+         [&] {
+             EXPECT_EQ(childrenAt(10000), 0);
+             EXPECT_EQ(childrenAt(9999), 0);
+         }},
+        {"anims", "flip x Crate", 0,
+         [&] {
+             EXPECT_TRUE(facesLeft()) << "turned";
+             EXPECT_TRUE(crateSprite->isFlippedX());
+         },
+         0, [] {}},
+        // The sprite follows once the turn's cooldown is over.
+        {"anims", "flip x Crate 0", 0, [&] { EXPECT_FALSE(facesLeft()) << "set"; }, 0, [] {}},
+        {"anims", "flip y Crate", 0,
+         [&] {
+             EXPECT_TRUE(crateSprite->isFlippedY());
+             EXPECT_FALSE(facesLeft());
+         },
+         0, [] {}},
+        {"anims", "flip x Nobody", 0, [&] { EXPECT_FALSE(facesLeft()); }, 0, [] {}},
+        {"anims", "doors open", 0,
+         [&] {
+             EXPECT_DOUBLE_EQ(doorTimer(shut), 0.5) << "the closed door starts to open";
+             EXPECT_DOUBLE_EQ(doorTimer(ajar), 0.0) << "the open one stays";
+         },
+         0, [] {}},
+        {"anims", "doors close", 0, [&] { EXPECT_DOUBLE_EQ(doorTimer(ajar), 0.5) << "the open door closes"; }, 0,
+         [] {}},
+        {"anims", "hueShift Crate 1 0.3333333", 0.5,
+         [&] { EXPECT_FALSE(isGreen(part->getColor())) << "on its way"; }, 0.6,
+         [&] {
+             EXPECT_TRUE(isGreen(part->getColor()))
+                 << int(part->getColor().r) << "," << int(part->getColor().g) << "," << int(part->getColor().b);
+         }},
+        {"anims", "lightness 1 0.5", 0.5,
+         [&] {
+             EXPECT_LT(RenderSystem::getLightness(), 0.75f);
+             EXPECT_GT(RenderSystem::getLightness(), 0.45f);
+         },
+         0.6, [&] { EXPECT_NEAR(RenderSystem::getLightness(), 0.4f, 1e-4) << "half as light, in a second"; }},
+        {"anims", "zeroEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
+         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
+        {"anims", "friendEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
+         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
+        {"anims", "endingExplosion 1", 0.05,
+         [&] {
+             auto* shake = dynamic_cast<Lens::Shake*>(lastLens());
+             ASSERT_NE(shake, nullptr);
+             EXPECT_EQ(shake->strength, 10.0f);
+             EXPECT_EQ(playedCount("SuperBombEnergy2"), 1);
+             EXPECT_EQ(picturesAt(3001), 1) << "the burst over the first hero";
+             EXPECT_EQ(picturesAt(3000), 1) << "a ring under each hero";
+             EXPECT_EQ(Entity::get<HealthComponent>(_hero).flags & HealthComponent::kShieldDisabled, 0u);
+         },
+         0.5,
+         [&] {
+             EXPECT_NE(Entity::get<HealthComponent>(_hero).flags & HealthComponent::kShieldDisabled, 0u)
+                 << "the heroes lie down, shields off";
+         }},
+        {"lens", "psychedelic 2", 0,
+         [&] {
+             auto* effect = dynamic_cast<Lens::Psychedelic*>(lastLens());
+             ASSERT_NE(effect, nullptr);
+             EXPECT_EQ(effect->duration, 2.0);
+         },
+         0, [] {}},
+        {"lens", "shake 1.5 4", 0,
+         [&] {
+             auto* effect = dynamic_cast<Lens::Shake*>(lastLens());
+             ASSERT_NE(effect, nullptr);
+             EXPECT_EQ(effect->duration, 1.5);
+             EXPECT_EQ(effect->strength, 4.0f);
+         },
+         0, [] {}},
+        {"unspawn", "Wisp holoOut", 0,
+         [&] { EXPECT_TRUE(Entity::exists(wisp)) << "the hologram fades out first"; }, 0.1,
+         [&] { EXPECT_FALSE(Entity::exists(wisp)) << "then leaves"; }},
+    };
+    const auto& words = storysystem::actionFuncs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.argument);
+        const size_t lenses = Lens::getEffects().size();
+        words.at(c.word)(c.argument);
+        if (std::string(c.word) != "lens" && std::string(c.argument) != "endingExplosion 1") {
+            EXPECT_EQ(Lens::getEffects().size(), lenses) << "no camera effect";
+        }
+        run(c.soon);
+        c.atOnce();
+        run(c.later);
+        c.afterwards();
+    }
 }
 
 }  // namespace

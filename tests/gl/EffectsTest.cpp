@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@
 #include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "fx/Lens.h"
+#include "components/HealthComponent.h"
+#include "play/Game.h"
+#include "systems/HealthSystem.h"
+#include "entity/Entity.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
@@ -375,6 +381,193 @@ TEST_F(EffectsInPlay, ABombsFlashOutlivesTheStalledFrameThatFirstDrawsIt)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_GT(seen[0][0] + seen[0][1] + seen[0][2], ground[0][0] + ground[0][1] + ground[0][2] + 120)
         << "the flash lights the ground under it";
+}
+
+
+
+TEST_F(EffectsInPlay, AStrikeAndAScanShowTheirOwnEntitiesAndClearThemAway)
+{
+    const auto before = Entity::count();
+    Anims::lightning(gx::Vec2(200, 100));
+    ASSERT_EQ(Entity::count(), before + 1) << "the bolt";
+    const uint32_t bolt = Area::area().entities.back();
+    Sprite* sprite = System::Ent::getRender(bolt).sprite;
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->isVisible());
+    EXPECT_EQ(sprite->getContentSize().height, 120) << "the bolt's own picture, from the sky to its foot";
+    EXPECT_EQ(sprite->getColor(), gx::Color3B(0xff, 0xfd, 0xec));
+    for (int i = 0; i < 150; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(Entity::count(), before) << "the bolt is gone 2.1 s after the strike";
+
+    // A scan from the hero over a pillar: after its fade-in an eye and one
+    // ray for every 1.4 pixels of the pillar's width, in the scan's colour,
+    // all gone after hold and fade-out.
+    const uint32_t hero = GameScene::hero(0)->eid;
+    const uint32_t pillar = Area::area().autoEntity("pillar", V3f(240, 100, 0));
+    ASSERT_NE(pillar, 0u);
+    const int width = System::Ent::getRender(pillar).width;
+    ASSERT_GT(width, 0);
+    const auto rays = static_cast<unsigned>(std::ceil(0.707f * static_cast<float>(width)));
+    const auto ready = Entity::count();
+    const gx::Color3B green(40, 240, 90);
+    Anims::scan(hero, pillar, green, 0.1f, 0.2f, 0.5f);
+    EXPECT_EQ(Entity::count(), ready) << "nothing before the fade-in ends";
+    for (int i = 0; i < 12; ++i) {
+        frame(1.0 / 60);
+    }
+    ASSERT_EQ(Entity::count(), ready + 1 + rays);
+    int tinted = 0;
+    for (uint32_t eid : Area::area().entities) {
+        const Sprite* s = System::Ent::getRender(eid).sprite;
+        tinted += s != nullptr && s->getColor() == green && s->getContentSize().width > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(tinted, static_cast<int>(1 + rays)) << "the eye and its rays";
+    EXPECT_EQ(System::Ent::getRender(hero).sprite->getColor(), green) << "the hero it is cast from glows too";
+    for (int i = 0; i < 60; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(Entity::count(), ready) << "the eye and its rays live for hold and fade-out";
+}
+
+// One hit on a freshly made thing: a pillar (hard, 8 quarters), a tree
+// (a plant that shakes) or a foe made from the pillar.
+struct HitCase {
+    const char* what;
+    const char* tmpl;
+    bool foe;
+    uint64_t sourceCategory;
+    int hp;      // the target's hit points (and most) before the blow
+    int amount;  // the blow
+    int sparks;  // spark bursts expected (size 8 from a sword)
+    int smokes;
+    bool jostles;
+    bool sparkles;
+    bool bleeds;
+    double shake;  // the camera shake's length, 0 for none
+};
+
+class HitReactions : public EffectsInPlay {
+protected:
+    uint32_t target(const HitCase& c)
+    {
+        const uint32_t eid = Area::area().autoEntity(c.tmpl, V3f(120, 120, 0));
+        EXPECT_NE(eid, 0u) << c.tmpl;
+        System::Ent ent(eid);
+        if (c.foe) {
+            ent.collision->category = CollisionComponent::kFoe;
+            ent.collision->baseCategory = CollisionComponent::kFoe;
+        }
+        ent.health->maxHp = c.hp;
+        ent.health->hp = c.hp;
+        ent.health->invincibleTimer = 0;
+        return eid;
+    }
+    static uint32_t blow(uint64_t category)
+    {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(100, 120, 0)));
+        Entity::addComponent(CollisionComponent::cid, eid,
+                             new CollisionComponent(category, 0, V3f(10, 10, 10), 0, 0));
+        return eid;
+    }
+    static const Lens::Shake* shake()
+    {
+        for (Lens::Effect* effect : Lens::getEffects()) {
+            if (auto* s = dynamic_cast<Lens::Shake*>(effect)) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HitReactions, EachKindOfTargetShowsItsOwnReaction)
+{
+    constexpr uint64_t kSword = CollisionComponent::kSword;
+    constexpr uint64_t kHat = CollisionComponent::kTophat;
+    const HitCase cases[] = {
+        {"a pillar struck by a sword", "pillar", false, kSword, 8, -1, 1, 2, false, true, false, 0.309},
+        {"a pillar broken by a sword still bursts", "pillar", false, kSword, 8, -8, 1, 2, false, true, false, 0.309},
+        {"a weak pillar shakes nothing", "pillar", false, kSword, 4, -1, 1, 2, false, true, false, 0},
+        {"a tree shakes and sheds, nothing else", "tree", false, kSword, 4, -1, 0, 0, true, false, false, 0},
+        {"a foe bleeds and the camera shakes", "pillar", true, kSword, 8, -1, 0, 0, false, true, true, 0.2},
+        {"a top hat's blow shakes no camera", "pillar", true, kHat, 8, -1, 0, 0, false, true, true, 0},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lens::clearAll();
+        Anims::takeEffects();
+        const uint32_t eid = target(c);
+        Sprite* sprite = System::Ent::getRender(eid).sprite;
+        ASSERT_NE(sprite, nullptr);
+        const unsigned before = getDrandIndex();
+        ASSERT_TRUE(HealthSystem::changeHP(eid, c.amount, blow(c.sourceCategory)));
+        const unsigned draws = (getDrandIndex() + 1024 - before) % 1024;
+        EXPECT_EQ(sprite->isScheduled("jostle") || sprite->isScheduled("jostle2"), c.jostles);
+        EXPECT_EQ(sprite->isScheduled("sparkle"), c.sparkles) << "the spark off the blow waits 0.1 s";
+        EXPECT_EQ(Anims::countEffects("sparks"), 0) << "the burst comes a moment later";
+        const std::vector<Anims::Effect> now = Anims::takeEffects();
+        int drops = 0;
+        for (const Anims::Effect& e : now) {
+            drops += std::string(e.kind) == "blood" ? e.count : 0;
+        }
+        if (c.bleeds) {
+            EXPECT_GE(drops, 3);
+            EXPECT_LE(drops, 5);
+            // The sword's hit-stop, the drop count, the splash size, three
+            // per drop; a top hat stops no time.
+            EXPECT_EQ(draws, (c.sourceCategory == kSword ? 1u : 0u) + 2u + 3u * static_cast<unsigned>(drops));
+        } else {
+            EXPECT_EQ(drops, 0);
+        }
+        const Lens::Shake* s = shake();
+        EXPECT_EQ(s != nullptr, c.shake > 0);
+        if (s != nullptr) {
+            EXPECT_DOUBLE_EQ(s->duration, c.shake);
+            EXPECT_FLOAT_EQ(s->strength, c.foe ? 0.707f : 0.5f);
+        }
+
+        for (int i = 0; i < 12; ++i) {
+            frame(1.0 / 60);
+        }
+        int sparks = 0;
+        int smokes = 0;
+        for (const Anims::Effect& e : Anims::takeEffects()) {
+            if (std::string(e.kind) == "sparks") {
+                ++sparks;
+                EXPECT_EQ(e.count, 8) << "a light thing throws 8";
+                EXPECT_FLOAT_EQ(e.duration, 8.0f) << "a sword's sparks are long";
+            }
+            smokes += std::string(e.kind) == "smoke" ? 1 : 0;
+        }
+        EXPECT_EQ(sparks, c.sparks);
+        EXPECT_EQ(smokes, c.smokes);
+    }
+    Lens::clearAll();
+}
+
+TEST_F(HitReactions, AHurtHeroSpillsCourageAndAFoesTouchShakesNoCamera)
+{
+    const uint32_t hero = GameScene::hero(0)->eid;
+    Game::setMyPlayerEid(hero, 0);
+    HealthComponent& health = *System::Ent(hero).health;
+    health.invincibleTimer = 0;
+    const int hp = health.hp;
+    Lens::clearAll();
+    Anims::takeEffects();
+    ASSERT_TRUE(HealthSystem::changeHP(hero, -2, blow(CollisionComponent::kFoe)));
+    EXPECT_EQ(health.hp, hp - 2);
+    int courage = 0;
+    for (const Anims::Effect& e : Anims::takeEffects()) {
+        if (std::string(e.kind) == "courageExplosion") {
+            ++courage;
+            EXPECT_FLOAT_EQ(e.duration, 0.1f) << "0.05 s a quarter heart";
+        }
+    }
+    EXPECT_EQ(courage, 1);
+    EXPECT_EQ(shake(), nullptr) << "a foe's touch shakes no camera";
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ inline void unpackFonts(const std::string& folder)
     const std::string archive = std::string(HALVARON_BINARY_DIR) + "/Assets.zp";
     ASSERT_EQ(testsupport::runCommand("cd '" + folder + "' && unzip -q -j '" + archive +
                                       "' 'Assets/Textures/Font*' 'Assets/Textures/AlienFont*' "
-                                      "'Assets/Textures/SmallFont*' 'Assets/Textures/ume_24*'"),
+                                      "'Assets/Textures/SmallFont*' 'Assets/Textures/ume_24*' "
+                                      "'Assets/Textures/source_han_sans_32*'"),
               0);
 }
 

@@ -2,7 +2,8 @@
 // puts only the interpreter's action and control words in node places;
 // every animation, sound and profile its tree names exists; every
 // animation it has shows frames from a loaded sheet, and a kind with a
-// shield has the shield's poses. Then each kind runs 10 s in the start
+// shield has the shield's poses, and a boss has its explosions' size. Then
+// each kind but the bosses (they have their own arenas) runs 10 s in the start
 // area beside the hero, alone of its kind, on the game's own stepped loop:
 // the log holds no unknown behaviour word and no missing frame, and a kind
 // that moves has moved.
@@ -185,8 +186,13 @@ TEST_F(WorldCreatures, EveryTreeNamesWhatExistsAndEveryAnimationHasFrames)
         ASSERT_NE(profile, nullptr) << kind;
         ASSERT_FALSE(profile->empty()) << kind;
         treeFaults(text.getChild("behavior"), *profile, kind, faults);
+        const ValTree& attributes = text.getChild("attributes");
+        if (attributes.getChild("boss").getInt() != 0 &&
+            attributes.getChild("health").getChild("explosionsSize").getStr().empty()) {
+            faults.push_back(kind + ": a boss without health.explosionsSize");
+        }
         const ValTree& animations = text.getChild("animations");
-        if (!text.getChild("attributes").getChild("render").isNull() && animations.getChild("idle").isNull()) {
+        if (!attributes.getChild("render").isNull() && animations.getChild("idle").isNull()) {
             faults.push_back(kind + ": no idle animation");
         }
         for (const ValTree& entry : animations) {
@@ -251,6 +257,9 @@ TEST_F(WorldCreatures, EachKindRunsTenSecondsBesideTheHeroWithoutAnUnknownWordOr
         if (attributes.getChild("render").isNull() || has("sword") || has("Sword") || has("tophat") || has("bomb") ||
             has("blink")) {
             continue;  // the hero's own pieces run only with the hero's gear
+        }
+        if (attributes.getChild("boss").getInt() != 0) {
+            continue;  // a boss fights in its own room (BossArenas)
         }
         Kit::logOpen();
         const uint32_t eid = Area::area().createAI(kind, heroAt + V3f(40, 16, 0), true, 0, 0, 0.5f, 0.5f, 0.0f);

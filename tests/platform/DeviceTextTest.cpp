@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "PlatformFixture.h"
-#include "platform/GXBitmapDC-linux.h"
+#include "platform/GXBitmapDC.h"
 #include "platform/GXCommon.h"
 #include "runtime/gxTypes.h"
 #include "support/TestSupport.h"

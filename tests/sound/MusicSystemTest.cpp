@@ -26,6 +26,7 @@
 #include "fmod/FmodStandIn.h"
 #include "systems/MusicSystem.h"
 #include "systems/MusicSystem_testing.h"
+#include "systems/StorySystem_testing.h"
 
 namespace {
 
@@ -622,4 +623,39 @@ TEST(MusicSystem, CorruptSavedPositionsAreDroppedAndNeverReachTheLayer)
         EXPECT_EQ(MusicSystem::getPositions(), "event:/Level8 3") << "0 is kept but not written";
     });
     EXPECT_EQ(linesWith(log, "MusicSystem: saved position 'nan' of event:/World dropped").size(), 1u) << log;
+}
+
+// The story's "music overworld" as the sound layer hears it: the three
+// overworld pieces in turn, each started once, and a fourth use starts
+// nothing while it still counts.
+TEST(MusicSystem, TheStorysOverworldMusicTakesItsThreePiecesInTurn)
+{
+    inGame([] {
+        startMusic();
+        Kit::loadBank("Overworld.bank");
+        here('0');
+        World::setValue("overworldThemeIndex", 0);
+        const auto& music = storysystem::actionFuncs().at("music");
+        const auto play = [&music] {
+            music("overworld");
+            for (int frame = 0; frame < 4; ++frame) {
+                MusicSystem::animate(0.3, 0);
+            }
+        };
+        const std::vector<std::string> pieces = {"event:/Overworld1", "event:/Overworld2", "event:/Overworld1a"};
+        for (const std::string& piece : pieces) {
+            play();
+            EXPECT_TRUE(MusicSystem::isMusicFile(piece));
+        }
+        std::vector<std::string> started;
+        for (const std::string& call : callsStartingWith("EventInstance::start event:/Overworld")) {
+            started.push_back(call.substr(call.find("event:")));
+        }
+        EXPECT_EQ(started, pieces) << "one start for each use, in turn";
+        play();
+        EXPECT_EQ(callsStartingWith("EventInstance::start event:/Overworld").size(), 3u)
+            << "all three have played: the overworld keeps quiet";
+        EXPECT_EQ(World::getValue("overworldThemeIndex"), 4);
+        MusicSystem::clear();
+    });
 }

@@ -71,6 +71,8 @@ void make(const std::string& folder)
                            "halvaron-bank 1\nevent:/WorldC 120000\nevent:/World 120000\nevent:/WorldB 120000\n"
                            "event:/Level8 60000\nevent:/Theme 60000\nevent:/ThemeC 60000\n");
     testsupport::writeFile(sounds + "Title.bank", "halvaron-bank 1\nevent:/TitleTheme 26122\n");
+    testsupport::writeFile(sounds + "Overworld.bank", "halvaron-bank 1\nevent:/Overworld1 174704\n"
+                                                      "event:/Overworld2 124000\nevent:/Overworld1a 174704\n");
     for (const char* zone : {"ZoneA", "ZoneB", "ZoneC"}) {
         testsupport::writeFile(sounds + zone + ".bank",
                                std::string("halvaron-bank 1\nevent:/Music/") + zone + " 60000\n");
@@ -114,7 +116,7 @@ std::string keptFolder(const std::string& name, const std::function<void(const s
 const std::string& assetsFolder()
 {
     // Change the number when the files change.
-    static const std::string folder = keptFolder("sound-fixtures-3", make);
+    static const std::string folder = keptFolder("sound-fixtures-4", make);
     return folder;
 }
 

@@ -57,6 +57,13 @@ std::string sheet(const std::vector<std::string>& frames)
 
 // A complete small set: every name the manifest, the data and the game's
 // tables ask for is there.
+void replaceIn(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
 Files cleanSet()
 {
     Files files;
@@ -166,9 +173,7 @@ Files cleanSet()
         "\t\tdialogue  hello\n"  // 4
         "\t\tdelay  1\n";      // 5
     files["Hit.ogg"] = "OggS";
-    files["Strings-fr.txt"] = "menuTitle  Halvaron\nstory-hello  Bonjour|toi\n";
-
-    std::string strings = "menuTitle  Halvaron\nstory-hello  Hello|there\n";
+    std::string strings = "menuTitle  Halvaron\nstory-hello  Kiel: Hello|there   Kiel: Off we go\n";
     std::vector<std::string> frames = {"Logo.png", "Slime0.png", "Slime1.png", "Chest0_0.png", "Chest1_0.png",
                                        "Gate.png", "HudItemUnknown.png", "Lamp00.png", "Lamp10.png", "Glow.png"};
     for (ItemType type = 1; type <= kNumItemTypes; ++type) {
@@ -195,15 +200,12 @@ Files cleanSet()
         }
     }
     files["Strings-en.txt"] = strings;
+    // A whole translation: every English key, its own words.
+    std::string french = strings;
+    replaceIn(french, "Hello|there   Kiel: Off we go", "Bonjour|toi   Kiel: On y va");
+    files["Strings-fr.txt"] = french;
     files["Sheet.plist"] = sheet(frames);
     return files;
-}
-
-void replaceIn(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
 }
 
 class Lint : public ::testing::Test {
@@ -312,6 +314,28 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"placeholder lost in a translation",
          [](Files& f) { replaceIn(f["Strings-fr.txt"], "Bonjour|toi", "Bonjour toi"); }, "Strings-fr.txt", 2, "lang",
          "has 0 \"|\" where English has 1"},
+        {"line break of three blanks lost in a translation",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "toi   Kiel", "toi Kiel"); }, "Strings-fr.txt", 2, "lang",
+         "has 0 \"three blanks\" where English has 1"},
+        {"tab added in a translation",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "Bonjour|toi", "Bonjour|toi\tla"); }, "Strings-fr.txt", 2,
+         "lang", "has 1 \"tab\" where English has 0"},
+        {"speaker translated",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "Kiel: On y va", "Quiel: On y va"); }, "Strings-fr.txt", 2,
+         "lang", "changes the speakers of English"},
+        {"translated item text with a second colon",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "item-life  Thing: A thing", "item-life  Chose: Une: chose"); },
+         "Strings-fr.txt", 3, "lang", "\"item-life\" is not \"name: description\""},
+        {"key name too long for its cap",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "  Key\n", "  Touches\n"); }, "Strings-fr.txt", -1, "lang",
+         "is longer than a key cap's 6 bytes"},
+        {"translation missing a key",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "menuTitle  Halvaron\n", ""); }, "Strings-fr.txt", 0, "lang",
+         "lacks 1 English key(s), the first \"menuTitle\""},
+        {"translation key English lacks",
+         [](Files& f) { replaceIn(f["Strings-fr.txt"], "Halvaron\n", "Halvaron\nmenuTitel  Halvaron\n"); },
+         "Strings-fr.txt", 2, "lang",
+         "\"menuTitel\" is no key of English"},
         {"missing story- key", [](Files& f) { replaceIn(f["Story.txt"], "dialogue  hello", "dialogue  goodbye"); },
          "Story.txt", 4, "story", "no English text \"story-goodbye\""},
         {"unknown action word", [](Files& f) { replaceIn(f["Story.txt"], "delay  1", "dance  1"); }, "Story.txt", 5,
@@ -320,7 +344,11 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          "story", "status \"onFire\""},
         {"data file that stops early", [](Files& f) { f["Story.txt"] += "late\n\t\tdeep  1\n\todd  1\n"; },
          "Story.txt", 8, "story", "reading stops here"},
-        {"item text missing", [](Files& f) { replaceIn(f["Strings-en.txt"], "item-bomb  ", "item-bombs  "); },
+        {"item text missing", [](Files& f) {
+             for (const char* file : {"Strings-en.txt", "Strings-fr.txt"}) {
+                 replaceIn(f[file], "item-bomb  ", "item-bombs  ");
+             }
+         },
          "Constants.cpp", 0, "hero", "\"bomb\": no English text \"item-bomb\""},
         {"item text with a second colon",
          [](Files& f) { replaceIn(f["Strings-en.txt"], "item-life  Thing: A thing", "item-life  Thing: A: thing"); },
@@ -337,7 +365,9 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         ASSERT_EQ(result.findings.size(), 1u) << all(result);
         const assets::LintFinding& finding = result.findings[0];
         EXPECT_EQ(finding.file.substr(finding.file.rfind('/') + 1), c.file);
-        EXPECT_EQ(finding.line, c.line);
+        if (c.line >= 0) {  // -1: a line the fixture's tables place
+            EXPECT_EQ(finding.line, c.line);
+        }
         EXPECT_EQ(finding.group, c.group);
         EXPECT_NE(finding.message.find(c.message), std::string::npos) << finding.message;
     }

@@ -3,6 +3,7 @@
 // script and the profiles, each read with the game's own parser and words.
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "base/Constants.h"
 #include "base/Kit_frameNames.h"
@@ -23,6 +24,8 @@ const char kItemTable[] = "src/base/Constants.cpp";
 const char kWordTables[] = "src/base/Words.cpp";
 const char kWorldReader[] = "src/world/World_data.cpp";
 const char kStoryReader[] = "src/systems/StorySystem.cpp";
+// The bytes a key cap shows of a key's name (src/play/GameScene_prompts.cpp).
+constexpr size_t kKeyCapBytes = 6;
 
 std::string quote(const std::string& text)
 {
@@ -257,6 +260,41 @@ size_t countOf(const std::string& text, char c)
     return static_cast<size_t>(std::count(text.begin(), text.end(), c));
 }
 
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The gear screen splits an item's text at its first colon into the name
+// and the description: exactly one, followed by a blank.
+bool isNameAndDescription(const std::string& value)
+{
+    const size_t colon = value.find(':');
+    return countOf(value, ':') == 1 && colon + 1 < value.size() && value[colon + 1] == ' ';
+}
+
+// The speakers of a dialogue text, line by line ("" for a line nobody
+// speaks): the story runner breaks lines at three blanks and the speech box
+// finds the speaker by the name before the line's colon.
+std::vector<std::string> speakersOf(const std::string& text)
+{
+    std::vector<std::string> speakers;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find("   ", start), text.size());
+        const std::string line = text.substr(start, end - start);
+        const size_t colon = line.find(':');
+        const std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
+        speakers.push_back(name.find(' ') == std::string::npos ? name : std::string());
+        start = end + 3;
+    }
+    return speakers;
+}
+
 }  // namespace
 
 bool isManifestKind(const std::string& kind)
@@ -402,11 +440,8 @@ void checkItems(Run& run)
         if (!run.hasText(text)) {
             run.report(asker, item + ": no English text " + quote(text));
         } else {
-            // The gear screen splits the text at its first colon into the
-            // name and the description: exactly one, followed by a blank.
             const std::string& value = run.strings().tree().getChild(text).getStr();
-            const size_t colon = value.find(':');
-            if (countOf(value, ':') != 1 || colon + 1 >= value.size() || value[colon + 1] != ' ') {
+            if (!isNameAndDescription(value)) {
                 run.report("hero", run.strings().name(), run.strings().lineOf(run.strings().tree().getChild(text)),
                            quote(text) + " is not \"name: description\" (one colon, then a blank)");
             }
@@ -432,13 +467,69 @@ void checkAchievements(Run& run)
 
 // ---- the strings and the fonts ----------------------------------------------------
 
+// One text of a translation against its English one: the same fillers and
+// breaks, the same speakers line by line, an item still "name: description".
+void checkTranslated(Run& run, const TextFile& file, const ValTree& text)
+{
+    const std::string& key = text.getKey();
+    const int line = file.lineOf(text);
+    const ValTree& english = run.strings().tree().getChild(key);
+    if (english.isNull()) {
+        run.report("lang", file.name(), line, quote(key) + " is no key of English: no code asks for it");
+        return;
+    }
+    const std::string& own = english.getStr();
+    const std::string& value = text.getStr();
+    for (const char* mark : {"#", "$", "|", "<br>", "   ", "\t"}) {
+        if (countOf(own, mark) != countOf(value, mark)) {
+            const std::string shown = std::string(mark) == "   " ? "three blanks" : (*mark == '\t' ? "tab" : mark);
+            run.report("lang", file.name(), line,
+                       quote(key) + " has " + std::to_string(countOf(value, mark)) + " " + quote(shown) +
+                           " where English has " + std::to_string(countOf(own, mark)));
+        }
+    }
+    // Lines lost or added are reported above; the speakers of the same lines here.
+    if (key.rfind("story-", 0) == 0 && countOf(own, "   ") == countOf(value, "   ") &&
+        speakersOf(own) != speakersOf(value)) {
+        run.report("lang", file.name(), line,
+                   quote(key) + " changes the speakers of English: each line keeps its \"Name:\" as it stands");
+    }
+    if (key.rfind("key", 0) == 0 && value.size() > kKeyCapBytes && own.size() <= kKeyCapBytes) {
+        run.report("lang", file.name(), line,
+                   quote(key) + " is longer than a key cap's " + std::to_string(kKeyCapBytes) + " bytes");
+    }
+    if (key.rfind("item-", 0) == 0 && isNameAndDescription(own) && !isNameAndDescription(value)) {
+        run.report("lang", file.name(), line, quote(key) + " is not \"name: description\" (one colon, then a blank)");
+    }
+}
+
+// A language ships only whole, so a player never meets English among its
+// texts: every English key must be there.
+void checkWhole(Run& run, const TextFile& file)
+{
+    std::set<std::string> have;
+    for (const ValTree& text : file.tree()) {
+        have.insert(text.getKey());
+    }
+    std::vector<std::string> missing;
+    for (const ValTree& text : run.strings().tree()) {
+        if (have.count(text.getKey()) == 0) {
+            missing.push_back(text.getKey());
+        }
+    }
+    if (!missing.empty()) {
+        run.report("lang", file.name(), 0,
+                   "lacks " + std::to_string(missing.size()) + " English key(s), the first " + quote(missing[0]) +
+                       ": an unfinished translation stays in assets/translations/");
+    }
+}
+
 void checkStrings(Run& run)
 {
     const Asker reader{"lang", "src/play/Game_strings.cpp", 0};
     if (!run.has("Strings-en.txt")) {
         run.report(reader, "no English strings file \"Strings-en.txt\"");
     }
-    const ValTree& english = run.strings().tree();
     for (const std::string& name : run.names) {
         if (name.rfind("Strings-", 0) != 0 || name.find(".txt") == std::string::npos) {
             continue;
@@ -457,15 +548,10 @@ void checkStrings(Run& run)
             if (&file == &run.strings()) {
                 continue;
             }
-            const std::string& own = english.getChild(text.getKey()).getStr();
-            for (char mark : {'#', '$', '|'}) {
-                if (countOf(own, mark) != countOf(text.getStr(), mark)) {
-                    run.report("lang", name, line,
-                               quote(text.getKey()) + " has " + std::to_string(countOf(text.getStr(), mark)) + " " +
-                                   quote(std::string(1, mark)) + " where English has " +
-                                   std::to_string(countOf(own, mark)));
-                }
-            }
+            checkTranslated(run, file, text);
+        }
+        if (&file != &run.strings()) {
+            checkWhole(run, file);
         }
     }
     for (const auto& key : *Words::kKeyboard) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "area/Area.h"
+#include "base/Constants.h"
 #include "entity/Entity.h"
 #include "base/ValTree.h"
 #include "components/AIComponent.h"
@@ -473,3 +474,22 @@ TEST(ComponentData, LightsShadowsAndReflectionsFromTemplates)
 }
 
 }  // namespace
+
+// A speaker's box draws in the chosen language's fonts: Japanese lines need
+// the ideographic set, which the default fonts lack.
+TEST(ComponentData, ASpeakerTakesItsFontFromTheChosenLanguagesSet)
+{
+    const std::pair<const char*, size_t> slots[] = {{"", 0}, {"small", 1}, {"alien", 2}, {"shadowless", 3}};
+    for (const char* code : {"jp", "ru", "en"}) {
+        Constants::useFontsOf(code);
+        const FontSet& set = *kLanguageFonts->at(code);
+        for (const auto& [word, slot] : slots) {
+            ValTree tree;
+            tree.parseData(std::string("font  ") + word + "\n");
+            const DialogueComponent dialogue(tree);
+            EXPECT_EQ(std::string(dialogue.font.file), std::string(set[slot].file)) << code << " " << word;
+            EXPECT_EQ(dialogue.font.scale, set[slot].scale) << code << " " << word;
+            EXPECT_EQ(dialogue.font.ideographic, set[slot].ideographic) << code << " " << word;
+        }
+    }
+}

@@ -22,7 +22,7 @@ TEST(GameShaderSources, NameAndExtensionOrTheWholeFileName)
     std::string kept = "kept";
     Game::getShaderSource("Missing", "frag", kept);
     EXPECT_EQ(kept, "kept") << "a name the table lacks leaves the text";
-    EXPECT_EQ(Game::shaders.size(), 19u);
+    EXPECT_EQ(Game::shaders.size(), 20u);
 }
 
 TEST(GameShaderSources, TheTableHoldsTheSourcesOfTheShaderFolder)

@@ -17,6 +17,7 @@
 #include "game/systems/CombatFixture.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "game/ProfileDefs.h"
 #include "base/Kit_parse.h"
 #include "base/Kit_random.h"
 #include "base/Kit_text.h"
@@ -24,6 +25,8 @@
 #include "base/ValTree.h"
 #include "components/AIComponent.h"
 #include "components/DialogueComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
 #include "components/ShadowComponent.h"
 #include "fx/Lens.h"
 #include "support/AllocationCounter.h"
@@ -250,6 +253,52 @@ TEST_F(StoryRunner, ConditionsDecideWhichNodeCanRun)
         EXPECT_EQ(StorySystem::canRunAction("n", area, false), c.runs);
     }
     EXPECT_FALSE(StorySystem::canRunAction("", area, false));
+}
+
+// A step looks the names its conditions ask about up once, yet each
+// question sees the entities of its own moment: one made by the action the
+// step runs, one renamed between steps, one asked about from outside.
+TEST_F(StoryRunner, NameConditionsSeeTheEntitiesOfTheirMoment)
+{
+    // "sound" makes somebody of that name for the test's while: the words
+    // the runner knows stay the same.
+    struct Restore {
+        storysystem::ActionFunc sound = storysystem::actionFuncs().at("sound");
+        ~Restore() { StorySystem::addAction("sound", sound); }
+    } restore;
+    StorySystem::addAction("sound", [](const std::string& name) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent(name));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(20.0f, 20.0f, 0.0f)));
+    });
+    load("urgent\n\tis  alarm\n\texists  !Ghost\n\toverride\n\tactions\n\t\tdelay  0\n"
+         "ghostly\n\texists  Ghost\n\tactions\n\t\tdelay  0\n"
+         "close\n\tnear  Shade 20\n\tactions\n\t\tdelay  0\n"
+         "outside\n\texists  Wraith\n\tis  never\n\tactions\n\t\tdelay  0\n");
+    steps(1);
+    EXPECT_TRUE(queued().empty());
+
+    // The override lets the step choose again after its action: the Ghost
+    // that action made counts there, for both nodes.
+    queue("sound", "Ghost");
+    StorySystem::setStatus("alarm", true);
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("ghostly"));
+    EXPECT_FALSE(StorySystem::has("urgent"));
+    steps(2);
+    EXPECT_FALSE(StorySystem::has("close"));
+
+    const uint32_t post = named("Post", V3f(170.0f, 100.0f, 0.0f));
+    steps(1);
+    EXPECT_FALSE(StorySystem::has("close"));
+    static_cast<NameComponent*>(Entity::getComponent(NameComponent::cid, post))->name = "Shade";
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("close")) << "renamed between steps";
+
+    steps(2);
+    EXPECT_FALSE(StorySystem::canRunAction("outside", Area::area(), 0.0, {{"never", true}}, false));
+    named("Wraith", V3f(20.0f, 20.0f, 0.0f));
+    EXPECT_TRUE(StorySystem::canRunAction("outside", Area::area(), 0.0, {{"never", true}}, false));
 }
 
 TEST_F(StoryRunner, AreaFlagsWinAndTheChoiceIsRandomAmongTheRest)
@@ -607,6 +656,35 @@ TEST_F(StoryRunner, ItemWordsSetCountsAndTheLastSariraBecomesTheFearArmor)
     item("sarira1 1");
     EXPECT_EQ(gear().count(fear), 1) << "the armour held already: an ordinary item";
     EXPECT_EQ(gear().count(first), 1);
+}
+
+// The droidsmith's fourth piece sends him to work: the Smith standing in
+// the area goes, and a worker of the area takes his place after the frame.
+TEST_F(StoryRunner, AConvertedCharacterComesBackAsAnotherWhereItStood)
+{
+    struct Restore {
+        ~Restore() { gametest::restoreProfiles(); }
+    } restore;
+    // As the game's profile: no name among its attributes.
+    gametest::defineProfile("SmithWorker1", "attributes\n\tmove\n\t\tmask  static\n\t\tspeed  40,40,0\n");
+    Area& area = Area::area();
+    const uint32_t smith = named("Smith", V3f(60.0f, 70.0f, 0.0f));
+    area.entities.push_back(smith);
+    const auto& item = storysystem::actionFuncs().at("item");
+    item("droidsmith 3");
+    EXPECT_EQ(std::count(area.entities.begin(), area.entities.end(), smith), 0) << "released at once";
+    EXPECT_EQ(NameComponent::find("SmithWorker1", 0, 0), 0u) << "the worker waits for the frame's end";
+    steps(2);
+    EXPECT_EQ(NameComponent::find("Smith", 0, 0), 0u);
+    const uint32_t worker = NameComponent::find("SmithWorker1", 0, 0);
+    ASSERT_NE(worker, 0u);
+    EXPECT_EQ(System::Ent::getPosition(worker).pos.desc(), V3f(60.0f, 70.0f, 0.0f).desc());
+    EXPECT_EQ(std::count(area.entities.begin(), area.entities.end(), worker), 1) << "gone with the area";
+
+    // A count with no change of hands converts nobody.
+    item("droidsmith 6");
+    steps(2);
+    EXPECT_EQ(NameComponent::find("SmithWorker1", 0, 0), worker);
 }
 
 TEST_F(StoryRunner, SpawnsSkipRememberedNamesAndPlainOnesReplaceTheFoes)

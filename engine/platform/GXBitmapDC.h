@@ -16,6 +16,18 @@
 
 namespace gx {
 
+// The system's fonts, each platform its own (GXBitmapDC-linux.cpp: fontconfig;
+// GXBitmapDC-win32.cpp: the Windows fonts folder).
+namespace systemfonts {
+// Held between start and stop, which the shared BitmapDC calls.
+void start();
+void stop();
+// The file of the system's best font for a family name; empty when none.
+std::string fileFor(const std::string& family);
+// The file tried when a font's own does not open.
+std::string fallbackFile();
+}  // namespace systemfonts
+
 // One glyph placed on a line; all values in whole pixels.
 struct LineBreakGlyph {
     FT_UInt glyphIndex = 0;
@@ -37,7 +49,7 @@ public:
 
     // The font file for a name: the one found for it before; for a name
     // containing ".ttf", that file through the file utilities' search when
-    // it opens; else fontconfig's best match for it as a family; else the
+    // it opens; else the system's best match for it as a family; else the
     // name itself. Answers found are kept by the name as given.
     std::string getFontFile(const std::string& fontName);
     // A face of the font set to the size in pixels with the Unicode map; the

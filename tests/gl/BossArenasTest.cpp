@@ -1,0 +1,168 @@
+// Each boss in its own arena: the boss room of its dungeon in a real world
+// (a word of "Seeds.txt"), built by the game as a player walking in finds
+// it, the boss made and placed by the room's own foe rules, and the game's
+// own stepped loop with every system. The boss stands alone of its kind,
+// alive, inside the room; a hero who stands still in the room is beaten
+// within a minute; and the log holds no unknown behaviour word, no missing
+// frame and no missing mood.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ArchiveScene.h"
+#include "area/Area.h"
+#include "base/Kit_files.h"
+#include "base/Kit_log.h"
+#include "base/ValTree.h"
+#include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "entity/Entity.h"
+#include "entity/System.h"
+#include "flow/Flux.h"
+#include "flow/Flux_testing.h"
+#include "look/Profile.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
+#include "runtime/GXDirector.h"
+#include "support/HandClock.h"
+#include "support/TestSupport.h"
+#include "systems/AISystem.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr char kArenaSeed[] = "meadow";
+
+struct Arena {
+    const char* boss;
+    const char* style;  // the dungeon style's prefix, as World.txt names it
+};
+
+const Arena kArenas[] = {
+    {"Pulverizer", "stone"},
+};
+
+class BossArenas : public gltest::ArchiveScene, public ::testing::WithParamInterface<Arena> {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        start(420, 240, kArenaSeed);
+        tickDrive().isActiveWindow = [] { return true; };
+    }
+    void TearDown() override
+    {
+        // A fallen hero's death phase may still run: it ends with the scene.
+        Flux::forceEndPhase();
+        Flux::fluxType = 0;
+        Flux::fluxString.clear();
+        if (Flux::fadeLayer != nullptr) {  // made by the first transition, kept for the run
+            Flux::fadeLayer->removeFromParentAndCleanup(true);
+            Flux::fadeLayer->release();
+            Flux::fadeLayer = nullptr;
+        }
+        Tick::unscheduleUpdate(_scene);
+        Tick::clearFuncs();
+        tickDrive() = TickDrive::game();
+        ArchiveScene::TearDown();
+    }
+
+    // The boss room of the first dungeon of the arena's style, built with
+    // the hero and its sword standing in it: the boss's eid, 0 with a
+    // failure reported.
+    uint32_t enterArena(const Arena& arena)
+    {
+        int z = 0;
+        for (int level = 1; level <= 10 && z == 0; ++level) {
+            z = World::getStyleKey(level).rfind(arena.style, 0) == 0 ? level : 0;
+        }
+        if (z == 0) {
+            ADD_FAILURE() << kArenaSeed << " has no dungeon of style " << arena.style;
+            return 0;
+        }
+        const V3i room = World::findFlag(z, kFlagBoss);
+        if (room == V3i::INVALID || !World::setPos(room)) {
+            ADD_FAILURE() << "dungeon " << z << " has no boss room";
+            return 0;
+        }
+        // An earlier test of the run may have emptied the cached profile.
+        Profile* profile = Profile::get(arena.boss);
+        if (profile != nullptr && profile->empty()) {
+            profile->loadProfile(arena.boss, ValTree());
+        }
+        Area::createMainHero(10, 4);
+        System::Ent hero(Game::getMyPlayerEid(0));
+        hero.gear->increment(kItemSword, 1);
+        World::createArea();
+        World::setValidPlayerPosition(hero);
+        hero.health->hp = hero.health->maxHp;
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+        std::vector<uint32_t> eids;
+        ProfileComponent::getEids(eids, arena.boss);
+        if (eids.size() != 1) {
+            ADD_FAILURE() << "the boss room of dungeon " << z << " holds " << eids.size() << " " << arena.boss;
+            return 0;
+        }
+        return eids[0];
+    }
+
+    // n steps on the game's loop, four to a drawn frame.
+    static void step(int n)
+    {
+        for (int i = 0; i < n; i += 4) {
+            testsupport::fakeNow += Tick::kStep * 4;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+};
+
+TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
+{
+    const Arena& arena = GetParam();
+    const uint32_t boss = enterArena(arena);
+    ASSERT_NE(boss, 0u);
+    ASSERT_GT(System::Ent::getProfile(boss).getInt("boss", 0), 0) << "a boss carries \"boss\"";
+    ASSERT_TRUE(AISystem::isAlive(System::Ent(boss)));
+    const V3f at = System::Ent::getPosition(boss).pos;
+    const V3f& size = Area::area().size;
+    EXPECT_TRUE(at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y) << at.x << ',' << at.y;
+    const uint32_t hero = Game::getMyPlayerEid(0);
+
+    // The game's log takes the program's output while it is open: what is
+    // asserted is asserted after it is closed.
+    const std::string savedRoot = Kit::getGameRoot();
+    testsupport::TempDir root;
+    Kit::setGameRoot(root.path() + "/");
+    Kit::logOpen();
+    bool fell = false;
+    int seconds = 0;
+    for (; seconds < 60 && !fell; ++seconds) {
+        step(60);
+        fell = System::Ent::getHealth(hero).hp <= 0;
+    }
+    const bool bossAlive = AISystem::isAlive(System::Ent(boss));
+    const int heroHp = System::Ent::getHealth(hero).hp;
+    Kit::logClose();
+    const std::string log = testsupport::readFile(root.file("Log.txt"));
+    Kit::setGameRoot(savedRoot);
+
+    EXPECT_TRUE(fell) << "a hero that stood still for 60 s still stands, with " << heroHp << " hit points";
+    EXPECT_TRUE(bossAlive);
+    EXPECT_EQ(log.find("Behavior type"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unrecognized"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Invisible RenderComponent"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No mood function"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
+
+}  // namespace
