@@ -32,10 +32,8 @@
 // difficulty, the heroes and their companions), Area_spawn.cpp (fires and
 // bombs made during play), Area_exits.cpp (exits locking and opening
 // with the fight), Area_rewards.cpp (what a won area gives, sinking tiles),
-// Area_music.cpp (the area's share of the music),
-// Area_background.cpp and Area_ground.cpp (the layers under the tiles),
-// Area_lightBeams.cpp (light shafts), Area_places.cpp (named spots and
-// characters).
+// Area_music.cpp (the area's share of the music), Area_groundTexture.cpp
+// (the painted dirt floor and its shared noise fields).
 // The scene build itself, Area::create with its masks, drives the systems,
 // effects and head-up display above this room, so it lives with the play
 // scene in play/AreaScene.cpp, and so do the tile creators it calls
@@ -43,7 +41,11 @@
 // creatures and what the story and the slide do with them: play/AreaFoes.cpp
 // (foes and their placement), play/AreaNames.cpp (named creatures),
 // play/AreaSpawns.cpp (story spawns, Zero, teleport cube, plants and grass),
-// play/AreaSlide.cpp (the slide to the next area). Area::area() and
+// play/AreaSlide.cpp (the slide to the next area), and the scene's
+// dressing, which starts effects and asks the systems: play/AreaBackground.cpp
+// and play/AreaGround.cpp (the layers under the tiles and the ground
+// pieces), play/AreaLightBeams.cpp (light shafts), play/AreaCreatures.cpp
+// (named spots and harmless creatures). Area::area() and
 // Area::area(V3i) are the world's lookups and live with the world record
 // (World.cpp).
 //
@@ -459,7 +461,7 @@ public:
     // The area's free items lying in the open. (Area_items.cpp)
     void createItems();
     // Invisible named spots of the finished layout that behaviours look
-    // for, and the area's harmless creatures. (Area_places.cpp)
+    // for, and the area's harmless creatures. (play/AreaCreatures.cpp)
     void createNamedPlaces();
     void createNPCs();
     // The named creatures of `names`, alive or remembered dead at their
@@ -471,13 +473,30 @@ public:
     // area, turned by angle degrees and widened by widthScale, its strength
     // kept in hundredths as the sprite's tag; owned by the area. 0 and
     // nothing where no beam shows: dark areas, the ending, storms outdoors.
-    // (Area_lightBeams.cpp)
+    // (play/AreaLightBeams.cpp)
     uint32_t createLightBeam(float fx, float fy, float angle, float widthScale, float strength,
                              const gx::Color3B& color);
-    // The ground piece of tile (x, y) over a hole or gap: an owned entity at
-    // the tile in the dirt colour there; its id, 0 when none could be made.
-    // (Area_ground.cpp)
-    uint32_t createGroundTile(int x, int y, bool flip, bool secret);
+    // The floor piece of tile (x, y) (margins included, read from the
+    // neighbour that owns it): a frame variant of the style's ground tile in
+    // the dirt colour or a room's path tint, with the style's pulsing glow
+    // unless noGlow; a sky tile that falls crumbles away downwards. Owned by
+    // this area; its id, 0 when none could be made. (play/AreaGround.cpp)
+    uint32_t createGroundTile(int x, int y, bool falls, bool noGlow);
+
+    // ---- the dirt texture (Area_groundTexture.cpp) ---------------------------------------------
+    // The four noise fields every ground texture reads, built once from the
+    // overworld's "ground.texture.terrain" (later calls change nothing), and
+    // let go when the play scene ends. Without a usable size they stay
+    // empty and the texture has no splotches and no slopes.
+    static void generateTerrain();
+    static void clearTerrain();
+    // Paints groundTex from a style's "ground"/"texture" node: the
+    // frame-buffer size plus the terrain margins, row 0 the south. False,
+    // painting nothing, for a null node.
+    bool paintGroundTexture(const ValTree& node);
+    // Paints, uploads and shows it as the owned entity "Ground" centred on
+    // the area, then lets the buffer go; its id, 0 when nothing was made.
+    uint32_t createGroundTexture(const ValTree& node);
 
     // ---- tile creators (play/AreaTiles*.cpp) -----------------------------------------------------
     // One tile of the current area turned into its entities, called once per
@@ -542,6 +561,10 @@ public:
     // on. It reads the transitions and the game's mode, so it lives with
     // the scene build. (play/AreaScene.cpp)
     void setAmbienceFilename();
+    int getAmbienceId() const { return ambienceId; }
+    void resetAmbienceId() { ambienceId = -1; }
+    // A segue's silence: the next choice is made anew.
+    void clearAmbienceFilename() { ambienceFilename = "SilenceStereo.wav"; }
 
     // ---- heroes and beings (Area_createHeroes.cpp) ---------------------------------------------
     // A creature of a profile at pos, fitted to difficulty (0..1): ranges

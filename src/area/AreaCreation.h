@@ -58,8 +58,8 @@ using AreaLayerFunc = void (*)(Area& area);
 // The background builders by Words::kBackgroundStyles (sky1, sky2, fog1;
 // none has no entry) and the ground builders by Words::kGroundStyles
 // (dirt1, tiles1, image1, image2). The scene build calls the background's
-// after every tile exists, then the ground's. (Area_background.cpp,
-// Area_ground.cpp)
+// after every tile exists, then the ground's. (play/AreaBackground.cpp,
+// play/AreaGround.cpp)
 extern const Lazy<std::map<int, AreaLayerFunc>> kBgFuncs;
 extern const Lazy<std::map<int, AreaLayerFunc>> kGroundFuncs;
 

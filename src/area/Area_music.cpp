@@ -8,6 +8,7 @@
 
 #include "world/Blocks.h"
 #include "base/Constants.h"
+#include "base/Kit_numbers.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "base/ValTree.h"
@@ -91,5 +92,9 @@ void Area::setMusicIndexParam(float value) const
 
 float Area::getIntensity() const
 {
-    return std::sin((1.0f - getCompletionFactor()) * static_cast<float>(M_PI) * 0.5f);
+    if (names.empty()) {
+        return 0.0f;
+    }
+    const double c = clampf(1.0f - getCompletionFactor(), 0.0f, 1.0f);
+    return static_cast<float>(std::sin(c * M_PI / 2));
 }

@@ -101,7 +101,7 @@ void PhaseSegue::begin(System::Ent&)
         if (Profile* common = Profile::get(kCommon); common != nullptr) {
             common->playSound("puzzle", false, 0, false);
         }
-        Area::area(newAreaPos).ambienceFilename.clear();
+        Area::area(newAreaPos).clearAmbienceFilename();
         return;
     }
 

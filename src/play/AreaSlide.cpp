@@ -38,7 +38,7 @@ constexpr float kSlideHeightRatio = 0.5714286f;
 constexpr BackgroundStyle kBackgroundFog1 = 3;
 
 // One slide's walk: who owns whom, read once, and who has moved already.
-struct Slide {
+struct SlideRun {
     Area& area;
     CompassDir dir;
     gx::Vec2 d;
@@ -47,7 +47,7 @@ struct Slide {
     std::vector<uint32_t> moved;  // sorted
 };
 
-bool markMoved(Slide& s, uint32_t eid)
+bool markMoved(SlideRun& s, uint32_t eid)
 {
     const auto it = std::lower_bound(s.moved.begin(), s.moved.end(), eid);
     if (it != s.moved.end() && *it == eid) {
@@ -62,7 +62,7 @@ bool namedAs(const System::Ent& e, const char* name)
     return e.name().full() && e.name().name == name;
 }
 
-void moveEntity(Slide& s, uint32_t eid)
+void moveEntity(SlideRun& s, uint32_t eid)
 {
     // An entity owned twice over, or listed and owned, still moves once.
     if (eid == 0 || !markMoved(s, eid)) {
@@ -140,7 +140,7 @@ void Area::moveEntities(CompassDir dir, float duration)
     }
     const gx::Vec2 v = vectorFromCompassDirection(oppositeCompassDirection(dir));
     const float w = gx::Director::getInstance()->getWinSize().width;
-    Slide s{*this, dir, gx::Vec2(v.x * w, v.y * w * kSlideHeightRatio), {}, {}};
+    SlideRun s{*this, dir, gx::Vec2(v.x * w, v.y * w * kSlideHeightRatio), {}, {}};
     for (uint32_t eid : Entity::getAll(NameComponent::cid)) {
         const auto* name = static_cast<const NameComponent*>(Entity::getComponent(NameComponent::cid, eid));
         if (name != nullptr && name->owner != 0) {

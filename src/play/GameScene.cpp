@@ -190,6 +190,7 @@ bool GameScene::createScene(FluxType flux)
     Sprites::addChildren(mainLayer);
     Tick::clear();
     Game::clearPaused();
+    Area::generateTerrain();
 
     if (flux != kFluxNone) {
         setHudType(InputSystem::getPlaybackMode() == kPlaybackPlay
@@ -251,10 +252,11 @@ void GameScene::clearScene()
     area.clearSprites();
     stopLoops(0);
     clearLoops();
-    if (area.ambienceId >= 0) {
-        Kit::stopSound(area.ambienceId);
-        area.ambienceId = -1;
+    if (area.getAmbienceId() >= 0) {
+        Kit::stopSound(area.getAmbienceId());
     }
+    area.resetAmbienceId();
+    Area::clearTerrain();
 
     Kit::setCameraFlag(static_cast<uint16_t>(1));
     showBuffers(false);

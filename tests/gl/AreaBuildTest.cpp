@@ -4,16 +4,23 @@
 // by the camera too.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "area/Area.h"
+#include "base/Kit_random.h"
+#include "base/ValTree.h"
 #include "base/KitTypes.h"
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
@@ -36,6 +43,8 @@
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
 #include "renderer/GXFrameBuffer.h"
+#include "renderer/GXTexture2D.h"
+#include "renderer/gxGLStateCache.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"
 #include "runtime/GXDirector.h"
@@ -101,7 +110,7 @@ protected:
     // The sheets the build shows, packed from the game's own art.
     void packSheets()
     {
-        for (const char* sheetName : {"Hud", "Backgrounds", "Vod"}) {
+        for (const char* sheetName : {"Hud", "Backgrounds", "Vod", "NoShadow"}) {
             gltest::packSheetFolder(_dir.path(), sheetName, true);
         }
     }
@@ -142,6 +151,30 @@ protected:
         return out.str();
     }
 
+    // The area's painted ground, 0 without one.
+    static uint32_t groundOf(const Area& area)
+    {
+        for (uint32_t eid : area.entities) {
+            const NameComponent& name = System::Ent::getName(eid);
+            if (name.full() && name.name == "Ground" && System::Ent::getRender(eid).full()) {
+                return eid;
+            }
+        }
+        return 0;
+    }
+
+    // A texture's pixels as GL holds them: the top row first.
+    static std::vector<unsigned char> readTexture(gx::Texture2D* texture)
+    {
+        std::vector<unsigned char> pixels(
+            static_cast<size_t>(texture->getPixelsWide()) * static_cast<size_t>(texture->getPixelsHigh()) * 4, 0xCD);
+        gx::GL::activeTexture(GL_TEXTURE0);
+        gx::GL::bindTexture2D(texture->getName());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
     static uint32_t hashOf(const std::string& text)
     {
         uint32_t hash = 0;
@@ -164,7 +197,7 @@ TEST_F(AreaBuild, TheStartAreaIsPinnedAndBuildsTheSameTwice)
     EXPECT_TRUE(area.visited);
     const std::string first = dump(area);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hashOf(first), 389652473u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
+    EXPECT_EQ(hashOf(first), 1732366794u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
 
     area.deleteEntities();
     World::createArea();
@@ -281,6 +314,156 @@ TEST_F(AreaBuild, AMaskedSpriteStaysWhereItStoodAfterTheReflectionPass)
     EXPECT_NE(area.reflectionMask, nullptr);
 }
 
+// The dirt texture of three overworld areas: the frame-buffer size and its
+// margins, pinned from the same table position, the same when painted
+// again, and on the GPU exactly as painted.
+TEST_F(AreaBuild, TheGroundTextureIsRepeatableAndUploadedAsPainted)
+{
+    const V3i start = World::getPos();
+    const V3i places[] = {start, V3i(start.x + 1, start.y, 0), V3i(start.x, start.y + 1, 0)};
+    const uint32_t pins[] = {4176820486u, 3142190389u, 1810373154u};
+    const gx::Size& fb = Kit::getFramebufferSize();
+    for (size_t i = 0; i < 3; ++i) {
+        Area& area = Area::area(places[i]);
+        ASSERT_GT(area.width, 0) << i;
+        const ValTree& node = area.data->query("ground.texture");
+        uint32_t first = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const Kit::DrandIndexGuard keep(100);
+            ASSERT_TRUE(area.paintGroundTexture(node));
+            uint32_t hash = 0;
+            hash = Kit::hash32(area.groundTex.getPixels(), hash, area.groundTex.getByteSize(), true);
+            if (pass == 0) {
+                first = hash;
+            } else {
+                EXPECT_EQ(hash, first) << "painted again from the same place in the table";
+            }
+        }
+        EXPECT_EQ(area.groundTex.getWidth(), static_cast<int>(fb.width) + 8);
+        EXPECT_EQ(area.groundTex.getHeight(), static_cast<int>(fb.height) + 32);
+        EXPECT_EQ(first, pins[i]) << "the ground of area " << i << " changed";
+        // Shaded, splotched and banded: far more than the fill colour.
+        std::set<uint32_t> colours;
+        for (int k = 0; k < area.groundTex.getByteSize(); k += 4 * 97) {
+            const uint8_t* p = area.groundTex.getPixels() + k;
+            colours.insert(static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+        }
+        EXPECT_GT(colours.size(), 50u) << i;
+        area.groundTex.clear();
+    }
+
+    Area& area = Area::area();
+    const ValTree& node = area.data->query("ground.texture");
+    std::vector<unsigned char> painted;
+    {
+        const Kit::DrandIndexGuard keep(100);
+        ASSERT_TRUE(area.paintGroundTexture(node));
+        painted.assign(area.groundTex.getPixels(), area.groundTex.getPixels() + area.groundTex.getByteSize());
+    }
+    uint32_t eid = 0;
+    {
+        const Kit::DrandIndexGuard keep(100);
+        eid = area.createGroundTexture(node);
+    }
+    ASSERT_NE(eid, 0u);
+    EXPECT_TRUE(area.groundTex.isClear()) << "the buffer goes once uploaded";
+    const RenderComponent& render = System::Ent::getRender(eid);
+    ASSERT_NE(render.sprite, nullptr);
+    EXPECT_EQ(readTexture(render.sprite->getTexture()), painted);
+    EXPECT_EQ(render.sprite->getGlobalZOrder(), -1000);
+    EXPECT_EQ(render.sprite->getAnchorPoint(), gx::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(System::Ent::getName(eid).name, "Ground");
+    area.deleteEntity(eid);
+
+    EXPECT_FALSE(area.paintGroundTexture(ValTree::null())) << "no texture node paints nothing";
+}
+
+// The overworld's fog: no horizon bands and no lower motes, only the upper
+// ones above everything; 2 s on they have drifted.
+TEST_F(AreaBuild, TheOverworldFogHasOnlyItsUpperMotesAndTheyDrift)
+{
+    Area::createMainHero(10, 9);
+    World::createArea();
+    Area& area = Area::area();
+    ASSERT_EQ(area.bgStyle, 3) << "the overworld is fogged";
+    uint32_t above = 0;
+    uint32_t below = 0;
+    bool gradients = false;
+    for (uint32_t eid : area.entities) {
+        const std::string& name = System::Ent::getName(eid).name;
+        above = name == "FogAbove" ? eid : above;
+        below = name == "FogBelow" ? eid : below;
+        gradients = gradients || name == "BgGradients";
+    }
+    ASSERT_NE(above, 0u);
+    ASSERT_NE(below, 0u);
+    EXPECT_FALSE(gradients);
+    const int n = isStyleDark(area.style) ? 80 : isStyleSand(area.style) ? 8 : 20;
+    const int m = static_cast<int>(static_cast<float>(n) * 0.707f);
+    auto motesOf = [](uint32_t eid) -> const gx::Vector<gx::Node*>& {
+        return System::Ent::getRender(eid).sprite->getChildren();
+    };
+    EXPECT_EQ(System::Ent::getRender(above).sprite->getGlobalZOrder(), 2000);
+    EXPECT_EQ(static_cast<int>(motesOf(above).size()), n - m);
+    EXPECT_TRUE(motesOf(below).empty());
+
+    std::vector<gx::Vec2> before;
+    for (gx::Node* mote : motesOf(above)) {
+        before.push_back(mote->getPosition());
+    }
+    for (int i = 0; i < 120; ++i) {
+        frame({});
+    }
+    int moved = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        moved += motesOf(above).at(static_cast<ssize_t>(i))->getPosition() != before[i] ? 1 : 0;
+    }
+    EXPECT_EQ(moved, n - m) << "every mote drifts";
+}
+
+// Places named for behaviours to find: open water in a cross of water.
+TEST_F(AreaBuild, OpenWaterIsNamedAtTheCentreOfACrossOfWater)
+{
+    Area& area = Area::area();
+    const int cells[][2] = {{5, 7}, {4, 7}, {6, 7}, {5, 6}, {5, 8}};
+    for (const auto& c : cells) {
+        Blocks::set(area.pos, c[0], c[1], kTileWater);
+    }
+    World::createArea();
+    std::vector<V3f> water;
+    for (uint32_t eid : area.entities) {
+        if (System::Ent::getName(eid).name == "OpenWater") {
+            water.push_back(System::Ent::getPosition(eid).pos);
+            EXPECT_FALSE(System::Ent::getRender(eid).full()) << "a place is invisible";
+        }
+    }
+    EXPECT_NE(std::find(water.begin(), water.end(), V3f(5.5f * Area::blockSize.x, 7 * Area::blockSize.y, 0)),
+              water.end());
+}
+
+// A beam starts invisible and additive; none in a dark area.
+TEST_F(AreaBuild, ALightBeamIsAdditiveAndNoneShowsInTheDark)
+{
+    Area& area = Area::area();
+    World::createArea();
+    const size_t owned = area.entities.size();
+    const uint32_t beam = area.createLightBeam(0.5f, 0.5f, 10, 1, 0.618f, gx::Color3B(200, 180, 90));
+    ASSERT_NE(beam, 0u);
+    EXPECT_EQ(area.entities.size(), owned + 1);
+    const RenderComponent& render = System::Ent::getRender(beam);
+    ASSERT_NE(render.sprite, nullptr);
+    EXPECT_EQ(render.sprite->getOpacity(), 0);
+    EXPECT_EQ(render.sprite->getTag(), 62);
+    EXPECT_EQ(render.sprite->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    EXPECT_NE(render.flags & 0x4000, 0u);
+    EXPECT_EQ(System::Ent::getName(beam).name, "LightBeam");
+
+    area.addFlags(kFlagDark);
+    EXPECT_EQ(area.createLightBeam(0.5f, 0.5f, 10, 1, 0.618f, gx::Color3B(200, 180, 90)), 0u);
+    EXPECT_EQ(area.entities.size(), owned + 1);
+    area.clearFlags(kFlagDark);
+}
+
 // As a player first sees it: the hero on the start area's ground.
 TEST_F(AreaBuild, TheHeroStandsOnTheStartAreasGround)
 {
@@ -308,14 +491,21 @@ TEST_F(AreaBuild, TheHeroStandsOnTheStartAreasGround)
     points.push_back(window(at.x, at.y + 5));
     const std::vector<Rgba> seen = frame(points);
     ASSERT_EQ(seen.size(), points.size());
+    // The ground shows its painted texture, the right way up: each point
+    // has the texel under it (the texture is centred on the area).
+    const uint32_t ground = groundOf(area);
+    ASSERT_NE(ground, 0u);
+    gx::Texture2D* texture = System::Ent::getRender(ground).sprite->getTexture();
+    const int tw = texture->getPixelsWide();
+    const int th = texture->getPixelsHigh();
+    const std::vector<unsigned char> texels = readTexture(texture);
     for (size_t i = 0; i < around.size(); ++i) {
-        int tx = 0;
-        int ty = 0;
-        Area::getTilePos(V3f(around[i][0], around[i][1], 0), tx, ty);
-        const gx::Color3B ground = area.getColorMix(0, tx, ty);
-        EXPECT_NEAR(seen[i][0], ground.r, 6) << "point " << i << " on tile " << tx << "," << ty;
-        EXPECT_NEAR(seen[i][1], ground.g, 6) << "point " << i;
-        EXPECT_NEAR(seen[i][2], ground.b, 6) << "point " << i;
+        const int tx = static_cast<int>(around[i][0] - (area.size.x / 2 - static_cast<float>(tw / 2)));
+        const int ty = static_cast<int>(around[i][1] - (area.size.y / 2 - static_cast<float>(th / 2)));
+        const size_t at = (static_cast<size_t>(th - 1 - ty) * static_cast<size_t>(tw) + static_cast<size_t>(tx)) * 4;
+        EXPECT_NEAR(seen[i][0], texels[at], 6) << "point " << i << " on texel " << tx << "," << ty;
+        EXPECT_NEAR(seen[i][1], texels[at + 1], 6) << "point " << i;
+        EXPECT_NEAR(seen[i][2], texels[at + 2], 6) << "point " << i;
     }
     const Rgba cloak{0x2a, 0x4c, 0x9c, 255};
     EXPECT_NEAR(seen.back()[0], cloak[0], 6) << "the hero's cloak where its position says";

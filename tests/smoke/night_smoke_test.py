@@ -21,8 +21,9 @@ import run_start_smoke_test as run_start  # noqa: E402
 # of it, so these stand at a quarter of the day (noon) and three quarters.
 NOON = 109.5
 MIDNIGHT = 409.5
-# Ground far from the hero's light, in the start area's south-east.
-FAR = (320, 200)
+# Ground far from the hero's light, east of it (the start area's
+# south-east is deep water, which is no ground to judge the night by).
+FAR = (300, 110)
 
 
 def patch(rows, x, y, r=3):
@@ -60,14 +61,23 @@ class NightSmoke(run_start.RunStartSmoke):
         noon = self.opened_at(NOON)
         hero = run_start.hero(noon)  # at night the land is as blue as the cloak
         self.assertIsNotNone(hero, "the hero is not on the screen at noon")
-        near = (int(hero[0]), int(hero[1]) + 16)  # the ground at its feet
         midnight = self.opened_at(MIDNIGHT)
+        # The light's pool follows the hero but is drawn towards the
+        # window's middle while the hero is near it: judge the lit ground
+        # at the pool's brightest point within 60 pixels of the hero's feet.
+        feet = (int(hero[0]), int(hero[1]) + 16)
+        height, width = len(midnight), len(midnight[0])
+        candidates = [(x, y) for y in range(feet[1] - 60, feet[1] + 61, 4)
+                      for x in range(feet[0] - 60, feet[0] + 61, 4)
+                      if 3 <= x < width - 3 and 3 <= y < height - 3 and
+                      (x - feet[0]) ** 2 + (y - feet[1]) ** 2 <= 60 ** 2]
+        near = max(candidates, key=lambda p: brightness(patch(midnight, *p)))
 
         near_noon, near_night = patch(noon, *near), patch(midnight, *near)
         far_noon, far_night = patch(noon, *FAR), patch(midnight, *FAR)
         self.assertGreater(brightness(near_night), brightness(far_night) + 30,
-                           "at midnight the lit ground %s is not brighter than the far ground %s" %
-                           (near_night, far_night))
+                           "at midnight the lit ground %s at %s is not brighter than the far ground %s" %
+                           (near_night, near, far_night))
         self.assertGreater(brightness(far_noon), brightness(far_night) + 20,
                            "the far ground is as bright at midnight %s as at noon %s" % (far_night, far_noon))
         self.assertGreater(far_night[2] - far_night[0], far_noon[2] - far_noon[0] + 40,

@@ -83,9 +83,10 @@ def hero(rows):
     """The middle (x, y) of the hero's blue cloak in the picture, or None:
     only deep blue counts (blue at least twice the red), since rocks and
     cliffs tinted in an area's colour are bluish too, though never that
-    deep."""
+    deep; and blue at least twice the green, since water shows deep blue
+    too, even in its darkest shade holding more green than the cloak."""
     points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row[:AREA_WIDTH - 6])
-              if b > r + 50 and b > g + 30 and b >= 2 * r]
+              if b > r + 50 and b > g + 30 and b >= 2 * r and b >= 2 * g]
     if not points:
         return None
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))

@@ -27,15 +27,30 @@ GOES_ON = "(story input)"
 # Fewer pixels of the hearts' red than the head-up display's hearts show.
 HEARTS = 40
 LINE = re.compile(r"Story (dialogue|comment): (.*)")
-# The companion's box shows its words in near-white ("textColor" F4F1E6),
-# brighter than anything of the desert around it; how see-through the box
-# is depends on the line's kind and the hour.
+# The companion's box shows its words in near-white ("textColor" F4F1E6)
+# drawn with a black outline; how see-through the box is depends on the
+# line's kind and the hour. The painted ground has white of its own (the
+# shore's foam, bright sand), but never beside a grey that dark.
 WORDS = 60
 
 
 def box_pixels(rows):
-    """Pixels of the speech box's words in the picture."""
-    return sum(1 for row in rows for (r, g, b) in row if r >= 235 and g >= 230 and b >= 215)
+    """Pixels of the speech box's words in the picture: near-white with a
+    dark, colourless outline pixel beside them."""
+    height, width = len(rows), len(rows[0])
+
+    def outline(r, g, b):
+        return max(r, g, b) < 70 and max(r, g, b) - min(r, g, b) <= 20
+
+    count = 0
+    for y, row in enumerate(rows):
+        for x, (r, g, b) in enumerate(row):
+            if r >= 235 and g >= 230 and b >= 215 and any(
+                    outline(*rows[yy][xx])
+                    for yy in range(max(0, y - 1), min(height, y + 2))
+                    for xx in range(max(0, x - 1), min(width, x + 2))):
+                count += 1
+    return count
 
 
 class StorySmoke(start.RunStartSmoke):

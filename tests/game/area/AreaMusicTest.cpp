@@ -2,6 +2,7 @@
 // falling or as the level chooses, and thinned as the tower's boss weakens.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,21 @@ TEST(AreaMusic, NotesClimbFallOrClimbInBossRoomsAndThinOutAsTheTowerBossWeakens)
     Area().setMusicIndexParam(2.5f);
     EXPECT_EQ(musicsystem::parameters["Index"], 2.5f);
     MusicSystem::clear();
+}
+
+// The fight music's share: defeated named foes over all of them, and the
+// intensity that falls as the area is won.
+TEST(AreaMusic, CompletionCountsDeadEntriesAgainstLivingCountsAndIntensityFollows)
+{
+    Area area;
+    EXPECT_EQ(area.getCompletionFactor(), 1.0f) << "nothing to defeat";
+    EXPECT_EQ(area.getIntensity(), 0.0f);
+    area.names = {{"Bat", 2}, {"Bat,dead", 1}};
+    EXPECT_FLOAT_EQ(area.getCompletionFactor(), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(area.getIntensity(), static_cast<float>(std::sin(2.0 / 3.0 * M_PI / 2)));
+    area.names = {{"Bat,dead", 1}};
+    EXPECT_EQ(area.getCompletionFactor(), 1.0f);
+    EXPECT_EQ(area.getIntensity(), 0.0f);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include "components/NameComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
+#include "fx/Particles.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
 #include "renderer/GXTexture2D.h"
+#include "play/GameScene.h"
+#include "world/AreaPatterns.h"
 #include "world/World.h"
 
 namespace {
@@ -46,7 +49,7 @@ uint32_t Area::createLightBeam(float fx, float fy, float angle, float widthScale
         return eid;
     }
     const float pixel = static_cast<float>(Kit::pixel());
-    sprite->setCameraMask(Kit::getCameraFlag(), true);
+    sprite->setCameraMask(GameScene::getLastCameraFlag(), true);
     sprite->setTag(static_cast<int>(lroundf(strength * 100)));
     if (sprite->getTexture() != nullptr) {
         sprite->getTexture()->setAliasTexParameters();
@@ -64,6 +67,18 @@ uint32_t Area::createLightBeam(float fx, float fy, float angle, float widthScale
     ColorHSV edge(colors.size() > 4 ? colors[4] : gx::Color3B::WHITE);
     edge.s = 0.51f;
     edge.v = 0.99f;
-    sprite->setColor(mix(color, edge.toRGB(), a));
+    const gx::Color3B beam = mix(color, edge.toRGB(), a);
+    sprite->setColor(beam);
+    // Motes drifting down the shaft, brighter where it leans to the side.
+    const gx::Size& box = sprite->getContentSize();
+    const float theta = (-90.0f - angle) * static_cast<float>(M_PI) / 180.0f;
+    const bool sword = pattern == kPatternSword;
+    Particles* motes = Particles::create(1, 0.125f * box.width, 0.75f * box.height,
+                                         gx::Vec2(std::cos(theta), std::sin(theta)), 0.2f, sword ? 0.957f : 0.707f, 1.0f,
+                                         2.0f, 0, static_cast<int>(strength * 250 * a), 0, beam, beam, beam, sprite);
+    if (motes != nullptr) {
+        motes->setPositionY(motes->getPositionY() - (sword ? 0.5f : 0.25f) * box.height);
+        motes->setScaleX(widthScale != 0 ? 1 / widthScale : 1);
+    }
     return eid;
 }
