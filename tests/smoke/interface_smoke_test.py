@@ -130,9 +130,16 @@ class InterfaceSmoke(front.FrontEndSmoke):
         # Straight to the title, whose menu opens after 3 s untouched.
         self.wait_for("Title: the menu opens", seconds=60)
         self.wait_for_slots()
-        width, height, rows = self.shot("release-menu")
-        self.assertGreater(len({pixel for row in rows[height // 2:] for pixel in row}), 40,
-                           "no landscape under the menu")
+        # The landscape rises and the title's fade clears on the game's
+        # clock, which a loaded machine's slow frames hold back: pictures
+        # are taken until the hills show (or 30 s pass).
+        shades = lambda rows: len({pixel for row in rows[len(rows) // 2:] for pixel in row})  # noqa: E731
+        deadline = time.monotonic() + 30
+        rows = self.shot("release-menu")[2]
+        while time.monotonic() < deadline and shades(rows) <= 40:
+            time.sleep(0.5)
+            rows = self.shot("release-menu")[2]
+        self.assertGreater(shades(rows), 40, "no landscape under the menu")
         self.stop()
 
     def test_the_head_up_display_shows_hearts_and_counters_in_play(self):
