@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <sstream>
@@ -127,9 +128,34 @@ double now()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// The file named by HALVARON_SOUND_CALLS, opened once on the first call; null
+// when the variable is unset or the file cannot be written. The log stays
+// open for the process's life: the lines are flushed one by one, so nothing
+// is lost when the program is killed.
+std::FILE* callFile()
+{
+    static std::FILE* file = [] {
+        const char* path = std::getenv(StandIn::kCallFileVariable);
+        if (path == nullptr || *path == '\0') {
+            return static_cast<std::FILE*>(nullptr);
+        }
+        std::FILE* opened = std::fopen(path, "a");
+        if (opened == nullptr) {
+            std::fprintf(stderr, "sound layer: cannot write the call log %s\n", path);
+        }
+        return opened;
+    }();
+    return file;
+}
+
+}  // namespace
+
 void record(const char* format, ...)
 {
-    if (!_recording) {
+    std::FILE* file = callFile();
+    if (!_recording && file == nullptr) {
         return;
     }
     char line[512];
@@ -137,7 +163,14 @@ void record(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    _calls.emplace_back(line);
+    if (file != nullptr) {
+        Guard guard(layerLock());
+        std::fprintf(file, "%.1f %s\n", now(), line);
+        std::fflush(file);
+    }
+    if (_recording) {
+        _calls.emplace_back(line);
+    }
 }
 
 Switches& switches()

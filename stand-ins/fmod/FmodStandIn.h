@@ -21,6 +21,11 @@ namespace StandIn {
 // a channel by its sound's name, a group by its name, an event instance by
 // its event's path.
 void recordCalls(bool on);
+// Outside tests: when the environment variable HALVARON_SOUND_CALLS names a
+// file, every such line is also appended to it, after the layer clock's
+// milliseconds ("1234.5 EventInstance::start event:/Music/Title"), whether
+// or not the log above records. The real program's own tests read it.
+constexpr const char* kCallFileVariable = "HALVARON_SOUND_CALLS";
 const std::vector<std::string>& calls();
 void clearCalls();
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The start area heard through our sound layer's call log, in the real
+program on an X display (the layer appends every call to the file that
+HALVARON_SOUND_CALLS names): once the doors part, the area's music event is
+made and started once and its intensity rises step by step to full; waking
+and walking play their sounds; walked north into the land beyond home, the
+same music goes on (not started again) and the new area gives it its notes.
+Nothing fails to load.
+
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_start_smoke_test as start  # noqa: E402
+
+# "<layer ms> <call>" as the sound layer writes it.
+CALL = re.compile(r"(\d+(?:\.\d+)?) (.*)")
+MUSIC = "event:/Home"
+
+
+class MusicSmoke(start.RunStartSmoke):
+    # Only this file's own case runs here.
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def setUp(self):
+        super().setUp()
+        self.calls_file = os.path.join(self.root, "sound-calls.txt")
+        self.env["HALVARON_SOUND_CALLS"] = self.calls_file
+
+    def calls(self):
+        """The layer's calls so far, without their times."""
+        if not os.path.exists(self.calls_file):
+            return []
+        with open(self.calls_file) as calls:
+            return [CALL.fullmatch(line).group(2) for line in calls.read().splitlines()]
+
+    def intensities(self, calls):
+        prefix = "EventInstance::setParameterValue %s Intensity " % MUSIC
+        return [float(call[len(prefix):]) for call in calls if call.startswith(prefix)]
+
+    def test_the_start_area_plays_its_music_and_keeps_it_beyond_home(self):
+        self.start()
+        self.wait_for_match(start.OPEN_DONE)
+        self.assertIn("Music starting %s" % MUSIC, self.log())
+        # The music fades in on the clock's quarter bars: wait for full.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and 1.0 not in self.intensities(self.calls()):
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.2)
+        calls = self.calls()
+        self.assertEqual(calls.count("EventDescription::createInstance %s" % MUSIC), 1, "\n".join(calls))
+        self.assertEqual(calls.count("EventInstance::start %s" % MUSIC), 1, "\n".join(calls))
+        rising = self.intensities(calls)
+        self.assertLess(rising[0], 0.01, "the music does not start silent: %r" % rising)
+        self.assertEqual(rising[-1], 1.0, rising)
+        self.assertEqual(rising, sorted(rising), "the intensity falls while it fades in")
+        self.assertGreaterEqual(len(set(rising)), 5, "the music jumps to full: %r" % rising)
+        made = calls.index("EventDescription::createInstance %s" % MUSIC)
+        self.assertGreater(calls.index("EventInstance::start %s" % MUSIC), made)
+
+        # The wake key stands the hero up with its sound; steps sound as it
+        # walks north off the edge.
+        self.key("Right")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and start.hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        time.sleep(1.5)  # the stand-up ends
+        at = start.hero(self.shot("standing")[2])
+        self.assertIsNotNone(at, "the hero is not on the screen")
+        self.steer(at, 207, 213)
+        before = len(self.calls())
+        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
+        try:
+            slide = self.wait_for_match(start.SLIDE_LINE, 20)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+        self.wait_for_done(1)
+        time.sleep(2.0)
+        calls = self.calls()
+        self.assertIn("System::playSound VodWakeUp.ogg Once Group paused", calls[:before])
+        steps = [c for c in calls[before:] if re.fullmatch(r"System::playSound Foot\w+[LR]\.ogg Once Group paused", c)]
+        self.assertGreaterEqual(len(steps), 4, "no footsteps on the way north:\n" + "\n".join(calls[before:]))
+
+        # Beyond home the same music plays on: not made or started again,
+        # and the new area gives it its notes.
+        self.assertEqual(calls.count("EventInstance::start %s" % MUSIC), 1, "the music started again")
+        self.assertEqual(calls.count("EventDescription::createInstance %s" % MUSIC), 1)
+        self.assertNotIn("EventInstance::stop %s" % MUSIC, " ".join(calls))
+        notes = [c for c in calls[before:] if c.startswith("EventInstance::setParameterValue %s Note1 " % MUSIC)]
+        self.assertTrue(notes, "the land beyond home gives the music no notes")
+        failed = [c for c in calls if c.endswith((" refused", " no free channel")) or " failed " in c]
+        self.assertEqual(failed, [])
+
+        start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
