@@ -45,6 +45,10 @@ struct Arena {
 
 const Arena kArenas[] = {
     {"Pulverizer", "stone"},
+    {"Metatron", "psychedelic"},  // the first such dungeon: "psychedelic2" comes later
+    {"IceBoss", "ice"},
+    {"ShyDrobth", "psychedelic2"},
+    {"AcidBoss", "acid"},
 };
 
 class BossArenas : public gltest::ArchiveScene, public ::testing::WithParamInterface<Arena> {
