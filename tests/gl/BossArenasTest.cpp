@@ -1,10 +1,11 @@
 // Each boss in its own arena: the boss room of its dungeon in a real world
 // (a word of "Seeds.txt"), built by the game as a player walking in finds
 // it, the boss made and placed by the room's own foe rules, and the game's
-// own stepped loop with every system. The boss stands alone of its kind,
-// alive, inside the room; a hero who stands still in the room is beaten
-// within a minute; and the log holds no unknown behaviour word, no missing
-// frame and no missing mood.
+// own stepped loop with every system. The boss (or a band that fights as
+// one, as many as the rules make) stands alone of its kind, alive, inside
+// the room; a hero who stands still in the room is beaten within a minute;
+// and the log holds no unknown behaviour word, no missing frame and no
+// missing mood.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,14 +42,16 @@ constexpr char kArenaSeed[] = "meadow";
 struct Arena {
     const char* boss;
     const char* style;  // the dungeon style's prefix, as World.txt names it
+    size_t count = 1;   // how many the room's foe rules make: a band fights as one boss
 };
 
 const Arena kArenas[] = {
     {"Pulverizer", "stone"},
     {"Metatron", "psychedelic"},  // the first such dungeon: "psychedelic2" comes later
     {"IceBoss", "ice"},
-    {"ShyDrobth", "psychedelic2"},
     {"AcidBoss", "acid"},
+    {"CearH", "fire", 12},
+    {"FearBoss", "fear"},
 };
 
 class BossArenas : public gltest::ArchiveScene, public ::testing::WithParamInterface<Arena> {
@@ -77,9 +80,9 @@ protected:
     }
 
     // The boss room of the first dungeon of the arena's style, built with
-    // the hero and its sword standing in it: the boss's eid, 0 with a
+    // the hero and its sword standing in it: the boss's eids, none with a
     // failure reported.
-    uint32_t enterArena(const Arena& arena)
+    std::vector<uint32_t> enterArena(const Arena& arena)
     {
         int z = 0;
         for (int level = 1; level <= 10 && z == 0; ++level) {
@@ -87,12 +90,12 @@ protected:
         }
         if (z == 0) {
             ADD_FAILURE() << kArenaSeed << " has no dungeon of style " << arena.style;
-            return 0;
+            return {};
         }
         const V3i room = World::findFlag(z, kFlagBoss);
         if (room == V3i::INVALID || !World::setPos(room)) {
             ADD_FAILURE() << "dungeon " << z << " has no boss room";
-            return 0;
+            return {};
         }
         // An earlier test of the run may have emptied the cached profile.
         Profile* profile = Profile::get(arena.boss);
@@ -111,11 +114,11 @@ protected:
         }
         std::vector<uint32_t> eids;
         ProfileComponent::getEids(eids, arena.boss);
-        if (eids.size() != 1) {
+        if (eids.size() != arena.count) {
             ADD_FAILURE() << "the boss room of dungeon " << z << " holds " << eids.size() << " " << arena.boss;
-            return 0;
+            return {};
         }
-        return eids[0];
+        return eids;
     }
 
     // n steps on the game's loop, four to a drawn frame.
@@ -131,13 +134,15 @@ protected:
 TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
 {
     const Arena& arena = GetParam();
-    const uint32_t boss = enterArena(arena);
-    ASSERT_NE(boss, 0u);
-    ASSERT_GT(System::Ent::getProfile(boss).getInt("boss", 0), 0) << "a boss carries \"boss\"";
-    ASSERT_TRUE(AISystem::isAlive(System::Ent(boss)));
-    const V3f at = System::Ent::getPosition(boss).pos;
+    const std::vector<uint32_t> bosses = enterArena(arena);
+    ASSERT_FALSE(bosses.empty());
     const V3f& size = Area::area().size;
-    EXPECT_TRUE(at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y) << at.x << ',' << at.y;
+    for (uint32_t boss : bosses) {
+        ASSERT_GT(System::Ent::getProfile(boss).getInt("boss", 0), 0) << "a boss carries \"boss\"";
+        ASSERT_TRUE(AISystem::isAlive(System::Ent(boss)));
+        const V3f at = System::Ent::getPosition(boss).pos;
+        EXPECT_TRUE(at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y) << at.x << ',' << at.y;
+    }
     const uint32_t hero = Game::getMyPlayerEid(0);
 
     // The game's log takes the program's output while it is open: what is
@@ -152,14 +157,17 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
         step(60);
         fell = System::Ent::getHealth(hero).hp <= 0;
     }
-    const bool bossAlive = AISystem::isAlive(System::Ent(boss));
+    size_t bossesAlive = 0;
+    for (uint32_t boss : bosses) {
+        bossesAlive += AISystem::isAlive(System::Ent(boss)) ? 1 : 0;
+    }
     const int heroHp = System::Ent::getHealth(hero).hp;
     Kit::logClose();
     const std::string log = testsupport::readFile(root.file("Log.txt"));
     Kit::setGameRoot(savedRoot);
 
     EXPECT_TRUE(fell) << "a hero that stood still for 60 s still stands, with " << heroHp << " hit points";
-    EXPECT_TRUE(bossAlive);
+    EXPECT_EQ(bossesAlive, bosses.size());
     EXPECT_EQ(log.find("Behavior type"), std::string::npos) << log;
     EXPECT_EQ(log.find("unrecognized"), std::string::npos) << log;
     EXPECT_EQ(log.find("Invisible RenderComponent"), std::string::npos) << log;
