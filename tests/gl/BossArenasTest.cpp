@@ -13,6 +13,7 @@
 
 #include "ArchiveScene.h"
 #include "area/Area.h"
+#include "base/Constants.h"
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/ValTree.h"
@@ -43,6 +44,7 @@ struct Arena {
     const char* boss;
     const char* style;  // the dungeon style's prefix, as World.txt names it
     size_t count = 1;   // how many the room's foe rules make: a band fights as one boss
+    int floor = 0;      // a side floor of the dungeon ("9 x 1" in Foes.txt is floor 1), or its own level
 };
 
 const Arena kArenas[] = {
@@ -52,6 +54,11 @@ const Arena kArenas[] = {
     {"AcidBoss", "acid"},
     {"CearH", "fire", 12},
     {"FearBoss", "fear"},
+    {"BlobBoss", "tower", 2, 1},
+    {"ZchivekSpawner", "tower", 1, 2},
+    {"LightningBossEasy", "tower", 1, 4},
+    {"LightningBossBomber", "tower"},
+    {"LightningBossStealer", "tower"},
 };
 
 class BossArenas : public gltest::ArchiveScene, public ::testing::WithParamInterface<Arena> {
@@ -91,6 +98,9 @@ protected:
         if (z == 0) {
             ADD_FAILURE() << kArenaSeed << " has no dungeon of style " << arena.style;
             return {};
+        }
+        if (arena.floor > 0) {
+            z = Constants::getExtraLevelZ(z, arena.floor + 4);  // the side floors are extra levels 5 and up
         }
         const V3i room = World::findFlag(z, kFlagBoss);
         if (room == V3i::INVALID || !World::setPos(room)) {
