@@ -8,17 +8,23 @@
 // missing mood.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ArchiveScene.h"
 #include "area/Area.h"
 #include "base/Constants.h"
+#include "base/Kit_directions.h"
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/ValTree.h"
+#include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "entity/Entity.h"
@@ -182,6 +188,55 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
     EXPECT_EQ(log.find("unrecognized"), std::string::npos) << log;
     EXPECT_EQ(log.find("Invisible RenderComponent"), std::string::npos) << log;
     EXPECT_EQ(log.find("No mood function"), std::string::npos) << log;
+}
+
+// The ShyDrobth comes out only by night, and a dungeon room has none: its
+// boss room holds none by day. Made there as the night would make it, it
+// hides from a hero who faces it (nothing can touch it, and it comes no
+// nearer) and, once the hero looks away, comes in and opens its eye.
+TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
+{
+    ASSERT_TRUE(enterArena({"ShyDrobth", "psychedelic2", 0}).empty());
+    ASSERT_FALSE(HasFailure()) << "by day its boss room holds no ShyDrobth";
+    System::Ent hero(Game::getMyPlayerEid(0));
+    const V3f heroAt = hero.position->pos;
+    const uint32_t eid = Area::area().createAI("ShyDrobth", heroAt + V3f(70, 10, 0), true, 0, 0, 0.5f, 0.5f, 0.0f);
+    ASSERT_NE(eid, 0u);
+    System::Ent drobth(eid);
+    const int fullHp = hero.health->hp;
+    const auto distance = [&] {
+        const V3f d = drobth.position->pos - hero.position->pos;
+        return std::sqrt(d.x * d.x + d.y * d.y);
+    };
+    // The hero turns to face it, or away from it, four times a second.
+    const auto face = [&](bool towards) {
+        const V3f d = drobth.position->pos - hero.position->pos;
+        const CompassDir at = compassDirectionFromVector(d.x, d.y, kCompassAll);
+        hero.move->lastDir = towards ? at : oppositeCompassDirection(at);
+    };
+
+    float nearest = distance();
+    const float start = nearest;
+    bool aimed = false;
+    for (int quarter = 0; quarter < 16; ++quarter) {  // 4 s watched
+        face(true);
+        step(16);
+        nearest = std::min(nearest, distance());
+        aimed = aimed || drobth.ai->mode >= 2;
+    }
+    EXPECT_EQ(drobth.collision->category, 0u) << "watched, it hides: no blade or touch reaches it";
+    EXPECT_FALSE(aimed) << "watched, it never opens its eye";
+    EXPECT_GT(nearest, start - 20) << "watched, it keeps its distance";
+    EXPECT_EQ(hero.health->hp, fullHp);
+
+    int quarters = 0;
+    for (; quarters < 40 && !aimed; ++quarters) {  // up to 10 s unwatched
+        face(false);
+        step(16);
+        aimed = drobth.ai->mode >= 2 || hero.health->hp < fullHp;
+    }
+    EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
+    EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
