@@ -1,5 +1,6 @@
 // Every creature kind of the build's own archive, as one table: its tree
-// puts only the interpreter's action and control words in node places;
+// puts only the interpreter's action and control words in node places
+// and only its words where a condition is named;
 // every animation, sound and profile its tree names exists; every
 // animation it has shows frames from a loaded sheet, and a kind with a
 // shield has the shield's poses, and a boss has its explosions' size. Then
@@ -24,6 +25,7 @@
 #include "base/Kit_log.h"
 #include "base/KitTypes.h"
 #include "base/ValTree.h"
+#include "base/Words.h"
 #include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
@@ -118,6 +120,11 @@ void treeFaults(const ValTree& node, const Profile& profile, const std::string& 
         const std::string where = kind + ": \"" + key + "  " + child.getStr() + "\": ";
         if (kNodeWords.count(key) == 0) {
             faults.push_back(where + "no action or control word");
+        }
+        // A condition is named by a word of the language: any other text
+        // makes an "if" that answers false every time, without a word in the log.
+        if (key == "if" && Words::kBehaviors.get().count(first) == 0) {
+            faults.push_back(where + "no condition word");
         }
         if (key == "animate") {
             if (!profile.hasAnimation(first)) {
