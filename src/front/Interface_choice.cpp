@@ -80,13 +80,13 @@ void Choice::setLabelForSetting(const std::string& setting, const std::string& t
     std::string shown = Game::getLocalizedString(Kit::format("%s-%s", textKey.c_str(), value.c_str()));
     if (shown.empty()) {
         shown = value;
-    }
-    if (setting == "language") {
-        // Traditional Chinese is "tw" in the files but "tc" to the player.
-        if (shown == "tw") {
-            shown = "tc";
+        // A language without its name in the strings shows its code in
+        // capitals, Traditional Chinese as "TC" (it is "tw" in the files).
+        // A named language keeps its name as written: capitals by byte
+        // would leave "FRANçAIS".
+        if (setting == "language") {
+            shown = uppercase(shown == "tw" ? "tc" : shown);
         }
-        shown = uppercase(shown);
     }
     text = Game::getLocalizedString(textKey) + " < " + shown + " >";
     if (label != nullptr && label->getString() != text) {

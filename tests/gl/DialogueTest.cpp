@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -404,14 +405,15 @@ TEST_F(Dialogue, APressDuringAJapaneseLineShowsEveryLetter)
 // box. The default fonts hold no kana, so the set is what draws Japanese.
 class TranslatedDialogue : public Dialogue {
 protected:
-    void drawsEveryLetter(const std::string& code, const std::string& key)
+    void drawsEveryLetter(const std::string& code, const std::string& key, const std::string& accented = "")
     {
         ValTree strings;
         ASSERT_TRUE(strings.parseData(
             testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Strings-" + code + ".txt")));
         const std::string line = strings.getChild(key).getStr();
         ASSERT_EQ(line.rfind("Voz: ", 0), 0u) << line;
-        const FontSet& fonts = *kLanguageFonts->at(code);
+        const auto set = kLanguageFonts->find(code);
+        const FontSet& fonts = *(set != kLanguageFonts->end() ? set->second : kLanguageFonts->at("default"));
         const uint32_t voz = speaker("Voz", Anims::kDialogueWords, fonts[0]);
         ASSERT_GT(Anims::dialogue(line, false), 0.5f);
         EXPECT_TRUE(Anims::finishDialogue(voz));
@@ -420,12 +422,18 @@ protected:
 
         std::u16string units;
         Kit::widen(text(voz)->getString(), units);
+        std::u16string wanted;
+        Kit::widen(accented, wanted);
+        for (char16_t letter : wanted) {
+            EXPECT_NE(units.find(letter), std::u16string::npos)
+                << "the line shown lacks U+" << std::hex << int(letter);
+        }
         const gx::Rect boxRect =
             gx::RectApplyTransform(gx::Rect(gx::Vec2::ZERO, box(voz).layer->getContentSize()),
                                    box(voz).layer->getNodeToWorldTransform());
         int letters = 0;
         for (size_t i = 0; i < units.size(); ++i) {
-            if (units[i] == u' ' || units[i] == u'\n') {
+            if (units[i] == u' ' || units[i] == u'\n' || units[i] == u'\u00a0') {
                 continue;
             }
             gx::Sprite* glyph = text(voz)->getLetter(static_cast<int>(i));
@@ -443,6 +451,7 @@ protected:
             ++letters;
         }
         EXPECT_GT(letters, 8);
+        Entity::destroyNow(voz);
     }
 };
 
@@ -462,6 +471,30 @@ TEST_F(TranslatedDialogue, AJapaneseLineDrawsInTheIdeographicSetAndNotInTheDefau
 TEST_F(TranslatedDialogue, AChineseLineDrawsInTheIdeographicSet)
 {
     drawsEveryLetter("tw", "story-bossRoom1");
+}
+
+// The Latin languages draw with the default set: their accented letters
+// are baked into it and leave ink like the plain ones.
+TEST_F(TranslatedDialogue, LatinLinesDrawTheirAccentedLettersInTheDefaultSet)
+{
+    const struct {
+        const char* code;
+        const char* key;
+        const char* letters;
+    } cases[] = {
+        {"de", "story-bored3", "üö"},
+        {"fr", "story-firstSteps", "àœ"},
+        {"es", "story-wakeUp", "¿á"},
+        {"it", "story-leaveHome", "èù"},
+        {"nl", "story-bored2", "ë"},
+        {"sv", "story-firstSteps", "äåö"},
+        {"ro", "story-wakeUp", "îșă"},
+        {"br", "story-farAfield", "ãÓ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        drawsEveryLetter(c.code, c.key, c.letters);
+    }
 }
 
 // Every shipped language's menu, preview, caption and speech texts measured
@@ -531,8 +564,20 @@ TEST_F(TranslatedDialogue, EveryShippedTextFitsTheScreenInItsFontSet)
             english[key] = std::max(english[key], width(piece, scaleOf(key)));
         }
     }
+    // Every translation that ships, found as the game finds them.
+    std::vector<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Strings-", 0) == 0 && name != "Strings-en.txt") {
+            shipped.push_back(name.substr(8, name.size() - 12));
+        }
+    }
+    std::sort(shipped.begin(), shipped.end());
+    for (const char* code : {"br", "de", "es", "fr", "it", "jp", "nl", "ro", "ru", "sv", "tw"}) {
+        EXPECT_TRUE(std::binary_search(shipped.begin(), shipped.end(), code)) << code << " does not ship";
+    }
     int checked = 0;
-    for (const char* code : {"ru", "jp", "tw"}) {
+    for (const std::string& code : shipped) {
         SCOPED_TRACE(code);
         Constants::useFontsOf(code);
         for (const ValTree& text : read(code)) {
@@ -548,7 +593,7 @@ TEST_F(TranslatedDialogue, EveryShippedTextFitsTheScreenInItsFontSet)
         }
     }
     Constants::useFontsOf("en");
-    EXPECT_GT(checked, 3 * 150);
+    EXPECT_GT(checked, static_cast<int>(shipped.size()) * 150);
 }
 
 // Which glyph set shows each word: a terminal box in English writes the

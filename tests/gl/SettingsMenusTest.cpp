@@ -141,14 +141,19 @@ TEST_F(SettingsMenus, VolumesShowTenthsAndTenLeftsFromFullReachNothingAndStay)
 TEST_F(SettingsMenus, ChangingTheLanguageRebuildsTheHubInItAndIgnoresInputForAMoment)
 {
     writeData("Strings-en.txt", "menuGraphics  Graphics\nmenuSettingsLanguage  Language\n");
-    writeData("Strings-fr.txt", "menuGraphics  Graphismes\nmenuSettingsLanguage  Langue\n");
-    GameLocal::languageCodes = {"en", "fr"};
+    // French names itself (as written, not in capitals); the others show
+    // their codes, Traditional Chinese as "TC".
+    writeData("Strings-fr.txt",
+              "menuGraphics  Graphismes\nmenuSettingsLanguage  Langue\nmenuSettingsLanguage-fr  Français\n");
+    writeData("Strings-tw.txt", "menuGraphics  圖形\nmenuSettingsLanguage  語言\n");
+    GameLocal::languageCodes = {"en", "fr", "tw"};
     Interfaces::kLanguageOptions = {"en"};
     Game::setStringSetting("language", "en");
     Game::loadStrings("en");
     Interface* widget = Interface::get();
     widget->show(&Interfaces::settings, _parent);
-    EXPECT_EQ(Interfaces::kLanguageOptions, (std::vector<std::string>{"en", "fr"})) << "filled at the first visit";
+    EXPECT_EQ(Interfaces::kLanguageOptions, (std::vector<std::string>{"en", "fr", "tw"}))
+        << "filled at the first visit";
     ASSERT_EQ(widget->choices.size(), 8u);
     EXPECT_EQ(widget->choices[0].text, "Graphics");
     EXPECT_EQ(widget->choices[5].label->getString(), "Language < EN >");
@@ -159,7 +164,7 @@ TEST_F(SettingsMenus, ChangingTheLanguageRebuildsTheHubInItAndIgnoresInputForAMo
     EXPECT_EQ(savedSetting("language"), "fr") << "the change is written";
     ASSERT_EQ(*widget, &Interfaces::settings);
     EXPECT_EQ(widget->choices[0].text, "Graphismes");
-    EXPECT_EQ(widget->choices[5].label->getString(), "Langue < FR >");
+    EXPECT_EQ(widget->choices[5].label->getString(), "Langue < Français >");
     EXPECT_EQ(widget->selection, 5);
 
     // 0.7 s of steps take no input (the tap above spent half a second of
@@ -173,11 +178,17 @@ TEST_F(SettingsMenus, ChangingTheLanguageRebuildsTheHubInItAndIgnoresInputForAMo
     }
     EXPECT_TRUE(tap(kButtonDown));
     EXPECT_EQ(widget->selection, 6);
+    widget->select(5);
+    EXPECT_TRUE(tap(kButtonRight));
+    EXPECT_EQ(widget->choices[5].label->getString(), "語言 < TC >");
+    for (int i = 0; i < 46; ++i) {
+        (void)step({});
+    }
     // Stepping past the last language changes nothing and rebuilds nothing.
     widget->select(5);
     gx::Label* before = widget->choices[0].label;
     EXPECT_TRUE(tap(kButtonRight));
-    EXPECT_EQ(setting("language"), "fr");
+    EXPECT_EQ(setting("language"), "tw");
     EXPECT_EQ(widget->choices[0].label, before);
     Interfaces::kLanguageOptions = {"en"};
 }

@@ -179,10 +179,11 @@ class FrontEndSmoke(unittest.TestCase):
         found = CURSOR_LINE.findall(self.log())
         return found[-1] if found else None
 
-    def choose(self, entry):
+    def choose(self, entry, confirm=True):
         """Steers the open menu's cursor to the entry by the log, then
-        confirms it: a slow frame can turn one press into two moves, so the
-        number of presses alone does not say where the cursor ends."""
+        confirms it (unless confirm is false): a slow frame can turn one
+        press into two moves, so the number of presses alone does not say
+        where the cursor ends."""
         for _ in range(12):
             log = self.log()
             menus = ENTRIES_LINE.findall(log)
@@ -190,7 +191,8 @@ class FrontEndSmoke(unittest.TestCase):
             self.assertIn(entry, entries, "the open menu has no %r:\n%s" % (entry, log))
             at = self.cursor()
             if at == entry:
-                self.tap("Return")
+                if confirm:
+                    self.tap("Return")
                 return
             up = at in entries and entries.index(at) > entries.index(entry)
             moves = len(CURSOR_LINE.findall(log))

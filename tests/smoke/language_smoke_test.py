@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The shipped languages as a player meets them, in the real program on an X
-display: from the title's slots the settings hub's language row steps from
-English through every other shipped language; each step redraws the hub in
+display: from the title's slots the settings hub's language row, which names
+the language in its own words, steps from English through every other
+shipped language; each step redraws the hub in
 that language, whose texts the log's menu lines show as its strings file
 holds them and whose letters the picture shows inside the screen (no blank
 entry); leaving to the slots shows them in the language too. Stepping back
@@ -26,9 +27,10 @@ import run_start_smoke_test as start  # noqa: E402
 import story_smoke_test as story  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "data")
-# The shipped languages in the order the language row steps through them,
-# as the row shows their codes ("tw" reads "TC").
-STEPS = [("tw", "TC"), ("ru", "RU"), ("jp", "JP")]
+# Every language the game knows, in the order the language row steps
+# through them; the row offers those whose strings file ships.
+ORDER = ["en", "de", "fr", "it", "es", "tw", "ru", "jp", "nl", "sv", "ro", "br"]
+STEPS = [code for code in ORDER[1:] if os.path.exists(os.path.join(DATA, "Strings-%s.txt" % code))]
 
 
 def strings(code):
@@ -41,6 +43,11 @@ def strings(code):
                 key, text = line.split("  ", 1)
                 texts[key] = text
     return texts
+
+
+def language_row(texts, code):
+    """The language row as the hub shows it: the language by its own name."""
+    return "%s < %s >" % (texts["menuSettingsLanguage"], texts["menuSettingsLanguage-" + code])
 
 
 def entries_line(texts, keys):
@@ -118,14 +125,15 @@ class LanguageSmoke(interface.InterfaceSmoke):
         english_hub = self.settled_shot("hub-en")
         english_ink = ink(english_hub)
         self.assertGreater(len(english_ink), 200, "no menu letters on the English hub")
-        row = english["menuSettingsLanguage"] + " < EN >"
+        row = language_row(english, "en")
         self.assertIn(row, self.log())
-        self.choose_row(row)
+        self.choose(row, confirm=False)
 
-        for code, shown in STEPS:
+        self.assertLessEqual({"de", "tw", "ru", "jp"}, set(STEPS), "a language the row must offer does not ship")
+        for code in STEPS:
             with self.subTest(language=code):
                 texts = strings(code)
-                row = texts["menuSettingsLanguage"] + " < %s >" % shown
+                row = language_row(texts, code)
                 # The row steps to the next language and the hub is rebuilt.
                 self.tap("Right", 0.2)
                 self.wait_for(entries_line(texts, HUB_KEYS) + ", \"%s\"" % row)
@@ -141,7 +149,7 @@ class LanguageSmoke(interface.InterfaceSmoke):
                 self.assertGreater(len(ink(slots)), 150, "the %s slots show few letters" % code)
                 self.choose(texts["menuSettings"])
                 self.wait_for(entries_line(texts, HUB_KEYS), seconds=20)
-                self.choose_row(row)
+                self.choose(row, confirm=False)
 
         # Back to English, three steps left: the first picture again.
         for _ in STEPS:
@@ -151,7 +159,7 @@ class LanguageSmoke(interface.InterfaceSmoke):
             while time.monotonic() < deadline and self.log().count("Menu: entries") == before:
                 time.sleep(0.1)
             time.sleep(1.0)
-        self.assertIn(english["menuSettingsLanguage"] + " < EN >", front.ENTRIES_LINE.findall(self.log())[-1])
+        self.assertIn(language_row(english, "en"), front.ENTRIES_LINE.findall(self.log())[-1])
         self.assertEqual(self.saved_language(), "en")
         rows = self.settled_shot("hub-en-again")
         # The cursor stands on another row now: only its arrow may differ.
@@ -168,29 +176,23 @@ class LanguageSmoke(interface.InterfaceSmoke):
         self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
         intro = self.wait_for("Music starting event:/TitleTheme")
         # The line is typed out over some 9 s and stays until 12.25 s.
+        # Every 1.6 s it glitches into the alien glyphs for a tenth of a
+        # second (which hold no kana): a picture in that tenth is taken again.
         self.at(10.0, intro)
-        width, height, rows = self.shot("intro-jp")
+        for _ in range(3):
+            width, height, rows = self.shot("intro-jp")
+            # Its two lines about the middle of the screen, in the line's
+            # off-white; the second ("作り手たちより") is kana and kanji only.
+            lines = [sum(1 for y in range(y0, y1) for x in range(width)
+                         if interface.near(rows[y][x], LINE_WHITE, 20))
+                     for y0, y1 in ((height // 2 - 24, height // 2), (height // 2, height // 2 + 24))]
+            if min(lines) > 30:
+                break
+            time.sleep(0.25)
         self.assertNotIn("Intro: done", self.log())
-        # Its two lines about the middle of the screen, in the line's
-        # off-white; the second ("作り手たちより") is kana and kanji only.
-        lines = [sum(1 for y in range(y0, y1) for x in range(width) if interface.near(rows[y][x], LINE_WHITE, 20))
-                 for y0, y1 in ((height // 2 - 24, height // 2), (height // 2, height // 2 + 24))]
         self.assertGreater(lines[0], 30, "no first line: %r" % lines)
         self.assertGreater(lines[1], 30, "no second line of kana and kanji: %r" % lines)
         self.stop()
-
-    def choose_row(self, row):
-        """Steers the cursor onto the row, as choose() does, without
-        confirming it."""
-        for _ in range(12):
-            if self.cursor() == row:
-                return
-            moves = self.log().count("Menu: the cursor is on")
-            self.tap("Down")
-            deadline = time.monotonic() + 5
-            while time.monotonic() < deadline and self.log().count("Menu: the cursor is on") == moves:
-                time.sleep(0.1)
-        self.fail("the cursor did not reach %r:\n%s" % (row, self.log()))
 
 
 class JapaneseStorySmoke(start.RunStartSmoke):

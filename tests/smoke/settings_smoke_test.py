@@ -52,15 +52,22 @@ class SettingsSmoke(interface.InterfaceSmoke):
         before: a menu moves once on a release."""
         before = self.count(line)
         self.tap(name, 0.2)
+        self.wait_for_count(line, before)
+
+    def enter(self, entry, line):
+        """Steers the cursor to the entry and confirms it (a slow frame can
+        turn one press into two moves, so presses are not counted); then
+        the log must show the line once more than before."""
+        before = self.count(line)
+        self.choose(entry)
+        self.wait_for_count(line, before)
+
+    def wait_for_count(self, line, before):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and self.count(line) <= before:
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             time.sleep(0.1)
-        self.assertGreater(self.count(line), before, "no %r after %s:\n%s" % (line, name, self.log()))
-
-    def downs(self, count):
-        for _ in range(count):
-            self.tap("Down", 0.2)
+        self.assertGreater(self.count(line), before, "no %r:\n%s" % (line, self.log()))
 
     def saved_setting(self, name):
         with open(os.path.join(self.root, "Saves.txt")) as f:
@@ -75,8 +82,7 @@ class SettingsSmoke(interface.InterfaceSmoke):
         time.sleep(1.0)
 
         # The slots' fourth entry opens the hub, its first the graphics.
-        self.downs(3)
-        self.step("Return", HUB)
+        self.enter("Settings", HUB)
         time.sleep(1.0)
         self.step("Return", GRAPHICS)
         time.sleep(1.0)
@@ -95,11 +101,9 @@ class SettingsSmoke(interface.InterfaceSmoke):
         # The achievements: the list of the service's answer, the unlocked
         # one in the highlight colour.
         time.sleep(1.0)
-        self.downs(3)
-        self.step("Return", HUB)
+        self.enter("Settings", HUB)
         time.sleep(1.0)
-        self.downs(3)
-        self.step("Return", 'Menu: entries "BLADE IN HAND", "OLD FRIEND", "Back", "Reset"')
+        self.enter("Achievements", 'Menu: entries "BLADE IN HAND", "OLD FRIEND", "Back", "Reset"')
         time.sleep(1.5)
         width, height, rows = self.shot("achievements")
         highlighted = sum(1 for row in rows for pixel in row
