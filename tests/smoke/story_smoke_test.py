@@ -150,6 +150,66 @@ class StorySmoke(start.RunStartSmoke):
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
+class StoryZeroSmoke(start.RunStartSmoke):
+    """Later in the story, in the real program: a slot whose hero has woken
+    long ago and carries the sword (and the companion). Walked north off the
+    start area, the hero arrives in the land beyond, where Zero is placed
+    at the area's edge, watching; the companion remarks on him in a box that
+    does not stop play."""
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def setUp(self):
+        super().setUp()
+        slot = ("megaSeed  %s\npositions  ,\nitems\n\tvoz  2\n\tsword  1\nA  sword\nhp  12\n"
+                "story  wakeUp firstSteps leaveHome farAfield cactus1\n" % start.SEED)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (self.settings, encoded))
+
+    def lines(self, kind):
+        return [text for k, text in LINE.findall(self.log()) if k == kind]
+
+    def test_the_companion_sees_zero_watching_in_the_land_beyond_home(self):
+        self.start()
+        self.wait_for_match(start.OPEN_DONE)
+        time.sleep(1.0)
+        self.key("Right")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and start.hearts(self.shot("awake")[2]) < HEARTS:
+            time.sleep(0.2)
+        time.sleep(1.5)  # the stand-up ends
+        at = start.hero(self.shot("standing")[2])
+        self.assertIsNotNone(at, "the hero is not on the screen")
+        self.assertEqual(self.lines("comment"), [], "a remark before the land beyond:\n" + self.log())
+
+        self.steer(at, 207, 213)
+        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
+        try:
+            slide = self.wait_for_match(start.SLIDE_LINE, 20)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+        self.wait_for_done(1)
+
+        watching = "Voz: Someone on the ridge, watching us."
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not any(s.startswith(watching) for s in self.lines("comment")):
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        self.assertTrue(any(s.startswith(watching) for s in self.lines("comment")),
+                        "no remark on Zero:\n" + self.log())
+        deadline = time.monotonic() + 10
+        rows = self.shot("zero")[2]
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("zero")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no box for the remark on Zero")
+        self.assertNotIn(WAITS, self.log(), "the remark stopped play:\n" + self.log())
+        self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")
+
+        start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+
 
 if __name__ == "__main__":
     unittest.main()
