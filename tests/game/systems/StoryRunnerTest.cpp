@@ -36,6 +36,7 @@
 #include "support/TestSupport.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
+#include "world/AreaPatterns.h"
 
 namespace {
 
@@ -1125,7 +1126,7 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     // A lore pillar: the first note at once, the second only with ten
     // places on the map, and never two in one sitting.
     Area::area().pattern = 0;
-    named("lorePillar", V3f(180.0f, 110.0f, 0.0f));
+    const uint32_t pillar = named("lorePillar", V3f(180.0f, 110.0f, 0.0f));
     meditate();
     EXPECT_TRUE(StorySystem::has("lore1"));
     finish();
@@ -1142,6 +1143,7 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     EXPECT_TRUE(StorySystem::has("lore2"));
     finish();
     EXPECT_FALSE(StorySystem::has("lore3"));
+    Entity::destroyNow(pillar);
 
     // The long road is a detour of a fade: asked for by name, never on its
     // own, and its lines come on the trip level.
@@ -1154,8 +1156,8 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     EXPECT_FALSE(StorySystem::has("trip1")) << "the fade plays it, not the land";
     EXPECT_TRUE(StorySystem::canRunAction("trip1", Area::area(), true));
     enter(0, -66, 0);
-    stay(1.5);
-    EXPECT_TRUE(StorySystem::has("tripRoad"));
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("tripRoad")) << "at once: the detour waits only for a story under way";
     finish();
 
     // Velle in her chamber: found, the hint, then woken by the meditation.
@@ -1177,10 +1179,10 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     finish();
     EXPECT_EQ(gear().count(Constants::getItemType("velle")), 1);
     if (NameComponent::find("Velle", 0, 0) == 0) {
-        Area::area().deleteEntity(floating);
+        Entity::destroyNow(floating);
         named("Velle", V3f(175.0f, 104.0f, 0.0f));
     }
-    stay(0.5);
+    stay(1.5);  // the wake's last delay
     EXPECT_TRUE(StorySystem::has("velle4"));
     finish();
 
@@ -1197,8 +1199,8 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     enter(0, -2, 0);
     Area::area().pattern = kPatternShipBridge;
     named("CaptainTusk", V3f(150.0f, 120.0f, 0.0f));
-    stay(1.5);
-    EXPECT_TRUE(StorySystem::has("shipBridge1"));
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("shipBridge1")) << "at once, as the detour fades in";
     finish();
 
     // The forge: each step hands over the next count, the fifth only with
