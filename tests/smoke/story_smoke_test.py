@@ -227,7 +227,8 @@ class StoryRoadSmoke(start.RunStartSmoke):
                         "the companion did not speak on the long road:\n" + self.log())
         self.assertIn("Creating area", self.log())
         self.assertRegex(self.log(), r"Creating area -?\d+,-?\d+,-66", "the detour went to the trip levels")
-        self.wait_for(WAITS, 10)
+        # Play waits for the line (the detour's own lock is held as well).
+        self.wait_for("(story dialogue)", 10)
         deadline = time.monotonic() + 10
         rows = self.shot("road")[2]
         while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
