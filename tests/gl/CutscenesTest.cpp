@@ -442,6 +442,48 @@ TEST_F(Cutscenes, TheFirstSwordsSceneRaisesTheBladeIntoTheDawn)
     EXPECT_FALSE(Flux::is(kFluxCutscene)) << "over after its six seconds";
 }
 
+// The tower's glimpse as shipped: the night going teal low in the sky, and
+// the tower rising from behind the hills with its lit windows in the
+// middle of the picture.
+TEST_F(Cutscenes, TheTowersGlimpseRaisesItOutOfTheHills)
+{
+    gltest::packSheetFolder(_dir.path(), "SceneTowerPreview", false);
+    std::vector<std::string> paths = gx::FileUtils::getInstance()->getSearchPaths();
+    paths.push_back(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/");
+    gx::FileUtils::getInstance()->setSearchPaths(paths);
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    Flux::fluxString = "SceneTowerPreview";
+    Flux::transition(World::getPos(), _hero, kFluxCutscene);
+    ASSERT_TRUE(Flux::is(kFluxCutscene));
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 5);
+
+    // The windows' lit teal, in a column about the picture's middle above
+    // the hills.
+    const auto windows = [](const std::vector<unsigned char>& pixels) {
+        int n = 0;
+        for (int y = 95; y < 200; ++y) {
+            for (int x = 200; x < 221; ++x) {
+                const gltest::Rgba p = at(pixels, x, y);
+                n += p[1] >= 170 && p[2] >= 140 && p[0] + 30 <= p[1] ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    run(0.9);
+    const std::vector<unsigned char> early = nextFrame();
+    const gltest::Rgba low = at(early, 40, 100);
+    const gltest::Rgba high = at(early, 40, 195);
+    EXPECT_GT(low[1], low[0] + 20) << "teal low in the sky";
+    EXPECT_GT(low[1] + low[2], high[1] + high[2] + 40) << "the night darker at the top";
+    EXPECT_LT(windows(early), 6) << "the tower is still low";
+    run(3.2);
+    const std::vector<unsigned char> risen = nextFrame();
+    EXPECT_GE(windows(risen), 12) << "the tower stands in the middle of the picture";
+
+    run(1.5);
+    EXPECT_FALSE(Flux::is(kFluxCutscene)) << "over after its five seconds";
+}
+
 // ---- the credits --------------------------------------------------------------------------
 
 TEST_F(Cutscenes, TheCreditsLinesAreLaidOutHiddenInTheirColumnsAndColours)

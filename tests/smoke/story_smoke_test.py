@@ -32,6 +32,8 @@ LINE = re.compile(r"Story (dialogue|comment): (.*)")
 # line's kind and the hour. The painted ground has white of its own (the
 # shore's foam, bright sand), but never beside a grey that dark.
 WORDS = 60
+# The first row of the head-up display's map (window rows, 240 high).
+HUD_TOP = 200
 
 
 def box_pixels(rows):
@@ -165,6 +167,103 @@ class StorySmoke(start.RunStartSmoke):
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
+class StoryRoadSmoke(start.RunStartSmoke):
+    """The long road, in the real program: a slot whose hero woke long ago,
+    has seen 30 places of the land and carries the top hat (and the
+    companion). Down the start area's stairs, the fade from the land takes
+    the detour to the trip levels instead of the stairs' level, and there
+    the companion speaks: a speech box that holds play until Return."""
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def setUp(self):
+        super().setUp()
+        seen = " ".join("%d,%d,0" % (x, y) for y in range(2) for x in range(15))
+        slot = ("megaSeed  %s\np  7,0,0\npositions  %s\nitems\n\tvoz  2\n\ttophat  1\nhp  12\n"
+                "story  wakeUp firstSteps leaveHome farAfield cactus1\n" % (start.SEED, seen))
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (self.settings, encoded))
+
+        # The places seen light up the map in the window's lower left in
+        # blues the hero finder would take for the cloak: it looks above
+        # the head-up display only, while this test runs.
+        finder = start.hero
+        start.hero = lambda rows: finder(rows[:HUD_TOP])
+        self.addCleanup(setattr, start, "hero", finder)
+
+    def lines(self, kind):
+        return [text for k, text in LINE.findall(self.log()) if k == kind]
+
+    def edge_to(self, at, x, margin):
+        """Brings the hero's middle within margin of screen x by short
+        presses, looking after each: a long walk overshoots while a loaded
+        machine takes its pictures."""
+        for _ in range(80):
+            if abs(at[0] - x) <= margin:
+                return at
+            name = "Right" if at[0] < x else "Left"
+            subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+            time.sleep(0.15 if abs(at[0] - x) > 20 else 0.05)
+            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+            time.sleep(0.2)
+            now = start.hero(self.shot("edge")[2])
+            self.assertIsNotNone(now, "the hero left the screen")
+            at = now
+        self.fail("the hero could not be brought to x %d: %s" % (x, at))
+
+    def test_the_stairs_lead_onto_the_long_road_where_the_companion_speaks(self):
+        self.start()
+        self.wait_for_match(start.OPEN_DONE)
+        time.sleep(1.0)
+        self.key("Right")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and start.hearts(self.shot("awake")[2]) < HEARTS:
+            time.sleep(0.2)
+        time.sleep(1.5)  # the stand-up ends
+        at = start.hero(self.shot("standing")[2])
+        self.assertIsNotNone(at, "the hero is not on the screen")
+
+        # This seed's start area has its stairs down between two pillars
+        # up and to the left of the hero's start (screen x 130): under
+        # them, then north into the door.
+        at = self.edge_to(at, 130, 5)
+        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
+        try:
+            self.wait_for("Flux downstairs", 20)
+        finally:
+            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+
+        road = "Voz: The long road."
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not any(s.startswith(road) for s in self.lines("dialogue")):
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        self.assertTrue(any(s.startswith(road) for s in self.lines("dialogue")),
+                        "the companion did not speak on the long road:\n" + self.log())
+        self.assertIn("Creating area", self.log())
+        self.assertRegex(self.log(), r"Creating area -?\d+,-?\d+,-66", "the detour went to the trip levels")
+        # Play waits for the line (the detour's own lock is held as well).
+        self.wait_for("(story dialogue)", 10)
+        deadline = time.monotonic() + 10
+        rows = self.shot("road")[2]
+        while time.monotonic() < deadline and box_pixels(rows) <= WORDS:
+            time.sleep(0.3)
+            rows = self.shot("road")[2]
+        self.assertGreater(box_pixels(rows), WORDS, "no speech box on the long road:\n" + self.log())
+
+        # Return completes and advances the two lines; play goes on.
+        for _ in range(8):
+            if GOES_ON in self.log():
+                break
+            self.tap("Return", 0.3)
+            time.sleep(0.7)
+        self.wait_for(GOES_ON, 10)
+        said = self.lines("dialogue")
+        self.assertTrue(said[-1].startswith("Voz: Stay close."), said)
+        self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")
+
+        start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 if __name__ == "__main__":
     unittest.main()

@@ -286,6 +286,9 @@ TEST_F(StoryScript, TheShippedScriptUsesKnownWordsAndTexts)
 // with a length, drawn from a sheet it names.
 TEST_F(StoryScript, TheShippedBeatsHaveTheirSpeakersMarksAndScenes)
 {
+    // A world's land pool holds three items ("item2" is the smith's hidden
+    // part); the fixture's two would read "item2" as a mark.
+    worldstate::world.overworldItems = {item("tophat"), item("compass"), item("amber")};
     const std::string data = std::string(HALVARON_SOURCE_DIR) + "/assets/data/";
     ValTree script;
     ASSERT_TRUE(script.parseData(testsupport::readFile(data + "Story.txt")));

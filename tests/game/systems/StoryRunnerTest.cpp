@@ -36,6 +36,7 @@
 #include "support/TestSupport.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
+#include "world/AreaPatterns.h"
 
 namespace {
 
@@ -1090,4 +1091,157 @@ TEST_F(ShippedStory, TheFirstDayRunsItsBeatsInTheOrderAPlayerMeetsThem)
     EXPECT_TRUE(StorySystem::has("firstGuardianDown"));
     finish();
     EXPECT_FALSE(StorySystem::has("evilAwakening1")) << "that waits for three guardians";
+}
+
+// The beats after the first day, each where the game puts it: a stone face
+// and a lore pillar speak only while the hero meditates before them, the
+// lore's later notes wait for more of the map; Velle wakes through the
+// meditation; the bridge and the long road are detours the game asks for
+// by name (they never run on their own); the smith's steps hand over the
+// "droidsmith" count the close chooses by; the great mind's meditation
+// leads to the close.
+TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
+{
+    const ItemType droidsmith = Constants::getItemType("droidsmith");
+    // The land's pool as a world makes it: the last is the smith's hidden part.
+    worldstate::world.overworldItems = {Constants::getItemType("tophat"), Constants::getItemType("compass"),
+                                        Constants::getItemType("amber")};
+    const auto meditate = [this] {
+        StorySystem::setStatus("meditating", true);
+        steps(1);
+    };
+
+    // A stone face: nothing while the hero walks about, its own words once
+    // the hero sits; the other faces keep theirs for their own places.
+    enter(4, 0, 0);
+    Area::area().pattern = kPatternRockface2;
+    named("Rockface", V3f(170.0f, 120.0f, 0.0f));
+    stay(2.0);
+    EXPECT_FALSE(StorySystem::has("rockface2"));
+    meditate();
+    EXPECT_EQ(ran({"rockface1", "rockface2", "rockface3", "rockface4"}), std::vector<std::string>{"rockface2"});
+    EXPECT_EQ(queued(), (std::vector<std::string>{"delay 1", "dialogue rockface2"}));
+    finish();
+
+    // A lore pillar: the first note at once, the second only with ten
+    // places on the map, and never two in one sitting.
+    Area::area().pattern = 0;
+    const uint32_t pillar = named("lorePillar", V3f(180.0f, 110.0f, 0.0f));
+    meditate();
+    EXPECT_TRUE(StorySystem::has("lore1"));
+    finish();
+    meditate();
+    EXPECT_FALSE(StorySystem::has("lore2")) << "the second note waits for more of the land";
+    std::vector<V3i> seen;
+    for (int x = 0; x < 10; ++x) {
+        seen.emplace_back(x, 3, 0);
+    }
+    GameScene::setMapPositions(seen);
+    stay(1.0);
+    EXPECT_FALSE(StorySystem::has("lore2")) << "only while the hero sits";
+    meditate();
+    EXPECT_TRUE(StorySystem::has("lore2"));
+    finish();
+    EXPECT_FALSE(StorySystem::has("lore3"));
+    Entity::destroyNow(pillar);
+
+    // The long road is a detour of a fade: asked for by name, never on its
+    // own, and its lines come on the trip level.
+    gear().counts[Constants::getItemType("tophat")] = 1;
+    for (int x = 0; x < 24; ++x) {
+        seen.emplace_back(x, 5, 0);
+    }
+    GameScene::setMapPositions(seen);
+    stay(2.0);
+    EXPECT_FALSE(StorySystem::has("trip1")) << "the fade plays it, not the land";
+    EXPECT_TRUE(StorySystem::canRunAction("trip1", Area::area(), true));
+    enter(0, -66, 0);
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("tripRoad")) << "at once: the detour waits only for a story under way";
+    finish();
+
+    // Velle in her chamber: found, the hint, then woken by the meditation.
+    enter(2, 3, 0);
+    const uint32_t floating = named("VelleFloating", V3f(175.0f, 104.0f, 0.0f));
+    stay(0.2);
+    EXPECT_TRUE(StorySystem::has("velle1"));
+    finish();
+    move().idleTime = 2.5;
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("velle2")) << "standing still beside her";
+    finish();
+    stay(3.5);
+    EXPECT_TRUE(StorySystem::has("velle3a")) << "no meditation yet: the companion's hint";
+    finish();
+    gear().counts[Constants::getItemType("meditate")] = 1;
+    meditate();
+    EXPECT_TRUE(StorySystem::has("velle3b"));
+    finish();
+    EXPECT_EQ(gear().count(Constants::getItemType("velle")), 1);
+    if (NameComponent::find("Velle", 0, 0) == 0) {
+        Entity::destroyNow(floating);
+        named("Velle", V3f(175.0f, 104.0f, 0.0f));
+    }
+    stay(1.5);  // the wake's last delay
+    EXPECT_TRUE(StorySystem::has("velle4"));
+    finish();
+
+    // The bridge: a detour after the fourth to sixth guardians, asked for
+    // by name from the land; the captain speaks there.
+    enter(3, 0, 0);
+    EXPECT_FALSE(StorySystem::canRunAction("shipCutscene1", Area::area(), false));
+    for (int level : {4, 5, 6}) {
+        worldstate::world.bossStatuses[static_cast<size_t>(level)] = BossStatus::defeated;
+    }
+    stay(2.0);
+    EXPECT_FALSE(StorySystem::has("shipCutscene1")) << "the fade plays it, not the land";
+    EXPECT_TRUE(StorySystem::canRunAction("shipCutscene1", Area::area(), true));
+    enter(0, -2, 0);
+    Area::area().pattern = kPatternShipBridge;
+    named("CaptainTusk", V3f(150.0f, 120.0f, 0.0f));
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("shipBridge1")) << "at once, as the detour fades in";
+    finish();
+
+    // The forge: each step hands over the next count, the fifth only with
+    // the part hidden in the land.
+    enter(1, -2, 0);
+    Area::area().pattern = kPatternShipSmith;
+    named("SmithWorker0", V3f(180.0f, 100.0f, 0.0f));
+    named("CaptainTusk", V3f(120.0f, 100.0f, 0.0f));
+    stay(1.5);
+    finish();
+    EXPECT_EQ(gear().count(droidsmith), 1);
+    for (int level : {7, 8, 9}) {
+        worldstate::world.bossStatuses[static_cast<size_t>(level)] = BossStatus::defeated;
+        stay(1.5);
+        finish();
+        if (NameComponent::find("SmithWorker0", 0, 0) == 0) {
+            named("SmithWorker0", V3f(180.0f, 100.0f, 0.0f));
+        }
+    }
+    EXPECT_EQ(gear().count(droidsmith), 4) << "the close without the last part";
+    EXPECT_FALSE(StorySystem::has("smith5"));
+    gear().counts[Constants::getItemType("amber")] = 1;
+    stay(1.5);
+    finish();
+    EXPECT_EQ(gear().count(droidsmith), 5);
+
+    // The great mind: the companion, the meditation the game asks for and
+    // marks at the press, and the close once it ends.
+    enter(0, 10, 0);
+    Area::area().pattern = kPatternTowerBrain;
+    stay(1.5);
+    EXPECT_TRUE(StorySystem::has("towerBrain1a"));
+    finish();
+    EXPECT_TRUE(StorySystem::canRunAction("towerBrain1b", Area::area(), 0.0, {{"manual", true}, {"meditating", true}},
+                                          true));
+    stay(1.0);
+    EXPECT_FALSE(StorySystem::has("towerEnd")) << "only once the meditation has ended";
+    StorySystem::setStatus("meditateFinished", true);
+    steps(1);
+    EXPECT_TRUE(StorySystem::has("towerEnd"));
+    const std::vector<std::string> close = queued();
+    ASSERT_FALSE(close.empty());
+    EXPECT_EQ(close.back(), "anims outro");
 }
