@@ -121,14 +121,20 @@ class CrashReportUnderWine(unittest.TestCase):
                 self.check_minidump(run, code)
 
     def test_a_raised_exception_ends_the_trace_at_raise_exception(self):
-        run = Run("raise")
-        self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
-        lines = run.report()
-        self.assertRegex(lines[0], r"^UNKNOWN EXCEPTION at address 0x[0-9a-f]+$")
-        self.assertEqual("", lines[1])
-        frames = self.frames_of(lines[2:])
-        self.assertEqual("RaiseException", frames[-1][1], lines)
-        self.check_minidump(run, 0xE0001234)
+        # The overflow's code takes the handler's way for an overflow: the
+        # report comes from a thread of its own.
+        cases = [("raise", 0xE0001234, "UNKNOWN EXCEPTION"),
+                 ("raise-overflow", 0xC00000FD, "EXCEPTION_STACK_OVERFLOW")]
+        for kind, code, name in cases:
+            with self.subTest(kind=kind):
+                run = Run(kind)
+                self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
+                lines = run.report()
+                self.assertRegex(lines[0], r"^%s at address 0x[0-9a-f]+$" % name)
+                self.assertEqual("", lines[1])
+                frames = self.frames_of(lines[2:])
+                self.assertEqual("RaiseException", frames[-1][1], lines)
+                self.check_minidump(run, code)
 
     def test_a_clean_run_leaves_no_report(self):
         run = Run("none")

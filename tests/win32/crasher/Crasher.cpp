@@ -54,6 +54,13 @@ __attribute__((noinline)) void raiseCustom()
 // tells the compiler the recursion is meant to end.
 volatile int _depthLimit = 1 << 30;
 
+// The stack-overflow code on a stack that is not exhausted: the handler's
+// way for an overflow, where another thread writes the report.
+__attribute__((noinline)) void raiseOverflow()
+{
+    RaiseException(EXCEPTION_STACK_OVERFLOW, 0, 0, nullptr);
+}
+
 __attribute__((noinline)) int recurse(int depth)
 {
     volatile char pad[512];
@@ -74,6 +81,8 @@ __attribute__((noinline)) int fault(const char* kind)
         return divideByZero();
     } else if (std::strcmp(kind, "raise") == 0) {
         raiseCustom();
+    } else if (std::strcmp(kind, "raise-overflow") == 0) {
+        raiseOverflow();
     } else if (std::strcmp(kind, "recurse") == 0) {
         return recurse(0);
     } else if (std::strcmp(kind, "none") == 0) {
