@@ -143,6 +143,9 @@ GameRootSearch searchGameRoot(const std::string& start, char separator, const st
     size_t searchFrom = std::string::npos;
     for (int step = 1; step <= kRootSearchLevels; ++step) {
         const size_t cut = start.rfind(separator, searchFrom);
+        if (cut == std::string::npos && step > 1) {
+            break;  // above the top folder ("C:"): nothing more to search
+        }
         const std::string folder = cut == std::string::npos ? start : start.substr(0, cut);
         const std::string archive = folder + separator + archiveName;
         const bool archiveFound = !archiveName.empty() && isFile(archive);
