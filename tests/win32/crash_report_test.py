@@ -167,8 +167,10 @@ if __name__ == "__main__":
         own_prefix = tempfile.mkdtemp(prefix="halvaron-wine-")
         os.environ["WINEPREFIX"] = own_prefix
     try:
+        probe_folder = tempfile.mkdtemp(prefix="halvaron-crash-")
         probe = subprocess.run([WINE_RUN, CRASHER, "none"], capture_output=True, text=True,
-                               cwd=tempfile.mkdtemp(prefix="halvaron-crash-"), timeout=300)
+                               cwd=probe_folder, timeout=300)
+        shutil.rmtree(probe_folder, ignore_errors=True)
         if probe.returncode == 77:
             print(probe.stderr.strip())
             sys.exit(77)
