@@ -8,6 +8,8 @@ add_compile_options(-Werror=format)
 
 # ---- the Windows platform services ---------------------------------------------
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win32/*.cpp)
+# The entry point and the crash handler have targets of their own below.
+list(FILTER WIN32_SOURCES EXCLUDE REGEX "/(WinMain|CrashHandler|CrashReport)\\.cpp$")
 add_library(halvaron_win32 STATIC ${WIN32_SOURCES})
 target_include_directories(halvaron_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # Unicode Windows calls by default, and no min/max macros in the way of <algorithm>.
@@ -112,6 +114,25 @@ add_library(steam_api SHARED ${STEAM_STANDIN_SOURCES})
 set_target_properties(steam_api PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
 target_include_directories(steam_api PUBLIC ${CMAKE_SOURCE_DIR}/stand-ins)
 
+# ---- the crash handler ---------------------------------------------------------------
+# With the game's log and the community library's minidump call; the game
+# root comes from whoever links it.
+add_library(halvaron_crash STATIC
+  ${CMAKE_SOURCE_DIR}/src/win32/CrashHandler.cpp ${CMAKE_SOURCE_DIR}/src/win32/CrashReport.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/Kit_log.cpp)
+target_include_directories(halvaron_crash PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(halvaron_crash PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(halvaron_crash PUBLIC steam_api dbghelp psapi)
+
+# ---- the entry point -------------------------------------------------------------------
+# Compiled with the game root it calls, so both are checked against the
+# engine's and the game's headers; no program links them until the game
+# itself is cross-built.
+add_library(halvaron_win32_entry OBJECT
+  ${CMAKE_SOURCE_DIR}/src/win32/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/base/Kit_files.cpp)
+target_include_directories(halvaron_win32_entry PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/stand-ins)
+target_link_libraries(halvaron_win32_entry PRIVATE gx)
+
 # ---- tests under Wine ----------------------------------------------------------
 if(HALVARON_TESTS)
   enable_testing()
@@ -160,6 +181,20 @@ if(HALVARON_TESTS)
   halvaron_copy_runtime_dlls(tests_win32_standins)
   add_test(NAME win32.standins COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:tests_win32_standins>)
   set_tests_properties(win32.standins PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+  # The crash handler in a program that faults on purpose, linked as the
+  # game is (the community library and the C++ runtime as DLLs beside it).
+  # Unoptimised and at its preferred address, so the report's frame
+  # addresses can be looked up in the program file as they are.
+  add_executable(halvaron_crasher ${CMAKE_SOURCE_DIR}/tests/win32/crasher/Crasher.cpp)
+  target_link_libraries(halvaron_crasher PRIVATE halvaron_crash)
+  target_compile_options(halvaron_crasher PRIVATE -O0 -g)
+  target_link_options(halvaron_crasher PRIVATE -Wl,--disable-dynamicbase)
+  set_target_properties(halvaron_crasher PROPERTIES UNITY_BUILD OFF)
+  halvaron_copy_runtime_dlls(halvaron_crasher)
+  add_test(NAME win32.crash COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/crash_report_test.py)
+  set_tests_properties(win32.crash PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77
+    ENVIRONMENT "HALVARON_CRASHER=$<TARGET_FILE:halvaron_crasher>;HALVARON_ADDR2LINE=${CMAKE_ADDR2LINE};HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
 
   # Each program in the Wine prefix that scripts/build-windows.sh made (a
   # temporary one otherwise); reported as not run when Wine is missing.

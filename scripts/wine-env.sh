@@ -1,12 +1,12 @@
 # Sourced by the scripts that run Windows programs under Wine.
 # wine_env_for PROGRAM.exe: exports the Wine loader and server that run the
 # program (Debian's 32-bit or 64-bit Wine, by the program's PE header) and
-# quiet settings; returns 1 with wine_env_reason set when this machine cannot
-# run it.
+# quiet settings (a WINEDEBUG already set is kept); returns 1 with
+# wine_env_reason set when this machine cannot run it.
 wine_env_for() {
   local kind
   kind=$(file -b "$1")
-  export WINEDEBUG=-all
+  export WINEDEBUG=${WINEDEBUG:--all}
   # Wine must not offer to download its Mono and Gecko add-ons.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   case "$kind" in

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -50,6 +52,7 @@ void installArchive()
     gx::FileUtils::setDelegate(files);
 }
 
+#if !defined(_WIN32)
 // The program's path as the kernel knows it.
 std::string ownExecutable()
 {
@@ -57,6 +60,7 @@ std::string ownExecutable()
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
+#endif
 
 }  // namespace
 
@@ -72,6 +76,24 @@ const std::string& getArchiveFilename()
     return _archivePath;
 }
 
+#if defined(_WIN32)
+// The Windows entry point has no arguments to give: it passes the program's
+// folder alone, and the search starts in the folder that contains it (the
+// packaged layout puts the program one folder below the archive). With
+// nothing found the program's folder is the root.
+void autoSetGameRoot(int, char** argv)
+{
+    if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
+        return;
+    }
+    const std::string folder = argv[0];
+    std::string archiveName;
+    basename(_archivePath, archiveName);
+    const GameRootSearch found = searchGameRoot(folder, '\\', archiveName, fileExists, directoryExists);
+    _archivePath = found.archive;
+    setGameRoot(found.step > 0 ? found.folder : folder);
+}
+#else
 void autoSetGameRoot(int argc, char** argv)
 {
     if (argc <= 0 || argv == nullptr || argv[0] == nullptr) {
@@ -99,32 +121,46 @@ void autoSetGameRoot(int argc, char** argv)
     basename(_archivePath, archiveName);
     _archivePath.clear();
 
-    size_t chosen = std::string::npos;
-    bool found = false;
-    size_t searchFrom = std::string::npos;
-    for (int level = 0; level < kRootSearchLevels && !found; ++level) {
-        size_t slash = path.rfind('/', searchFrom);
-        std::string folder = slash == std::string::npos ? path : path.substr(0, slash);
-        if (!archiveName.empty() && fileExists(folder + "/" + archiveName)) {
-            _archivePath = folder + "/" + archiveName;
-            found = true;
-        } else if (directoryExists(folder + "/Assets")) {
-            found = true;
-        }
-        if (found) {
-            chosen = slash;
-        } else {
-            searchFrom = slash == 0 || slash == std::string::npos ? std::string::npos : slash - 1;
-        }
-    }
-    if (!found) {
-        chosen = path.rfind('/');
+    const GameRootSearch found = searchGameRoot(path, '/', archiveName, fileExists, directoryExists);
+    _archivePath = found.archive;
+    size_t chosen = path.rfind('/');
+    if (found.step > 0) {
+        chosen = found.folder.size() < path.size() ? found.folder.size() : std::string::npos;
     }
     // A root at the very top of the file system stays empty: files are then
     // found relative to the working folder.
     if (chosen != std::string::npos && chosen > 0) {
         setGameRoot(path.substr(0, chosen) + "/");
     }
+}
+#endif
+
+GameRootSearch searchGameRoot(const std::string& start, char separator, const std::string& archiveName,
+                              const std::function<bool(const std::string&)>& isFile,
+                              const std::function<bool(const std::string&)>& isFolder)
+{
+    GameRootSearch result;
+    size_t searchFrom = std::string::npos;
+    for (int step = 1; step <= kRootSearchLevels; ++step) {
+        const size_t cut = start.rfind(separator, searchFrom);
+        if (cut == std::string::npos && step > 1) {
+            break;  // above the top folder ("C:"): nothing more to search
+        }
+        const std::string folder = cut == std::string::npos ? start : start.substr(0, cut);
+        const std::string archive = folder + separator + archiveName;
+        const bool archiveFound = !archiveName.empty() && isFile(archive);
+        if (archiveFound || isFolder(folder + separator + "Assets")) {
+            result.step = step;
+            result.folder = folder;
+            result.archive = archiveFound ? archive : std::string();
+            return result;
+        }
+        if (cut == 0 || cut == std::string::npos) {
+            break;  // no folder above this one
+        }
+        searchFrom = cut - 1;
+    }
+    return result;
 }
 
 void setGameRoot(const std::string& path)

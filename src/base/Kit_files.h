@@ -3,6 +3,7 @@
 // (Kit_files.cpp). Main thread only, except requestExit.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Kit {
@@ -16,8 +17,23 @@ const std::string& getArchiveFilename();
 // Walks up from the executable (argv[0], links resolved) at most five
 // folders to the nearest one holding the archive or an "Assets" folder (the
 // archive wins at the same level) and makes it the game root; with neither,
-// the executable's own folder.
+// the executable's own folder. On Windows argv[0] is the program's folder
+// instead, the search starts in the folder above it and the count is not
+// read.
 void autoSetGameRoot(int argc, char** argv);
+// The search behind the game root, on any platform's paths: the folder
+// before the last separator of start first, then up to four folders above
+// it, each asked for the archive and then for an "Assets" folder. step
+// counts from 1 for the first folder; 0 (not found) leaves folder and
+// archive empty. folder is "" for the top of a Unix file system.
+struct GameRootSearch {
+    int step = 0;
+    std::string folder;
+    std::string archive;  // the archive's path; empty when an "Assets" folder was found
+};
+GameRootSearch searchGameRoot(const std::string& start, char separator, const std::string& archiveName,
+                              const std::function<bool(const std::string&)>& isFile,
+                              const std::function<bool(const std::string&)>& isFolder);
 // The folder that holds the assets, always ending in "/" once set (empty
 // before). The first call that finds an archive switches the engine's file
 // access to it.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/Kit_files.h"
@@ -38,11 +37,11 @@ void _stringWithFormat(char* out, const char* format, va_list args)
 // log is tried first: a failed freopen would leave the stream closed.
 void redirect(FILE* stream, int* saved, const char* path)
 {
-    int probe = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (probe < 0) {
+    FILE* probe = std::fopen(path, "a");
+    if (probe == nullptr) {
         return;
     }
-    close(probe);
+    std::fclose(probe);
     std::fflush(stream);
     *saved = dup(fileno(stream));
     if (std::freopen(path, "a", stream) != nullptr) {

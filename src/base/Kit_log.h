@@ -2,7 +2,13 @@
 // The toolkit's log file and its shared formatting buffer (Kit_log.cpp).
 // Main thread only: the buffer is shared and unguarded.
 
+// MinGW checks "printf" against Microsoft's own runtime; its C++ library
+// formats as the GNU one does, so that is the rule the compiler must apply.
+#if defined(__MINGW32__)
+#define KIT_PRINTF(fmtIndex, firstArg) __attribute__((format(gnu_printf, fmtIndex, firstArg)))
+#else
 #define KIT_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#endif
 
 namespace Kit {
 

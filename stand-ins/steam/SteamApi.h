@@ -329,3 +329,11 @@ void* SteamInternal_FindInterface(const char* version);
 bool SteamAPI_Init();
 // Delivers the answers that are waiting.
 void SteamAPI_RunCallbacks();
+
+// ---- crash reports ------------------------------------------------------------------
+// The comment that goes with the minidumps written after it.
+void SteamAPI_SetMiniDumpComment(const char* comment);
+// A minidump of the structured exception with this code (exceptionInfo: the
+// system's exception pointers, may be null) for the build id. Works whether or
+// not the service runs; the handler calls it on its way out of the process.
+void SteamAPI_WriteMiniDump(uint32_t exceptionCode, void* exceptionInfo, uint32_t buildId);

@@ -83,6 +83,9 @@ struct State {
 
     std::vector<std::string> calls;
 
+    std::string miniDumpComment;
+    std::vector<SteamStandIn::MiniDump> miniDumps;
+
     // The service's file when it runs from one (empty otherwise).
     std::string serviceFile;
 
@@ -432,6 +435,40 @@ const CSteamAPIContext& SteamInternal_ContextInit()
     context._controller =
         static_cast<ISteamController*>(SteamInternal_FindInterface(kSteamControllerVersion));
     return context;
+}
+
+// ---- crash reports -----------------------------------------------------------------------
+
+constexpr const char* kMiniDumpFileVariable = "HALVARON_MINIDUMP_FILE";
+constexpr const char* kMiniDumpFileName = "Minidumps.txt";
+
+void SteamAPI_SetMiniDumpComment(const char* comment)
+{
+    state().miniDumpComment = text(comment);
+    record("SetMiniDumpComment %s", text(comment));
+}
+
+void SteamAPI_WriteMiniDump(uint32_t exceptionCode, void* exceptionInfo, uint32_t buildId)
+{
+    State& s = state();
+    const SteamStandIn::MiniDump dump{exceptionCode, buildId, exceptionInfo != nullptr, s.miniDumpComment};
+    s.miniDumps.push_back(dump);
+    record("WriteMiniDump 0x%08x %u", exceptionCode, buildId);
+
+    std::string comment;
+    for (char c : dump.comment) {
+        comment += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "minidump\t0x%08x\t%u\t%d\t", exceptionCode, buildId, dump.withException ? 1 : 0);
+    const char* path = std::getenv(kMiniDumpFileVariable);
+    std::FILE* file = std::fopen(path != nullptr && *path != '\0' ? path : kMiniDumpFileName, "ab");
+    if (file != nullptr) {
+        std::fputs(line, file);
+        std::fputs(comment.c_str(), file);
+        std::fputc('\n', file);
+        std::fclose(file);
+    }
 }
 
 // ---- user, friends and utilities ------------------------------------------------------------
@@ -1079,6 +1116,11 @@ void clearPulses()
 const std::vector<uint64_t>& bindingPanels()
 {
     return state().bindingPanels;
+}
+
+const std::vector<MiniDump>& miniDumps()
+{
+    return state().miniDumps;
 }
 
 void reset()

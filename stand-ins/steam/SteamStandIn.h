@@ -110,6 +110,20 @@ void clearPulses();
 // Controllers whose binding panel was opened, in order.
 const std::vector<uint64_t>& bindingPanels();
 
+// ---- minidumps ---------------------------------------------------------------------
+// Each minidump asked for. Each is also appended, as soon as it is asked for,
+// to the file named by HALVARON_MINIDUMP_FILE ("Minidumps.txt" in the working
+// folder without it), since the process that asks ends right after: one line
+// "minidump <code as 0x%08x> <build id> <0/1 exception pointers given>
+// <comment>", tab-separated, with the comment's line ends written as "\n".
+struct MiniDump {
+    uint32_t code;
+    uint32_t buildId;
+    bool withException;
+    std::string comment;
+};
+const std::vector<MiniDump>& miniDumps();
+
 // ---- what happened ----------------------------------------------------------------
 // One line per call that reached the service, for instance "SetStat kills 3",
 // "DownloadLeaderboardEntries any 1 -9 9".

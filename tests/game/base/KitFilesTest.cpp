@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -64,6 +65,46 @@ TEST(KitFiles, GameRootIsTheNearestFolderWithAssets)
         EXPECT_EQ(Kit::getArchiveFilename(), *c.archive ? base + c.archive : "") << c.name;
         EXPECT_EQ(Kit::getExecutablePath(), base + c.exe) << c.name;
     }
+}
+
+// The search on the Windows program's terms: it starts from the program's
+// folder, so its first step is the folder that contains it.
+TEST(KitFiles, GameRootSearchStepsFromTheFolderAboveTheProgram)
+{
+    struct {
+        const char* name;
+        std::set<std::string> files;
+        std::set<std::string> folders;
+        int step;
+        const char* folder;
+        const char* archive;
+    } cases[] = {
+        {"one folder above", {"C:\\Games\\Halvaron\\Assets.zp"}, {}, 1, "C:\\Games\\Halvaron",
+         "C:\\Games\\Halvaron\\Assets.zp"},
+        {"two folders above", {"C:\\Games\\Assets.zp"}, {}, 2, "C:\\Games", "C:\\Games\\Assets.zp"},
+        {"beside the program is not searched", {"C:\\Games\\Halvaron\\bin\\Assets.zp"}, {}, 0, "", ""},
+        {"an Assets folder nearer than the archive", {"C:\\Games\\Assets.zp"}, {"C:\\Games\\Halvaron\\Assets"},
+         1, "C:\\Games\\Halvaron", ""},
+        {"the drive is the third step", {"C:\\Assets.zp"}, {}, 3, "C:", "C:\\Assets.zp"},
+    };
+    for (const auto& c : cases) {
+        const auto found = Kit::searchGameRoot(
+            "C:\\Games\\Halvaron\\bin", '\\', "Assets.zp",
+            [&c](const std::string& path) { return c.files.count(path) > 0; },
+            [&c](const std::string& path) { return c.folders.count(path) > 0; });
+        EXPECT_EQ(c.step, found.step) << c.name;
+        EXPECT_EQ(c.folder, found.folder) << c.name;
+        EXPECT_EQ(c.archive, found.archive) << c.name;
+    }
+
+    // Five folders at most: the sixth above the program is not reached.
+    const std::string deep = "D:\\1\\2\\3\\4\\5\\6\\bin";
+    const auto onlyAt = [](const std::string& wanted) {
+        return [wanted](const std::string& path) { return path == wanted; };
+    };
+    const auto none = [](const std::string&) { return false; };
+    EXPECT_EQ(5, Kit::searchGameRoot(deep, '\\', "Assets.zp", onlyAt("D:\\1\\2\\Assets.zp"), none).step);
+    EXPECT_EQ(0, Kit::searchGameRoot(deep, '\\', "Assets.zp", onlyAt("D:\\1\\Assets.zp"), none).step);
 }
 
 TEST(KitFiles, GameRootFollowsLinksAndThePathSearch)

@@ -309,3 +309,33 @@ TEST_F(SteamLayer, AServiceFileStartsTheServiceAndKeepsWhatChanges)
 }
 
 }  // namespace
+
+namespace {
+
+// The crash handler's two calls: recorded, and written to the minidump file
+// at once, since the process that makes them ends right after.
+TEST_F(SteamLayer, MinidumpsAreRecordedWithTheirComment)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("dumps.txt");
+    setenv("HALVARON_MINIDUMP_FILE", path.c_str(), 1);
+    int pointers = 0;
+    SteamAPI_WriteMiniDump(0xC0000094u, nullptr, 3);
+    SteamAPI_SetMiniDumpComment("Halvaron minidump:\n");
+    SteamAPI_WriteMiniDump(0xC0000005u, &pointers, 0);
+    unsetenv("HALVARON_MINIDUMP_FILE");
+
+    const auto& dumps = SteamStandIn::miniDumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0].code, 0xC0000094u);
+    EXPECT_EQ(dumps[0].buildId, 3u);
+    EXPECT_FALSE(dumps[0].withException);
+    EXPECT_EQ(dumps[0].comment, "");
+    EXPECT_EQ(dumps[1].code, 0xC0000005u);
+    EXPECT_TRUE(dumps[1].withException);
+    EXPECT_EQ(dumps[1].comment, "Halvaron minidump:\n");
+    EXPECT_EQ(testsupport::readFile(path), "minidump\t0xc0000094\t3\t0\t\n"
+                                           "minidump\t0xc0000005\t0\t1\tHalvaron minidump:\\n\n");
+}
+
+}  // namespace
