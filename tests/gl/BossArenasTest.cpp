@@ -3,7 +3,8 @@
 // it, the boss made and placed by the room's own foe rules, and the game's
 // own stepped loop with every system. The boss stands alone of its kind,
 // alive, inside the room; a hero who stands still in the room is beaten
-// within a minute, and a hero steered by what the boss shows (its warnings
+// within a minute, though never hit twice within the second it stays
+// untouchable after a hit, and a hero steered by what the boss shows (its warnings
 // and its open moments) beats it with the sword; the log holds no unknown
 // behaviour word, no missing frame and no missing mood.
 // And the sword in play: in an area of the open world, a stroke of the
@@ -240,10 +241,21 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
     Kit::setGameRoot(root.path() + "/");
     Kit::logOpen();
     bool fell = false;
-    int seconds = 0;
-    for (; seconds < 60 && !fell; ++seconds) {
-        step(60);
-        fell = System::Ent::getHealth(hero).hp <= 0;
+    // After each hit the hero is untouchable for a while (its profile's
+    // "invincibleDuration"), whatever pace the boss's touch has.
+    const double untouchable = System::Ent::getHealth(hero).invincibleDuration;
+    double shortestGap = 60;
+    double lastHit = -60;
+    int hp = System::Ent::getHealth(hero).hp;
+    for (int frame = 0; frame < 60 * 15 && !fell; ++frame) {
+        step(4);
+        const int now = System::Ent::getHealth(hero).hp;
+        if (now < hp) {
+            shortestGap = std::min(shortestGap, frame / 15.0 - lastHit);
+            lastHit = frame / 15.0;
+        }
+        hp = now;
+        fell = hp <= 0;
     }
     const bool bossAlive = AISystem::isAlive(System::Ent(boss));
     const int heroHp = System::Ent::getHealth(hero).hp;
@@ -252,6 +264,8 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
     Kit::setGameRoot(savedRoot);
 
     EXPECT_TRUE(fell) << "a hero that stood still for 60 s still stands, with " << heroHp << " hit points";
+    EXPECT_GE(untouchable, 0.5) << "the hero's profile gives no time untouchable after a hit";
+    EXPECT_GE(shortestGap, untouchable - 1.0 / 15) << "two hits on the hero " << shortestGap << " s apart";
     EXPECT_TRUE(bossAlive);
     EXPECT_EQ(log.find("Behavior type"), std::string::npos) << log;
     EXPECT_EQ(log.find("unrecognized"), std::string::npos) << log;
