@@ -425,6 +425,10 @@ bool HealthSystem::changeHP(uint32_t targetEid, int amount, uint32_t sourceEid)
         }
         if (targetEid == me) {
             Kit::log("Player hurt by %u: hp %d of %d", sourceEid, health.hp, health.maxHp);
+        } else if (targetFoe) {
+            const std::string kind = target.profile->profile != nullptr ? target.profile->profile->getTitle() : "";
+            Kit::log("Foe %s %u hurt by %u: hp %d of %d", kind.c_str(), targetEid, sourceEid, health.hp,
+                     health.maxHp);
         }
         showHurt(area, target, source, amount, hit, targetEid == me);
         if (health.hp > 0 && (hit.x != 0.0f || hit.y != 0.0f)) {

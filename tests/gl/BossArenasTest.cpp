@@ -3,9 +3,14 @@
 // it, the boss made and placed by the room's own foe rules, and the game's
 // own stepped loop with every system. The boss (or a band that fights as
 // one, as many as the rules make) stands alone of its kind, alive, inside
-// the room; a hero who stands still in the room is beaten within a minute;
-// and the log holds no unknown behaviour word, no missing frame and no
-// missing mood.
+// the room; a hero who stands still in the room is beaten within a minute,
+// though never hit twice within the second it stays untouchable after a
+// hit; the log holds no unknown behaviour word, no missing frame and no
+// missing mood. Bosses whose fights are steered here are also beaten by a
+// hero led by what the boss shows (its warnings and its open moments).
+// And the sword in play: in an area of the open world, a stroke of the
+// hero's sword takes one heart from a creature of each of a few kinds, and
+// as many strokes as it has hearts end it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +29,11 @@
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "components/InputComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "flow/Flux.h"
@@ -36,6 +43,7 @@
 #include "play/GameScene.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
+#include "renderer/GXVec2.h"
 #include "runtime/GXDirector.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
@@ -51,10 +59,12 @@ struct Arena {
     const char* style;  // the dungeon style's prefix, as World.txt names it
     size_t count = 1;   // how many the room's foe rules make: a band fights as one boss
     int floor = 0;      // a side floor of the dungeon ("9 x 1" in Foes.txt is floor 1), or its own level
+    float bait = 0;     // how near a steered hero waits for the boss's next blow
 };
 
 const Arena kArenas[] = {
     {"Pulverizer", "stone"},
+    {"ThiefBoss", "harwk"},
     {"Metatron", "psychedelic"},  // the first such dungeon: "psychedelic2" comes later
     {"IceBoss", "ice"},
     {"AcidBoss", "acid"},
@@ -67,7 +77,19 @@ const Arena kArenas[] = {
     {"LightningBossStealer", "tower"},
 };
 
-class BossArenas : public gltest::ArchiveScene, public ::testing::WithParamInterface<Arena> {
+// The fights a steered hero wins.
+const Arena kFights[] = {
+    {"Pulverizer", "stone", 1, 0, 30},
+    {"ThiefBoss", "harwk", 1, 0, 70},
+};
+
+// The middle of an entity's box on the ground.
+gx::Vec2 middle(const System::Ent& ent)
+{
+    return gx::Vec2(ent.position->pos.x, ent.position->pos.y + 0.5f * ent.collision->size.y);
+}
+
+class ArenaFixture : public gltest::ArchiveScene {
 protected:
     void SetUp() override
     {
@@ -92,8 +114,29 @@ protected:
         ArchiveScene::TearDown();
     }
 
+    // Area pos built with the hero and its sword standing in it: the hero's
+    // eid, 0 with a failure reported.
+    uint32_t enterArea(const V3i& pos)
+    {
+        if (pos == V3i::INVALID || !World::setPos(pos)) {
+            ADD_FAILURE() << "no area at " << pos.x << ',' << pos.y << ',' << pos.z;
+            return 0;
+        }
+        Area::createMainHero(10, 4);
+        System::Ent hero(Game::getMyPlayerEid(0));
+        hero.gear->increment(kItemSword, 1);
+        World::createArea();
+        World::setValidPlayerPosition(hero);
+        hero.health->hp = hero.health->maxHp;
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+        return hero.eid;
+    }
+
     // The boss room of the first dungeon of the arena's style, built with
-    // the hero and its sword standing in it: the boss's eids, none with a
+    // the hero and its sword standing in it: the bosses' eids, none with a
     // failure reported.
     std::vector<uint32_t> enterArena(const Arena& arena)
     {
@@ -108,25 +151,13 @@ protected:
         if (arena.floor > 0) {
             z = Constants::getExtraLevelZ(z, arena.floor + 4);  // the side floors are extra levels 5 and up
         }
-        const V3i room = World::findFlag(z, kFlagBoss);
-        if (room == V3i::INVALID || !World::setPos(room)) {
-            ADD_FAILURE() << "dungeon " << z << " has no boss room";
-            return {};
-        }
         // An earlier test of the run may have emptied the cached profile.
         Profile* profile = Profile::get(arena.boss);
         if (profile != nullptr && profile->empty()) {
             profile->loadProfile(arena.boss, ValTree());
         }
-        Area::createMainHero(10, 4);
-        System::Ent hero(Game::getMyPlayerEid(0));
-        hero.gear->increment(kItemSword, 1);
-        World::createArea();
-        World::setValidPlayerPosition(hero);
-        hero.health->hp = hero.health->maxHp;
-        Tick::scheduleUpdate(_scene);
-        while (Game::isPaused()) {
-            Game::setPaused(false, "test");
+        if (enterArea(World::findFlag(z, kFlagBoss)) == 0) {
+            return {};
         }
         std::vector<uint32_t> eids;
         ProfileComponent::getEids(eids, arena.boss);
@@ -145,7 +176,74 @@ protected:
             gx::Director::getInstance()->mainLoop();
         }
     }
+
+    // The hero's hands on the keys, one drawn frame at a time.
+    class Player {
+    public:
+        explicit Player(uint32_t hero) : _hero(hero) {}
+
+        // The sword's button: the first press draws it, each later one
+        // swings it.
+        void pressSword()
+        {
+            System::Ent hero(_hero);
+            const int slot = hero.gear->getEquipIndex(kItemSword);
+            if (slot >= 0) {
+                hero.input->setButtonDown(static_cast<ButtonType>(slot + kButtonA), true);
+                _sword = true;
+            }
+        }
+        // Walks the way (none stands), and lets go of the sword's button
+        // pressed a frame before.
+        void walk(CompassDir dir)
+        {
+            System::Ent hero(_hero);
+            if (_sword) {
+                hero.input->setButtonDown(static_cast<ButtonType>(hero.gear->getEquipIndex(kItemSword) + kButtonA),
+                                          false);
+                _sword = false;
+            }
+            if (dir == kCompassNone) {
+                hero.input->clearDirection();
+            } else {
+                hero.input->setButtonDown(dir, true);
+            }
+        }
+        // Walks to the spot beside the target from which a stroke reaches it
+        // without touching it (on the side the hero stands), and strikes
+        // from there. True on the frame of a stroke.
+        bool strike(const System::Ent& target)
+        {
+            System::Ent hero(_hero);
+            const gx::Vec2 at = middle(hero);
+            const gx::Vec2 aim = middle(target);
+            const float side = at.x <= aim.x ? -1.0f : 1.0f;
+            const float reach = 0.5f * (hero.collision->size.x + target.collision->size.x) + 5.0f;
+            const gx::Vec2 spot(aim.x + side * reach, aim.y);
+            const float dx = spot.x - at.x;
+            const float dy = spot.y - at.y;
+            if (std::fabs(dx) > 3.0f || std::fabs(dy) > 2.0f) {
+                walk(compassDirectionFromVector(std::fabs(dx) > 3.0f ? dx : 0.0f, std::fabs(dy) > 2.0f ? dy : 0.0f,
+                                                kCompassAll));
+                return false;
+            }
+            if (_sword || hero.input->hasCooldown(hero.gear->getEquipIndex(kItemSword))) {
+                walk(kCompassNone);
+                return false;
+            }
+            // Facing it: a step towards it with the press.
+            walk(side < 0 ? kCompassE : kCompassW);
+            pressSword();
+            return true;
+        }
+
+    private:
+        uint32_t _hero;
+        bool _sword = false;
+    };
 };
+
+class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
 
 TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
 {
@@ -168,10 +266,21 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
     Kit::setGameRoot(root.path() + "/");
     Kit::logOpen();
     bool fell = false;
-    int seconds = 0;
-    for (; seconds < 60 && !fell; ++seconds) {
-        step(60);
-        fell = System::Ent::getHealth(hero).hp <= 0;
+    // After each hit the hero is untouchable for a while (its profile's
+    // "invincibleDuration"), whatever pace the boss's touch has.
+    const double untouchable = System::Ent::getHealth(hero).invincibleDuration;
+    double shortestGap = 60;
+    double lastHit = -60;
+    int hp = System::Ent::getHealth(hero).hp;
+    for (int frame = 0; frame < 60 * 15 && !fell; ++frame) {
+        step(4);
+        const int now = System::Ent::getHealth(hero).hp;
+        if (now < hp) {
+            shortestGap = std::min(shortestGap, frame / 15.0 - lastHit);
+            lastHit = frame / 15.0;
+        }
+        hp = now;
+        fell = hp <= 0;
     }
     size_t bossesAlive = 0;
     for (uint32_t boss : bosses) {
@@ -183,6 +292,8 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
     Kit::setGameRoot(savedRoot);
 
     EXPECT_TRUE(fell) << "a hero that stood still for 60 s still stands, with " << heroHp << " hit points";
+    EXPECT_GE(untouchable, 0.5) << "the hero's profile gives no time untouchable after a hit";
+    EXPECT_GE(shortestGap, untouchable - 1.0 / 15) << "two hits on the hero " << shortestGap << " s apart";
     EXPECT_EQ(bossesAlive, bosses.size());
     EXPECT_EQ(log.find("Behavior type"), std::string::npos) << log;
     EXPECT_EQ(log.find("unrecognized"), std::string::npos) << log;
@@ -239,7 +350,167 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
 }
 
+// The hero reads the boss as a player does: a blow on its way (mode 2 or
+// more, or a warning animation, "raise..." or "aim...") sends it away and
+// across the boss's line; the boss standing open after a blow (mode 1)
+// brings it in to strike; otherwise it waits near enough to draw the next
+// blow. With its three hearts it wins within three minutes, and the boss
+// never stays open longer than its own time however it is struck.
+class BossFights : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
+
+TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
+{
+    const Arena& arena = GetParam();
+    const std::vector<uint32_t> bosses = enterArena(arena);
+    ASSERT_EQ(bosses.size(), 1u);
+    const uint32_t bossEid = bosses[0];
+    const uint32_t heroEid = Game::getMyPlayerEid(0);
+    Player player(heroEid);
+    player.pressSword();
+    step(4);
+    player.walk(kCompassNone);
+    step(60);
+    ASSERT_TRUE(System::Ent::getGear(heroEid).ready[static_cast<size_t>(
+        System::Ent::getGear(heroEid).getEquipIndex(kItemSword))])
+        << "the first press draws the sword";
+
+    const int bossMaxHp = System::Ent::getHealth(bossEid).maxHp;
+    float dodgeSide = 1.0f;
+    V3f last = System::Ent::getPosition(heroEid).pos;
+    int strokes = 0;
+    int warnings = 0;
+    bool warned = false;
+    int open = 0;  // frames the boss has stood open so far
+    int longestOpen = 0;
+    int frames = 0;
+    for (; frames < 180 * 15; ++frames) {
+        System::Ent hero(heroEid);
+        System::Ent boss(bossEid);
+        if (hero.health->hp <= 0 || boss.health->hp <= 0) {
+            break;
+        }
+        const std::string& anim = boss.render->animName;
+        const bool warning =
+            boss.ai->mode >= 2 || anim.rfind("raise", 0) == 0 || anim.rfind("aim", 0) == 0;
+        warnings += warning && !warned ? 1 : 0;
+        warned = warning;
+        open = boss.ai->mode == 1 ? open + 1 : 0;
+        longestOpen = std::max(longestOpen, open);
+        const gx::Vec2 at = middle(hero);
+        const gx::Vec2 from = middle(boss);
+        gx::Vec2 away(at.x - from.x, at.y - from.y);
+        const float distance = away.length();
+        if (warning) {
+            // Away and across its line; a wall turns the hero to the other side.
+            if (hero.position->pos == last) {
+                dodgeSide = -dodgeSide;
+            }
+            away.normalize();
+            const gx::Vec2 across(-away.y * dodgeSide, away.x * dodgeSide);
+            player.walk(compassDirectionFromVector(away.x + across.x, away.y + across.y, kCompassAll));
+        } else if (boss.ai->mode == 1) {
+            strokes += player.strike(boss) ? 1 : 0;
+        } else if (distance > arena.bait + 6) {
+            player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
+        } else if (distance < arena.bait - 6) {
+            player.walk(compassDirectionFromVector(away.x, away.y, kCompassAll));
+        } else {
+            player.walk(kCompassNone);
+        }
+        last = hero.position->pos;
+        step(4);
+    }
+    const HealthComponent& boss = System::Ent::getHealth(bossEid);
+    const HealthComponent& hero = System::Ent::getHealth(heroEid);
+    EXPECT_LE(boss.hp, 0) << arena.boss << " still has " << boss.hp << " of " << bossMaxHp << " after "
+                          << frames / 15 << " s, " << strokes << " strokes and " << warnings << " warnings; hero "
+                          << hero.hp << " of " << hero.maxHp;
+    EXPECT_GT(hero.hp, 0) << arena.boss << " beat the hero after " << frames / 15 << " s, " << strokes
+                          << " strokes and " << warnings << " warnings; boss " << boss.hp << " of " << bossMaxHp;
+    EXPECT_GE(warnings, 2) << "every blow comes after a warning";
+    // Blows never keep a boss down: it stands open for its own time, so a
+    // fight takes several openings.
+    EXPECT_LE(longestOpen, 3 * 15) << arena.boss << " stood open for " << longestOpen / 15.0 << " s";
+}
+
 INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
+INSTANTIATE_TEST_SUITE_P(Bosses, BossFights, ::testing::ValuesIn(kFights),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
+
+// The sword in play: a creature of the kind made by the area's own foe
+// rules beside the hero in the world's start area (the area's own
+// creatures taken away first), and the hero walking up to it and striking
+// until it falls: every stroke that lands takes one heart, and as many as
+// its hearts end it.
+struct SwordCase {
+    const char* kind;
+    int hearts;  // BESTIARY.md's hit points
+};
+
+const SwordCase kSwordCases[] = {
+    {"Blob", 2},      // the meadow's lump
+    {"Sack", 3},      // tumbles away from each stroke
+    {"Spide", 2},     // pounces and backs off
+    {"Virlocke", 4},  // a dungeon foe
+    {"Droleit", 6},   // a brute with a longer invincibility of its own
+    {"Ntinel", 4},    // a stone watcher that never moves
+};
+
+class SwordInPlay : public ArenaFixture, public ::testing::WithParamInterface<SwordCase> {};
+
+TEST_P(SwordInPlay, EachStrokeTakesOneHeartUntilTheCreatureFalls)
+{
+    const SwordCase& c = GetParam();
+    const uint32_t heroEid = enterArea(World::getStartPos(0));
+    ASSERT_NE(heroEid, 0u);
+    Area& area = Area::area();
+    std::vector<uint32_t> others;
+    for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+        if ((System::Ent::getCollision(eid).baseCategory & CollisionComponent::kFoe) != 0) {
+            others.push_back(eid);
+        }
+    }
+    for (uint32_t eid : others) {
+        area.deleteEntity(eid);
+    }
+    // Many hearts: the creature's own blows are not what is tested.
+    HealthComponent& heroHealth = *System::Ent(heroEid).health;
+    heroHealth.hp = heroHealth.maxHp = Constants::hp(20.0f);
+    Player player(heroEid);
+    player.pressSword();
+    step(4);
+    player.walk(kCompassNone);
+    step(60);
+
+    const V3f at = System::Ent::getPosition(heroEid).pos;
+    const uint32_t foe = area.createAI(c.kind, V3f(at.x + 40.0f, at.y, at.z), true, 0, 0, 0, 0, 0);
+    ASSERT_NE(foe, 0u) << c.kind;
+    ASSERT_EQ(System::Ent::getHealth(foe).maxHp, Constants::hp(static_cast<float>(c.hearts))) << c.kind;
+
+    int strokes = 0;
+    int landed = 0;
+    std::vector<int> takes;
+    int hp = System::Ent::getHealth(foe).hp;
+    for (int frame = 0; frame < 60 * 15 && hp > 0; ++frame) {
+        strokes += player.strike(System::Ent(foe)) ? 1 : 0;
+        step(4);
+        const int now = System::Ent::getHealth(foe).hp;
+        if (now < hp) {
+            takes.push_back(hp - now);
+            ++landed;
+        }
+        hp = now;
+    }
+    EXPECT_LE(hp, 0) << c.kind << " still stands after " << strokes << " strokes, " << landed << " landed";
+    EXPECT_EQ(landed, c.hearts) << c.kind << ": one heart a stroke";
+    for (int take : takes) {
+        EXPECT_EQ(take, Constants::hp(1.0f)) << c.kind << ": a stroke took " << take << " quarters";
+    }
+    EXPECT_GT(System::Ent::getHealth(heroEid).hp, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Foes, SwordInPlay, ::testing::ValuesIn(kSwordCases),
+                         [](const ::testing::TestParamInfo<SwordCase>& info) { return std::string(info.param.kind); });
 
 }  // namespace
