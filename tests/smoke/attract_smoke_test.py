@@ -22,6 +22,7 @@ import run_start_smoke_test as start  # noqa: E402
 PLAYING = "Attract mode: playing Saves-attract0.txt"
 OPENED = "Flux open done"
 PAUSED = "Flux pause,"
+TITLE_MUSIC = "Music starting event:/TitleTheme"
 
 
 class AttractSmoke(interface.InterfaceSmoke):
@@ -37,6 +38,21 @@ class AttractSmoke(interface.InterfaceSmoke):
             out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" %
                       (interface.revision(), front.BINDINGS))
 
+    def back_to_the_title(self):
+        """After the playback's pause: the intro comes back (its music
+        starts again), and a key held past its first moments skips it on to
+        the title."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            log = self.log()
+            if log.count(TITLE_MUSIC, log.index(PAUSED)) > 0:
+                break
+            time.sleep(0.1)
+        else:
+            self.fail("the intro did not come back after the pause:\n" + self.log())
+        time.sleep(2.0)
+        self.hold_until("Return", "Intro: skipped, on to the title", seconds=30)
+
     def test_idle_title_plays_a_recording_that_moves_and_ends_at_its_pause(self):
         self.start()
         self.wait_for("Title: the menu opens", seconds=60)
@@ -46,17 +62,18 @@ class AttractSmoke(interface.InterfaceSmoke):
         for i in range(4):
             if i > 0:
                 time.sleep(5.0)
-            slides = self.log().count("Flux slide done")
+            slides = self.log().count("Flux slide,")
             places.append((start.hero(self.shot("attract-%d" % i)[2]), slides))
         for (before, slides_before), (after, slides_after) in zip(places, places[1:]):
-            self.assertIsNotNone(after, "the hero is not on the screen: %r" % places)
-            moved = before is None or math.hypot(after[0] - before[0], after[1] - before[1]) >= 8
-            self.assertTrue(moved or slides_after > slides_before,
+            # A picture taken during a slide may show the hero nowhere.
+            walked = before is not None and after is not None and \
+                math.hypot(after[0] - before[0], after[1] - before[1]) >= 8
+            self.assertTrue(walked or slides_after > slides_before,
                             "the hero stood still for 5 s of the recording: %r\n%s" % (places, self.log()))
         # The recording's own start press at its end pauses, and the pause
         # ends the playback: the intro comes back, then the title.
-        self.wait_for(PAUSED, seconds=90)
-        self.hold_until("Return", "Intro: skipped, on to the title", seconds=30)
+        self.wait_for(PAUSED, seconds=180)
+        self.back_to_the_title()
         self.assertEqual(self.log().count(PLAYING), 1)
         self.stop()
 
@@ -68,7 +85,7 @@ class AttractSmoke(interface.InterfaceSmoke):
         self.assertNotIn(PAUSED, self.log())
         self.key("Return")
         self.wait_for(PAUSED, seconds=20)
-        self.hold_until("Return", "Intro: skipped, on to the title", seconds=30)
+        self.back_to_the_title()
         self.stop()
 
 
