@@ -33,6 +33,7 @@
 #include "play/Input.h"
 #include "play/Tick.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXCamera.h"
 #include "scene/GXNode.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
@@ -84,9 +85,29 @@ bool readFile(const std::string& path, std::string& out)
 
 class Shell {
 public:
-    ~Shell() { close(); }
+    ~Shell()
+    {
+        close();
+        if (!keepFolder && !_root.empty()) {
+            std::error_code failed;
+            std::filesystem::remove_all(_root, failed);
+        }
+    }
 
-    bool open(const std::string& archive, std::string& error)
+    // A failed run keeps the game's folder (its log) for a look.
+    bool keepFolder = true;
+
+    // Starts the game; false with the reason in the outcome, which also
+    // names the game's folder from here on.
+    bool open(const std::string& archive, Outcome& outcome)
+    {
+        const bool started = start(archive, outcome.message);
+        outcome.folder = _root;
+        return started;
+    }
+
+private:
+    bool start(const std::string& archive, std::string& error)
     {
         std::error_code failed;
         const std::filesystem::path archivePath = std::filesystem::canonical(archive, failed);
@@ -122,7 +143,7 @@ public:
         gx::Node* parent = Game::parent();
         std::vector<gx::Node*> screens;
         for (gx::Node* child : parent->getChildren()) {
-            if (child->getTag() != Tick::kSchedulerTag) {
+            if (child->getTag() != Tick::kSchedulerTag && dynamic_cast<gx::Camera*>(child) == nullptr) {
                 screens.push_back(child);
             }
         }
@@ -137,6 +158,7 @@ public:
         return true;
     }
 
+public:
     // n frames of `steps` steps each, drawn once each. The clock restarts
     // with the play scene and measures its first frame as no time; the
     // frame after owes half a step more, so that every later frame runs
@@ -156,8 +178,6 @@ public:
 
     // The play scene is about to restart the clock.
     void startRun() { _framesRun = 0; }
-
-    const std::string& root() const { return _root; }
 
     void close()
     {
@@ -247,17 +267,46 @@ int stepsFor(double seconds)
     return std::max(1, static_cast<int>(std::lround(seconds / static_cast<double>(Tick::kStep))));
 }
 
-// Calls `check` once before every step of play, from the clock's own list
-// of functions run before a step, until it answers false.
-void everyStep(const std::function<bool()>& check)
+// The check run before every step of play, while one is set.
+std::function<bool()> stepCheck;
+
+void runStepCheck()
 {
-    auto again = std::make_shared<std::function<void()>>();
-    *again = [check, again] {
-        if (check()) {
-            Tick::scheduleBeforeTick(*again, Tick::kStep);
-        }
-    };
-    Tick::scheduleBeforeTick(*again, Tick::kStep);
+    if (stepCheck && stepCheck()) {
+        Tick::scheduleBeforeTick(&runStepCheck, Tick::kStep);
+    } else {
+        stepCheck = nullptr;
+    }
+}
+
+// Calls `check` once before every step of play, from the clock's own list
+// of functions run before a step, until it answers false or the guard goes.
+class EveryStep {
+public:
+    explicit EveryStep(const std::function<bool()>& check)
+    {
+        stepCheck = check;
+        Tick::scheduleBeforeTick(&runStepCheck, Tick::kStep);
+    }
+    ~EveryStep() { stepCheck = nullptr; }
+    EveryStep(const EveryStep&) = delete;
+    EveryStep& operator=(const EveryStep&) = delete;
+};
+
+// A line in the game's log once a second of play: where the hero is, for
+// whoever writes a plan.
+void logWhere(int tick)
+{
+    if (tick % 60 != 0) {
+        return;
+    }
+    const PositionComponent& position = Entity::get<PositionComponent>(Game::getMyPlayerEid(0));
+    int x = -1;
+    int y = -1;
+    if (position.full()) {
+        Area::getTilePos(position.pos, x, y);
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d", tick, posText(World::getPos()).c_str(), x, y);
 }
 
 // Gives up a run whose game stopped stepping (a phase that waits for a
@@ -344,7 +393,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
         }
     }
     Shell shell;
-    if (!shell.open(archive, outcome.message)) {
+    if (!shell.open(archive, outcome)) {
         return outcome;
     }
     Game::setSaveGameIndex(kReplaySlot);
@@ -382,8 +431,9 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     int endTick = 0;
     EndState end;
     std::string failure;
-    everyStep([&]() {
+    const EveryStep planSteps([&]() {
         const int tick = Tick::getTick();
+        logWhere(tick);
         if (next == plan.steps.size()) {
             // The last buttons reached the hero (and the recording) in this step.
             ended = true;
@@ -471,6 +521,8 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
         return outcome;
     }
     outcome.ok = true;
+    shell.keepFolder = false;
+    outcome.folder.clear();
     outcome.message = "recorded " + out + ": " + std::to_string(endTick) + " steps (" +
                       Kit::format("%.1f", endTick * static_cast<double>(Tick::kStep)) + " s), " + end.describe();
     return outcome;
@@ -504,7 +556,7 @@ Outcome replay(const std::string& file, const std::string& archive)
     wanted.story = expect.getChild("story").getStr();
 
     Shell shell;
-    if (!shell.open(archive, outcome.message)) {
+    if (!shell.open(archive, outcome)) {
         return outcome;
     }
     Game::setSaveGameIndex(kReplaySlot);
@@ -521,8 +573,9 @@ Outcome replay(const std::string& file, const std::string& archive)
     bool ended = false;
     std::string failure;
     EndState met;
-    everyStep([&]() {
+    const EveryStep checks([&]() {
         const int tick = Tick::getTick();
+        logWhere(tick);
         if (!Game::isPlayingGame()) {
             return true;  // nothing is recorded then either
         }
@@ -555,6 +608,8 @@ Outcome replay(const std::string& file, const std::string& archive)
         return outcome;
     }
     outcome.ok = true;
+    shell.keepFolder = false;
+    outcome.folder.clear();
     outcome.message = "replayed " + file + " to step " + std::to_string(endTick) + ": " + met.describe();
     return outcome;
 }

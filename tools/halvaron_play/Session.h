@@ -46,6 +46,7 @@ struct EndState {
 struct Outcome {
     bool ok = false;
     std::string message;  // what went wrong, or a summary of the run
+    std::string folder;   // the failed game's own folder, kept with its log
 };
 
 // Runs the plan and writes the recording file to `out`. `planPath` names

@@ -76,6 +76,9 @@ int main(int argc, char** argv)
         return usage();
     }
     std::fprintf(report, "%s%s\n", outcome.ok ? "" : "failed: ", outcome.message.c_str());
+    if (!outcome.folder.empty()) {
+        std::fprintf(report, "the game's folder and its log: %s\n", outcome.folder.c_str());
+    }
     std::fclose(report);
     return outcome.ok ? 0 : 1;
 }
