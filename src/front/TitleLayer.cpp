@@ -33,7 +33,6 @@
 #include "play/Input.h"
 #include "play/Tick.h"
 #include "services/Steam.h"
-#include "systems/InputSystem.h"
 #include "systems/MusicSystem.h"
 #include "systems/RenderSystem.h"
 #include "actions/GXActionEase.h"
@@ -427,13 +426,9 @@ void TitleLayer::runAttractMode()
     Kit::log("Attract mode: playing %s\n", file.c_str());
     Game::setSaveGameIndex(3);
     Game::loadSave(file);
-    InputSystem::setPlaybackMode(kPlaybackPlay);
     V3i start;
-    InputSystem::setPlaybackData(Game::getSaveGameKeyVal("playback"), start);
-    Game::setSaveGameStartPos(start);
-    if (!GameScene::createScene(kFluxOpen)) {
+    if (!Game::playRecording(start)) {
         Kit::log("Attract mode: the recording's world could not be made, back to the intro\n");
-        InputSystem::setPlaybackMode(kPlaybackNone);
         Game::runLayer<IntroLayer>();
     }
     Game::setSaveGameIndex(3);

@@ -232,6 +232,14 @@ public:
     static void eraseSaveGame();
     // Replaces the current slot with the plain tree text of a data file.
     static void loadSave(const std::string& filename);
+    // The same with the text itself.
+    static void loadSaveText(const std::string& text);
+    // Plays the current slot's recording ("playback") by itself: the input
+    // playback mode becomes playback, the recording is read, the slot starts
+    // in its first area and the play scene is made with the opening. start
+    // is that area (invalid for a recording without one). False when no
+    // world could be made; the mode is then none again.
+    static bool playRecording(V3i& start);
 
     // ---- shaders (Game_shaders.cpp) -----------------------------------------
     // The game's GLSL sources by file name ("Blend.frag", "Blends.h"), each

@@ -1,13 +1,14 @@
 // Saving the running game into the current slot and restoring it.
 //
 // Map: the text forms of a slot's values (positions, story); saving;
-// loading the game.
+// playing a recording; loading the game.
 #include "play/Game.h"
 
 #include <algorithm>
 #include <map>
 
 #include "area/Area.h"
+#include "flow/Flux.h"
 #include "fx/Anims.h"
 #include "entity/Entity.h"
 #include "play/GameScene.h"
@@ -147,6 +148,22 @@ void Game::saveGame(const V3i& pos, int hp)
     setSaveHP(hp >= 0 ? hp : Entity::get<HealthComponent>(getMyPlayerEid(0)).hp);
     setSaveGameStartPos(pos);
     saveGame();
+}
+
+// ---- playing a recording ------------------------------------------------------------------
+
+bool Game::playRecording(V3i& start)
+{
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    InputSystem::setPlaybackData(getSaveGameKeyVal("playback"), start);
+    if (start.isValid()) {
+        setSaveGameStartPos(start);
+    }
+    if (!GameScene::createScene(kFluxOpen)) {
+        InputSystem::setPlaybackMode(kPlaybackNone);
+        return false;
+    }
+    return true;
 }
 
 // ---- loading ------------------------------------------------------------------------------

@@ -307,15 +307,18 @@ void Game::eraseSaveGame()
 
 void Game::loadSave(const std::string& filename)
 {
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    loadSaveText(files != nullptr ? files->getStringFromFile(filename) : std::string());
+}
+
+void Game::loadSaveText(const std::string& text)
+{
     const std::string key = std::to_string(saveGameIndex);
     ValTree& old = savesRoot.getChild(key);
     if (!old.isNull()) {
         old.clear();
     }
     ValTree slot(key, "");
-    gx::FileUtils* files = gx::FileUtils::getInstance();
-    if (files != nullptr) {
-        slot.parseData(files->getStringFromFile(filename));
-    }
+    slot.parseData(text);
     savesRoot.addChild(slot);
 }

@@ -30,7 +30,7 @@
 #include "runtime/GXEventKeyboard.h"
 #include "scene/GXScene.h"
 #include "support/AllocationCounter.h"
-#include "support/ReplayStart.h"
+#include "halvaron_play/ReplayStart.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/SteppedClock.h"
 
@@ -567,7 +567,7 @@ TEST_F(InputSystemTest, AReplayTakesEachStepsRecordsInRecordingOrder)
 
 TEST_F(InputSystemTest, AScriptedRecordingReadsBackAsItsButtons)
 {
-    const std::string text = testsupport::recordingOf(V3i(2, 1, 0), 10, {{"right", 12, 120}, {"up", 132, 60}});
+    const std::string text = playtool::recordingOf(V3i(2, 1, 0), 10, {{"right", 12, 120}, {"up", 132, 60}});
     EXPECT_EQ(text, "10,2,1,0 12,0,right 132,0,~right 132,0,up 192,0,~up ");
     V3i start;
     InputSystem::setPlaybackData(text, start);

@@ -1,14 +1,11 @@
-#include "support/ReplayStart.h"
+#include "halvaron_play/ReplayStart.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "flow/Flux.h"
 #include "play/Game.h"
-#include "play/GameScene.h"
-#include "systems/InputSystem.h"
 
-namespace testsupport {
+namespace playtool {
 
 ReplayStart startReplay(int slot, const std::string& seed, const std::string& recording)
 {
@@ -16,12 +13,7 @@ ReplayStart startReplay(int slot, const std::string& seed, const std::string& re
     Game::setSaveGameIndex(slot);
     Game::newGame(seed);
     Game::setSaveGameKeyVal("playback", recording);
-    InputSystem::setPlaybackMode(kPlaybackPlay);
-    InputSystem::setPlaybackData(Game::getSaveGameKeyVal("playback"), result.start);
-    if (result.start.isValid()) {
-        Game::setSaveGameStartPos(result.start);
-    }
-    result.started = GameScene::createScene(kFluxOpen);
+    result.started = Game::playRecording(result.start);
     return result;
 }
 
@@ -45,4 +37,4 @@ std::string recordingOf(const V3i& area, int startTick, const std::vector<HeldBu
     return text;
 }
 
-}  // namespace testsupport
+}  // namespace playtool

@@ -1,13 +1,11 @@
 #pragma once
-// Starts a recorded run the way the title's attract mode does, so a test can
-// drive the real play scene from a script and compare where it ends:
-//
-//   1. the save slot `slot` becomes a new game of `seed` (Game::newGame) and
-//      holds `recording` under "playback";
-//   2. the input-playback mode becomes playback (1);
-//   3. InputSystem::setPlaybackData reads the slot's "playback" and names the
-//      start position (its first area record), which becomes the slot's "p";
-//   4. the play scene is made with the opening transition.
+// Starts a recorded run the way the title's attract mode does, so a test or
+// the play tool can drive the real play scene from a script and compare
+// where it ends: the save slot `slot` becomes a new game of `seed`
+// (Game::newGame) holding `recording` under "playback", and
+// Game::playRecording plays it (the playback mode, the recording read, the
+// slot's "p" moved to its first area record, the play scene made with the
+// opening transition).
 //
 // A recording is the text InputSystem::getPlaybackData writes: records
 // "tick,x,y,z " for an area and "tick,player,button " or
@@ -23,7 +21,7 @@
 
 #include "base/KitTypes.h"
 
-namespace testsupport {
+namespace playtool {
 
 struct ReplayStart {
     bool started = false;  // the play scene was made
@@ -44,4 +42,4 @@ struct HeldButton {
 // releases first).
 std::string recordingOf(const V3i& area, int startTick, const std::vector<HeldButton>& held);
 
-}  // namespace testsupport
+}  // namespace playtool

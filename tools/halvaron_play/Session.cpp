@@ -1,0 +1,617 @@
+#include "halvaron_play/Session.h"
+
+#include <X11/Xlib.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "area/Area.h"
+#include "base/Constants.h"
+#include "base/Kit_files.h"
+#include "base/Kit_log.h"
+#include "base/Kit_platform.h"
+#include "base/ValTree.h"
+#include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/PositionComponent.h"
+#include "entity/Entity.h"
+#include "flow/Flux.h"
+#include "look/Kit_display.h"
+#include "platform/GXGLView.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "play/Input.h"
+#include "play/Tick.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXCamera.h"
+#include "scene/GXNode.h"
+#include "systems/InputSystem.h"
+#include "systems/StorySystem.h"
+#include "world/World.h"
+
+namespace playtool {
+
+namespace {
+
+// The slot the title's attract mode plays recordings in.
+constexpr int kReplaySlot = 3;
+// The settings of the tool's own game folder: the smallest window.
+constexpr char kSettings[] = "settings-linux\n\twindowSize  240p\n";
+
+// ---- the hand-moved clock -------------------------------------------------------------
+
+double handNow = 0.5;
+
+double handClock()
+{
+    return handNow;
+}
+
+bool handDirectorClock(struct timeval* now)
+{
+    now->tv_sec = static_cast<time_t>(handNow);
+    now->tv_usec = static_cast<suseconds_t>((handNow - static_cast<double>(now->tv_sec)) * 1e6);
+    return true;
+}
+
+std::string posText(const V3i& p)
+{
+    return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+}
+
+bool readFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+// ---- the game shell in a folder of its own ---------------------------------------------
+
+class Shell {
+public:
+    ~Shell()
+    {
+        close();
+        if (!keepFolder && !_root.empty()) {
+            std::error_code failed;
+            std::filesystem::remove_all(_root, failed);
+        }
+    }
+
+    // A failed run keeps the game's folder (its log) for a look.
+    bool keepFolder = true;
+
+    // Starts the game; false with the reason in the outcome, which also
+    // names the game's folder from here on.
+    bool open(const std::string& archive, Outcome& outcome)
+    {
+        const bool started = start(archive, outcome.message);
+        outcome.folder = _root;
+        return started;
+    }
+
+private:
+    bool start(const std::string& archive, std::string& error)
+    {
+        std::error_code failed;
+        const std::filesystem::path archivePath = std::filesystem::canonical(archive, failed);
+        if (failed) {
+            error = "no archive at " + archive;
+            return false;
+        }
+        char folder[] = "/tmp/halvaron-play-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            error = "no folder for the game";
+            return false;
+        }
+        _root = std::string(folder) + "/";
+        std::filesystem::create_symlink(archivePath, _root + "Assets.zp", failed);
+        std::ofstream(_root + "Saves.txt") << kSettings;
+        if (failed) {
+            error = "cannot link the archive into " + _root;
+            return false;
+        }
+        handNow = 0.5;
+        Kit::setTimeSource(&handClock);
+        gx::Director::setClock(&handDirectorClock);
+        Kit::setArchiveFilename(_root + "Assets.zp");
+        Kit::setGameRoot(_root);
+        _game = std::make_unique<Game>();
+        if (!_game->applicationDidFinishLaunching()) {
+            error = "the game did not start (see " + _root + "Log.txt)";
+            return false;
+        }
+        _launched = true;
+        // The first screen waits for a player; the recording replaces it as
+        // the attract mode replaces the title.
+        gx::Node* parent = Game::parent();
+        std::vector<gx::Node*> screens;
+        for (gx::Node* child : parent->getChildren()) {
+            if (child->getTag() != Tick::kSchedulerTag && dynamic_cast<gx::Camera*>(child) == nullptr) {
+                screens.push_back(child);
+            }
+        }
+        for (gx::Node* screen : screens) {
+            screen->removeFromParentAndCleanup(true);
+        }
+        if (!takeFocus()) {
+            error = "the game's window does not get the keyboard focus (the game would pause)";
+            return false;
+        }
+        frames(2, 1);
+        return true;
+    }
+
+public:
+    // n frames of `steps` steps each, drawn once each. The clock restarts
+    // with the play scene and measures its first frame as no time; the
+    // frame after owes half a step more, so that every later frame runs
+    // exactly `steps`, never one less for a rounding.
+    void frames(int n, int steps)
+    {
+        gx::Director* director = gx::Director::getInstance();
+        for (int i = 0; i < n; ++i) {
+            handNow += static_cast<double>(Tick::kStep) * (steps + (_framesRun == 1 ? 0.5 : 0.0));
+            ++_framesRun;
+            director->mainLoop();
+            if (gx::GLView* view = director->getOpenGLView()) {
+                view->pollEvents();
+            }
+        }
+    }
+
+    // The play scene is about to restart the clock.
+    void startRun() { _framesRun = 0; }
+
+    void close()
+    {
+        if (_launched) {
+            gx::Director* director = gx::Director::getInstance();
+            director->end();
+            director->mainLoop();
+            _launched = false;
+        }
+        _game.reset();
+        Kit::setTimeSource(nullptr);
+        gx::Director::setClock(nullptr);
+    }
+
+private:
+    // No window manager runs under Xvfb: the window takes the focus itself,
+    // as a player's click would give it.
+    bool takeFocus()
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) {
+            return false;
+        }
+        const auto window = static_cast<Window>(Kit::getWindowHandle());
+        // A window not yet shown refuses the focus with an X error, which
+        // must not end the program: the check below tells.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        XCloseDisplay(display);
+        for (int i = 0; i < 50 && !Kit::isActiveWindow(); ++i) {
+            usleep(20000);
+        }
+        return Kit::isActiveWindow();
+    }
+
+    std::unique_ptr<Game> _game;
+    std::string _root;
+    bool _launched = false;
+    int _framesRun = 0;
+};
+
+// ---- the state a run reaches ------------------------------------------------------------
+
+EndState currentState()
+{
+    EndState state;
+    state.area = World::getPos();
+    const uint32_t hero = Game::getMyPlayerEid(0);
+    state.hp = Entity::get<HealthComponent>(hero).hp;
+    std::map<std::string, int> items;
+    for (const auto& [type, count] : Entity::get<GearComponent>(hero).counts) {
+        const std::string& key = Constants::getItemKey(type);
+        if (count != 0 && !key.empty()) {
+            items[key] = count;
+        }
+    }
+    for (const auto& [key, count] : items) {
+        state.items += (state.items.empty() ? "" : " ") + key + "=" + std::to_string(count);
+    }
+    std::map<std::string, int> story;
+    StorySystem::getAllData(story);
+    for (const auto& [name, value] : story) {
+        state.story += (state.story.empty() ? "" : " ") + name;
+        if (value != 1) {
+            state.story += "=" + std::to_string(value);
+        }
+    }
+    return state;
+}
+
+bool heroOnTile(int x, int y)
+{
+    const PositionComponent& position = Entity::get<PositionComponent>(Game::getMyPlayerEid(0));
+    if (position.empty()) {
+        return false;
+    }
+    int tx = -1;
+    int ty = -1;
+    Area::getTilePos(position.pos, tx, ty);
+    return tx == x && ty == y;
+}
+
+int stepsFor(double seconds)
+{
+    return std::max(1, static_cast<int>(std::lround(seconds / static_cast<double>(Tick::kStep))));
+}
+
+// The check run before every step of play, while one is set.
+std::function<bool()> stepCheck;
+
+void runStepCheck()
+{
+    if (stepCheck && stepCheck()) {
+        Tick::scheduleBeforeTick(&runStepCheck, Tick::kStep);
+    } else {
+        stepCheck = nullptr;
+    }
+}
+
+// Calls `check` once before every step of play, from the clock's own list
+// of functions run before a step, until it answers false or the guard goes.
+class EveryStep {
+public:
+    explicit EveryStep(const std::function<bool()>& check)
+    {
+        stepCheck = check;
+        Tick::scheduleBeforeTick(&runStepCheck, Tick::kStep);
+    }
+    ~EveryStep() { stepCheck = nullptr; }
+    EveryStep(const EveryStep&) = delete;
+    EveryStep& operator=(const EveryStep&) = delete;
+};
+
+// A line in the game's log once a second of play: where the hero is, for
+// whoever writes a plan.
+void logWhere(int tick)
+{
+    if (tick % 60 != 0) {
+        return;
+    }
+    const PositionComponent& position = Entity::get<PositionComponent>(Game::getMyPlayerEid(0));
+    int x = -1;
+    int y = -1;
+    if (position.full()) {
+        Area::getTilePos(position.pos, x, y);
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d", tick, posText(World::getPos()).c_str(), x, y);
+}
+
+// Gives up a run whose game stopped stepping (a phase that waits for a
+// player, a lost focus): frames without a step in between.
+constexpr int kStalledFrames = 600;
+
+// Steps the game until done() holds; false when it stalls or passes the
+// frame budget.
+bool runUntil(Shell& shell, int steps, int budgetFrames, const std::function<bool()>& done, std::string& why)
+{
+    int lastTick = Tick::getTick();
+    int stalled = 0;
+    for (int frame = 0; frame < budgetFrames; ++frame) {
+        if (done()) {
+            return true;
+        }
+        shell.frames(1, steps);
+        if (Tick::getTick() != lastTick) {
+            lastTick = Tick::getTick();
+            stalled = 0;
+        } else if (++stalled > kStalledFrames) {
+            why = "the game stopped stepping at step " + std::to_string(lastTick);
+            return false;
+        }
+    }
+    if (done()) {
+        return true;
+    }
+    why = "the run did not end within " + std::to_string(budgetFrames) + " frames";
+    return false;
+}
+
+// The area records of a recording text, in order.
+std::vector<std::pair<int, V3i>> areaRecords(const std::string& text)
+{
+    std::vector<std::pair<int, V3i>> areas;
+    std::istringstream in(text);
+    std::string piece;
+    while (in >> piece) {
+        std::vector<std::string> parts;
+        std::istringstream fields(piece);
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            if (!field.empty()) {
+                parts.push_back(field);
+            }
+        }
+        if (parts.size() == 4) {
+            areas.emplace_back(std::atoi(parts[0].c_str()),
+                               V3i(std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str()), std::atoi(parts[3].c_str())));
+        }
+    }
+    return areas;
+}
+
+std::string slotText()
+{
+    ValTree body = Game::getSaveGameKey("");
+    body.set("", "");
+    std::string text;
+    body.write(text);
+    return text;
+}
+
+}  // namespace
+
+std::string EndState::describe() const
+{
+    return "area " + posText(area) + ", hp " + std::to_string(hp) + ", items [" + items + "], story [" + story +
+           "]";
+}
+
+// ---- recording ---------------------------------------------------------------------------
+
+Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive)
+{
+    Outcome outcome;
+    std::string startText;
+    if (!plan.startSave.empty()) {
+        const std::string path = (std::filesystem::path(planPath).parent_path() / plan.startSave).string();
+        if (!readFile(path, startText)) {
+            outcome.message = planPath + ": the start save " + path + " cannot be read";
+            return outcome;
+        }
+    }
+    Shell shell;
+    if (!shell.open(archive, outcome)) {
+        return outcome;
+    }
+    Game::setSaveGameIndex(kReplaySlot);
+    Game::eraseSaveGame();
+    if (plan.startSave.empty()) {
+        Game::newGame(plan.seed);
+    } else {
+        Game::loadSaveText(startText);
+    }
+    // A replay starts where the recording's first area record says, with
+    // the slot's "p" set to it: so does the recording.
+    if (Game::getSaveGameKeyVal("p").empty()) {
+        if (World::createWorld("") <= 0) {
+            outcome.message = "no world for the start save: " + World::getError();
+            return outcome;
+        }
+        Game::setSaveGameStartPos(World::getPos());
+    }
+    const std::string start = slotText();
+
+    InputSystem::setPlaybackMode(kPlaybackRecord);
+    V3i none;
+    InputSystem::setPlaybackData("", none);
+    shell.startRun();
+    if (!GameScene::createScene(kFluxOpen)) {
+        outcome.message = "the play scene was not made: " + World::getError();
+        return outcome;
+    }
+    Game::eraseSaveGame();
+
+    // The plan's commands, one step of play at a time.
+    size_t next = 0;
+    int waitUntil = -1;  // the step a wait or a limit ends at
+    bool ended = false;
+    int endTick = 0;
+    EndState end;
+    std::string failure;
+    const EveryStep planSteps([&]() {
+        const int tick = Tick::getTick();
+        logWhere(tick);
+        if (next == plan.steps.size()) {
+            // The last buttons reached the hero (and the recording) in this step.
+            ended = true;
+            endTick = tick;
+            end = currentState();
+            return false;
+        }
+        while (next < plan.steps.size()) {
+            const PlanStep& step = plan.steps[next];
+            bool met = false;
+            switch (step.kind) {
+                case PlanStep::kPress:
+                case PlanStep::kRelease:
+                    for (int button : step.buttons) {
+                        const uint32_t code = Input::getCode(Binding(button, 0));
+                        if (code == 0) {
+                            failure = planPath + ":" + std::to_string(step.line) + ": no key is bound to " +
+                                      std::to_string(button);
+                            return false;
+                        }
+                        InputSystem::setButtonDown(code, step.kind == PlanStep::kPress, kInputKeyboard);
+                    }
+                    met = true;
+                    break;
+                case PlanStep::kWait:
+                    if (waitUntil < 0) {
+                        waitUntil = tick + stepsFor(step.seconds);
+                    }
+                    met = tick >= waitUntil;
+                    break;
+                case PlanStep::kUntilArea:
+                    met = World::getPos() == step.area;
+                    break;
+                case PlanStep::kUntilTile:
+                    met = heroOnTile(step.tileX, step.tileY);
+                    break;
+                case PlanStep::kUntilMark:
+                    met = StorySystem::has(step.mark);
+                    break;
+            }
+            if (!met && step.kind != PlanStep::kWait) {
+                if (waitUntil < 0) {
+                    waitUntil = tick + stepsFor(step.seconds);
+                } else if (tick >= waitUntil) {
+                    failure = planPath + ":" + std::to_string(step.line) + ": not met within " +
+                              Kit::format("%g", step.seconds) + " s (step " + std::to_string(tick) + ", " +
+                              currentState().describe() + ")";
+                    return false;
+                }
+            }
+            if (!met) {
+                return true;
+            }
+            waitUntil = -1;
+            ++next;
+        }
+        return true;
+    });
+    const int budget = INT_MAX / 2;
+    if (!runUntil(shell, plan.stepsPerFrame, budget, [&] { return ended || !failure.empty(); }, outcome.message)) {
+        return outcome;
+    }
+    if (!failure.empty()) {
+        outcome.message = failure;
+        return outcome;
+    }
+
+    ValTree file;
+    file.parseData(start);
+    file.addChild("playback", InputSystem::getPlaybackData());
+    file.addChild("replay.plan", planPath);
+    file.addChild("replay.steps", std::to_string(plan.stepsPerFrame));
+    file.addChild("replay.endTick", std::to_string(endTick));
+    file.addChild("replay.area", posText(end.area));
+    file.addChild("replay.hp", std::to_string(end.hp));
+    file.addChild("replay.items", end.items);
+    file.addChild("replay.story", end.story);
+    InputSystem::setPlaybackMode(kPlaybackNone);
+    std::string text;
+    file.write(text);
+    std::ofstream written(out, std::ios::binary | std::ios::trunc);
+    written << text;
+    if (!written.flush()) {
+        outcome.message = "cannot write " + out;
+        return outcome;
+    }
+    outcome.ok = true;
+    shell.keepFolder = false;
+    outcome.folder.clear();
+    outcome.message = "recorded " + out + ": " + std::to_string(endTick) + " steps (" +
+                      Kit::format("%.1f", endTick * static_cast<double>(Tick::kStep)) + " s), " + end.describe();
+    return outcome;
+}
+
+// ---- replaying ---------------------------------------------------------------------------
+
+Outcome replay(const std::string& file, const std::string& archive)
+{
+    Outcome outcome;
+    std::string text;
+    if (!readFile(file, text)) {
+        outcome.message = file + " cannot be read";
+        return outcome;
+    }
+    ValTree tree;
+    tree.parseData(text);
+    const ValTree& expect = tree.getChild("replay");
+    const std::string playback = tree.getChild("playback").getStr();
+    const int steps = static_cast<int>(expect.getChild("steps").getInt());
+    const int endTick = static_cast<int>(expect.getChild("endTick").getInt());
+    const std::vector<std::pair<int, V3i>> areas = areaRecords(playback);
+    if (expect.isNull() || steps < 1 || steps > 15 || endTick < 1 || areas.empty()) {
+        outcome.message = file + " is no recording of the play tool (replay.steps, replay.endTick, playback)";
+        return outcome;
+    }
+    EndState wanted;
+    wanted.area = V3i(expect.getChild("area").getStr(), ',');
+    wanted.hp = static_cast<int>(expect.getChild("hp").getInt());
+    wanted.items = expect.getChild("items").getStr();
+    wanted.story = expect.getChild("story").getStr();
+
+    Shell shell;
+    if (!shell.open(archive, outcome)) {
+        return outcome;
+    }
+    Game::setSaveGameIndex(kReplaySlot);
+    Game::loadSaveText(text);
+    shell.startRun();
+    V3i start;
+    if (!Game::playRecording(start)) {
+        outcome.message = "the recording's world could not be made: " + World::getError();
+        return outcome;
+    }
+    Game::eraseSaveGame();
+
+    size_t area = 0;  // the area record in force
+    bool ended = false;
+    std::string failure;
+    EndState met;
+    const EveryStep checks([&]() {
+        const int tick = Tick::getTick();
+        logWhere(tick);
+        if (!Game::isPlayingGame()) {
+            return true;  // nothing is recorded then either
+        }
+        while (area + 1 < areas.size() && areas[area + 1].first <= tick) {
+            ++area;
+        }
+        if (areas[area].first <= tick && World::getPos() != areas[area].second) {
+            failure = "diverged at step " + std::to_string(tick) + ": area expected " + posText(areas[area].second) +
+                      ", met " + posText(World::getPos());
+            return false;
+        }
+        if (tick >= endTick) {
+            ended = true;
+            met = currentState();
+            return false;
+        }
+        return true;
+    });
+    const int budget = endTick / steps + kStalledFrames;
+    if (!runUntil(shell, steps, budget, [&] { return ended || !failure.empty(); }, outcome.message)) {
+        return outcome;
+    }
+    if (!failure.empty()) {
+        outcome.message = failure;
+        return outcome;
+    }
+    if (!(met == wanted)) {
+        outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
+                          wanted.describe();
+        return outcome;
+    }
+    outcome.ok = true;
+    shell.keepFolder = false;
+    outcome.folder.clear();
+    outcome.message = "replayed " + file + " to step " + std::to_string(endTick) + ": " + met.describe();
+    return outcome;
+}
+
+}  // namespace playtool

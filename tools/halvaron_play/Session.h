@@ -1,0 +1,61 @@
+#pragma once
+// The play tool's two runs of the real game: recording a plan and
+// replaying a recording. Both start the game shell (window, settings,
+// strings, the archive) in a fresh folder of their own, start the play
+// scene the way the title's attract mode does (save slot 3, the opening
+// transition) and step the game on a hand-moved clock: each frame moves it
+// by the file's steps per frame and draws once, without waiting for the
+// wall clock. An X display must be open (run under Xvfb).
+//
+// A recording file is a save slot's tree text: the start save, "playback"
+// (the recorded buttons and areas) and "replay", what the replay must meet:
+//
+//   replay
+//       plan  assets/recordings/attract0.plan
+//       steps  1
+//       endTick  4321
+//       area  1,2,0
+//       hp  12
+//       items  voz=2
+//       story  wakeUp
+//
+// The replay compares the hero's area with the recording's area records
+// at every step and, at endTick, the whole end state.
+
+#include <string>
+
+#include "base/KitTypes.h"
+#include "halvaron_play/Plan.h"
+
+namespace playtool {
+
+// What a recording must reach.
+struct EndState {
+    V3i area;
+    int hp = 0;           // quarter hearts of the hero
+    std::string items;    // "key=count" pieces of the hero's inventory, by key
+    std::string story;    // the story's marks, "name" or "name=value", by name
+
+    bool operator==(const EndState& other) const
+    {
+        return area == other.area && hp == other.hp && items == other.items && story == other.story;
+    }
+    std::string describe() const;
+};
+
+struct Outcome {
+    bool ok = false;
+    std::string message;  // what went wrong, or a summary of the run
+    std::string folder;   // the failed game's own folder, kept with its log
+};
+
+// Runs the plan and writes the recording file to `out`. `planPath` names
+// the plan in the file; a start save is found beside it.
+Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive);
+
+// Replays the recording file to its end. A run that leaves the recorded
+// areas fails at once with "diverged at step N: area expected X,Y,Z, met
+// X,Y,Z"; one that ends elsewhere fails with both end states.
+Outcome replay(const std::string& file, const std::string& archive);
+
+}  // namespace playtool

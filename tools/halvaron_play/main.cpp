@@ -1,0 +1,84 @@
+// The play tool: records a plan into a recording file, and replays one.
+//
+//   halvaron_play record PLAN OUT [--archive FILE]
+//   halvaron_play replay FILE [--archive FILE]
+//
+// The archive defaults to "Assets.zp" beside the program (the build
+// folder). Both runs open the game's window: start them on an X display
+// (scripts/with-xvfb.sh). Exit status 0 when the run did what it should,
+// 1 when it failed (the reason is printed), 2 for a wrong command line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "halvaron_play/Plan.h"
+#include "halvaron_play/Session.h"
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: halvaron_play record PLAN OUT [--archive FILE]\n"
+                 "       halvaron_play replay FILE [--archive FILE]\n");
+    return 2;
+}
+
+std::string defaultArchive()
+{
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string("Assets.zp") : (self.parent_path() / "Assets.zp").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string archive = defaultArchive();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--archive") {
+            if (i + 1 >= args.size()) {
+                return usage();
+            }
+            archive = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    }
+    if (args.empty()) {
+        return usage();
+    }
+    // The game sends standard output and error to its log once it starts:
+    // the tool's own report goes to the terminal it was started from.
+    FILE* report = fdopen(dup(1), "w");
+    if (report == nullptr) {
+        return 1;
+    }
+    playtool::Outcome outcome;
+    if (args[0] == "record" && args.size() == 3) {
+        playtool::Plan plan;
+        std::string error;
+        if (!playtool::readPlan(args[1], plan, error)) {
+            std::fprintf(report, "%s\n", error.c_str());
+            std::fclose(report);
+            return 1;
+        }
+        outcome = playtool::record(plan, args[1], args[2], archive);
+    } else if (args[0] == "replay" && args.size() == 2) {
+        outcome = playtool::replay(args[1], archive);
+    } else {
+        std::fclose(report);
+        return usage();
+    }
+    std::fprintf(report, "%s%s\n", outcome.ok ? "" : "failed: ", outcome.message.c_str());
+    if (!outcome.folder.empty()) {
+        std::fprintf(report, "the game's folder and its log: %s\n", outcome.folder.c_str());
+    }
+    std::fclose(report);
+    return outcome.ok ? 0 : 1;
+}
