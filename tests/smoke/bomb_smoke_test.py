@@ -9,6 +9,7 @@ log says where it was set down and when it blew.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
 import os
 import re
 import sys
@@ -62,7 +63,13 @@ class BombSmoke(sword.SwordSmoke):
         # near-white pixels seen around it.
         self.flash_x = None
         self.flash = 0
-        run_start.write_slot(self.root, run_start.SETTINGS, "items\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n")
+        # The slot's clock stands at noon: the dawn's blue light of a fresh
+        # slot tints the walls like the hero's cloak.
+        slot = ("megaSeed  %s\npositions  ,\ntime  109.5\nitems\n\tbomb  3\n\tbombContainer1  1\nA  bomb\n"
+                % run_start.SEED)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def shot(self, name):
         taken = super().shot(name)

@@ -13,6 +13,7 @@ xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
 import os
 import re
 import subprocess
@@ -69,7 +70,10 @@ class HeroLookSmoke(run_start.RunStartSmoke):
 
     def setUp(self):
         super().setUp()
-        run_start.write_slot(self.root, run_start.SETTINGS, "items\n\tsword  1\n\tcup  1\nA  sword\nB  cup\n")
+        slot = ("megaSeed  %s\npositions  ,\nitems\n\tsword  1\n\tcup  1\nA  sword\nB  cup\n" % run_start.SEED)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def wake(self):
         self.start()

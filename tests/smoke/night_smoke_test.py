@@ -8,6 +8,7 @@ Pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
 import os
 import sys
 import time
@@ -18,8 +19,8 @@ import run_start_smoke_test as run_start  # noqa: E402
 
 # Game seconds into the slot's clock: a day lasts 600 and starts at 0.0675
 # of it, so these stand at a quarter of the day (noon) and three quarters.
-NOON = run_start.NOON
-MIDNIGHT = NOON + 300
+NOON = 109.5
+MIDNIGHT = 409.5
 # Ground far from the hero's light, in the start area's south-east.
 FAR = (320, 200)
 
@@ -41,7 +42,10 @@ class NightSmoke(run_start.RunStartSmoke):
     def opened_at(self, seconds):
         """The picture of the start area two seconds after the doors open on
         a fresh slot whose clock stands at the given game seconds."""
-        run_start.write_slot(self.root, run_start.SETTINGS, clock=seconds)
+        slot = "megaSeed  %s\npositions  ,\ntime  %s\n" % (run_start.SEED, seconds)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
         if os.path.exists(os.path.join(self.root, "Log.txt")):
             os.remove(os.path.join(self.root, "Log.txt"))
         self.start()

@@ -123,23 +123,6 @@ def hearts(rows):
 # knock the hero back).
 SETTINGS = "settings-linux\n\twindowSize  240p\n\tskipMenu  1\n\tnoFoes  1\n"
 
-# The clock of a prepared slot, in game seconds: noon (a day lasts 600 and
-# starts at 0.0675 of it). The hero is found by its cloak's deep blue; a
-# fresh slot's dawn light tints walls blue too, and a run slowed down by a
-# loaded machine reaches the dusk's blue on the game's clock. From noon the
-# light stays brighter than dawn's for the first 219 game seconds.
-NOON = 109.5
-
-
-def write_slot(root, settings, extra="", seed=None, clock=NOON):
-    """Writes the game root's "Saves.txt": the settings, and slot 0 holding
-    a world's seed (SEED unless given), no place visited, the clock, then
-    the extra lines (items, buttons)."""
-    slot = "megaSeed  %s\npositions  ,\ntime  %s\n%s" % (seed or SEED, clock, extra)
-    encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
-    with open(os.path.join(root, "Saves.txt"), "w") as out:
-        out.write("%s0  %s\n" % (settings, encoded))
-
 
 class RunStartSmoke(front.FrontEndSmoke):
     # The front end's own case runs in its own file.
@@ -150,7 +133,10 @@ class RunStartSmoke(front.FrontEndSmoke):
     def setUp(self):
         super().setUp()
         # A fresh slot: its world's seed, and no place visited yet.
-        write_slot(self.root, self.settings)
+        slot = "megaSeed  %s\npositions  ,\n" % SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (self.settings, encoded))
 
     def wait_for_match(self, pattern, seconds=90):
         """Polls the log until the regex matches; its match."""

@@ -7,6 +7,7 @@ held; the log says each. Keys go to the focused window through xdotool.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
 import os
 import re
 import subprocess
@@ -35,7 +36,10 @@ class SwordSmoke(run_start.RunStartSmoke):
     def setUp(self):
         super().setUp()
         # The fresh slot of the run-start test, with a sword on the a button.
-        run_start.write_slot(self.root, run_start.SETTINGS, "items\n\tsword  1\nA  sword\n")
+        slot = "megaSeed  %s\npositions  ,\nitems\n\tsword  1\nA  sword\n" % run_start.SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
 
     def swings(self):
         """The count of the last swing the log reports (0 for none)."""
