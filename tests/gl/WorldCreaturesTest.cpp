@@ -172,12 +172,15 @@ protected:
         ArchiveScene::TearDown();
     }
 
-    // n steps on the game's loop, eight to a drawn frame (the clock takes
-    // up to fifteen a frame), which keeps the table's 10 s runs quick.
+    // n steps on the game's loop, twelve to a drawn frame (five frames a
+    // second of play; the clock takes up to fifteen steps in a slow frame),
+    // which keeps the table's 10 s runs quick: the checks watch the steps,
+    // and the drawn frames cost about half of the suite's time.
+    static constexpr int kStepsPerFrame = 12;
     static void step(int n)
     {
-        for (int i = 0; i < n; i += 8) {
-            testsupport::fakeNow += Tick::kStep * std::min(8, n - i);
+        for (int i = 0; i < n; i += kStepsPerFrame) {
+            testsupport::fakeNow += Tick::kStep * std::min(kStepsPerFrame, n - i);
             gx::Director::getInstance()->mainLoop();
         }
     }
