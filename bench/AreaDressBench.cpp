@@ -61,6 +61,13 @@ void useStartFramebuffer()
     Kit::setFramebufferSize(gx::Size(420, 240));
 }
 
+// What a build made, let go.
+void tearDown(Area& area)
+{
+    area.active = true;  // as a built scene is; only then does it let go
+    area.deleteEntities();
+}
+
 // The game's sheets built from its art into a folder of their own and loaded
 // into the frame cache; false when any fails.
 bool loadGameSheets()
@@ -126,8 +133,16 @@ const DressAreas& dressAreas()
             if (found.tiles == nullptr && area.groundStyle == kTiles1) {
                 found.tiles = &area;
             }
+        }
+        // A fogged room whose fog shows: the first whose background makes
+        // something (a room may hold its fog back).
+        for (auto& entry : worldstate::world.areas) {
+            Area& area = entry.second;
             if (found.fog == nullptr && area.pos.z != 0 && area.bgStyle == kFog1) {
-                found.fog = &area;
+                World::setPos(area.pos);
+                kBgFuncs->at(kFog1)(area);
+                found.fog = area.entities.empty() ? nullptr : &area;
+                tearDown(area);
             }
         }
         return found;
@@ -163,7 +178,7 @@ void timeDress(benchmark::State& state, Area* DressAreas::*which)
         dress(*area);
         state.PauseTiming();
         made = area->entities.size();
-        area->deleteEntities();
+        tearDown(*area);
         state.ResumeTiming();
     }
     state.counters["entities"] = static_cast<double>(made);
@@ -209,7 +224,7 @@ void BM_GroundTexture(benchmark::State& state)
         }
         state.PauseTiming();
         area->groundTex.clear();
-        area->deleteEntities();
+        tearDown(*area);
         state.ResumeTiming();
     }
     state.counters["pixels"] = static_cast<double>(Kit::getFramebufferSize().width + 8) *
