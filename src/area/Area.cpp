@@ -3,6 +3,7 @@
 #include "area/Area.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "world/Blocks.h"
@@ -562,6 +563,28 @@ void Area::reset()
 
 bool isNoLock(const std::string& name)
 {
+    // Asked every frame for each named foe of the area (the completion the
+    // music follows): the answers are kept until a profile is loaded or
+    // emptied, so a name without a profile does not look for its file again
+    // each time.
+    static std::unordered_map<std::string, bool> answers;
+    static unsigned answeredAt = Profile::changes();
+    if (answeredAt != Profile::changes()) {
+        answers.clear();
+        answeredAt = Profile::changes();
+    }
+    const auto known = answers.find(name);
+    if (known != answers.end()) {
+        return known->second;
+    }
     const Profile* profile = Profile::get(name);
-    return profile != nullptr && profile->getAttribute("health.flags").getStr().find("noLock") != std::string::npos;
+    const bool noLock =
+        profile != nullptr && profile->getAttribute("health.flags").getStr().find("noLock") != std::string::npos;
+    // Looking the name up may itself have loaded its profile.
+    if (answeredAt != Profile::changes()) {
+        answers.clear();
+        answeredAt = Profile::changes();
+    }
+    answers.emplace(name, noLock);
+    return noLock;
 }

@@ -30,6 +30,9 @@ public:
     }
 };
 
+// Profile::changes().
+unsigned profileChanges = 0;
+
 ProfilesMap& profiles()
 {
     static ProfilesMap cache;
@@ -154,6 +157,7 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree)
         source = &fromFile;
     }
     _loaded = true;
+    ++profileChanges;
     _title = name;
     _attributes = source->getChild("attributes");
     _sounds = source->getChild("sounds");
@@ -225,8 +229,16 @@ void Profile::loadSound(const std::string& name)
     (void)Kit::preloadSound(name);
 }
 
+unsigned Profile::changes()
+{
+    return profileChanges;
+}
+
 void Profile::clear()
 {
+    if (_loaded) {
+        ++profileChanges;
+    }
     _loaded = false;
     _title.clear();
     _attributes.clear();

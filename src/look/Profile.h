@@ -74,6 +74,9 @@ public:
     void loadSound(const std::string& name);
     // Back to not loaded; loop records and the music name stay.
     void clear();
+    // Counts the times any profile became loaded or was emptied: an answer
+    // cached from profiles is stale once this has moved on.
+    static unsigned changes();
 
     // ---- queries -------------------------------------------------------------
     bool empty() const { return !_loaded; }

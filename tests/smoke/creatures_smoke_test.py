@@ -2,7 +2,8 @@
 """The first creature a player meets, in the real program on an X display: a
 saved slot of seed BADGER opens straight into play; the hero wakes and
 walks north out of the start area into the meadow above it (7 1 0), where
-the pale blob lives. Its own colours show in the window, and two pictures
+the pale blob lives. Before that, the start area's squirrel shows on the
+sand and is somewhere else 2 s later. Its own colours show in the window, and two pictures
 2 s apart show it in another place. The log holds no line of a behaviour
 word the interpreter does not know, nor of a creature's frame missing.
 
@@ -35,6 +36,42 @@ def creature_pixels(rows):
     return found
 
 
+def squirrels(rows):
+    """The boxes (x, y, width, height) of the squirrel-sized patches of its
+    reddish-brown fur on the open sand north of the start area's shore and
+    clear of the hero (the torch's flame and the reeds by the water are
+    other sizes or elsewhere)."""
+    step = max(1, min(len(rows[0]) // 420, len(rows) // 240))
+    fur = set()
+    for y in range(30 * step, 150 * step, step):
+        for x in range(100 * step, 330 * step, step):
+            r, g, b = rows[y][x]
+            if 50 <= r <= 170 and r >= 1.6 * g and g >= 1.45 * b:
+                fur.add((x // step, y // step))
+    boxes = []
+    seen = set()
+    for start in sorted(fur):
+        if start in seen:
+            continue
+        seen.add(start)
+        todo, patch = [start], []
+        while todo:
+            x, y = todo.pop()
+            patch.append((x, y))
+            for dx in (-2, -1, 0, 1, 2):
+                for dy in (-2, -1, 0, 1, 2):
+                    near = (x + dx, y + dy)
+                    if near in fur and near not in seen:
+                        seen.add(near)
+                        todo.append(near)
+        xs = [p[0] for p in patch]
+        ys = [p[1] for p in patch]
+        width, height = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+        if len(patch) >= 30 and 9 <= width <= 14 and 7 <= height <= 12:
+            boxes.append((min(xs), min(ys), width, height))
+    return boxes
+
+
 class CreaturesSmoke(run_start.RunStartSmoke):
     # The creatures are what this test looks for.
     settings = run_start.SETTINGS.replace("\tnoFoes  1\n", "")
@@ -44,6 +81,13 @@ class CreaturesSmoke(run_start.RunStartSmoke):
         self.start()
         self.wait_for_match(run_start.OPEN_DONE)
         time.sleep(1.0)
+        # The start area's squirrel shows on the sand and scurries about.
+        before = squirrels(self.shot("squirrel-a")[2])
+        time.sleep(2.0)
+        after = squirrels(self.shot("squirrel-b")[2])
+        self.assertEqual(len(before), 1, "no squirrel (or more than one) on the start area's sand: %s" % before)
+        self.assertEqual(len(after), 1, "no squirrel (or more than one) on the start area's sand: %s" % after)
+        self.assertNotEqual(before[0][:2], after[0][:2], "the squirrel sat still for 2 s")
         # Woken, the hero walks north up the start area's valley (the route
         # of the run-start smoke test) into the neighbour.
         self.key("Right")
@@ -72,7 +116,8 @@ class CreaturesSmoke(run_start.RunStartSmoke):
             self.assertNotIn(line, log)
         # The creatures' own frames are all found (other art may still lack
         # some: only these names are checked here).
-        self.assertIsNone(re.search(r"Invisible RenderComponent due to missing sprite '(Blob|Butterfly|Hopper)", log),
+        self.assertIsNone(re.search(r"Invisible RenderComponent due to missing sprite '(Blob|Butterfly|Hopper|Squirrel|"
+                                    r"Fly|Frog|Bird)", log),
                           log)
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())

@@ -13,6 +13,7 @@
 #include "components/AIComponent.h"
 #include "components/HealthComponent.h"
 #include "components/ProfileComponent.h"
+#include "look/Profile.h"
 #include "game/AreaTestSupport.h"
 #include "systems/MusicSystem.h"
 #include "systems/MusicSystem_testing.h"
@@ -92,6 +93,26 @@ TEST(AreaMusic, CompletionCountsDeadEntriesAgainstLivingCountsAndIntensityFollow
     area.names = {{"Bat,dead", 1}};
     EXPECT_EQ(area.getCompletionFactor(), 1.0f);
     EXPECT_EQ(area.getIntensity(), 0.0f);
+}
+
+// A foe whose profile says "noLock" holds nothing shut and counts for
+// nothing; the answer follows the profile when it is loaded again.
+TEST(AreaMusic, ANoLockFoeDoesNotCountAndItsProfileIsFollowed)
+{
+    ValTree warded;
+    warded.parseData("attributes\n\thealth\n\t\tflags  noLock\n");
+    Profile* ward = Profile::get("Ward", warded);
+    ASSERT_FALSE(ward->empty());
+    Area area;
+    area.names = {{"Ward", 2}, {"Bat", 1}, {"Bat,dead", 1}};
+    EXPECT_FLOAT_EQ(area.getCompletionFactor(), 0.5f) << "the ward is left out";
+    EXPECT_FLOAT_EQ(area.getCompletionFactor(), 0.5f) << "asked again";
+
+    ValTree plain;
+    plain.parseData("attributes\n\thealth\n\t\thp  3\n");
+    ASSERT_TRUE(ward->loadProfile("Ward", plain));
+    EXPECT_FLOAT_EQ(area.getCompletionFactor(), 0.25f) << "the reloaded ward counts";
+    ward->clear();
 }
 
 }  // namespace
