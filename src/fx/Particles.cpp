@@ -301,8 +301,8 @@ void Particles::onDraw(const gx::Mat4& transform, uint32_t)
     }
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(getUploadBytes()), _vertices, GL_STREAM_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    auto setPointers = [stride] {
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    auto setPointers = [] {
         glVertexAttribPointer(gx::GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(Vertex, x)));
         glVertexAttribPointer(gx::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
