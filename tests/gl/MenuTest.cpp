@@ -135,7 +135,12 @@ TEST_F(Menus, TouchesOffTheItemsOrUnderAnInvisibleParentAreNotTaken)
     EXPECT_TRUE(_log.empty());
 }
 
-TEST_F(Menus, MouseClicksOnTheWindowSelectAndActivateItems)
+// The pointer is the display's: a window that a test running beside it
+// opens on a shared display may lie over this one and take the clicks, so
+// this suite runs on an X server of its own.
+class FocusedMenus : public Menus {};
+
+TEST_F(FocusedMenus, MouseClicksOnTheWindowSelectAndActivateItems)
 {
     const std::string window = std::to_string(glfwGetX11Window(_view->getWindow()));
     // Pressed over A, dragged to B and released there: only B activates.

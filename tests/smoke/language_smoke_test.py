@@ -68,11 +68,23 @@ def ink(rows):
             if min(rows[y][x]) > 130 and max(rows[y][x]) - min(rows[y][x]) < 40}
 
 
+def teal(row):
+    """Pixels of the companion's speech box's dark teal (about 40, 60, 58
+    over the sand) in one row of the picture."""
+    return sum(1 for (r, g, b) in row if 25 <= r <= 60 and 45 <= g <= 80 and 40 <= b <= 75 and g >= r + 10)
+
+
 def box_width(rows):
-    """The widest row of the companion's speech box: its dark teal (about
-    40, 60, 58 over the sand) in one row of the picture."""
-    return max(sum(1 for (r, g, b) in row if 25 <= r <= 60 and 45 <= g <= 80 and 40 <= b <= 75 and g >= r + 10)
-               for row in rows)
+    """The widest row of the companion's speech box."""
+    return max(teal(row) for row in rows)
+
+
+def box_words(rows):
+    """Near-white pixels in the rows the speech box crosses. The ideographic
+    set draws its glyphs without the default set's dark outline, by which
+    the story test tells words from the shore's foam."""
+    return sum(1 for row in rows if teal(row) > 80
+               for (r, g, b) in row if r >= 235 and g >= 230 and b >= 215)
 
 
 def utf8_log(self):
@@ -222,7 +234,7 @@ class JapaneseStorySmoke(start.RunStartSmoke):
         while time.monotonic() < deadline and box_width(rows) <= 80:
             time.sleep(0.3)
             rows = self.shot("dialogue-jp")[2]
-        self.assertGreater(story.box_pixels(rows), story.WORDS, "no speech box on the screen:\n" + self.log())
+        self.assertGreater(box_words(rows), story.WORDS, "no speech box on the screen:\n" + self.log())
         self.assertGreater(box_width(rows), 80, "the box is too narrow for the line's glyphs")
         start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
