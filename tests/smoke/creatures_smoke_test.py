@@ -11,7 +11,6 @@ Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -94,13 +93,7 @@ class CreaturesSmoke(run_start.RunStartSmoke):
         time.sleep(3.0)
         at = run_start.hero(self.shot("standing")[2])
         self.assertIsNotNone(at, "the hero is not on the screen")
-        self.steer(at, 207, 213)
-        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
-        try:
-            slide = self.wait_for_match(run_start.SLIDE_LINE, 20)
-        finally:
-            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
-        self.assertEqual(slide.group(2), "7 1 0")
+        self.walk_off_north(at)
         self.wait_for_match(run_start.SLIDE_DONE)
         time.sleep(1.0)
         first = creature_pixels(self.shot("creatures-a")[2])

@@ -11,7 +11,6 @@ Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -73,14 +72,8 @@ class MusicSmoke(start.RunStartSmoke):
         time.sleep(1.5)  # the stand-up ends
         at = start.hero(self.shot("standing")[2])
         self.assertIsNotNone(at, "the hero is not on the screen")
-        self.steer(at, 207, 213)
         before = len(self.calls())
-        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
-        try:
-            slide = self.wait_for_match(start.SLIDE_LINE, 20)
-        finally:
-            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
-        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+        self.walk_off_north(at)
         self.wait_for_done(1)
         time.sleep(2.0)
         calls = self.calls()

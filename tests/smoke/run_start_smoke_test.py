@@ -213,6 +213,25 @@ class RunStartSmoke(front.FrontEndSmoke):
             return
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
+    def hold(self, name, until):
+        """Holds the key until until() returns something; what it returned."""
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        try:
+            return until()
+        finally:
+            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+
+    def walk_off_north(self, at):
+        """Steers the hero from at into the start area's open valley (the
+        window's middle column) and holds north until the slide to the
+        northern neighbour starts: the slide's log line. The route follows
+        this seed's start area; if the world's data changes that area, the
+        hero stops at a wall and this fails until the route is walked anew."""
+        self.steer(at, 207, 213)
+        slide = self.hold("Up", lambda: self.wait_for_match(SLIDE_LINE, 20))
+        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+        return slide
+
     def test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks(self):
         self.start()
         opening = self.wait_for_match(OPEN_LINE)
@@ -268,20 +287,10 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.assertNotIn("Invisible RenderComponent due to missing sprite 'Vod", self.log())
 
         # Held north, it walks up the start area's open valley and off its
-        # edge, which starts the slide to the neighbour. The route follows
-        # this seed's start area: straight north from the hero's start
-        # column (x 210, the middle of the window the area fills). If
-        # the world's data changes that area, the hero stops at a wall and
-        # this fails until the route is walked anew.
-        self.steer(east, 207, 213)
-        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
-        try:
-            slide = self.wait_for_match(SLIDE_LINE, 20)
-        finally:
-            north_rows = self.shot("north")[2]
-            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        # edge, which starts the slide to the neighbour.
+        slide = self.walk_off_north(east)
+        north_rows = self.shot("north")[2]
         self.assertEqual(slide.group(1), "7 0 0")
-        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
 
         # The neighbour scrolls in from the top and becomes the current
         # area; the hero stands just inside its southern edge, on screen.
@@ -315,11 +324,7 @@ class RunStartSmoke(front.FrontEndSmoke):
 
         # Held south, it walks back off the edge and the start area scrolls
         # in again, the hero at its northern edge.
-        subprocess.run(["xdotool", "keydown", "Down"], env=self.env, check=True)
-        try:
-            self.wait_for_done(2, 30)
-        finally:
-            subprocess.run(["xdotool", "keyup", "Down"], env=self.env, check=True)
+        self.hold("Down", lambda: self.wait_for_done(2, 30))
         back = SLIDE_LINE.findall(self.log())[1]
         self.assertEqual(back, ("7 1 0", "7 0 0"), "the way back leads to the start area")
         self.assertIn("PhaseSlide: 7 0 0 is current, ", self.log())

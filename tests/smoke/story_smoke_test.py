@@ -55,10 +55,22 @@ def box_pixels(rows):
     return count
 
 
-class StorySmoke(start.RunStartSmoke):
-    # Only this file's own case runs here.
+class SpeechSmoke(start.RunStartSmoke):
+    # Only the story's own cases run here.
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
+    def read_through(self):
+        """Return completes a line still being written, then advances, until
+        the last line's press lets play go on."""
+        for _ in range(8):
+            if GOES_ON in self.log():
+                break
+            self.tap("Return", 0.3)
+            time.sleep(0.7)
+        self.wait_for(GOES_ON, 10)
+
+
+class StorySmoke(SpeechSmoke):
     def setUp(self):
         super().setUp()
         # As a new game writes the slot: the companion travels with the hero.
@@ -95,12 +107,7 @@ class StorySmoke(start.RunStartSmoke):
 
         # Return completes a line still being written, then advances; the
         # last line's press lets play go on.
-        for _ in range(8):
-            if GOES_ON in self.log():
-                break
-            self.tap("Return", 0.3)
-            time.sleep(0.7)
-        self.wait_for(GOES_ON, 10)
+        self.read_through()
         said = self.lines("dialogue")
         self.assertEqual(len(said), 2, "both lines were said:\n" + self.log())
         self.assertTrue(said[1].startswith("Voz: Your grandfather's house"), said)
@@ -138,13 +145,7 @@ class StorySmoke(start.RunStartSmoke):
         # and off its edge: the land beyond home.
         at = start.hero(self.shot("before-north")[2])
         self.assertIsNotNone(at, "the hero is not on the screen")
-        self.steer(at, 207, 213)
-        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
-        try:
-            slide = self.wait_for_match(start.SLIDE_LINE, 20)
-        finally:
-            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
-        self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
+        self.walk_off_north(at)
         self.wait_for_done(1)
         arrived = time.monotonic()
         deadline = time.monotonic() + 30
@@ -167,13 +168,13 @@ class StorySmoke(start.RunStartSmoke):
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
-class StoryRoadSmoke(start.RunStartSmoke):
+
+class StoryRoadSmoke(SpeechSmoke):
     """The long road, in the real program: a slot whose hero woke long ago,
     has seen 30 places of the land and carries the top hat (and the
     companion). Down the start area's stairs, the fade from the land takes
     the detour to the trip levels instead of the stairs' level, and there
     the companion speaks: a speech box that holds play until Return."""
-    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
     def setUp(self):
         super().setUp()
@@ -227,11 +228,7 @@ class StoryRoadSmoke(start.RunStartSmoke):
         # up and to the left of the hero's start (screen x 130): under
         # them, then north into the door.
         at = self.edge_to(at, 130, 5)
-        subprocess.run(["xdotool", "keydown", "Up"], env=self.env, check=True)
-        try:
-            self.wait_for("Flux downstairs", 20)
-        finally:
-            subprocess.run(["xdotool", "keyup", "Up"], env=self.env, check=True)
+        self.hold("Up", lambda: self.wait_for("Flux downstairs", 20))
 
         road = "Voz: The long road."
         deadline = time.monotonic() + 60
@@ -252,12 +249,7 @@ class StoryRoadSmoke(start.RunStartSmoke):
         self.assertGreater(box_pixels(rows), WORDS, "no speech box on the long road:\n" + self.log())
 
         # Return completes and advances the two lines; play goes on.
-        for _ in range(8):
-            if GOES_ON in self.log():
-                break
-            self.tap("Return", 0.3)
-            time.sleep(0.7)
-        self.wait_for(GOES_ON, 10)
+        self.read_through()
         said = self.lines("dialogue")
         self.assertTrue(said[-1].startswith("Voz: Stay close."), said)
         self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")
