@@ -62,9 +62,13 @@ class AttractSmoke(interface.InterfaceSmoke):
         for i in range(4):
             if i > 0:
                 time.sleep(5.0)
-            slides = self.log().count("Flux slide,")
-            places.append((start.hero(self.shot("attract-%d" % i)[2]), slides))
-        for (before, slides_before), (after, slides_after) in zip(places, places[1:]):
+            # The slides are counted on both sides of the picture: one that
+            # begins while a slow picture is taken may already hide the hero.
+            slides_before = self.log().count("Flux slide,")
+            at = start.hero(self.shot("attract-%d" % i)[2])
+            slides_after = self.log().count("Flux slide,")
+            places.append((at, slides_before, slides_after))
+        for (before, slides_before, _), (after, _, slides_after) in zip(places, places[1:]):
             # A picture taken during a slide may show the hero nowhere.
             walked = before is not None and after is not None and \
                 math.hypot(after[0] - before[0], after[1] - before[1]) >= 8
