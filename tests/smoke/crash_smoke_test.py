@@ -2,8 +2,8 @@
 """The crashed bike of the start area in the real program on an X display:
 a saved slot of seed BADGER whose hero holds the sword on its a button (the
 setting "skipMenu" opens straight into play). The start area builds the
-wreck south of the hero holding its stash; the hero walks south until the
-wreck stops it, swings the sword at it until it gives the stash up, and the
+wreck south of the hero holding its stash; the hero walks south until it
+stands just north of the wreck, swings the sword at it until it gives the stash up, and the
 stash is picked up. Keys go to the focused window through xdotool.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -58,13 +58,24 @@ class CrashSmoke(sword.SwordSmoke):
         # rows 12 high counted up from the window's bottom, so the wreck's
         # tile gives where it is drawn (about x 230, y 172 for tile 11,5).
         # The hero walks into its column and south until it stands just
-        # north of it, facing it.
+        # north of it, facing it. The wreck does not stop a walking hero, and
+        # a key let go when a picture shows the hero close enough is let go
+        # late on a loaded machine: the hero goes south in steps, each
+        # held until a picture shows it has moved.
         wreck_x = int(built.group(1)) * 20 + 10
         wreck_y = 240 - int(built.group(2)) * 12 - 8
         before = run_start.hero(self.shot("standing")[2])
         self.assertIsNotNone(before, "the hero is not on the screen")
         self.steer(before, wreck_x - 3, wreck_x + 3)
-        above = self.walk("Down", lambda at: at[1] >= wreck_y - 22)
+        above = run_start.hero(self.shot("column")[2])
+        for _ in range(40):
+            if above is None or above[1] >= wreck_y - 24:
+                break
+            start_y = above[1]
+            self.hold_while("Down", lambda: self.wait_for_hero(lambda at: at[1] - start_y >= 0.5, 0.6))
+            time.sleep(0.2)
+            above = run_start.hero(self.shot("down")[2])
+        self.assertIsNotNone(above, "the hero left the screen")
         self.assertTrue(wreck_y - 30 <= above[1] <= wreck_y - 4,
                         "the hero is not just north of the wreck at %d: %s" % (wreck_y, above))
 

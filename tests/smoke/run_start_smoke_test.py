@@ -170,18 +170,19 @@ class RunStartSmoke(front.FrontEndSmoke):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
         subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
 
+    def wait_for_hero(self, arrived, seconds):
+        """Takes pictures until the hero's place on the screen satisfies
+        arrived (or the time runs out)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            at = hero(self.shot("walking")[2])
+            if at is not None and arrived(at):
+                return
+
     def walk(self, name, arrived, seconds=10):
         """Holds the key until the hero's place on the screen satisfies
         arrived (or the time runs out); its place after letting go."""
-        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-        try:
-            deadline = time.monotonic() + seconds
-            while time.monotonic() < deadline:
-                at = hero(self.shot("walking")[2])
-                if at is not None and arrived(at):
-                    break
-        finally:
-            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        self.hold_while(name, lambda: self.wait_for_hero(arrived, seconds))
         time.sleep(0.5)
         return hero(self.shot(name.lower())[2])
 
@@ -198,22 +199,15 @@ class RunStartSmoke(front.FrontEndSmoke):
             else:
                 # A press shorter than a slow frame is not seen: the key is
                 # held until the hero has moved (or 0.6 s pass).
-                subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-                try:
-                    deadline = time.monotonic() + 0.6
-                    while time.monotonic() < deadline:
-                        now = hero(self.shot("steer")[2])
-                        if now is not None and abs(now[0] - at[0]) >= 0.5:
-                            break
-                finally:
-                    subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+                start_x = at[0]
+                self.hold_while(name, lambda: self.wait_for_hero(lambda now: abs(now[0] - start_x) >= 0.5, 0.6))
                 time.sleep(0.2)
                 at = hero(self.shot("steer")[2])
         if low <= at[0] <= high:
             return
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
 
-    def hold(self, name, until):
+    def hold_while(self, name, until):
         """Holds the key until until() returns something; what it returned."""
         subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
         try:
@@ -228,7 +222,7 @@ class RunStartSmoke(front.FrontEndSmoke):
         this seed's start area; if the world's data changes that area, the
         hero stops at a wall and this fails until the route is walked anew."""
         self.steer(at, 207, 213)
-        slide = self.hold("Up", lambda: self.wait_for_match(SLIDE_LINE, 20))
+        slide = self.hold_while("Up", lambda: self.wait_for_match(SLIDE_LINE, 20))
         self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
         return slide
 
@@ -324,7 +318,7 @@ class RunStartSmoke(front.FrontEndSmoke):
 
         # Held south, it walks back off the edge and the start area scrolls
         # in again, the hero at its northern edge.
-        self.hold("Down", lambda: self.wait_for_done(2, 30))
+        self.hold_while("Down", lambda: self.wait_for_done(2, 30))
         back = SLIDE_LINE.findall(self.log())[1]
         self.assertEqual(back, ("7 1 0", "7 0 0"), "the way back leads to the start area")
         self.assertIn("PhaseSlide: 7 0 0 is current, ", self.log())

@@ -228,7 +228,7 @@ class StoryRoadSmoke(SpeechSmoke):
         # up and to the left of the hero's start (screen x 130): under
         # them, then north into the door.
         at = self.edge_to(at, 130, 5)
-        self.hold("Up", lambda: self.wait_for("Flux downstairs", 20))
+        self.hold_while("Up", lambda: self.wait_for("Flux downstairs", 20))
 
         road = "Voz: The long road."
         deadline = time.monotonic() + 60
