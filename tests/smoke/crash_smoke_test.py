@@ -64,17 +64,17 @@ class CrashSmoke(sword.SwordSmoke):
         # held until a picture shows it has moved.
         wreck_x = int(built.group(1)) * 20 + 10
         wreck_y = 240 - int(built.group(2)) * 12 - 8
-        before = run_start.hero(self.shot("standing")[2])
+        before = self.look_for_hero("standing")
         self.assertIsNotNone(before, "the hero is not on the screen")
         self.steer(before, wreck_x - 3, wreck_x + 3)
-        above = run_start.hero(self.shot("column")[2])
+        above = self.look_for_hero("column")
         for _ in range(40):
             if above is None or above[1] >= wreck_y - 24:
                 break
             start_y = above[1]
             self.hold_while("Down", lambda: self.wait_for_hero(lambda at: at[1] - start_y >= 0.5, 0.6))
             time.sleep(0.2)
-            above = run_start.hero(self.shot("down")[2])
+            above = self.look_for_hero("down")
         self.assertIsNotNone(above, "the hero left the screen")
         self.assertTrue(wreck_y - 30 <= above[1] <= wreck_y - 4,
                         "the hero is not just north of the wreck at %d: %s" % (wreck_y, above))

@@ -179,17 +179,29 @@ class RunStartSmoke(front.FrontEndSmoke):
             if at is not None and arrived(at):
                 return
 
+    def look_for_hero(self, name, seconds=2.0):
+        """The hero's place in a picture, taken again for a while when the
+        hero is not found: some frames of its walk show little of the
+        cloak the finder looks for. None when no picture shows it."""
+        deadline = time.monotonic() + seconds
+        at = hero(self.shot(name)[2])
+        while at is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+            at = hero(self.shot(name)[2])
+        return at
+
     def walk(self, name, arrived, seconds=10):
         """Holds the key until the hero's place on the screen satisfies
         arrived (or the time runs out); its place after letting go."""
         self.hold_while(name, lambda: self.wait_for_hero(arrived, seconds))
         time.sleep(0.5)
-        return hero(self.shot(name.lower())[2])
+        return self.look_for_hero(name.lower())
 
     def steer(self, at, low, high):
         """Brings the hero's middle between low and high (screen x): a walk
         while it is far, then taps, which move it a step or two each."""
         for _ in range(60):
+            self.assertIsNotNone(at, "the hero left the screen while steered")
             if low <= at[0] <= high:
                 return
             name = "Right" if at[0] < low else "Left"
@@ -202,7 +214,7 @@ class RunStartSmoke(front.FrontEndSmoke):
                 start_x = at[0]
                 self.hold_while(name, lambda: self.wait_for_hero(lambda now: abs(now[0] - start_x) >= 0.5, 0.6))
                 time.sleep(0.2)
-                at = hero(self.shot("steer")[2])
+                at = self.look_for_hero("steer")
         if low <= at[0] <= high:
             return
         self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
