@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer (warnings
+# Builds the tests with clang, AddressSanitizer and UndefinedBehaviorSanitizer (warnings
 # are errors; the benchmarks are compiled too, not run) and runs all of them with
 # ctest on an Xvfb display of its own, so GL tests get a real Mesa context.
 # Extra arguments go to ctest (for example: ./test.sh -L gl, ./test.sh -R ValTree).
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+HALVARON_NEED_CLANG=1 ./scripts/install-deps.sh
 # Includes across engine folders follow the table in CONTRIBUTING.md.
 python3 scripts/check-includes.py
 build=${HALVARON_TEST_BUILD:-build-test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON -DHALVARON_WERROR=ON >/dev/null
+# clang compiles the sanitized test build in about a third of g++'s CPU time
+# (README, "Build time"); ./run.sh builds the players' program with g++, so
+# both compilers see every change.
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARON_SANITIZE=ON -DHALVARON_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # Mesa's software rasteriser: the same pixels on every machine.
 export LIBGL_ALWAYS_SOFTWARE=1

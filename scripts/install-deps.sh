@@ -23,9 +23,9 @@ packages=(
   # a sound server with a null sink, whose monitor the smoke tests record
   pulseaudio pulseaudio-utils
 )
-# clang is a second compiler, for scripts/build-clang.sh and the fuzz targets
-# (scripts/fuzz.sh: libFuzzer and the sanitizer runtimes are Debian 12's
-# clang 14 runtime package); the usual build does not need them.
+# clang compiles the test build (./test.sh), scripts/build-clang.sh and the
+# fuzz targets (scripts/fuzz.sh: libFuzzer and the sanitizer runtimes are
+# Debian 12's clang 14 runtime package); ./run.sh builds with g++ alone.
 if [ "${HALVARON_NEED_CLANG:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
