@@ -410,6 +410,11 @@ gx::Node* Game::parent()
     return parentScene;
 }
 
+void GameLocal::setParent(gx::Node* scene)
+{
+    parentScene = scene;
+}
+
 void Game::addToScene(gx::Node* node)
 {
     if (parentScene != nullptr && node != nullptr) {

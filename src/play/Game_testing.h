@@ -10,6 +10,10 @@
 
 #include "base/KitTypes.h"
 
+namespace gx {
+class Node;
+}
+
 namespace GameLocal {
 
 // A setting was added or changed since the save file was last written.
@@ -23,6 +27,10 @@ extern bool testingRelease;
 // The running game is a permadeath one (read from its slot's "mode" by
 // loadGame).
 extern bool permadeath;
+
+// The node the run's scene hangs from (Game::parent), which the launch
+// sets: effects that run on the scene as a whole need one.
+void setParent(gx::Node* scene);
 
 // The times of the current game, as a load restores them.
 void setTimes(double playTime, double playtimePrevious, double gameTime);

@@ -3,9 +3,13 @@
 // table (the replays depend on it), how a storm thins smoke and dust, where
 // blood lands and what it leaves, that marks and stains come back with their
 // area, how an element explosion keys its bursts, that an additive burst
-// lights what it covers, and that a bomb's flash outlives a stalled frame.
+// lights what it covers, and that a bomb's flash outlives a stalled frame;
+// and the effect basics that need the play scene: animations on sprites of
+// their own and their additive copies over an entity, the pulsing glow, and
+// an item faded out, stopped from touching anything and then deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -23,6 +27,7 @@
 #include "entity/System.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
+#include "look/Profile.h"
 #include "components/HealthComponent.h"
 #include "play/Game.h"
 #include "systems/HealthSystem.h"
@@ -33,6 +38,7 @@
 #include "runtime/GXDirector.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXScheduler.h"
+#include "actions/GXAnimation.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "play/Tick.h"
@@ -325,6 +331,127 @@ TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
     EXPECT_GT(seen[0][2], seen[1][2] + 40);
 }
 
+TEST_F(Effects, AnAnimationOfItsOwnPlaysOnTheMainLayerAndGoesAfterOnePlayUnlessLooped)
+{
+    gx::Animation* ripple = Profile::get("Common")->getAnimation("rippleSmall");
+    ASSERT_NE(ripple, nullptr);
+    ASSERT_GT(ripple->getFrames().size(), 1u);
+    const float once = ripple->getDuration();
+    struct Case {
+        int loops;
+        float plays;  // how long to run, in plays of the animation
+        bool kept;
+        bool playing;
+    };
+    const Case cases[] = {
+        {0, 0.5f, true, true},  {0, 1.2f, false, false}, {-2, 1.2f, false, false},
+        {3, 2.5f, true, true},  {3, 3.3f, true, false},  {-1, 7.5f, true, true},
+    };
+    gx::Node* elsewhere = gx::Node::create();
+    _scene->addChild(elsewhere);
+    for (const Case& c : cases) {
+        // The node given is not where it goes: always the main layer.
+        Sprite* sprite = Anims::separateAnim(elsewhere, 321, ripple, gx::Vec2(50, 60), c.loops);
+        const uint32_t handout = sprite->getHandout();
+        ASSERT_EQ(sprite->getParent(), _layer) << c.loops;
+        EXPECT_TRUE(sprite->isHandout(handout));
+        EXPECT_EQ(sprite->getGlobalZOrder(), 321);
+        EXPECT_EQ(sprite->getAnchorPoint(), gx::Vec2::ANCHOR_MIDDLE_BOTTOM);
+        EXPECT_EQ(sprite->getPosition(), gx::Vec2(50, 60));
+        EXPECT_EQ(sprite->getUserData(), Anims::areaKey()) << "it goes with the area";
+        advance(0.02f);
+        advance(c.plays * once);
+        EXPECT_EQ(sprite->isHandout(handout), c.kept) << c.loops << " after " << c.plays;
+        if (c.kept) {
+            EXPECT_EQ(sprite->getNumberOfRunningActions() > 0, c.playing) << c.loops << " after " << c.plays;
+            sprite->stopAllActions();
+            Sprites::unget(sprite, handout);
+        }
+    }
+    // Nothing to show: the shared blank, never in the scene.
+    Sprite* none = Anims::separateAnim(_layer, 1, nullptr, gx::Vec2(), 0);
+    EXPECT_EQ(none->getParent(), nullptr);
+    EXPECT_EQ(Anims::separateAnim(_layer, 1, gx::Animation::create(), gx::Vec2(), 0), none);
+}
+
+TEST_F(Effects, AnAdditiveCopyLiesOverItsEntityScaledFromItsFeetAndFacingItsWay)
+{
+    gx::Animation* ripple = Profile::get("Common")->getAnimation("rippleSmall");
+    ASSERT_NE(ripple, nullptr);
+    Sprite* body = System::Ent::getRender(_hero).sprite;
+    ASSERT_NE(body, nullptr);
+    body->setFlippedX(true);
+    const V3f& at = System::Ent::getPosition(_hero).pos;
+    const float height = body->getContentSize().height;
+    ASSERT_GT(height, 0);
+
+    Sprite* plain = Anims::separateAnim(_layer, 0, ripple, gx::Vec2(at.x, at.y), -1);
+    Sprite* copy = Anims::additiveAnim(_hero, ripple, 1.5f, 100, -1);
+    ASSERT_EQ(copy->getParent(), _layer);
+    EXPECT_EQ(copy->getGlobalZOrder(), body->getGlobalZOrder()) << "drawn with the entity";
+    EXPECT_FLOAT_EQ(copy->getPositionX(), at.x);
+    EXPECT_FLOAT_EQ(copy->getPositionY(), at.y - 0.5f * 0.5f * height) << "grown about its middle, not its feet";
+    EXPECT_FLOAT_EQ(copy->getScale(), 1.5f * plain->getScale());
+    EXPECT_TRUE(copy->isFlippedX());
+    EXPECT_EQ(copy->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    EXPECT_EQ(copy->getOpacity(), 100);
+    EXPECT_NE(plain->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+
+    Sprite* none = Anims::additiveAnim(_hero, nullptr, 1.5f, 100, -1);
+    EXPECT_EQ(none->getParent(), nullptr);
+    EXPECT_NE(none->getBlendFunc(), gx::BlendFunc::ADDITIVE) << "the blank is handed back untouched";
+}
+
+TEST_F(Effects, AGlowPulsesUnderItsNodeAndIsAdditiveUnlessBlack)
+{
+    struct Case {
+        gx::Color3B color;
+        int opacity;
+        bool additive;
+    };
+    const Case cases[] = {{gx::Color3B(255, 200, 100), 180, true}, {gx::Color3B::BLACK, 90, false}};
+    for (const Case& c : cases) {
+        gx::Node* holder = gx::Node::create();
+        _layer->addChild(holder);
+        holder->setContentSize(gx::Size(30, 20));
+        Anims::pulsingGlow(holder, 2.0f, c.color, c.opacity);
+        ASSERT_EQ(holder->getChildrenCount(), 1);
+        auto* glow = dynamic_cast<Sprite*>(holder->getChildren().at(0));
+        ASSERT_NE(glow, nullptr);
+        EXPECT_EQ(glow->getPosition(), gx::Vec2(15, 10));
+        EXPECT_EQ(glow->getAnchorPoint(), gx::Vec2::ANCHOR_MIDDLE);
+        EXPECT_EQ(glow->getLocalZOrder(), -1) << "under what it adorns";
+        EXPECT_EQ(glow->getColor(), c.color);
+        EXPECT_EQ(glow->getOpacity(), c.opacity);
+        EXPECT_EQ(glow->getBlendFunc() == gx::BlendFunc::ADDITIVE, c.additive);
+        EXPECT_FLOAT_EQ(glow->getScale(), 0.001f);
+        // Out to 0.444 in half a period and back to 0.1 in the other half,
+        // period after period: three peaks in three periods.
+        float highest = 0;
+        float lowest = 1;
+        int peaks = 0;
+        bool rising = true;
+        float last = glow->getScale();
+        for (int frame = 0; frame < 360; ++frame) {
+            advance(1.0f / 60);
+            const float now = glow->getScale();
+            highest = std::max(highest, now);
+            if (frame >= 60) {
+                lowest = std::min(lowest, now);
+            }
+            if (rising && now < last) {
+                ++peaks;
+            }
+            rising = now >= last;
+            last = now;
+        }
+        EXPECT_NEAR(highest, 0.444f, 0.005f);
+        EXPECT_NEAR(lowest, 0.1f, 0.005f);
+        EXPECT_EQ(peaks, 3);
+        holder->removeFromParent();
+    }
+}
+
 // The play scene running as the game runs it: frames of the director on
 // the hand clock, the game's loop in the scene (its systems silent), and
 // the engine's actions stepped by the frames.
@@ -429,6 +556,41 @@ TEST_F(EffectsInPlay, AStrikeAndAScanShowTheirOwnEntitiesAndClearThemAway)
         frame(1.0 / 60);
     }
     EXPECT_EQ(Entity::count(), ready) << "the eye and its rays live for hold and fade-out";
+}
+
+TEST_F(EffectsInPlay, ARemovedItemTouchesNothingAtOnceFadesAndIsDeletedAfterItsTime)
+{
+    const uint32_t item = Area::area().autoEntity("pillar", V3f(240, 100, 0));
+    ASSERT_NE(item, 0u);
+    ASSERT_NE(System::Ent::getCollision(item).category, 0u);
+    Sprite* sprite = System::Ent::getRender(item).sprite;
+    ASSERT_NE(sprite, nullptr);
+    gx::Node* shine = gx::Node::create();
+    sprite->addChild(shine);
+    const auto before = Entity::count();
+
+    Anims::removeItem(item, 0.5f);
+    EXPECT_EQ(System::Ent::getCollision(item).category, 0u) << "it stops touching things at once";
+    for (int i = 0; i < 15; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_NEAR(sprite->getOpacity(), 128, 20) << "half way";
+    EXPECT_NEAR(shine->getOpacity(), 128, 20);
+    EXPECT_EQ(Entity::count(), before);
+    for (int i = 0; i < 25; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(Entity::count(), before - 1) << "deleted once faded";
+
+    // Without a collision there is nothing to remove.
+    const uint32_t bare = Area::area().autoEntity("pillar", V3f(300, 100, 0));
+    Entity::removeComponent(CollisionComponent::cid, bare);
+    Anims::removeItem(bare, 0.5f);
+    for (int i = 0; i < 40; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(System::Ent::getRender(bare).sprite->getOpacity(), 255);
+    EXPECT_EQ(Entity::count(), before);
 }
 
 // One hit on a freshly made thing: a pillar (hard, 8 quarters), a tree

@@ -14,7 +14,12 @@
 #include "base/Words.h"
 #include "fmod/FmodLowLevel.h"
 #include "fmod/FmodStandIn.h"
+#include "fx/Anims.h"
+#include "play/Game_testing.h"
 #include "renderer/GXVec2.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXNode.h"
 
 namespace {
 
@@ -452,6 +457,56 @@ TEST(SoundEffects, MusicStreamsOneFileAtATime)
                      "FMOD: already playing music 'Assets/Sounds/Song.ogg'",
                      "FMOD: playing music Assets/Sounds/Song.ogg, looping 0",
                      "FMOD: playing music Assets/Sounds/Song.ogg, looping 0"}));
+}
+
+TEST(SoundEffects, AMusicFadeStepsThirtyTimesAndStopsTheMusicAtTheTwentyNinth)
+{
+    inGame([] {
+        Kit::startSoundEngine();
+        ASSERT_EQ(Kit::playMusic("Song.wav", true), 0);
+        // The fade runs on the run's scene, stepped by the director.
+        gx::Node* scene = gx::Node::create();
+        scene->retain();
+        scene->onEnter();
+        GameLocal::setParent(scene);
+        gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+        scheduler->update(0);
+        StandIn::recordCalls(true);
+        Anims::musicFade(3.0f);
+        scheduler->update(0);  // the new actions start
+        // Frames of 10 ms; each call is noted with the frame it came in.
+        struct Heard {
+            int frame;
+            std::string call;
+        };
+        std::vector<Heard> heard;
+        for (int frame = 1; frame <= 340; ++frame) {
+            scheduler->update(0.01f);
+            for (size_t i = heard.size(); i < StandIn::calls().size(); ++i) {
+                heard.push_back(Heard{frame, StandIn::calls()[i]});
+            }
+        }
+        GameLocal::setParent(nullptr);
+        scene->onExit();
+        scene->release();
+        gx::Director::getInstance()->end();
+        gx::Director::getInstance()->mainLoop();
+
+        // Steps 1 to 29, 0.1 s apart, take the volume from 1 down to 0 in
+        // even steps; the 29th stops the music, so step 30 finds none.
+        const std::string volume = "Channel::setVolume Song.ogg ";
+        ASSERT_EQ(heard.size(), 31u);
+        for (int i = 0; i < 29; ++i) {
+            const Heard& h = heard[static_cast<size_t>(i)];
+            ASSERT_EQ(h.call.compare(0, volume.size(), volume), 0) << h.call;
+            EXPECT_NEAR(std::stof(h.call.substr(volume.size())), 1.0f - static_cast<float>(i) / 28, 1e-4f) << i;
+            EXPECT_NEAR(h.frame, (i + 1) * 10, 1) << "step " << i + 1;
+        }
+        EXPECT_EQ(heard[29].call, "Channel::stop Song.ogg");
+        EXPECT_EQ(heard[30].call, "Sound::release Song.ogg");
+        EXPECT_NEAR(heard[29].frame, 290, 1);
+        EXPECT_EQ(playing(), Lines({"SilenceStereo.ogg"}));
+    });
 }
 
 TEST(SoundEffects, ReverbReachesTheEffectGroupsOnly)

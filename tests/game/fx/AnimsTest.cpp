@@ -1,19 +1,26 @@
 // The achievement notice's picture, and the effect basics on real nodes
 // stepped by the director's scheduler: fades, flashes, sinking and falling,
-// the vertical scale-in, squashing away and jostles with their cool-down.
+// the vertical scale-in, squashing away, jostles with their cool-down, the
+// fade of an area being left, scrolling backgrounds and random frames.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "area/Area.h"
+#include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
+#include "base/Words.h"
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "look/Sprites.h"
+#include "actions/GXAnimation.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXNode.h"
+#include "scene/GXSpriteFrame.h"
 #include "support/DirectorFixture.h"
 
 namespace {
@@ -187,6 +194,161 @@ TEST_F(AnimsBasics, AJostleShakesTheSpriteAndCoolsDownForOneAndAHalfSeconds)
     run(1.0);
     EXPECT_TRUE(Anims::jostle(eid, gx::Vec2(2, 1), 0.5f));
     EXPECT_FALSE(Anims::jostle(Entity::create(), gx::Vec2(2, 1), 0.5f)) << "nothing shown";
+}
+
+TEST_F(AnimsBasics, LeavingAnAreaFadesWhatItsFlagsAskAndMarksAllOfIt)
+{
+    const auto fadeOut = static_cast<uint32_t>(Words::lookup(Words::kRenderFlags, "fadeOut"));
+    const auto fadeOutChildren = static_cast<uint32_t>(Words::lookup(Words::kRenderFlags, "fadeOutChildren"));
+    ASSERT_NE(fadeOut, 0u);
+    auto nodeOf = [](uint32_t eid) { return static_cast<gx::Node*>(Entity::get<RenderComponent>(eid).sprite); };
+    auto childOf = [&](uint32_t eid) {
+        gx::Node* child = gx::Node::create();
+        nodeOf(eid)->addChild(child);
+        return child;
+    };
+    auto flagsOf = [](uint32_t eid) -> uint32_t& { return Entity::getWritable<RenderComponent>(eid).flags; };
+
+    // Faded out whole: the node and its children.
+    const uint32_t whole = shown();
+    gx::Node* wholeChild = childOf(whole);
+    flagsOf(whole) |= fadeOut;
+    // Only the children fade, and what the entity owns, whole.
+    const uint32_t holder = shown();
+    gx::Node* holderChild = childOf(holder);
+    flagsOf(holder) |= fadeOutChildren;
+    const uint32_t owned = shown();
+    gx::Node* ownedChild = childOf(owned);
+    flagsOf(owned) |= fadeOut;
+    auto* ownership = new NameComponent("lid");
+    ownership->owner = holder;
+    Entity::addComponent(NameComponent::cid, owned, ownership);
+    // A fog (named so, touching nothing): everything under it, unflagged.
+    const uint32_t fog = shown();
+    Entity::addComponent(NameComponent::cid, fog, new NameComponent("MorningFog"));
+    gx::Node* fogChild = childOf(fog);
+    gx::Node* fogGrandchild = gx::Node::create();
+    fogChild->addChild(fogGrandchild);
+    // Nothing asked of this one.
+    const uint32_t plain = shown();
+    gx::Node* plainChild = childOf(plain);
+
+    Area area;
+    area.entities = {whole, holder, fog, plain};
+    Anims::fadeEntities(area, 1.0f);
+    for (const uint32_t eid : {whole, holder, fog, plain}) {
+        EXPECT_NE(flagsOf(eid) & RenderComponent::kFadingOut, 0u) << eid;
+    }
+    EXPECT_EQ(flagsOf(whole) & fadeOut, 0u) << "used, so cleared";
+    EXPECT_EQ(flagsOf(owned) & fadeOut, 0u);
+    EXPECT_NE(flagsOf(holder) & fadeOutChildren, 0u) << "kept";
+
+    started();
+    run(0.5);
+    // Half way the flagged ones, eased in, have barely begun; the fog's
+    // fade is even.
+    EXPECT_GT(nodeOf(whole)->getOpacity(), 240);
+    EXPECT_LT(nodeOf(whole)->getOpacity(), 255);
+    EXPECT_NEAR(fogGrandchild->getOpacity(), 128, 3);
+    run(0.55);
+    for (const gx::Node* gone : {nodeOf(whole), wholeChild, holderChild, nodeOf(owned), ownedChild, fogChild,
+                                 fogGrandchild}) {
+        EXPECT_EQ(gone->getOpacity(), 0);
+    }
+    for (const gx::Node* kept : {nodeOf(holder), nodeOf(fog), nodeOf(plain), plainChild}) {
+        EXPECT_EQ(kept->getOpacity(), 255);
+    }
+}
+
+TEST_F(AnimsBasics, ABackgroundScrollsByAStepOfItsShownSizeEachPeriodAndJumpsBack)
+{
+    struct Case {
+        int index;
+        float scale;
+        gx::Vec2 fraction;
+        gx::Vec2 start;  // where the call leaves it
+        gx::Vec2 half;   // half a period later
+    };
+    // A 40 x 20 node at (100, 50); odd copies start a step back, so that
+    // two copies side by side cover the way. The step is of the shown size,
+    // so a scaled copy still meets its neighbour.
+    const Case cases[] = {
+        {0, 1, gx::Vec2(1, 0), gx::Vec2(100, 50), gx::Vec2(120, 50)},
+        {1, 1, gx::Vec2(1, 0), gx::Vec2(60, 50), gx::Vec2(80, 50)},
+        {3, 1, gx::Vec2(-0.5f, 1), gx::Vec2(120, 30), gx::Vec2(110, 40)},
+        {2, 2, gx::Vec2(1, 0), gx::Vec2(100, 50), gx::Vec2(140, 50)},
+    };
+    for (const Case& c : cases) {
+        gx::Node* sky = gx::Node::create();
+        stage->addChild(sky);
+        sky->setContentSize(gx::Size(40, 20));
+        sky->setScale(c.scale);
+        sky->setPosition(100, 50);
+        Anims::bgMovement(*sky, c.fraction, 2.0f, c.index);
+        EXPECT_EQ(sky->getPosition(), c.start) << c.index;
+        started();
+        run(1.0);
+        EXPECT_NEAR(sky->getPositionX(), c.half.x, 0.01f) << c.index;
+        EXPECT_NEAR(sky->getPositionY(), c.half.y, 0.01f) << c.index;
+        // Two periods on it is where it was: it jumped back each time.
+        run(4.0);
+        EXPECT_NEAR(sky->getPositionX(), c.half.x, 0.05f) << c.index;
+        EXPECT_NEAR(sky->getPositionY(), c.half.y, 0.05f) << c.index;
+        sky->removeFromParent();
+    }
+}
+
+TEST_F(AnimsBasics, RandomFramesFollowTheDrawAndFlipOutsideOrInsideTheMiddleHalf)
+{
+    // Four frames whose rect x is their number, a step every 0.1 s.
+    gx::Vector<gx::SpriteFrame*> frames;
+    for (int i = 0; i < 4; ++i) {
+        frames.pushBack(gx::SpriteFrame::create("sheet.png", gx::Rect(static_cast<float>(i), 0, 1, 1)));
+    }
+    gx::Animation* animation = gx::Animation::createWithSpriteFrames(frames, 0.1f);
+    animation->retain();
+    struct Case {
+        bool outer;
+        bool inner;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        auto* sprite = new Sprite();
+        sprite->autorelease();
+        stage->addChild(sprite);
+        sprite->setFlippedX(false);
+        Anims::randomAnim(sprite, animation, c.outer, c.inner);
+        started();
+        for (int step = 0; step < 8; ++step) {
+            // The draw this step will take from the shared table.
+            float r = 0;
+            {
+                const Kit::DrandIndexGuard peek;
+                r = drandf01();
+            }
+            const bool wasFlipped = sprite->isFlippedX();
+            const unsigned before = getDrandIndex();
+            int waited = 0;
+            while (getDrandIndex() == before && waited < 12) {
+                run(1.0 / 60);
+                ++waited;
+            }
+            ASSERT_NE(getDrandIndex(), before) << "no step";
+            EXPECT_NEAR(waited, 6, 1) << "a step every 0.1 s";
+            const int expected = std::min(static_cast<int>(4 * r), 3);
+            EXPECT_EQ(static_cast<int>(sprite->getSpriteFrame()->getRect().origin.x), expected) << r;
+            bool flipped = wasFlipped;
+            if (c.outer) {
+                flipped = r < 0.25f || r > 0.75f;
+            }
+            if (c.inner) {
+                flipped = r >= 0.25f && r <= 0.75f;
+            }
+            EXPECT_EQ(sprite->isFlippedX(), flipped) << c.outer << c.inner << " r " << r;
+        }
+        sprite->removeFromParent();
+    }
+    animation->release();
 }
 
 }  // namespace
