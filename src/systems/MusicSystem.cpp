@@ -477,6 +477,8 @@ void MusicSystem::setAttributes(int z)
     for (const std::string& bank : banks) {
         loadBank(bank);
     }
+    // The clock's quarter bar, so that its steps can be told in a log.
+    Kit::log("Music tempo %g bpm, %g beats a bar: steps of %g s", bpm, bpb, 60.0 / bpm * bpb * 0.25);
     Kit::log("Old banks: %s", joined(oldBanks).c_str());
     Kit::log("Current banks: %s", joined(currentBanks).c_str());
 }

@@ -2,10 +2,11 @@
 """The start area heard through our sound layer's call log, in the real
 program on an X display (the layer appends every call to the file that
 HALVARON_SOUND_CALLS names): once the doors part, the area's music event is
-made and started once and its intensity rises step by step to full; waking
-and walking play their sounds; walked north into the land beyond home, the
-same music goes on (not started again) and the new area gives it its notes.
-Nothing fails to load.
+made and started once and its intensity rises step by step to full; the
+music's clock starts again with it and steps in quarter bars of the tempo
+the log names, never faster; waking and walking play their sounds; walked
+north into the land beyond home, the same music goes on (not started again)
+and the new area gives it its notes. Nothing fails to load.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -21,6 +22,10 @@ import run_start_smoke_test as start  # noqa: E402
 # "<layer ms> <call>" as the sound layer writes it.
 CALL = re.compile(r"(\d+(?:\.\d+)?) (.*)")
 MUSIC = "event:/Home"
+# The zone's tempo as the game logs it when it enters the zone.
+TEMPO = re.compile(r"Music tempo (\S+) bpm, (\S+) beats a bar: steps of (\S+) s")
+# The longest frame the game's clocks count (a longer one counts as this).
+FRAME_CAP = 0.25
 
 
 class MusicSmoke(start.RunStartSmoke):
@@ -38,6 +43,14 @@ class MusicSmoke(start.RunStartSmoke):
             return []
         with open(self.calls_file) as calls:
             return [CALL.fullmatch(line).group(2) for line in calls.read().splitlines()]
+
+    def timed_calls(self):
+        """The layer's calls so far as (seconds on its clock, call)."""
+        if not os.path.exists(self.calls_file):
+            return []
+        with open(self.calls_file) as calls:
+            found = [CALL.fullmatch(line) for line in calls.read().splitlines()]
+        return [(float(m.group(1)) / 1000, m.group(2)) for m in found]
 
     def intensities(self, calls):
         prefix = "EventInstance::setParameterValue %s Intensity " % MUSIC
@@ -88,6 +101,25 @@ class MusicSmoke(start.RunStartSmoke):
         self.assertNotIn("EventInstance::stop %s" % MUSIC, " ".join(calls))
         notes = [c for c in calls[before:] if c.startswith("EventInstance::setParameterValue %s Note1 " % MUSIC)]
         self.assertTrue(notes, "the land beyond home gives the music no notes")
+        # The start area's music starts at once as the doors' phase builds
+        # the area, and its clock starts again with it: each step hands the
+        # music fresh "Rand1" to "Rand3" values (in the next frame). The
+        # clock counts frame time, at most FRAME_CAP a frame, so it never
+        # runs ahead of the layer's clock by more than the part of the
+        # starting frame before the start; on a loaded machine it runs
+        # behind, so only that bound holds, not a grid in wall time.
+        tempo = TEMPO.search(self.log())
+        self.assertIsNotNone(tempo, "no tempo in the log:\n" + self.log())
+        bpm, beats, step = (float(v) for v in tempo.groups())
+        self.assertAlmostEqual(step, 60 / bpm * beats / 4, places=3)
+        timed = self.timed_calls()
+        started = next(t for t, c in timed if c == "EventDescription::createInstance %s" % MUSIC)
+        steps = [t for t, c in timed if c.startswith("EventInstance::setParameterValue %s Rand1 " % MUSIC)]
+        self.assertGreaterEqual(len(steps), 3, "the music's clock does not step")
+        for n, at in enumerate(steps, 1):
+            self.assertGreaterEqual(at - started + FRAME_CAP, n * step,
+                                    "step %d came %.3f s after the music started" % (n, at - started))
+
         failed = [c for c in calls if c.endswith((" refused", " no free channel")) or " failed " in c]
         self.assertEqual(failed, [])
 

@@ -319,6 +319,9 @@ TEST(MusicSystem, ZonesSetTempoReverbAndBanksAndOldBanksGoWhenUnused)
     EXPECT_EQ(linesWith(log, "Current banks: ZoneA.bank, ZoneB.bank").size(), 1u) << log;
     EXPECT_EQ(linesWith(log, "Old banks: ZoneA.bank").size(), 1u) << log;
     EXPECT_EQ(linesWith(log, "Current banks: ZoneB.bank, ZoneC.bank").size(), 1u) << log;
+    // With the tempo and the clock's step that follows from it.
+    EXPECT_EQ(linesWith(log, "Music tempo 90 bpm, 3 beats a bar: steps of 0.5 s").size(), 1u) << log;
+    EXPECT_EQ(linesWith(log, "Music tempo 120 bpm, 3 beats a bar: steps of 0.375 s").size(), 1u) << log;
 }
 
 // A boss of the given kind at 100,100 with 40 of 40 health, alert, and the
