@@ -480,20 +480,17 @@ TEST(SoundEffects, AMusicFadeStepsThirtyTimesAndStopsTheMusicAtTheTwentyNinth)
             std::string call;
         };
         std::vector<Heard> heard;
-        for (int frame = 1; frame <= 340; ++frame) {
-            scheduler->update(0.01f);
+        auto listen = [&](int frame) {
             for (size_t i = heard.size(); i < StandIn::calls().size(); ++i) {
                 heard.push_back(Heard{frame, StandIn::calls()[i]});
             }
+        };
+        for (int frame = 1; frame <= 295; ++frame) {
+            scheduler->update(0.01f);
+            listen(frame);
         }
-        GameLocal::setParent(nullptr);
-        scene->onExit();
-        scene->release();
-        gx::Director::getInstance()->end();
-        gx::Director::getInstance()->mainLoop();
-
         // Steps 1 to 29, 0.1 s apart, take the volume from 1 down to 0 in
-        // even steps; the 29th stops the music, so step 30 finds none.
+        // even steps; the 29th stops the music.
         const std::string volume = "Channel::setVolume Song.ogg ";
         ASSERT_EQ(heard.size(), 31u);
         for (int i = 0; i < 29; ++i) {
@@ -506,6 +503,27 @@ TEST(SoundEffects, AMusicFadeStepsThirtyTimesAndStopsTheMusicAtTheTwentyNinth)
         EXPECT_EQ(heard[30].call, "Sound::release Song.ogg");
         EXPECT_NEAR(heard[29].frame, 290, 1);
         EXPECT_EQ(playing(), Lines({"SilenceStereo.ogg"}));
+
+        // The thirtieth step stops again whatever music plays by then, and
+        // then the fade is over.
+        ASSERT_EQ(Kit::playMusic("Song.wav", true), 0);
+        StandIn::clearCalls();
+        heard.clear();
+        for (int frame = 296; frame <= 340; ++frame) {
+            scheduler->update(0.01f);
+            listen(frame);
+        }
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_EQ(heard[0].call, volume + "0");
+        EXPECT_EQ(heard[1].call, "Channel::stop Song.ogg");
+        EXPECT_EQ(heard[2].call, "Sound::release Song.ogg");
+        EXPECT_NEAR(heard[0].frame, 300, 1);
+
+        GameLocal::setParent(nullptr);
+        scene->onExit();
+        scene->release();
+        gx::Director::getInstance()->end();
+        gx::Director::getInstance()->mainLoop();
     });
 }
 
