@@ -65,7 +65,7 @@ class AttractSmoke(interface.InterfaceSmoke):
             # The slides are counted on both sides of the picture: one that
             # begins while a slow picture is taken may already hide the hero.
             slides_before = self.log().count("Flux slide,")
-            at = start.hero(self.shot("attract-%d" % i)[2])
+            at = start.look_for_hero(self.shot, "attract-%d" % i, 3.0)
             slides_after = self.log().count("Flux slide,")
             places.append((at, slides_before, slides_after))
         for (before, slides_before, _), (after, _, slides_after) in zip(places, places[1:]):

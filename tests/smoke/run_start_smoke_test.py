@@ -92,6 +92,19 @@ def hero(rows):
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
 
 
+def look_for_hero(shot, name, seconds=2.0):
+    """The hero's place in a picture shot(name) takes, taken again for a
+    while when the hero is not found: some frames of its walk show little
+    of the cloak the finder looks for, and a speech box or a tree may hide
+    it for a moment. None when no picture shows it."""
+    deadline = time.monotonic() + seconds
+    at = hero(shot(name)[2])
+    while at is None and time.monotonic() < deadline:
+        time.sleep(0.1)
+        at = hero(shot(name)[2])
+    return at
+
+
 def hero_box(rows, around, half=24):
     """The pixels of a square of 2 * half around a point, as a tuple of rows,
     to tell two pictures of the hero apart."""
@@ -180,15 +193,7 @@ class RunStartSmoke(front.FrontEndSmoke):
                 return
 
     def look_for_hero(self, name, seconds=2.0):
-        """The hero's place in a picture, taken again for a while when the
-        hero is not found: some frames of its walk show little of the
-        cloak the finder looks for. None when no picture shows it."""
-        deadline = time.monotonic() + seconds
-        at = hero(self.shot(name)[2])
-        while at is None and time.monotonic() < deadline:
-            time.sleep(0.1)
-            at = hero(self.shot(name)[2])
-        return at
+        return look_for_hero(self.shot, name, seconds)
 
     def walk(self, name, arrived, seconds=10):
         """Holds the key until the hero's place on the screen satisfies
