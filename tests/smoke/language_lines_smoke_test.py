@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""The game's first words in every shipped language, in the real program on
-an X display, one language a game root: started in it, the intro types its
-line in it, the two lines in the line's off-white about the middle of the
-screen, each centred and as wide as its letters are laid out in the
-language's fonts; and a saved game continued in it has the companion's
-first line in its speech box, the line as the language's strings file holds
-it and the box as wide as the line's glyphs need.
+"""The game's first words in every shipped language, in the real program on an
+X display, each language from a game root of its own: started in it, the
+intro types its line in it, the two lines in the line's off-white about the
+middle of the screen, each centred and as wide as its letters are laid out
+in the language's fonts; and a saved game continued in it has the
+companion's first line in its speech box, the line as the language's strings
+file holds it and the box as wide as the line's glyphs need.
 
 The widths come from the fonts of the built archive, laid out as the label
 code lays them out (advances and kerning; a character without a glyph takes
@@ -48,8 +48,6 @@ BOX_MARGINS = 12
 # The most characters a speech box's line holds, blanks between words not
 # counted.
 BOX_LINE = 18
-
-
 # The colour of the intro's typed line.
 LINE_WHITE = (249, 249, 237)
 
