@@ -173,13 +173,12 @@ class LanguageIntroSmoke(interface.InterfaceSmoke):
         time.sleep(2.0)
         self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
         intro = self.wait_for("Music starting event:/TitleTheme")
-        # The line is typed out over some 8.7 s and stays until 12.25 s of
-        # the intro's clock, which starts with the frame that made it: on a
-        # busy machine some time before the log's line. Every 1.6 s it
-        # glitches into the alien glyphs, whose widths differ, for a tenth
-        # of a second. Pictures are taken from 6 s on until both lines are
-        # as wide as their letters and still are 0.8 s later (a letter is
-        # typed every 0.76 s at the least, so the last one is in).
+        # The line is typed out over some 8.7 s and stays until 12.25 s;
+        # every 1.6 s it glitches into the alien glyphs, whose widths
+        # differ, for a tenth of a second; and on a busy machine the frames
+        # may come seconds late. Pictures are taken from 6 s to 14 s until
+        # both lines are as wide as their letters and still are 0.8 s later
+        # (a letter is typed every 0.76 s at the least, so the last one is in).
         self.at(6.0, intro)
         seen, since, steady = [], None, False
         while not steady and time.monotonic() - intro < 14.0:
