@@ -1,18 +1,22 @@
 // The interface art of the built archive measured the way the game uses it:
-// every key's English name written on the cap the prompt code picks for it,
-// by the prompt code itself, must lie inside the cap's face; every layer of
+// every key's name in every shipped language, written on the cap the prompt
+// code picks for it by the prompt code itself in that language's fonts, must
+// lie inside the cap's face and be cut only between letters; every layer of
 // the title's landscape must tile, since the title scrolls two copies of a
 // layer side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "GLStateFixture.h"
 #include "base/Constants.h"
+#include "base/Kit_text.h"
 #include "base/Words.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
@@ -35,11 +39,24 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        // The files the checks read, taken out of the build's archive.
-        for (const char* name : {"Data/Strings-en.txt", "Textures/Buttons.plist", "Textures/Buttons.png",
-                                 "Textures/SceneTitle.plist", "Textures/SceneTitle.png", "Textures/SmallFont.fnt",
-                                 "Textures/SmallFont.png", "Textures/FontShadowless.fnt",
-                                 "Textures/FontShadowless.png"}) {
+        // The files the checks read, taken out of the build's archive: the
+        // strings of every language that ships (the archive holds every
+        // file of assets/data) and the fonts their sets draw with.
+        std::vector<std::string> names = {"Textures/Buttons.plist", "Textures/Buttons.png",
+                                          "Textures/SceneTitle.plist", "Textures/SceneTitle.png",
+                                          "Textures/SmallFont.fnt", "Textures/SmallFont.png",
+                                          "Textures/FontShadowless.fnt", "Textures/FontShadowless.png",
+                                          "Textures/Font.fnt", "Textures/Font.png",
+                                          "Textures/source_han_sans_32.fnt", "Textures/source_han_sans_32_0.png"};
+        for (const auto& entry : std::filesystem::directory_iterator(HALVARON_SOURCE_DIR "/assets/data")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Strings-", 0) == 0 && entry.path().extension() == ".txt") {
+                _languages.push_back(name.substr(8, name.size() - 12));
+                names.push_back("Data/" + name);
+            }
+        }
+        std::sort(_languages.begin(), _languages.end());
+        for (const std::string& name : names) {
             const std::string entry = std::string("Assets/") + name;
             const std::string bare = entry.substr(entry.rfind('/') + 1);
             ASSERT_EQ(testsupport::runCommand("unzip -p '" HALVARON_BINARY_DIR "/Assets.zp' " + entry + " > '" +
@@ -59,6 +76,8 @@ protected:
     }
     void TearDown() override
     {
+        Game::loadStrings("en");
+        Game::setFonts("en");
         gx::SpriteFrameCache::destroyInstance();
         gx::PoolManager::getInstance()->getCurrentPool()->clear();
         gx::FontFNT::purgeCachedData();
@@ -68,13 +87,14 @@ protected:
         GLStateFixture::TearDown();
     }
 
-    // "" when the key's name lies inside its cap's face: the face is the
-    // frame's opaque pixels less the one-pixel rim and one pixel of room.
+    // "" when the key's name, in the language loaded, lies inside its cap's
+    // face (the frame's opaque pixels less the one-pixel rim and one pixel
+    // of room) and the cap shows whole letters of it.
     static std::string capFits(const std::string& word)
     {
         const std::string name = Game::getLocalizedString(word);
         if (name.empty()) {
-            return "no English name";
+            return "no name";
         }
         const std::string capName = GameScene::getInputTypeImage(kInputKeyboard, kButtonA, name);
         gx::SpriteFrame* frame = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(capName);
@@ -89,6 +109,12 @@ protected:
         auto* label = dynamic_cast<gx::Label*>(cap->getChildren().at(0));
         if (label == nullptr || label->getStringLength() == 0) {
             return "the label is empty";
+        }
+        const std::string shown = label->getString();
+        std::u16string letters;
+        Kit::widen(shown, letters);
+        if (name.rfind(shown, 0) != 0 || letters.empty()) {
+            return "\"" + name + "\" is shown as \"" + shown + "\", not whole letters of it";
         }
         // The trimmed picture's place within the untrimmed frame, from its
         // lower left corner, as the sprite lays it out.
@@ -164,6 +190,7 @@ protected:
 
     testsupport::TempDir _dir;
     std::vector<std::string> _paths;
+    std::vector<std::string> _languages;
     gx::Image _title;
 };
 
@@ -173,11 +200,16 @@ TEST_F(InterfaceArt, EveryKeyNameFitsItsCapAndEveryTitleLayerTiles)
         std::string name;
         std::function<std::string()> check;
     };
-    std::vector<Case> cases;
-    for (const auto& key : *Words::kKeyboard) {
-        const std::string word = key.second;
-        cases.push_back({"key " + word, [word] { return capFits(word); }});
+    // Each shipped language's names in its own fonts, as the game switches them.
+    ASSERT_GT(_languages.size(), 1u);
+    for (const std::string& code : _languages) {
+        Game::loadStrings(code);
+        Game::setFonts(code);
+        for (const auto& key : *Words::kKeyboard) {
+            EXPECT_EQ(capFits(key.second), "") << "key " << key.second << " in " << code;
+        }
     }
+    std::vector<Case> cases;
     for (const char* layer : {"TitleBg1.png", "TitleBg2.png", "TitleBg3.png", "TitleBg4.png", "TitleBg5.png",
                               "TitleBg6.png", "TitleFg1.png"}) {
         const std::string name = layer;

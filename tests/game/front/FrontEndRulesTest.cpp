@@ -1,16 +1,19 @@
 // The front end's rules that need no window: the menus' key repeat, the
-// backer list and its shuffle, the intro's typing, the title's clocks, the
-// attract recordings' order, the preview's page and the generation screen's
-// rows.
+// backer list and its shuffle, the intro's typing (of every shipped line),
+// the title's clocks, the attract recordings' order, the preview's page and
+// the generation screen's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/Constants.h"
 #include "base/Kit_random.h"
+#include "base/Kit_text.h"
+#include "base/ValTree.h"
 #include "components/InputComponent.h"
 #include "front/GenerateLayer.h"
 #include "front/Interfaces.h"
@@ -160,6 +163,40 @@ TEST(IntroTyping, LettersOutsideAsciiAreNeverCut)
         lengths.insert(shown.size());
     }
     EXPECT_EQ(lengths, (std::set<size_t>{2, 4, 6, 8, 10, 12}));
+}
+
+// Every shipped language's own line, typed as the intro types it: at every
+// moment the text shown is whole letters of it (valid UTF-8), and it ends
+// whole.
+TEST(IntroTyping, EveryShippedLineShowsWholeLettersAtEveryMoment)
+{
+    int languages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HALVARON_SOURCE_DIR "/assets/data")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Strings-", 0) != 0 || entry.path().extension() != ".txt") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ValTree strings;
+        ASSERT_TRUE(strings.parseData(testsupport::readFile(entry.path().string())));
+        const std::string text = strings.getChild("presents").getStr();
+        ASSERT_FALSE(text.empty());
+        std::set<size_t> lengths;
+        for (double e = 0; e < 9; e += 0.02) {
+            const std::string shown = IntroLayer::typedText(text, e);
+            std::u16string letters;
+            Kit::widen(shown, letters);
+            EXPECT_TRUE(text.rfind(shown, 0) == 0 && !letters.empty()) << e << ": " << shown;
+            lengths.insert(shown.size());
+        }
+        EXPECT_EQ(IntroLayer::typedText(text, 8.7), text);
+        // Every letter had its moment (the one after the blank shows with it).
+        std::u16string all;
+        Kit::widen(text, all);
+        EXPECT_GE(lengths.size() + 1, all.size());
+        ++languages;
+    }
+    EXPECT_GT(languages, 1);
 }
 
 // ---- clocks and counts ----------------------------------------------------------------

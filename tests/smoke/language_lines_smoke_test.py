@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The game's first words in every shipped language, in the real program on an
+X display, each language from a game root of its own: started in it, the
+intro types its line in it, the two lines in the line's off-white about the
+middle of the screen, each centred and as wide as its letters are laid out
+in the language's fonts; and a saved game continued in it has the
+companion's first line in its speech box, the line as the language's strings
+file holds it and the box as wide as the line's glyphs need.
+
+The widths come from the fonts of the built archive, laid out as the label
+code lays them out (advances and kerning; a character without a glyph takes
+no room), so a language drawn with fonts that lack its letters, or in
+another language's words, shows lines and a box of other widths.
+
+The intros (LanguageIntroSmoke) and the speech boxes (LanguageSpeechSmoke)
+run as two CTest entries, eleven starts each. Pictures are read back from
+xwd dumps.
+Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
+built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
+import os
+import re
+import sys
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import front_smoke_test as front  # noqa: E402
+import interface_smoke_test as interface  # noqa: E402
+import language_smoke_test as language  # noqa: E402
+import run_start_smoke_test as start  # noqa: E402
+import story_smoke_test as story  # noqa: E402
+
+# The fonts of each language's normal and shadowless text with the scale
+# each is drawn at (the game's language map): the speech box writes in the
+# normal font, the intro in the shadowless one. Russian's set differs from
+# the default one only in its small text.
+DEFAULT_SET = (("Font.fnt", 1.0), ("FontShadowless.fnt", 1.0))
+IDEOGRAPHIC_SET = (("source_han_sans_32.fnt", 0.30625), ("source_han_sans_32.fnt", 0.30625))
+FONT_SETS = {"jp": IDEOGRAPHIC_SET, "tw": IDEOGRAPHIC_SET}
+# How far a measured width or middle may be from the laid-out one, in pixels:
+# a glyph's bitmap may hold a column of no ink at its edge, and the ideographic
+# glyphs are scaled to the nearest pixel (measured: at most 1 off).
+SLACK = 2
+# The speech box's text margins: 7 pixels left, 5 right (kMarginX).
+BOX_MARGINS = 12
+# The most characters a speech box's line holds, blanks between words not
+# counted.
+BOX_LINE = 18
+# The colour of the intro's typed line.
+LINE_WHITE = (249, 249, 237)
+
+
+def cool(pixel):
+    """The companion's speech box's dark teal as the hour's light leaves it
+    over the sand (about 40, 60, 58 to 54, 76, 76): dark, its green and blue
+    alike and above its red, unlike sand, grass, leaves and water."""
+    r, g, b = pixel
+    return max(pixel) < 120 and g >= r + 10 and b >= r + 10 and abs(g - b) <= 15
+
+
+def speech_box(rows):
+    """The companion's speech box in the picture, above the head-up display:
+    its width, the longest run of its teal in a row (gaps of up to three
+    pixels bridged, where a pillar shows through), and the near-white
+    pixels of its words within the rows and columns where it runs that wide."""
+    spans = []
+    for row in rows[:story.HUD_TOP]:
+        best, first, last = (0, 0, 0), None, None
+        for x, pixel in enumerate(row):
+            if cool(pixel):
+                if first is None or x - last > 4:
+                    first = x
+                last = x
+                if last - first + 1 > best[0]:
+                    best = (last - first + 1, first, last)
+        spans.append(best)
+    width = max(span[0] for span in spans)
+    wide = [y for y, span in enumerate(spans) if span[0] >= width - 2]
+    left, right = spans[wide[0]][1], spans[wide[0]][2]
+    words = sum(1 for row in rows[wide[0]:wide[-1] + 1] for (r, g, b) in row[left:right + 1]
+                if r >= 235 and g >= 230 and b >= 215)
+    return width, words
+
+
+def font(name):
+    """A baked font of the built archive: per character its x offset, width
+    and advance, and the kerning of character pairs."""
+    with zipfile.ZipFile(front.ARCHIVE) as archive:
+        text = archive.read("Assets/Textures/" + name).decode("utf-8")
+    chars, pairs = {}, {}
+    for line in text.splitlines():
+        fields = {key: int(value) for key, value in re.findall(r"(\w+)=(-?\d+)", line)}
+        if line.startswith("char "):
+            chars[chr(fields["id"])] = (fields["xoffset"], fields["width"], fields["xadvance"])
+        elif line.startswith("kerning "):
+            pairs[chr(fields["first"]), chr(fields["second"])] = fields["amount"]
+    return chars, pairs
+
+
+def laid_out(metrics, text):
+    """Where a line's glyphs start and end, in font pixels from the pen's
+    start, as the label code places them: each glyph at the pen plus its
+    offset, the pen moved on by its advance and the kerning with the next
+    character; a character without a glyph is skipped."""
+    chars, pairs = metrics
+    pen, left, right = 0, None, 0
+    for i, c in enumerate(text):
+        if c not in chars:
+            continue
+        offset, width, advance = chars[c]
+        if left is None:
+            left = pen + offset
+        right = pen + offset + width
+        pen += advance + (pairs.get((c, text[i + 1]), 0) if i + 1 < len(text) else 0)
+    return (left or 0), right
+
+
+def box_lines(text):
+    """A speech line as the box wraps it: words at blanks, a line holding
+    at most BOX_LINE characters not counting the blanks between its words."""
+    lines, length = [], 0
+    for word in re.split(r"[ \t\n\r|]", text):
+        if not word:
+            continue
+        if lines and length + len(word) <= BOX_LINE:
+            lines[-1] += " " + word
+            length += len(word)
+        else:
+            lines.append(word)
+            length = len(word)
+    return lines
+
+
+def typed_line(rows, y0, y1, middle):
+    """The typed line within the rows y0..y1-1: its off-white pixels and its
+    first and last column, found from the screen's middle outward over gaps
+    no wider than a blank, so that a star of the background further off is
+    not taken for a letter."""
+    columns = {x: sum(1 for y in range(y0, y1) if interface.near(rows[y][x], LINE_WHITE, 20))
+               for x in range(len(rows[0]))}
+    inked = sorted(x for x, n in columns.items() if n)
+    if not inked:
+        return 0, middle, middle
+    left = right = min(inked, key=lambda x: abs(x - middle))
+    gap = 8
+    while any(columns.get(x) for x in range(left - gap, left)):
+        left = min(x for x in range(left - gap, left) if columns.get(x))
+    while any(columns.get(x) for x in range(right + 1, right + gap + 1)):
+        right = max(x for x in range(right + 1, right + gap + 1) if columns.get(x))
+    return sum(columns[x] for x in range(left, right + 1)), left, right
+
+
+class LanguageIntroSmoke(interface.InterfaceSmoke):
+    # The other cases run in their own files.
+    test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
+    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
+    test_the_head_up_display_shows_hearts_and_counters_in_play = None
+    log = language.utf8_log
+
+    def intro_types_its_line(self, code):
+        texts = language.strings(code)
+        name, scale = FONT_SETS.get(code, DEFAULT_SET)[1]
+        metrics = font(name)
+        wanted = [(right - left) * scale for left, right in
+                  (laid_out(metrics, line) for line in texts["presents"].split("|"))]
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("settings-linux\n\twindowSize  240p\n\tlanguage  %s\n%s" % (code, front.BINDINGS))
+        self.start()
+        self.wait_for("GameScene creation took")
+        # The preview swallows a key held into its first 1.618 s for good.
+        time.sleep(2.0)
+        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
+        intro = self.wait_for("Music starting event:/TitleTheme")
+        # The line is typed out over some 8.7 s and stays until 12.25 s;
+        # every 1.6 s it glitches into the alien glyphs, whose widths
+        # differ, for a tenth of a second; and on a busy machine the frames
+        # may come seconds late. Pictures are taken from 6 s to 14 s until
+        # both lines are as wide as their letters and still are 0.8 s later
+        # (a letter is typed every 0.76 s at the least, so the last one is in).
+        self.at(6.0, intro)
+        seen, since, steady = [], None, False
+        while not steady and time.monotonic() - intro < 14.0:
+            width, height, rows = self.shot("intro-" + code)
+            # Its two lines, the first above the middle of the screen, the
+            # second below it.
+            found = [typed_line(rows, y0, y1, width / 2)
+                     for y0, y1 in ((height // 2 - 12, height // 2 - 1), (height // 2 + 1, height // 2 + 12))]
+            now = time.monotonic()
+            seen.append("%.1f s: %r" % (now - intro, found))
+            if any(abs(right - left + 1 - want) > SLACK for (_, left, right), want in zip(found, wanted)):
+                since = None
+            elif since is None:
+                since = now
+            steady = since is not None and now - since >= 0.8
+            time.sleep(0.1)
+        self.assertNotIn("Intro: done", self.log())
+        self.assertTrue(steady, "no picture showed the two lines as wide as their letters (%r) for 0.8 s; "
+                        "(pixels, first and last column) of each:\n%s\n%s"
+                        % (wanted, "\n".join(seen), self.log()))
+        for line, (pixels, left, right) in enumerate(found):
+            self.assertGreater(pixels, 30, "line %d: %r" % (line, found))
+            self.assertLessEqual(abs((left + right + 1) / 2 - width / 2), SLACK,
+                                 "line %d spans %d to %d, off the middle" % (line, left, right))
+        self.stop()
+
+
+class LanguageSpeechSmoke(start.RunStartSmoke):
+    # Only this file's own cases run here.
+    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+    log = language.utf8_log
+
+    def companion_speaks(self, code):
+        first = language.strings(code)["story-wakeUp"].split("   ")[0]
+        name, scale = FONT_SETS.get(code, DEFAULT_SET)[0]
+        metrics = font(name)
+        wanted = max(laid_out(metrics, line)[1] for line in box_lines(first.split(":", 1)[1])) * scale
+        wanted += BOX_MARGINS
+        slot = "megaSeed  %s\npositions  ,\nitems\n\tvoz  2\nhp  12\n" % start.SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w", encoding="utf-8") as out:
+            out.write("%s\tlanguage  %s\n0  %s\n" % (self.settings, code, encoded))
+        self.start()
+        self.wait_for_match(start.OPEN_DONE)
+        self.wait_for(story.WAITS, 30)
+        said = [text for kind, text in story.LINE.findall(self.log()) if kind == "dialogue"]
+        self.assertTrue(said and said[0] == first, "%r\n%s" % (said, self.log()))
+        # The box fades in over a few frames and its words one by one, and a
+        # loaded machine draws slowly: pictures are taken until it shows
+        # whole with words in it (or 10 s pass).
+        deadline = time.monotonic() + 10
+        width, words = speech_box(self.shot("dialogue-" + code)[2])
+        while time.monotonic() < deadline and (abs(width - wanted) > SLACK or words <= story.WORDS):
+            time.sleep(0.3)
+            width, words = speech_box(self.shot("dialogue-" + code)[2])
+        self.assertGreater(words, story.WORDS, "no words in the speech box:\n" + self.log())
+        self.assertLessEqual(abs(width - wanted), SLACK,
+                             "the box is %d pixels wide, its line's glyphs need %.1f" % (width, wanted))
+        start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+# A case per shipped language.
+for _code in language.STEPS:
+    setattr(LanguageIntroSmoke, "test_the_intro_types_its_line_in_" + _code,
+            lambda self, code=_code: self.intro_types_its_line(code))
+    setattr(LanguageSpeechSmoke, "test_the_companion_wakes_the_hero_in_" + _code,
+            lambda self, code=_code: self.companion_speaks(code))
+
+
+if __name__ == "__main__":
+    unittest.main()
