@@ -161,9 +161,19 @@ class FrontEndSmoke(unittest.TestCase):
         intro = self.wait_for("Music starting event:/TitleTheme")
         self.at(2.0, intro)
         self.hold_until("Return", "Intro: skipped, on to the title")
-        # The key that skipped the intro may open the menu with its release.
+        self.open_menu_after_skip()
+
+    def open_menu_after_skip(self):
+        """The end of a key press opens the title's menu. The key that
+        skipped the intro is still held when the title's first frames run,
+        so its release may open it, as it does for a player who lets go
+        late; a loaded machine may take seconds to say so, and a second key
+        sent meanwhile would choose the menu's first entry. Otherwise a
+        fresh press must."""
+        deadline = time.monotonic() + 5.0
+        while "Title: the menu opens" not in self.log() and time.monotonic() < deadline:
+            time.sleep(0.1)
         if "Title: the menu opens" not in self.log():
-            time.sleep(1.0)
             self.key("Return")
             self.wait_for("Title: the menu opens")
 
@@ -289,13 +299,7 @@ class FrontEndSmoke(unittest.TestCase):
         changed = sum(1 for a, b in zip(early, later) for p, q in zip(a, b) if p != q)
         self.assertGreater(changed, 500, "the title did not move")
 
-        # The end of a key press opens the menu. The key that skipped the
-        # intro is still held when the title's first frames run, so its
-        # release may already have opened it, as it does for a player who
-        # lets go late; otherwise a fresh press must.
-        if "Title: the menu opens" not in self.log():
-            self.key("Return")
-            self.wait_for("Title: the menu opens")
+        self.open_menu_after_skip()
         # A new user binds the controls first; the panel then hands over to
         # the slots. Return confirms slot A, then the regular mode; on the
         # seed grid "OK" with no letters suggests a seed, and again starts
