@@ -25,13 +25,7 @@ PAUSED = "Flux pause,"
 TITLE_MUSIC = "Music starting event:/TitleTheme"
 
 
-class AttractSmoke(interface.InterfaceSmoke):
-    # The title's and the display's own cases run in their own files.
-    test_a_new_user_reaches_a_new_game = None
-    test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
-    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
-    test_the_head_up_display_shows_hearts_and_counters_in_play = None
-
+class AttractSmoke(interface.InterfaceHarness):
     def setUp(self):
         super().setUp()
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:

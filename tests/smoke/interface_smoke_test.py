@@ -181,5 +181,13 @@ class InterfaceSmoke(front.FrontEndSmoke):
         self.stop()
 
 
+class InterfaceHarness(InterfaceSmoke):
+    """The interface cases' game root and helpers without their cases, for
+    files that run cases of their own."""
+    test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
+    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
+    test_the_head_up_display_shows_hearts_and_counters_in_play = None
+
+
 if __name__ == "__main__":
     unittest.main()

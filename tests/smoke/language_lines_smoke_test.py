@@ -152,11 +152,7 @@ def typed_line(rows, y0, y1, middle):
     return sum(columns[x] for x in range(left, right + 1)), left, right
 
 
-class LanguageIntroSmoke(interface.InterfaceSmoke):
-    # The other cases run in their own files.
-    test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
-    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
-    test_the_head_up_display_shows_hearts_and_counters_in_play = None
+class LanguageIntroSmoke(interface.InterfaceHarness):
     log = language.utf8_log
 
     def intro_types_its_line(self, code):

@@ -72,11 +72,7 @@ def utf8_log(self):
         return ""
 
 
-class LanguageSmoke(interface.InterfaceSmoke):
-    # The other cases run in their own files.
-    test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
-    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
-    test_the_head_up_display_shows_hearts_and_counters_in_play = None
+class LanguageSmoke(interface.InterfaceHarness):
     log = utf8_log
 
     def setUp(self):

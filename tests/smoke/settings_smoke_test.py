@@ -29,13 +29,7 @@ COMMUNITY = ("user\t76561197960287930\tTester\n"
              "achievement\tTavrik\tOld Friend\tMeet him\t0\t0\t0\n")
 
 
-class SettingsSmoke(interface.InterfaceSmoke):
-    # The other cases run in their own files.
-    test_a_new_user_reaches_a_new_game = None
-    test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
-    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
-    test_the_head_up_display_shows_hearts_and_counters_in_play = None
-
+class SettingsSmoke(interface.InterfaceHarness):
     def setUp(self):
         # The interface cases' root: a small window, the keys bound.
         super().setUp()
