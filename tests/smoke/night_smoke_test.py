@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Night in the real program on an X display: a saved slot of a fixed seed
 whose clock stands at noon, and the same slot at midnight (the setting
-"skipMenu" opens straight into play). At midnight the ground beside the
-light around the hero keeps its daytime colour and is brighter than ground
-far from it, which takes the night's blue and is darker than at noon.
+"skipMenu" opens straight into play). At midnight the ground beside a light
+(the one around the hero, and the lamps on the two pillars by the start
+area's door) keeps its daytime colour and is brighter than ground far from
+every light, which takes the night's blue and is darker than at noon.
 Pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import base64
 import os
+import statistics
 import sys
 import time
 import unittest
@@ -24,6 +26,12 @@ MIDNIGHT = 409.5
 # Ground far from the hero's light, east of it (the start area's
 # south-east is deep water, which is no ground to judge the night by).
 FAR = (300, 110)
+# The two pillars flanking the start area's door, each carrying a lamp on
+# its top: the columns of their shafts, and a row across the shafts.
+PILLARS = (110, 150)
+SHAFT_ROW = 76
+# The ground between them, below the door, where their two lights overlap.
+BETWEEN_PILLARS = [(x, y) for y in range(66, 83, 2) for x in range(120, 141, 2)]
 
 
 def patch(rows, x, y, r=3):
@@ -57,7 +65,7 @@ class NightSmoke(run_start.RunStartSmoke):
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         return rows
 
-    def test_at_midnight_only_the_ground_near_the_light_keeps_its_colour(self):
+    def test_at_midnight_only_the_ground_near_a_light_keeps_its_colour(self):
         noon = self.opened_at(NOON)
         hero = run_start.hero(noon)  # at night the land is as blue as the cloak
         self.assertIsNotNone(hero, "the hero is not on the screen at noon")
@@ -84,6 +92,30 @@ class NightSmoke(run_start.RunStartSmoke):
                            "the far ground did not take the night's blue")
         self.assertGreater(brightness(near_night), 0.85 * brightness(near_noon),
                            "the lit ground lost its colour at night: %s against %s" % (near_night, near_noon))
+
+        # Beside the door's lamps. The same ground mirrored across the hero
+        # lies as near the hero's own light and far from every other one: it
+        # takes the night's blue, so the lamps are what light theirs. (Its
+        # colour is the median over the mirrored places, so that a creature
+        # wandering there does not decide it.)
+        for x in PILLARS:
+            self.assertLess(brightness(patch(noon, x, SHAFT_ROW, 1)), 70,
+                            "no pillar's dark shaft at column %d of the start area" % x)
+        lamp = max(BETWEEN_PILLARS, key=lambda p: brightness(patch(midnight, *p)))
+        lamp_noon, lamp_night = patch(noon, *lamp), patch(midnight, *lamp)
+        mirrored = [patch(midnight, 2 * feet[0] - x, y) for x, y in BETWEEN_PILLARS]
+        mirror_night = tuple(statistics.median(c[i] for c in mirrored) for i in range(3))
+        mirror = "%d..%d, %d..%d" % (2 * feet[0] - BETWEEN_PILLARS[-1][0], 2 * feet[0] - BETWEEN_PILLARS[0][0],
+                                     BETWEEN_PILLARS[0][1], BETWEEN_PILLARS[-1][1])
+        self.assertGreater(brightness(lamp_night), brightness(mirror_night) + 15,
+                           "at midnight the ground %s at %s beside the door's lamps is not brighter than the ground "
+                           "%s at %s away from them" % (lamp_night, lamp, mirror_night, mirror))
+        self.assertGreater(brightness(lamp_night), 0.85 * brightness(lamp_noon),
+                           "the ground beside the door's lamps lost its colour at night: %s against %s" %
+                           (lamp_night, lamp_noon))
+        self.assertGreater(mirror_night[2] - mirror_night[0], lamp_night[2] - lamp_night[0] + 40,
+                           "only the ground away from the door's lamps should take the night's blue: %s at %s, "
+                           "%s beside them" % (mirror_night, mirror, lamp_night))
 
 
 if __name__ == "__main__":
