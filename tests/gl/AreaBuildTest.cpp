@@ -554,15 +554,19 @@ std::array<int, 2> patchShift(const std::vector<Rgba>& rest, const std::vector<R
 
 }  // namespace
 
-// A camera shake over the start area: the picture moves by at most the
-// shake's strength on each axis while it runs, and stands where it stood
-// once it has ended.
+// A camera shake over the start area at midnight, drawn lit by the game's
+// programs: the picture moves by at most the shake's strength on each axis
+// while it runs, and stands where it stood once it has ended.
 TEST_F(AreaBuild, AShakeMovesTheStartAreaByAtMostItsStrengthAndBackAfter)
 {
+    ASSERT_GT(Game::cacheShaders(false), 0);
     Area::createMainHero(10, 9);
     World::createArea();
+    RenderSystem::setAttributes(World::getPos());
+    GameLocal::setTimes(0, 0, 409.5);  // three quarters into the day from its first hour: midnight
     RenderSystem::animate(0, 1);
     Lens::animate(0);
+    EXPECT_TRUE(RenderSystem::isNight());
     const gx::Vec2 layer = GameScene::getMainLayer()->getPosition();
     // A patch of the picture around the hero standing at its start: the
     // edges of its sprite against the ground.
@@ -597,4 +601,6 @@ TEST_F(AreaBuild, AShakeMovesTheStartAreaByAtMostItsStrengthAndBackAfter)
     EXPECT_EQ(after[1], 0) << "not back in place up and down";
     Lens::clearAll();
     Lens::resetCamera();
+    GameLocal::setTimes(0, 0, 0);
+    RenderSystem::forgetPrograms();  // the window and its programs go
 }
