@@ -62,6 +62,15 @@ V3f shiftOf(const gx::Node& node)
     return V3f(m.m[12], m.m[13], m.m[14]);
 }
 
+// A focus that stays put, half engaged.
+Lens::Focus stillFocus()
+{
+    Lens::Focus f;
+    f.center = gx::Vec2(100, 60);
+    f.engagement = 0.5f;
+    return f;
+}
+
 void expectNear(const V3f& got, const V3f& want, const char* what)
 {
     EXPECT_NEAR(got.x, want.x, 1e-5) << what;
@@ -228,6 +237,43 @@ TEST_F(LensStack, ClearingKeepsTheOtherKindAndPutsTheBaseBack)
     EXPECT_EQ(Lens::getCameraPos(), V3f(5, 5, 2)) << "the final cameras follow on the next frame";
 }
 
+// The drift and the lean alone, with the focus still: a frame in which no
+// time passes moves no camera, so no transform is rebuilt; one that lets
+// the drift move rebuilds them.
+TEST_F(LensStack, TheForeverEffectsRebuildNoTransformWhileNothingMoves)
+{
+    auto cameraNode = testsupport::retained(gx::Node::create());
+    auto layerNode = testsupport::retained(gx::Node::create());
+    std::vector<gx::Node*> cameras{cameraNode.get()};
+    std::vector<gx::Node*> layers{layerNode.get()};
+    Lens::Stage stage;
+    stage.cameras = &cameras;
+    stage.layers = &layers;
+    stage.focus = &stillFocus;
+    Lens::setStage(stage);
+    seedDrands(3);  // a drift that moves: numbers, not zeros
+    Lens::addForeverEffects();
+    ASSERT_EQ(Lens::getEffects().size(), 2u);
+    for (int frame = 0; frame < 10; ++frame) {
+        Lens::animate(0.016);
+    }
+    const V3f before = Lens::getCameraPos();
+    const gx::Mat4 identity = gx::Mat4::IDENTITY;
+    cameraNode->setAdditionalTransform(&identity);
+    layerNode->setAdditionalTransform(&identity);
+    for (int frame = 0; frame < 30; ++frame) {
+        Lens::animate(0.0);
+    }
+    EXPECT_EQ(Lens::getCameraPos(), before);
+    EXPECT_EQ(shiftOf(*cameraNode.get()), V3f(0, 0, 0)) << "the cameras' transform was rebuilt";
+    EXPECT_EQ(shiftOf(*layerNode.get()), V3f(0, 0, 0)) << "the layers' transform was rebuilt";
+
+    Lens::animate(0.016);
+    EXPECT_NE(Lens::getCameraPos(), before) << "the drift moves on with time";
+    EXPECT_NE(shiftOf(*cameraNode.get()), V3f(0, 0, 0));
+    Lens::setStage(Lens::Stage());  // the nodes' lists end with this test
+}
+
 TEST_F(LensStack, ForeverEffectsDrawTwiceAFrameAndLeanAwayFromTheFocus)
 {
     Lens::Stage stage;
@@ -351,12 +397,7 @@ TEST_F(LensStack, TimedMovesWithoutTimeJumpToTheirTargetsOnTheFirstFrame)
 TEST_F(LensStack, TheForeverEffectsDrawTwoNumbersAFrameAndTwoMoreAtEveryTurn)
 {
     Lens::Stage stage;
-    stage.focus = +[] {
-        Lens::Focus f;
-        f.center = gx::Vec2(100, 60);
-        f.engagement = 0.5f;
-        return f;
-    };
+    stage.focus = &stillFocus;
     Lens::setStage(stage);
     seedDrands(3);  // a sequence of numbers, not of zeros
     Lens::addForeverEffects();
