@@ -6,10 +6,13 @@ parted, the window shows the overworld style's own terrain colours (the
 textures of assets/art/32/terrain/style-0.gen, under any lighting) more than
 a foreign style's, and no 16 x 16 block is pure white, the mark of a frame
 drawn from a placeholder pixel. Every sprite the area builds finds its
-frames: the log names no invisible sprite.
+frames: the log names no invisible sprite. A slot saved on level 1 opens
+into the first room of dungeon 1, which shows no pure white block and no
+invisible sprite either.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
+import base64
 import os
 import re
 import sys
@@ -72,6 +75,10 @@ def white_blocks(rows, size=16):
     return found
 
 
+# The line the game logs when it builds an area, with its place.
+AREA = re.compile(r"Creating area (-?\d+),(-?\d+),(-?\d+)")
+
+
 class TerrainSmoke(run_start.RunStartSmoke):
     # The other cases run in their own files.
     test_a_new_user_reaches_a_new_game = None
@@ -88,13 +95,32 @@ class TerrainSmoke(run_start.RunStartSmoke):
         for foreign in ("2", "6", "8"):
             self.assertGreater(own, matches(rows, style_colours(foreign)),
                                "the start area looks more like style %s than its own" % foreign)
-        missing = sorted(set(line.split("] ")[-1] for line in self.log().splitlines()
-                             if "Invisible RenderComponent" in line))
-        self.assertEqual(missing, [], "the start area builds sprites without frames")
+        self.assertEqual(self.invisible_sprites(), [], "the start area builds sprites without frames")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
+    def invisible_sprites(self):
+        return sorted(set(line.split("] ")[-1] for line in self.log().splitlines()
+                          if "Invisible RenderComponent" in line))
+
+    def test_the_first_room_of_dungeon_one_shows_its_terrain(self):
+        # A slot saved somewhere on level 1 resumes at that level's start.
+        slot = "megaSeed  %s\npositions  ,\np  0,0,1\n" % run_start.SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (self.settings, encoded))
+        self.start()
+        self.wait_for_match(run_start.OPEN_DONE)
+        self.assertEqual([int(z) for _, _, z in AREA.findall(self.log())], [1], "not opened on level 1")
+        time.sleep(1.0)
+        width, height, rows = self.shot("dungeon")
+        self.assertEqual(white_blocks(rows), [], "pure white 16 x 16 blocks in dungeon 1's first room")
+        lit = sum(1 for row in rows for pixel in row if max(pixel) > 40)
+        self.assertGreater(lit, width * height // 2, "dungeon 1's first room is mostly dark")
+        self.assertEqual(self.invisible_sprites(), [], "dungeon 1's first room builds sprites without frames")
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
 if __name__ == "__main__":
     unittest.main()
