@@ -1075,6 +1075,25 @@ TEST_F(StoryDialogue, ThePauseMenuHidesTheShownBoxAndGivesItBack)
     DialogueComponent::showAll(true);
     EXPECT_FALSE(box(again).layer->isVisible());
     old->release();
+
+    // Two speakers with boxes up (a remark beside a conversation) and one
+    // whose box had already gone: the menu hides both shown boxes, and
+    // gives back just those two.
+    box(again).layer->setVisible(true);
+    Anims::dialogue("Echo: Over here.", false);
+    const uint32_t quiet = speaker("Hush", Anims::kDialogueWords);
+    Anims::dialogue("Hush: Shh.", false);
+    ASSERT_FALSE(box(other).empty());
+    ASSERT_FALSE(box(quiet).empty());
+    box(quiet).layer->setVisible(false);
+    DialogueComponent::showAll(false);
+    for (uint32_t eid : {again, other, quiet}) {
+        EXPECT_FALSE(box(eid).layer->isVisible()) << "box of " << eid << " over the menu";
+    }
+    DialogueComponent::showAll(true);
+    EXPECT_TRUE(box(again).layer->isVisible());
+    EXPECT_TRUE(box(other).layer->isVisible()) << "the second box stayed hidden after the menu";
+    EXPECT_FALSE(box(quiet).layer->isVisible()) << "a box hidden before the menu came back";
 }
 
 // The story's scripted effects through the runner's own handlers ("anims",
