@@ -57,10 +57,12 @@
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
+#include "runtime/GXScheduler.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "services/Kit_sound.h"
+#include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
@@ -370,6 +372,50 @@ TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
     EXPECT_EQ(box(voz).prompt->getOpacity(), 255);
     EXPECT_TRUE(box(voz).prompt->isVisible());
     EXPECT_FALSE(Anims::finishDialogue(voz)) << "all shown: the next press goes on";
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+}
+
+// Everything a reveal needs is made when the box opens, the speaker's
+// voices read in with it: the frames that only fade letters in take nothing
+// from the heap, and no frame loads a sound. (Playing a voice goes through
+// the sound layer, whose plays allocate: those frames are not counted.)
+TEST_F(Dialogue, RevealFramesAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    startSounds({"VoiceLow", "VoiceAccent", "VoiceLast"});
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    const std::string line = "Voz: The river bends twice before the old mill, and the ferry waits on the far side.";
+    const float reveal = Anims::dialogue(line, true);
+    ASSERT_GT(reveal, 1.0f);
+    const size_t opened = FMOD::StandIn::calls().size();
+    gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+    scheduler->update(1.0f / 60);  // the first frame starts every letter's actions
+    size_t made = 0;
+    int quiet = 0;
+    for (float t = 1.0f / 60; t < reveal + 0.5f; t += 1.0f / 60) {
+        const int voices = box(voz).soundCount;
+        const testsupport::AllocationCount count;
+        testsupport::fakeNow += 1.0 / 60;
+        scheduler->update(1.0f / 60);
+        if (box(voz).soundCount == voices) {
+            made += count.allocations();
+            ++quiet;
+        }
+    }
+    EXPECT_EQ(made, 0u) << "over " << quiet << " frames without a voice";
+    EXPECT_GT(quiet, 60);
+    EXPECT_GE(box(voz).soundCount, 10) << "the voices spoke during the reveal";
+    const std::vector<std::string>& calls = FMOD::StandIn::calls();
+    EXPECT_EQ(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(opened), calls.end(),
+                            [](const std::string& call) { return call.rfind("System::createSound", 0) == 0; }),
+              0)
+        << "a voice was loaded during the reveal";
+    EXPECT_GE(playedCount("VoiceLow"), 3);
+    const std::string shownText = text(voz)->getString();
+    EXPECT_EQ(opacity(voz, static_cast<int>(shownText.rfind('.'))), 255) << "the reveal ran to its end";
     Kit::endSoundEngine();
     FMOD::StandIn::reset();
 }
