@@ -860,6 +860,33 @@ TEST_F(Dialogue, TheHeroHoldingBFillsTheHold)
     run(1.5);  // its blink ends and it goes
 }
 
+// A run with one life asks for 0.618 of the hold, whichever hold is asked.
+TEST_F(Dialogue, APermadeathRunHoldsForLess)
+{
+    struct Restore {
+        ~Restore() { GameLocal::permadeath = false; }
+    } restore;
+    const struct {
+        double holdTime;
+        double before;  // held this long: not yet
+        double past;    // and this long: done
+    } cases[] = {{1.0, 0.61, 0.63}, {0, 0.99, 1.01}, {2.0, 1.23, 1.25}};
+    for (bool permadeath : {false, true}) {
+        GameLocal::permadeath = permadeath;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "permadeath " << permadeath << ", hold " << c.holdTime);
+            gx::Label* label = Anims::addHoldLabel(*GameScene::getMainScene());
+            double held = 0;
+            EXPECT_FALSE(Anims::didHoldLabel(label, true, c.before, held, c.holdTime));
+            EXPECT_EQ(Anims::didHoldLabel(label, true, c.past - c.before, held, c.holdTime), permadeath);
+            if (!permadeath) {
+                Anims::removeHoldLabel(label);
+            }
+        }
+    }
+    run(1.5);
+}
+
 // The gear menu's hold bar: a share of its width in a tone of its colour
 // that fades away when the hold stops, and blinks three times when full.
 TEST_F(Dialogue, TheHoldBarShowsItsShareAndBlinksWhenFull)
