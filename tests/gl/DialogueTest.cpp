@@ -1187,6 +1187,8 @@ protected:
         Sprites::dealloc(true);
         Sprites::alloc(256);
         Sprites::addChildren(GameScene::getMainLayer());
+        // The bursts' and rings' own art, so that they can be seen drawn.
+        gltest::packSheetFolder(_dir.path(), "NoShadow", true);
         // A hero with health, taken on again so that its handle sees it.
         Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(6, 6, 0, 0, 0));
         GameScene::_heroes.clear();
@@ -1238,6 +1240,33 @@ protected:
         }
         return n;
     }
+    // The pixels a picture added over the frame before: how many grew
+    // brighter by more than 12 in red and blue (and, for white, in green;
+    // for the energies' violet, less in green), and their middle.
+    struct Glow {
+        int count = 0;
+        gx::Vec2 middle;
+    };
+    static Glow glowOver(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after, bool white)
+    {
+        Glow glow;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = static_cast<size_t>((y * kWidth + x) * 4);
+                const int r = after[i] - before[i];
+                const int g = after[i + 1] - before[i + 1];
+                const int b = after[i + 2] - before[i + 2];
+                if (r > 12 && b > 12 && (white ? g > 12 : g < std::min(r, b))) {
+                    ++glow.count;
+                    glow.middle += gx::Vec2(static_cast<float>(x), static_cast<float>(y));
+                }
+            }
+        }
+        if (glow.count > 0) {
+            glow.middle = glow.middle / static_cast<float>(glow.count);
+        }
+        return glow;
+    }
     static std::string labelAt(float z)
     {
         for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
@@ -1283,6 +1312,18 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
     Area::area().entities.push_back(wisp);
 
     const float energyZ = RenderComponent::getZOrder(kZOrderHigh, 1001);
+    std::vector<unsigned char> before;  // the frame before each word
+    const auto energyGlows = [&](float x, float y, int least) {
+        EXPECT_EQ(picturesAt(energyZ), 1);
+        const Glow glow = glowOver(before, nextFrame(), false);
+        EXPECT_GT(glow.count, least);
+        EXPECT_NEAR(glow.middle.x, x, 12);
+        EXPECT_NEAR(glow.middle.y, y, 12);
+    };
+    const auto energyGone = [&] {
+        EXPECT_EQ(picturesAt(energyZ), 0);
+        EXPECT_EQ(glowOver(before, nextFrame(), false).count, 0);
+    };
     const auto lastLens = [] {
         const std::vector<Lens::Effect*>& effects = Lens::getEffects();
         return effects.empty() ? nullptr : effects.back();
@@ -1370,12 +1411,19 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
              EXPECT_GT(RenderSystem::getLightness(), 0.45f);
          },
          0.6, [&] { EXPECT_NEAR(RenderSystem::getLightness(), 0.4f, 1e-4) << "half as light, in a second"; }},
-        {"anims", "zeroEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
-         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
-        {"anims", "friendEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
-         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
-        {"anims", "endingExplosion 1", 0.05,
+        // The energies glow violet where their share of the picture puts
+        // them, at full strength after half their time; gone after theirs.
+        {"anims", "zeroEnergy 0.5,0.5 1", 0.5, [&] { energyGlows(kWidth / 2, kHeight / 2, 48); }, 1.0,
+         [&] { energyGone(); }},
+        {"anims", "friendEnergy 0.25,0.75 1", 0.5, [&] { energyGlows(kWidth / 4, kHeight * 3 / 4, 16); }, 1.0,
+         [&] { energyGone(); }},
+        {"anims", "endingExplosion 1", 0.15,
          [&] {
+             // White over the hero's feet.
+             const Glow glow = glowOver(before, nextFrame(), true);
+             EXPECT_GT(glow.count, 50);
+             EXPECT_NEAR(glow.middle.x, 100, 12);
+             EXPECT_NEAR(glow.middle.y, 110, 12);
              auto* shake = dynamic_cast<Lens::Shake*>(lastLens());
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->strength, 10.0f);
@@ -1412,6 +1460,7 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.word) + " " + c.argument);
         const size_t lenses = Lens::getEffects().size();
+        before = nextFrame();
         words.at(c.word)(c.argument);
         if (std::string(c.word) != "lens" && std::string(c.argument) != "endingExplosion 1") {
             EXPECT_EQ(Lens::getEffects().size(), lenses) << "no camera effect";
