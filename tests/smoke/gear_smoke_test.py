@@ -57,7 +57,7 @@ class GearSmoke(run_flow.RunFlowSmoke):
         height, width = len(gear), len(gear[0])
         moved = changed(playing, gear, (0, width, 0, height))
         self.assertGreater(moved, width * height // 4, "the gear screen did not slide in")
-        entries = run_flow.MENU_LINE.findall(self.log()[opened:])
+        entries = run_start.MENU_LINE.findall(self.log()[opened:])
         self.assertTrue(entries, "the gear screen listed no entries:\n" + self.log())
         # The two items (pictures, no text) come before the map's markers.
         self.assertTrue(entries[0].startswith('"", ""'), entries)
