@@ -1,6 +1,7 @@
 #include "components/DialogueComponent.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Kit_shapes.h"
 #include "base/ValTree.h"
@@ -43,26 +44,26 @@ V3f DialogueComponent::getLastActivePosition(uint32_t eid)
 
 void DialogueComponent::showAll(bool show)
 {
-    // The hidden box's entity and its stamp, so that an eid handed to
-    // another entity meanwhile is not mistaken for it.
-    static uint32_t hiddenEid = 0;
-    static uint64_t hiddenStamp = 0;
+    // Every box the menu hid, with its entity's stamp, so that an eid handed
+    // to another entity meanwhile is not mistaken for its old speaker. Two
+    // speakers can have boxes up at once (a remark beside a conversation):
+    // hiding only one would leave the other drawn over the menu.
+    static std::vector<std::pair<uint32_t, uint64_t>> hidden;
     if (show) {
-        const uint32_t eid = hiddenEid;
-        hiddenEid = 0;
-        const auto* box = static_cast<const DialogueComponent*>(Entity::getComponent(cid, eid));
-        if (box != nullptr && !box->empty() && Entity::getStamp(eid) == hiddenStamp) {
-            box->layer->setVisible(true);
+        for (const auto& [eid, stamp] : hidden) {
+            const auto* box = static_cast<const DialogueComponent*>(Entity::getComponent(cid, eid));
+            if (box != nullptr && !box->empty() && Entity::getStamp(eid) == stamp) {
+                box->layer->setVisible(true);
+            }
         }
+        hidden.clear();
         return;
     }
     for (uint32_t eid : Entity::getAll(cid)) {
         const DialogueComponent& box = Entity::get<DialogueComponent>(eid);
         if (!box.empty() && box.layer->isVisible()) {
             box.layer->setVisible(false);
-            hiddenEid = eid;
-            hiddenStamp = Entity::getStamp(eid);
-            return;
+            hidden.emplace_back(eid, Entity::getStamp(eid));
         }
     }
 }

@@ -42,9 +42,9 @@ public:
     // Where the latest speaker other than eid stands (eid 0 skips nobody);
     // (0, 0, 0) when there is none.
     static V3f getLastActivePosition(uint32_t eid);
-    // false: hides the first box (in store order) that shows, and keeps
-    // which it was; true: shows that box again, if its entity still holds
-    // it, and forgets it. The pause menu hides the speech over it this way.
+    // false: hides every box that shows, and keeps which they were; true:
+    // shows those boxes again, each if its entity still holds it, and
+    // forgets them. The pause menu hides the speech over it this way.
     static void showAll(bool show);
     // The mean place of every speaker with a position, leaving out the
     // entities of skip (the heroes, say); (0, 0, 0) when none is left.

@@ -333,6 +333,11 @@ float Anims::dialogue(const std::string& line, bool modal)
         box.layer->setPositionY(static_cast<float>(std::lround(frame.height / 2 - height / 2)));
     }
 
+    // The voices are read in with the line: the first play of a sound loads
+    // it, which would otherwise fall in a frame of the reveal.
+    for (const std::string& voice : box.sounds) {
+        (void)Kit::preloadSound(voice);
+    }
     float t = labelAnim(eid, kRevealStep, words, false, look.revealStart, english);
     if (alien != nullptr) {
         (void)labelAnim(eid, kRevealStep, words, true, look.revealStart, english);

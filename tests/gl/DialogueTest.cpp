@@ -57,10 +57,12 @@
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventCustom.h"
 #include "runtime/GXEventDispatcher.h"
+#include "runtime/GXScheduler.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "services/Kit_sound.h"
+#include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
 #include "support/TestSupport.h"
@@ -370,6 +372,50 @@ TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
     EXPECT_EQ(box(voz).prompt->getOpacity(), 255);
     EXPECT_TRUE(box(voz).prompt->isVisible());
     EXPECT_FALSE(Anims::finishDialogue(voz)) << "all shown: the next press goes on";
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+}
+
+// Everything a reveal needs is made when the box opens, the speaker's
+// voices read in with it: the frames that only fade letters in take nothing
+// from the heap, and no frame loads a sound. (Playing a voice goes through
+// the sound layer, whose plays allocate: those frames are not counted.)
+TEST_F(Dialogue, RevealFramesAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    startSounds({"VoiceLow", "VoiceAccent", "VoiceLast"});
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    const std::string line = "Voz: The river bends twice before the old mill, and the ferry waits on the far side.";
+    const float reveal = Anims::dialogue(line, true);
+    ASSERT_GT(reveal, 1.0f);
+    const size_t opened = FMOD::StandIn::calls().size();
+    gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+    scheduler->update(1.0f / 60);  // the first frame starts every letter's actions
+    size_t made = 0;
+    int quiet = 0;
+    for (float t = 1.0f / 60; t < reveal + 0.5f; t += 1.0f / 60) {
+        const int voices = box(voz).soundCount;
+        const testsupport::AllocationCount count;
+        testsupport::fakeNow += 1.0 / 60;
+        scheduler->update(1.0f / 60);
+        if (box(voz).soundCount == voices) {
+            made += count.allocations();
+            ++quiet;
+        }
+    }
+    EXPECT_EQ(made, 0u) << "over " << quiet << " frames without a voice";
+    EXPECT_GT(quiet, 60);
+    EXPECT_GE(box(voz).soundCount, 10) << "the voices spoke during the reveal";
+    const std::vector<std::string>& calls = FMOD::StandIn::calls();
+    EXPECT_EQ(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(opened), calls.end(),
+                            [](const std::string& call) { return call.rfind("System::createSound", 0) == 0; }),
+              0)
+        << "a voice was loaded during the reveal";
+    EXPECT_GE(playedCount("VoiceLow"), 3);
+    const std::string shownText = text(voz)->getString();
+    EXPECT_EQ(opacity(voz, static_cast<int>(shownText.rfind('.'))), 255) << "the reveal ran to its end";
     Kit::endSoundEngine();
     FMOD::StandIn::reset();
 }
@@ -814,6 +860,33 @@ TEST_F(Dialogue, TheHeroHoldingBFillsTheHold)
     run(1.5);  // its blink ends and it goes
 }
 
+// A run with one life asks for 0.618 of the hold, whichever hold is asked.
+TEST_F(Dialogue, APermadeathRunHoldsForLess)
+{
+    struct Restore {
+        ~Restore() { GameLocal::permadeath = false; }
+    } restore;
+    const struct {
+        double holdTime;
+        double before;  // held this long: not yet
+        double past;    // and this long: done
+    } cases[] = {{1.0, 0.61, 0.63}, {0, 0.99, 1.01}, {2.0, 1.23, 1.25}};
+    for (bool permadeath : {false, true}) {
+        GameLocal::permadeath = permadeath;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "permadeath " << permadeath << ", hold " << c.holdTime);
+            gx::Label* label = Anims::addHoldLabel(*GameScene::getMainScene());
+            double held = 0;
+            EXPECT_FALSE(Anims::didHoldLabel(label, true, c.before, held, c.holdTime));
+            EXPECT_EQ(Anims::didHoldLabel(label, true, c.past - c.before, held, c.holdTime), permadeath);
+            if (!permadeath) {
+                Anims::removeHoldLabel(label);
+            }
+        }
+    }
+    run(1.5);
+}
+
 // The gear menu's hold bar: a share of its width in a tone of its colour
 // that fades away when the hold stops, and blinks three times when full.
 TEST_F(Dialogue, TheHoldBarShowsItsShareAndBlinksWhenFull)
@@ -1075,6 +1148,25 @@ TEST_F(StoryDialogue, ThePauseMenuHidesTheShownBoxAndGivesItBack)
     DialogueComponent::showAll(true);
     EXPECT_FALSE(box(again).layer->isVisible());
     old->release();
+
+    // Two speakers with boxes up (a remark beside a conversation) and one
+    // whose box had already gone: the menu hides both shown boxes, and
+    // gives back just those two.
+    box(again).layer->setVisible(true);
+    Anims::dialogue("Echo: Over here.", false);
+    const uint32_t quiet = speaker("Hush", Anims::kDialogueWords);
+    Anims::dialogue("Hush: Shh.", false);
+    ASSERT_FALSE(box(other).empty());
+    ASSERT_FALSE(box(quiet).empty());
+    box(quiet).layer->setVisible(false);
+    DialogueComponent::showAll(false);
+    for (uint32_t eid : {again, other, quiet}) {
+        EXPECT_FALSE(box(eid).layer->isVisible()) << "box of " << eid << " over the menu";
+    }
+    DialogueComponent::showAll(true);
+    EXPECT_TRUE(box(again).layer->isVisible());
+    EXPECT_TRUE(box(other).layer->isVisible()) << "the second box stayed hidden after the menu";
+    EXPECT_FALSE(box(quiet).layer->isVisible()) << "a box hidden before the menu came back";
 }
 
 // The story's scripted effects through the runner's own handlers ("anims",
@@ -1095,6 +1187,8 @@ protected:
         Sprites::dealloc(true);
         Sprites::alloc(256);
         Sprites::addChildren(GameScene::getMainLayer());
+        // The bursts' and rings' own art, so that they can be seen drawn.
+        gltest::packSheetFolder(_dir.path(), "NoShadow", true);
         // A hero with health, taken on again so that its handle sees it.
         Entity::addComponent(HealthComponent::cid, _hero, new HealthComponent(6, 6, 0, 0, 0));
         GameScene::_heroes.clear();
@@ -1146,6 +1240,33 @@ protected:
         }
         return n;
     }
+    // The pixels a picture added over the frame before: how many grew
+    // brighter by more than 12 in red and blue (and, for white, in green;
+    // for the energies' violet, less in green), and their middle.
+    struct Glow {
+        int count = 0;
+        gx::Vec2 middle;
+    };
+    static Glow glowOver(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after, bool white)
+    {
+        Glow glow;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = static_cast<size_t>((y * kWidth + x) * 4);
+                const int r = after[i] - before[i];
+                const int g = after[i + 1] - before[i + 1];
+                const int b = after[i + 2] - before[i + 2];
+                if (r > 12 && b > 12 && (white ? g > 12 : g < std::min(r, b))) {
+                    ++glow.count;
+                    glow.middle += gx::Vec2(static_cast<float>(x), static_cast<float>(y));
+                }
+            }
+        }
+        if (glow.count > 0) {
+            glow.middle = glow.middle / static_cast<float>(glow.count);
+        }
+        return glow;
+    }
     static std::string labelAt(float z)
     {
         for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
@@ -1191,6 +1312,18 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
     Area::area().entities.push_back(wisp);
 
     const float energyZ = RenderComponent::getZOrder(kZOrderHigh, 1001);
+    std::vector<unsigned char> before;  // the frame before each word
+    const auto energyGlows = [&](float x, float y, int least) {
+        EXPECT_EQ(picturesAt(energyZ), 1);
+        const Glow glow = glowOver(before, nextFrame(), false);
+        EXPECT_GT(glow.count, least);
+        EXPECT_NEAR(glow.middle.x, x, 12);
+        EXPECT_NEAR(glow.middle.y, y, 12);
+    };
+    const auto energyGone = [&] {
+        EXPECT_EQ(picturesAt(energyZ), 0);
+        EXPECT_EQ(glowOver(before, nextFrame(), false).count, 0);
+    };
     const auto lastLens = [] {
         const std::vector<Lens::Effect*>& effects = Lens::getEffects();
         return effects.empty() ? nullptr : effects.back();
@@ -1278,12 +1411,19 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
              EXPECT_GT(RenderSystem::getLightness(), 0.45f);
          },
          0.6, [&] { EXPECT_NEAR(RenderSystem::getLightness(), 0.4f, 1e-4) << "half as light, in a second"; }},
-        {"anims", "zeroEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
-         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
-        {"anims", "friendEnergy 0.5,0.5 1", 0, [&] { EXPECT_EQ(picturesAt(energyZ), 1); }, 1.5,
-         [&] { EXPECT_EQ(picturesAt(energyZ), 0); }},
-        {"anims", "endingExplosion 1", 0.05,
+        // The energies glow violet where their share of the picture puts
+        // them, at full strength after half their time; gone after theirs.
+        {"anims", "zeroEnergy 0.5,0.5 1", 0.5, [&] { energyGlows(kWidth / 2, kHeight / 2, 48); }, 1.0,
+         [&] { energyGone(); }},
+        {"anims", "friendEnergy 0.25,0.75 1", 0.5, [&] { energyGlows(kWidth / 4, kHeight * 3 / 4, 16); }, 1.0,
+         [&] { energyGone(); }},
+        {"anims", "endingExplosion 1", 0.15,
          [&] {
+             // White over the hero's feet.
+             const Glow glow = glowOver(before, nextFrame(), true);
+             EXPECT_GT(glow.count, 50);
+             EXPECT_NEAR(glow.middle.x, 100, 12);
+             EXPECT_NEAR(glow.middle.y, 110, 12);
              auto* shake = dynamic_cast<Lens::Shake*>(lastLens());
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->strength, 10.0f);
@@ -1320,6 +1460,7 @@ TEST_F(StoryEffects, EachEffectLeavesItsMarkAtOnceAndAfterItsTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.word) + " " + c.argument);
         const size_t lenses = Lens::getEffects().size();
+        before = nextFrame();
         words.at(c.word)(c.argument);
         if (std::string(c.word) != "lens" && std::string(c.argument) != "endingExplosion 1") {
             EXPECT_EQ(Lens::getEffects().size(), lenses) << "no camera effect";

@@ -48,16 +48,20 @@ class GearSmoke(run_flow.RunFlowSmoke):
         self.wake()
         _, _, playing = self.shot("playing")
 
-        # Select opens the screen; after its 0.618 s slide it shows, play paused.
+        # Select opens the screen; after its 0.618 s slide it shows, play
+        # paused. A loaded machine draws the slide slowly: pictures are
+        # taken until it has come in (or 15 s pass).
         opened = len(self.log())
         self.key("Tab")
         self.wait_for("Gear: the screen opens")
-        time.sleep(1.5)
-        _, _, gear = self.shot("gear")
-        height, width = len(gear), len(gear[0])
-        moved = changed(playing, gear, (0, width, 0, height))
+        height, width = len(playing), len(playing[0])
+        deadline = time.monotonic() + 15
+        moved = 0
+        while time.monotonic() < deadline and moved <= width * height // 4:
+            time.sleep(0.3)
+            moved = changed(playing, self.shot("gear")[2], (0, width, 0, height))
         self.assertGreater(moved, width * height // 4, "the gear screen did not slide in")
-        entries = run_flow.MENU_LINE.findall(self.log()[opened:])
+        entries = run_start.MENU_LINE.findall(self.log()[opened:])
         self.assertTrue(entries, "the gear screen listed no entries:\n" + self.log())
         # The two items (pictures, no text) come before the map's markers.
         self.assertTrue(entries[0].startswith('"", ""'), entries)

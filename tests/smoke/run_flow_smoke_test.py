@@ -29,8 +29,7 @@ import front_smoke_test as front  # noqa: E402
 import run_start_smoke_test as run_start  # noqa: E402
 import story_smoke_test as story  # noqa: E402
 
-MENU_LINE = re.compile(r"Menu: entries (.*)")
-PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
+PAUSE_ENTRIES = run_start.PAUSE_ENTRIES
 CONFIRM_ENTRIES = '"Are you sure?", "No", "Yes"'
 PERMADEATH = (179, 85, 77)
 SEED_LINE = re.compile(r"Menu: the seed reads (\S*)")
@@ -53,18 +52,6 @@ def decode(encoded):
 
 class RunFlowSmoke(run_start.RunStartSmoke):
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
-
-    def pause(self, count):
-        """The start key pauses on its release: pressed until the pause
-        menu has been shown count times."""
-        for _ in range(10):
-            self.key("Escape")
-            try:
-                self.wait_for_menu(PAUSE_ENTRIES, count, seconds=10)
-                return
-            except AssertionError:
-                pass
-        self.fail("the start key did not pause:\n" + self.log())
 
     def wait_count(self, text, count, seconds=60):
         """Waits until the log holds the text count times."""
@@ -101,19 +88,6 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         with open(os.path.join(self.root, "Saves.txt")) as f:
             return f.read()
 
-    def menus(self):
-        return MENU_LINE.findall(self.log())
-
-    def wait_for_menu(self, entries, count=1, seconds=30):
-        """Waits until the menu with these entries has been shown count times."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if sum(1 for shown in self.menus() if shown.strip() == entries) >= count:
-                return
-            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
-            time.sleep(0.1)
-        self.fail("no menu %s after %d s:\n%s" % (entries, seconds, self.log()))
-
     def wake(self):
         self.wait_for_match(run_start.OPEN_DONE)
         time.sleep(1.0)
@@ -140,8 +114,7 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.pause(1)
         time.sleep(1.5)  # the dim layer fades in over 1 s
         _, _, paused = self.shot("paused")
-        brightness = lambda rows: sum(sum(p) for row in rows for p in row)  # noqa: E731
-        self.assertLess(brightness(paused), brightness(playing), "the paused game is not dimmed")
+        self.assertLess(story.brightness(paused), story.brightness(playing), "the paused game is not dimmed")
 
         # Continue: play goes on, the hero walks, nothing was saved.
         self.tap("Return")

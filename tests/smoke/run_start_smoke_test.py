@@ -26,6 +26,8 @@ OPEN_LINE = re.compile(r"\[\d+\] Flux open, \d+ phases, eid (\d+) / \d+, \d+k, (
 SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid 1 / \d+, \d+k, (-?\d+ -?\d+ -?\d+) => (-?\d+ -?\d+ -?\d+)")
 SLIDE_DONE = re.compile(r"\[\d+\] Flux slide done")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
+MENU_LINE = re.compile(r"Menu: entries (.*)")
+PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
 
 
 def close_window(display, window):
@@ -231,6 +233,31 @@ class RunStartSmoke(front.FrontEndSmoke):
             return until()
         finally:
             subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+
+    def pause(self, count):
+        """The start key pauses on its release: pressed until the pause
+        menu has been shown count times."""
+        for _ in range(10):
+            self.key("Escape")
+            try:
+                self.wait_for_menu(PAUSE_ENTRIES, count, seconds=10)
+                return
+            except AssertionError:
+                pass
+        self.fail("the start key did not pause:\n" + self.log())
+
+    def menus(self):
+        return MENU_LINE.findall(self.log())
+
+    def wait_for_menu(self, entries, count=1, seconds=30):
+        """Waits until the menu with these entries has been shown count times."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if sum(1 for shown in self.menus() if shown.strip() == entries) >= count:
+                return
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
+        self.fail("no menu %s after %d s:\n%s" % (entries, seconds, self.log()))
 
     def walk_off_north(self, at):
         """Steers the hero from at into the start area's open valley (the

@@ -3,7 +3,8 @@
 slot as a new game leaves it (its seed, nothing visited, the companion in
 the inventory) opens into play with the hero lying at the start. A moment
 after the doors part, the companion's speech box shows its first line and
-play waits; Return completes and advances the lines, the box closes, play
+play waits; the pause menu hides the box and gives it back, play still
+waiting; Return completes and advances the lines, the box closes, play
 goes on and the hero stands (the hearts show). A few seconds later the
 companion remarks on the paths in a box that does not stop play. Walked
 north off the start area, the hero arrives in the land beyond home, where
@@ -36,23 +37,46 @@ WORDS = 60
 HUD_TOP = 200
 
 
-def box_pixels(rows):
-    """Pixels of the speech box's words in the picture: near-white with a
-    dark, colourless outline pixel beside them."""
+def light(r, g, b):
+    """The near-white of the speech box's words and the menus' entries."""
+    return r >= 235 and g >= 230 and b >= 215
+
+
+def box_mask(rows):
+    """Where the speech box's words are in the picture: near-white pixels
+    with a dark, colourless outline pixel beside them."""
     height, width = len(rows), len(rows[0])
 
     def outline(r, g, b):
         return max(r, g, b) < 70 and max(r, g, b) - min(r, g, b) <= 20
 
-    count = 0
+    found = set()
     for y, row in enumerate(rows):
         for x, (r, g, b) in enumerate(row):
-            if r >= 235 and g >= 230 and b >= 215 and any(
+            if light(r, g, b) and any(
                     outline(*rows[yy][xx])
                     for yy in range(max(0, y - 1), min(height, y + 2))
                     for xx in range(max(0, x - 1), min(width, x + 2))):
-                count += 1
-    return count
+                found.add((x, y))
+    return found
+
+
+def box_pixels(rows):
+    """How many pixels of the speech box's words the picture shows."""
+    return len(box_mask(rows))
+
+
+def brightness(rows):
+    return sum(sum(p) for row in rows for p in row)
+
+
+def new_light(before, after):
+    """Pixels near-white in after that were not in before."""
+    return sum(1 for rb, ra in zip(before, after) for pb, pa in zip(rb, ra) if light(*pa) and not light(*pb))
+
+
+# Window rows below the pause menu's last entry (240 high).
+BELOW_MENU = 180
 
 
 class SpeechSmoke(start.RunStartSmoke):
@@ -104,6 +128,39 @@ class StorySmoke(SpeechSmoke):
         # The companion's own sprite has a few pixels of the hearts' red.
         self.assertLess(start.hearts(rows), HEARTS, "the head-up display shows while the companion speaks")
         self.assertNotIn(GOES_ON, self.log(), "play went on before a key")
+
+        # The start key pauses: the pause menu's white entries show over the
+        # dimmed game (it fades in, and a loaded machine draws slowly), and
+        # the speech box is not drawn over it.
+        words = box_mask(rows)
+        self.pause(1)
+
+        def menu_shown(paused):
+            return new_light(rows, paused) > 100 and \
+                brightness(paused[BELOW_MENU:]) < 0.9 * brightness(rows[BELOW_MENU:])
+
+        deadline = time.monotonic() + 15
+        paused = self.shot("paused")[2]
+        while time.monotonic() < deadline and not menu_shown(paused):
+            time.sleep(0.3)
+            paused = self.shot("paused")[2]
+        self.assertTrue(menu_shown(paused), "no dimmed pause menu on the screen:\n" + self.log())
+        kept = len(words & box_mask(paused))
+        self.assertLess(kept, len(words) // 5, "the speech box shows over the pause menu (%d of %d pixels of its "
+                        "words)" % (kept, len(words)))
+        # Continue: the same box is back, and play still waits for the line.
+        self.tap("Return")
+        self.wait_for("Pause: the menu closed with 0")
+        self.wait_for("Flux pause done")
+        deadline = time.monotonic() + 10
+        back = set()
+        while time.monotonic() < deadline and len(words & back) < len(words) * 4 // 5:
+            time.sleep(0.3)
+            back = box_mask(self.shot("resumed")[2])
+        self.assertGreaterEqual(len(words & back), len(words) * 4 // 5, "the speech box did not come back")
+        time.sleep(1.0)
+        self.assertNotIn(GOES_ON, self.log(), "play went on after the pause without a key")
+        self.assertEqual(len(self.lines("dialogue")), 1, "the menu's key advanced the line:\n" + self.log())
 
         # Return completes a line still being written, then advances; the
         # last line's press lets play go on.
