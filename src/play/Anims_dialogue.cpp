@@ -411,6 +411,9 @@ float Anims::dialogue(const std::string& line, bool modal)
                 }
             },
             t - 0.05f, "hideBox");
+        // The beams would draw the eye away from a passing remark: they rest
+        // while it shows.
+        Anims::pauseLightBeams(t);
     }
     return t;
 }

@@ -686,8 +686,14 @@ TEST_F(Dialogue, TerminalAndAlienBoxesChooseTheirGlyphsByWord)
 TEST_F(Dialogue, ALineThatIsNotModalFadesOutByItself)
 {
     const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    gx::Layer* world = GameScene::getMainLayer();
+    ASSERT_NE(world, nullptr);
+    ASSERT_GT(Anims::dialogue("Voz: Hi there.", true), 0.0f);
+    EXPECT_FALSE(world->isScheduled("resumeLightBeams")) << "a line the player reads leaves the beams alone";
+    StorySystem::cancelAllDialogue();
     const float seconds = Anims::dialogue("Voz: Hi there.", false);
     ASSERT_NEAR(seconds, 1.593f, 1e-3);
+    EXPECT_TRUE(world->isScheduled("resumeLightBeams")) << "the light beams rest while a remark shows";
     gx::Node* layer = box(voz).layer;
     run(seconds - 0.65);
     EXPECT_TRUE(layer->isVisible());
