@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/Words.h"
 #include "halvaron_assets/AssetSet.h"
@@ -152,7 +153,15 @@ Files cleanSet()
         "\tchildren\n"                 // 12
         "\t\tglow\n"                   // 13
         "\t\t\trender\n"               // 14
-        "\t\t\t\timage  Glow.png\n";   // 15
+        "\t\t\t\timage  Glow.png\n"    // 15
+        "1entrance\n"                  // 16
+        "\tname  entrance\n"           // 17
+        "1entranceDungeon\n"           // 18
+        "\tname  exit\n";              // 19
+    // The templates the scene build makes tile kinds of.
+    for (const auto& entry : *kAutoEntities) {
+        files["Entities.txt"] += entry.second + "\n\tname  " + entry.second + "\n";
+    }
     files["Foes.txt"] = "meadow\n\tz  0\n\tstyles  light1\n\tSlime  1-2\n";
     files["Slime.txt"] =
         "spritesheets\n"         // 1
@@ -269,6 +278,15 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          "required.txt", 7, "creatures", "frames 0 to 1 asked, 1 from 0 on found"},
         {"template missing for one letter", [](Files& f) { replaceIn(f["Entities.txt"], "gate\n", "1gate\n"); },
          "required.txt", 15, "terrain", "no record for style letter \"0\""},
+        {"template of a tile kind missing for one letter",
+         [](Files& f) {
+             const std::string& name = kAutoEntities->begin()->second;
+             replaceIn(f["Entities.txt"], "\n" + name + "\n", "\n1" + name + "\n");
+         },
+         "AreaCreation.cpp", 0, "world", "has no record for style letter \"0\""},
+        {"entrance template missing for a dungeon style's letter",
+         [](Files& f) { replaceIn(f["Entities.txt"], "1entranceDungeon\n", "0entranceDungeon\n"); }, "World.txt", 36,
+         "world", "cave: no template \"1entranceDungeon\""},
         {"template image missing for one letter",
          [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Chest1_0.png</key>", ""); }, "Entities.txt", 3, "terrain",
          "\"Chest1_#.png\" has no frame"},

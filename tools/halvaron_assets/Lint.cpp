@@ -155,6 +155,25 @@ void Run::checkProfile(const std::string& name, const Asker& asker)
     }
 }
 
+void Run::checkTemplate(const std::string& name, const Asker& asker, const std::string& what)
+{
+    std::vector<char> missing;
+    for (char letter : styleLetters) {
+        if (World::getAnyEntityData(name, letter).isNull()) {
+            missing.push_back(letter);
+        }
+    }
+    // No record at all is one gap, not one per letter.
+    if (missing.size() == styleLetters.size() && World::getAnyEntityData(name, '_').isNull()) {
+        report(asker, what + ": no template of that name");
+        return;
+    }
+    for (char letter : missing) {
+        report(asker, what + " has no record for style letter \"" + std::string(1, letter) + "\" (" + letter + name +
+                          ", 0" + name + " or " + name + ")");
+    }
+}
+
 void Run::report(const Asker& asker, const std::string& message)
 {
     report(asker.group, asker.file, asker.line, message);
@@ -316,6 +335,7 @@ bool lintArchive(const std::string& archive, const std::string& manifest, const 
     lint::checkStrings(run);
     lint::checkTemplates(run);
     lint::checkStyles(run);
+    lint::checkNamedTemplates(run);
     lint::checkFoes(run);
     lint::checkStory(run);
     lint::checkProfiles(run);

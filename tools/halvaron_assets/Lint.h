@@ -16,8 +16,9 @@
 // game's own parsers and word tables.
 //
 // Map: the run, the archive's index and the manifest in Lint.cpp; the checks
-// of the data in Lint_checks.cpp; the scan of the game's sources in
-// Lint_sources.cpp; the commands in Lint_command.cpp.
+// of the data in Lint_checks.cpp, of the level styles in Lint_styles.cpp and
+// of the templates tile kinds and styles name in Lint_templates.cpp; the scan
+// of the game's sources in Lint_sources.cpp; the commands in Lint_command.cpp.
 
 #include <string>
 #include <vector>

@@ -391,16 +391,7 @@ void checkManifest(Run& run)
                     }
                 }
             } else if (k == "template") {
-                for (char letter : run.styleLetters) {
-                    if (World::getAnyEntityData(name, letter).isNull()) {
-                        run.report(asker, "template " + quote(name) + " has no record for style letter " +
-                                              quote(std::string(1, letter)) + " (" + letter + name + ", 0" + name +
-                                              " or " + name + ")");
-                    }
-                }
-                if (run.styleLetters.empty() && World::getAnyEntityData(name, '_').isNull()) {
-                    run.report(asker, "no template " + quote(name));
-                }
+                run.checkTemplate(name, asker, "template " + quote(name));
             } else if (k == "strings") {
                 if (!run.hasText(name)) {
                     run.report(asker, "no English text " + quote(name));
