@@ -417,6 +417,38 @@ TEST_F(Lint, PartKeepsOneGroupAndTheCommandFailsOnlyOnChecks)
     EXPECT_NE(output.find("no group \"nothing\""), std::string::npos) << output;
 }
 
+// An entry marked "owed" is a gap open work has still to fill: shown, but no
+// failure of a complete group; once nothing of it is missing the mark itself
+// is the gap.
+TEST_F(Lint, OwedEntriesShowWithoutFailingACompleteGroupUntilTheyArrive)
+{
+    std::string manifest = kManifest;
+    replaceIn(manifest, "complete\n\tlang\n", "complete\n\tlang\n\tcreatures\n");
+    replaceIn(manifest, "\tgate  terrain\n", "\tgate  terrain\n\tWyrm  creatures  owed\n");
+    const assets::LintResult owed = lint(cleanSet(), std::string(), manifest);
+    ASSERT_EQ(owed.findings.size(), 1u) << all(owed);
+    EXPECT_TRUE(owed.findings[0].owed);
+    EXPECT_EQ(owed.findings[0].line, 17);
+    EXPECT_NE(owed.findings[0].text().find("\"Wyrm\": no template of that name (owed)"), std::string::npos)
+        << owed.findings[0].text();
+
+    const std::string args =
+        tooltest::quoted(_dir.file("Assets.zp")) + " " + tooltest::quoted(_dir.file("required.txt"));
+    std::string output;
+    EXPECT_EQ(tooltest::runTool("lint --complete " + args, output), 0) << output;
+    EXPECT_NE(output.find("creatures      1  complete  (1 owed)"), std::string::npos) << output;
+    EXPECT_EQ(tooltest::runTool("lint --part creatures " + args, output), 1) << output;
+
+    replaceIn(manifest, "\tSlime  creatures\n", "\tSlime  creatures  owed\n");
+    const assets::LintResult arrived = lint(cleanSet(), std::string(), manifest);
+    ASSERT_EQ(arrived.findings.size(), 2u) << all(arrived);
+    EXPECT_FALSE(arrived.findings[0].owed);
+    EXPECT_NE(arrived.findings[0].message.find("\"Slime\" is marked owed but nothing of it is missing"),
+              std::string::npos)
+        << arrived.findings[0].message;
+    EXPECT_EQ(tooltest::runTool("lint --complete " + args, output), 1) << output;
+}
+
 TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
 {
     testsupport::TempDir src;

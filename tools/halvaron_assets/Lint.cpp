@@ -23,7 +23,7 @@ std::string LintFinding::text() const
     if (line > 0) {
         out += ":" + std::to_string(line);
     }
-    return out + ": " + group + ": " + message;
+    return out + ": " + group + ": " + message + (owed ? " (owed)" : "");
 }
 
 const std::vector<std::string>& lintGroups()
@@ -171,6 +171,13 @@ void Run::checkTemplate(const std::string& name, const Asker& asker, const std::
     for (char letter : missing) {
         report(asker, what + " has no record for style letter \"" + std::string(1, letter) + "\" (" + letter + name +
                           ", 0" + name + " or " + name + ")");
+    }
+}
+
+void Run::markOwed(size_t from)
+{
+    for (size_t i = from; i < _result.findings.size(); ++i) {
+        _result.findings[i].owed = true;
     }
 }
 

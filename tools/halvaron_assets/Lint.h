@@ -30,8 +30,12 @@ struct LintFinding {
     std::string file;   // the file that asks: a data file, the manifest or a source
     int line = 0;       // 0 when the asker is a table rather than a line
     std::string message;
+    // Asked by a manifest entry marked "owed": a gap open content work has
+    // still to fill, shown in the report but not failing --complete.
+    bool owed = false;
 
-    // "file:line: group: message" (no line when it is 0).
+    // "file:line: group: message" (no line when it is 0), "(owed)" after an
+    // owed one.
     std::string text() const;
 };
 
@@ -64,7 +68,7 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
 //     without --part or --complete: the open-work report, every finding and
 //     the gaps counted per group (exit 0); with --part: that group's
 //     findings; with --complete: the findings of the groups the manifest
-//     lists as complete (both exit 1 when there are any)
+//     lists as complete, owed ones left out (both exit 1 when there are any)
 //   lint-sources MANIFEST FOLDER...
 //     the scan of the sources (exit 1 when a literal is not listed)
 int lintCommand(const std::string& command, const std::vector<std::string>& args);

@@ -335,6 +335,9 @@ void checkManifest(Run& run)
                 run.report("front", asker.file, asker.line, quote(name) + " names no group");
                 continue;
             }
+            // "owed" last: open content work has still to make the name.
+            const bool owed = words.size() > 1 && words.back() == "owed";
+            const size_t before = run.findingCount();
             const std::string& k = kind.getKey();
             if (k == "frame") {
                 if (!run.hasFrame(name) && !run.has(name)) {
@@ -403,6 +406,11 @@ void checkManifest(Run& run)
             }
             // A status is a name the code reports; the story's conditions are
             // checked against the list.
+            if (owed && run.findingCount() == before) {
+                run.report(asker, quote(name) + " is marked owed but nothing of it is missing: drop \"owed\"");
+            } else if (owed) {
+                run.markOwed(before);
+            }
         }
     }
 }

@@ -95,6 +95,10 @@ public:
     // one or the plain name), as the game's lookup falls back.
     void checkTemplate(const std::string& name, const Asker& asker, const std::string& what);
 
+    // The findings so far, and marking those found since as owed.
+    size_t findingCount() const { return _result.findings.size(); }
+    void markOwed(size_t from);
+
     void report(const Asker& asker, const std::string& message);
     void report(const std::string& group, const std::string& file, int line, const std::string& message);
 
