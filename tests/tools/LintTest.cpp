@@ -1,7 +1,7 @@
 // The asset linter on a small asset set of its own: the clean set passes,
 // every planted fault is reported once with the file and line that asks,
 // "--part" keeps one group, and the source scan finds the literals the
-// manifest lacks.
+// manifest lacks, template lookups among them.
 
 #include <gtest/gtest.h>
 
@@ -463,7 +463,11 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
               "auto d = Profile::get(\"Ghost\");\n"                      // 8
               "/* \"Block.wav\"\n   \"Block2.wav\" */ play(\"event:/Music/Boss\");\n"  // 9, 10
               "const char* raw = R\"x(say \"Raw.png\")x\"; char q = '\"';\n"  // 11
-              "const char* after = \"After.fnt\";\n");                   // 12
+              "const char* after = \"After.fnt\";\n"                    // 12
+              "auto e = area.autoEntity(\"gate\", at);\n"                // 13
+              "auto f = area.autoEntity(open ? \"gate\" : \"Portcullis\", at);\n"  // 14
+              "auto g = World::getEntityData(\"Drawbridge.render.image\");\n"     // 15
+              "auto h = pick(open ? \"Lever\" : \"gate\"); World::getAnyEntityData(name, 'c');\n");  // 16
     writeFile(_dir.file("required.txt"), kManifest);
     std::vector<assets::LintFinding> findings;
     std::string error;
@@ -474,7 +478,8 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
     }
     const std::vector<std::pair<int, std::string>> expected = {
         {3, "asset name \"Unlisted.png\""}, {6, "strings key \"menuGone\""}, {8, "profile \"Ghost\""},
-        {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""}};
+        {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""},
+        {14, "template \"Portcullis\""}, {15, "template \"Drawbridge\""}};
     EXPECT_EQ(found, expected);
 
     std::string output;

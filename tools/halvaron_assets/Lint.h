@@ -57,8 +57,10 @@ bool lintArchive(const std::string& archive, const std::string& manifest, const 
 // Scans the game's sources (every .cpp and .h below the folders) for the
 // names the manifest must list: string literals ending in ".png", ".wav",
 // ".ogg", ".plist", ".fnt", ".txt" or ".bank" or beginning "event:/", and
-// the literal first arguments of Game::getLocalizedString and Profile::get.
-// One finding per literal the manifest lacks.
+// the literal first arguments of Game::getLocalizedString and Profile::get,
+// and the template names looked up by literal (Area::autoEntity,
+// World::getEntityData and World::getAnyEntityData, either choice of a "?:"
+// included). One finding per literal the manifest lacks.
 bool scanSources(const std::vector<std::string>& folders, const std::string& manifest,
                  std::vector<LintFinding>& findings, std::string& error);
 

@@ -19,8 +19,8 @@ const char* const kLintUsage =
     "         lists as complete, leaving out what entries marked \"owed\" ask;\n"
     "         both fail on any finding\n"
     "       halvaron_assets lint-sources MANIFEST FOLDER...\n"
-    "         fails on every asset name or strings key the sources in FOLDER\n"
-    "         ask for by literal that MANIFEST does not list\n";
+    "         fails on every asset name, strings key, profile or template the\n"
+    "         sources in FOLDER ask for by literal that MANIFEST does not list\n";
 
 int lintUsage()
 {
