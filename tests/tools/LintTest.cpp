@@ -173,7 +173,9 @@ Files cleanSet()
         "\thurt  Hit.wav\n"      // 7
         "behavior\n"             // 8
         "\tidle\n"               // 9
-        "\t\tanimate  walk\n";   // 10
+        "\t\tanimate  walk\n"    // 10
+        "\t\tlaunch  gate  2\n"  // 11
+        "\t\tspawn  Slime\n";    // 12
     files["Common.txt"] = "spritesheets\n\tSheet.plist\n";
     files["Story.txt"] =
         "wakeUp\n"             // 1
@@ -323,6 +325,15 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"animation key missing from a profile",
          [](Files& f) { replaceIn(f["Slime.txt"], "animate  walk", "animate  jump"); }, "Slime.txt", 10, "creatures",
          "animates \"jump\""},
+        {"profile named only by another's behaviour, with a fault of its own",
+         [](Files& f) {
+             replaceIn(f["Slime.txt"], "spawn  Slime", "spawn  Spit");
+             f["Spit.txt"] = "animations\n\tfly\n\t\tformat  Spit#.png\n";
+         },
+         "Spit.txt", 2, "creatures", "\"Spit#.png\" has no frame"},
+        {"profile a behaviour launches missing",
+         [](Files& f) { replaceIn(f["Slime.txt"], "launch  gate", "launch  Spit"); }, "Slime.txt", 11, "creatures",
+         "profile \"Spit\" has no file \"Spit.txt\""},
         {"animation frames missing", [](Files& f) { replaceIn(f["Slime.txt"], "Slime#.png", "Slim#.png"); },
          "Slime.txt", 4, "creatures", "\"Slim#.png\" has no frame"},
         {"sound neither file nor event", [](Files& f) { replaceIn(f["Slime.txt"], "hurt  Hit.wav", "hurt  Gone.wav"); },
