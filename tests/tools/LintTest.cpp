@@ -207,9 +207,10 @@ Files cleanSet()
     }
     for (const auto& set : *kLanguageFonts) {
         for (const FontDesc& font : *set.second) {
-            files[std::string(font.file)] = "info face=\"Fixture\"\n";
+            files[std::string(font.file)] = "info face=\"Fixture\"\npage id=0 file=\"FixturePage.png\"\n";
         }
     }
+    files["FixturePage.png"] = "page";
     files["Strings-en.txt"] = strings;
     // A whole translation: every English key, its own words.
     std::string french = strings;
@@ -365,6 +366,12 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          [](Files& f) { replaceIn(f["Strings-fr.txt"], "Halvaron\n", "Halvaron\nmenuTitel  Halvaron\n"); },
          "Strings-fr.txt", 2, "lang",
          "\"menuTitel\" is no key of English"},
+        {"font page image missing",
+         [](Files& f) {
+             const std::string first((*kLanguageFonts->begin()->second)[0].file);
+             replaceIn(f[first], "FixturePage.png", "GonePage.png");
+         },
+         "Constants.cpp", 0, "lang", "names no page image in the archive (\"GonePage.png\")"},
         {"missing story- key", [](Files& f) { replaceIn(f["Story.txt"], "dialogue  hello", "dialogue  goodbye"); },
          "Story.txt", 4, "story", "no English text \"story-goodbye\""},
         {"unknown action word", [](Files& f) { replaceIn(f["Story.txt"], "delay  1", "dance  1"); }, "Story.txt", 5,

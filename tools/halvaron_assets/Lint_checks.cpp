@@ -13,6 +13,7 @@
 #include "flow/StoryNode.h"
 #include "halvaron_assets/Lint_local.h"
 #include "systems/StorySystem.h"
+#include "text/GXFontFNT.h"
 #include "world/World.h"
 
 namespace assets {
@@ -523,6 +524,28 @@ void checkWhole(Run& run, const TextFile& file)
     }
 }
 
+namespace {
+
+// A bitmap font reads whole and its page image ships beside it: without the
+// page every label in that font is blank. Fonts shared by several sets show
+// once.
+void checkFontPage(Run& run, const std::string& file, const Asker& asker)
+{
+    gx::BMFontConfiguration font;
+    if (font.parseConfigFile(file) == nullptr) {
+        run.report(asker, "font " + quote(file) + " cannot be read");
+        return;
+    }
+    const std::string& page = font.getImageFileName();
+    const std::string bare = page.substr(page.rfind('/') + 1);
+    if (bare.empty() || !run.has(bare)) {
+        run.report(asker, "font " + quote(file) + " names no page image in the archive" +
+                              (bare.empty() ? std::string() : " (" + quote(bare) + ")"));
+    }
+}
+
+}  // namespace
+
 void checkStrings(Run& run)
 {
     const Asker reader{"lang", "src/play/Game_strings.cpp", 0};
@@ -563,6 +586,8 @@ void checkStrings(Run& run)
             const std::string file(font.file);
             if (!run.has(file)) {
                 run.report("lang", kItemTable, 0, "font set " + quote(set.first) + ": no font " + quote(file));
+            } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".fnt") == 0) {
+                checkFontPage(run, file, {"lang", kItemTable, 0});
             }
         }
     }
