@@ -1,13 +1,14 @@
 // The asset linter on a small asset set of its own: the clean set passes,
 // every planted fault is reported once with the file and line that asks,
 // "--part" keeps one group, and the source scan finds the literals the
-// manifest lacks.
+// manifest lacks, template lookups among them.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 
+#include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/Words.h"
 #include "halvaron_assets/AssetSet.h"
@@ -152,7 +153,15 @@ Files cleanSet()
         "\tchildren\n"                 // 12
         "\t\tglow\n"                   // 13
         "\t\t\trender\n"               // 14
-        "\t\t\t\timage  Glow.png\n";   // 15
+        "\t\t\t\timage  Glow.png\n"    // 15
+        "1entrance\n"                  // 16
+        "\tname  entrance\n"           // 17
+        "1entranceDungeon\n"           // 18
+        "\tname  exit\n";              // 19
+    // The templates the scene build makes tile kinds of.
+    for (const auto& entry : *kAutoEntities) {
+        files["Entities.txt"] += entry.second + "\n\tname  " + entry.second + "\n";
+    }
     files["Foes.txt"] = "meadow\n\tz  0\n\tstyles  light1\n\tSlime  1-2\n";
     files["Slime.txt"] =
         "spritesheets\n"         // 1
@@ -164,7 +173,9 @@ Files cleanSet()
         "\thurt  Hit.wav\n"      // 7
         "behavior\n"             // 8
         "\tidle\n"               // 9
-        "\t\tanimate  walk\n";   // 10
+        "\t\tanimate  walk\n"    // 10
+        "\t\tlaunch  gate  2\n"  // 11
+        "\t\tspawn  Slime\n";    // 12
     files["Common.txt"] = "spritesheets\n\tSheet.plist\n";
     files["Story.txt"] =
         "wakeUp\n"             // 1
@@ -196,9 +207,10 @@ Files cleanSet()
     }
     for (const auto& set : *kLanguageFonts) {
         for (const FontDesc& font : *set.second) {
-            files[std::string(font.file)] = "info face=\"Fixture\"\n";
+            files[std::string(font.file)] = "info face=\"Fixture\"\npage id=0 file=\"FixturePage.png\"\n";
         }
     }
+    files["FixturePage.png"] = "page";
     files["Strings-en.txt"] = strings;
     // A whole translation: every English key, its own words.
     std::string french = strings;
@@ -269,6 +281,15 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          "required.txt", 7, "creatures", "frames 0 to 1 asked, 1 from 0 on found"},
         {"template missing for one letter", [](Files& f) { replaceIn(f["Entities.txt"], "gate\n", "1gate\n"); },
          "required.txt", 15, "terrain", "no record for style letter \"0\""},
+        {"template of a tile kind missing for one letter",
+         [](Files& f) {
+             const std::string& name = kAutoEntities->begin()->second;
+             replaceIn(f["Entities.txt"], "\n" + name + "\n", "\n1" + name + "\n");
+         },
+         "AreaCreation.cpp", 0, "world", "has no record for style letter \"0\""},
+        {"entrance template missing for a dungeon style's letter",
+         [](Files& f) { replaceIn(f["Entities.txt"], "1entranceDungeon\n", "0entranceDungeon\n"); }, "World.txt", 36,
+         "world", "cave: no template \"1entranceDungeon\""},
         {"template image missing for one letter",
          [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Chest1_0.png</key>", ""); }, "Entities.txt", 3, "terrain",
          "\"Chest1_#.png\" has no frame"},
@@ -305,6 +326,15 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"animation key missing from a profile",
          [](Files& f) { replaceIn(f["Slime.txt"], "animate  walk", "animate  jump"); }, "Slime.txt", 10, "creatures",
          "animates \"jump\""},
+        {"profile named only by another's behaviour, with a fault of its own",
+         [](Files& f) {
+             replaceIn(f["Slime.txt"], "spawn  Slime", "spawn  Spit");
+             f["Spit.txt"] = "animations\n\tfly\n\t\tformat  Spit#.png\n";
+         },
+         "Spit.txt", 2, "creatures", "\"Spit#.png\" has no frame"},
+        {"profile a behaviour launches missing",
+         [](Files& f) { replaceIn(f["Slime.txt"], "launch  gate", "launch  Spit"); }, "Slime.txt", 11, "creatures",
+         "profile \"Spit\" has no file \"Spit.txt\""},
         {"animation frames missing", [](Files& f) { replaceIn(f["Slime.txt"], "Slime#.png", "Slim#.png"); },
          "Slime.txt", 4, "creatures", "\"Slim#.png\" has no frame"},
         {"sound neither file nor event", [](Files& f) { replaceIn(f["Slime.txt"], "hurt  Hit.wav", "hurt  Gone.wav"); },
@@ -336,6 +366,12 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          [](Files& f) { replaceIn(f["Strings-fr.txt"], "Halvaron\n", "Halvaron\nmenuTitel  Halvaron\n"); },
          "Strings-fr.txt", 2, "lang",
          "\"menuTitel\" is no key of English"},
+        {"font page image missing",
+         [](Files& f) {
+             const std::string first((*kLanguageFonts->begin()->second)[0].file);
+             replaceIn(f[first], "FixturePage.png", "GonePage.png");
+         },
+         "Constants.cpp", 0, "lang", "names no page image in the archive (\"GonePage.png\")"},
         {"missing story- key", [](Files& f) { replaceIn(f["Story.txt"], "dialogue  hello", "dialogue  goodbye"); },
          "Story.txt", 4, "story", "no English text \"story-goodbye\""},
         {"unknown action word", [](Files& f) { replaceIn(f["Story.txt"], "delay  1", "dance  1"); }, "Story.txt", 5,
@@ -399,6 +435,38 @@ TEST_F(Lint, PartKeepsOneGroupAndTheCommandFailsOnlyOnChecks)
     EXPECT_NE(output.find("no group \"nothing\""), std::string::npos) << output;
 }
 
+// An entry marked "owed" is a gap open work has still to fill: shown, but no
+// failure of a complete group; once nothing of it is missing the mark itself
+// is the gap.
+TEST_F(Lint, OwedEntriesShowWithoutFailingACompleteGroupUntilTheyArrive)
+{
+    std::string manifest = kManifest;
+    replaceIn(manifest, "complete\n\tlang\n", "complete\n\tlang\n\tcreatures\n");
+    replaceIn(manifest, "\tgate  terrain\n", "\tgate  terrain\n\tWyrm  creatures  owed\n");
+    const assets::LintResult owed = lint(cleanSet(), std::string(), manifest);
+    ASSERT_EQ(owed.findings.size(), 1u) << all(owed);
+    EXPECT_TRUE(owed.findings[0].owed);
+    EXPECT_EQ(owed.findings[0].line, 17);
+    EXPECT_NE(owed.findings[0].text().find("\"Wyrm\": no template of that name (owed)"), std::string::npos)
+        << owed.findings[0].text();
+
+    const std::string args =
+        tooltest::quoted(_dir.file("Assets.zp")) + " " + tooltest::quoted(_dir.file("required.txt"));
+    std::string output;
+    EXPECT_EQ(tooltest::runTool("lint --complete " + args, output), 0) << output;
+    EXPECT_NE(output.find("creatures      1  complete  (1 owed)"), std::string::npos) << output;
+    EXPECT_EQ(tooltest::runTool("lint --part creatures " + args, output), 1) << output;
+
+    replaceIn(manifest, "\tSlime  creatures\n", "\tSlime  creatures  owed\n");
+    const assets::LintResult arrived = lint(cleanSet(), std::string(), manifest);
+    ASSERT_EQ(arrived.findings.size(), 2u) << all(arrived);
+    EXPECT_FALSE(arrived.findings[0].owed);
+    EXPECT_NE(arrived.findings[0].message.find("\"Slime\" is marked owed but nothing of it is missing"),
+              std::string::npos)
+        << arrived.findings[0].message;
+    EXPECT_EQ(tooltest::runTool("lint --complete " + args, output), 1) << output;
+}
+
 TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
 {
     testsupport::TempDir src;
@@ -413,7 +481,11 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
               "auto d = Profile::get(\"Ghost\");\n"                      // 8
               "/* \"Block.wav\"\n   \"Block2.wav\" */ play(\"event:/Music/Boss\");\n"  // 9, 10
               "const char* raw = R\"x(say \"Raw.png\")x\"; char q = '\"';\n"  // 11
-              "const char* after = \"After.fnt\";\n");                   // 12
+              "const char* after = \"After.fnt\";\n"                    // 12
+              "auto e = area.autoEntity(\"gate\", at);\n"                // 13
+              "auto f = area.autoEntity(open ? \"gate\" : \"Portcullis\", at);\n"  // 14
+              "auto g = World::getEntityData(\"Drawbridge.render.image\");\n"     // 15
+              "auto h = pick(open ? \"Lever\" : \"gate\"); World::getAnyEntityData(name, 'c');\n");  // 16
     writeFile(_dir.file("required.txt"), kManifest);
     std::vector<assets::LintFinding> findings;
     std::string error;
@@ -424,7 +496,8 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
     }
     const std::vector<std::pair<int, std::string>> expected = {
         {3, "asset name \"Unlisted.png\""}, {6, "strings key \"menuGone\""}, {8, "profile \"Ghost\""},
-        {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""}};
+        {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""},
+        {14, "template \"Portcullis\""}, {15, "template \"Drawbridge\""}};
     EXPECT_EQ(found, expected);
 
     std::string output;

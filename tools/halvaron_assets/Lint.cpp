@@ -23,7 +23,7 @@ std::string LintFinding::text() const
     if (line > 0) {
         out += ":" + std::to_string(line);
     }
-    return out + ": " + group + ": " + message;
+    return out + ": " + group + ": " + message + (owed ? " (owed)" : "");
 }
 
 const std::vector<std::string>& lintGroups()
@@ -152,6 +152,32 @@ void Run::checkProfile(const std::string& name, const Asker& asker)
     }
     if (!has(name + ".txt")) {
         report(asker, "profile \"" + name + "\" has no file \"" + name + ".txt\"");
+    }
+}
+
+void Run::checkTemplate(const std::string& name, const Asker& asker, const std::string& what)
+{
+    std::vector<char> missing;
+    for (char letter : styleLetters) {
+        if (World::getAnyEntityData(name, letter).isNull()) {
+            missing.push_back(letter);
+        }
+    }
+    // No record at all is one gap, not one per letter.
+    if (missing.size() == styleLetters.size() && World::getAnyEntityData(name, '_').isNull()) {
+        report(asker, what + ": no template of that name");
+        return;
+    }
+    for (char letter : missing) {
+        report(asker, what + " has no record for style letter \"" + std::string(1, letter) + "\" (" + letter + name +
+                          ", 0" + name + " or " + name + ")");
+    }
+}
+
+void Run::markOwed(size_t from)
+{
+    for (size_t i = from; i < _result.findings.size(); ++i) {
+        _result.findings[i].owed = true;
     }
 }
 
@@ -316,6 +342,7 @@ bool lintArchive(const std::string& archive, const std::string& manifest, const 
     lint::checkStrings(run);
     lint::checkTemplates(run);
     lint::checkStyles(run);
+    lint::checkNamedTemplates(run);
     lint::checkFoes(run);
     lint::checkStory(run);
     lint::checkProfiles(run);

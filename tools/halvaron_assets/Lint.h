@@ -16,8 +16,9 @@
 // game's own parsers and word tables.
 //
 // Map: the run, the archive's index and the manifest in Lint.cpp; the checks
-// of the data in Lint_checks.cpp; the scan of the game's sources in
-// Lint_sources.cpp; the commands in Lint_command.cpp.
+// of the data in Lint_checks.cpp, of the level styles in Lint_styles.cpp and
+// of the templates tile kinds and styles name in Lint_templates.cpp; the scan
+// of the game's sources in Lint_sources.cpp; the commands in Lint_command.cpp.
 
 #include <string>
 #include <vector>
@@ -29,8 +30,12 @@ struct LintFinding {
     std::string file;   // the file that asks: a data file, the manifest or a source
     int line = 0;       // 0 when the asker is a table rather than a line
     std::string message;
+    // Asked by a manifest entry marked "owed": a gap open content work has
+    // still to fill, shown in the report but not failing --complete.
+    bool owed = false;
 
-    // "file:line: group: message" (no line when it is 0).
+    // "file:line: group: message" (no line when it is 0), "(owed)" after an
+    // owed one.
     std::string text() const;
 };
 
@@ -52,8 +57,10 @@ bool lintArchive(const std::string& archive, const std::string& manifest, const 
 // Scans the game's sources (every .cpp and .h below the folders) for the
 // names the manifest must list: string literals ending in ".png", ".wav",
 // ".ogg", ".plist", ".fnt", ".txt" or ".bank" or beginning "event:/", and
-// the literal first arguments of Game::getLocalizedString and Profile::get.
-// One finding per literal the manifest lacks.
+// the literal first arguments of Game::getLocalizedString and Profile::get,
+// and the template names looked up by literal (Area::autoEntity,
+// World::getEntityData and World::getAnyEntityData, either choice of a "?:"
+// included). One finding per literal the manifest lacks.
 bool scanSources(const std::vector<std::string>& folders, const std::string& manifest,
                  std::vector<LintFinding>& findings, std::string& error);
 
@@ -63,7 +70,7 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
 //     without --part or --complete: the open-work report, every finding and
 //     the gaps counted per group (exit 0); with --part: that group's
 //     findings; with --complete: the findings of the groups the manifest
-//     lists as complete (both exit 1 when there are any)
+//     lists as complete, owed ones left out (both exit 1 when there are any)
 //   lint-sources MANIFEST FOLDER...
 //     the scan of the sources (exit 1 when a literal is not listed)
 int lintCommand(const std::string& command, const std::vector<std::string>& args);

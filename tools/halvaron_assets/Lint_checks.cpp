@@ -13,6 +13,7 @@
 #include "flow/StoryNode.h"
 #include "halvaron_assets/Lint_local.h"
 #include "systems/StorySystem.h"
+#include "text/GXFontFNT.h"
 #include "world/World.h"
 
 namespace assets {
@@ -335,6 +336,9 @@ void checkManifest(Run& run)
                 run.report("front", asker.file, asker.line, quote(name) + " names no group");
                 continue;
             }
+            // "owed" last: open content work has still to make the name.
+            const bool owed = words.size() > 1 && words.back() == "owed";
+            const size_t before = run.findingCount();
             const std::string& k = kind.getKey();
             if (k == "frame") {
                 if (!run.hasFrame(name) && !run.has(name)) {
@@ -391,16 +395,7 @@ void checkManifest(Run& run)
                     }
                 }
             } else if (k == "template") {
-                for (char letter : run.styleLetters) {
-                    if (World::getAnyEntityData(name, letter).isNull()) {
-                        run.report(asker, "template " + quote(name) + " has no record for style letter " +
-                                              quote(std::string(1, letter)) + " (" + letter + name + ", 0" + name +
-                                              " or " + name + ")");
-                    }
-                }
-                if (run.styleLetters.empty() && World::getAnyEntityData(name, '_').isNull()) {
-                    run.report(asker, "no template " + quote(name));
-                }
+                run.checkTemplate(name, asker, "template " + quote(name));
             } else if (k == "strings") {
                 if (!run.hasText(name)) {
                     run.report(asker, "no English text " + quote(name));
@@ -412,6 +407,11 @@ void checkManifest(Run& run)
             }
             // A status is a name the code reports; the story's conditions are
             // checked against the list.
+            if (owed && run.findingCount() == before) {
+                run.report(asker, quote(name) + " is marked owed but nothing of it is missing: drop \"owed\"");
+            } else if (owed) {
+                run.markOwed(before);
+            }
         }
     }
 }
@@ -524,6 +524,28 @@ void checkWhole(Run& run, const TextFile& file)
     }
 }
 
+namespace {
+
+// A bitmap font reads whole and its page image ships beside it: without the
+// page every label in that font is blank. Fonts shared by several sets show
+// once.
+void checkFontPage(Run& run, const std::string& file, const Asker& asker)
+{
+    gx::BMFontConfiguration font;
+    if (font.parseConfigFile(file) == nullptr) {
+        run.report(asker, "font " + quote(file) + " cannot be read");
+        return;
+    }
+    const std::string& page = font.getImageFileName();
+    const std::string bare = page.substr(page.rfind('/') + 1);
+    if (bare.empty() || !run.has(bare)) {
+        run.report(asker, "font " + quote(file) + " names no page image in the archive" +
+                              (bare.empty() ? std::string() : " (" + quote(bare) + ")"));
+    }
+}
+
+}  // namespace
+
 void checkStrings(Run& run)
 {
     const Asker reader{"lang", "src/play/Game_strings.cpp", 0};
@@ -564,6 +586,8 @@ void checkStrings(Run& run)
             const std::string file(font.file);
             if (!run.has(file)) {
                 run.report("lang", kItemTable, 0, "font set " + quote(set.first) + ": no font " + quote(file));
+            } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".fnt") == 0) {
+                checkFontPage(run, file, {"lang", kItemTable, 0});
             }
         }
     }
@@ -676,6 +700,93 @@ void checkStory(Run& run)
 
 // ---- profiles -------------------------------------------------------------------------
 
+namespace {
+
+// One profile's own checks: its sheets, animations, behaviour, sounds, banks
+// and attributes. The profiles its behaviour launches or spawns are named
+// for their own turn.
+void checkProfileFile(Run& run, const std::string& name, const std::map<std::string, std::string>& groups)
+{
+    const std::string fileName = name + ".txt";
+    if (!run.has(fileName)) {
+        return;  // reported by whoever named it
+    }
+    const auto groupFound = groups.find(name);
+    const std::string group = groupFound != groups.end() && isGroup(groupFound->second) ? groupFound->second
+                              : name == kCommon                                          ? "front"
+                                                                                         : "creatures";
+    run.checkReadable(fileName, {group, fileName, 0});
+    const TextFile& file = run.data(fileName);
+    const ValTree& profile = file.tree();
+    for (const ValTree& sheet : profile.getChild("spritesheets")) {
+        if (!run.has(sheet.getKey())) {
+            run.report(group, fileName, file.lineOf(sheet), "no sprite sheet " + quote(sheet.getKey()));
+        }
+    }
+    const std::vector<std::string> sheets = sheetsLoadedBy(run, name);
+    const ValTree& animations = profile.getChild("animations");
+    for (const ValTree& animation : animations) {
+        const Asker asker{group, fileName, file.lineOf(animation)};
+        const std::string& format = animation.getChild("format").getStr();
+        if (format.empty()) {
+            run.report(asker, "animation " + quote(animation.getKey()) + " has no \"format\"");
+            continue;
+        }
+        checkFrames(run, format, sheets, name, asker, "animation " + quote(animation.getKey()) + ": frames");
+        const std::vector<int64_t> range = animation.getChild("frames").getInts(',');
+        if (range.size() > 1 && format.find('#') != std::string::npos && run.countFrames(format) > 0 &&
+            range[1] >= run.countFrames(format)) {
+            run.report(asker, "animation " + quote(animation.getKey()) + " asks for frame " +
+                                  std::to_string(range[1]) + " of " + quote(format) + ", which has " +
+                                  std::to_string(run.countFrames(format)));
+        }
+    }
+    // What the behaviour tree animates must be an animation of the kind; what
+    // it spawns a profile, what it launches a template or a profile.
+    std::vector<const ValTree*> open = {&profile.getChild("behavior")};
+    while (!open.empty()) {
+        const ValTree* node = open.back();
+        open.pop_back();
+        for (const ValTree& child : *node) {
+            open.push_back(&child);
+            const std::string key = firstWord(child.getStr());
+            if (child.getKey() == "animate" && !key.empty() && animations.getChild(key).isNull()) {
+                run.report(group, fileName, file.lineOf(child),
+                           "behavior animates " + quote(key) + ", which is no animation of the profile");
+            }
+            const bool spawns = child.getKey() == "spawn";
+            const bool launches = child.getKey() == "launch" && !isTemplate(key, run.styleLetters);
+            if ((spawns || launches) && !key.empty() && std::isalpha(static_cast<unsigned char>(key[0])) != 0) {
+                run.checkProfile(key, {group, fileName, file.lineOf(child)});
+            }
+        }
+    }
+    for (const ValTree& sound : profile.getChild("sounds")) {
+        const Asker asker{"sound", fileName, file.lineOf(sound)};
+        if (sound.hasChildren()) {
+            for (const ValTree& variant : sound) {
+                run.checkSound(variant.getStr(), {"sound", fileName, file.lineOf(variant)},
+                               "sound " + quote(sound.getKey()));
+            }
+        } else {
+            run.checkSound(sound.getStr(), asker, "sound " + quote(sound.getKey()));
+        }
+    }
+    for (const ValTree& bank : profile.getChild("banks")) {
+        if (!run.has(bank.getKey())) {
+            run.report("sound", fileName, file.lineOf(bank), "no sound bank " + quote(bank.getKey()));
+        }
+    }
+    const ValTree& attributes = profile.getChild("attributes");
+    const ValTree& image = attributes.query("render.image");
+    if (!image.getStr().empty()) {
+        checkImage(run, image.getStr(), run.styleLetters, sheets, name, {group, fileName, file.lineOf(image)});
+    }
+    checkWords(run, file, attributes, group);
+}
+
+}  // namespace
+
 void checkProfiles(Run& run)
 {
     run.checkProfile(kCommon, {"front", "src/play/Game.cpp", 0});
@@ -684,79 +795,18 @@ void checkProfiles(Run& run)
     for (const ValTree& entry : run.manifest->tree().getChild("profile")) {
         groups[entry.getKey()] = firstWord(entry.getStr());
     }
-    const std::map<std::string, Asker> named = run.profilesNamed;
-    for (const auto& entry : named) {
-        const std::string& name = entry.first;
-        const std::string fileName = name + ".txt";
-        if (!run.has(fileName)) {
-            continue;  // reported by whoever named it
-        }
-        const auto groupFound = groups.find(name);
-        const std::string group = groupFound != groups.end() && isGroup(groupFound->second) ? groupFound->second
-                                  : name == kCommon                                          ? "front"
-                                                                                             : "creatures";
-        run.checkReadable(fileName, {group, fileName, 0});
-        const TextFile& file = run.data(fileName);
-        const ValTree& profile = file.tree();
-        for (const ValTree& sheet : profile.getChild("spritesheets")) {
-            if (!run.has(sheet.getKey())) {
-                run.report(group, fileName, file.lineOf(sheet), "no sprite sheet " + quote(sheet.getKey()));
+    // A profile named only by another one's behaviour joins the list while
+    // that one is checked, so go round until no new name comes.
+    std::set<std::string> checked;
+    for (bool more = true; more;) {
+        more = false;
+        const std::map<std::string, Asker> named = run.profilesNamed;
+        for (const auto& entry : named) {
+            if (checked.insert(entry.first).second) {
+                more = true;
+                checkProfileFile(run, entry.first, groups);
             }
         }
-        const std::vector<std::string> sheets = sheetsLoadedBy(run, name);
-        const ValTree& animations = profile.getChild("animations");
-        for (const ValTree& animation : animations) {
-            const Asker asker{group, fileName, file.lineOf(animation)};
-            const std::string& format = animation.getChild("format").getStr();
-            if (format.empty()) {
-                run.report(asker, "animation " + quote(animation.getKey()) + " has no \"format\"");
-                continue;
-            }
-            checkFrames(run, format, sheets, name, asker, "animation " + quote(animation.getKey()) + ": frames");
-            const std::vector<int64_t> range = animation.getChild("frames").getInts(',');
-            if (range.size() > 1 && format.find('#') != std::string::npos && run.countFrames(format) > 0 &&
-                range[1] >= run.countFrames(format)) {
-                run.report(asker, "animation " + quote(animation.getKey()) + " asks for frame " +
-                                      std::to_string(range[1]) + " of " + quote(format) + ", which has " +
-                                      std::to_string(run.countFrames(format)));
-            }
-        }
-        // What the behaviour tree animates must be an animation of the kind.
-        std::vector<const ValTree*> open = {&profile.getChild("behavior")};
-        while (!open.empty()) {
-            const ValTree* node = open.back();
-            open.pop_back();
-            for (const ValTree& child : *node) {
-                open.push_back(&child);
-                const std::string key = firstWord(child.getStr());
-                if (child.getKey() == "animate" && !key.empty() && animations.getChild(key).isNull()) {
-                    run.report(group, fileName, file.lineOf(child),
-                               "behavior animates " + quote(key) + ", which is no animation of the profile");
-                }
-            }
-        }
-        for (const ValTree& sound : profile.getChild("sounds")) {
-            const Asker asker{"sound", fileName, file.lineOf(sound)};
-            if (sound.hasChildren()) {
-                for (const ValTree& variant : sound) {
-                    run.checkSound(variant.getStr(), {"sound", fileName, file.lineOf(variant)},
-                                   "sound " + quote(sound.getKey()));
-                }
-            } else {
-                run.checkSound(sound.getStr(), asker, "sound " + quote(sound.getKey()));
-            }
-        }
-        for (const ValTree& bank : profile.getChild("banks")) {
-            if (!run.has(bank.getKey())) {
-                run.report("sound", fileName, file.lineOf(bank), "no sound bank " + quote(bank.getKey()));
-            }
-        }
-        const ValTree& attributes = profile.getChild("attributes");
-        const ValTree& image = attributes.query("render.image");
-        if (!image.getStr().empty()) {
-            checkImage(run, image.getStr(), run.styleLetters, sheets, name, {group, fileName, file.lineOf(image)});
-        }
-        checkWords(run, file, attributes, group);
     }
 }
 

@@ -16,10 +16,11 @@ const char* const kLintUsage =
     "         --complete prints the open-work report (every gap, counted per\n"
     "         group); --part runs one group (front, world, terrain, hero,\n"
     "         creatures, sound, story, lang), --complete the groups MANIFEST\n"
-    "         lists as complete; both fail on any finding\n"
+    "         lists as complete, leaving out what entries marked \"owed\" ask;\n"
+    "         both fail on any finding\n"
     "       halvaron_assets lint-sources MANIFEST FOLDER...\n"
-    "         fails on every asset name or strings key the sources in FOLDER\n"
-    "         ask for by literal that MANIFEST does not list\n";
+    "         fails on every asset name, strings key, profile or template the\n"
+    "         sources in FOLDER ask for by literal that MANIFEST does not list\n";
 
 int lintUsage()
 {
@@ -78,7 +79,7 @@ int lintBuiltArchive(const std::vector<std::string>& args)
     };
     size_t shown = 0;
     for (const LintFinding& finding : result.findings) {
-        if (!complete || isComplete(finding.group)) {
+        if (!complete || (isComplete(finding.group) && !finding.owed)) {
             std::printf("%s\n", finding.text().c_str());
             ++shown;
         }
@@ -93,8 +94,11 @@ int lintBuiltArchive(const std::vector<std::string>& args)
             }
             const auto count = std::count_if(result.findings.begin(), result.findings.end(),
                                              [&group](const LintFinding& f) { return f.group == group; });
-            std::printf("  %-10s %5ld%s\n", group.c_str(), static_cast<long>(count),
-                        isComplete(group) ? "  complete" : "");
+            const auto owed = std::count_if(result.findings.begin(), result.findings.end(),
+                                            [&group](const LintFinding& f) { return f.group == group && f.owed; });
+            const std::string owedText = owed == 0 ? std::string() : "  (" + std::to_string(owed) + " owed)";
+            std::printf("  %-10s %5ld%s%s\n", group.c_str(), static_cast<long>(count),
+                        isComplete(group) ? "  complete" : "", owedText.c_str());
         }
     }
     std::printf("%s: %zu finding%s (%lld ms)\n", args[at].c_str(), shown, shown == 1 ? "" : "s", elapsedMs(start));

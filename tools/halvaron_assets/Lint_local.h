@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the linter's files (Lint.cpp, Lint_checks.cpp, Lint_sources.cpp):
+// Shared by the linter's files (Lint.cpp, Lint_checks.cpp, Lint_styles.cpp,
+// Lint_templates.cpp, Lint_sources.cpp):
 // the archive's index, the tree-text files with the line of every node, and
 // the run that collects findings.
 
@@ -15,6 +16,9 @@
 
 namespace assets {
 namespace lint {
+
+// The level styles' file, which more than one check reads.
+constexpr char kWorldFile[] = "World.txt";
 
 // A tree-text file read with the game's reader, knowing the line of each
 // node it read.
@@ -86,6 +90,14 @@ public:
     void checkSound(const std::string& value, const Asker& asker, const std::string& what);
     // A profile the data or the code names: its file exists and reads whole.
     void checkProfile(const std::string& name, const Asker& asker);
+    // A template looked up by the area's style letter: for every style
+    // letter in use some record answers (the letter's own, the shared "0"
+    // one or the plain name), as the game's lookup falls back.
+    void checkTemplate(const std::string& name, const Asker& asker, const std::string& what);
+
+    // The findings so far, and marking those found since as owed.
+    size_t findingCount() const { return _result.findings.size(); }
+    void markOwed(size_t from);
 
     void report(const Asker& asker, const std::string& message);
     void report(const std::string& group, const std::string& file, int line, const std::string& message);
@@ -107,6 +119,7 @@ void checkAchievements(Run& run);
 void checkStrings(Run& run);
 void checkTemplates(Run& run);
 void checkStyles(Run& run);
+void checkNamedTemplates(Run& run);
 void checkFoes(Run& run);
 void checkStory(Run& run);
 void checkProfiles(Run& run);

@@ -101,6 +101,34 @@ bool namesAnAsset(const std::string& text)
     return false;
 }
 
+// A literal the code looks a template up by: the first argument of a
+// lookup, alone or as either choice of a "?:" there, as in
+// autoEntity(tiny ? "bushTiny" : "bush", at). `before` has its blanks
+// dropped and earlier literals as "".
+bool namesATemplate(const std::string& before)
+{
+    std::string code = before;
+    if (hasEnding(code, "\"\":")) {
+        code.resize(code.size() - 3);
+        if (!hasEnding(code, "?")) {
+            return false;
+        }
+    }
+    if (hasEnding(code, "?")) {
+        const size_t open = code.find_last_of("(,;\"");
+        if (open == std::string::npos || code[open] != '(') {
+            return false;
+        }
+        code.resize(open + 1);
+    }
+    for (const char* call : {"autoEntity(", "getAnyEntityData(", "getEntityData("}) {
+        if (hasEnding(code, call)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool scanSources(const std::vector<std::string>& folders, const std::string& manifest,
@@ -148,16 +176,21 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
         }
         for (const Literal& literal : literalsOf(source)) {
             std::string kind;
-            if (hasEnding(literal.before, "getLocalizedString(")) {
+            std::string name = literal.text;
+            if (namesATemplate(literal.before)) {
+                // A lookup by path names the template by its first step.
+                name = name.substr(0, name.find('.'));
+                kind = name.empty() ? std::string() : "template";
+            } else if (hasEnding(literal.before, "getLocalizedString(")) {
                 kind = "strings key";
             } else if (hasEnding(literal.before, "Profile::get(") && !literal.text.empty()) {
                 kind = "profile";
             } else if (namesAnAsset(literal.text)) {
                 kind = "asset name";
             }
-            if (!kind.empty() && names.count(literal.text) == 0) {
+            if (!kind.empty() && names.count(name) == 0) {
                 findings.push_back({"source", path, literal.line,
-                                    kind + " \"" + literal.text + "\" is not in the manifest " + manifest});
+                                    kind + " \"" + name + "\" is not in the manifest " + manifest});
             }
         }
     }

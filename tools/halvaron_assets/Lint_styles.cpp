@@ -16,8 +16,6 @@ namespace lint {
 
 namespace {
 
-const char kWorldFile[] = "World.txt";
-
 struct StyleKey {
     const char* path;                        // below the style record
     std::vector<std::string> words;          // the accepted texts; empty: any non-empty text
