@@ -24,6 +24,7 @@
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
 #include "components/InputComponent.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
@@ -33,6 +34,7 @@
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "play/Game.h"
+#include "play/GameScene.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
@@ -46,6 +48,7 @@ constexpr char kStairsSeed[] = "BADGER";
 constexpr int kStairsWidth = 420;
 constexpr int kStairsHeight = 240;
 constexpr FluxType kStairsDown = 2;
+constexpr FluxType kTeleporter = 4;
 // Steps the loop takes at most for one flight of stairs (at 60 a second):
 // the walk onto them, the stairs' second, the fades and the walk off.
 constexpr int kFlightSteps = 60 * 12;
@@ -334,6 +337,42 @@ TEST_F(AreaChanges, HalfWayThroughTheSlideNorthTheScreenShowsBothAreas)
     EXPECT_LT(best, 0.5 * std::min(asBefore, asAfter))
         << "half way matches two areas by " << best << " at a shift of " << bestShift << ", the area left alone by "
         << asBefore << ", the area entered alone by " << asAfter;
+}
+
+// A dungeon's entrance holds no way to the room before its boss until the
+// player has been there; then a teleporter takes the hero there.
+TEST_F(AreaChanges, ADungeonEntranceTeleportsToTheRoomBeforeTheBossOnceItIsVisited)
+{
+    const int level = 1;
+    const V3i entrance = World::findFlag(level, kFlagEntrance);
+    const V3i beforeBoss = World::findBeforeBoss(level);
+    ASSERT_TRUE(entrance.isValid() && beforeBoss.isValid()) << "dungeon " << level << " of " << kStairsSeed;
+
+    auto enter = [this](const V3i& pos) {
+        Area::area().deleteEntities();
+        ASSERT_TRUE(World::setPos(pos));
+        World::createArea();
+        _hero = Game::getMyPlayerEid(0);
+        System::Ent hero(_hero);
+        World::setValidPlayerPosition(hero);
+        frame();
+    };
+    enter(entrance);
+    EXPECT_EQ(exitOfFlux(kTeleporter), 0u) << "a teleporter before the room was seen";
+
+    GameScene::addMapPos(beforeBoss, true);
+    enter(entrance);
+    const uint32_t teleporter = exitOfFlux(kTeleporter);
+    ASSERT_NE(teleporter, 0u) << "no teleporter once the room before the boss was seen";
+    EXPECT_EQ(System::Ent(teleporter).exit().area, beforeBoss);
+    EXPECT_NE(Entity::getComponent(LightComponent::cid, teleporter), nullptr) << "the teleporter has no light";
+
+    ASSERT_TRUE(walkOnto(teleporter, kTeleporter)) << "the teleporter does not take the hero, who stands at "
+                                                   << System::Ent(_hero).position->pos.x << ' '
+                                                   << System::Ent(_hero).position->pos.y;
+    throughTransition();
+    ASSERT_EQ(Flux::getType(), kFluxNone) << "the teleport did not end";
+    EXPECT_EQ(World::getPos(), beforeBoss);
 }
 
 }  // namespace
