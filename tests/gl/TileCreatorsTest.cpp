@@ -746,6 +746,44 @@ TEST_F(TileCreators, TheStairsExitShowsAsTheAreaHasItAndIsFoundByWhatCanReachIt)
     }
 }
 
+// A flight of side stairs one tile wide, three high, cut from a frame of 3 x 4
+// tiles: a left flight (46) takes the frame's left column for its top tile
+// and the right column below it; a right flight (47) decides by its bottom
+// tile instead, swaps the sides and is drawn mirrored.
+TEST_F(TileCreators, OneColumnSideStairsCutTheirFrameByTheirEndsAndTheRightOnesMirror)
+{
+    auto* flight = gx::SpriteFrame::createWithTexture(
+        gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Empty.png")->getTexture(), gx::Rect(0, 0, 48, 64));
+    gx::SpriteFrameCache::getInstance()->addSpriteFrame(flight, "StairsL.png");
+    worldstate::entityData.parseData("stairsL\n\trender\n\t\timage  StairsL.png\n");
+    Area& a = area(1);
+    for (int y = 4; y <= 6; ++y) {
+        Blocks::set(a.pos, 5, y, kTileStairsLeft);
+        Blocks::set(a.pos, 12, y, kTileStairsRight);
+    }
+    struct Cut {
+        int x, y;
+        int column, row;
+        bool flipped;
+    };
+    const Cut cuts[] = {
+        {5, 6, 0, 0, false}, {5, 5, 2, 3, false}, {5, 4, 2, 3, false},
+        {12, 6, 0, 0, true}, {12, 5, 0, 1, true}, {12, 4, 2, 3, true},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const std::vector<uint32_t> made = build(a, c.x, c.y);
+        ASSERT_EQ(made.size(), 1u);
+        const Sprite* sprite = System::Ent::getRender(made[0]).sprite;
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_TRUE(sprite->getTextureRect().equals(gx::Rect(16.0f * c.column, 16.0f * c.row, 16, 16)))
+            << sprite->getTextureRect().origin.x << ' ' << sprite->getTextureRect().origin.y << ' '
+            << sprite->getTextureRect().size.width;
+        EXPECT_EQ(sprite->isFlippedX(), c.flipped);
+    }
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("StairsL.png");
+}
+
 // ---- whole areas ----------------------------------------------------------------------------
 
 // ---- switch stones and set pieces ---------------------------------------------------------------
