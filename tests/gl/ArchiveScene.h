@@ -12,11 +12,16 @@
 #include "GLStateFixture.h"
 #include "PlayScene.h"
 #include "base/ValTree.h"
+#include "flow/Flux.h"
+#include "flow/Flux_testing.h"
 #include "look/Profile.h"
 #include "play/Game.h"
 #include "play/Game_testing.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXAutoreleasePool.h"
+#include "scene/GXLayer.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
@@ -53,6 +58,23 @@ protected:
         World::init();
         _scene = startPlayScene(seed);
         ASSERT_NE(_scene, nullptr);
+    }
+    // Ends what a test that ran the game's loop on the scene leaves running
+    // (a transition, with the fade layer the first one made and kept, and
+    // the loop's scheduled update), before the scene goes.
+    void endPlayLoop()
+    {
+        Flux::forceEndPhase();
+        Flux::fluxType = 0;
+        Flux::fluxString.clear();
+        if (Flux::fadeLayer != nullptr) {
+            Flux::fadeLayer->removeFromParentAndCleanup(true);
+            Flux::fadeLayer->release();
+            Flux::fadeLayer = nullptr;
+        }
+        Tick::unscheduleUpdate(_scene);
+        Tick::clearFuncs();
+        tickDrive() = TickDrive::game();
     }
     void TearDown() override
     {

@@ -100,17 +100,7 @@ protected:
     void TearDown() override
     {
         // A fallen hero's death phase may still run: it ends with the scene.
-        Flux::forceEndPhase();
-        Flux::fluxType = 0;
-        Flux::fluxString.clear();
-        if (Flux::fadeLayer != nullptr) {  // made by the first transition, kept for the run
-            Flux::fadeLayer->removeFromParentAndCleanup(true);
-            Flux::fadeLayer->release();
-            Flux::fadeLayer = nullptr;
-        }
-        Tick::unscheduleUpdate(_scene);
-        Tick::clearFuncs();
-        tickDrive() = TickDrive::game();
+        endPlayLoop();
         ArchiveScene::TearDown();
     }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,20 +35,31 @@ inline Rgba pixelAt(int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
+// Runs the next frame through advance (one pass of the director's loop by
+// default; a test on a hand clock moves its clock first) and calls read once
+// drawing is done, before the swap, with the window's framebuffer bound.
+inline void onNextFrame(const std::function<void()>& read,
+                        const std::function<void()>& advance = [] { gx::Director::getInstance()->mainLoop(); })
+{
+    gx::EventDispatcher* dispatcher = gx::Director::getInstance()->getEventDispatcher();
+    auto* listener = dispatcher->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
+        gx::experimental::FrameBuffer::applyDefaultFBO();
+        read();
+    });
+    advance();
+    dispatcher->removeEventListener(listener);
+}
+
 // Runs one frame of the director and reads the window's pixels at the
 // points once drawing is done, before the swap.
 inline std::vector<Rgba> pixelsOfNextFrame(const std::vector<std::array<int, 2>>& points)
 {
     std::vector<Rgba> seen;
-    gx::EventDispatcher* dispatcher = gx::Director::getInstance()->getEventDispatcher();
-    auto* listener = dispatcher->addCustomEventListener(gx::Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) {
-        gx::experimental::FrameBuffer::applyDefaultFBO();
+    onNextFrame([&] {
         for (const auto& p : points) {
             seen.push_back(pixelAt(p[0], p[1]));
         }
     });
-    gx::Director::getInstance()->mainLoop();
-    dispatcher->removeEventListener(listener);
     return seen;
 }
 

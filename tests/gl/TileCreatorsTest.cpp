@@ -21,6 +21,7 @@
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/DoorComponent.h"
+#include "components/ExitComponent.h"
 #include "components/HealthComponent.h"
 #include "components/ItemComponent.h"
 #include "components/LightComponent.h"
@@ -87,7 +88,8 @@ std::vector<std::string> tileFrameNames()
 {
     std::vector<std::string> names = {"Empty.png", "Bush.png", "Tree.png", "Leaves.png", "Pillar.png",
                                       "Lamp.png",  "Heat.png", "Door.png", "MountainTop0.png", "MountainTop1.png",
-                                      "0Sky03.png", "Platform1Vertical00.png"};
+                                      "0Sky03.png", "Platform1Vertical00.png", "MountainCaveDoor.png",
+                                      "MountainCaveDoorGround.png", "GroundSecret.png", "MountainSecret.png"};
     char name[48];
     for (int i = 0; i < 22; ++i) {
         std::snprintf(name, sizeof name, "Wall0%02d.png", i);
@@ -664,6 +666,122 @@ TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
         ASSERT_NE(light, 0u);
         EXPECT_FALSE(System::Ent::getRender(light).sprite->isVisible());
     }
+}
+
+// ---- the stairs exit -------------------------------------------------------------------------
+
+// The way down from an overworld area at tile (10, 8): a cave door walled in
+// on three sides, or a hidden hole of a secret area; hidden under a bush it
+// is found by fire only, elsewhere by bombs; with nowhere to lead it is not
+// made at all.
+TEST_F(TileCreators, TheStairsExitShowsAsTheAreaHasItAndIsFoundByWhatCanReachIt)
+{
+    constexpr uint64_t kFire = 0x800000;
+    constexpr uint64_t kBombs = 0xc0000;
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        TileType under;     // the tile the exit lies on
+        TileType north;     // the tile north of it
+        bool hidden;
+        V3i dest;
+        const char* frame;  // of the exit itself, "" when not drawn
+        const char* ground; // the ground entity's frame, "" for none
+        int blockers;
+        uint64_t foundBy;
+    };
+    const Case cases[] = {
+        {"cave door", 0, kTileEmpty, kTileEmpty, false, V3i(0, 0, -1), "MountainCaveDoor.png",
+         "MountainCaveDoorGround.png", 3, 0},
+        {"secret hole", kFlagSecret, kTileEmpty, kTileEmpty, false, V3i(0, 0, -1), "GroundSecret.png", "", 0, 0},
+        {"secret under a mountain", kFlagSecret, kTileEmpty, kTileMountain, false, V3i(0, 0, -1),
+         "MountainSecret.png", "", 0, 0},
+        {"hidden under a bush", 0, kTileBush, kTileEmpty, true, V3i(0, 0, -1), "", "MountainCaveDoorGround.png", 3,
+         kFire},
+        {"hidden elsewhere", 0, kTileEmpty, kTileEmpty, true, V3i(0, 0, -1), "", "MountainCaveDoorGround.png", 3,
+         kBombs},
+        {"nowhere to lead", 0, kTileEmpty, kTileEmpty, false, V3i::INVALID, nullptr, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& a = area(0);
+        a.flags = c.flags;
+        a.exitHidden = c.hidden;
+        a.setExitDest(c.dest);
+        Blocks::set(a.pos, 10, 8, c.under);
+        Blocks::set(a.pos, 10, 9, c.north);
+        const size_t before = a.entities.size();
+        a.createStairsTile(10, 8);
+        const std::vector<uint32_t> made(a.entities.begin() + static_cast<long>(before), a.entities.end());
+        if (c.frame == nullptr) {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ASSERT_FALSE(made.empty());
+        const uint32_t exit = made.front();
+        const System::Ent e(exit);
+        ASSERT_TRUE(e.exit().full());
+        EXPECT_EQ(e.exit().area, c.dest);
+        EXPECT_EQ(e.exit().flux, 2) << "down from the overworld";
+        EXPECT_EQ(e.position->pos, V3f(10.5f * 16, 8 * 16, 0));
+        EXPECT_EQ(e.collision->size, V3f(20, 6, 30));
+        EXPECT_EQ(frameOf(exit), c.frame);
+        EXPECT_EQ(e.collision->mask & (kFire | kBombs), c.foundBy);
+        std::string ground;
+        int blockers = 0;
+        for (uint32_t eid : made) {
+            if (eid == exit) {
+                continue;
+            }
+            const System::Ent other(eid);
+            if (other.render->full()) {
+                ground = frameOf(eid);
+            } else if (other.collision->full() && other.collision->category == CollisionComponent::kStatic) {
+                ++blockers;
+            }
+        }
+        EXPECT_EQ(ground, c.ground);
+        EXPECT_EQ(blockers, c.blockers);
+    }
+}
+
+// A flight of side stairs one tile wide, three high, cut from a frame of 3 x 4
+// tiles: a left flight (46) takes the frame's left column for its top tile
+// and the right column below it; a right flight (47) decides by its bottom
+// tile instead, swaps the sides and is drawn mirrored.
+TEST_F(TileCreators, OneColumnSideStairsCutTheirFrameByTheirEndsAndTheRightOnesMirror)
+{
+    auto* flight = gx::SpriteFrame::createWithTexture(
+        gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Empty.png")->getTexture(), gx::Rect(0, 0, 48, 64));
+    gx::SpriteFrameCache::getInstance()->addSpriteFrame(flight, "StairsL.png");
+    worldstate::entityData.parseData("stairsL\n\trender\n\t\timage  StairsL.png\n");
+    Area& a = area(1);
+    for (int y = 4; y <= 6; ++y) {
+        Blocks::set(a.pos, 5, y, kTileStairsLeft);
+        Blocks::set(a.pos, 12, y, kTileStairsRight);
+    }
+    struct Cut {
+        int x, y;
+        int column, row;
+        bool flipped;
+    };
+    const Cut cuts[] = {
+        {5, 6, 0, 0, false}, {5, 5, 2, 3, false}, {5, 4, 2, 3, false},
+        {12, 6, 0, 0, true}, {12, 5, 0, 1, true}, {12, 4, 2, 3, true},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const std::vector<uint32_t> made = build(a, c.x, c.y);
+        ASSERT_EQ(made.size(), 1u);
+        const Sprite* sprite = System::Ent::getRender(made[0]).sprite;
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_TRUE(sprite->getTextureRect().equals(gx::Rect(16.0f * c.column, 16.0f * c.row, 16, 16)))
+            << sprite->getTextureRect().origin.x << ' ' << sprite->getTextureRect().origin.y << ' '
+            << sprite->getTextureRect().size.width;
+        EXPECT_EQ(sprite->isFlippedX(), c.flipped);
+    }
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("StairsL.png");
 }
 
 // ---- whole areas ----------------------------------------------------------------------------

@@ -166,9 +166,7 @@ protected:
     }
     void TearDown() override
     {
-        Tick::unscheduleUpdate(_scene);
-        Tick::clearFuncs();
-        tickDrive() = TickDrive::game();
+        endPlayLoop();
         ArchiveScene::TearDown();
     }
 
