@@ -22,6 +22,7 @@
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "play/Input.h"
 #include "actions/GXActionEase.h"
 #include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
@@ -39,6 +40,8 @@ namespace {
 constexpr int kFlashTag = 1;
 constexpr float kClearSeconds = 0.2f;
 constexpr float kBuildSeconds = 0.4f;
+const char* const kMenuActionSet = "MenuControls";
+const char* const kPlayActionSet = "InGameControls";
 
 bool isWide(const Interface& menu, const Choice& choice)
 {
@@ -71,6 +74,9 @@ void Interface::menuItemCallback(gx::Ref* /*sender*/) {}
 
 void Interface::init()
 {
+    // A menu reads the controllers the service manages through their menu
+    // actions; whatever clears it hands them back to play.
+    Input::setActionSet(kMenuActionSet);
     if (!GameScene::_heroEids.empty()) {
         flags |= kInGame;
     }
@@ -494,6 +500,7 @@ void Interface::clear(float duration)
             menu->removeFromParent();
         }
     }
+    Input::setActionSet(kPlayActionSet);
     screen = nullptr;
     flags = 0;
     selection = 0;

@@ -93,7 +93,8 @@ public:
 
     static Interface* get();
 
-    // Prepares for building in place: text colour and the in-game flag.
+    // Prepares for building in place: text colour and the in-game flag, and
+    // the controllers' menu action set.
     void init();
     // Replaces the current menu by the screen; a null parent takes the
     // cursor's parent, else the play scene's root.
@@ -105,7 +106,8 @@ public:
     // One fixed step of menu input; false when the menu has finished: the
     // owner then reads screen and selection (-1: backed out).
     bool tick(double dt);
-    // Removes the whole menu over the duration (at once for 0).
+    // Removes the whole menu over the duration (at once for 0) and gives
+    // the controllers back their in-game action set.
     void clear(float duration);
     // Valid until the next push.
     Choice& pushChoice();

@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <ctime>
 #include <map>
+#include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -269,10 +271,13 @@ void SteamAPI_RunCallbacks()
 //   achievement  <key> <name> <description> <hidden 0/1> <achieved 0/1> <unlock time>
 //   board        <name> <display type>
 //   row          <board> <user id> <rank> <score> <details text>
+//   actionset    <name> <action names, separated by commas>
+//   controller   <handle>
 //
 // What changes at the service (stats and achievements stored, a reset, an
 // uploaded score) is written back to the file, so it lasts as the real
-// service's state does.
+// service's state does. The controllers' configuration is written back as
+// it was read; which controls a player holds is not the service's to keep.
 
 constexpr const char* kServiceFileVariable = "HALVARON_COMMUNITY_FILE";
 constexpr AppId_t kServiceFileApp = 480;
@@ -332,6 +337,17 @@ bool readServiceFile(const std::string& path)
         } else if (kind == "row" && f.size() >= 5) {
             SteamStandIn::addRow(f[1], static_cast<uint64_t>(number(f[2])), static_cast<int>(number(f[3])),
                                  static_cast<int>(number(f[4])), f.size() >= 6 ? f[5] : std::string());
+        } else if (kind == "actionset" && f.size() >= 2) {
+            std::vector<std::string> actions;
+            std::stringstream names(f.size() >= 3 ? f[2] : std::string());
+            for (std::string name; std::getline(names, name, ',');) {
+                if (!name.empty()) {
+                    actions.push_back(name);
+                }
+            }
+            SteamStandIn::defineActionSet(f[1], actions);
+        } else if (kind == "controller" && f.size() >= 2) {
+            SteamStandIn::connectController(std::strtoull(f[1].c_str(), nullptr, 10));
         }
     }
     return user;
@@ -365,6 +381,27 @@ void writeServiceFile()
             text += "row\t" + name + "\t" + std::to_string(row.userId) + "\t" + std::to_string(row.rank) + "\t" +
                     std::to_string(row.score) + "\t" + details + "\n";
         }
+    }
+    std::map<ControllerActionSetHandle_t, std::string> sets;
+    for (const auto& [name, handle] : s.actionSets) {
+        sets[handle] = name;
+    }
+    for (const auto& [handle, name] : sets) {
+        std::map<ControllerDigitalActionHandle_t, std::string> owned;
+        for (const auto& [action, actionHandle] : s.actions) {
+            auto owner = s.actionOwners.find(actionHandle);
+            if (owner != s.actionOwners.end() && owner->second == handle) {
+                owned[actionHandle] = action;
+            }
+        }
+        text += "actionset\t" + name + "\t";
+        for (const auto& entry : owned) {
+            text += (entry.first == owned.begin()->first ? "" : ",") + entry.second;
+        }
+        text += "\n";
+    }
+    for (ControllerHandle_t controller : s.connectedOrder) {
+        text += "controller\t" + std::to_string(controller) + "\n";
     }
     const std::string temporary = s.serviceFile + ".new";
     std::FILE* file = std::fopen(temporary.c_str(), "w");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/KitTypes.h"
 #include "play/Controllers.h"
 #include "play/Input.h"
 #include "play/Tick.h"
@@ -127,6 +128,16 @@ public:
 private:
     FakePads& _pads;
 };
+
+// The device hash of a controller the community service manages, worked out
+// here rather than asked of the game: its text names the low 32 bits of the
+// handle times 256 and the pad layout the game describes it by.
+inline uint16_t steamHashOf(uint64_t handle)
+{
+    const std::string text = "linux." + std::to_string(static_cast<int>(static_cast<uint32_t>(handle * 256))) +
+                             ".15.6.0.0.0.Steam Controller.";
+    return Kit::hash16(text.c_str());
+}
 
 inline void useFakePads(FakePads& pads)
 {

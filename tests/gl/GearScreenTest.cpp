@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HudFixture.h"
+#include "ServiceControllers.h"
 #include "area/Area.h"
 #include "components/InputComponent.h"
 #include "front/Interface.h"
@@ -131,6 +132,15 @@ TEST_F(GearScreen, OneRowOfElevenUnequippedActivesThenThePassivesWithTheirTags)
     EXPECT_EQ(widget->choices[12].key, 59);
     EXPECT_NE(Interfaces::findPassiveItem(59), nullptr);
     EXPECT_EQ(Interfaces::findActiveItem(59), nullptr);
+}
+
+// Though drawn by the menu widget, the gear screen is worked with the
+// in-game controls: the bar's buttons are the ones used in play.
+TEST_F(GearScreen, TheServiceControllersKeepTheirInGameActions)
+{
+    gltest::ServiceControllers service;
+    open({{9, 1}}, {});
+    EXPECT_EQ(gltest::ServiceControllers::activeSet(), "InGameControls");
 }
 
 TEST_F(GearScreen, MovesBetweenTheGroupsAndOverTheMapByTable)

@@ -3,21 +3,31 @@
 // code picks for it by the prompt code itself in that language's fonts, must
 // lie inside the cap's face and be cut only between letters; every layer of
 // the title's landscape must tile, since the title scrolls two copies of a
-// layer side by side.
+// layer side by side; every pad family's button pictures, drawn from the
+// built sheet as the prompts draw them, are that family's own.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "base/Constants.h"
 #include "base/Kit_text.h"
 #include "base/Words.h"
+#include "halvaron_assets/ArtSource.h"
+#include "halvaron_assets/SheetBuilder.h"
+#include "look/Kit_nodes.h"
+#include "look/Sprites.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
 #include "play/Game.h"
@@ -188,6 +198,103 @@ protected:
         return _title.getData() + (static_cast<size_t>(y) * static_cast<size_t>(_title.getWidth()) + size_t(x)) * 4;
     }
 
+    // A picture as drawn over black, row by row from the top: red, green
+    // and blue per pixel.
+    using Rgb = std::array<int, 3>;
+    struct Drawn {
+        int width = 0;
+        int height = 0;
+        std::vector<Rgb> pixels;
+        bool operator==(const Drawn& other) const
+        {
+            return width == other.width && height == other.height && pixels == other.pixels;
+        }
+    };
+
+    static constexpr int kPictureScale = 2;
+    static constexpr int kPictureAt = 8;  // window pixels from the bottom left
+
+    // The frame drawn the way the prompts make their button pictures (a
+    // pixel-art sprite of the frame), twice its size from (8, 8) in the
+    // window; each source pixel read back from every window pixel it
+    // covers. A covered pixel that disagrees with the others of its source
+    // pixel, or a lit pixel outside the picture, is named in problem.
+    static Drawn drawFrame(const std::string& name, int width, int height, std::string& problem)
+    {
+        const gx::Vec2 corner{float(kPictureAt), float(kPictureAt)};
+        Sprite* sprite = Kit::sprite(nullptr, name, true, corner, gx::Vec2::ZERO, nullptr, 0, gx::Color3B::WHITE);
+        sprite->setScale(float(kPictureScale));
+        gltest::drawInWindow(sprite);
+        std::vector<unsigned char> window(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+        auto at = [&](int x, int y) {
+            const unsigned char* p = &window[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+            return Rgb{p[0], p[1], p[2]};
+        };
+        Drawn drawn{width, height, {}};
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const int x = kPictureAt + kPictureScale * column;
+                const int y = kPictureAt + kPictureScale * (height - 1 - row);
+                drawn.pixels.push_back(at(x, y));
+                for (int k = 1; k < kPictureScale * kPictureScale; ++k) {
+                    if (at(x + k % kPictureScale, y + k / kPictureScale) != drawn.pixels.back() && problem.empty()) {
+                        problem = "source pixel " + std::to_string(column) + "," + std::to_string(row) +
+                                  " is not drawn as one colour";
+                    }
+                }
+            }
+        }
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= kPictureAt && x < kPictureAt + kPictureScale * width && y >= kPictureAt &&
+                                    y < kPictureAt + kPictureScale * height;
+                if (!inside && at(x, y) != Rgb{0, 0, 0} && problem.empty()) {
+                    problem = "window pixel " + std::to_string(x) + "," + std::to_string(y) +
+                              " outside the picture is lit";
+                }
+            }
+        }
+        return drawn;
+    }
+
+    // The art sources' picture as it should come out over black.
+    static Drawn overBlack(const assets::Picture& picture)
+    {
+        Drawn drawn{picture.width, picture.height, {}};
+        for (const assets::Rgba& p : picture.pixels) {
+            drawn.pixels.push_back(Rgb{(p.r * p.a + 127) / 255, (p.g * p.a + 127) / 255, (p.b * p.a + 127) / 255});
+        }
+        return drawn;
+    }
+
+    // The colour most pixels of the picture have: the button's face.
+    static Rgb face(const Drawn& drawn)
+    {
+        std::map<Rgb, int> counts;
+        for (const Rgb& p : drawn.pixels) {
+            ++counts[p];
+        }
+        return std::max_element(counts.begin(), counts.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    }
+
+    // Pixels apart by more than a rounding step of the blend.
+    static int differing(const Drawn& a, const Drawn& b)
+    {
+        int count = 0;
+        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(a.pixels[i][static_cast<size_t>(c)] - b.pixels[i][static_cast<size_t>(c)]) > 1) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    }
+
     testsupport::TempDir _dir;
     std::vector<std::string> _paths;
     std::vector<std::string> _languages;
@@ -218,6 +325,70 @@ TEST_F(InterfaceArt, EveryKeyNameFitsItsCapAndEveryTitleLayerTiles)
     ASSERT_EQ(_title.getBitPerPixel(), 32) << "the title's page is not 8-bit RGBA";
     for (const Case& c : cases) {
         EXPECT_EQ(c.check(), "") << c.name;
+    }
+}
+
+TEST_F(InterfaceArt, EachPadFamilyDrawsItsOwnButtonPictures)
+{
+    // What the art sources make under each name, to compare the drawn
+    // pictures with.
+    assets::PaletteLibrary palettes(HALVARON_SOURCE_DIR "/assets/art/palettes");
+    std::vector<assets::ArtFrame> sources;
+    std::string error;
+    ASSERT_TRUE(assets::readSheetSources(HALVARON_SOURCE_DIR "/assets/art/Buttons", palettes, sources, error)) << error;
+    auto source = [&](const std::string& name) -> const assets::ArtFrame* {
+        for (const assets::ArtFrame& frame : sources) {
+            if (frame.name == name) {
+                return &frame;
+            }
+        }
+        return nullptr;
+    };
+
+    // The face colour of each family's buttons a, b, x, y, l, r, select and
+    // start: the first family's coloured letters' buttons, the xbox one's
+    // dark ones (but its grey shoulders), the ps family's dark ones with a
+    // grey touchpad, the steam family's grey ones.
+    const Rgb green{0x2f, 0xa8, 0x4a}, red{0xd8, 0x3a, 0x3a}, blue{0x3a, 0x6a, 0xd8}, yellow{0xe8, 0xc0, 0x30};
+    const Rgb grey{0x6a, 0x6a, 0x78}, dark{0x26, 0x26, 0x2e}, psDark{0x2a, 0x2a, 0x34}, steamGrey{0x4a, 0x4a, 0x56};
+    struct Family {
+        InputType type;
+        const char* name;
+        std::array<Rgb, 8> faces;
+    };
+    const Family families[] = {
+        {kInputXbox360, "xbox360", {green, red, blue, yellow, grey, grey, grey, grey}},
+        {kInputXbox1, "xbox1", {dark, dark, dark, dark, grey, grey, dark, dark}},
+        {kInputPs, "ps", {psDark, psDark, psDark, psDark, psDark, psDark, grey, psDark}},
+        {kInputSteam, "steam", {steamGrey, steamGrey, steamGrey, steamGrey, steamGrey, steamGrey, steamGrey,
+                                steamGrey}},
+        {kInputMisc, "misc", {green, red, blue, yellow, grey, grey, grey, grey}},
+    };
+    for (int button = kButtonA; button <= kButtonStart; ++button) {
+        std::map<InputType, Drawn> drawn;
+        for (const Family& family : families) {
+            const std::string name = GameScene::getInputTypeImage(family.type, button, "");
+            SCOPED_TRACE(std::string(family.name) + " button " + std::to_string(button) + " " + name);
+            const assets::ArtFrame* made = source(name);
+            ASSERT_NE(made, nullptr) << "no art makes the picture";
+            ASSERT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name), nullptr)
+                << "the built sheet has no such frame";
+            std::string problem;
+            const Drawn seen = drawFrame(name, made->picture.width, made->picture.height, problem);
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(differing(seen, overBlack(made->picture)), 0) << "drawn unlike the art's picture";
+            EXPECT_EQ(face(seen), family.faces[static_cast<size_t>(button - kButtonA)]);
+            drawn[family.type] = seen;
+        }
+        // Only the misc pads borrow another family's pictures.
+        EXPECT_EQ(differing(drawn[kInputMisc], drawn[kInputXbox360]), 0) << "button " << button;
+        const InputType own[] = {kInputXbox360, kInputXbox1, kInputPs, kInputSteam};
+        for (size_t i = 0; i < 4; ++i) {
+            for (size_t j = i + 1; j < 4; ++j) {
+                EXPECT_FALSE(drawn[own[i]] == drawn[own[j]]) << "button " << button << ": families " << own[i]
+                                                             << " and " << own[j] << " draw the same picture";
+            }
+        }
     }
 }
 

@@ -1,12 +1,15 @@
 // The menu widget on a real context: entries built into nodes, moves in a
 // list, a grid and a row of two buttons, disabled entries, the scrolling
-// window's opacities, the back rules and the clearing.
+// window's opacities, the back rules and the clearing; the action set the
+// community service's controllers read while a menu is up.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "GLStateFixture.h"
 #include "MenuSteps.h"
+#include "ServiceControllers.h"
 #include "components/InputComponent.h"
 #include "entity/Entity.h"
 #include "front/Interface.h"
@@ -25,6 +28,7 @@
 
 namespace {
 
+using gltest::ServiceControllers;
 using testsupport::fakeNow;
 
 // The screens of these tests: plain builders, as the game's are.
@@ -274,6 +278,44 @@ TEST_F(MenuWidget, ClearingRemovesAtOnceOrAfterItsDuration)
     menu = widget->menu;
     widget->clear(0);
     EXPECT_EQ(menu->getParent(), nullptr) << "cleared at once";
+}
+
+TEST_F(MenuWidget, AMenuSwitchesTheServiceControllersToItsActionsUntilCleared)
+{
+    ServiceControllers service;
+    ASSERT_EQ(ServiceControllers::activeSet(), "InGameControls");
+    Interface* widget = Interface::get();
+
+    // The player holds A in play; the menu opens while it is held, and the
+    // service now reports the held button through the menu's action.
+    const uint32_t a = (static_cast<uint32_t>(gametest::steamHashOf(ServiceControllers::kFirst)) << 16) | 1040;
+    SteamStandIn::setAction(ServiceControllers::kFirst, "A", true);
+    ServiceControllers::step();
+    ASSERT_EQ(ServiceControllers::pending(a), inputstate::kPendingPress);
+    inputstate::inputBuffer.clear();
+    widget->show(&listScreen, _parent);
+    EXPECT_EQ(ServiceControllers::activeSet(), "MenuControls");
+    SteamStandIn::setAction(ServiceControllers::kFirst, "menu_A", true);
+    for (int i = 0; i < 3; ++i) {
+        ServiceControllers::step();
+    }
+    EXPECT_EQ(ServiceControllers::pending(a), 0u) << "still the same press";
+    EXPECT_EQ(Controllers::get().getValues().at(a), Controllers::kOn);
+    SteamStandIn::setAction(ServiceControllers::kFirst, "menu_A", false);
+    ServiceControllers::step();
+    EXPECT_EQ(ServiceControllers::pending(a), inputstate::kPendingRelease);
+
+    // Another screen: the old one clears, the new one takes the menu set.
+    widget->show(&gridScreen, _parent);
+    EXPECT_EQ(ServiceControllers::activeSet(), "MenuControls");
+    widget->clear(0.4f);
+    EXPECT_EQ(ServiceControllers::activeSet(), "InGameControls") << "cleared with a fade";
+
+    // Entries rebuilt in place (no show) still read the menu set.
+    widget->init();
+    EXPECT_EQ(ServiceControllers::activeSet(), "MenuControls");
+    widget->clear(0);
+    EXPECT_EQ(ServiceControllers::activeSet(), "InGameControls");
 }
 
 TEST_F(MenuWidget, SettingRowsShowTheirValueBetweenArrows)

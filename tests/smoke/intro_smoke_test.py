@@ -6,7 +6,10 @@ cover that clears over its first scene, the far star with the date's title;
 a few scenes on, the companion keeps watch at the ship's round window;
 holding a (Return) skips the rest, after which the doors open on the start area
 with the hero in it. Pictures are read back from xwd dumps; SIGTERM ends the
-game.
+game. Two controllers of the community service (run from a service file)
+are connected: the game starts on the intro without the preview that asks
+for one, switches them to the menu's action set while the title's menu is
+up and back to the in-game set once play begins.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -22,6 +25,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import front_smoke_test as front  # noqa: E402
 
 OPEN_LINE = re.compile(r"\] Flux open, \d+ phases, eid (\d+) ")
+# The service's action sets take handles in the order the file names them.
+COMMUNITY = ("user\t76561197960287930\tTester\n"
+             "actionset\tInGameControls\tup,down,left,right,A,B\n"
+             "actionset\tMenuControls\tmenu_up,menu_down,menu_left,menu_right,menu_A,menu_B\n"
+             "controller\t4101\n"
+             "controller\t4102\n")
+IN_GAME_SET, MENU_SET = "1", "2"
+ACTIVATED = re.compile(r"\] Activated action set (\w+) for (\w+)")
 
 
 def lit(rows):
@@ -59,6 +70,33 @@ class IntroSmoke(front.FrontEndSmoke):
         # slots, not on the binding panel.
         with open(os.path.join(self.root, "Saves.txt"), "a") as out:
             out.write(front.BINDINGS)
+        community = os.path.join(self.root, "community.txt")
+        with open(community, "w") as out:
+            out.write(COMMUNITY)
+        self.env["HALVARON_COMMUNITY_FILE"] = community
+
+    def open_title_menu(self):
+        """With controllers connected the launch goes straight to the
+        intro, whose first 0.909 s swallow keys, and a held key skips it to
+        the title's menu."""
+        intro = self.wait_for("Music starting event:/TitleTheme")
+        self.at(2.0, intro)
+        self.hold_until("Return", "Intro: skipped, on to the title")
+        self.assertNotIn("Preview:", self.log())
+        self.open_menu_after_skip()
+
+    def wait_for_action_set(self, expected, seconds=30):
+        """Waits until each of the two controllers was last switched to the
+        set; fails naming what each was switched to last."""
+        deadline = time.monotonic() + seconds
+        while True:
+            last = dict((controller, handle) for handle, controller in ACTIVATED.findall(self.log()))
+            if len(last) == 2 and set(last.values()) == {expected}:
+                return
+            if time.monotonic() > deadline:
+                self.fail("the controllers' last sets are %r, not %s:\n%s" % (last, expected, self.log()))
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.1)
 
     def test_the_opening_shows_its_first_scene_and_a_hold_skips_to_the_doors(self):
         self.launch()
@@ -66,6 +104,7 @@ class IntroSmoke(front.FrontEndSmoke):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.win], env=self.env, check=True)
         subprocess.run(["xdotool", "mousemove", "--window", self.win, "10", "10"], env=self.env, check=True)
         self.open_title_menu()
+        self.wait_for_action_set(MENU_SET)
         self.start_suggested_game()
         self.wait_for("Generation: done, the game scene starts with the intro", seconds=90)
         begun = self.wait_for("Flux intro, ", seconds=30)
@@ -108,6 +147,7 @@ class IntroSmoke(front.FrontEndSmoke):
         self.assertIsNotNone(opening, self.log())
         self.assertNotEqual(opening.group(1), "0", "the opening is about the hero")
         opened = self.wait_for("Flux open done", seconds=60)
+        self.wait_for_action_set(IN_GAME_SET, seconds=5)
         self.at(1.0, opened)
         _, _, area = self.shot("start-area")
         self.assertGreater(len({pixel for row in area for pixel in row}), 40, "no area behind the doors")

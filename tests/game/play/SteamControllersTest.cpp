@@ -31,12 +31,7 @@ const std::vector<std::string> kInGameActions = {"up", "down", "left", "right", 
                                           "p2A", "p2B"};
 const std::vector<std::string> kMenuActions = {"menu_up", "menu_down", "menu_left", "menu_right", "menu_A", "menu_B"};
 
-uint16_t steamHashOf(uint64_t handle)
-{
-    const std::string text = "linux." + std::to_string(static_cast<int>(static_cast<uint32_t>(handle * 256))) +
-                             ".15.6.0.0.0.Steam Controller.";
-    return Kit::hash16(text.c_str());
-}
+using gametest::steamHashOf;
 
 class SteamControllers : public gametest::GameFixture {
 protected:

@@ -265,7 +265,8 @@ TEST_F(SteamLayer, UploadsKeepTheBestScoreAndTheirDetailBytes)
 namespace {
 
 // A desktop without the client runs the service from a file, and what
-// changes is written back to it; a file naming no user starts nothing.
+// changes is written back to it with the controllers it names; a file
+// naming no user starts nothing.
 TEST_F(SteamLayer, AServiceFileStartsTheServiceAndKeepsWhatChanges)
 {
     testsupport::TempDir dir;
@@ -274,7 +275,11 @@ TEST_F(SteamLayer, AServiceFileStartsTheServiceAndKeepsWhatChanges)
                                  "achievement\tsword\tBlade\tFind the sword\t0\t0\t0\n"
                                  "achievement\tshop\tShopper\tBuy\t1\t1\t1600000000\n"
                                  "board\tany\t3\n"
-                                 "row\tany\t7\t1\t61000\tbike\n");
+                                 "row\tany\t7\t1\t61000\tbike\n"
+                                 "actionset\tInGameControls\tup,A\n"
+                                 "actionset\tMenuControls\tmenu_A\n"
+                                 "controller\t77\n"
+                                 "controller\t78\n");
     setenv("HALVARON_COMMUNITY_FILE", path.c_str(), 1);
     ASSERT_TRUE(SteamAPI_Init());
     EXPECT_EQ(SteamInternal_ContextInit().SteamUser()->GetSteamID(), 42u);
@@ -285,6 +290,14 @@ TEST_F(SteamLayer, AServiceFileStartsTheServiceAndKeepsWhatChanges)
     EXPECT_TRUE(achieved);
     EXPECT_EQ(when, 1600000000u);
     EXPECT_EQ(SteamStandIn::rows("any").size(), 1u);
+    auto* controllers = static_cast<ISteamController*>(SteamInternal_FindInterface(kSteamControllerVersion));
+    ASSERT_NE(controllers, nullptr);
+    ControllerHandle_t handles[STEAM_CONTROLLER_MAX_COUNT] = {};
+    ASSERT_EQ(controllers->GetConnectedControllers(handles), 2);
+    EXPECT_EQ(handles[0], 77u);
+    EXPECT_EQ(handles[1], 78u);
+    EXPECT_EQ(controllers->GetActionSetHandle("MenuControls"), 2u);
+    EXPECT_EQ(controllers->GetDigitalActionHandle("menu_A"), 3u);
 
     SteamStandIn::setClock(1700000000);
     ASSERT_TRUE(stats().SetAchievement("sword"));
@@ -293,12 +306,20 @@ TEST_F(SteamLayer, AServiceFileStartsTheServiceAndKeepsWhatChanges)
     EXPECT_NE(written.find("achievement\tsword\tBlade\tFind the sword\t0\t1\t1700000000\n"), std::string::npos)
         << written;
     EXPECT_NE(written.find("row\tany\t7\t1\t61000\tbike\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("actionset\tInGameControls\tup,A\nactionset\tMenuControls\tmenu_A\n"
+                           "controller\t77\ncontroller\t78\n"),
+              std::string::npos)
+        << written;
 
     // The next run starts from what was written.
     SteamStandIn::reset();
     ASSERT_TRUE(SteamAPI_Init());
     ASSERT_TRUE(stats().GetAchievementAndUnlockTime("sword", &achieved, &when));
     EXPECT_TRUE(achieved);
+    controllers = static_cast<ISteamController*>(SteamInternal_FindInterface(kSteamControllerVersion));
+    ASSERT_NE(controllers, nullptr);
+    EXPECT_EQ(controllers->GetConnectedControllers(handles), 2);
+    EXPECT_EQ(controllers->GetActionSetHandle("MenuControls"), 2u);
 
     SteamStandIn::reset();
     testsupport::writeFile(path, "achievement\tsword\tBlade\tFind\t0\t0\t0\n");
