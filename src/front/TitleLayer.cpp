@@ -58,6 +58,9 @@ constexpr double kTestingIdleSeconds = 6.18;
 // The landscape's rise.
 constexpr float kRiseSeconds = 9.795f;
 constexpr int kFluxOpen = 5;
+// The version label's place in the layer's order: above the landscape's
+// nearest layer (TitleFg1, z 5).
+constexpr int kVersionZ = 6;
 
 Sprite* pixelSprite(const std::string& frame, gx::Node* parent, const gx::Vec2& position, const gx::Vec2& anchor,
                     float z)
@@ -187,8 +190,10 @@ TitleLayer::TitleLayer()
         version.replace(at, 1, product);
         at += product.size();
     }
+    // Over the landscape: the nearer hills (z 2 to 5) reach the bottom of
+    // the screen and would hide it; under the thanks strip and the fade.
     versionLabel = Kit::label(this, kFont, version, gx::Vec2(w - Kit::scale(5), Kit::scale(0.111f * h)),
-                              gx::Vec2(1, 0), 1);
+                              gx::Vec2(1, 0), kVersionZ);
     versionLabel->setOpacity(128);
     versionLabel->setBlendFunc(gx::BlendFunc::ADDITIVE);
     versionLabel->runAction(gx::MoveTo::create(6.53f, gx::Vec2(versionLabel->getPositionX(), Kit::scale(5))));
