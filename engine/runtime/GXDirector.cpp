@@ -59,6 +59,7 @@ Director::ClockFunction s_clock = systemClock;
 
 const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
 const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_SWAP = "director_after_swap";
 const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_BEFORE_UPDATE = "director_before_update";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
@@ -121,6 +122,8 @@ bool Director::init()
     _eventDispatcher = new EventDispatcher();
     _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
     _eventAfterDraw->setUserData(this);
+    _eventAfterSwap = new EventCustom(EVENT_AFTER_SWAP);
+    _eventAfterSwap->setUserData(this);
     _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
     _eventAfterVisit->setUserData(this);
     _eventBeforeUpdate = new EventCustom(EVENT_BEFORE_UPDATE);
@@ -174,6 +177,7 @@ Director::~Director()
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
+    delete _eventAfterSwap;
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
 
@@ -265,6 +269,7 @@ void Director::drawScene()
 
     if (_openGLView != nullptr) {
         _openGLView->swapBuffers();
+        _eventDispatcher->dispatchEvent(_eventAfterSwap);
     }
 
     if (_displayStats) {

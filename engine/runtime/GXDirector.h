@@ -45,6 +45,8 @@ public:
     static const char* EVENT_AFTER_UPDATE;
     static const char* EVENT_AFTER_VISIT;
     static const char* EVENT_AFTER_DRAW;
+    // After the frame's buffers were swapped: the frame is on screen.
+    static const char* EVENT_AFTER_SWAP;
     static const char* EVENT_BEFORE_UPDATE;
 
     enum class Projection { _2D = 0, _3D = 1, CUSTOM = 2, DEFAULT = _3D };
@@ -201,6 +203,7 @@ protected:
     EventCustom* _eventAfterUpdate = nullptr;
     EventCustom* _eventAfterVisit = nullptr;
     EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterSwap = nullptr;
 
     float _deltaTime = 0.0f;
     GLView* _openGLView = nullptr;

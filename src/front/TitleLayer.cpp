@@ -43,6 +43,8 @@
 #include "actions/GXPropertyActions.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "text/GXLabel.h"
@@ -56,6 +58,9 @@ constexpr double kTestingIdleSeconds = 6.18;
 // The landscape's rise.
 constexpr float kRiseSeconds = 9.795f;
 constexpr int kFluxOpen = 5;
+// The version label's place in the layer's order: above the landscape's
+// nearest layer (TitleFg1, z 5).
+constexpr int kVersionZ = 6;
 
 Sprite* pixelSprite(const std::string& frame, gx::Node* parent, const gx::Vec2& position, const gx::Vec2& anchor,
                     float z)
@@ -107,6 +112,7 @@ double TitleLayer::timeOfDayFactor(double secondsOfDay)
 
 TitleLayer::TitleLayer()
 {
+    madeAt = Kit::upTime();
     Kit::setRestartGameFlag(false);
     Kit::communitySetPresence(0);
     seedDrands(1234567);
@@ -184,8 +190,10 @@ TitleLayer::TitleLayer()
         version.replace(at, 1, product);
         at += product.size();
     }
+    // Over the landscape: the nearer hills (z 2 to 5) reach the bottom of
+    // the screen and would hide it; under the thanks strip and the fade.
     versionLabel = Kit::label(this, kFont, version, gx::Vec2(w - Kit::scale(5), Kit::scale(0.111f * h)),
-                              gx::Vec2(1, 0), 1);
+                              gx::Vec2(1, 0), kVersionZ);
     versionLabel->setOpacity(128);
     versionLabel->setBlendFunc(gx::BlendFunc::ADDITIVE);
     versionLabel->runAction(gx::MoveTo::create(6.53f, gx::Vec2(versionLabel->getPositionX(), Kit::scale(5))));
@@ -208,6 +216,20 @@ TitleLayer::TitleLayer()
     seedDrands(static_cast<unsigned>(std::time(nullptr)));
     startTime = screenNow();
     scheduleUpdate();
+
+    // The start-up's speed as a player meets it: how long from the making of
+    // the screen until its first frame is on screen. The listener goes with
+    // the screen.
+    auto* firstFrame = gx::EventListenerCustom::create(gx::Director::EVENT_AFTER_SWAP, [this](gx::EventCustom*) {
+        if (firstFrameShown) {
+            return;
+        }
+        firstFrameShown = true;
+        const double now = Kit::upTime();
+        Kit::log("Title: first frame on screen %.1f ms after the screen was begun, %.3f s uptime\n",
+                 (now - madeAt) * 1000, now);
+    });
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(firstFrame, this);
 }
 
 TitleLayer::~TitleLayer()

@@ -211,6 +211,14 @@ TEST_F(FrontEndFlow, ATestingReleaseOpensTheMenuAfterThreeSecondsAndIdlesIntoAtt
     // Idle for 6.18 s from the start, then the fade of 1.618 s: attract.
     EXPECT_NE(log().find("Attract mode: playing Saves-attract0.txt"), std::string::npos) << log();
     EXPECT_EQ(firstShown(trace, "title"), 0);
+    // The title's first frame on screen is logged once, at that frame. This
+    // clock moves only by the script's steps, the first of them after the
+    // first frame was swapped: a line logged at a later frame would read a
+    // step (16.7 ms) or more.
+    const std::string text = log();
+    const size_t firstFrame = text.find("Title: first frame on screen 0.0 ms after the screen was begun");
+    EXPECT_NE(firstFrame, std::string::npos) << text;
+    EXPECT_EQ(text.find("Title: first frame on screen", firstFrame + 1), std::string::npos) << text;
 }
 
 TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)

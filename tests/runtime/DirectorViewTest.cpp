@@ -4,6 +4,8 @@
 
 #include <sys/time.h>
 
+#include <vector>
+
 #include "renderer/GXMat4.h"
 #include "renderer/GXVec4.h"
 #include "runtime/GXDirector.h"
@@ -146,6 +148,27 @@ TEST_F(DirectorView, FrameTimeIsSmoothedFromTheFrameStartToItsSwap)
     float second = director->getSecondsPerFrame();
     EXPECT_NEAR(second, 0.1f * 0.020f + 0.9f * first, 1e-6);
     Director::setClock(nullptr);
+}
+
+TEST_F(DirectorView, TheSwapEventComesAfterTheBuffersWereSwapped)
+{
+    Director* director = Director::getInstance();
+    auto* view = TestGLView::create(-1);
+    int swaps = 0;
+    view->onSwap = [&swaps] { ++swaps; };
+    director->setOpenGLView(view);
+    director->startAnimation();
+    // The swaps seen by each event, frame by frame.
+    std::vector<int> atDraw;
+    std::vector<int> atSwap;
+    gx::EventDispatcher* events = director->getEventDispatcher();
+    events->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](gx::EventCustom*) { atDraw.push_back(swaps); });
+    events->addCustomEventListener(Director::EVENT_AFTER_SWAP, [&](gx::EventCustom*) { atSwap.push_back(swaps); });
+
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_EQ(atDraw, (std::vector<int>{0, 1}));
+    EXPECT_EQ(atSwap, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 """The interface art and texts as a player sees them, in the real program on
 an X display, each from a game root of its own:
 - after the preview and the intro, once the title's landscape has risen, a
-  picture shows the hills and the logo's gold and ember in the upper half;
-  a key opens the menu, and every
+  picture shows the hills, the logo's gold and ember in the upper half and
+  the version label at the bottom right; a key opens the menu, and every
   entry of its screens has a text (the "Menu: entries" lines of the log);
 - a testing release opens straight on the title, whose menu opens by itself
-  with the slot entries, "New Game" among them;
+  with the slot entries, "New Game" among them; slot A leads through the
+  mode screen to the seed grid, and the back key back through the mode
+  screen to the slots, every entry with a text; the menu stands over the
+  landscape, with the version label at the bottom right;
 - a saved slot with "skipMenu" and a few diamonds, cacti and bombs opens into
-  play, and once the hero is up the head-up display shows full hearts and
-  the three counters at their places in the colours of their pictures.
+  play, and once the hero is up the head-up display shows full hearts, the
+  three counters at their places in the colours of their pictures, and the
+  item slots' key caps, each with its key's letter as the small font draws
+  it.
 Pictures are read back from xwd dumps; SIGTERM ends the game.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -18,10 +23,13 @@ import base64
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import time
 import unittest
+import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import front_smoke_test as front  # noqa: E402
@@ -40,6 +48,78 @@ def near(pixel, colour, tolerance=24):
 def count(rows, colour, x0, x1, y0, y1, tolerance=24):
     """Pixels of the box within the tolerance of the colour."""
     return sum(1 for y in range(y0, y1) for x in range(x0, x1) if near(rows[y][x], colour, tolerance))
+
+
+def version_pixels(rows, x0, x1):
+    """Pixels of the version label in the columns x0 to x1 of the bottom 40
+    rows. The label is white at half opacity added over the dark hills, so
+    its glyphs are light and grey where the ground there is dark and blue."""
+    return sum(1 for row in rows[-40:] for (r, g, b) in row[x0:x1]
+               if min(r, g, b) > 100 and max(r, g, b) - min(r, g, b) < 40)
+
+
+def read_png(data):
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA PNG."""
+    width, height, depth, kind = struct.unpack(">IIBB", data[16:26])
+    if (depth, kind) != (8, 6):
+        raise ValueError("expected an 8-bit RGBA picture, got depth %d type %d" % (depth, kind))
+    packed, at = b"", 8
+    while at < len(data):
+        length, name = struct.unpack(">I4s", data[at:at + 8])
+        if name == b"IDAT":
+            packed += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw, stride, rows, above = zlib.decompress(packed), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = above[i], above[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        above = line
+    return width, height, rows
+
+
+def glyph(font, letter):
+    """The pixels a letter of a baked font of the built archive covers, as
+    (x, y) from its top left."""
+    with zipfile.ZipFile(front.ARCHIVE) as archive:
+        text = archive.read("Assets/Textures/%s.fnt" % font).decode("utf-8")
+        _, _, page = read_png(archive.read("Assets/Textures/%s.png" % font))
+    fields = re.search(r"char id=%d\s+x=(\d+)\s+y=(\d+)\s+width=(\d+)\s+height=(\d+)" % ord(letter), text)
+    x0, y0, w, h = (int(value) for value in fields.groups())
+    return shape({(x, y) for y in range(h) for x in range(w) if page[y0 + y][x0 + x][3] >= 128})
+
+
+def shape(pixels):
+    """The pixels moved so that their box starts at 0, 0."""
+    if not pixels:
+        return frozenset()
+    left, top = min(x for x, _ in pixels), min(y for _, y in pixels)
+    return frozenset((x - left, y - top) for x, y in pixels)
+
+
+def cap_letter(rows, slot):
+    """The pixels of the letter written on the key cap of the item slot
+    (0 to 5), from the cap's face: the slots stand 30 pixels apart, the
+    first cap's face at columns 156 to 167, rows 24 to 15 from the bottom.
+    The cap and its letter are drawn at half opacity over the scene, so the
+    letter is told by its brightness over the face's own (its middle
+    colour): a half-white letter is at least 40 above it in every channel."""
+    x0, height = 156 + 30 * slot, len(rows)
+    face = [(x, y) for y in range(height - 24, height - 14) for x in range(x0, x0 + 12)]
+    middle = [sorted(rows[y][x][c] for x, y in face)[len(face) // 2] for c in range(3)]
+    return shape({(x, y) for x, y in face if all(rows[y][x][c] - middle[c] >= 40 for c in range(3))})
 
 
 def revision():
@@ -117,19 +197,58 @@ class InterfaceSmoke(front.FrontEndSmoke):
         self.assertGreater(found["ember above"], 40, "no logo ember in the upper half: %r" % found)
         self.assertEqual(found["gold below"], 0, "the logo is not settled in the upper half: %r" % found)
         self.assertGreater(found["shades below"], 40, "the lower half is flat, no landscape: %r" % found)
+        # The version label has settled at the bottom right; the same strip
+        # at the bottom left, where no label is, shows none of its pixels.
+        label = {"right": version_pixels(rows, width - width // 4, width),
+                 "left": version_pixels(rows, 0, width // 4)}
+        self.assertGreater(label["right"], 20, "no version label at the bottom right: %r" % label)
+        self.assertEqual(label["left"], 0, "label-like pixels where no label is: %r" % label)
 
         # A key opens the menu; every entry of every screen has a text.
         self.key("Return")
         self.wait_for_slots()
         self.stop()
 
-    def test_a_testing_release_opens_the_slot_menu_by_itself_with_texts(self):
+    def screens_with(self, entry):
+        """How many menu screens shown so far listed the entry."""
+        return sum(1 for entries in self.menu_entries() if entry in entries)
+
+    def back_to(self, entry):
+        """The back key leaves the open screen for the one listing the entry;
+        a slow frame may miss a short press, so it is pressed again until
+        that screen has been shown once more."""
+        shown = self.screens_with(entry)
+        for _ in range(5):
+            self.tap("q")
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and self.screens_with(entry) == shown:
+                time.sleep(0.1)
+            if self.screens_with(entry) > shown:
+                return
+        self.fail("the back key did not lead to the screen with %r:\n%s" % (entry, self.log()))
+
+    def test_a_testing_release_opens_the_slot_menu_by_itself_and_backs_out_of_a_new_game(self):
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" % (revision(), front.BINDINGS))
         self.start()
         # Straight to the title, whose menu opens after 3 s untouched.
         self.wait_for("Title: the menu opens", seconds=60)
         self.wait_for_slots()
+        # Within the testing release's 6.18 s idle limit: slot A leads to the
+        # mode screen and on to the seed grid; the back key ("q", the b
+        # button) leads back through the mode screen to the slots.
+        self.choose("New Game")
+        self.wait_for('Menu: entries "Regular"')
+        self.choose("Regular")
+        self.wait_for("Menu: the cursor is on A")
+        self.back_to("Regular")
+        self.back_to("New Game")
+        for entries in self.menu_entries():
+            self.assertNotIn("", entries, "a menu entry has no text:\n" + self.log())
+        # The screens by their first entries: slots, mode, seed grid, and back.
+        shown = [entries[0] for entries in self.menu_entries()]
+        self.assertEqual(shown[-5:], ["New Game", "Regular", "A", "Regular", "New Game"], self.log())
+
         # The landscape rises and the title's fade clears on the game's
         # clock, which a loaded machine's slow frames hold back: pictures
         # are taken until the hills show (or 30 s pass).
@@ -140,15 +259,26 @@ class InterfaceSmoke(front.FrontEndSmoke):
             time.sleep(0.5)
             rows = self.shot("release-menu")[2]
         self.assertGreater(shades(rows), 40, "no landscape under the menu")
+        # The version label under the menu: the thanks strip, drawn over it
+        # while a top-tier backer is thanked, spans the menu's width, so the
+        # label's end right of it shows whichever name is thanked.
+        width = len(rows[0])
+        self.assertGreater(version_pixels(rows, width - width // 10, width), 10,
+                           "no version label at the bottom right, beside the thanks strip")
         self.stop()
 
-    def test_the_head_up_display_shows_hearts_and_counters_in_play(self):
+    def test_the_head_up_display_shows_hearts_counters_and_key_caps_in_play(self):
         # Bombs and cacti need their containers to be held at all.
         slot = ("megaSeed  BADGER\npositions  ,\nitems\n\tdiamond  12\n\tcactus  2\n\tbomb  3\n"
                 "\tcactusContainer1  1\n\tbombContainer1  1\n")
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        # The six item buttons (a, b, x, y, l, r) bound to keys of one
+        # letter each, which their caps show by name.
+        letters = "EQZXCV"
+        bindings = front.BINDINGS.replace("keyEnter", "keyE")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n" % encoded)
+            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n%s" % (encoded, bindings))
+        glyphs = [glyph("SmallFont", letter) for letter in letters]
         self.start()
         self.wait_for("Flux open done", seconds=120)
         # A wake key stands the hero up and the display fades in.
@@ -172,12 +302,18 @@ class InterfaceSmoke(front.FrontEndSmoke):
                    for name, (test, at) in places.items()}
             now["hearts"] = sum(1 for row in rows[height - 24:] for (r, g, b) in row[330:]
                                 if r > 180 and g < 90 and b < 110)
+            # Each item slot's key cap with its key's name, the letter's
+            # pixels as the small font draws it.
+            caps = [cap_letter(rows, slot) for slot in range(6)]
+            for slot, (letter, seen) in enumerate(zip(letters, caps)):
+                now["cap " + letter] = int(seen == glyphs[slot])
             found = {name: max(found.get(name, 0), pixels) for name, pixels in now.items()}
             if all(found.values()):
                 break
             time.sleep(0.1)
         for name, pixels in found.items():
-            self.assertGreater(pixels, 0, "no %s on the head-up display: %r\n%s" % (name, found, self.log()))
+            self.assertGreater(pixels, 0, "no %s on the head-up display: %r\nlast caps seen: %r\n%s"
+                               % (name, found, [sorted(seen) for seen in caps], self.log()))
         self.stop()
 
 
@@ -185,8 +321,8 @@ class InterfaceHarness(InterfaceSmoke):
     """The interface cases' game root and helpers without their cases, for
     files that run cases of their own."""
     test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
-    test_a_testing_release_opens_the_slot_menu_by_itself_with_texts = None
-    test_the_head_up_display_shows_hearts_and_counters_in_play = None
+    test_a_testing_release_opens_the_slot_menu_by_itself_and_backs_out_of_a_new_game = None
+    test_the_head_up_display_shows_hearts_counters_and_key_caps_in_play = None
 
 
 if __name__ == "__main__":

@@ -1,0 +1,299 @@
+// How long a player waits for the game's first picture: the built program is
+// started in a game root of its own as a testing release, whose first screen
+// is the title, and timed in interleaved rounds next to a bare window, so a
+// busy machine slows both alike:
+//   bare     - this program again ("--bare"): the engine's window, full screen
+//              as the game opens it, and one empty frame swapped; from the
+//              start of the process to the line it prints after the swap.
+//   launch   - the game, from the start of its process to the log line the
+//              title writes once its first frame is swapped.
+//   title    - the game's own figure in that line: from the title's first
+//              line of construction to that swap.
+// The launch includes the title's share, since the title is the first
+// screen here; the goal asks launch + title within 0.5 s (it was written for
+// a title that comes after other screens), so both and their sum are given.
+// The first launch of each kind runs before the rounds and is shown apart:
+// it finds the shader cache and the file cache cold.
+//
+// Usage (Release build, as ./run.sh makes it):
+//   scripts/with-xvfb.sh ./build-release/halvaron_launch_bench \
+//       ./build-release/halvaron ./build-release/Assets.zp [ROUNDS]
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/GXGLViewImpl-desktop.h"
+#include "runtime/GXDirector.h"
+#include "services/Steam.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kDefaultRounds = 10;
+constexpr double kGiveUpSeconds = 60;
+constexpr double kGoalSeconds = 0.5;
+const char* const kTitleLine = "Title: first frame on screen ";
+const char* const kBareLine = "swapped";
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The bare window: as the game opens its own, then one empty frame.
+int runBare()
+{
+    gx::GLContextAttrs attrs = {8, 8, 8, 8, 0, 0};
+    gx::GLView::setGLContextAttrs(attrs);
+    gx::GLViewImpl* view = gx::GLViewImpl::createWithFullScreen("Halvaron bare window");
+    if (view == nullptr) {
+        std::fprintf(stderr, "no window: is there a display?\n");
+        return 1;
+    }
+    gx::Director* director = gx::Director::getInstance();
+    director->setOpenGLView(view);
+    director->drawScene();
+    std::printf("%s\n", kBareLine);
+    std::fflush(stdout);
+    return 0;
+}
+
+// A started child: its id, and the pipe of its output (bare windows only).
+struct Child {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+Child start(const std::vector<std::string>& command, const std::string& folder, const std::vector<std::string>& env,
+            bool pipeOutput)
+{
+    int ends[2] = {-1, -1};
+    if (pipeOutput && pipe(ends) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        if (pipeOutput) {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+        } else {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        if (chdir(folder.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (child.pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pipeOutput) {
+        close(ends[1]);
+        child.output = ends[0];
+    }
+    return child;
+}
+
+void stop(Child& child)
+{
+    kill(child.pid, SIGTERM);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    if (child.output >= 0) {
+        close(child.output);
+    }
+}
+
+[[noreturn]] void giveUp(const std::string& what, const std::string& details)
+{
+    std::fprintf(stderr, "%s\n%s\n", what.c_str(), details.c_str());
+    std::exit(1);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Seconds from the start of the bare window's process to its line.
+double timeBare(const std::string& self, const std::vector<std::string>& env)
+{
+    const Clock::time_point begun = Clock::now();
+    Child child = start({self, "--bare"}, ".", env, true);
+    std::string seen;
+    while (seen.find(kBareLine) == std::string::npos) {
+        pollfd wait{child.output, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(kGiveUpSeconds * 1000)) <= 0) {
+            giveUp("the bare window gave no frame", seen);
+        }
+        char buffer[256];
+        const ssize_t got = read(child.output, buffer, sizeof buffer);
+        if (got <= 0) {
+            giveUp("the bare window ended without a frame", seen);
+        }
+        seen.append(buffer, static_cast<size_t>(got));
+    }
+    const double seconds = since(begun);
+    stop(child);
+    return seconds;
+}
+
+struct GameTimes {
+    double launch = 0;  // the process's start to the title's first frame
+    double title = 0;   // the title's own figure
+};
+
+// One start of the game in its root, until the title says its first frame
+// is on screen; then it is ended.
+GameTimes timeGame(const std::string& root, const std::vector<std::string>& env)
+{
+    const std::string log = root + "/Log.txt";
+    std::filesystem::remove(log);
+    const Clock::time_point begun = Clock::now();
+    Child child = start({root + "/halvaron"}, root, env, false);
+    std::string text;
+    size_t at = std::string::npos;
+    while (at == std::string::npos || text.find('\n', at) == std::string::npos) {
+        if (since(begun) > kGiveUpSeconds) {
+            stop(child);
+            giveUp("the title's first frame was not logged", readFile(log));
+        }
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            giveUp("the game ended before its first frame", readFile(log));
+        }
+        usleep(500);
+        text = readFile(log);
+        at = text.find(kTitleLine);
+    }
+    GameTimes times;
+    times.launch = since(begun);
+    stop(child);
+    times.title = std::atof(text.c_str() + at + std::strlen(kTitleLine)) / 1000;
+    return times;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void row(const char* name, const std::vector<double>& values, double cold)
+{
+    std::printf("%-34s %8.1f %8.1f %8.1f %10.1f\n", name, median(values) * 1000,
+                *std::min_element(values.begin(), values.end()) * 1000,
+                *std::max_element(values.begin(), values.end()) * 1000, cold * 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) {
+        return runBare();
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PROGRAM ARCHIVE [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : kDefaultRounds;
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "no DISPLAY: run under scripts/with-xvfb.sh\n");
+        return 2;
+    }
+
+    // A game root of its own: the program, its archive, and a save file that
+    // makes it a testing release (the title first, no preview).
+    char folder[] = "/tmp/halvaron-launch-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = folder;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::copy_file(argv[1], root + "/halvaron", error);
+    if (!error) {
+        fs::copy_file(argv[2], root + "/Assets.zp", error);
+    }
+    if (error) {
+        std::fprintf(stderr, "cannot copy the program and its archive: %s\n", error.message().c_str());
+        return 1;
+    }
+    std::ofstream(root + "/Saves.txt") << "testRelease  " << Kit::getProductRevision() << "\n";
+
+    // The game's home is its root, so its settings and shader cache stay there.
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "HOME=", 5) != 0) {
+            env.emplace_back(*entry);
+        }
+    }
+    std::vector<std::string> gameEnv = env;
+    gameEnv.push_back("HOME=" + root);
+    const std::string self = fs::canonical("/proc/self/exe").string();
+
+    const double coldBare = timeBare(self, env);
+    const GameTimes cold = timeGame(root, gameEnv);
+    std::vector<double> bare;
+    std::vector<double> launch;
+    std::vector<double> title;
+    std::vector<double> sum;
+    for (int i = 0; i < rounds; ++i) {
+        bare.push_back(timeBare(self, env));
+        const GameTimes times = timeGame(root, gameEnv);
+        launch.push_back(times.launch);
+        title.push_back(times.title);
+        sum.push_back(times.launch + times.title);
+    }
+    fs::remove_all(root, error);
+
+    std::printf("%d rounds, interleaved; ms     %8s %8s %8s %10s\n", rounds, "median", "min", "max", "first run");
+    row("bare window, start to first swap", bare, coldBare);
+    row("game, start to title's first frame", launch, cold.launch);
+    row("title, made to its first frame", title, cold.title);
+    row("launch + title", sum, cold.launch + cold.title);
+    const double result = median(sum);
+    std::printf("goal: launch + title within %.0f ms: %s (median %.1f ms)\n", kGoalSeconds * 1000,
+                result <= kGoalSeconds ? "met" : "NOT met", result * 1000);
+    return 0;
+}
