@@ -184,6 +184,54 @@ protected:
         const unsigned char* p = &pixels[static_cast<size_t>((y * kCutWidth + x) * 4)];
         return {p[0], p[1], p[2], p[3]};
     }
+    // Pixels of the box x0..x1 by y0..y1 (bottom row 0) that are like.
+    template <typename Like>
+    static int countIn(const std::vector<unsigned char>& pixels, int x0, int y0, int x1, int y1, Like like)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                n += like(at(pixels, x, y)) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    // The lowest row of the box with a pixel that is like, or -1.
+    template <typename Like>
+    static int lowestRow(const std::vector<unsigned char>& pixels, int x0, int x1, Like like)
+    {
+        for (int y = 0; y < kCutHeight; ++y) {
+            if (countIn(pixels, x0, y, x1, y + 1, like) > 0) {
+                return y;
+            }
+        }
+        return -1;
+    }
+    // A profile's cut-scene as shipped: its sheet packed from the game's art
+    // and its profile read from the game's data.
+    void startShippedCutscene(const char* sheet, const char* profile)
+    {
+        gltest::packSheetFolder(_dir.path(), sheet, false);
+        std::vector<std::string> paths = gx::FileUtils::getInstance()->getSearchPaths();
+        paths.push_back(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/");
+        gx::FileUtils::getInstance()->setSearchPaths(paths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        Flux::fluxString = profile;
+        Flux::transition(World::getPos(), _hero, kFluxCutscene);
+    }
+    // The close with the droidsmith's count, jumped to its step: the steps
+    // before it stage real areas, which this one-room world does not have.
+    PhaseOutro& startCloseAt(int droidsmith, int step)
+    {
+        gltest::packSheetFolder(_dir.path(), "SceneVoz", false);
+        System::Ent(_hero).gear->counts[kItemDroidsmith] = droidsmith;
+        Flux::transition(World::getPos(), _hero, kFluxOutro);
+        auto& outro = *static_cast<PhaseOutro*>(phases[kPhaseOutro]);
+        outro.sceneIndex = step;
+        outro.sceneTimer = 0;
+        outro.nextScene();
+        return outro;
+    }
 
     uint32_t addHero()
     {
@@ -405,13 +453,7 @@ TEST_F(Cutscenes, ACutsceneProfileGivesItsLayersBarsAndLength)
 // blade that rises from below the bar into the middle of the picture.
 TEST_F(Cutscenes, TheFirstSwordsSceneRaisesTheBladeIntoTheDawn)
 {
-    gltest::packSheetFolder(_dir.path(), "SceneSword", false);
-    std::vector<std::string> paths = gx::FileUtils::getInstance()->getSearchPaths();
-    paths.push_back(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/");
-    gx::FileUtils::getInstance()->setSearchPaths(paths);
-    gx::FileUtils::getInstance()->purgeCachedEntries();
-    Flux::fluxString = "SceneSword";
-    Flux::transition(World::getPos(), _hero, kFluxCutscene);
+    startShippedCutscene("SceneSword", "SceneSword");
     ASSERT_TRUE(Flux::is(kFluxCutscene));
     EXPECT_DOUBLE_EQ(Flux::fluxDuration, 6);
 
@@ -447,13 +489,7 @@ TEST_F(Cutscenes, TheFirstSwordsSceneRaisesTheBladeIntoTheDawn)
 // middle of the picture.
 TEST_F(Cutscenes, TheTowersGlimpseRaisesItOutOfTheHills)
 {
-    gltest::packSheetFolder(_dir.path(), "SceneTowerPreview", false);
-    std::vector<std::string> paths = gx::FileUtils::getInstance()->getSearchPaths();
-    paths.push_back(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/");
-    gx::FileUtils::getInstance()->setSearchPaths(paths);
-    gx::FileUtils::getInstance()->purgeCachedEntries();
-    Flux::fluxString = "SceneTowerPreview";
-    Flux::transition(World::getPos(), _hero, kFluxCutscene);
+    startShippedCutscene("SceneTowerPreview", "SceneTowerPreview");
     ASSERT_TRUE(Flux::is(kFluxCutscene));
     EXPECT_DOUBLE_EQ(Flux::fluxDuration, 5);
 
@@ -482,6 +518,148 @@ TEST_F(Cutscenes, TheTowersGlimpseRaisesItOutOfTheHills)
 
     run(1.5);
     EXPECT_FALSE(Flux::is(kFluxCutscene)) << "over after its five seconds";
+}
+
+// ---- the close's pictures ---------------------------------------------------------------
+
+namespace {
+// The companion's lens and his eye's glow: teal, far greener than red.
+bool teal(const gltest::Rgba& p)
+{
+    return p[1] >= 150 && p[2] >= 120 && p[0] + 80 <= p[1];
+}
+// His shell, mended: warm orange.
+bool shell(const gltest::Rgba& p)
+{
+    return p[0] >= 110 && p[0] >= p[1] + 30 && p[1] >= p[2] + 20;
+}
+}  // namespace
+
+// Every part found: the camera climbs the companion at the forge to his eye,
+// whose visor is shut until three quarters of the scene and then opens.
+TEST_F(Cutscenes, TheMendedCompanionsVisorOpensOverHisEye)
+{
+    PhaseOutro& outro = startCloseAt(5, 8);
+    ASSERT_EQ(outro.scenes[8], "voz");
+    const double sd = outro.sceneDuration;
+    run(2);
+    const std::vector<unsigned char> shut = nextFrame();
+    EXPECT_GT(countIn(shut, 100, 20, 320, 220, shell), 8000) << "his shell fills the picture";
+    EXPECT_EQ(countIn(shut, 150, 20, 270, 240, teal), 0) << "the visor covers the lens";
+    run(1.5 * sd - 2 + 0.6);
+    const std::vector<unsigned char> open = nextFrame();
+    const int lens = countIn(open, 150, 20, 270, 240, teal);
+    EXPECT_GT(lens, 600) << "the open visor shows the lit lens";
+    // The lens stands where the camera's climb has brought his eye: in the
+    // middle of the picture, above the centre line.
+    EXPECT_GT(countIn(open, 180, 120, 240, 200, teal), lens * 3 / 4);
+}
+
+// A part never found: the companion dark on the table, his eye flickering
+// between its last two glows every half second.
+TEST_F(Cutscenes, TheDarkCompanionsEyeFlickersOnTheTable)
+{
+    PhaseOutro& outro = startCloseAt(4, 8);
+    ASSERT_EQ(outro.scenes[8], "vozDead");
+    const auto ember = [](const gltest::Rgba& p) { return p[1] >= 90 && p[1] >= p[0] + 40; };
+    run(3.25);
+    const std::vector<unsigned char> bright = nextFrame();
+    run(0.5);
+    const std::vector<unsigned char> faint = nextFrame();
+    const int a = countIn(bright, 190, 110, 300, 220, ember);
+    const int b = countIn(faint, 190, 110, 300, 220, ember);
+    EXPECT_GT(a, 60) << "the brighter flicker";
+    EXPECT_GT(b, 5) << "the fainter one still glows";
+    EXPECT_GT(a, b + 40) << "the two flickers differ";
+    EXPECT_EQ(countIn(bright, 0, 20, kCutWidth, 220, shell), 0) << "no mended shell in this close";
+}
+
+// The tower over Ekzerra: over the three steps it rises from its smoke
+// against the hills while the camera sinks, its lit windows climbing away
+// from the horizon.
+TEST_F(Cutscenes, TheTowerOverEkzerraRisesFromItsSmokeAboveTheHills)
+{
+    PhaseOutro& outro = startCloseAt(5, 10);
+    ASSERT_EQ(outro.scenes[10], "ekzerra");
+    const auto windows = [](const gltest::Rgba& p) { return p[1] >= 170 && p[2] >= 150 && p[0] + 40 <= p[1]; };
+    const auto dawn = [](const gltest::Rgba& p) { return std::max({p[0], p[1], p[2]}) > 120; };
+    const auto rise = [&](const std::vector<unsigned char>& pixels) {
+        const int horizon = lowestRow(pixels, 20, 21, dawn);
+        const int window = lowestRow(pixels, 180, 240, windows);
+        EXPECT_GE(horizon, 0) << "the dawn over the hills";
+        EXPECT_GE(window, 0) << "a lit window of the tower";
+        return window - horizon;
+    };
+    run(2);
+    const int early = rise(nextFrame());
+    run(12);
+    const int late = rise(nextFrame());
+    EXPECT_GE(late - early, 35) << "from " << early << " to " << late << " above the horizon";
+}
+
+// ---- the falling ship and the rising tower -------------------------------------------------
+
+// The ship falls again: the hull dives from high in the picture to low
+// down and on to the right over the scene's six seconds.
+TEST_F(Cutscenes, TheFallingShipDivesThroughThePicture)
+{
+    startShippedCutscene("SceneShipIntro", "SceneShipFall");
+    ASSERT_TRUE(Flux::is(kFluxCutscene));
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 6);
+    const auto hull = [](const gltest::Rgba& p) { return p[2] >= 90 && p[2] >= p[0] + 20; };
+    const auto centre = [&hull](const std::vector<unsigned char>& pixels, int& n) {
+        double x = 0;
+        double y = 0;
+        n = 0;
+        for (int row = 0; row < kCutHeight; ++row) {
+            for (int col = 0; col < kCutWidth; ++col) {
+                if (hull(at(pixels, col, row))) {
+                    x += col;
+                    y += row;
+                    ++n;
+                }
+            }
+        }
+        return n == 0 ? gx::Vec2(-1, -1) : gx::Vec2(static_cast<float>(x / n), static_cast<float>(y / n));
+    };
+    run(1);
+    int before = 0;
+    const gx::Vec2 high = centre(nextFrame(), before);
+    run(4);
+    int after = 0;
+    const gx::Vec2 low = centre(nextFrame(), after);
+    EXPECT_GT(before, 600) << "the hull in the picture";
+    EXPECT_GT(after, 600);
+    EXPECT_GT(high.y - low.y, 60) << "it falls";
+    EXPECT_GT(low.x - high.x, 30) << "nose first, on to the right";
+    run(1.2);
+    EXPECT_FALSE(Flux::is(kFluxCutscene)) << "over after its six seconds";
+}
+
+// The tower rising at the close: its crown stands over the near range at
+// first, and the scene's code lifts it out of its smoke from seven seconds.
+TEST_F(Cutscenes, TheRisingTowersCrownClimbsOverTheRange)
+{
+    startShippedCutscene("SceneTowerRising", "SceneTowerRising1");
+    ASSERT_TRUE(Flux::is(kFluxCutscene));
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 24);
+    const auto crown = [](const gltest::Rgba& p) {
+        return std::min({p[0], p[1], p[2]}) >= 170 && p[1] >= p[0] && p[2] + 12 >= p[0];
+    };
+    const auto top = [&crown](const std::vector<unsigned char>& pixels) {
+        for (int y = kCutHeight - 1; y >= 0; --y) {
+            if (countIn(pixels, 140, y, 185, y + 1, crown) > 0) {
+                return y;
+            }
+        }
+        return -1;
+    };
+    run(3);
+    const int first = top(nextFrame());
+    EXPECT_GT(first, 90) << "the crown above the range";
+    run(17);
+    const int risen = top(nextFrame());
+    EXPECT_GE(risen - first, 40) << "from " << first << " to " << risen;
 }
 
 // ---- the credits --------------------------------------------------------------------------
