@@ -190,7 +190,6 @@ bool GameScene::createScene(FluxType flux)
     Sprites::addChildren(mainLayer);
     Tick::clear();
     Game::clearPaused();
-    Area::generateTerrain();
 
     if (flux != kFluxNone) {
         setHudType(InputSystem::getPlaybackMode() == kPlaybackPlay
@@ -201,6 +200,7 @@ bool GameScene::createScene(FluxType flux)
         Game::loadGame();
         Area::createHeroes(10, 9);
     }
+    Area::generateTerrain();
     setTickLabel("", 255);
     setAreaLabel("", 255);
     setCameraLabel("", 255);
