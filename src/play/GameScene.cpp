@@ -256,7 +256,6 @@ void GameScene::clearScene()
         Kit::stopSound(area.getAmbienceId());
     }
     area.resetAmbienceId();
-    Area::clearTerrain();
 
     Kit::setCameraFlag(static_cast<uint16_t>(1));
     showBuffers(false);
@@ -266,6 +265,7 @@ void GameScene::clearScene()
     World::clearWorld();
     Lens::clearAll();
     RenderSystem::setCountdown(0);
+    Area::clearTerrain();
     AISystem::clear();
     MusicSystem::stop();
     MusicSystem::clear();
