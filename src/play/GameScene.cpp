@@ -190,7 +190,6 @@ bool GameScene::createScene(FluxType flux)
     Sprites::addChildren(mainLayer);
     Tick::clear();
     Game::clearPaused();
-    Area::generateTerrain();
 
     if (flux != kFluxNone) {
         setHudType(InputSystem::getPlaybackMode() == kPlaybackPlay
@@ -201,6 +200,7 @@ bool GameScene::createScene(FluxType flux)
         Game::loadGame();
         Area::createHeroes(10, 9);
     }
+    Area::generateTerrain();
     setTickLabel("", 255);
     setAreaLabel("", 255);
     setCameraLabel("", 255);
@@ -256,7 +256,6 @@ void GameScene::clearScene()
         Kit::stopSound(area.getAmbienceId());
     }
     area.resetAmbienceId();
-    Area::clearTerrain();
 
     Kit::setCameraFlag(static_cast<uint16_t>(1));
     showBuffers(false);
@@ -266,6 +265,7 @@ void GameScene::clearScene()
     World::clearWorld();
     Lens::clearAll();
     RenderSystem::setCountdown(0);
+    Area::clearTerrain();
     AISystem::clear();
     MusicSystem::stop();
     MusicSystem::clear();

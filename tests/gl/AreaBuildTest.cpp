@@ -24,6 +24,7 @@
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
+#include "flow/Flux_phases.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "GLStateFixture.h"
@@ -511,6 +512,40 @@ TEST_F(AreaBuild, TheHeroStandsOnTheStartAreasGround)
     EXPECT_NEAR(seen.back()[0], cloak[0], 6) << "the hero's cloak where its position says";
     EXPECT_NEAR(seen.back()[1], cloak[1], 6);
     EXPECT_NEAR(seen.back()[2], cloak[2], 6);
+}
+
+// The run's doors half open over the built start area: at progress 0.5
+// each has slid 0.444 of its width out, black at both edges and the area
+// between them; at the end the area reaches both edges.
+TEST_F(AreaBuild, TheDoorsHalfOpenShowTheStartAreaBetweenThem)
+{
+    World::createArea();
+    RenderSystem::animate(0, 1);
+    const gx::Size window = gx::Director::getInstance()->getWinSize();
+    // How many points of a column at that fraction of the window's width,
+    // across its middle rows, are not black.
+    const auto lit = [this, &window](float fx) {
+        std::vector<std::array<int, 2>> points;
+        for (float fy = 0.3f; fy < 0.71f; fy += 0.1f) {
+            points.push_back({static_cast<int>(fx * window.width), static_cast<int>(fy * window.height)});
+        }
+        const std::vector<Rgba> seen = frame(points);
+        return std::count_if(seen.begin(), seen.end(), [](const Rgba& c) { return std::max({c[0], c[1], c[2]}) > 0; });
+    };
+    PhaseOpen open;
+    open.doors.create(1, true);
+    open.animate(0.5);
+    for (float fx : {0.05f, 0.26f, 0.74f, 0.95f}) {
+        EXPECT_EQ(lit(fx), 0) << "behind a door at x " << fx;
+    }
+    for (float fx : {0.3f, 0.5f, 0.7f}) {
+        EXPECT_EQ(lit(fx), 5) << "between the doors at x " << fx;
+    }
+    open.animate(1.0);
+    for (float fx : {0.05f, 0.95f}) {
+        EXPECT_GT(lit(fx), 0) << "open at x " << fx;
+    }
+    open.doors.remove();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The staged moments between areas in a real context on a clock stepped by
 // hand: the item box and what closes it, the smith's table, the consumables
 // given back, the sword lifted and owned, the companions left behind in
-// swordless areas, the teleport's departure and arrival, an elevator
-// without a platform, the bike ride, the statue and the evil awakening.
+// swordless areas, the teleport's departure and arrival, the doors of the
+// screen as a run opens and as they shut, an elevator without a platform,
+// the bike ride, the statue and the evil awakening.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -36,6 +37,7 @@
 #include "play/Game_testing.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
+#include "systems/MusicSystem.h"
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "world/AreaPatterns.h"
@@ -547,6 +549,150 @@ TEST_F(ScriptedPhases, ArrivingAtFullHealthSwitchesTheRefillOff)
         EXPECT_EQ(Flux::fluxItem, 0);
         EXPECT_EQ(System::Ent(refill).collision->category, category) << hp << " hit points";
     }
+}
+
+// ---- the doors ------------------------------------------------------------------------------
+
+// The black door panels standing on the play scene: its layers at global
+// z 19999 but the transitions' fade layer.
+int doorPanels()
+{
+    int n = 0;
+    for (gx::Node* child : GameScene::getMainScene()->getChildren()) {
+        const bool panel = dynamic_cast<gx::LayerColor*>(child) != nullptr && child != Flux::fadeLayer;
+        n += panel && child->getGlobalZOrder() == 19999 ? 1 : 0;
+    }
+    return n;
+}
+
+// A phase in the table for one test, the game's own put back after it.
+class PhaseStandIn {
+public:
+    PhaseStandIn(int kind, Phase& standIn) : _kind(kind), _kept(phases[kind]) { phases[kind] = &standIn; }
+    ~PhaseStandIn() { phases[_kind] = _kept; }
+    PhaseStandIn(const PhaseStandIn&) = delete;
+    PhaseStandIn& operator=(const PhaseStandIn&) = delete;
+
+private:
+    int _kind;
+    Phase* _kept;
+};
+
+// A home area starts its music in the update that builds it, behind the
+// shut doors; any other area once the doors have parted. The display
+// pings as they part, unless the hero still lies where it woke.
+TEST_F(ScriptedPhases, AHomeAreaStartsItsMusicAsItIsBuiltOthersWhenTheDoorsHaveParted)
+{
+    const struct {
+        const char* what;
+        int x;
+        int pattern;
+        bool lyingDown;
+    } rows[] = {
+        {"home, the hero lying down", 0, kPatternHome, true},
+        {"elsewhere, the hero up", 1, kPatternNone, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const V3i place(r.x, 1, 0);  // the overworld, no sword yet: the home music
+        gametest::addArea(place).pattern = r.pattern;
+        MusicSystem::stop();
+        MusicSystem::clear();
+        GameScene::unpingHud();
+        InputComponent& input = *hero().input;
+        input.flags = r.lyingDown ? input.flags | InputComponent::kLyingDown : input.flags & ~InputComponent::kLyingDown;
+
+        Flux::transition(place, _hero, kFluxOpen);
+        ASSERT_TRUE(Flux::is(kFluxOpen));
+        EXPECT_FALSE(MusicSystem::isPlaying()) << "nothing before the area is built";
+        frame(kScriptStep);
+        EXPECT_EQ(MusicSystem::isMusicFile("event:/Home"), r.pattern == kPatternHome) << "the area just built";
+        EXPECT_EQ(doorPanels(), 2) << "behind the doors";
+        int steps = 0;
+        while (Flux::isFluxing() && steps < 200) {
+            frame(kScriptStep);
+            ++steps;
+        }
+        EXPECT_NEAR(steps * kScriptStep, 1.618, 4 * kScriptStep);
+        EXPECT_EQ(doorPanels(), 0);
+        EXPECT_TRUE(MusicSystem::isMusicFile("event:/Home")) << "playing once the doors have parted";
+        GameScene::pingHudNow();
+        EXPECT_EQ(GameScene::isHudVisible(), !r.lyingDown);
+        Area::area(place).deleteEntities();
+    }
+}
+
+// The shut doors are still on the scene when the next phase draws its
+// first frame, and gone after that update; the area left loses its
+// entities.
+TEST_F(ScriptedPhases, TheShutDoorsStayUntilTheNextPhaseHasDrawnAFrame)
+{
+    struct Next : Phase {
+        void begin(System::Ent&) override { Flux::fluxDuration = 1; }
+        void animate(double) override
+        {
+            if (doorsAtFirstFrame < 0) {
+                doorsAtFirstFrame = doorPanels();
+            }
+        }
+        int doorsAtFirstFrame = -1;
+    } next;
+    const PhaseStandIn standIn(kPhaseFadein, next);
+    const V3i left(2, 2, 1);
+    Area& old = gametest::addArea(left);
+    old.active = true;
+    const uint32_t owned = Entity::create();
+    old.entities.push_back(owned);
+
+    Flux::oldAreaPos = left;
+    Flux::fluxEid = _hero;
+    Flux::fluxType = 4;  // a teleport out of a goal
+    Flux::fluxPhase = kPhaseClose;
+    Flux::fluxPhases = {kPhaseFadein};
+    startPhase();
+    EXPECT_EQ(doorPanels(), 2);
+    int steps = 0;
+    while (Flux::fluxPhase == kPhaseClose && steps < 200) {
+        frame(kScriptStep);
+        ++steps;
+    }
+    EXPECT_NEAR(steps * kScriptStep, 1.618, 4 * kScriptStep);
+    EXPECT_EQ(next.doorsAtFirstFrame, 2) << "the next phase's first frame is drawn behind the doors";
+    EXPECT_EQ(doorPanels(), 0) << "gone after that update";
+    EXPECT_FALSE(Entity::exists(owned));
+    Flux::forceEndPhase();
+}
+
+// After the second sword is lifted, or a teleport, a ready tower preview
+// plays before the screen opens again; not after other transitions, and
+// not when the story holds it back.
+TEST_F(ScriptedPhases, AReadyTowerPreviewPlaysBeforeTheFadeInAfterTheSwordOrATeleport)
+{
+    testsupport::writeFile(_dir.file("Story.txt"), "towerPreview1\n\tis  manual\n\tactions\n\t\tdelay  1\n");
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    const struct {
+        FluxType type;
+        bool ready;
+        int first;
+    } rows[] = {{7, true, kPhaseCutscene}, {4, true, kPhaseCutscene}, {7, false, kPhaseFadein}, {2, true, kPhaseFadein}};
+    System::Ent ent = hero();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.type << (r.ready ? ", ready" : ""));
+        StorySystem::clear();
+        if (r.ready) {
+            StorySystem::load(kRoom.z);
+        }
+        Flux::fluxType = r.type;
+        Flux::oldAreaPos = kRoom;
+        Flux::fluxPhases = {kPhaseFadein};
+        Flux::fluxString.clear();
+        phases[kPhaseClose]->begin(ent);
+        phases[kPhaseClose]->end(ent);
+        EXPECT_EQ(Flux::fluxPhases.front(), r.first);
+        EXPECT_EQ(Flux::fluxString, r.first == kPhaseCutscene ? "SceneTowerPreview" : "");
+        frame(kScriptStep);
+    }
+    StorySystem::clear();
 }
 
 // ---- the elevator, the bike, the statue, the awakening --------------------------------------------

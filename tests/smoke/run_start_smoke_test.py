@@ -3,9 +3,11 @@
 a game root whose "Saves.txt" holds a fresh slot 0 and the setting "skipMenu"
 opens straight into play. The doors part over the first area, the hero lies
 at its start; a key stands it up and the head-up display's hearts show;
-held arrow keys walk it south and east (it faces the way it walked), and north off the area's open
-edge into the slide to the neighbour; closing the window ends the game cleanly. Keys go to the
-focused window through xdotool; pictures are read back from xwd dumps.
+held right for a second it walks its speed; held arrow keys walk it south
+and east (it faces the way it walked), and north off the area's open edge
+into the slide to the neighbour; closing the window ends the game cleanly.
+Keys go to the focused window through xdotool; pictures are read back from
+xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -131,6 +133,26 @@ def unlike(a, b, margin=3):
 def hearts(rows):
     """Pixels of the hearts' red in the picture."""
     return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
+
+
+def fresh_hero_walk(seconds):
+    """How far, in game pixels, a hero that has no sword yet walks holding a
+    direction that many seconds: at 0.85 of its profile's speed (its "move"
+    section in the game's data), which it reaches evenly over 1.18 times
+    its 0.3 s speed-up. One game pixel is one window pixel at 240p."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "data", "profiles",
+                        "Vod.txt")
+    with open(path) as source:
+        found = re.search(r"\n\tmove\n(?:\t\t[^\n]*\n)*?\t\tspeed\s+(\d+(?:\.\d+)?)", source.read())
+    if not found:
+        raise RuntimeError("no move speed in " + path)
+    speed = 0.85 * float(found.group(1))
+    ramp = 1.18 * 0.3
+    return speed * (seconds - ramp / 2) if seconds > ramp else speed * seconds * seconds / (2 * ramp)
+
+
+# An area's tile is 20 game pixels wide.
+TILE_WIDTH = 20
 
 
 # The settings of a prepared game root: a small window keeps the dumps quick
@@ -259,6 +281,18 @@ class RunStartSmoke(front.FrontEndSmoke):
             time.sleep(0.1)
         self.fail("no menu %s after %d s:\n%s" % (entries, seconds, self.log()))
 
+    def hold_for(self, name, seconds):
+        """Holds the key for about that many seconds; the shortest and the
+        longest time it can have been down, the key commands' own time
+        counted out of the first and into the second."""
+        before_down = time.monotonic()
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        down = time.monotonic()
+        time.sleep(seconds)
+        before_up = time.monotonic()
+        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        return before_up - down, time.monotonic() - before_down
+
     def walk_off_north(self, at):
         """Steers the hero from at into the start area's open valley (the
         window's middle column) and holds north until the slide to the
@@ -315,8 +349,18 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.assertGreaterEqual(south[1] - before[1], 16, "holding down did not walk the hero south:\n" + self.log())
         self.assertAlmostEqual(south[0], before[0], delta=4)
         south_rows = self.shot("facing-south")[2]
-        east = self.walk("Right", lambda at: at[0] - south[0] >= 10)
-        self.assertGreaterEqual(east[0] - south[0], 10, "holding right did not walk the hero east")
+        # Held right for a second, it walks its pace, within a tile: the
+        # game's clock keeps the wall clock's while frames stay under a
+        # quarter second, and a slow frame only moves when the press and the
+        # release are seen.
+        shortest, longest = self.hold_for("Right", 1.0)
+        time.sleep(0.5)
+        east = self.look_for_hero("right")
+        self.assertIsNotNone(east, "the hero is not on the screen after walking east")
+        walked = east[0] - south[0]
+        low, high = fresh_hero_walk(shortest) - TILE_WIDTH, fresh_hero_walk(longest) + TILE_WIDTH
+        self.assertTrue(low <= walked <= high, "held right %.2f to %.2f s, the hero walked %.1f pixels, not %.1f to"
+                        " %.1f" % (shortest, longest, walked, low, high))
         self.assertAlmostEqual(east[1], south[1], delta=4)
         # Standing, it faces the way it last walked: its front after walking
         # south, its side after walking east; and every frame it shows is found.
