@@ -48,6 +48,7 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "world/Blocks.h"
+#include "world/Dungeon.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -81,6 +82,11 @@ constexpr char kTileTemplates[] =
     "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
     "\t\tchild\n\t\t\tname  DoorLightGlow\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
     "doorE1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "statueDungeon\n\timages\n\t\tformat  @Statue*.png\n\t\tfallback  Statue*.png\n\trender\n"
+    "doorN0\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "doorN1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
     "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n";
 
 // Every frame the fixtures show, each cut at its own texel of one texture.
@@ -89,7 +95,8 @@ std::vector<std::string> tileFrameNames()
     std::vector<std::string> names = {"Empty.png", "Bush.png", "Tree.png", "Leaves.png", "Pillar.png",
                                       "Lamp.png",  "Heat.png", "Door.png", "MountainTop0.png", "MountainTop1.png",
                                       "0Sky03.png", "Platform1Vertical00.png", "MountainCaveDoor.png",
-                                      "MountainCaveDoorGround.png", "GroundSecret.png", "MountainSecret.png"};
+                                      "MountainCaveDoorGround.png", "GroundSecret.png", "MountainSecret.png",
+                                      "0Statue0.png", "Statue0.png", "Statue1.png", "Waterfall.png", "WaterfallBg.png"};
     char name[48];
     for (int i = 0; i < 22; ++i) {
         std::snprintf(name, sizeof name, "Wall0%02d.png", i);
@@ -564,6 +571,50 @@ TEST_F(TileCreators, AVerticalBridgesSouthEndBlocksAndJoinsTheLandOnTheOverworld
     }
 }
 
+// A waterfall falls over the water along the top row of its area: over
+// three tiles or fewer it is as wide as they are, over more it leaves half a
+// tile out.
+TEST_F(TileCreators, AWaterfallIsAsWideAsTheWaterBelowItLessHalfATileOverMoreThanThree)
+{
+    struct Case {
+        int water;
+        float tiles;
+    };
+    for (const Case& c : {Case{1, 1.0f}, Case{3, 3.0f}, Case{4, 3.5f}, Case{5, 4.5f}}) {
+        SCOPED_TRACE(c.water);
+        gametest::clearEntities();
+        Area& a = area(0);
+        for (int i = 0; i < c.water; ++i) {
+            Blocks::set(a.pos, 8 + i, a.height - 1, kTileWater);
+        }
+        Blocks::set(a.pos, 10, 12, kTileWaterfall);
+        rands(a, 10, 12, 0, 0, 255);  // no rock in the fall
+        build(a, 10, 12);
+        const Sprite* host = System::Ent::getRender(a.entities.back()).sprite;
+        ASSERT_NE(host, nullptr);
+        const gx::SpriteFrame* plain = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Waterfall.png");
+        const gx::SpriteFrame* back = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("WaterfallBg.png");
+        int falls = 0;
+        int backs = 0;
+        const float width = c.tiles * 16;
+        for (const gx::Node* child : host->getChildren()) {
+            const auto* piece = dynamic_cast<const Sprite*>(child);
+            if (piece == nullptr) {
+                continue;
+            }
+            if (piece->getTextureRect().equals(plain->getRect())) {
+                ++falls;
+                EXPECT_EQ(piece->getScaleX() * plain->getRect().size.width, width + 2) << "the falling water";
+            } else if (piece->getTextureRect().equals(back->getRect())) {
+                ++backs;
+                EXPECT_EQ(piece->getScaleX() * back->getRect().size.width, width - 8) << "the wall behind it";
+            }
+        }
+        EXPECT_EQ(falls, 2) << "two copies of the water scroll one above the other";
+        EXPECT_EQ(backs, 1);
+    }
+}
+
 // ---- pillars and lights ---------------------------------------------------------------------
 
 TEST_F(TileCreators, AStackOfPillarsCastsOneShadowFromItsFoot)
@@ -644,6 +695,31 @@ TEST_F(TileCreators, TheBrainWakesOnlyWithTwoOfItsItems)
     }
 }
 
+// A statue of a dungeon shows its style's own figure, picked among the
+// variants by its third byte; a style without figures of its own falls back
+// to the plain ones, picked the same way.
+TEST_F(TileCreators, AStatueWithoutItsStylesFigureFallsBackToThePlainOne)
+{
+    struct Case {
+        char style;
+        int r3;
+        const char* frame;
+    };
+    const Case cases[] = {{'0', 7, "0Statue0.png"}, {'3', 0, "Statue0.png"}, {'3', 7, "Statue1.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.style) + " r3 " + std::to_string(c.r3));
+        gametest::clearEntities();
+        Area& a = area(1);
+        worldstate::world.styleChars[1] = c.style;
+        a.styleChar = c.style;
+        Blocks::set(a.pos, 6, 7, kTileStatue);
+        rands(a, 6, 7, 0, 0, c.r3);
+        const std::vector<uint32_t> made = build(a, 6, 7);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(frameOf(made[0]), c.frame);
+    }
+}
+
 // ---- doors ----------------------------------------------------------------------------------
 
 TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
@@ -665,6 +741,67 @@ TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
         const uint32_t light = NameComponent::find("DoorLight", half, 0);
         ASSERT_NE(light, 0u);
         EXPECT_FALSE(System::Ent::getRender(light).sprite->isVisible());
+    }
+}
+
+// A door tile on the north edge of a room of level 1, its side taken from
+// the open path that leaves there: a key door (conditions 1..8) starts
+// locked, a switch door (9..16) locked until the hero holds its switch; a
+// key door takes its key's colour, a locked door is dimmed (an open switch
+// door of a room without a rock colour stays white), and in a
+// room of style '9' the lights of a north door are squat and stand 3 units
+// further north.
+TEST_F(TileCreators, ARecordedDoorStartsLockedByItsKeyOrSwitchAndItsStyleShapesItsLights)
+{
+    constexpr unsigned kOpenPath = 1;  // the path mark of the tile store
+    struct Case {
+        const char* name;
+        char style;
+        int condition;
+        std::map<ItemType, int> held;
+        bool locked;
+        bool white;
+        float lightScale;
+        float lightLift;  // how far north of the other doors its lights stand
+    };
+    const ItemType firstSwitch = Constants::getItemTypeForDungeonKey(1, 9);
+    const Case cases[] = {
+        {"no condition", '0', 0, {}, true, true, 1.0f, 0},
+        {"key 1", '0', 1, {}, true, false, 1.0f, 0},
+        {"key 8, its key held", '0', 8, {{Constants::getItemTypeForDungeonKey(1, 8), 1}}, true, false, 1.0f, 0},
+        {"switch 9 not held", '0', 9, {}, true, false, 1.0f, 0},
+        {"switch 9 held", '0', 9, {{firstSwitch, 1}}, false, true, 1.0f, 0},
+        {"switch 16 held", '0', 16, {{Constants::getItemTypeForDungeonKey(1, 16), 1}}, false, true, 1.0f, 0},
+        {"switch 16, another held", '0', 16, {{firstSwitch, 1}}, true, false, 1.0f, 0},
+        {"style 9", '9', 1, {}, true, false, 0.75f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& a = area(1, c.held);
+        a.styleChar = c.style;
+        a.doors.emplace_back(c.condition, kDoorLocked, a.pos, a.pos + V3i(0, 1, 0));
+        Blocks::addFlags(a.pos, 10, a.height - 1, kOpenPath);
+        Blocks::set(a.pos, 10, a.height - 1, kTileDoor);
+        std::vector<uint32_t> halves;
+        for (uint32_t eid : build(a, 10, a.height - 1)) {
+            if (Entity::getComponent(DoorComponent::cid, eid) != nullptr) {
+                halves.push_back(eid);
+            }
+        }
+        ASSERT_EQ(halves.size(), 2u);
+        for (uint32_t half : halves) {
+            EXPECT_EQ(System::Ent::getPosition(half).pos, V3f(10.5f * 16, (a.height - 1) * 16 + 2, 0))
+                << "a north door stands 2 units into its tile";
+            EXPECT_EQ(System::Ent::getDoor(half).locked, c.locked);
+            EXPECT_EQ(System::Ent::getRender(half).sprite->getColor() == gx::Color3B::WHITE, c.white);
+            const uint32_t light = NameComponent::find("DoorLight", half, 0);
+            ASSERT_NE(light, 0u);
+            const Sprite* sprite = System::Ent::getRender(light).sprite;
+            EXPECT_EQ(sprite->getScaleY(), c.lightScale);
+            EXPECT_EQ(sprite->getColor(), System::Ent::getRender(half).sprite->getColor()) << "lit in the door's colour";
+            EXPECT_EQ(System::Ent::getPosition(light).pos.y - System::Ent::getPosition(half).pos.y, c.lightLift);
+        }
     }
 }
 
@@ -744,6 +881,51 @@ TEST_F(TileCreators, TheStairsExitShowsAsTheAreaHasItAndIsFoundByWhatCanReachIt)
         EXPECT_EQ(ground, c.ground);
         EXPECT_EQ(blockers, c.blockers);
     }
+}
+
+// The teleporter of a dungeon's goal room lights up slowly, over 9 s; the
+// one in the room before the boss over 0.9 s. Its light starts dark, is half
+// up half way and full at the end.
+TEST_F(TileCreators, AGoalRoomsTeleporterLightFadesInTenTimesSlowerThanTheOthers)
+{
+    gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+        gx::SpriteFrame::createWithTexture(
+            gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Empty.png")->getTexture(), gx::Rect(0, 0, 16, 32)),
+        "TeleportField0.png");
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        float seconds;
+    };
+    const Case cases[] = {{"goal room", kFlagGoal, 9.0f}, {"before the boss", kFlagBeforeBoss, 0.9f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        worldstate::world.mazes[1].setup(4, 4, 0, 0);  // rooms are found by their flags
+        Area& a = area(1);
+        a.flags = c.flags;
+        const V3i elsewhere(1, 0, 1);
+        gametest::addArea(elsewhere, kFlagEntrance | kFlagBeforeBoss);
+        a.setExitDest(elsewhere);
+        const size_t before = a.entities.size();
+        a.createStairsTile(10, 12);
+        ASSERT_GT(a.entities.size(), before);
+        const uint32_t teleporter = a.entities[before];
+        ASSERT_EQ(System::Ent(teleporter).exit().flux, 4) << "not a teleporter";
+        const LightComponent& light = System::Ent::getLight(teleporter);
+        ASSERT_TRUE(light.full());
+        EXPECT_EQ(light.color.a, 0.0f) << "lit before its fade";
+        const int frames = static_cast<int>(std::lround(c.seconds / Tick::kStep));
+        for (int i = 0; i < frames / 2; ++i) {
+            step();
+        }
+        EXPECT_NEAR(light.color.a / 0.907f, 0.5f, 0.05f) << "half way";
+        for (int i = frames / 2; i < frames + 2; ++i) {
+            step();
+        }
+        EXPECT_NEAR(light.color.a, 0.907f, 1e-4f) << "at the end";
+    }
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("TeleportField0.png");
 }
 
 // A flight of side stairs one tile wide, three high, cut from a frame of 3 x 4
