@@ -36,6 +36,7 @@
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "GLStateFixture.h"
+#include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
@@ -84,6 +85,17 @@ constexpr char kTileTemplates[] =
     "doorE1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
     "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
     "statueDungeon\n\timages\n\t\tformat  @Statue*.png\n\t\tfallback  Statue*.png\n\trender\n"
+    "bossDoor\n\tname  bossDoor\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  1\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  3b,1b,2b\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  BossDoorTrim\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "\t\t\tdoor\n\t\t\t\tlocked  1\n\t\t\t\topenDistance  16\n"
+    "\t\tchild\n\t\t\tname  BossDoorSkull\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "TbossDoor\n\tname  TbossDoor\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  1\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  3b,1b,2b\n"
+    "0entrance\n\trender\n\t\timage  Door.png\n\texit\n\t\tflux  downstairs\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  EntrancePath\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "\t\tchild\n\t\t\tname  EntranceGround\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "ElevatorGlow\n\tname  ElevatorGlow\n\trender\n\t\timage  Empty.png\n"
     "doorN0\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
     "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
     "doorN1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
@@ -801,6 +813,104 @@ TEST_F(TileCreators, ARecordedDoorStartsLockedByItsKeyOrSwitchAndItsStyleShapesI
             EXPECT_EQ(sprite->getScaleY(), c.lightScale);
             EXPECT_EQ(sprite->getColor(), System::Ent::getRender(half).sprite->getColor()) << "lit in the door's colour";
             EXPECT_EQ(System::Ent::getPosition(light).pos.y - System::Ent::getPosition(half).pos.y, c.lightLift);
+        }
+    }
+}
+
+// The boss door: the tower's own on the overworld way into a tower; in a
+// dungeon, kept shut while a boss switch or the lack of a sword guards it,
+// and otherwise left open from the start, its door parts (its own and its
+// trim's) stripped and the rest of its dressing kept.
+TEST_F(TileCreators, TheBossDoorIsTheTowersOnItsWayAndStandsOpenWhenNothingGuardsIt)
+{
+    struct Case {
+        const char* name;
+        int z;
+        uint64_t dungeonFlags;
+        uint64_t areaFlags;
+        const char* door;
+        bool open;
+    };
+    const Case cases[] = {
+        {"into a tower", 0, 0, 0, "TbossDoor", false},
+        {"unguarded", 1, 0, 0, "bossDoor", true},
+        {"behind the boss switch", 1, kDungeonBossSwitch, 0, "bossDoor", false},
+        {"in a swordless room", 1, 0, kFlagSwordless, "bossDoor", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        if (c.z > 0) {
+            Dungeon& dungeon = worldstate::world.dungeons[c.z];
+            DungeonTestAccess::setLevel(dungeon, c.z, c.dungeonFlags);
+            DungeonTestAccess::addRoom(dungeon, 0, 0, 0, kFlagBoss);
+        }
+        Area& a = area(c.z);
+        a.flags = c.areaFlags;
+        const V3i tower(0, 0, 3);
+        gametest::addArea(tower).styleChar = 'T';
+        a.setExitDest(tower);
+        Blocks::set(a.pos, 10, 15, kTileBossDoor);
+        build(a, 10, 15);
+        const uint32_t door = NameComponent::find(c.door, 0, 0);
+        ASSERT_NE(door, 0u);
+        EXPECT_EQ(System::Ent::getPosition(door).pos, V3f(10.5f * 16, 15 * 16, 0));
+        EXPECT_EQ(Entity::getComponent(DoorComponent::cid, door) == nullptr, c.open);
+        EXPECT_EQ(Entity::getComponent(RenderComponent::cid, door) == nullptr, c.open);
+        EXPECT_EQ(Entity::getComponent(CollisionComponent::cid, door) == nullptr, c.open);
+        if (c.z > 0) {
+            const uint32_t trim = NameComponent::find("BossDoorTrim", door, 0);
+            const uint32_t skull = NameComponent::find("BossDoorSkull", door, 0);
+            ASSERT_NE(trim, 0u);
+            ASSERT_NE(skull, 0u);
+            EXPECT_EQ(Entity::getComponent(DoorComponent::cid, trim) == nullptr, c.open);
+            EXPECT_NE(Entity::getComponent(RenderComponent::cid, skull), nullptr) << "not a door part";
+        }
+    }
+}
+
+// An overworld entrance of flag number n is an elevator, up for n > 8 and
+// down otherwise. Going up, its path is taken away; either way it glows,
+// except while an elevator ride is already under way.
+TEST_F(TileCreators, AnEntranceIsAnElevatorThatGlowsAndGoingUpLosesItsPath)
+{
+    struct Case {
+        const char* name;
+        int number;
+        FluxType running;
+        FluxType flux;
+        bool path;
+        bool glow;
+    };
+    const Case cases[] = {
+        {"number 3", 3, 0, 9, true, true},
+        {"number 9", 9, 0, 8, false, true},
+        {"number 9 while riding up", 9, 8, 8, false, false},
+        {"number 3 while riding down", 3, 9, 9, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& a = area(0);
+        a.flags = uint64_t(1) << (c.number + 31);
+        worldstate::world.styleChars[c.number] = '0';
+        a.setExitDest(V3i(0, 0, c.number));
+        Flux::fluxType = c.running;
+        Blocks::set(a.pos, 10, 12, kTileEntrance);
+        const std::vector<uint32_t> made = build(a, 10, 12);
+        Flux::fluxType = 0;
+        // What the entrance lets go of is queued during this step and goes
+        // before the next.
+        step();
+        step();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(System::Ent::getExit(made.front()).flux, c.flux);
+        EXPECT_EQ(NameComponent::find("EntrancePath", 0, 0) != 0, c.path);
+        EXPECT_NE(NameComponent::find("EntranceGround", 0, 0), 0u) << "the ground stays";
+        const uint32_t glow = NameComponent::find("ElevatorGlow", 0, 0);
+        EXPECT_EQ(glow != 0, c.glow);
+        if (glow != 0) {
+            EXPECT_EQ(System::Ent::getPosition(glow).pos, V3f(10.5f * 16, 12 * 16, 0));
         }
     }
 }
