@@ -108,7 +108,9 @@ std::vector<std::string> tileFrameNames()
                                       "Lamp.png",  "Heat.png", "Door.png", "MountainTop0.png", "MountainTop1.png",
                                       "0Sky03.png", "Platform1Vertical00.png", "MountainCaveDoor.png",
                                       "MountainCaveDoorGround.png", "GroundSecret.png", "MountainSecret.png",
-                                      "0Statue0.png", "Statue0.png", "Statue1.png", "Waterfall.png", "WaterfallBg.png"};
+                                      "0Statue0.png", "Statue0.png", "Statue1.png", "Waterfall.png", "WaterfallBg.png",
+                                      "02Entrance.png", "02EntranceRock.png", "02EntranceGlow.png",
+                                      "MountainCaveDoorGroundRunes.png"};
     char name[48];
     for (int i = 0; i < 22; ++i) {
         std::snprintf(name, sizeof name, "Wall0%02d.png", i);
@@ -989,6 +991,65 @@ TEST_F(TileCreators, TheStairsExitShowsAsTheAreaHasItAndIsFoundByWhatCanReachIt)
             }
         }
         EXPECT_EQ(ground, c.ground);
+        EXPECT_EQ(blockers, c.blockers);
+    }
+}
+
+// The way down into a dungeon from the overworld: a dungeon of style '2'
+// entered underground shows its own carved mouth, with its rock, a pulsing
+// glow and two more blockers at its flanks; any other dungeon shows the
+// runed cave door between the usual three.
+TEST_F(TileCreators, AStyleTwoUndergroundEntranceShowsItsCarvedMouthBetweenFiveBlockers)
+{
+    struct Case {
+        const char* name;
+        char style;
+        uint64_t dungeonFlags;
+        const char* frame;
+        const char* ground;  // "" for none
+        bool rock;
+        int blockers;
+    };
+    const Case cases[] = {
+        {"style 2 underground", '2', kDungeonEntranceUnderground, "02Entrance.png", "MountainCaveDoorGround.png", true,
+         5},
+        {"style 3 underground", '3', kDungeonEntranceUnderground, "MountainCaveDoorGroundRunes.png", "", false, 3},
+        {"style 2 on the surface", '2', 0, "MountainCaveDoorGroundRunes.png", "", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        DungeonTestAccess::setLevel(worldstate::world.dungeons[1], 1, c.dungeonFlags);
+        Area& a = area(0);
+        worldstate::world.styleChars[1] = c.style;
+        a.flags = kFlagEntrance;
+        a.setExitDest(V3i(0, 0, 1));
+        const size_t before = a.entities.size();
+        a.createStairsTile(10, 8);
+        const std::vector<uint32_t> made(a.entities.begin() + static_cast<long>(before), a.entities.end());
+        ASSERT_FALSE(made.empty());
+        const uint32_t mouth = made.front();
+        EXPECT_EQ(System::Ent::getExit(mouth).area, V3i(0, 0, 1));
+        EXPECT_EQ(frameOf(mouth), c.frame);
+        EXPECT_EQ(Entity::getComponent(ShadowComponent::cid, mouth) != nullptr, c.rock) << "the carved mouth casts";
+        std::vector<std::string> shown;
+        int blockers = 0;
+        for (uint32_t eid : made) {
+            const System::Ent e(eid);
+            if (eid != mouth && e.render->full()) {
+                shown.push_back(frameOf(eid));
+            } else if (eid != mouth && e.collision->full() && e.collision->category == CollisionComponent::kStatic) {
+                ++blockers;
+            }
+        }
+        std::vector<std::string> expected;
+        if (*c.ground != 0) {
+            expected.emplace_back(c.ground);
+        }
+        if (c.rock) {
+            expected.emplace_back("02EntranceRock.png");
+        }
+        EXPECT_EQ(shown, expected);
         EXPECT_EQ(blockers, c.blockers);
     }
 }
