@@ -41,12 +41,14 @@
 #include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
+#include "play/Tick_testing.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "world/Blocks.h"
 #include "world/Dungeon.h"
@@ -158,6 +160,9 @@ protected:
     {
         GLStateFixture::SetUp();
         testsupport::useHandClock(true);
+        // Other windows on the shared display may take the focus; an
+        // unfocused game slows its clock, which the fades here must not see.
+        tickDrive().isActiveWindow = [] { return true; };
         Tick::clearFuncs();
         gametest::clearEntities();
         _savedBlock = Area::blockSize;
@@ -201,6 +206,7 @@ protected:
         gametest::setBlockSize(_savedBlock);
         Anims::takeEffects();
         testsupport::useHandClock(false);
+        tickDrive() = TickDrive::game();
         GLStateFixture::TearDown();
     }
 
@@ -627,6 +633,57 @@ TEST_F(TileCreators, AWaterfallIsAsWideAsTheWaterBelowItLessHalfATileOverMoreTha
         EXPECT_EQ(falls, 2) << "two copies of the water scroll one above the other";
         EXPECT_EQ(backs, 1);
     }
+}
+
+// Choosing the frame of a terrain tile, by its neighbours or heights, and
+// naming it on the area's sheets takes nothing from the heap, however many
+// tiles an area holds.
+TEST_F(TileCreators, ChoosingAndNamingTerrainFramesAllocatesNothingPerTile)
+{
+    Area& a = area(0);
+    Blocks::rect(a.pos, 0, 20, 0, 2, kTileWall);
+    Blocks::rect(a.pos, 2, 8, 5, 12, kTileRock);
+    Blocks::rect(a.pos, 10, 18, 6, 14, kTileMountain);
+    Blocks::rect(a.pos, 12, 16, 8, 12, kTileWater);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            Blocks::setHeight(a.pos, x, y, 16 * ((x + y) % 6));
+        }
+    }
+    std::vector<std::string> sheets = {"Wall@#.png", "Rock@#.png", "Water#.png", "Mountain@#.png"};
+    for (std::string& sheet : sheets) {
+        sheet.reserve(32);  // room for any name made from it, held before counting
+    }
+    std::vector<std::string> names(sheets.size());
+    for (std::string& name : names) {
+        name.reserve(32);
+    }
+    auto chooseAll = [&a, &sheets, &names]() {
+        int sum = 0;
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                const int frames[] = {a.getFrameWithCorners(x, y, kTileWall), a.getFrame(x, y, kTileRock),
+                                      a.getFrameWithCorners(x, y, kTileWater), a.getHeightFrame(x, y, 32)};
+                for (size_t k = 0; k < sheets.size(); ++k) {
+                    names[k].assign(sheets[k]);
+                    a.format(names[k], frames[k]);
+                    sum += frames[k] + static_cast<int>(names[k].size());
+                }
+            }
+        }
+        return sum;
+    };
+    const int first = chooseAll();
+    for (const std::string& name : names) {
+        EXPECT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name), nullptr) << name << " is no frame";
+    }
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    testsupport::AllocationCount counter;
+    const int again = chooseAll();
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(again, first) << "the same choices every time";
 }
 
 // ---- pillars and lights ---------------------------------------------------------------------
