@@ -3,6 +3,8 @@
 #include "look/Kit_sprites.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -119,7 +121,21 @@ void formatImage(std::string& pattern, int index)
 {
     const int count = countSpriteframes(pattern);
     const int digits = countSpriteframeDigits(pattern);
-    pattern = frameName(pattern, count < 1 ? 0 : index % count, digits);
+    // Written over the pattern itself, the number padded as frameName pads
+    // it: a name chosen for every tile of an area then takes nothing from
+    // the heap while it fits the pattern's room.
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, count < 1 ? 0 : index % count);
+    auto length = static_cast<size_t>(end.ptr - text);
+    const size_t width = digits > 0 ? std::min(static_cast<size_t>(digits), sizeof text) : 0;
+    if (length < width) {
+        std::memmove(text + (width - length), text, length);
+        std::memset(text, '0', width - length);
+        length = width;
+    }
+    for (size_t at = pattern.find('#'); at != std::string::npos; at = pattern.find('#', at + length)) {
+        pattern.replace(at, 1, text, length);
+    }
 }
 
 std::string formatImage(const std::string& pattern, int index)

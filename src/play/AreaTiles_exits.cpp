@@ -171,11 +171,9 @@ void dressTeleporter(Area& area, uint32_t eid, const V3f& at)
         sprite->setAnchorPoint(Kit::anchorOffset(sprite, gx::Vec2(0, 1)));
         const gx::Size& content = sprite->getContentSize();
         const gx::Color3B ember(0xff, 0xa6, 0x5b);
-        Particles* motes = Particles::create(0, 0.618f * content.width, content.height, gx::Vec2(0, 1), 0.3f, 1.618f,
-                                             1.0f, 1.0f, 0, 128, 255, ember, ember, ember, sprite);
-        if (motes != nullptr) {
-            sprite->addChild(motes);
-        }
+        // Made with the field as parent, which then holds the motes.
+        Particles::create(0, 0.618f * content.width, content.height, gx::Vec2(0, 1), 0.3f, 1.618f, 1.0f, 1.0f, 0, 128,
+                          255, ember, ember, ember, sprite);
     }
     Lens::pushEffect(new Lens::CubeWaves(-1, gx::Vec2(at.x, at.y + 31), 50.8f));
     Anims::fadeLight(eid, (area.flags & kFlagGoal) != 0 ? 9.0f : 0.9f, true);

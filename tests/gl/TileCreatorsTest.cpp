@@ -36,18 +36,22 @@
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "GLStateFixture.h"
+#include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
+#include "play/Tick_testing.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "world/Blocks.h"
+#include "world/Dungeon.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -81,6 +85,22 @@ constexpr char kTileTemplates[] =
     "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
     "\t\tchild\n\t\t\tname  DoorLightGlow\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
     "doorE1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "statueDungeon\n\timages\n\t\tformat  @Statue*.png\n\t\tfallback  Statue*.png\n\trender\n"
+    "bossDoor\n\tname  bossDoor\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  1\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  3b,1b,2b\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  BossDoorTrim\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "\t\t\tdoor\n\t\t\t\tlocked  1\n\t\t\t\topenDistance  16\n"
+    "\t\tchild\n\t\t\tname  BossDoorSkull\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "TbossDoor\n\tname  TbossDoor\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  1\n"
+    "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  3b,1b,2b\n"
+    "0entrance\n\trender\n\t\timage  Door.png\n\texit\n\t\tflux  downstairs\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  EntrancePath\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "\t\tchild\n\t\t\tname  EntranceGround\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "ElevatorGlow\n\tname  ElevatorGlow\n\trender\n\t\timage  Empty.png\n"
+    "doorN0\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
+    "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n"
+    "doorN1\n\trender\n\t\timage  Door.png\n\tdoor\n\t\tlocked  0\n"
     "\tchildren\n\t\tchild\n\t\t\tname  DoorLight\n\t\t\trender\n\t\t\t\timage  Empty.png\n";
 
 // Every frame the fixtures show, each cut at its own texel of one texture.
@@ -89,7 +109,10 @@ std::vector<std::string> tileFrameNames()
     std::vector<std::string> names = {"Empty.png", "Bush.png", "Tree.png", "Leaves.png", "Pillar.png",
                                       "Lamp.png",  "Heat.png", "Door.png", "MountainTop0.png", "MountainTop1.png",
                                       "0Sky03.png", "Platform1Vertical00.png", "MountainCaveDoor.png",
-                                      "MountainCaveDoorGround.png", "GroundSecret.png", "MountainSecret.png"};
+                                      "MountainCaveDoorGround.png", "GroundSecret.png", "MountainSecret.png",
+                                      "0Statue0.png", "Statue0.png", "Statue1.png", "Waterfall.png", "WaterfallBg.png",
+                                      "02Entrance.png", "02EntranceRock.png", "02EntranceGlow.png",
+                                      "MountainCaveDoorGroundRunes.png"};
     char name[48];
     for (int i = 0; i < 22; ++i) {
         std::snprintf(name, sizeof name, "Wall0%02d.png", i);
@@ -137,6 +160,9 @@ protected:
     {
         GLStateFixture::SetUp();
         testsupport::useHandClock(true);
+        // Other windows on the shared display may take the focus; an
+        // unfocused game slows its clock, which the fades here must not see.
+        tickDrive().isActiveWindow = [] { return true; };
         Tick::clearFuncs();
         gametest::clearEntities();
         _savedBlock = Area::blockSize;
@@ -180,6 +206,7 @@ protected:
         gametest::setBlockSize(_savedBlock);
         Anims::takeEffects();
         testsupport::useHandClock(false);
+        tickDrive() = TickDrive::game();
         GLStateFixture::TearDown();
     }
 
@@ -564,6 +591,101 @@ TEST_F(TileCreators, AVerticalBridgesSouthEndBlocksAndJoinsTheLandOnTheOverworld
     }
 }
 
+// A waterfall falls over the water along the top row of its area: over
+// three tiles or fewer it is as wide as they are, over more it leaves half a
+// tile out.
+TEST_F(TileCreators, AWaterfallIsAsWideAsTheWaterBelowItLessHalfATileOverMoreThanThree)
+{
+    struct Case {
+        int water;
+        float tiles;
+    };
+    for (const Case& c : {Case{1, 1.0f}, Case{3, 3.0f}, Case{4, 3.5f}, Case{5, 4.5f}}) {
+        SCOPED_TRACE(c.water);
+        gametest::clearEntities();
+        Area& a = area(0);
+        for (int i = 0; i < c.water; ++i) {
+            Blocks::set(a.pos, 8 + i, a.height - 1, kTileWater);
+        }
+        Blocks::set(a.pos, 10, 12, kTileWaterfall);
+        rands(a, 10, 12, 0, 0, 255);  // no rock in the fall
+        build(a, 10, 12);
+        const Sprite* host = System::Ent::getRender(a.entities.back()).sprite;
+        ASSERT_NE(host, nullptr);
+        const gx::SpriteFrame* plain = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Waterfall.png");
+        const gx::SpriteFrame* back = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("WaterfallBg.png");
+        int falls = 0;
+        int backs = 0;
+        const float width = c.tiles * 16;
+        for (const gx::Node* child : host->getChildren()) {
+            const auto* piece = dynamic_cast<const Sprite*>(child);
+            if (piece == nullptr) {
+                continue;
+            }
+            if (piece->getTextureRect().equals(plain->getRect())) {
+                ++falls;
+                EXPECT_EQ(piece->getScaleX() * plain->getRect().size.width, width + 2) << "the falling water";
+            } else if (piece->getTextureRect().equals(back->getRect())) {
+                ++backs;
+                EXPECT_EQ(piece->getScaleX() * back->getRect().size.width, width - 8) << "the wall behind it";
+            }
+        }
+        EXPECT_EQ(falls, 2) << "two copies of the water scroll one above the other";
+        EXPECT_EQ(backs, 1);
+    }
+}
+
+// Choosing the frame of a terrain tile, by its neighbours or heights, and
+// naming it on the area's sheets takes nothing from the heap, however many
+// tiles an area holds.
+TEST_F(TileCreators, ChoosingAndNamingTerrainFramesAllocatesNothingPerTile)
+{
+    Area& a = area(0);
+    Blocks::rect(a.pos, 0, 20, 0, 2, kTileWall);
+    Blocks::rect(a.pos, 2, 8, 5, 12, kTileRock);
+    Blocks::rect(a.pos, 10, 18, 6, 14, kTileMountain);
+    Blocks::rect(a.pos, 12, 16, 8, 12, kTileWater);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            Blocks::setHeight(a.pos, x, y, 16 * ((x + y) % 6));
+        }
+    }
+    std::vector<std::string> sheets = {"Wall@#.png", "Rock@#.png", "Water#.png", "Mountain@#.png"};
+    for (std::string& sheet : sheets) {
+        sheet.reserve(32);  // room for any name made from it, held before counting
+    }
+    std::vector<std::string> names(sheets.size());
+    for (std::string& name : names) {
+        name.reserve(32);
+    }
+    auto chooseAll = [&a, &sheets, &names]() {
+        int sum = 0;
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                const int frames[] = {a.getFrameWithCorners(x, y, kTileWall), a.getFrame(x, y, kTileRock),
+                                      a.getFrameWithCorners(x, y, kTileWater), a.getHeightFrame(x, y, 32)};
+                for (size_t k = 0; k < sheets.size(); ++k) {
+                    names[k].assign(sheets[k]);
+                    a.format(names[k], frames[k]);
+                    sum += frames[k] + static_cast<int>(names[k].size());
+                }
+            }
+        }
+        return sum;
+    };
+    const int first = chooseAll();
+    for (const std::string& name : names) {
+        EXPECT_NE(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName(name), nullptr) << name << " is no frame";
+    }
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    testsupport::AllocationCount counter;
+    const int again = chooseAll();
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(again, first) << "the same choices every time";
+}
+
 // ---- pillars and lights ---------------------------------------------------------------------
 
 TEST_F(TileCreators, AStackOfPillarsCastsOneShadowFromItsFoot)
@@ -644,6 +766,31 @@ TEST_F(TileCreators, TheBrainWakesOnlyWithTwoOfItsItems)
     }
 }
 
+// A statue of a dungeon shows its style's own figure, picked among the
+// variants by its third byte; a style without figures of its own falls back
+// to the plain ones, picked the same way.
+TEST_F(TileCreators, AStatueWithoutItsStylesFigureFallsBackToThePlainOne)
+{
+    struct Case {
+        char style;
+        int r3;
+        const char* frame;
+    };
+    const Case cases[] = {{'0', 7, "0Statue0.png"}, {'3', 0, "Statue0.png"}, {'3', 7, "Statue1.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.style) + " r3 " + std::to_string(c.r3));
+        gametest::clearEntities();
+        Area& a = area(1);
+        worldstate::world.styleChars[1] = c.style;
+        a.styleChar = c.style;
+        Blocks::set(a.pos, 6, 7, kTileStatue);
+        rands(a, 6, 7, 0, 0, c.r3);
+        const std::vector<uint32_t> made = build(a, 6, 7);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(frameOf(made[0]), c.frame);
+    }
+}
+
 // ---- doors ----------------------------------------------------------------------------------
 
 TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
@@ -665,6 +812,165 @@ TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
         const uint32_t light = NameComponent::find("DoorLight", half, 0);
         ASSERT_NE(light, 0u);
         EXPECT_FALSE(System::Ent::getRender(light).sprite->isVisible());
+    }
+}
+
+// A door tile on the north edge of a room of level 1, its side taken from
+// the open path that leaves there: a key door (conditions 1..8) starts
+// locked, a switch door (9..16) locked until the hero holds its switch; a
+// key door takes its key's colour, a locked door is dimmed (an open switch
+// door of a room without a rock colour stays white), and in a
+// room of style '9' the lights of a north door are squat and stand 3 units
+// further north.
+TEST_F(TileCreators, ARecordedDoorStartsLockedByItsKeyOrSwitchAndItsStyleShapesItsLights)
+{
+    constexpr unsigned kOpenPath = 1;  // the path mark of the tile store
+    struct Case {
+        const char* name;
+        char style;
+        int condition;
+        std::map<ItemType, int> held;
+        bool locked;
+        bool white;
+        float lightScale;
+        float lightLift;  // how far north of the other doors its lights stand
+    };
+    const ItemType firstSwitch = Constants::getItemTypeForDungeonKey(1, 9);
+    const Case cases[] = {
+        {"no condition", '0', 0, {}, true, true, 1.0f, 0},
+        {"key 1", '0', 1, {}, true, false, 1.0f, 0},
+        {"key 8, its key held", '0', 8, {{Constants::getItemTypeForDungeonKey(1, 8), 1}}, true, false, 1.0f, 0},
+        {"switch 9 not held", '0', 9, {}, true, false, 1.0f, 0},
+        {"switch 9 held", '0', 9, {{firstSwitch, 1}}, false, true, 1.0f, 0},
+        {"switch 16 held", '0', 16, {{Constants::getItemTypeForDungeonKey(1, 16), 1}}, false, true, 1.0f, 0},
+        {"switch 16, another held", '0', 16, {{firstSwitch, 1}}, true, false, 1.0f, 0},
+        {"style 9", '9', 1, {}, true, false, 0.75f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& a = area(1, c.held);
+        a.styleChar = c.style;
+        a.doors.emplace_back(c.condition, kDoorLocked, a.pos, a.pos + V3i(0, 1, 0));
+        Blocks::addFlags(a.pos, 10, a.height - 1, kOpenPath);
+        Blocks::set(a.pos, 10, a.height - 1, kTileDoor);
+        std::vector<uint32_t> halves;
+        for (uint32_t eid : build(a, 10, a.height - 1)) {
+            if (Entity::getComponent(DoorComponent::cid, eid) != nullptr) {
+                halves.push_back(eid);
+            }
+        }
+        ASSERT_EQ(halves.size(), 2u);
+        for (uint32_t half : halves) {
+            EXPECT_EQ(System::Ent::getPosition(half).pos, V3f(10.5f * 16, (a.height - 1) * 16 + 2, 0))
+                << "a north door stands 2 units into its tile";
+            EXPECT_EQ(System::Ent::getDoor(half).locked, c.locked);
+            EXPECT_EQ(System::Ent::getRender(half).sprite->getColor() == gx::Color3B::WHITE, c.white);
+            const uint32_t light = NameComponent::find("DoorLight", half, 0);
+            ASSERT_NE(light, 0u);
+            const Sprite* sprite = System::Ent::getRender(light).sprite;
+            EXPECT_EQ(sprite->getScaleY(), c.lightScale);
+            EXPECT_EQ(sprite->getColor(), System::Ent::getRender(half).sprite->getColor()) << "lit in the door's colour";
+            EXPECT_EQ(System::Ent::getPosition(light).pos.y - System::Ent::getPosition(half).pos.y, c.lightLift);
+        }
+    }
+}
+
+// The boss door: the tower's own on the overworld way into a tower; in a
+// dungeon, kept shut while a boss switch or the lack of a sword guards it,
+// and otherwise left open from the start, its door parts (its own and its
+// trim's) stripped and the rest of its dressing kept.
+TEST_F(TileCreators, TheBossDoorIsTheTowersOnItsWayAndStandsOpenWhenNothingGuardsIt)
+{
+    struct Case {
+        const char* name;
+        int z;
+        uint64_t dungeonFlags;
+        uint64_t areaFlags;
+        const char* door;
+        bool open;
+    };
+    const Case cases[] = {
+        {"into a tower", 0, 0, 0, "TbossDoor", false},
+        {"unguarded", 1, 0, 0, "bossDoor", true},
+        {"behind the boss switch", 1, kDungeonBossSwitch, 0, "bossDoor", false},
+        {"in a swordless room", 1, 0, kFlagSwordless, "bossDoor", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        if (c.z > 0) {
+            Dungeon& dungeon = worldstate::world.dungeons[c.z];
+            DungeonTestAccess::setLevel(dungeon, c.z, c.dungeonFlags);
+            DungeonTestAccess::addRoom(dungeon, 0, 0, 0, kFlagBoss);
+        }
+        Area& a = area(c.z);
+        a.flags = c.areaFlags;
+        const V3i tower(0, 0, 3);
+        gametest::addArea(tower).styleChar = 'T';
+        a.setExitDest(tower);
+        Blocks::set(a.pos, 10, 15, kTileBossDoor);
+        build(a, 10, 15);
+        const uint32_t door = NameComponent::find(c.door, 0, 0);
+        ASSERT_NE(door, 0u);
+        EXPECT_EQ(System::Ent::getPosition(door).pos, V3f(10.5f * 16, 15 * 16, 0));
+        EXPECT_EQ(Entity::getComponent(DoorComponent::cid, door) == nullptr, c.open);
+        EXPECT_EQ(Entity::getComponent(RenderComponent::cid, door) == nullptr, c.open);
+        EXPECT_EQ(Entity::getComponent(CollisionComponent::cid, door) == nullptr, c.open);
+        if (c.z > 0) {
+            const uint32_t trim = NameComponent::find("BossDoorTrim", door, 0);
+            const uint32_t skull = NameComponent::find("BossDoorSkull", door, 0);
+            ASSERT_NE(trim, 0u);
+            ASSERT_NE(skull, 0u);
+            EXPECT_EQ(Entity::getComponent(DoorComponent::cid, trim) == nullptr, c.open);
+            EXPECT_NE(Entity::getComponent(RenderComponent::cid, skull), nullptr) << "not a door part";
+        }
+    }
+}
+
+// An overworld entrance of flag number n is an elevator, up for n > 8 and
+// down otherwise. Going up, its path is taken away; either way it glows,
+// except while an elevator ride is already under way.
+TEST_F(TileCreators, AnEntranceIsAnElevatorThatGlowsAndGoingUpLosesItsPath)
+{
+    struct Case {
+        const char* name;
+        int number;
+        FluxType running;
+        FluxType flux;
+        bool path;
+        bool glow;
+    };
+    const Case cases[] = {
+        {"number 3", 3, 0, 9, true, true},
+        {"number 9", 9, 0, 8, false, true},
+        {"number 9 while riding up", 9, 8, 8, false, false},
+        {"number 3 while riding down", 3, 9, 9, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& a = area(0);
+        a.flags = uint64_t(1) << (c.number + 31);
+        worldstate::world.styleChars[c.number] = '0';
+        a.setExitDest(V3i(0, 0, c.number));
+        Flux::fluxType = c.running;
+        Blocks::set(a.pos, 10, 12, kTileEntrance);
+        const std::vector<uint32_t> made = build(a, 10, 12);
+        Flux::fluxType = 0;
+        // What the entrance lets go of is queued during this step and goes
+        // before the next.
+        step();
+        step();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(System::Ent::getExit(made.front()).flux, c.flux);
+        EXPECT_EQ(NameComponent::find("EntrancePath", 0, 0) != 0, c.path);
+        EXPECT_NE(NameComponent::find("EntranceGround", 0, 0), 0u) << "the ground stays";
+        const uint32_t glow = NameComponent::find("ElevatorGlow", 0, 0);
+        EXPECT_EQ(glow != 0, c.glow);
+        if (glow != 0) {
+            EXPECT_EQ(System::Ent::getPosition(glow).pos, V3f(10.5f * 16, 12 * 16, 0));
+        }
     }
 }
 
@@ -744,6 +1050,110 @@ TEST_F(TileCreators, TheStairsExitShowsAsTheAreaHasItAndIsFoundByWhatCanReachIt)
         EXPECT_EQ(ground, c.ground);
         EXPECT_EQ(blockers, c.blockers);
     }
+}
+
+// The way down into a dungeon from the overworld: a dungeon of style '2'
+// entered underground shows its own carved mouth, with its rock, a pulsing
+// glow and two more blockers at its flanks; any other dungeon shows the
+// runed cave door between the usual three.
+TEST_F(TileCreators, AStyleTwoUndergroundEntranceShowsItsCarvedMouthBetweenFiveBlockers)
+{
+    struct Case {
+        const char* name;
+        char style;
+        uint64_t dungeonFlags;
+        const char* frame;
+        const char* ground;  // "" for none
+        bool rock;
+        int blockers;
+    };
+    const Case cases[] = {
+        {"style 2 underground", '2', kDungeonEntranceUnderground, "02Entrance.png", "MountainCaveDoorGround.png", true,
+         5},
+        {"style 3 underground", '3', kDungeonEntranceUnderground, "MountainCaveDoorGroundRunes.png", "", false, 3},
+        {"style 2 on the surface", '2', 0, "MountainCaveDoorGroundRunes.png", "", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        DungeonTestAccess::setLevel(worldstate::world.dungeons[1], 1, c.dungeonFlags);
+        Area& a = area(0);
+        worldstate::world.styleChars[1] = c.style;
+        a.flags = kFlagEntrance;
+        a.setExitDest(V3i(0, 0, 1));
+        const size_t before = a.entities.size();
+        a.createStairsTile(10, 8);
+        const std::vector<uint32_t> made(a.entities.begin() + static_cast<long>(before), a.entities.end());
+        ASSERT_FALSE(made.empty());
+        const uint32_t mouth = made.front();
+        EXPECT_EQ(System::Ent::getExit(mouth).area, V3i(0, 0, 1));
+        EXPECT_EQ(frameOf(mouth), c.frame);
+        EXPECT_EQ(Entity::getComponent(ShadowComponent::cid, mouth) != nullptr, c.rock) << "the carved mouth casts";
+        std::vector<std::string> shown;
+        int blockers = 0;
+        for (uint32_t eid : made) {
+            const System::Ent e(eid);
+            if (eid != mouth && e.render->full()) {
+                shown.push_back(frameOf(eid));
+            } else if (eid != mouth && e.collision->full() && e.collision->category == CollisionComponent::kStatic) {
+                ++blockers;
+            }
+        }
+        std::vector<std::string> expected;
+        if (*c.ground != 0) {
+            expected.emplace_back(c.ground);
+        }
+        if (c.rock) {
+            expected.emplace_back("02EntranceRock.png");
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(blockers, c.blockers);
+    }
+}
+
+// The teleporter of a dungeon's goal room lights up slowly, over 9 s; the
+// one in the room before the boss over 0.9 s. Its light starts dark, is half
+// up half way and full at the end.
+TEST_F(TileCreators, AGoalRoomsTeleporterLightFadesInTenTimesSlowerThanTheOthers)
+{
+    gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+        gx::SpriteFrame::createWithTexture(
+            gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Empty.png")->getTexture(), gx::Rect(0, 0, 16, 32)),
+        "TeleportField0.png");
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        float seconds;
+    };
+    const Case cases[] = {{"goal room", kFlagGoal, 9.0f}, {"before the boss", kFlagBeforeBoss, 0.9f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        worldstate::world.mazes[1].setup(4, 4, 0, 0);  // rooms are found by their flags
+        Area& a = area(1);
+        a.flags = c.flags;
+        const V3i elsewhere(1, 0, 1);
+        gametest::addArea(elsewhere, kFlagEntrance | kFlagBeforeBoss);
+        a.setExitDest(elsewhere);
+        const size_t before = a.entities.size();
+        a.createStairsTile(10, 12);
+        ASSERT_GT(a.entities.size(), before);
+        const uint32_t teleporter = a.entities[before];
+        ASSERT_EQ(System::Ent(teleporter).exit().flux, 4) << "not a teleporter";
+        const LightComponent& light = System::Ent::getLight(teleporter);
+        ASSERT_TRUE(light.full());
+        EXPECT_EQ(light.color.a, 0.0f) << "lit before its fade";
+        const int frames = static_cast<int>(std::lround(c.seconds / Tick::kStep));
+        for (int i = 0; i < frames / 2; ++i) {
+            step();
+        }
+        EXPECT_NEAR(light.color.a / 0.907f, 0.5f, 0.05f) << "half way";
+        for (int i = frames / 2; i < frames + 2; ++i) {
+            step();
+        }
+        EXPECT_NEAR(light.color.a, 0.907f, 1e-4f) << "at the end";
+    }
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("TeleportField0.png");
 }
 
 // A flight of side stairs one tile wide, three high, cut from a frame of 3 x 4
