@@ -12,6 +12,10 @@
 //   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter='BM_WorldCreate/'
 //       --benchmark_repetitions=3   (one command line)
 //
+// Measured with our data (g++ Release, two of eight cores, five repetitions
+// of the 20 seeds): median 64 ms a world (p95 68 ms) at a load of about 5,
+// 102 ms (p95 114 ms) at a load of 17 from other builds.
+//
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned
 // hashes only hold for the game's own data, so they are not checked then.

@@ -16,6 +16,7 @@
 #include "entity/Entity.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "base/Kit_log.h"
 #include "base/Kit_parse.h"
 #include "look/Kit_sprites.h"
 #include "base/Kit_text.h"
@@ -204,6 +205,17 @@ uint32_t Area::createEntity(const ValTree& tmpl, bool alive)
 
 namespace {
 
+// A placed build from the blank tree means the template its caller looked
+// up is missing from the data; the entity it makes has nothing but a place,
+// so the hole is said aloud.
+void noteBlankTemplate(const ValTree& tmpl, const V3f& at)
+{
+    if (tmpl.isNull()) {
+        Kit::log("No entity template for the build at (%.0f, %.0f)", static_cast<double>(at.x),
+                 static_cast<double>(at.y));
+    }
+}
+
 // What every placed build does once the entity exists: its behaviour, the
 // placement steps of its components, then its children.
 void place(Area& area, uint32_t eid, const ValTree& tmpl, const V3f& pos, bool alive)
@@ -224,6 +236,7 @@ void place(Area& area, uint32_t eid, const ValTree& tmpl, const V3f& pos, bool a
 
 uint32_t Area::createEntity(const ValTree& tmpl, const V3f& at, bool alive)
 {
+    noteBlankTemplate(tmpl, at);
     if (!meetsPositionRequirement(*this, tmpl, at)) {
         return 0;
     }
@@ -236,6 +249,7 @@ uint32_t Area::createEntity(const ValTree& tmpl, const V3f& at, bool alive)
 
 uint32_t Area::createEntity(const ValTree& tmpl, const std::string& renderName, const V3f& at, bool alive)
 {
+    noteBlankTemplate(tmpl, at);
     if (!meetsPositionRequirement(*this, tmpl, at)) {
         return 0;
     }
@@ -325,6 +339,9 @@ uint32_t Area::autoEntity(const std::string& name, const V3f& at)
         eid = createEntity(tmpl, at, true);
     } else if (!Profile::get(name)->getAttributes().isNull()) {
         eid = createEntity(name, at, true);
+    } else {
+        // A name that is neither would leave a silent hole in the area.
+        Kit::log("No entity template or profile \"%s\" (style %c)", name.c_str(), styleChar);
     }
     if (eid != 0) {
         entities.push_back(eid);

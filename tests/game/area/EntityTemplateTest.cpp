@@ -9,6 +9,7 @@
 
 #include "area/AreaCreation.h"
 #include "game/AreaTestSupport.h"
+#include "support/CapturedLog.h"
 #include "base/Kit_numbers.h"
 #include "look/Profile.h"
 #include "base/ValTree.h"
@@ -127,6 +128,26 @@ TEST_F(EntityTemplates, TheGamesOwnTemplatesArePlacedOnTheirTiles)
     EXPECT_EQ(area->autoEntity("noSuchTemplate", V3f(8, 8, 0)), 0u);
     EXPECT_EQ(area->autoEntity("", V3f(8, 8, 0)), 0u);
     EXPECT_EQ(area->entities.size(), owned);
+}
+
+// A name with neither a template nor a profile, and a placed build from a
+// template its caller did not find, leave a hole that is written to the log.
+TEST_F(EntityTemplates, AMissingTemplateIsSaidInTheLog)
+{
+    const std::string log = gametest::capturedLog([this] {
+        area->styleChar = '4';
+        area->autoEntity("noSuchTemplate", V3f(8, 8, 0));
+        area->createEntity(ValTree::null(), V3f(24, 36, 0), true);
+        area->autoEntity("Lamp", V3f(8, 8, 0));
+    });
+    EXPECT_NE(log.find("No entity template or profile \"noSuchTemplate\" (style 4)"), std::string::npos) << log;
+    EXPECT_NE(log.find("No entity template for the build at (24, 36)"), std::string::npos) << log;
+    size_t said = 0;
+    for (size_t at = log.find("No entity template"); at != std::string::npos;
+         at = log.find("No entity template", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 2u) << "a template that exists is not named: " << log;
 }
 
 TEST_F(EntityTemplates, TileKindsBuildTheirTemplatesOrCallTheirCreators)
