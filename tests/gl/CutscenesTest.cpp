@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CloseSteps.h"
 #include "GLStateFixture.h"
 #include "GameArt.h"
 #include "PixelWindow.h"
@@ -224,13 +225,7 @@ protected:
     PhaseOutro& startCloseAt(int droidsmith, int step)
     {
         gltest::packSheetFolder(_dir.path(), "SceneVoz", false);
-        System::Ent(_hero).gear->counts[kItemDroidsmith] = droidsmith;
-        Flux::transition(World::getPos(), _hero, kFluxOutro);
-        auto& outro = *static_cast<PhaseOutro*>(phases[kPhaseOutro]);
-        outro.sceneIndex = step;
-        outro.sceneTimer = 0;
-        outro.nextScene();
-        return outro;
+        return gltest::startCloseAtStep(_hero, droidsmith, step);
     }
 
     uint32_t addHero()
