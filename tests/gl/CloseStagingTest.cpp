@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArchiveScene.h"
+#include "CloseSteps.h"
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Kit_files.h"
@@ -69,17 +70,7 @@ protected:
         ArchiveScene::TearDown();
     }
 
-    // The close begun with that droidsmith count and moved on to step.
-    PhaseOutro& stageStep(int droidsmith, int step)
-    {
-        System::Ent(_hero).gear->counts[kItemDroidsmith] = droidsmith;
-        Flux::transition(World::getPos(), _hero, kFluxOutro);
-        auto& outro = *static_cast<PhaseOutro*>(phases[kPhaseOutro]);
-        outro.sceneIndex = step;
-        outro.sceneTimer = 0;
-        outro.nextScene();
-        return outro;
-    }
+    PhaseOutro& stageStep(int droidsmith, int step) { return gltest::startCloseAtStep(_hero, droidsmith, step); }
 
     testsupport::TempDir _root;
     std::string _savedRoot;
