@@ -2,11 +2,14 @@
 // The play scene under a running scene of a 420 x 240 window, with the
 // game's fonts baked from the repository's recipes into a folder of its own
 // (removed at the end), for benchmarks of what the play scene shows. ready
-// is false when there is no display or the fonts do not bake.
+// is false when there is no display or the fonts do not bake. beforeScene,
+// when given, runs just before the play scene is made (settings the scene
+// reads as it is made, such as its frame buffers).
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,7 +26,7 @@ struct BenchPlayStage {
     std::string folder;
     bool ready = false;
 
-    explicit BenchPlayStage(const std::string& name)
+    explicit BenchPlayStage(const std::string& name, const std::function<void()>& beforeScene = {})
         : folder((std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))).string())
     {
         gx::Director* director = gx::Director::getInstance();
@@ -42,6 +45,9 @@ struct BenchPlayStage {
             return;
         }
         gx::FileUtils::getInstance()->addSearchPath(folder + "/", true);
+        if (beforeScene) {
+            beforeScene();
+        }
         (void)GameScene::createScene(0);
         // Under a running scene, so that the actions of what it shows run.
         gx::Scene* scene = gx::Scene::create();

@@ -427,6 +427,11 @@ bool Game::isChecksumSuccess()
     return checksumSuccess;
 }
 
+void GameLocal::setChecksumSuccess(bool success)
+{
+    checksumSuccess = success;
+}
+
 void Game::setFPS(float fps)
 {
     const float f = clampf(fps > 1 ? fps : 60.0f, 30.0f, 12000.0f);

@@ -32,6 +32,10 @@ extern bool permadeath;
 // sets: effects that run on the scene as a whole need one.
 void setParent(gx::Node* scene);
 
+// Whether the data checked at launch were the shipped ones, as the launch
+// leaves it (a won game's leaderboard entries depend on it).
+void setChecksumSuccess(bool success);
+
 // The times of the current game, as a load restores them.
 void setTimes(double playTime, double playtimePrevious, double gameTime);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CloseSteps.h"
 #include "GLStateFixture.h"
 #include "GameArt.h"
 #include "PixelWindow.h"
@@ -224,13 +225,7 @@ protected:
     PhaseOutro& startCloseAt(int droidsmith, int step)
     {
         gltest::packSheetFolder(_dir.path(), "SceneVoz", false);
-        System::Ent(_hero).gear->counts[kItemDroidsmith] = droidsmith;
-        Flux::transition(World::getPos(), _hero, kFluxOutro);
-        auto& outro = *static_cast<PhaseOutro*>(phases[kPhaseOutro]);
-        outro.sceneIndex = step;
-        outro.sceneTimer = 0;
-        outro.nextScene();
-        return outro;
+        return gltest::startCloseAtStep(_hero, droidsmith, step);
     }
 
     uint32_t addHero()
@@ -749,4 +744,66 @@ TEST_F(Cutscenes, TheRollShowsOnlyItsBandAndEndsAtFortyPercent)
     delete &credits;
 }
 
+
+// The slideshow behind the credits: one area a cycle behind a black cover
+// that lifts to a dim veil and falls to black again before the next; the
+// area changes only under the black cover, the first half of the cycles
+// show the overworld, no area comes twice, the area left is torn down as
+// the next is built, and the cover goes after the last cycle. The cycles
+// are told apart by the cover's own phases, not by the wall clock.
+TEST_F(Cutscenes, TheCreditsSlideshowShowsEachAreaOnceTheOverworldFirst)
+{
+    const V3i start(2, 0, 1);
+    for (const V3i& pos : {V3i(0, 1, 0), V3i(2, 1, 0), start, V3i(0, 0, 1), V3i(1, 0, 1)}) {
+        gametest::addArea(pos);
+    }
+    worldstate::world.pos = start;
+    World::createArea();
+    Flux::fluxType = kFluxEnding;
+    auto& credits = *static_cast<PhaseCredits*>(Phase::create(kPhaseCredits));
+    const float period = 2;
+    constexpr int kCycles = 6;
+    Flux::fluxDuration = (kCycles - 0.5) * period;
+    credits.cycleAreas(period, 0.5f);
+    ASSERT_NE(credits.coverLayer, nullptr);
+    gx::LayerColor* cover = credits.coverLayer;
+    cover->retain();
+    EXPECT_EQ(cover->getOpacity(), 255) << "black until the first area is built";
+
+    // A frame may end one fade and begin the next, so the cover's phases
+    // are read by thresholds: near black above 200, the veil at 48.
+    std::vector<V3i> veiled;  // the area under each veil
+    std::vector<V3i> shown;   // each area as it came
+    V3i before = start;
+    bool lifted = false;
+    int frames = 0;
+    for (; cover->getParent() != nullptr && frames < 60 * 4 * kCycles; ++frames) {
+        frame(1.0 / 60);
+        const int opacity = cover->getOpacity();
+        const V3i now = World::getPos();
+        if (!(now == before)) {
+            EXPECT_GT(opacity, 200) << "the change to " << now.desc() << " shows";
+            EXPECT_EQ(std::find(shown.begin(), shown.end(), now), shown.end()) << now.desc() << " again";
+            EXPECT_FALSE(Area::area(before).active) << before.desc() << " left but still built";
+            shown.push_back(now);
+            before = now;
+        }
+        if (opacity == 48 && !lifted) {
+            lifted = true;
+            veiled.push_back(now);
+            EXPECT_TRUE(Area::area(now).active) << now.desc() << " under the veil is built";
+        } else if (opacity > 200) {
+            lifted = false;
+        }
+    }
+    EXPECT_EQ(cover->getParent(), nullptr) << "the cover goes after the last cycle";
+    EXPECT_GE(frames, static_cast<int>(kCycles * period * 60) - 2) << "not before its cycles have run";
+    EXPECT_EQ(veiled.size(), static_cast<size_t>(kCycles));
+    for (size_t c = 0; c < veiled.size() && c < kCycles / 2; ++c) {
+        EXPECT_EQ(veiled[c].z, 0) << "cycle " << c << " shows the overworld";
+    }
+    EXPECT_FALSE(shown.empty());
+    cover->release();
+    delete &credits;
+}
 }  // namespace
