@@ -54,6 +54,7 @@
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "support/HandClock.h"
+#include "support/PlayStage.h"
 #include "systems/CollisionSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/AISystem.h"
@@ -145,26 +146,10 @@ struct FoeWorld {
     // The play scene of the seed's new game, running, with the hero made.
     bool startSeed(const std::string& seed)
     {
-        Kit::setFramebufferSize(gx::Size(0, 0));
-        Kit::setCameraFlag(static_cast<uint16_t>(1));
-        Game::setIntSetting("graphicsPerformance", 1);
-        if (!GameScene::createScene(0)) {
-            error = "the play scene was not made";
+        scene = testsupport::makePlayScene(seed, error);
+        if (scene == nullptr) {
             return false;
         }
-        Sprites::dealloc(true);
-        Sprites::alloc(2048);
-        Sprites::addChildren(GameScene::getMainLayer());
-        Entity::dealloc();
-        Entity::alloc();
-        scene = gx::Scene::create();
-        scene->addChild(GameScene::getMainScene());
-        gx::Director::getInstance()->runWithScene(scene);
-        if (World::createWorld(seed) <= 0.0) {
-            error = "no world for " + seed + ": " + World::getError();
-            return false;
-        }
-        Anims::takeEffects();
         Area::createMainHero(10, 4);
         return true;
     }
