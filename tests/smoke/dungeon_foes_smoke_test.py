@@ -80,10 +80,13 @@ class DungeonFoesSmoke(run_start.RunStartSmoke):
         foes_a, foes_b, log = self.open_room(run_start.SETTINGS.replace("\tnoFoes  1\n", ""), "foes")
 
         standing = changed(quiet_a, foes_a) | changed(quiet_b, foes_b)
-        self.assertGreater(len(standing), 60, "the room looks the same with foes as without")
+        # The room's drifting motes alone make about a hundred changed
+        # pixels between two runs and some seventy between two pictures of
+        # one; a foe of the room covers some eighty and moves a body's width.
+        self.assertGreater(len(standing), 200, "the room looks the same with foes as without")
         flicker = changed(quiet_a, quiet_b)
         moved = changed(foes_a, foes_b) - flicker
-        self.assertGreater(len(moved), 60, "nothing moved in 2 s but what moves without foes")
+        self.assertGreater(len(moved), 120, "nothing moved in 2 s but what moves without foes")
         # What moved is where foes stood in one picture or the other.
         self.assertGreater(len(moved & standing), len(moved) // 2, "the changes are not where the foes stand")
         faults = [line for line in log.splitlines() if any(fault in line for fault in FAULT_LINES)]
