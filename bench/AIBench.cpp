@@ -52,6 +52,13 @@ void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
+// The nothrow form too: memory it gives is freed by the delete below (the
+// sprite store allocates this way), so it must come from the same heap.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);

@@ -21,6 +21,7 @@
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "support/PlayStage.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -30,26 +31,11 @@ namespace gltest {
 // reported, when the scene or the world could not be made.
 inline gx::Scene* startPlayScene(const char* seed)
 {
-    Kit::setFramebufferSize(gx::Size(0, 0));
-    Kit::setCameraFlag(static_cast<uint16_t>(1));
-    Game::setIntSetting("graphicsPerformance", 1);  // one buffer, straight to the window
-    if (!GameScene::createScene(0)) {
-        ADD_FAILURE() << "the play scene was not made";
-        return nullptr;
+    std::string error;
+    gx::Scene* scene = testsupport::makePlayScene(seed, error);
+    if (scene == nullptr) {
+        ADD_FAILURE() << error;
     }
-    Sprites::dealloc(true);
-    Sprites::alloc(2048);
-    Sprites::addChildren(GameScene::getMainLayer());
-    Entity::dealloc();
-    Entity::alloc();
-    gx::Scene* scene = gx::Scene::create();
-    scene->addChild(GameScene::getMainScene());
-    gx::Director::getInstance()->runWithScene(scene);
-    if (World::createWorld(seed) <= 0.0) {
-        ADD_FAILURE() << "no world for " << seed << ": " << World::getError();
-        return nullptr;
-    }
-    Anims::takeEffects();
     return scene;
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// The play scene as a new game makes it, for programs with or without a
+// test framework: one buffer drawn straight to the window, the sprite and
+// entity stores, the director running it, and the world of a seed created.
+// Data and sheets must be reachable through the search paths first, and a
+// window attached to the director.
+
+#include <string>
+
+#include "entity/Entity.h"
+#include "fx/Anims.h"
+#include "look/Kit_display.h"
+#include "look/Sprites.h"
+#include "play/Game.h"
+#include "play/GameScene.h"
+#include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
+#include "scene/GXScene.h"
+#include "world/World.h"
+
+namespace testsupport {
+
+// The running scene holding the play scene; null, with why in error, when
+// the scene or the world could not be made.
+inline gx::Scene* makePlayScene(const std::string& seed, std::string& error)
+{
+    Kit::setFramebufferSize(gx::Size(0, 0));
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    Game::setIntSetting("graphicsPerformance", 1);  // one buffer, straight to the window
+    if (!GameScene::createScene(0)) {
+        error = "the play scene was not made";
+        return nullptr;
+    }
+    Sprites::dealloc(true);
+    Sprites::alloc(2048);
+    Sprites::addChildren(GameScene::getMainLayer());
+    Entity::dealloc();
+    Entity::alloc();
+    gx::Scene* scene = gx::Scene::create();
+    scene->addChild(GameScene::getMainScene());
+    gx::Director::getInstance()->runWithScene(scene);
+    if (World::createWorld(seed) <= 0.0) {
+        error = "no world for " + seed + ": " + World::getError();
+        return nullptr;
+    }
+    Anims::takeEffects();
+    return scene;
+}
+
+}  // namespace testsupport
