@@ -159,14 +159,7 @@ struct FoeWorld {
         Flux::forceEndPhase();
         Tick::unscheduleUpdate(scene);
         Tick::clearFuncs();
-        Area::area().deleteEntities();
-        GameScene::clearScene();
-        GameScene::onExit();
-        Entity::destroyAll();
-        Entity::dealloc();
-        Sprites::dealloc(true);
-        World::clearWorld();
-        Anims::takeEffects();
+        testsupport::endPlayScene();
     }
 
     // The area built with the hero in it: its creatures with a mind.

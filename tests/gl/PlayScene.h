@@ -55,17 +55,6 @@ inline void forgetPlayState()
     gx::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-inline void endPlayScene()
-{
-    Area::area().deleteEntities();
-    GameScene::clearScene();
-    GameScene::onExit();
-    Entity::destroyAll();
-    Entity::dealloc();
-    Sprites::dealloc(true);
-    World::clearWorld();
-    World::setVerbosity(0);
-    Anims::takeEffects();
-}
+using testsupport::endPlayScene;
 
 }  // namespace gltest

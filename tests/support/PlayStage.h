@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "area/Area.h"
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
@@ -45,6 +46,21 @@ inline gx::Scene* makePlayScene(const std::string& seed, std::string& error)
     }
     Anims::takeEffects();
     return scene;
+}
+
+// Takes down what makePlayScene made: the area's entities, the play scene,
+// every entity and sprite and the world, so the next seed starts clean.
+inline void endPlayScene()
+{
+    Area::area().deleteEntities();
+    GameScene::clearScene();
+    GameScene::onExit();
+    Entity::destroyAll();
+    Entity::dealloc();
+    Sprites::dealloc(true);
+    World::clearWorld();
+    World::setVerbosity(0);
+    Anims::takeEffects();
 }
 
 }  // namespace testsupport
