@@ -2,9 +2,10 @@
 // makes it: every pose the game's flows ask it to play (waking, running,
 // stairs, items, the sword, floating, the bike, teleports) is an animation
 // of its profile with frames on a loaded sheet, in every skin it can wear,
-// and the frame pass gives it a picture at once. Zero, in each mode an area
-// gives him, shows only animations of his profile and does what the mode
-// asks, in the game's own loop.
+// and the frame pass gives it a picture at once. In the game's own loop,
+// the companion following the hero and Zero in each mode an area gives him
+// show only animations of their own profiles, and Zero does what the mode
+// asks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,9 @@
 #include "actions/GXAnimation.h"
 #include "area/Area.h"
 #include "base/KitTypes.h"
+#include "base/Constants.h"
 #include "components/AIComponent.h"
+#include "components/GearComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -136,6 +139,51 @@ TEST_F(HeroAnimations, TheNewGamesHeroHasEveryPoseInEverySkin)
         fromShown = fromShown || frame->getSpriteFrame() == render.currentFrame;
     }
     EXPECT_TRUE(fromShown) << render.animName << render.skin;
+}
+
+// The companion of a hero who holds it, made as an area makes it: while the
+// hero walks off east and stands, every frame it shows is of an animation of
+// its own, and it walks after the hero.
+TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
+{
+    Area::createMainHero(10, 9);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    hero.gear->counts[kItemVoz] = 2;  // travelling with the hero
+    World::createArea();
+    World::setValidPlayerPosition(hero);
+    Area::createHeroes(10, 9);
+    const uint32_t eid = NameComponent::find("Voz", 0, 0);
+    ASSERT_NE(eid, 0u) << "a hero who holds the companion has it beside it";
+    Tick::scheduleUpdate(_scene);
+    while (Game::isPaused()) {
+        Game::setPaused(false, "test");
+    }
+    const Profile* profile = System::Ent::getProfile(eid).profile;
+    ASSERT_NE(profile, nullptr);
+    ASSERT_FALSE(profile->empty());
+
+    const V3f start = System::Ent::getPosition(eid).pos;
+    std::vector<std::string> seen;
+    for (int frame = 0; frame < 48; ++frame) {
+        if (frame < 24) {
+            // Walked off east, a tile a second and a half.
+            hero.position->pos.x += 1.0f;
+        }
+        stepLoop(4);
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.currentFrame == nullptr && frame == 0) {
+            continue;
+        }
+        ASSERT_TRUE(showsOwnAnimation(*profile, render)) << "at frame " << frame;
+        if (seen.empty() || seen.back() != render.animName) {
+            seen.push_back(render.animName);
+        }
+    }
+    std::string shown;
+    for (const std::string& name : seen) {
+        shown += " " + name;
+    }
+    EXPECT_GT(System::Ent::getPosition(eid).pos.x, start.x + 8) << "it did not follow; showed" << shown;
 }
 
 // Zero as Area::createZeroNPC leaves him, in each mode an area gives him
