@@ -6,6 +6,7 @@
 // the bike ride, the statue and the evil awakening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "base/Constants.h"
 #include "base/Words.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -29,6 +31,7 @@
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
+#include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -268,6 +271,19 @@ TEST_F(ScriptedPhases, TheItemBoxWaitsItsLeastTimeAndSelectLeadsToTheGearScreen)
         phase.begin(ent);
         ASSERT_NE(phase.box, nullptr) << "a box is shown";
         EXPECT_EQ(phase.prompts, r.prompts);
+        // The prompt row, an image and a label a prompt, is the box's last
+        // children and stands centred in it.
+        const auto& kids = phase.box->getChildren();
+        ASSERT_GE(kids.size(), static_cast<ssize_t>(2 * r.prompts.size()));
+        float left = 1e9f;
+        float right = -1e9f;
+        for (ssize_t i = kids.size() - static_cast<ssize_t>(2 * r.prompts.size()); i < kids.size(); ++i) {
+            const gx::Node* n = kids.at(i);
+            left = std::min(left, n->getPositionX());
+            right = std::max(right, n->getPositionX() + n->getContentSize().width * n->getScaleX());
+        }
+        EXPECT_GT(right - left, 20.0f);
+        EXPECT_NEAR((left + right) / 2, phase.box->getContentSize().width / 2, 1.0f) << "centred";
         EXPECT_EQ(phase.celebrating, r.celebrates);
         EXPECT_DOUBLE_EQ(Flux::fluxTimer, 999);
 
@@ -709,6 +725,7 @@ TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoO
         EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
         EXPECT_EQ(Flux::newHeroPos[_hero], V3f(100, 100, 0)) << "the end point keeps its start";
         EXPECT_TRUE(Flux::fluxSoundIds.empty()) << "no hum";
+        EXPECT_EQ(GameScene::getMainLayer()->getChildByTag(Anims::kScreenBeamTag), nullptr) << "no beam";
         int steps = 0;
         while (Flux::isFluxing() && steps < 1000) {
             frame(kScriptStep);
@@ -719,14 +736,64 @@ TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoO
     }
 }
 
+// Of several stairs and elevator exits the first in the store is the
+// platform; other exits are not. In an area whose elevator goes up, the up
+// phase is the departure, 200 units up, and the down phase the arrival from
+// above, down to the ground: four seconds each in the platform's beam, the
+// platform under the hero until it is put back.
+TEST_F(ScriptedPhases, TheElevatorRidesTheFirstPlatformInStoreOrderInItsBeam)
+{
+    const auto addExit = [](FluxType flux, const V3f& at) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at));
+        Entity::addComponent(ExitComponent::cid, eid, new ExitComponent(kRoom, flux));
+        return eid;
+    };
+    addExit(1, V3f(10, 10, 0));  // the edge
+    const uint32_t platform = addExit(9, V3f(100, 90, 0));
+    addExit(8, V3f(200, 90, 0));
+    EXPECT_EQ(findExit(), platform);
+
+    ASSERT_EQ(World::getElevatorFluxType(Area::area()), 8);
+    Flux::fluxEid = _hero;
+    const struct {
+        int kind;
+        V3f start;
+        float endZ;
+    } rows[] = {{kPhaseElevatorUp, V3f(100, 100, 0), 200}, {kPhaseElevatorDown, V3f(100, 100, 200), 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        hero().position->pos = r.start;
+        Flux::fluxType = r.kind == kPhaseElevatorUp ? 8 : 9;
+        Flux::fluxPhase = r.kind;
+        Flux::fluxPhases.clear();
+        startPhase();
+        EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
+        EXPECT_FLOAT_EQ(Flux::newHeroPos[_hero].z, r.endZ);
+        EXPECT_NE(GameScene::getMainLayer()->getChildByTag(Anims::kScreenBeamTag), nullptr) << "the beam";
+        frame(kScriptStep);
+        frame(kScriptStep);
+        EXPECT_EQ(System::Ent(platform).position->pos.x, hero().position->pos.x - 3) << "under the hero";
+        int steps = 0;
+        while (Flux::isFluxing() && steps < 400) {
+            frame(kScriptStep);
+            ++steps;
+        }
+        EXPECT_FLOAT_EQ(hero().position->pos.z, r.endZ);
+        EXPECT_EQ(System::Ent(platform).position->pos, V3f(100, 90, 0)) << "back in its place";
+        Anims::removeLightBeam();
+    }
+}
+
 TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheArea)
 {
     auto& bike = *static_cast<PhaseBikeMount*>(phases[kPhaseBikeMount]);
     Flux::fluxEid = _hero;
     System::Ent ent = hero();
     Flux::fluxDuration = 0;
+    GameLocal::permadeath = true;
     bike.begin(ent);
-    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0) << "also in permadeath";
     EXPECT_EQ(Flux::newHeroPos[_hero], V3f(0, 0, 0)) << "the phase places the hero itself";
     EXPECT_DOUBLE_EQ(bike.mountLength, 0) << "no bike, no mount";
 
