@@ -130,6 +130,9 @@ class SwordCaveSmoke(run_start.RunStartSmoke):
         while time.monotonic() < deadline and seen < 8:
             seen = sword_pixels(self.shot("after-sword")[2], SLOT_0)
         self.assertGreaterEqual(seen, 8, "the first slot does not show the sword")
+        # The lift took the stone's trigger too: the hero, standing where
+        # it lifted the sword, does not lift it again.
+        self.assertEqual(len(LIFT.findall(self.log())), 1, "the sword was lifted again:\n" + self.log())
 
         # The item box saved the game: the slot holds the sword, on the a
         # button, in the cave.
