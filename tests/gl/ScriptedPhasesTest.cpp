@@ -824,6 +824,50 @@ TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheAr
     EXPECT_EQ(hero().render->animName.find("lyingDown"), 0u);
 }
 
+// The statue loses its hit points at once; 0.942 s in it lies across five
+// times its width and its trigger goes, and a moment later dust rises
+// along it; the story hears of it as the phase ends.
+TEST_F(ScriptedPhases, TheStatueFallsAcrossFiveTimesItsWidthInADustCloud)
+{
+    const uint32_t statue = addNamed("StatueFalls", V3f(200, 150, 0));
+    Entity::addComponent(HealthComponent::cid, statue, new HealthComponent(8, 8, 0, 0, 0));
+    Entity::addComponent(CollisionComponent::cid, statue,
+                         new CollisionComponent(CollisionComponent::kStatic, 0, V3f(20, 12, 16), 0, 0));
+    const uint32_t trigger = addNamed("TriggerStatueFalls", V3f(200, 130, 0));
+    Area::area().entities.push_back(trigger);
+    Flux::fluxEid = _hero;
+    Flux::fluxType = 26;
+    Flux::fluxPhase = kPhaseStatueFalls;
+    Flux::fluxPhases.clear();
+    startPhase();
+    EXPECT_EQ(System::Ent(statue).health->hp, 0) << "brought down at once";
+    // The play layer's nodes shown and moving (its sprites come from a pool).
+    const auto busyNodes = [] {
+        int n = 0;
+        for (const gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += child->isVisible() && child->getNumberOfRunningActions() > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = busyNodes();
+    frames(0.9);
+    EXPECT_FLOAT_EQ(System::Ent(statue).collision->size.x, 20);
+    EXPECT_FALSE(StorySystem::getStatus("statueFalls"));
+    frames(0.1);
+    EXPECT_FLOAT_EQ(System::Ent(statue).collision->size.x, 100) << "lying across";
+    int steps = 0;
+    while (Flux::isFluxing() && steps < 10) {
+        frame(kScriptStep);
+        ++steps;
+    }
+    EXPECT_FALSE(Flux::isFluxing());
+    EXPECT_TRUE(StorySystem::getStatus("statueFalls"));
+    EXPECT_FALSE(Entity::exists(trigger));
+    EXPECT_EQ(busyNodes(), before) << "no dust yet";
+    frames(0.25);
+    EXPECT_GE(busyNodes(), before + 6) << "dust along the statue";
+}
+
 TEST_F(ScriptedPhases, TheStatueMovesTheFluxHeroOneUnitAndTheCompanionSixTilesBack)
 {
     Flux::fluxEid = _hero;
