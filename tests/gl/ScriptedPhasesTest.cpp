@@ -16,6 +16,7 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Words.h"
+#include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
 #include "components/GearComponent.h"
@@ -709,6 +710,37 @@ TEST_F(ScriptedPhases, AReadyTowerPreviewPlaysBeforeTheFadeInAfterTheSwordOrATel
         frame(kScriptStep);
     }
     StorySystem::clear();
+}
+
+// Zero's theft runs five segments, the last switching its mode; without
+// Zero the phase ends at once and changes nothing.
+TEST_F(ScriptedPhases, ZeroStealsOverFiveSegmentsAndWithoutZeroTheSceneEndsAtOnce)
+{
+    auto& steal = *static_cast<PhaseZeroSteal*>(phases[kPhaseZeroSteal]);
+    System::Ent ent = hero();
+    Flux::fluxDuration = 5;
+    steal.begin(ent);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0);
+    steal.animate(0.9);
+
+    const uint32_t zero = addNamed("Zero", V3f(50, 50, 0));
+    Entity::addComponent(AIComponent::cid, zero, new AIComponent(kMoodAlert));
+    const AIComponent& ai = *System::Ent(zero).ai;
+    steal.begin(ent);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 10);
+    EXPECT_DOUBLE_EQ(ai.timer, 3.0);
+    EXPECT_EQ(ai.mode, 3);
+    // Frame by frame: 6.9 s into the scene it is in the fourth segment,
+    // 7.0 s the last begins.
+    double alpha = 0;
+    for (; alpha < 0.69; alpha += 0.01) {
+        steal.animate(alpha);
+    }
+    EXPECT_EQ(ai.mode, 3);
+    for (; alpha < 0.72; alpha += 0.01) {
+        steal.animate(alpha);
+    }
+    EXPECT_EQ(ai.mode, 4);
 }
 
 // ---- the elevator, the bike, the statue, the awakening --------------------------------------------
