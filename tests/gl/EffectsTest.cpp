@@ -21,6 +21,7 @@
 #include "area/Area.h"
 #include "base/KitTypes.h"
 #include "base/Kit_random.h"
+#include "base/Words.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
@@ -112,6 +113,20 @@ protected:
         int n = 0;
         for (gx::Node* child : _layer->getChildren()) {
             n += child->isVisible() && child->getUserData() == key && child->getOpacity() == opacity ? 1 : 0;
+        }
+        return n;
+    }
+
+    // Status particles of the current area still hidden, waiting for their turn.
+    int waitingParticles() const
+    {
+        void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
+        int n = 0;
+        for (gx::Node* child : _layer->getChildren()) {
+            n += !child->isVisible() && child->getUserData() == key && child->getGlobalZOrder() == 2001 &&
+                         child->isScheduled("actions")
+                     ? 1
+                     : 0;
         }
         return n;
     }
@@ -286,17 +301,7 @@ TEST_F(Effects, AnElementExplosionKeysItsBurstsOnTheEntity)
 
 TEST_F(Effects, StatusParticlesWaitHiddenForTheirTime)
 {
-    void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-    auto waiting = [this, key] {
-        int n = 0;
-        for (gx::Node* child : _layer->getChildren()) {
-            n += !child->isVisible() && child->getUserData() == key && child->getGlobalZOrder() == 2001 &&
-                         child->isScheduled("actions")
-                     ? 1
-                     : 0;
-        }
-        return n;
-    };
+    auto waiting = [this] { return waitingParticles(); };
     const int before = waiting();
     Anims::healingParticles(_hero, 1.118f, 0);
     Anims::healingParticles(_hero, 1.118f, -2);
@@ -307,6 +312,22 @@ TEST_F(Effects, StatusParticlesWaitHiddenForTheirTime)
     EXPECT_EQ(waiting(), before + 9) << "the first shows at once";
     advance(0.1f);
     EXPECT_EQ(waiting(), before + 8) << "the next 0.1 s later";
+}
+
+TEST_F(Effects, AnAchievementRaisesSparksOverTheHeroOnce)
+{
+    constexpr AchievementType kOmnikill = 20;
+    const std::string word = Words::reverseLookup(Words::kAchievements, kOmnikill);
+    const std::vector<int> registered = GameLocal::registeredAchievements;
+    GameLocal::registeredAchievements = {kOmnikill};
+    World::setValue(word, 0);
+    const int before = waitingParticles();
+    Game::setAchievement(kOmnikill);
+    EXPECT_EQ(waitingParticles(), before + 40) << "four seconds of sparks, ten a second";
+    Game::setAchievement(kOmnikill);
+    EXPECT_EQ(waitingParticles(), before + 40) << "granted once a game";
+    World::setValue(word, 0);
+    GameLocal::registeredAchievements = registered;
 }
 
 TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
