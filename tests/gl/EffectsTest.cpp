@@ -686,9 +686,14 @@ TEST_F(HitReactions, EachKindOfTargetShowsItsOwnReaction)
         Sprite* sprite = System::Ent::getRender(eid).sprite;
         ASSERT_NE(sprite, nullptr);
         const unsigned before = getDrandIndex();
+        const ssize_t children = sprite->getChildrenCount();
         ASSERT_TRUE(HealthSystem::changeHP(eid, c.amount, blow(c.sourceCategory)));
         const unsigned draws = (getDrandIndex() + 1024 - before) % 1024;
         EXPECT_EQ(sprite->isScheduled("jostle") || sprite->isScheduled("jostle2"), c.jostles);
+        // A shaken plant sheds 6 to 9 leaves from its own sprite.
+        const ssize_t leaves = sprite->getChildrenCount() - children;
+        EXPECT_GE(leaves, c.jostles ? 6 : 0);
+        EXPECT_LE(leaves, c.jostles ? 9 : 0);
         EXPECT_EQ(sprite->isScheduled("sparkle"), c.sparkles) << "the spark off the blow waits 0.1 s";
         EXPECT_EQ(Anims::countEffects("sparks"), 0) << "the burst comes a moment later";
         const std::vector<Anims::Effect> now = Anims::takeEffects();
