@@ -33,6 +33,8 @@
 #include "look/Profile.h"
 #include "components/HealthComponent.h"
 #include "play/Game.h"
+#include "components/AIComponent.h"
+#include "systems/AISystem.h"
 #include "systems/HealthSystem.h"
 #include "entity/Entity.h"
 #include "look/Kit_display.h"
@@ -472,6 +474,29 @@ TEST_F(Effects, AnAchievementRaisesSparksOverTheHeroOnce)
     EXPECT_EQ(waitingParticles(), before + 40) << "granted once a game";
     World::setValue(word, 0);
     GameLocal::registeredAchievements = registered;
+}
+
+TEST_F(Effects, AFreezingGasFromTheCreatureBuilderIsAnIcyCloudThatGoes)
+{
+    const uint32_t eid = Area::area().createAI("FreezingGas", V3f(120, 100, 0), true, 0, 0, 1, 1, 0);
+    ASSERT_NE(eid, 0u);
+    Sprite* cloud = System::Ent::getRender(eid).sprite;
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    EXPECT_EQ(cloud->getColor(), gx::Color3B(0xca, 0xe6, 0xf0));
+    EXPECT_EQ(cloud->getOpacity(), 0);
+    advance(0.6f);
+    EXPECT_NEAR(cloud->getOpacity(), 128, 3) << "it fades in over half a second";
+    // Its own behaviour takes it out of the area once it has faded.
+    const std::vector<uint32_t>& entities = Area::area().entities;
+    auto listed = [&entities, eid] { return std::find(entities.begin(), entities.end(), eid) != entities.end(); };
+    ASSERT_TRUE(listed());
+    int steps = 0;
+    for (; steps < 4 * 60 && listed(); ++steps) {
+        AISystem::tick(Tick::kStep);
+    }
+    EXPECT_FALSE(listed()) << "gone after three and a half seconds";
+    EXPECT_NEAR(steps, 3.5 * 60, 2);
 }
 
 TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
