@@ -131,6 +131,24 @@ TEST_F(ParticlesGL, TheBoxTilesAndDensityGiveTheMoteCount)
     }
 }
 
+TEST_F(ParticlesGL, TheVertexBufferOnlyGrowsAndAtLeastDoubles)
+{
+    Particles* node = make(1, 64, 64, 0);
+    const int first = node->getCapacity();
+    ASSERT_EQ(first, 16);
+    // (vertices asked for, capacity after)
+    const std::pair<int, int> steps[] = {{10, 16}, {20, 36}, {40, 76}, {200, 276}, {50, 276}};
+    for (const auto& step : steps) {
+        node->ensureCapacity(step.first);
+        EXPECT_EQ(node->getCapacity(), step.second) << "asked for " << step.first;
+        EXPECT_EQ(node->getUploadBytes(), static_cast<size_t>(step.second) * 20) << "the whole buffer goes up";
+    }
+    for (int i = 0; i < node->getCapacity(); ++i) {
+        EXPECT_EQ(node->getVertices()[i].u, 0);
+        EXPECT_EQ(node->getVertices()[i].v, 0);
+    }
+}
+
 TEST_F(ParticlesGL, OneNodeIsOneDrawOfItsMotesAtTheirPlaces)
 {
     scene();
