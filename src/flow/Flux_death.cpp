@@ -17,6 +17,7 @@
 #include "flow/Flux.h"
 #include "flow/Flux_local.h"
 #include "flow/Flux_menus.h"
+#include "flow/Flux_phases.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "look/Kit_display.h"
@@ -231,6 +232,11 @@ void PhaseDeath::end(System::Ent&)
         (void)Game::flushSaveGame();
         choice = 1;
     } else {
+        // Going on from the last save: what was used up since comes back
+        // (never less than is held), and the slot is written either way.
+        if (choice == 0) {
+            restoreItems();
+        }
         Game::saveGame();
     }
     Kit::log("[%d] Death: %s", Tick::getTick(), choice == 0 ? "continue" : "to the title");

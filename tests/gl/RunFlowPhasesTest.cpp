@@ -7,6 +7,7 @@
 #include <string>
 
 #include "area/Area.h"
+#include "base/Constants.h"
 #include "base/Words.h"
 #include "base/Kit_platform.h"
 #include "components/GearComponent.h"
@@ -14,6 +15,7 @@
 #include "components/InputComponent.h"
 #include "components/ItemComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "entity/Entity.h"
@@ -33,6 +35,7 @@
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
+#include "ArchiveScene.h"
 #include "GLStateFixture.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
@@ -207,6 +210,65 @@ TEST_F(RunFlowPhases, ContinuingOrBackingOutOfThePauseMenuResumesAndSavesNothing
     }
 }
 
+TEST_F(RunFlowPhases, ThePauseMenuHidesTheSpeechBoxesAndGivesThemBackAsPlayResumes)
+{
+    const uint32_t speaker = Entity::create();
+    auto* box = new DialogueComponent();
+    box->active = true;
+    gx::Node* layer = gx::Node::create();
+    gx::Director::getInstance()->getRunningScene()->addChild(layer);
+    box->layer = layer;
+    box->pointer = gx::Node::create();
+    layer->addChild(box->pointer);
+    Entity::addComponent(DialogueComponent::cid, speaker, box);
+
+    Flux::transition(World::getPos(), _hero, kFluxPause);
+    frame(kStep);
+    EXPECT_FALSE(layer->isVisible()) << "a speech box over the pause menu";
+    _menus.choose(FluxMenu::kPause, 0);
+    runToEnd();
+    EXPECT_TRUE(layer->isVisible()) << "the box did not come back with play";
+    Entity::destroyNow(speaker);
+    layer->removeFromParent();
+}
+
+// While input is recorded, the recording goes on from the slot: closing the
+// pause menu gives back the consumables used since the save (never fewer
+// than are held); only save and quit writes the slot.
+TEST_F(RunFlowPhases, ClosingThePauseMenuWhileRecordingPutsTheSavedConsumablesBack)
+{
+    constexpr ItemType kBomb = 22;
+    constexpr ItemType kCactus = 10;
+    Game::setSaveGameKeyVal("items.bomb", "5");
+    Game::setSaveGameKeyVal("items.cactus", "2");
+    ASSERT_TRUE(Game::flushSaveGame());
+    _file = file();
+    InputSystem::setPlaybackMode(kPlaybackRecord);
+    GearComponent& gear = *System::Ent(_hero).gear;
+    for (int answer : {0, 2}) {
+        SCOPED_TRACE(answer);
+        gear.counts[kBomb] = 1;
+        gear.counts[kCactus] = 7;
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kFluxPause);
+        frame(kStep);
+        ASSERT_EQ(_menus.shown, FluxMenu::kPause);
+        _menus.choose(FluxMenu::kPause, answer);
+        if (answer == 0) {
+            runToEnd();
+            EXPECT_EQ(gear.count(kBomb), 5) << "the bombs used since the save came back";
+            EXPECT_EQ(gear.count(kCactus), 7) << "more than saved stays";
+            EXPECT_EQ(file(), _file) << "continue wrote the save file";
+        } else {
+            runToEnd();
+            EXPECT_EQ(slotKey(0, "items.bomb"), "5");
+            EXPECT_EQ(slotKey(0, "items.cactus"), "7");
+            EXPECT_EQ(_menus.titles, 1);
+        }
+    }
+}
+
 TEST_F(RunFlowPhases, SaveAndQuitWritesTheCurrentSlotAloneAndShowsTheTitleAfterAnUpdate)
 {
     Flux::transition(World::getPos(), _hero, kFluxPause);
@@ -283,6 +345,8 @@ TEST_F(RunFlowPhases, DeathSavesOrErasesByModeAndTheMenuWaitsTwoPointSixSeconds)
         Game::setSaveGameIndex(0);
         Game::setSaveGameKeyVal("megaSeed", "BADGER");
         Game::setSaveGameKeyVal("positions", "0,0,1");
+        Game::setSaveGameKeyVal("items.bomb", "5");
+        System::Ent(_hero).gear->counts[22] = 1;
         ASSERT_TRUE(Game::flushSaveGame());
         const std::string otherSlot = Game::getSaves().getChild("1").getStr();
         GameLocal::permadeath = c.permadeath;
@@ -305,6 +369,7 @@ TEST_F(RunFlowPhases, DeathSavesOrErasesByModeAndTheMenuWaitsTwoPointSixSeconds)
         EXPECT_EQ(Game::hasSaveGame(0), !c.erased);
         if (!c.erased) {
             EXPECT_FALSE(slotKey(0, "time").empty()) << "saved";
+            EXPECT_EQ(slotKey(0, "items.bomb"), "1") << "quitting put the used bombs back";
         }
         EXPECT_TRUE(Game::hasSaveGame(1)) << "only the run's own slot goes";
         EXPECT_EQ(Game::getSaves().getChild("1").getStr(), otherSlot);
@@ -336,6 +401,80 @@ TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
     EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);
     EXPECT_EQ(hero.gear->count(85), 0);
     EXPECT_EQ(file(), _file);
+}
+
+// Going on after a death rebuilds the whole play scene from the slot, so
+// this runs on the build's own archive and the game's own loop.
+class RunFlowDeath : public gltest::ArchiveScene {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        start(320, 240, "BADGER");
+        _saved = menuFrontEnd();
+        _menus.install();
+        tickDrive().isActiveWindow = [] { return true; };
+        Game::getSaves().clear();
+        Game::setSavePath(_root.file("Saves.txt"));
+        Game::setSaveGameIndex(0);
+        Game::setSaveGameKeyVal("megaSeed", "BADGER");
+        Game::setSaveGameKeyVal("items.bomb", "3");
+        Game::setSaveGameKeyVal("items.bombContainer1", "1");
+        ASSERT_TRUE(Game::flushSaveGame());
+        Area::createMainHero(10, 9);
+        World::createArea();
+        _hero = Game::getMyPlayerEid(0);
+        ASSERT_NE(_hero, 0u);
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+    }
+    void TearDown() override
+    {
+        menuFrontEnd() = _saved;
+        endPlayLoop();
+        Game::setSavePath("");
+        ArchiveScene::TearDown();
+    }
+    static void frame()
+    {
+        testsupport::fakeNow += kStep;
+        gx::Director::getInstance()->mainLoop();
+    }
+
+    testsupport::TempDir _root;
+    ScriptedMenus _menus;
+    MenuFrontEnd _saved;
+    uint32_t _hero = 0;
+};
+
+TEST_F(RunFlowDeath, ContinuingARegularRunRebuildsThePlaySceneWithTheSavedConsumables)
+{
+    constexpr ItemType kBomb = 22;
+    GearComponent& gear = *System::Ent(_hero).gear;
+    gear.counts[kBomb] = 1;
+    gear.counts[Constants::getItemType("bombContainer1")] = 1;
+    Flux::transition(World::getPos(), _hero, kFluxDeath);
+    ASSERT_TRUE(Flux::is(kFluxDeath));
+    for (int i = 0; i < 400 && _menus.ticks == 0; ++i) {
+        frame();
+    }
+    ASSERT_EQ(_menus.shown, FluxMenu::kDeath) << "no death menu";
+    ASSERT_GT(_menus.ticks, 0) << "the death menu never took input";
+    _menus.choose(FluxMenu::kDeath, 0);
+    for (int i = 0; i < 400 && !Flux::is(kFluxOpen); ++i) {
+        frame();
+    }
+    ASSERT_TRUE(Flux::is(kFluxOpen)) << "no doors opening on a rebuilt play scene";
+    EXPECT_EQ(_menus.titles, 0) << "the title showed";
+    const uint32_t hero = Game::getMyPlayerEid(0);
+    ASSERT_NE(hero, 0u);
+    EXPECT_EQ(GameScene::hero(0)->eid, hero);
+    EXPECT_EQ(System::Ent(hero).gear->count(kBomb), 3) << "the bombs used since the save are not back";
+    EXPECT_EQ(Game::getSaveGameKeyVal("items.bomb"), "3");
+    EXPECT_FALSE(Game::getSaveGameKeyVal("time").empty()) << "not saved";
+    EXPECT_TRUE(Game::hasSaveGame(0));
 }
 
 // ---- the gear screen and the purchase question -----------------------------------------
