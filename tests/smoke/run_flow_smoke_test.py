@@ -207,6 +207,37 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
+    def test_a_big_bomb_with_no_foe_left_ends_the_companion_and_leaves_its_remains(self):
+        # A slot whose hero woke long ago and walks with the companion,
+        # holding big bombs on its a button; no foes are made.
+        slot = ("megaSeed  %s\np  7,0,0\npositions  ,\nitems\n\tvoz  2\n\tsuperBomb  2\n"
+                "\tsuperBombContainer1  1\nA  superBomb\nhp  12\n"
+                "story  wakeUp firstSteps leaveHome farAfield cactus1\n" % run_start.SEED)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
+        self.start()
+        self.wake()
+        self.key("Return")
+        self.wait_for_match(re.compile(r"SuperBomb \d+ set down at"), 20)
+        self.wait_for("Flux vozDeath, ", 30)
+        # The companion floats down and dies; its remains show as an item,
+        # which Return puts away.
+        self.wait_for("Flux phase now 20", 60)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and "Flux vozDeath done" not in self.log():
+            self.tap("Return")
+            time.sleep(0.7)
+        self.wait_for("Flux vozDeath done")
+        # After the fall, the farewell and the remains' item box.
+        self.assertIn("Flux vozDeath, 2 phases", self.log())
+        after = self.log().split("Flux vozDeath, 2 phases", 1)[1]
+        self.assertEqual(re.findall(r"Flux phase now (\d+)", after)[:2], ["39", "20"],
+                         "the farewell, the remains:\n" + self.log())
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+
     def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
         # A game root without a slot or "skipMenu", its controls bound.
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
