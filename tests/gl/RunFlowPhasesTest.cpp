@@ -10,6 +10,7 @@
 #include "base/Constants.h"
 #include "base/Words.h"
 #include "base/Kit_platform.h"
+#include "base/Kit_text.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -26,6 +27,7 @@
 #include "flow/Phase.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Game_testing.h"
@@ -38,11 +40,14 @@
 #include "ArchiveScene.h"
 #include "GLStateFixture.h"
 #include "actions/GXActionManager.h"
+#include "actions/GXPropertyActions.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "support/HandClock.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
+#include "text/GXLabel.h"
 
 namespace {
 
@@ -208,6 +213,81 @@ TEST_F(RunFlowPhases, ContinuingOrBackingOutOfThePauseMenuResumesAndSavesNothing
         EXPECT_EQ(_menus.titles, 0);
         EXPECT_EQ(GameScene::_heroes.size(), 1u) << "play goes on";
     }
+}
+
+// The pause over a real play scene: what moves stops and goes on from
+// where it stood, the dim layer, and the play time counting up, staying
+// and fading whether or not the menu is still open.
+TEST_F(RunFlowPhases, ThePauseFreezesThePlaySceneDimsItAndCountsThePlayTimeUp)
+{
+    Kit::setFramebufferSize(gx::Size(0, 0));
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    ASSERT_TRUE(GameScene::createScene(0));
+    gx::Director::getInstance()->getRunningScene()->addChild(GameScene::getMainScene());
+    gx::Node* mover = gx::Node::create();
+    GameScene::getMainLayer()->addChild(mover);
+    mover->runAction(gx::MoveBy::create(10, gx::Vec2(100, 0)));
+    GameLocal::setTimes(125.7, 0, 125.7);
+    const double seconds = 1.0 / kStep;  // frames a second
+
+    for (int i = 0; i < 6; ++i) {
+        frame(kStep);
+    }
+    Flux::transition(World::getPos(), _hero, kFluxPause);
+    frame(kStep);
+    const float stopped = mover->getPositionX();
+    EXPECT_GT(stopped, 0) << "the node never moved";
+    auto& pause = *static_cast<PhasePause*>(phases[kPhasePause]);
+    ASSERT_NE(pause.dimLayer, nullptr);
+    ASSERT_NE(pause.timeLabel, nullptr);
+    EXPECT_EQ(pause.dimLayer->getColor(), gx::Color3B(19, 15, 8));
+    EXPECT_EQ(pause.dimLayer->getGlobalZOrder(), 10001);
+    EXPECT_EQ(pause.dimLayer->getScale(), 2);
+    const std::string full = Kit::formatTime(125);
+
+    struct Moment {
+        double at;  // seconds after the pause began
+        bool counted;
+        int opacityLow;
+        int opacityHigh;
+    };
+    // The count takes 0.618 s, stays 3.618 s, then fades in 0.418 s.
+    const Moment moments[] = {{0.3, false, 1, 254}, {1.2, true, 255, 255}, {4.1, true, 255, 255},
+                              {4.45, true, 1, 254}, {4.8, true, 0, 0}};
+    double now = kStep;
+    for (const Moment& m : moments) {
+        while (now < m.at) {
+            frame(kStep);
+            now += kStep;
+        }
+        SCOPED_TRACE(m.at);
+        EXPECT_EQ(pause.timeLabel->getString() == full, m.counted) << pause.timeLabel->getString();
+        EXPECT_GE(pause.timeLabel->getOpacity(), m.opacityLow);
+        EXPECT_LE(pause.timeLabel->getOpacity(), m.opacityHigh);
+    }
+    EXPECT_EQ(pause.dimLayer->getOpacity(), 100);
+    EXPECT_EQ(mover->getPositionX(), stopped) << "the play scene moved under the pause menu";
+    EXPECT_TRUE(Flux::is(kFluxPause));
+
+    gx::LayerColor* dim = pause.dimLayer;
+    dim->retain();
+    _menus.choose(FluxMenu::kPause, -1);
+    for (int i = 0; i < 0.1 * seconds; ++i) {
+        frame(kStep);
+    }
+    EXPECT_FALSE(Flux::isFluxing());
+    EXPECT_GT(mover->getPositionX(), stopped) << "the play scene did not go on";
+    EXPECT_LT(mover->getPositionX(), stopped + 3) << "it did not go on from where it stood";
+    EXPECT_NE(dim->getParent(), nullptr) << "the dim layer fades for 0.2 s";
+    for (int i = 0; i < 0.2 * seconds; ++i) {
+        frame(kStep);
+    }
+    EXPECT_EQ(dim->getParent(), nullptr);
+    dim->release();
+    GameScene::clearScene();
+    GameScene::clearLabels();  // the pause's tick line goes with the scene
+    GameScene::onExit();
+    Sprites::dealloc(true);
 }
 
 TEST_F(RunFlowPhases, ThePauseMenuHidesTheSpeechBoxesAndGivesThemBackAsPlayResumes)
