@@ -11,6 +11,7 @@
 #include "base/Words.h"
 #include "base/Kit_platform.h"
 #include "base/Kit_text.h"
+#include "base/ValTree.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -19,6 +20,8 @@
 #include "components/DialogueComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "flow/Flux_menus.h"
@@ -27,6 +30,7 @@
 #include "flow/Phase.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
+#include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
@@ -39,11 +43,15 @@
 #include "world/World_testing.h"
 #include "ArchiveScene.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "actions/GXActionManager.h"
 #include "actions/GXPropertyActions.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "scene/GXSprite.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
@@ -454,6 +462,71 @@ TEST_F(RunFlowPhases, DeathSavesOrErasesByModeAndTheMenuWaitsTwoPointSixSeconds)
         EXPECT_TRUE(Game::hasSaveGame(1)) << "only the run's own slot goes";
         EXPECT_EQ(Game::getSaves().getChild("1").getStr(), otherSlot);
         EXPECT_EQ(_menus.titles, 1) << "the title shows";
+    }
+}
+
+// The body that rises over the dark is the hero's pose as it ends, in its
+// own skin: the last frame of "release" for that skin, or of what it plays
+// when it has no such release or is releasing already.
+TEST_F(RunFlowPhases, TheRisingBodyIsTheLastFrameOfTheHerosReleaseInItsSkin)
+{
+    gx::SpriteFrameCache* cache = gx::SpriteFrameCache::getInstance();
+    const std::vector<std::string> frames = {"DeathIdle0.png",  "DeathIdle1.png",  "DeathPlain0.png",
+                                             "DeathPlain1.png", "DeathSword0.png", "DeathSword1.png"};
+    for (const std::string& name : frames) {
+        cache->addSpriteFrame(gx::SpriteFrame::createWithTexture(gltest::whiteTexture(), gx::Rect(0, 0, 2, 2)), name);
+    }
+    ValTree tree;
+    tree.parseData("profile  DeathTest\n\tanimations\n\t\tidle\n\t\t\tformat  DeathIdle#.png\n"
+                   "\t\trelease\n\t\t\tformat  DeathPlain#.png\n\t\trelease-sword\n\t\t\tformat  DeathSword#.png\n");
+    Profile::get("DeathTest", tree.getFirstChild());
+    Kit::setFramebufferSize(gx::Size(0, 0));
+    Kit::setCameraFlag(static_cast<uint16_t>(1));
+    ASSERT_TRUE(GameScene::createScene(0));
+    gx::Director::getInstance()->getRunningScene()->addChild(GameScene::getMainScene());
+    auto* render = new RenderComponent();
+    render->sprite = new Sprite();
+    render->sprite->init();
+    GameScene::getMainLayer()->addChild(render->sprite);
+    Entity::addComponent(RenderComponent::cid, _hero, render);
+    Entity::addComponent(ProfileComponent::cid, _hero, new ProfileComponent("DeathTest"));
+
+    struct Case {
+        const char* skin;
+        const char* pose;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"-sword", "idle", "DeathSword1.png"},
+        {"", "idle", "DeathPlain1.png"},
+        {"-sheath", "idle", "DeathIdle1.png"},  // no release of its own
+        {"-sword", "release", "DeathSword1.png"},
+    };
+    auto& death = *static_cast<PhaseDeath*>(phases[kPhaseDeath]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.skin) + " " + c.pose);
+        System::Ent hero(_hero);
+        hero.render->skin = c.skin;
+        hero.render->animName = c.pose;
+        death.begin(hero);
+        ASSERT_NE(death.deathSprite, nullptr);
+        EXPECT_EQ(death.deathSprite->getSpriteFrame(), cache->getSpriteFrameByName(c.body));
+        for (gx::Node* node : {static_cast<gx::Node*>(death.deathSprite), static_cast<gx::Node*>(death.fearIcon),
+                               static_cast<gx::Node*>(death.darkLayer), death.menuNode}) {
+            if (node != nullptr) {
+                node->stopAllActions();
+                node->removeFromParent();
+            }
+        }
+    }
+    GameLocal::permadeath = false;
+    Entity::destroyNow(_hero);
+    GameScene::clearScene();
+    GameScene::onExit();
+    Sprites::dealloc(true);
+    Profile::get("DeathTest")->clear();
+    for (const std::string& name : frames) {
+        cache->removeSpriteFrameByName(name);
     }
 }
 
