@@ -189,6 +189,25 @@ protected:
         frame(kStep);
         return n;
     }
+    // The play scene's layers on the running scene, for the phases that
+    // draw on them; and their end.
+    static bool showPlayScene()
+    {
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        if (!GameScene::createScene(0)) {
+            return false;
+        }
+        gx::Director::getInstance()->getRunningScene()->addChild(GameScene::getMainScene());
+        return true;
+    }
+    static void endPlayScene()
+    {
+        GameScene::clearScene();
+        GameScene::clearLabels();  // the pause's tick line goes with the scene
+        GameScene::onExit();
+        Sprites::dealloc(true);
+    }
     std::string file() const { return testsupport::readFile(_dir.file("Saves.txt")); }
     static std::string slotKey(int slot, const std::string& key)
     {
@@ -228,10 +247,7 @@ TEST_F(RunFlowPhases, ContinuingOrBackingOutOfThePauseMenuResumesAndSavesNothing
 // and fading whether or not the menu is still open.
 TEST_F(RunFlowPhases, ThePauseFreezesThePlaySceneDimsItAndCountsThePlayTimeUp)
 {
-    Kit::setFramebufferSize(gx::Size(0, 0));
-    Kit::setCameraFlag(static_cast<uint16_t>(1));
-    ASSERT_TRUE(GameScene::createScene(0));
-    gx::Director::getInstance()->getRunningScene()->addChild(GameScene::getMainScene());
+    ASSERT_TRUE(showPlayScene());
     gx::Node* mover = gx::Node::create();
     GameScene::getMainLayer()->addChild(mover);
     mover->runAction(gx::MoveBy::create(10, gx::Vec2(100, 0)));
@@ -292,10 +308,7 @@ TEST_F(RunFlowPhases, ThePauseFreezesThePlaySceneDimsItAndCountsThePlayTimeUp)
     }
     EXPECT_EQ(dim->getParent(), nullptr);
     dim->release();
-    GameScene::clearScene();
-    GameScene::clearLabels();  // the pause's tick line goes with the scene
-    GameScene::onExit();
-    Sprites::dealloc(true);
+    endPlayScene();
 }
 
 TEST_F(RunFlowPhases, ThePauseMenuHidesTheSpeechBoxesAndGivesThemBackAsPlayResumes)
@@ -480,10 +493,7 @@ TEST_F(RunFlowPhases, TheRisingBodyIsTheLastFrameOfTheHerosReleaseInItsSkin)
     tree.parseData("profile  DeathTest\n\tanimations\n\t\tidle\n\t\t\tformat  DeathIdle#.png\n"
                    "\t\trelease\n\t\t\tformat  DeathPlain#.png\n\t\trelease-sword\n\t\t\tformat  DeathSword#.png\n");
     Profile::get("DeathTest", tree.getFirstChild());
-    Kit::setFramebufferSize(gx::Size(0, 0));
-    Kit::setCameraFlag(static_cast<uint16_t>(1));
-    ASSERT_TRUE(GameScene::createScene(0));
-    gx::Director::getInstance()->getRunningScene()->addChild(GameScene::getMainScene());
+    ASSERT_TRUE(showPlayScene());
     auto* render = new RenderComponent();
     render->sprite = new Sprite();
     render->sprite->init();
@@ -521,9 +531,7 @@ TEST_F(RunFlowPhases, TheRisingBodyIsTheLastFrameOfTheHerosReleaseInItsSkin)
     }
     GameLocal::permadeath = false;
     Entity::destroyNow(_hero);
-    GameScene::clearScene();
-    GameScene::onExit();
-    Sprites::dealloc(true);
+    endPlayScene();
     Profile::get("DeathTest")->clear();
     for (const std::string& name : frames) {
         cache->removeSpriteFrameByName(name);
