@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "GameArt.h"
 #include "MenuSteps.h"
 #include "PixelWindow.h"
 #include "base/Constants.h"
@@ -27,6 +28,7 @@
 #include "play/Game_testing.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
+#include "platform/GXFileUtils.h"
 #include "scene/GXMenuItem.h"
 #include "scene/GXScene.h"
 #include "scene/GXSprite.h"
@@ -34,6 +36,8 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "text/GXFontAtlasCache.h"
+#include "text/GXFontFNT.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -67,6 +71,13 @@ protected:
     void SetUp() override
     {
         GLStateFixture::SetUp();
+        // The game's fonts, so that labels have letters (a font missing once
+        // stays missing for the run).
+        gltest::unpackFonts(_dir.path());
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        _paths = files->getSearchPaths();
+        files->setSearchPaths({_dir.path() + "/"});
+        files->purgeCachedEntries();
         testsupport::useHandClock(true);
         fakeNow = 50;
         Interfaces::resetButtonRepeat();
@@ -96,6 +107,10 @@ protected:
         Game::setSavePath("");
         GameLocal::settingsDirty = false;
         GameLocal::permadeath = false;
+        gx::FontAtlasCache::purgeCachedData();
+        gx::FontFNT::purgeCachedData();
+        gx::FileUtils::getInstance()->setSearchPaths(_paths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
         GLStateFixture::TearDown();
     }
     InputComponent& input() { return Entity::getWritable<InputComponent>(_eid); }
@@ -153,6 +168,7 @@ protected:
     }
 
     testsupport::TempDir _dir;
+    std::vector<std::string> _paths;
     gx::Scene* _scene = nullptr;
     gx::Node* _parent = nullptr;
     uint32_t _eid = 0;
@@ -371,6 +387,12 @@ TEST_F(RunFlowMenus, TheSeedGridTypesUpToSixLettersAndBackspaceAndBackShortenIt)
         EXPECT_EQ(seed, c.expected) << c.action;
         if (std::string(c.action) == "H") {
             EXPECT_EQ(widget->selection, 27) << "the sixth letter moves to commit";
+        }
+        // The sixth letter flashes the seed; fewer do not.
+        if (std::string(c.action) == "G" || std::string(c.action) == "H") {
+            gx::Sprite* letter = Interfaces::getMegaSeedLabel(seed)->getLetter(0);
+            ASSERT_NE(letter, nullptr);
+            EXPECT_EQ(letter->getNumberOfRunningActions() > 0, seed.size() == 6) << "the flash";
         }
     }
     // Emptied, back leads to the mode screen.
