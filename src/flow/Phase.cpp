@@ -179,6 +179,10 @@ double Phase::setAlphas(const std::vector<double>& weights)
             boundary += weight / total;
             alphas.push_back(boundary);
         }
+        // The shares can sum a rounding above 1, and the progress stops at
+        // 1: the last boundary is 1 itself, so a phase's end is always
+        // entered.
+        alphas.back() = 1.0;
     }
     return total;
 }

@@ -7,15 +7,21 @@
 #include <string>
 
 #include "area/Area.h"
+#include "base/Constants.h"
 #include "base/Words.h"
 #include "base/Kit_platform.h"
+#include "base/Kit_text.h"
+#include "base/ValTree.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/ItemComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/DialogueComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "flow/Flux_menus.h"
@@ -24,6 +30,8 @@
 #include "flow/Phase.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
+#include "look/Profile.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Game_testing.h"
@@ -33,13 +41,21 @@
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
+#include "ArchiveScene.h"
 #include "GLStateFixture.h"
+#include "PixelWindow.h"
 #include "actions/GXActionManager.h"
+#include "actions/GXPropertyActions.h"
 #include "runtime/GXDirector.h"
+#include "scene/GXLayer.h"
 #include "scene/GXScene.h"
+#include "scene/GXSprite.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
+#include "text/GXLabel.h"
 
 namespace {
 
@@ -173,6 +189,25 @@ protected:
         frame(kStep);
         return n;
     }
+    // The play scene's layers on the running scene, for the phases that
+    // draw on them; and their end.
+    static bool showPlayScene()
+    {
+        Kit::setFramebufferSize(gx::Size(0, 0));
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        if (!GameScene::createScene(0)) {
+            return false;
+        }
+        gx::Director::getInstance()->getRunningScene()->addChild(GameScene::getMainScene());
+        return true;
+    }
+    static void endPlayScene()
+    {
+        GameScene::clearScene();
+        GameScene::clearLabels();  // the pause's tick line goes with the scene
+        GameScene::onExit();
+        Sprites::dealloc(true);
+    }
     std::string file() const { return testsupport::readFile(_dir.file("Saves.txt")); }
     static std::string slotKey(int slot, const std::string& key)
     {
@@ -204,6 +239,134 @@ TEST_F(RunFlowPhases, ContinuingOrBackingOutOfThePauseMenuResumesAndSavesNothing
         EXPECT_EQ(file(), _file) << "answer " << answer << " wrote the save file";
         EXPECT_EQ(_menus.titles, 0);
         EXPECT_EQ(GameScene::_heroes.size(), 1u) << "play goes on";
+    }
+}
+
+// The pause over a real play scene: what moves stops and goes on from
+// where it stood, the dim layer, and the play time counting up, staying
+// and fading whether or not the menu is still open.
+TEST_F(RunFlowPhases, ThePauseFreezesThePlaySceneDimsItAndCountsThePlayTimeUp)
+{
+    ASSERT_TRUE(showPlayScene());
+    gx::Node* mover = gx::Node::create();
+    GameScene::getMainLayer()->addChild(mover);
+    mover->runAction(gx::MoveBy::create(10, gx::Vec2(100, 0)));
+    GameLocal::setTimes(125.7, 0, 125.7);
+    const double seconds = 1.0 / kStep;  // frames a second
+
+    for (int i = 0; i < 6; ++i) {
+        frame(kStep);
+    }
+    Flux::transition(World::getPos(), _hero, kFluxPause);
+    frame(kStep);
+    const float stopped = mover->getPositionX();
+    EXPECT_GT(stopped, 0) << "the node never moved";
+    auto& pause = *static_cast<PhasePause*>(phases[kPhasePause]);
+    ASSERT_NE(pause.dimLayer, nullptr);
+    ASSERT_NE(pause.timeLabel, nullptr);
+    EXPECT_EQ(pause.dimLayer->getColor(), gx::Color3B(19, 15, 8));
+    EXPECT_EQ(pause.dimLayer->getGlobalZOrder(), 10001);
+    EXPECT_EQ(pause.dimLayer->getScale(), 2);
+    const std::string full = Kit::formatTime(125);
+
+    struct Moment {
+        double at;  // seconds after the pause began
+        bool counted;
+        int opacityLow;
+        int opacityHigh;
+    };
+    // The count takes 0.618 s, stays 3.618 s, then fades in 0.418 s.
+    const Moment moments[] = {{0.3, false, 1, 254}, {1.2, true, 255, 255}, {4.1, true, 255, 255},
+                              {4.45, true, 1, 254}, {4.8, true, 0, 0}};
+    double now = kStep;
+    for (const Moment& m : moments) {
+        while (now < m.at) {
+            frame(kStep);
+            now += kStep;
+        }
+        SCOPED_TRACE(m.at);
+        EXPECT_EQ(pause.timeLabel->getString() == full, m.counted) << pause.timeLabel->getString();
+        EXPECT_GE(pause.timeLabel->getOpacity(), m.opacityLow);
+        EXPECT_LE(pause.timeLabel->getOpacity(), m.opacityHigh);
+    }
+    EXPECT_EQ(pause.dimLayer->getOpacity(), 100);
+    EXPECT_EQ(mover->getPositionX(), stopped) << "the play scene moved under the pause menu";
+    EXPECT_TRUE(Flux::is(kFluxPause));
+
+    gx::LayerColor* dim = pause.dimLayer;
+    dim->retain();
+    _menus.choose(FluxMenu::kPause, -1);
+    for (int i = 0; i < 0.1 * seconds; ++i) {
+        frame(kStep);
+    }
+    EXPECT_FALSE(Flux::isFluxing());
+    EXPECT_GT(mover->getPositionX(), stopped) << "the play scene did not go on";
+    EXPECT_LT(mover->getPositionX(), stopped + 3) << "it did not go on from where it stood";
+    EXPECT_NE(dim->getParent(), nullptr) << "the dim layer fades for 0.2 s";
+    for (int i = 0; i < 0.2 * seconds; ++i) {
+        frame(kStep);
+    }
+    EXPECT_EQ(dim->getParent(), nullptr);
+    dim->release();
+    endPlayScene();
+}
+
+TEST_F(RunFlowPhases, ThePauseMenuHidesTheSpeechBoxesAndGivesThemBackAsPlayResumes)
+{
+    const uint32_t speaker = Entity::create();
+    auto* box = new DialogueComponent();
+    box->active = true;
+    gx::Node* layer = gx::Node::create();
+    gx::Director::getInstance()->getRunningScene()->addChild(layer);
+    box->layer = layer;
+    box->pointer = gx::Node::create();
+    layer->addChild(box->pointer);
+    Entity::addComponent(DialogueComponent::cid, speaker, box);
+
+    Flux::transition(World::getPos(), _hero, kFluxPause);
+    frame(kStep);
+    EXPECT_FALSE(layer->isVisible()) << "a speech box over the pause menu";
+    _menus.choose(FluxMenu::kPause, 0);
+    runToEnd();
+    EXPECT_TRUE(layer->isVisible()) << "the box did not come back with play";
+    Entity::destroyNow(speaker);
+    layer->removeFromParent();
+}
+
+// While input is recorded, the recording goes on from the slot: closing the
+// pause menu gives back the consumables used since the save (never fewer
+// than are held); only save and quit writes the slot.
+TEST_F(RunFlowPhases, ClosingThePauseMenuWhileRecordingPutsTheSavedConsumablesBack)
+{
+    constexpr ItemType kBomb = 22;
+    constexpr ItemType kCactus = 10;
+    Game::setSaveGameKeyVal("items.bomb", "5");
+    Game::setSaveGameKeyVal("items.cactus", "2");
+    ASSERT_TRUE(Game::flushSaveGame());
+    _file = file();
+    InputSystem::setPlaybackMode(kPlaybackRecord);
+    GearComponent& gear = *System::Ent(_hero).gear;
+    for (int answer : {0, 2}) {
+        SCOPED_TRACE(answer);
+        gear.counts[kBomb] = 1;
+        gear.counts[kCactus] = 7;
+        _menus = ScriptedMenus();
+        _menus.install();
+        Flux::transition(World::getPos(), _hero, kFluxPause);
+        frame(kStep);
+        ASSERT_EQ(_menus.shown, FluxMenu::kPause);
+        _menus.choose(FluxMenu::kPause, answer);
+        if (answer == 0) {
+            runToEnd();
+            EXPECT_EQ(gear.count(kBomb), 5) << "the bombs used since the save came back";
+            EXPECT_EQ(gear.count(kCactus), 7) << "more than saved stays";
+            EXPECT_EQ(file(), _file) << "continue wrote the save file";
+        } else {
+            runToEnd();
+            EXPECT_EQ(slotKey(0, "items.bomb"), "5");
+            EXPECT_EQ(slotKey(0, "items.cactus"), "7");
+            EXPECT_EQ(_menus.titles, 1);
+        }
     }
 }
 
@@ -283,6 +446,8 @@ TEST_F(RunFlowPhases, DeathSavesOrErasesByModeAndTheMenuWaitsTwoPointSixSeconds)
         Game::setSaveGameIndex(0);
         Game::setSaveGameKeyVal("megaSeed", "BADGER");
         Game::setSaveGameKeyVal("positions", "0,0,1");
+        Game::setSaveGameKeyVal("items.bomb", "5");
+        System::Ent(_hero).gear->counts[22] = 1;
         ASSERT_TRUE(Game::flushSaveGame());
         const std::string otherSlot = Game::getSaves().getChild("1").getStr();
         GameLocal::permadeath = c.permadeath;
@@ -305,10 +470,71 @@ TEST_F(RunFlowPhases, DeathSavesOrErasesByModeAndTheMenuWaitsTwoPointSixSeconds)
         EXPECT_EQ(Game::hasSaveGame(0), !c.erased);
         if (!c.erased) {
             EXPECT_FALSE(slotKey(0, "time").empty()) << "saved";
+            EXPECT_EQ(slotKey(0, "items.bomb"), "1") << "quitting put the used bombs back";
         }
         EXPECT_TRUE(Game::hasSaveGame(1)) << "only the run's own slot goes";
         EXPECT_EQ(Game::getSaves().getChild("1").getStr(), otherSlot);
         EXPECT_EQ(_menus.titles, 1) << "the title shows";
+    }
+}
+
+// The body that rises over the dark is the hero's pose as it ends, in its
+// own skin: the last frame of "release" for that skin, or of what it plays
+// when it has no such release or is releasing already.
+TEST_F(RunFlowPhases, TheRisingBodyIsTheLastFrameOfTheHerosReleaseInItsSkin)
+{
+    gx::SpriteFrameCache* cache = gx::SpriteFrameCache::getInstance();
+    const std::vector<std::string> frames = {"DeathIdle0.png",  "DeathIdle1.png",  "DeathPlain0.png",
+                                             "DeathPlain1.png", "DeathSword0.png", "DeathSword1.png"};
+    for (const std::string& name : frames) {
+        cache->addSpriteFrame(gx::SpriteFrame::createWithTexture(gltest::whiteTexture(), gx::Rect(0, 0, 2, 2)), name);
+    }
+    ValTree tree;
+    tree.parseData("profile  DeathTest\n\tanimations\n\t\tidle\n\t\t\tformat  DeathIdle#.png\n"
+                   "\t\trelease\n\t\t\tformat  DeathPlain#.png\n\t\trelease-sword\n\t\t\tformat  DeathSword#.png\n");
+    Profile::get("DeathTest", tree.getFirstChild());
+    ASSERT_TRUE(showPlayScene());
+    auto* render = new RenderComponent();
+    render->sprite = new Sprite();
+    render->sprite->init();
+    GameScene::getMainLayer()->addChild(render->sprite);
+    Entity::addComponent(RenderComponent::cid, _hero, render);
+    Entity::addComponent(ProfileComponent::cid, _hero, new ProfileComponent("DeathTest"));
+
+    struct Case {
+        const char* skin;
+        const char* pose;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"-sword", "idle", "DeathSword1.png"},
+        {"", "idle", "DeathPlain1.png"},
+        {"-sheath", "idle", "DeathIdle1.png"},  // no release of its own
+        {"-sword", "release", "DeathSword1.png"},
+    };
+    auto& death = *static_cast<PhaseDeath*>(phases[kPhaseDeath]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.skin) + " " + c.pose);
+        System::Ent hero(_hero);
+        hero.render->skin = c.skin;
+        hero.render->animName = c.pose;
+        death.begin(hero);
+        ASSERT_NE(death.deathSprite, nullptr);
+        EXPECT_EQ(death.deathSprite->getSpriteFrame(), cache->getSpriteFrameByName(c.body));
+        for (gx::Node* node : {static_cast<gx::Node*>(death.deathSprite), static_cast<gx::Node*>(death.fearIcon),
+                               static_cast<gx::Node*>(death.darkLayer), death.menuNode}) {
+            if (node != nullptr) {
+                node->stopAllActions();
+                node->removeFromParent();
+            }
+        }
+    }
+    GameLocal::permadeath = false;
+    Entity::destroyNow(_hero);
+    endPlayScene();
+    Profile::get("DeathTest")->clear();
+    for (const std::string& name : frames) {
+        cache->removeSpriteFrameByName(name);
     }
 }
 
@@ -336,6 +562,80 @@ TEST_F(RunFlowPhases, WithoutACompanionItsDeathPassesAtOnce)
     EXPECT_EQ(hero.input->flags & InputComponent::kOnKnees, 0u);
     EXPECT_EQ(hero.gear->count(85), 0);
     EXPECT_EQ(file(), _file);
+}
+
+// Going on after a death rebuilds the whole play scene from the slot, so
+// this runs on the build's own archive and the game's own loop.
+class RunFlowDeath : public gltest::ArchiveScene {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        start(320, 240, "BADGER");
+        _saved = menuFrontEnd();
+        _menus.install();
+        tickDrive().isActiveWindow = [] { return true; };
+        Game::getSaves().clear();
+        Game::setSavePath(_root.file("Saves.txt"));
+        Game::setSaveGameIndex(0);
+        Game::setSaveGameKeyVal("megaSeed", "BADGER");
+        Game::setSaveGameKeyVal("items.bomb", "3");
+        Game::setSaveGameKeyVal("items.bombContainer1", "1");
+        ASSERT_TRUE(Game::flushSaveGame());
+        Area::createMainHero(10, 9);
+        World::createArea();
+        _hero = Game::getMyPlayerEid(0);
+        ASSERT_NE(_hero, 0u);
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+    }
+    void TearDown() override
+    {
+        menuFrontEnd() = _saved;
+        endPlayLoop();
+        Game::setSavePath("");
+        ArchiveScene::TearDown();
+    }
+    static void frame()
+    {
+        testsupport::fakeNow += kStep;
+        gx::Director::getInstance()->mainLoop();
+    }
+
+    testsupport::TempDir _root;
+    ScriptedMenus _menus;
+    MenuFrontEnd _saved;
+    uint32_t _hero = 0;
+};
+
+TEST_F(RunFlowDeath, ContinuingARegularRunRebuildsThePlaySceneWithTheSavedConsumables)
+{
+    constexpr ItemType kBomb = 22;
+    GearComponent& gear = *System::Ent(_hero).gear;
+    gear.counts[kBomb] = 1;
+    gear.counts[Constants::getItemType("bombContainer1")] = 1;
+    Flux::transition(World::getPos(), _hero, kFluxDeath);
+    ASSERT_TRUE(Flux::is(kFluxDeath));
+    for (int i = 0; i < 400 && _menus.ticks == 0; ++i) {
+        frame();
+    }
+    ASSERT_EQ(_menus.shown, FluxMenu::kDeath) << "no death menu";
+    ASSERT_GT(_menus.ticks, 0) << "the death menu never took input";
+    _menus.choose(FluxMenu::kDeath, 0);
+    for (int i = 0; i < 400 && !Flux::is(kFluxOpen); ++i) {
+        frame();
+    }
+    ASSERT_TRUE(Flux::is(kFluxOpen)) << "no doors opening on a rebuilt play scene";
+    EXPECT_EQ(_menus.titles, 0) << "the title showed";
+    const uint32_t hero = Game::getMyPlayerEid(0);
+    ASSERT_NE(hero, 0u);
+    EXPECT_EQ(GameScene::hero(0)->eid, hero);
+    EXPECT_EQ(System::Ent(hero).gear->count(kBomb), 3) << "the bombs used since the save are not back";
+    EXPECT_EQ(Game::getSaveGameKeyVal("items.bomb"), "3");
+    EXPECT_FALSE(Game::getSaveGameKeyVal("time").empty()) << "not saved";
+    EXPECT_TRUE(Game::hasSaveGame(0));
 }
 
 // ---- the gear screen and the purchase question -----------------------------------------

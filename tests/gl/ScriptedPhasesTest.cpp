@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "area/Area.h"
+#include "components/AIComponent.h"
 #include "base/Constants.h"
 #include "base/Words.h"
 #include "components/AIComponent.h"
@@ -510,6 +512,69 @@ TEST_F(ScriptedPhases, SwordlessAreasKeepTheCompanionsBehindAndRecreateHeroesOnl
     prepSwordless();
     EXPECT_EQ(gear().count(kItemVoz), 2) << "elsewhere the companion travels again";
     EXPECT_EQ(gear().equipped[0], kItemSword);
+}
+
+// ---- the companion's death -------------------------------------------------------------------
+
+TEST_F(ScriptedPhases, TheCompanionFloatsDownBeforeTheHeroDiesAndLeavesItsRemains)
+{
+    const uint32_t voz = addHero(V3f(60, 60, 0));
+    Entity::addComponent(NameComponent::cid, voz, new NameComponent("Voz"));
+    Entity::addComponent(AIComponent::cid, voz, new AIComponent(kMoodVoz));
+    GameScene::_heroes[1] = System::Ent(voz);  // the handle sees the new kind
+    gear().counts = {{kItemVoz, 2}};
+    Flux::fluxEid = _hero;
+    Flux::fluxType = 27;
+    System::Ent ent = hero();
+    System::Ent companion(voz);
+    // One block (12 high here) below the hero, at (100, 100).
+    const V3f target(100, 88, 0);
+    auto& fall = *static_cast<PhaseVozDeath*>(phases[kPhaseVozDeath]);
+    // A second death in the same run builds its own path from where the
+    // companion stands then.
+    for (const V3f& start : {V3f(60, 60, 0), V3f(150, 40, 0)}) {
+        SCOPED_TRACE(start.x);
+        companion.position->pos = start;
+        Flux::fluxPhase = kPhaseVozDeath;
+        startPhase();
+        ASSERT_EQ(fall.path.size(), 14u);
+        EXPECT_EQ(fall.path.front(), start);
+        EXPECT_EQ(fall.path[12], target);
+        EXPECT_EQ(fall.path.back(), target);
+        // Eleven swaying steps of 0.1 to 0.28 s, then 2 s and 0.2 s.
+        EXPECT_NEAR(Flux::fluxDuration, 4.4, 1e-9);
+        for (int n = 1; n <= 11; ++n) {
+            const float f = n / 12.0f;
+            const V3f straight = start * (1 - f) + target * f;
+            EXPECT_LE(std::hypot(fall.path[n].x - straight.x, (fall.path[n].y - straight.y) * 15 / 10.605f), 15.01f)
+                << "step " << n << " sways off its circle";
+        }
+        EXPECT_NE(companion.ai->flags & AIComponent::kRunWhilePaused, 0u) << "the companion freezes with play";
+        EXPECT_EQ(companion.render->animName, "dying");
+        EXPECT_EQ(hero().render->flipX, start.x < 100) << "the hero does not face the companion";
+        for (int frame = 0; frame <= 240; ++frame) {
+            fall.animate(frame / 240.0);
+        }
+        EXPECT_EQ(companion.position->pos, target);
+        EXPECT_EQ(companion.render->animName, "die");
+        fall.end(ent);
+    }
+
+    // The story takes the farewell; with nothing of it running the phase
+    // ends, and the hero kneels before the remains.
+    Flux::fluxPhase = kPhaseVozDeath2;
+    startPhase();
+    EXPECT_EQ(Flux::fluxDuration, 999);
+    EXPECT_TRUE(StorySystem::getStatus("vozDeath"));
+    phases[kPhaseVozDeath2]->tick(kScriptStep);
+    EXPECT_EQ(Flux::fluxTimer, 0);
+    phases[kPhaseVozDeath2]->end(ent);
+    EXPECT_NE(hero().input->flags & InputComponent::kOnKnees, 0u);
+    EXPECT_EQ(gear().count(kItemVoz), 0);
+    EXPECT_EQ(gear().count(85), 2);
+    EXPECT_EQ(Flux::fluxItem, 85) << "the remains are the next phase's item";
+    EXPECT_EQ(NameComponent::find("Voz", 0, 0), 0u) << "the companion's entity stays";
+    StorySystem::setStatus("vozDeath", false);
 }
 
 // ---- teleporting ----------------------------------------------------------------------------
