@@ -15,6 +15,7 @@
 #include "area/Area.h"
 #include "components/InputComponent.h"
 #include "front/Interface.h"
+#include "flow/Flux.h"
 #include "front/Interfaces.h"
 #include "game/AreaTestSupport.h"
 #include "world/World.h"
@@ -74,6 +75,7 @@ protected:
             choice.position = marker.position;
             const std::string name = marker.cell;
             choice.onUpdate = [name](Choice& entry) { entry.node->setName(name); };
+            choice.onChange = [](Choice&, bool) {};  // as the screen's own markers: confirming keeps it
         }
         if (!markers.empty()) {
             widget->create(*_parent, 0);
@@ -230,6 +232,42 @@ TEST_F(GearScreen, AHeldBarEquipsMovesAndEmptiesAndTheRebuildLocksTheButtonsOut)
     hold({kButtonB, kButtonL}, Interfaces::gearHoldTime() + 0.05);
     EXPECT_EQ(gear().equipped[1], kBomb);
     EXPECT_EQ(gear().equipped[4], 0);
+}
+
+// A teleport's destination on the map is chosen by confirming its marker
+// twice: the first press shows the warp sign and leaves the place for the
+// gear phase, the second ends the screen. A marker out of reach is never
+// chosen.
+TEST_F(GearScreen, AReachableMarkerIsConfirmedTwiceAndAnUnreachableOneNever)
+{
+    // The overworld's entrance is the home a teleport reaches from here.
+    gametest::addArea(V3i(5, 5, 0), kFlagEntrance);
+    gametest::addArea(V3i(6, 5, 0));
+    open({{kItemTeleport, 1}}, {}, {{gx::Vec2(0.76f, 0.55f), "5 5 0"}, {gx::Vec2(0.86f, 0.55f), "6 5 0"}});
+    Interface* widget = Interface::get();
+    const int home = Interfaces::getActiveGearCount() + Interfaces::getPassiveGearCount();
+    ASSERT_EQ(static_cast<int>(widget->choices.size()), home + 2);
+    gx::Node* warp = widget->findExtraItem(13);
+    ASSERT_NE(warp, nullptr);
+    const auto confirm = [this] {
+        (void)step({kButtonA});
+        return step({});
+    };
+
+    widget->select(home + 1);
+    EXPECT_TRUE(confirm()) << "out of reach: the screen stays";
+    EXPECT_EQ(Flux::getString(), "");
+    run(0.3, kStep);
+    EXPECT_EQ(warp->getOpacity(), 0);
+
+    widget->select(home);
+    EXPECT_TRUE(confirm()) << "the first press only shows the sign";
+    EXPECT_EQ(Flux::getString(), "5 5 0");
+    run(0.3, kStep);
+    EXPECT_EQ(warp->getOpacity(), 255);
+    EXPECT_FALSE(confirm()) << "the second press ends the screen";
+    EXPECT_EQ(Flux::getString(), "5 5 0") << "the place is left for the gear phase";
+    Flux::setString("");
 }
 
 }  // namespace
