@@ -270,4 +270,28 @@ TEST_F(GearScreen, AReachableMarkerIsConfirmedTwiceAndAnUnreachableOneNever)
     Flux::setString("");
 }
 
+// The widget's gear mode after a selection: on a map marker the item
+// pictures dim so that the map stands out, back on an item they are whole.
+TEST_F(GearScreen, AMarkerDimsTheItemPicturesAndAnItemRestoresThem)
+{
+    open({{kTophat, 1}, {kBomb, 3}, {kLighter, 1}}, {kTophat, 0, 0, 0, 0, 0}, {{gx::Vec2(0.76f, 0.55f), "1 1 1"}});
+    Interface* widget = Interface::get();
+    const int marker = Interfaces::getActiveGearCount() + Interfaces::getPassiveGearCount();
+    ASSERT_EQ(static_cast<int>(widget->choices.size()), marker + 1);
+    const auto pictures = [widget] {
+        std::vector<int> opacities;
+        for (const Choice& choice : widget->choices) {
+            if (choice.key > 0 && choice.node != nullptr && !choice.node->getChildren().empty()) {
+                opacities.push_back(choice.node->getChildren().at(0)->getOpacity());
+            }
+        }
+        return opacities;
+    };
+    ASSERT_EQ(pictures().size(), 3u);
+    widget->select(marker);
+    EXPECT_EQ(pictures(), std::vector<int>(3, 108));
+    widget->select(1);
+    EXPECT_EQ(pictures(), std::vector<int>(3, 255));
+}
+
 }  // namespace
