@@ -13,13 +13,20 @@
 #include "HudFixture.h"
 #include "ServiceControllers.h"
 #include "area/Area.h"
+#include "base/Constants.h"
+#include "base/ValTree.h"
 #include "components/InputComponent.h"
 #include "front/Interface.h"
 #include "flow/Flux.h"
 #include "front/Interfaces.h"
+#include "look/Profile.h"
+#include "services/Kit_sound.h"
 #include "game/AreaTestSupport.h"
 #include "world/World.h"
 #include "actions/GXActionManager.h"
+#include "fmod/FmodStandIn.h"
+#include "platform/GXFileUtils.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -253,10 +260,35 @@ TEST_F(GearScreen, AReachableMarkerIsConfirmedTwiceAndAnUnreachableOneNever)
         (void)step({kButtonA});
         return step({});
     };
+    // The refusal is heard: the common profile's "invalid", from a file of
+    // silence, through the sound layer's call log.
+    testsupport::writeFile(_dir.file("Invalid.raw"), std::string(22050 / 10 * 2, '\0'));
+    ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file("Invalid.ogg") + "' '" +
+                                      _dir.file("Invalid.raw") + "'"),
+              0);
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({_dir.path() + "/"});
+    files->purgeCachedEntries();
+    ValTree common;
+    common.parseData("sounds\n\tinvalid  Invalid.wav\n");
+    Profile* commonProfile = Profile::get(kCommon, common);
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+    const auto refusals = [] {
+        const std::vector<std::string>& calls = FMOD::StandIn::calls();
+        return std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.rfind("System::playSound Invalid.ogg", 0) == 0;
+        });
+    };
 
     widget->select(home + 1);
     EXPECT_TRUE(confirm()) << "out of reach: the screen stays";
     EXPECT_EQ(Flux::getString(), "");
+    EXPECT_EQ(refusals(), 1);
     run(0.3, kStep);
     EXPECT_EQ(warp->getOpacity(), 0);
 
@@ -267,7 +299,12 @@ TEST_F(GearScreen, AReachableMarkerIsConfirmedTwiceAndAnUnreachableOneNever)
     EXPECT_EQ(warp->getOpacity(), 255);
     EXPECT_FALSE(confirm()) << "the second press ends the screen";
     EXPECT_EQ(Flux::getString(), "5 5 0") << "the place is left for the gear phase";
+    EXPECT_EQ(refusals(), 1) << "a reachable place was refused";
     Flux::setString("");
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+    (void)commonProfile->loadProfile(kCommon, ValTree());
+    files->setSearchPaths(paths);
 }
 
 // The widget's gear mode after a selection: on a map marker the item
