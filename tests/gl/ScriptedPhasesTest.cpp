@@ -6,6 +6,7 @@
 // the bike ride, the statue and the evil awakening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <tuple>
@@ -15,7 +16,9 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Words.h"
+#include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -29,6 +32,7 @@
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
+#include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -268,6 +272,19 @@ TEST_F(ScriptedPhases, TheItemBoxWaitsItsLeastTimeAndSelectLeadsToTheGearScreen)
         phase.begin(ent);
         ASSERT_NE(phase.box, nullptr) << "a box is shown";
         EXPECT_EQ(phase.prompts, r.prompts);
+        // The prompt row, an image and a label a prompt, is the box's last
+        // children and stands centred in it.
+        const auto& kids = phase.box->getChildren();
+        ASSERT_GE(kids.size(), static_cast<ssize_t>(2 * r.prompts.size()));
+        float left = 1e9f;
+        float right = -1e9f;
+        for (ssize_t i = kids.size() - static_cast<ssize_t>(2 * r.prompts.size()); i < kids.size(); ++i) {
+            const gx::Node* n = kids.at(i);
+            left = std::min(left, n->getPositionX());
+            right = std::max(right, n->getPositionX() + n->getContentSize().width * n->getScaleX());
+        }
+        EXPECT_GT(right - left, 20.0f);
+        EXPECT_NEAR((left + right) / 2, phase.box->getContentSize().width / 2, 1.0f) << "centred";
         EXPECT_EQ(phase.celebrating, r.celebrates);
         EXPECT_DOUBLE_EQ(Flux::fluxTimer, 999);
 
@@ -780,6 +797,37 @@ TEST_F(ScriptedPhases, AReadyTowerPreviewPlaysBeforeTheFadeInAfterTheSwordOrATel
     StorySystem::clear();
 }
 
+// Zero's theft runs five segments, the last switching its mode; without
+// Zero the phase ends at once and changes nothing.
+TEST_F(ScriptedPhases, ZeroStealsOverFiveSegmentsAndWithoutZeroTheSceneEndsAtOnce)
+{
+    auto& steal = *static_cast<PhaseZeroSteal*>(phases[kPhaseZeroSteal]);
+    System::Ent ent = hero();
+    Flux::fluxDuration = 5;
+    steal.begin(ent);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0);
+    steal.animate(0.9);
+
+    const uint32_t zero = addNamed("Zero", V3f(50, 50, 0));
+    Entity::addComponent(AIComponent::cid, zero, new AIComponent(kMoodAlert));
+    const AIComponent& ai = *System::Ent(zero).ai;
+    steal.begin(ent);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 10);
+    EXPECT_DOUBLE_EQ(ai.timer, 3.0);
+    EXPECT_EQ(ai.mode, 3);
+    // Frame by frame: 6.9 s into the scene it is in the fourth segment,
+    // 7.0 s the last begins.
+    double alpha = 0;
+    for (; alpha < 0.69; alpha += 0.01) {
+        steal.animate(alpha);
+    }
+    EXPECT_EQ(ai.mode, 3);
+    for (; alpha < 0.72; alpha += 0.01) {
+        steal.animate(alpha);
+    }
+    EXPECT_EQ(ai.mode, 4);
+}
+
 // ---- the elevator, the bike, the statue, the awakening --------------------------------------------
 
 TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoOne)
@@ -794,6 +842,7 @@ TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoO
         EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
         EXPECT_EQ(Flux::newHeroPos[_hero], V3f(100, 100, 0)) << "the end point keeps its start";
         EXPECT_TRUE(Flux::fluxSoundIds.empty()) << "no hum";
+        EXPECT_EQ(GameScene::getMainLayer()->getChildByTag(Anims::kScreenBeamTag), nullptr) << "no beam";
         int steps = 0;
         while (Flux::isFluxing() && steps < 1000) {
             frame(kScriptStep);
@@ -804,14 +853,64 @@ TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoO
     }
 }
 
+// Of several stairs and elevator exits the first in the store is the
+// platform; other exits are not. In an area whose elevator goes up, the up
+// phase is the departure, 200 units up, and the down phase the arrival from
+// above, down to the ground: four seconds each in the platform's beam, the
+// platform under the hero until it is put back.
+TEST_F(ScriptedPhases, TheElevatorRidesTheFirstPlatformInStoreOrderInItsBeam)
+{
+    const auto addExit = [](FluxType flux, const V3f& at) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at));
+        Entity::addComponent(ExitComponent::cid, eid, new ExitComponent(kRoom, flux));
+        return eid;
+    };
+    addExit(1, V3f(10, 10, 0));  // the edge
+    const uint32_t platform = addExit(9, V3f(100, 90, 0));
+    addExit(8, V3f(200, 90, 0));
+    EXPECT_EQ(findExit(), platform);
+
+    ASSERT_EQ(World::getElevatorFluxType(Area::area()), 8);
+    Flux::fluxEid = _hero;
+    const struct {
+        int kind;
+        V3f start;
+        float endZ;
+    } rows[] = {{kPhaseElevatorUp, V3f(100, 100, 0), 200}, {kPhaseElevatorDown, V3f(100, 100, 200), 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        hero().position->pos = r.start;
+        Flux::fluxType = r.kind == kPhaseElevatorUp ? 8 : 9;
+        Flux::fluxPhase = r.kind;
+        Flux::fluxPhases.clear();
+        startPhase();
+        EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
+        EXPECT_FLOAT_EQ(Flux::newHeroPos[_hero].z, r.endZ);
+        EXPECT_NE(GameScene::getMainLayer()->getChildByTag(Anims::kScreenBeamTag), nullptr) << "the beam";
+        frame(kScriptStep);
+        frame(kScriptStep);
+        EXPECT_EQ(System::Ent(platform).position->pos.x, hero().position->pos.x - 3) << "under the hero";
+        int steps = 0;
+        while (Flux::isFluxing() && steps < 400) {
+            frame(kScriptStep);
+            ++steps;
+        }
+        EXPECT_FLOAT_EQ(hero().position->pos.z, r.endZ);
+        EXPECT_EQ(System::Ent(platform).position->pos, V3f(100, 90, 0)) << "back in its place";
+        Anims::removeLightBeam();
+    }
+}
+
 TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheArea)
 {
     auto& bike = *static_cast<PhaseBikeMount*>(phases[kPhaseBikeMount]);
     Flux::fluxEid = _hero;
     System::Ent ent = hero();
     Flux::fluxDuration = 0;
+    GameLocal::permadeath = true;
     bike.begin(ent);
-    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0) << "also in permadeath";
     EXPECT_EQ(Flux::newHeroPos[_hero], V3f(0, 0, 0)) << "the phase places the hero itself";
     EXPECT_DOUBLE_EQ(bike.mountLength, 0) << "no bike, no mount";
 
@@ -840,6 +939,50 @@ TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheAr
     EXPECT_FLOAT_EQ(at(3.0).x, stop) << "never past half the area's width";
     bike.end(ent);
     EXPECT_EQ(hero().render->animName.find("lyingDown"), 0u);
+}
+
+// The statue loses its hit points at once; 0.942 s in it lies across five
+// times its width and its trigger goes, and a moment later dust rises
+// along it; the story hears of it as the phase ends.
+TEST_F(ScriptedPhases, TheStatueFallsAcrossFiveTimesItsWidthInADustCloud)
+{
+    const uint32_t statue = addNamed("StatueFalls", V3f(200, 150, 0));
+    Entity::addComponent(HealthComponent::cid, statue, new HealthComponent(8, 8, 0, 0, 0));
+    Entity::addComponent(CollisionComponent::cid, statue,
+                         new CollisionComponent(CollisionComponent::kStatic, 0, V3f(20, 12, 16), 0, 0));
+    const uint32_t trigger = addNamed("TriggerStatueFalls", V3f(200, 130, 0));
+    Area::area().entities.push_back(trigger);
+    Flux::fluxEid = _hero;
+    Flux::fluxType = 26;
+    Flux::fluxPhase = kPhaseStatueFalls;
+    Flux::fluxPhases.clear();
+    startPhase();
+    EXPECT_EQ(System::Ent(statue).health->hp, 0) << "brought down at once";
+    // The play layer's nodes shown and moving (its sprites come from a pool).
+    const auto busyNodes = [] {
+        int n = 0;
+        for (const gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += child->isVisible() && child->getNumberOfRunningActions() > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = busyNodes();
+    frames(0.9);
+    EXPECT_FLOAT_EQ(System::Ent(statue).collision->size.x, 20);
+    EXPECT_FALSE(StorySystem::getStatus("statueFalls"));
+    frames(0.1);
+    EXPECT_FLOAT_EQ(System::Ent(statue).collision->size.x, 100) << "lying across";
+    int steps = 0;
+    while (Flux::isFluxing() && steps < 10) {
+        frame(kScriptStep);
+        ++steps;
+    }
+    EXPECT_FALSE(Flux::isFluxing());
+    EXPECT_TRUE(StorySystem::getStatus("statueFalls"));
+    EXPECT_FALSE(Entity::exists(trigger));
+    EXPECT_EQ(busyNodes(), before) << "no dust yet";
+    frames(0.25);
+    EXPECT_GE(busyNodes(), before + 6) << "dust along the statue";
 }
 
 TEST_F(ScriptedPhases, TheStatueMovesTheFluxHeroOneUnitAndTheCompanionSixTilesBack)
