@@ -262,10 +262,7 @@ TEST_F(GearScreen, AReachableMarkerIsConfirmedTwiceAndAnUnreachableOneNever)
     };
     // The refusal is heard: the common profile's "invalid", from a file of
     // silence, through the sound layer's call log.
-    testsupport::writeFile(_dir.file("Invalid.raw"), std::string(22050 / 10 * 2, '\0'));
-    ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file("Invalid.ogg") + "' '" +
-                                      _dir.file("Invalid.raw") + "'"),
-              0);
+    ASSERT_EQ(testsupport::writeSilentOgg(_dir.file("Invalid.ogg")), 0);
     gx::FileUtils* files = gx::FileUtils::getInstance();
     const std::vector<std::string> paths = files->getSearchPaths();
     files->setSearchPaths({_dir.path() + "/"});

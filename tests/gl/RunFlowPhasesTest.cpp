@@ -607,11 +607,8 @@ TEST_F(RunFlowPhases, ARefillFillsTheHitPointsRestoresTheLightAndSwitchesTheStat
     ValTree profile;
     profile.parseData("profile  RefillTestHero\n\tsounds\n\t\theal  Heal.wav\n\t\trefill  Refill.wav\n");
     Entity::addComponent(ProfileComponent::cid, _hero, new ProfileComponent(profile.getFirstChild()));
-    testsupport::writeFile(_dir.file("silence.raw"), std::string(22050 / 10 * 2, '\0'));
-    for (const char* name : {"Heal", "Refill"}) {
-        ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file(std::string(name) + ".ogg") +
-                                          "' '" + _dir.file("silence.raw") + "'"),
-                  0);
+    for (const char* name : {"Heal.ogg", "Refill.ogg"}) {
+        ASSERT_EQ(testsupport::writeSilentOgg(_dir.file(name)), 0);
     }
     gx::FileUtils* files = gx::FileUtils::getInstance();
     const std::vector<std::string> paths = files->getSearchPaths();
