@@ -123,6 +123,8 @@ Phase* Phase::create(int type)
         return new PhaseRefill();
     case kPhaseDrink:
         return new PhaseDrink();
+    case kPhaseCraft:
+        return new PhaseCraft();
     case kPhaseBuyConfirm:
         return new PhaseBuyConfirm();
     case kPhaseQuit:

@@ -4,7 +4,11 @@
 // and that nothing reaches the save file against the player's choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "area/Area.h"
 #include "base/Constants.h"
@@ -37,13 +41,18 @@
 #include "play/Game_testing.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
+#include "services/Kit_sound.h"
 #include "systems/InputSystem.h"
+#include "systems/MusicSystem.h"
+#include "systems/MusicSystem_testing.h"
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "ArchiveScene.h"
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
+#include "fmod/FmodStandIn.h"
+#include "platform/GXFileUtils.h"
 #include "actions/GXActionManager.h"
 #include "actions/GXPropertyActions.h"
 #include "runtime/GXDirector.h"
@@ -209,6 +218,12 @@ protected:
         Sprites::dealloc(true);
     }
     std::string file() const { return testsupport::readFile(_dir.file("Saves.txt")); }
+    // The music's "Muffle" as last set: queued for the music, or handed on.
+    static float muffle()
+    {
+        const auto queued = musicsystem::parameters.find("Muffle");
+        return queued != musicsystem::parameters.end() ? queued->second : MusicSystem::getParameter("Muffle");
+    }
     static std::string slotKey(int slot, const std::string& key)
     {
         return Game::getSaveKeyVal(std::to_string(slot) + "." + key);
@@ -659,6 +674,60 @@ TEST_F(RunFlowPhases, TheMufflesSlideRisesToOneAndFallsBackAlongItsSquaredCurves
     EXPECT_FLOAT_EQ(gearSlideMuffle(m, 0.2, 0, false), 1) << "no slide time: the menu's value at once";
 }
 
+TEST_F(RunFlowPhases, TheMapHeadingNamesTheLevelAndXPastTheNinth)
+{
+    EXPECT_EQ(gearMapHeading("Level # map", 3), "Level 3 map");
+    EXPECT_EQ(gearMapHeading("Level # map", 9), "Level 9 map");
+    EXPECT_EQ(gearMapHeading("Level # map", 10), "Level X map");
+    EXPECT_EQ(gearMapHeading("# / #", 12), "X / X");
+    EXPECT_EQ(gearMapHeading("Map", 4), "Map");
+}
+
+// What the gear screen's end leaves to run: a place chosen on its map
+// starts a teleport, or inside one becomes its destination; a place that
+// is no place, or the place left, brings the hero back where it stood.
+TEST_F(RunFlowPhases, TheGearScreensEndQueuesTheTeleportForTheChosenPlace)
+{
+    gametest::addArea(V3i(1, 0, 1));
+    PhaseGear& phase = *static_cast<PhaseGear*>(phases[kPhaseGear]);
+    System::Ent ent(_hero);
+    const std::deque<int> teleportRest{kPhaseFadeout, kPhaseFadein, kPhaseTeleportIn};
+    struct Case {
+        const char* name;
+        FluxType type;
+        std::string chosen;
+        std::deque<int> queued;
+        std::deque<int> after;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nothing chosen", kFluxGear, "", {}, {}, ""},
+        {"no such place", kFluxGear, "7 7 1", {}, {kPhaseTeleportIn}, ""},
+        {"the place left", kFluxGear, "0 0 1", {}, {kPhaseTeleportIn}, ""},
+        {"another place", kFluxGear, "1 0 1", {},
+         {kPhaseTeleportOut, kPhaseFadeout, kPhaseFadein, kPhaseTeleportIn}, "teleportFromMap"},
+        {"a teleport's destination", 4, "1 0 1", teleportRest, teleportRest, ""},
+        {"a teleport without one", 4, "", teleportRest, {kPhaseTeleportIn}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flux::fluxType = c.type;
+        Flux::oldAreaPos = V3i(0, 0, 1);
+        Flux::newAreaPos = V3i(0, 0, 1);
+        Flux::fluxPhases = c.queued;
+        Flux::fluxString = c.chosen;
+        phase.end(ent);
+        EXPECT_EQ(Flux::fluxPhases, c.after);
+        EXPECT_EQ(Flux::fluxString, c.text);
+        if (c.after.size() == 4 || c.type == 4) {
+            EXPECT_EQ(Flux::newAreaPos, c.chosen.empty() ? V3i(0, 0, 1) : V3i(1, 0, 1));
+        }
+    }
+    Flux::fluxType = kFluxNone;
+    Flux::fluxPhases.clear();
+    Flux::fluxString.clear();
+}
+
 TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
 {
     InputComponent& input = *System::Ent(_hero).input;
@@ -670,16 +739,23 @@ TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
         _menus.install();
         menuFlags = 0;
         menuFrontEnd().flags = [&menuFlags] { return menuFlags; };
+        musicsystem::parameters.clear();
+        const float before = MusicSystem::getParameter("Muffle");
         Flux::transition(World::getPos(), _hero, kFluxGear);
         ASSERT_TRUE(Flux::is(kFluxGear));
         EXPECT_EQ(_menus.shown, FluxMenu::kGear);
         int steps = 0;
+        float rising = before;
         while (_menus.ticks == 0 && steps < 200) {
             frame(kStep);
+            EXPECT_GE(muffle(), rising) << "the muffle fell while opening";
+            rising = muffle();
             ++steps;
         }
         const double slide = permadeath ? 0.5 : 0.618;
         EXPECT_NEAR(steps * kStep, slide, 2 * kStep) << "the opening slide";
+        frame(kStep);
+        EXPECT_EQ(muffle(), 1.0f) << "the screen is heard muffled";
 
         // b on an item is the menu's own; off the items it closes.
         input.states[kButtonB] = InputComponent::kReleased;
@@ -692,6 +768,7 @@ TEST_F(RunFlowPhases, TheGearScreenSlidesOverItsTimeAndBClosesItOnlyOffTheItems)
         input.states[kButtonB] = InputComponent::kUp;
         EXPECT_FALSE(Flux::isFluxing());
         EXPECT_NEAR(closing * kStep, slide, 3 * kStep) << "the closing slide";
+        EXPECT_EQ(muffle(), before) << "the muffle is not back exactly";
     }
     // Select closes it whatever the cursor is on.
     GameLocal::permadeath = false;
@@ -715,30 +792,43 @@ TEST_F(RunFlowPhases, BuyingTakesThePriceOnceNoTakesNothingAndAGoneOfferNothing)
     constexpr AchievementType kShop = 12;
     GameLocal::registeredAchievements = {kShop};
     GearComponent& gear = *System::Ent(_hero).gear;
-    const auto addOffer = [] {
+    // An offer, on the stand of store slot 1 (its sprite's tag) or on none.
+    const auto addOffer = [](bool onStand) {
         const uint32_t eid = Entity::create();
         Entity::addComponent(ItemComponent::cid, eid, new ItemComponent(kBoots, kPrice));
         Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(140, 100, 0)));
+        if (onStand) {
+            auto* render = new RenderComponent();
+            render->sprite = new Sprite();
+            render->sprite->init();
+            render->sprite->setTag(1);
+            gx::Director::getInstance()->getRunningScene()->addChild(render->sprite);
+            Entity::addComponent(RenderComponent::cid, eid, render);
+        }
         return eid;
     };
     struct Case {
         const char* name;
         bool offered;
+        bool onStand;
         int answer;
         int diamondsAfter;
         int shopper;
+        double seconds;  // how long the phase lasts after the answer
     };
     const Case cases[] = {
-        {"no", true, 1, 50, 0},
-        {"backed out", true, -1, 50, 0},
-        {"offer gone", false, 0, 50, 0},
-        {"yes", true, 0, 50 - kPrice, 1},
+        {"no", true, true, 1, 50, 0, 0},
+        {"backed out", true, false, -1, 50, 0, 0},
+        {"offer gone", false, false, 0, 50, 0, 0},
+        {"yes", true, false, 0, 50 - kPrice, 1, 0},
+        {"yes on a stand", true, true, 0, 50 - kPrice, 1, 1.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gear.counts[kItemDiamond] = 50;
         gear.counts[360] = 0;
-        const uint32_t offer = c.offered ? addOffer() : 0;
+        World::setValue(Words::reverseLookup(Words::kAchievements, kShop), 0);
+        const uint32_t offer = c.offered ? addOffer(c.onStand) : 0;
         Flux::setItem(kBoots);
         _menus = ScriptedMenus();
         _menus.install();
@@ -747,7 +837,8 @@ TEST_F(RunFlowPhases, BuyingTakesThePriceOnceNoTakesNothingAndAGoneOfferNothing)
         frame(kStep);
         EXPECT_EQ(_menus.shown, FluxMenu::kBuyConfirm);
         _menus.choose(FluxMenu::kBuyConfirm, c.answer);
-        EXPECT_LE(runToEnd(), 4) << "no store slot: no purchase animation to wait for";
+        // Only a purchase from a stand waits for the stand's animation.
+        EXPECT_NEAR(runToEnd() * kStep, c.seconds, 4 * kStep);
         EXPECT_EQ(gear.count(kItemDiamond), c.diamondsAfter);
         EXPECT_EQ(gear.count(360), c.shopper);
         EXPECT_EQ(World::getValue(Words::reverseLookup(Words::kAchievements, kShop)) > 0, c.shopper == 1);
@@ -789,44 +880,105 @@ TEST_F(RunFlowPhases, TheRefillsTimingHitPointsAndHeartsByTable)
     EXPECT_FALSE(refillHeartsDiffer(6, 7));
 }
 
+// The refill in the engine with the sound layer's call log: "refill" once
+// every 1.2 s of the hold, "heal" each time the rounded hearts change (so
+// never from full), the station toned blue, the light back exactly.
 TEST_F(RunFlowPhases, ARefillFillsTheHitPointsRestoresTheLightAndSwitchesTheStationOff)
 {
+    gx::Scene* running = gx::Director::getInstance()->getRunningScene();
+    const auto spriteRender = [running] {
+        auto* render = new RenderComponent();
+        render->sprite = new Sprite();
+        render->sprite->init();
+        running->addChild(render->sprite);  // running, so that its actions run
+        return render;
+    };
     const uint32_t station = Entity::create();
     Entity::addComponent(NameComponent::cid, station, new NameComponent("Refill"));
     Entity::addComponent(PositionComponent::cid, station, new PositionComponent(V3f(100, 120, 0)));
     Entity::addComponent(CollisionComponent::cid, station,
                          new CollisionComponent(CollisionComponent::kStatic, 0, V3f(8, 8, 8), 0, 0));
+    Entity::addComponent(RenderComponent::cid, station, spriteRender());
+    Entity::addComponent(RenderComponent::cid, _hero, spriteRender());
+    ValTree profile;
+    profile.parseData("profile  RefillTestHero\n\tsounds\n\t\theal  Heal.wav\n\t\trefill  Refill.wav\n");
+    Entity::addComponent(ProfileComponent::cid, _hero, new ProfileComponent(profile.getFirstChild()));
+    for (const char* name : {"Heal.ogg", "Refill.ogg"}) {
+        ASSERT_EQ(testsupport::writeSilentOgg(_dir.file(name)), 0);
+    }
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({_dir.path() + "/"});
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    const auto played = [](const std::string& sound) {
+        const std::vector<std::string>& calls = FMOD::StandIn::calls();
+        return std::count_if(calls.begin(), calls.end(), [&sound](const std::string& call) {
+            return call.rfind("System::playSound " + sound, 0) == 0;
+        });
+    };
+
     System::Ent hero(_hero);
-    hero.health->hp = 3;
     // Indoors: the lightness read back is the area's own, not the daylight's.
     RenderSystem::setOutdoorness(0);
     RenderSystem::setLightness(0.8f);
     Area::area().lightness = 0.8f;
-    for (bool permadeath : {false, true}) {
-        SCOPED_TRACE(permadeath ? "permadeath" : "regular");
-        GameLocal::permadeath = permadeath;
+    struct Case {
+        bool permadeath;
+        int startHp;
+        int refills;
+        int heals;  // 3 to 12: 1 heart, 2 at 6, 3 at 10; 12 is full
+    };
+    for (const Case& c : {Case{false, 3, 5, 2}, Case{true, 12, 3, 0}}) {
+        SCOPED_TRACE(c.permadeath ? "permadeath" : "regular");
+        GameLocal::permadeath = c.permadeath;
+        hero.health->hp = c.startHp;
+        const RefillTiming timing = refillTiming(c.permadeath);
         _menus = ScriptedMenus();
         _menus.install();
+        FMOD::StandIn::clearCalls();
+        FMOD::StandIn::recordCalls(true);
         Flux::transition(World::getPos(), _hero, kRefill);
         int steps = 0;
+        int refillSteps = 0;
         bool dimmed = false;
+        int tonedFrames = 0;
+        gx::Sprite* stationSprite = System::Ent(station).render->sprite;
         while (_menus.shown != FluxMenu::kSavePrompt && steps < 1200) {
             frame(kStep);
             dimmed = dimmed || RenderSystem::getLightness() < 0.7f;
             ++steps;
+            if (Flux::fluxPhase != kPhaseRefill) {
+                continue;
+            }
+            ++refillSteps;
+            // The first quarter of the hold stays on the toned blue.
+            const double t = refillSteps * kStep;
+            if (t > timing.rise + 0.1 && t < timing.rise + timing.hold / 4 - 0.1) {
+                const gx::Color3B color = stationSprite->getColor();
+                EXPECT_EQ(std::make_tuple(color.r, color.g, color.b), std::make_tuple(82, 130, 180)) << t;
+                ++tonedFrames;
+            }
         }
-        const double length = permadeath ? 6.2698 : 11.1;
-        EXPECT_GE(steps * kStep, length) << "the refill ran its length";
+        const double length = c.permadeath ? 6.2698 : 11.1;
+        EXPECT_NEAR(refillSteps * kStep, length, 2 * kStep) << "the refill's own length";
         EXPECT_LE(steps * kStep, length + 3) << "walk and zoom take little here";
+        EXPECT_GT(tonedFrames, 10);
         EXPECT_TRUE(dimmed) << "the light was not dimmed";
         EXPECT_EQ(hero.health->hp, hero.health->maxHp);
         EXPECT_FLOAT_EQ(RenderSystem::getLightness(), 0.8f) << "the light is restored exactly";
         EXPECT_EQ(System::Ent(station).collision->category, 0u) << "the station still takes touches";
+        EXPECT_EQ(played("Refill.ogg"), c.refills);
+        EXPECT_EQ(played("Heal.ogg"), c.heals);
         _menus.choose(FluxMenu::kSavePrompt, 1);
         runToEnd();
-        hero.health->hp = 9;
     }
     GameLocal::permadeath = false;
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+    files->setSearchPaths(paths);
     Entity::destroyNow(station);
 }
 

@@ -412,6 +412,91 @@ TEST_F(ScriptedPhases, TheSecondIngredientCraftsOrTheSmithRefusesAfterOnePointFo
     EXPECT_TRUE(Flux::fluxPhases.empty());
 }
 
+// The smith's craft run by the engine from its begin: with two ingredients
+// on the table it lasts its 19.3 s and leaves the crafted item alone; with
+// one it ends at once; a bench that lost its recipe before the crafting
+// keeps both ingredients, where they were put down.
+TEST_F(ScriptedPhases, TheCraftLeavesOnlyTheCraftedItemAndNeverDestroysIngredientsForNothing)
+{
+    double total = 0;
+    for (double seconds : craftSegments(true)) {
+        total += seconds;
+    }
+    EXPECT_NEAR(total, 11.9274, 1e-9) << "permadeath";
+    const V3i smithy(0, 0, -2);
+    Area& area = gametest::addArea(smithy);
+    area.pattern = kPatternShipSmith;
+    worldstate::world.pos = smithy;
+    const uint32_t smith = addNamed("SmithWorker0", V3f(150, 60, 0));
+    Entity::addComponent(RenderComponent::cid, smith, spriteRender());
+    const std::string craft = Words::reverseLookup(Words::kAchievements, 18);
+    ASSERT_FALSE(craft.empty());
+    const auto registered = GameLocal::registeredAchievements;
+    GameLocal::registeredAchievements = {18};
+
+    struct Case {
+        const char* name;
+        int ingredients;
+        bool recipeLost;
+        double seconds;
+    };
+    const Case cases[] = {{"two ingredients", 2, false, 19.3}, {"one", 1, false, 0}, {"recipe lost", 2, true, 19.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::setValue(craft, 0);
+        StorySystem::setStatus("smithSuccess", false);
+        System::Ent(smith).position->pos = V3f(150, 60, 0);
+        gear().counts = {{11, 2}, {16, 2}};
+        gear().crafting = {11, 16};
+        const ItemType recipe = gear().getCraftableItem(true);
+        ASSERT_NE(recipe, 0);
+        std::vector<uint32_t> ingredients;
+        const V3f laid[] = {V3f(130, 120, 0), V3f(170, 120, 0)};
+        for (int i = 0; i < c.ingredients; ++i) {
+            ingredients.push_back(area.createItem(i == 0 ? 11 : 16, laid[i], false, V3f(0, 0, 0), 0));
+        }
+        Flux::fluxType = 17;
+        Flux::fluxPhases.clear();
+        Flux::fluxPhase = kPhaseCraft;
+        startPhase();
+        int steps = 0;
+        bool succeeded = false;
+        while (Flux::isFluxing() && steps < 2000) {
+            if (c.recipeLost && steps == 600) {
+                gear().crafting = {11, 0};  // 10 s in: before the crafting at 15.1 s
+            }
+            frame(kScriptStep);
+            succeeded = succeeded || StorySystem::getStatus("smithSuccess");
+            ++steps;
+        }
+        frame(kScriptStep);
+        EXPECT_NEAR(steps * kScriptStep, c.seconds, 3 * kScriptStep);
+        const std::vector<uint32_t> left = Entity::getAll(ItemComponent::cid);
+        if (c.ingredients == 2 && !c.recipeLost) {
+            ASSERT_EQ(left.size(), 1u) << "the ingredients and nothing else went";
+            EXPECT_EQ(System::Ent::getItem(left[0]).type, recipe);
+            const V3f at = System::Ent::getPosition(left[0]).pos;
+            EXPECT_FLOAT_EQ(at.x, 210) << "put down where the smith waits";
+            EXPECT_FLOAT_EQ(at.y, 50);
+            EXPECT_EQ(World::getValue(craft), 1);
+            EXPECT_TRUE(succeeded);
+        } else {
+            EXPECT_EQ(left, ingredients) << "an ingredient went for nothing";
+            for (size_t i = 0; i < left.size(); ++i) {
+                EXPECT_EQ(System::Ent::getPosition(left[i]).pos, laid[i]) << "not back where it was put";
+            }
+            EXPECT_EQ(World::getValue(craft), 0) << "nothing was crafted";
+            EXPECT_EQ(succeeded, c.recipeLost) << "the smith's success is told only when it carries";
+        }
+        const std::vector<uint32_t> items = Entity::getAll(ItemComponent::cid);
+        for (uint32_t eid : items) {
+            Entity::destroyNow(eid);
+        }
+    }
+    World::setValue(craft, 0);
+    GameLocal::registeredAchievements = registered;
+}
+
 TEST_F(ScriptedPhases, RestoringItemsNeverLowersACount)
 {
     Game::setSaveGameKeyVal("items.bomb", "5");
