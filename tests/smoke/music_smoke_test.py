@@ -28,6 +28,16 @@ TEMPO = re.compile(r"Music tempo (\S+) bpm, (\S+) beats a bar: steps of (\S+) s"
 FRAME_CAP = 0.25
 
 
+def timed_calls_in(path):
+    """The calls the layer has written to path so far as (seconds on its
+    clock, call); none while it has written nothing."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as calls:
+        found = [CALL.fullmatch(line) for line in calls.read().splitlines()]
+    return [(float(m.group(1)) / 1000, m.group(2)) for m in found]
+
+
 class MusicSmoke(start.RunStartSmoke):
     # Only this file's own case runs here.
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
@@ -39,18 +49,11 @@ class MusicSmoke(start.RunStartSmoke):
 
     def calls(self):
         """The layer's calls so far, without their times."""
-        if not os.path.exists(self.calls_file):
-            return []
-        with open(self.calls_file) as calls:
-            return [CALL.fullmatch(line).group(2) for line in calls.read().splitlines()]
+        return [call for _, call in self.timed_calls()]
 
     def timed_calls(self):
         """The layer's calls so far as (seconds on its clock, call)."""
-        if not os.path.exists(self.calls_file):
-            return []
-        with open(self.calls_file) as calls:
-            found = [CALL.fullmatch(line) for line in calls.read().splitlines()]
-        return [(float(m.group(1)) / 1000, m.group(2)) for m in found]
+        return timed_calls_in(self.calls_file)
 
     def intensities(self, calls):
         prefix = "EventInstance::setParameterValue %s Intensity " % MUSIC
@@ -78,13 +81,7 @@ class MusicSmoke(start.RunStartSmoke):
 
         # The wake key stands the hero up with its sound; steps sound as it
         # walks north off the edge.
-        self.key("Right")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and start.hearts(self.shot("awake")[2]) == 0:
-            time.sleep(0.2)
-        time.sleep(1.5)  # the stand-up ends
-        at = start.hero(self.shot("standing")[2])
-        self.assertIsNotNone(at, "the hero is not on the screen")
+        at = self.stand_up()
         before = len(self.calls())
         self.walk_off_north(at)
         self.wait_for_done(1)
