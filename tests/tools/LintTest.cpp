@@ -485,8 +485,15 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
               "auto e = area.autoEntity(\"gate\", at);\n"                // 13
               "auto f = area.autoEntity(open ? \"gate\" : \"Portcullis\", at);\n"  // 14
               "auto g = World::getEntityData(\"Drawbridge.render.image\");\n"     // 15
-              "auto h = pick(open ? \"Lever\" : \"gate\"); World::getAnyEntityData(name, 'c');\n");  // 16
-    writeFile(_dir.file("required.txt"), kManifest);
+              "auto h = pick(open ? \"Lever\" : \"gate\"); World::getAnyEntityData(name, 'c');\n"  // 16
+              // sound keys asked of the shared profile and of one named
+              "Profile::get(kCommon)->playSound(\"click\", false, 0, false); playCommonSound(\"clack\");\n"  // 17
+              "common->playSound(k > f(0.5) ? \"click\" : k > 0.25 ? \"hiss\" : \"click\", false, 0, false);\n"  // 18
+              "Profile::get(\"Slime\")->playSound(\"hurt\", at); Profile::get(\"Slime\")->playSound(\"roar\", at);\n"  // 19
+              "other->playSound(\"anything\"); log(\"click\", common->playSound(key, at));\n");  // 20
+    std::string manifest = kManifest;
+    replaceIn(manifest, "\t\tsounds  hurt\n", "\t\tsounds  hurt\n\tCommon  front\n\t\tsounds  click\n");
+    writeFile(_dir.file("required.txt"), manifest);
     std::vector<assets::LintFinding> findings;
     std::string error;
     ASSERT_TRUE(assets::scanSources({src.path()}, _dir.file("required.txt"), findings, error)) << error;
@@ -497,7 +504,9 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
     const std::vector<std::pair<int, std::string>> expected = {
         {3, "asset name \"Unlisted.png\""}, {6, "strings key \"menuGone\""}, {8, "profile \"Ghost\""},
         {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""},
-        {14, "template \"Portcullis\""}, {15, "template \"Drawbridge\""}};
+        {14, "template \"Portcullis\""}, {15, "template \"Drawbridge\""},
+        {17, "sound key \"clack\" of the profile \"Common\""}, {18, "sound key \"hiss\" of the profile \"Common\""},
+        {19, "sound key \"roar\" of the profile \"Slime\""}};
     EXPECT_EQ(found, expected);
 
     std::string output;
