@@ -467,6 +467,40 @@ TEST_F(Lint, OwedEntriesShowWithoutFailingACompleteGroupUntilTheyArrive)
     EXPECT_EQ(tooltest::runTool("lint --complete " + args, output), 1) << output;
 }
 
+// The banks as the game loads them: the strings bank names every event,
+// and no bank holds more events than the game reads of one.
+TEST_F(Lint, BanksAreListedInTheStringsBankAndHeldToTheGamesCount)
+{
+    const auto soundFindings = [this](const std::string& bank, const std::string& strings) {
+        Files files = cleanSet();
+        files["Test.bank"] = bank;
+        if (!strings.empty()) {
+            files["Master.strings.bank"] = strings;
+        }
+        std::vector<std::string> found;
+        for (const assets::LintFinding& finding : lint(files).findings) {
+            found.push_back(finding.group + " " + finding.file + ": " + finding.message);
+        }
+        return found;
+    };
+    const std::string two = "halvaron-bank 2\nevent:/A 500\nevent:/B 500\n";
+    EXPECT_EQ(soundFindings(two, "halvaron-bank 2\nstring event:/A\nstring event:/B\n"),
+              std::vector<std::string>{});
+    EXPECT_EQ(soundFindings(two, "halvaron-bank 2\nstring event:/A\n"),
+              std::vector<std::string>{"sound Master.strings.bank: event \"event:/B\" is not listed"});
+    EXPECT_EQ(soundFindings(two, ""),
+              std::vector<std::string>{"sound Master.strings.bank: no strings bank: the banks' events have no paths"});
+
+    std::string many = "halvaron-bank 2\n";
+    std::string strings = "halvaron-bank 2\n";
+    for (int n = 0; n < 129; ++n) {
+        many += "event:/E" + std::to_string(n) + " 100\n";
+        strings += "string event:/E" + std::to_string(n) + "\n";
+    }
+    EXPECT_EQ(soundFindings(many, strings),
+              std::vector<std::string>{"sound Test.bank: sound bank holds 129 events; the game reads the first 128"});
+}
+
 TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
 {
     testsupport::TempDir src;
