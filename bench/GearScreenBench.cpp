@@ -23,6 +23,7 @@
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "platform/GXFileUtils.h"
+#include "runtime/GXAutoreleasePool.h"
 #include "scene/GXLayer.h"
 
 namespace {
@@ -82,9 +83,15 @@ void BM_GearScreenRebuild(benchmark::State& state)
 
     Interface* widget = Interface::get();
     widget->show(&Interfaces::gear, panel);
+    // The game drains the autorelease pool at the end of every frame, the
+    // rebuild's frame included; left full, the screens of all the earlier
+    // rounds would stay alive and every round would pay for them.
+    gx::AutoreleasePool* pool = gx::PoolManager::getInstance()->getCurrentPool();
+    pool->clear();
     for (auto _ : state) {
         widget->clear(0);
         widget->show(&Interfaces::gear, panel);
+        pool->clear();
     }
     state.counters["entries"] = static_cast<double>(widget->choices.size());
     widget->clear(0);

@@ -1,19 +1,31 @@
 // The animate pass of a busy area with its weather: the music, the camera
 // stack and the render system's frame over 200 entities with shadows and 15
-// lights, plus a storm's rain and four particle boxes stepping (goal: 2 ms
+// lights, plus a storm's rain, four particle boxes and twelve fog sprites
+// (their turning, drifting and breathing actions stepped too) (goal: 2 ms
 // for the whole pass). Arg 0 is the baseline in the same run: the same
-// frame without rain and boxes. Headless: the music is not started, there
-// are no lighting programs to feed, and fog sprites, which need the game's
-// frames, are left out; the entities stand still, so after the first frame
-// the render system places none of them again.
+// frame without rain, boxes and fog. The music is not started and there
+// are no lighting programs to feed; the entities stand still, so after the
+// first frame the render system places none of them again. The fog's
+// frames are plain textures of a small window (run under
+// scripts/with-xvfb.sh).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchArea.h"
+#include "BenchContext.h"
+#include "actions/GXActionManager.h"
+#include "fx/Anims.h"
+#include "renderer/GXTexture2D.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "base/Kit_random.h"
 #include "components/LightComponent.h"
 #include "components/PositionComponent.h"
@@ -34,9 +46,36 @@ namespace {
 
 constexpr double kWeatherFrame = 1.0 / 60;
 
+// The fog's two patterns, four frames each, of one plain texture; made once.
+void addFogFrames()
+{
+    static bool made = false;
+    if (made) {
+        return;
+    }
+    made = true;
+    std::vector<unsigned char> texels(8 * 8 * 4, 255);
+    auto* texture = new gx::Texture2D();
+    if (!texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                               gx::Texture2D::PixelFormat::RGBA8888, 8, 8, gx::Size(8, 8))) {
+        texture->release();
+        return;  // no frames: the fog makes nothing
+    }
+    for (const char* pattern : {"SmokeCircle%d.png", "SpiralGradient%d.png"}) {
+        for (int i = 0; i < 4; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof(name), pattern, i);
+            gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+                gx::SpriteFrame::createWithTexture(texture, gx::Rect(0, 0, 8, 8)), name);
+        }
+    }
+    texture->release();
+}
+
 struct BusyArea {
     gx::Node* stage = nullptr;
     std::vector<Particles*> weather;
+    int fog = 0;  // fog sprites made
 };
 
 BusyArea buildBusyArea(bool withWeather)
@@ -89,7 +128,22 @@ BusyArea buildBusyArea(bool withWeather)
             node->createMotes();
             node->update(0);
         }
+        // Fog over a dozen bushes, each varied as a tile's bytes would.
+        addFogFrames();
+        Sprites::alloc(64);
+        Sprites::addChildren(busy.stage);
+        for (int i = 0; i < 12; ++i) {
+            const float f1 = drandf01();
+            const float f2 = drandf01();
+            const float f3 = drandf01();
+            const gx::Vec2 at(16 + 24 * static_cast<float>(i), 40 + 16 * static_cast<float>(i % 5));
+            if (Anims::fogSprite(area, at, gx::Vec2(16, 16), 1, 0.25f, pale, f1, f2, f3) != 0) {
+                ++busy.fog;
+            }
+        }
     }
+    // On stage as in a running scene, so the fog's actions and callbacks run.
+    busy.stage->onEnter();
     return busy;
 }
 
@@ -98,6 +152,9 @@ void tearDownBusyArea(BusyArea& busy)
     for (Particles* node : busy.weather) {
         node->release();
     }
+    busy.stage->onExit();
+    gx::Director::getInstance()->getActionManager()->removeAllActions();
+    Sprites::dealloc(true);
     Entity::dealloc();
     World::clearWorld();
     busy.stage->release();
@@ -105,18 +162,25 @@ void tearDownBusyArea(BusyArea& busy)
 
 void BM_WeatherFrame(benchmark::State& state)
 {
+    if (!benchContext()) {
+        state.SkipWithError("no display: run under scripts/with-xvfb.sh");
+        return;
+    }
     BusyArea busy = buildBusyArea(state.range(0) != 0);
     size_t motes = 0;
     for (Particles* node : busy.weather) {
         motes += node->getMotes().size();
     }
-    auto frame = [&busy] {
+    // The director's scheduler steps the actions and the fog's callbacks.
+    gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
+    auto frame = [&busy, scheduler] {
         MusicSystem::animate(kWeatherFrame, 1.0);
         Lens::animate(kWeatherFrame);
         RenderSystem::animate(kWeatherFrame, 1.0);
         for (Particles* node : busy.weather) {
             node->update(static_cast<float>(kWeatherFrame));
         }
+        scheduler->update(static_cast<float>(kWeatherFrame));
     };
     frame();  // the first frame places every sprite
     std::vector<double> times;
@@ -128,6 +192,7 @@ void BM_WeatherFrame(benchmark::State& state)
     }
     reportStepTimes(state, times);
     state.counters["motes"] = static_cast<double>(motes);
+    state.counters["fog"] = busy.fog;
     tearDownBusyArea(busy);
 }
 BENCHMARK(BM_WeatherFrame)->Arg(0)->Arg(1);

@@ -1,6 +1,8 @@
 #include "runtime/GXScheduler.h"
 
 #include <climits>
+#include <string_view>
+#include <unordered_map>
 
 #include <uthash.h>
 
@@ -29,8 +31,12 @@ struct _hashUpdateEntry {
 };
 
 // All timers of one target. uthash keeps the order of insertion for the walk.
+// Keyed timers are also indexed by their key (a view of the timer's own key,
+// erased before the timer is let go): an effect that schedules hundreds of
+// keyed bursts on one node would otherwise compare every key with every other.
 struct _hashSelectorEntry {
     _gxArray* timers = nullptr;
+    std::unordered_map<std::string_view, TimerTargetCallback*> keyed;
     void* target = nullptr;
     int64_t timerIndex = 0;
     Timer* currentTimer = nullptr;
@@ -157,8 +163,7 @@ Scheduler::~Scheduler()
 
 // ---- timers: adding and removing ------------------------------------------------------
 
-void Scheduler::scheduleTimer(Timer* timer, void* target, bool paused,
-                              const std::function<bool(Timer*)>& sameIdentity, float interval)
+_hashSelectorEntry* Scheduler::timersOf(void* target, bool paused)
 {
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
@@ -169,17 +174,22 @@ void Scheduler::scheduleTimer(Timer* timer, void* target, bool paused,
         HASH_ADD_PTR(_hashForTimers, target, element);
     }
     // An existing record keeps its paused state.
-
     if (element->timers == nullptr) {
         element->timers = gxArrayNew(10);
-    } else {
-        for (int64_t i = 0; i < element->timers->num; ++i) {
-            auto* existing = static_cast<Timer*>(element->timers->arr[i]);
-            if (existing != nullptr && sameIdentity(existing)) {
-                existing->setInterval(interval);
-                timer->release();
-                return;
-            }
+    }
+    return element;
+}
+
+void Scheduler::scheduleTimer(Timer* timer, void* target, bool paused,
+                              const std::function<bool(Timer*)>& sameIdentity, float interval)
+{
+    _hashSelectorEntry* element = timersOf(target, paused);
+    for (int64_t i = 0; i < element->timers->num; ++i) {
+        auto* existing = static_cast<Timer*>(element->timers->arr[i]);
+        if (existing != nullptr && sameIdentity(existing)) {
+            existing->setInterval(interval);
+            timer->release();
+            return;
         }
     }
     gxArrayAppendObjectWithResize(element->timers, timer);
@@ -191,14 +201,17 @@ void Scheduler::schedule(const gxSchedulerFunc& callback, void* target, float in
 {
     GX_ASSERT(target != nullptr, "schedule needs a target");
     GX_ASSERT(!key.empty(), "schedule needs a key to find the timer again");
+    _hashSelectorEntry* element = timersOf(target, paused);
+    const auto found = element->keyed.find(key);
+    if (found != element->keyed.end()) {
+        found->second->setInterval(interval);
+        return;
+    }
     auto* timer = new TimerTargetCallback();
     timer->initWithCallback(this, callback, target, key, interval, repeat, delay);
-    scheduleTimer(timer, target, paused,
-                  [&key](Timer* t) {
-                      auto* cb = dynamic_cast<TimerTargetCallback*>(t);
-                      return cb != nullptr && cb->getKey() == key;
-                  },
-                  interval);
+    gxArrayAppendObjectWithResize(element->timers, timer);
+    timer->release();  // the sequence holds the only reference now
+    element->keyed.emplace(timer->getKey(), timer);
 }
 
 void Scheduler::schedule(const gxSchedulerFunc& callback, void* target, float interval, bool paused,
@@ -243,6 +256,9 @@ void Scheduler::unscheduleTimer(void* target, const std::function<bool(Timer*)>&
             element->currentTimer->retain();
             element->currentTimerSalvaged = true;
         }
+        if (auto* cb = dynamic_cast<TimerTargetCallback*>(timer)) {
+            element->keyed.erase(cb->getKey());
+        }
         gxArrayRemoveObjectAtIndex(element->timers, i, true);
         // Keep the update loop from skipping the next timer.
         if (element->timerIndex >= i) {
@@ -264,10 +280,17 @@ void Scheduler::unschedule(const std::string& key, void* target)
     if (target == nullptr || key.empty()) {
         return;
     }
-    unscheduleTimer(target, [&key](Timer* t) {
-        auto* cb = dynamic_cast<TimerTargetCallback*>(t);
-        return cb != nullptr && cb->getKey() == key;
-    });
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &target, element);
+    if (element == nullptr) {
+        return;
+    }
+    const auto found = element->keyed.find(key);
+    if (found == element->keyed.end()) {
+        return;
+    }
+    Timer* timer = found->second;
+    unscheduleTimer(target, [timer](Timer* t) { return t == timer; });
 }
 
 void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
@@ -298,13 +321,7 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const
     if (element == nullptr || element->timers == nullptr) {
         return false;
     }
-    for (int64_t i = 0; i < element->timers->num; ++i) {
-        auto* cb = dynamic_cast<TimerTargetCallback*>(element->timers->arr[i]);
-        if (cb != nullptr && cb->getKey() == key) {
-            return true;
-        }
-    }
-    return false;
+    return element->keyed.count(key) != 0;
 }
 
 bool Scheduler::isScheduled(SEL_SCHEDULE selector, Ref* target) const
@@ -477,6 +494,7 @@ void Scheduler::unscheduleAllForTarget(void* target)
                 element->currentTimer->retain();
                 element->currentTimerSalvaged = true;
             }
+            element->keyed.clear();
             gxArrayRemoveAllObjects(element->timers);
         }
         if (_currentTarget == element) {

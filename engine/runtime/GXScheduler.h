@@ -142,6 +142,8 @@ private:
     friend class TimerTargetSelector;
     friend class TimerTargetCallback;
 
+    // The target's timer record, made (with its paused state) if it has none.
+    _hashSelectorEntry* timersOf(void* target, bool paused);
     void scheduleTimer(Timer* timer, void* target, bool paused,
                        const std::function<bool(Timer*)>& sameIdentity, float interval);
     void unscheduleTimer(void* target, const std::function<bool(Timer*)>& matches);

@@ -1,6 +1,7 @@
 // The hero's death with its menu, and the companion's death.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "area/Area.h"
 #include "base/Kit_log.h"
@@ -17,6 +18,7 @@
 #include "flow/Flux.h"
 #include "flow/Flux_local.h"
 #include "flow/Flux_menus.h"
+#include "flow/Flux_phases.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
 #include "look/Kit_display.h"
@@ -91,10 +93,19 @@ void PhaseDeath::begin(System::Ent& ent)
     if (ent.render->full() && ent.render->sprite != nullptr && scene != nullptr) {
         ent.render->flags |= RenderComponent::kNoFlipX;
         Sprite* body = ent.render->sprite;
+        // The body as its pose ends, in the hero's own skin: the last frame
+        // of what it plays, or of its "release" unless it is releasing.
         gx::SpriteFrame* frame = body->getSpriteFrame();
         const Profile* profile = ent.profile->full() ? ent.profile->profile : nullptr;
-        if (profile != nullptr && profile->hasAnimation("release")) {
-            if (gx::SpriteFrame* released = profile->getSpriteFrame("release", -1)) {
+        const std::string& pose = ent.render->animName;
+        const std::string& skin = ent.render->skin;
+        if (profile != nullptr && !pose.empty()) {
+            if (gx::SpriteFrame* last = profile->getSpriteFrame(pose, skin, -1)) {
+                frame = last;
+            }
+        }
+        if (profile != nullptr && pose.find("release") == std::string::npos && profile->hasAnimation("release", skin)) {
+            if (gx::SpriteFrame* released = profile->getSpriteFrame("release", skin, -1)) {
                 frame = released;
             }
         }
@@ -231,6 +242,11 @@ void PhaseDeath::end(System::Ent&)
         (void)Game::flushSaveGame();
         choice = 1;
     } else {
+        // Going on from the last save: what was used up since comes back
+        // (never less than is held), and the slot is written either way.
+        if (choice == 0) {
+            restoreItems();
+        }
         Game::saveGame();
     }
     Kit::log("[%d] Death: %s", Tick::getTick(), choice == 0 ? "continue" : "to the title");

@@ -29,6 +29,8 @@ constexpr double kElevatorSeconds = 4.0;
 constexpr double kElevatorShortSeconds = 1.0;
 constexpr float kElevatorRise = 200;
 constexpr float kElevatorDrop = 49;
+// The green light the platform rides in.
+const gx::Color3B kElevatorBeam(161, 241, 8);
 
 void showExit(uint32_t exit, bool visible)
 {
@@ -104,6 +106,7 @@ void PhaseElevator::begin(System::Ent&)
             // Arriving from below and going down take a second.
             fluxDuration = kElevatorShortSeconds;
         }
+        Anims::addLightBeam(kElevatorBeam, 0.667f, 1.0f);
         const char* sound = !up ? "Elevate2.wav" : departure ? "Elevate1.wav" : "Elevate3.wav";
         const int id = Kit::playSound(sound, false, 1, 0, false);
         if (id >= 0) {

@@ -72,6 +72,16 @@ float gearSlideMuffle(float muffle, double remaining, double slideTime, bool clo
     return slideMuffle(muffle, f, closing);
 }
 
+std::string gearMapHeading(std::string text, int level)
+{
+    // One character for the level: the levels past the ninth are "X".
+    const std::string levelText = level > 9 ? "X" : std::to_string(level);
+    for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + levelText.size())) {
+        text.replace(at, 1, levelText);
+    }
+    return text;
+}
+
 // ---- the gear screen ---------------------------------------------------------------------
 
 void PhaseGear::begin(System::Ent& /*ent*/)
@@ -168,11 +178,7 @@ void PhaseGear::buildPanel(gx::Node& mainLayer, const gx::Size& fb, float panelY
     gearIcon->setOpacity(0);
     gearIcon->runAction(gx::FadeIn::create(static_cast<float>(slideTime)));
 
-    std::string mapText = Game::getLocalizedString("menuMap");
-    const std::string levelText = level > 9 ? "X" : std::to_string(level);
-    for (size_t at = mapText.find('#'); at != std::string::npos; at = mapText.find('#', at + levelText.size())) {
-        mapText.replace(at, 1, levelText);
-    }
+    const std::string mapText = gearMapHeading(Game::getLocalizedString("menuMap"), level);
     struct Heading {
         std::string text;
         gx::Vec2 at;

@@ -14,6 +14,9 @@
 
 #include "flow/Flux_testing.h"
 
+class Profile;
+class Sprite;
+
 namespace Flux {
 
 // Loads the type's queue when no phase runs and makes its head current,
@@ -31,5 +34,10 @@ void endPhase();
 // Whether the entity is the named character: companions have rules of
 // their own in the phases.
 bool isNamed(const System::Ent& e, const char* name);
+// The entity's loaded profile; null for eid 0 and without one.
+Profile* entityProfile(uint32_t eid);
+// A phase's own sprite leaves its parent, its actions stopped, and is
+// forgotten; nothing for null.
+void removePhaseSprite(Sprite*& sprite);
 
 }  // namespace Flux

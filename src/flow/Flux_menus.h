@@ -140,6 +140,9 @@ public:
 // muffle f + (1 - f)^2, closing falls back along muffle (1 - f) + f^2,
 // f being the share still to go.
 float gearSlideMuffle(float muffle, double remaining, double slideTime, bool closing);
+// The gear screen's map heading: every "#" of the text becomes the level,
+// or "X" for a level above 9.
+std::string gearMapHeading(std::string text, int level);
 
 // The play view slides up and the gear screen shows below it with the
 // map; closing slides it back. A map place chosen there starts a teleport

@@ -13,6 +13,7 @@
 #include "flow/Flux.h"
 #include "flow/Flux_local.h"
 #include "flow/Flux_menus.h"
+#include "flow/Flux_phases.h"
 #include "fx/Anims.h"
 #include "fx/Extensions.h"
 #include "look/Kit_display.h"
@@ -289,6 +290,11 @@ void PhasePause::end(System::Ent& ent)
         Game::setSaveGameIndex(0);
         returnToIntro();
         return;
+    }
+    if (mode == kPlaybackRecord) {
+        // A recording goes on from what the slot holds: the consumables
+        // used up before the pause come back (never fewer than are held).
+        restoreItems();
     }
     if (!leaving) {
         return;

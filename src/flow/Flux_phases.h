@@ -10,6 +10,7 @@
 //   Flux_outro.cpp   PhaseOutro: the story's close, handing over to the ending
 //   Flux_refill.cpp  PhaseRefill, disableRefill: the refill station
 //   Flux_drink.cpp   PhaseDrink: the drink from the cup and the waking after it
+//   Flux_craft.cpp   PhaseCraft: the smith's craft from two ingredients
 //   Flux_sword.cpp   PhaseLiftSwordBegin, PhaseLiftSwordEnd, grantSword, prepSwordless
 //   Flux_item.cpp    PhaseItem, PhaseZeroSteal, placeItem, restoreItems
 //   Flux_teleport.cpp PhaseTeleportOut, PhaseTeleportIn
@@ -392,6 +393,51 @@ public:
     void end(System::Ent& ent) override;
 
     std::vector<V3f> path;
+};
+
+// The craft's 17 segments in seconds (19.3 in all), each times 0.618 in a
+// permadeath game.
+std::vector<double> craftSegments(bool permadeath);
+
+// The smith carries the two ingredients on the table to its bench, burns
+// them under its laser, saws the crafted item and puts it back on the
+// table; the achievement "craft" follows. With fewer than two items on the
+// table the transition ends with begin. Queued by the item placement when
+// the bench makes a recipe. (Flux_craft.cpp)
+class PhaseCraft : public Phase {
+public:
+    void begin(System::Ent& ent) override;
+    void animate(double alpha) override;
+    void end(System::Ent& ent) override;
+
+    uint32_t smith = 0;
+    // Where the smith stands (A), saws (B), picks an ingredient up (C),
+    // carries the first and second (D, E), where the crafted item appears
+    // (F), where the smith waits and puts it down (G), and picks it up (H).
+    gx::Vec2 start;
+    gx::Vec2 bench;
+    gx::Vec2 pickFrom;
+    gx::Vec2 carryFirst;
+    gx::Vec2 carrySecond;
+    gx::Vec2 craftAt;
+    gx::Vec2 wait;
+    gx::Vec2 pickCrafted;
+    // The ingredients while carried; after the crafting the crafted item.
+    std::vector<uint32_t> items;
+    Sprite* laser = nullptr;
+    Sprite* runes = nullptr;
+    // Where the ingredients lay on the table, and whether the bench had
+    // lost its recipe by the time of the crafting.
+    std::vector<V3f> carriedFrom;
+    bool recipeGone = false;
+
+private:
+    void moveSmith(const gx::Vec2& from, const gx::Vec2& to, double a) const;
+    void carry(size_t index, const V3f& offset) const;
+    gx::Vec2 above(size_t index) const;
+    void anchorItem(const gx::Vec2& anchor) const;
+    void burn(bool first, Profile* smithProfile);
+    void craft();
 };
 
 // Fits the hero's sword and companions to the area the transition enters:

@@ -55,15 +55,9 @@ const gx::Color3B kRefillBlue(117, 185, 255);
 constexpr double kRefillFloatDelay = 0.7;
 constexpr double kRefillSoundInterval = 1.2;
 
-Profile* profileOf(uint32_t eid)
-{
-    const ProfileComponent& profile = System::Ent::getProfile(eid);
-    return profile.full() ? profile.profile : nullptr;
-}
-
 void playOn(uint32_t eid, const char* key)
 {
-    if (Profile* profile = profileOf(eid)) {
+    if (Profile* profile = entityProfile(eid)) {
         (void)profile->playSound(key, false, eid, false);
     }
 }
@@ -87,15 +81,21 @@ Sprite* addStationSprite(gx::Node& node, const char* frame, float z, double dura
     return sprite;
 }
 
-void removeSprite(Sprite*& sprite)
+}  // namespace
+
+Profile* Flux::entityProfile(uint32_t eid)
+{
+    const ProfileComponent& profile = System::Ent::getProfile(eid);
+    return eid != 0 && profile.full() ? profile.profile : nullptr;
+}
+
+void Flux::removePhaseSprite(Sprite*& sprite)
 {
     if (sprite != nullptr) {
         sprite->removeFromParentAndCleanup(true);
         sprite = nullptr;
     }
 }
-
-}  // namespace
 
 RefillTiming refillTiming(bool permadeath)
 {
@@ -180,7 +180,7 @@ void PhaseRefill::begin(System::Ent& ent)
         if (voz.render->full()) {
             voz.render->setFlipX(true);
         }
-        Profile* profile = profileOf(companion);
+        Profile* profile = entityProfile(companion);
         if (profile != nullptr && profile->hasAnimation("connect")) {
             voz.setAnimation("connect", 0);
             voz.render->flags &= ~static_cast<uint32_t>(RenderComponent::kAnimOverridable);
@@ -308,7 +308,7 @@ void PhaseRefill::end(System::Ent& ent)
         playOn(companion, "disconnect");
     }
     disableRefill();
-    removeSprite(lightSprite);
-    removeSprite(glowSprite);
-    removeSprite(runesSprite);
+    removePhaseSprite(lightSprite);
+    removePhaseSprite(glowSprite);
+    removePhaseSprite(runesSprite);
 }

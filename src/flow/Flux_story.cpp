@@ -43,6 +43,8 @@ namespace {
 constexpr double kAwakeningSeconds = 6.9;
 constexpr double kStatueSeconds = 1.0;
 constexpr float kStatueFallDelay = 0.942f;
+constexpr float kStatueDustDelay = 0.2f;
+constexpr int kStatueDustPuffs = 6;
 constexpr ItemType kBrutusItem = 361;
 // The picture and motes fade over the last sixth of the scene.
 constexpr float kFadeFrom = 5.0f / 6.0f;
@@ -68,8 +70,9 @@ gx::Node* motes(gx::Node* parent, float x)
     return field;
 }
 
-// The statue comes down: the pad rumbles, the companion speaks, the
-// statue lies across five times its width and its trigger goes.
+// The statue comes down: the pad rumbles, the companion speaks, dust rises
+// along where it lands, the statue lies across five times its width and
+// its trigger goes.
 void statueFalls()
 {
     const uint32_t statue = NameComponent::find("StatueFalls", 0, 0);
@@ -80,6 +83,16 @@ void statueFalls()
     Input::rumbleController(0, 0, 0.5f, 0.125f, 1.0f, 0.5f);
     Anims::vozTalk("statueFalls", 4, 0.5f, false);
     const System::Ent e(statue);
+    if (e.position->full()) {
+        const gx::Vec2 at(e.position->pos.x, e.position->pos.y);
+        Tick::scheduleBeforeTick(
+            [at] {
+                for (int j = 0; j < kStatueDustPuffs; ++j) {
+                    Anims::dust(gx::Vec2(at.x - 9.0f * static_cast<float>(j), at.y), 20, 0.75f + 0.5f * drandf01());
+                }
+            },
+            kStatueDustDelay);
+    }
     if (e.collision->full()) {
         e.collision->size.x *= 5;
     }

@@ -4,7 +4,7 @@
 // a transition at once; and the hero movement of Flux_heroes.cpp. The Flux
 // files get it through Flux_local.h, beside the operations only phases call;
 // the phases themselves (Flux_doors.cpp, Flux_intro.cpp, Flux_refill.cpp,
-// Flux_drink.cpp, Flux_sword.cpp and those below) are declared in Flux_phases.h, the menu and death phases
+// Flux_drink.cpp, Flux_craft.cpp, Flux_sword.cpp and those below) are declared in Flux_phases.h, the menu and death phases
 // (Flux_pause.cpp, Flux_death.cpp) in Flux_menus.h, as are the gear and
 // purchase phases (Flux_gear.cpp).
 //   Flux_slide.cpp   the scroll to the neighbouring area (PhaseSlide)

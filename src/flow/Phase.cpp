@@ -123,6 +123,8 @@ Phase* Phase::create(int type)
         return new PhaseRefill();
     case kPhaseDrink:
         return new PhaseDrink();
+    case kPhaseCraft:
+        return new PhaseCraft();
     case kPhaseBuyConfirm:
         return new PhaseBuyConfirm();
     case kPhaseQuit:
@@ -179,6 +181,10 @@ double Phase::setAlphas(const std::vector<double>& weights)
             boundary += weight / total;
             alphas.push_back(boundary);
         }
+        // The shares can sum a rounding above 1, and the progress stops at
+        // 1: the last boundary is 1 itself, so a phase's end is always
+        // entered.
+        alphas.back() = 1.0;
     }
     return total;
 }

@@ -109,6 +109,8 @@ std::vector<std::string> parseSeedWords(const std::string& text);
 struct SeedSuggestions {
     std::vector<std::string> words;
     int wordIndex = 0;
+    // What drawn letters may not spell; the file's words are not screened.
+    std::vector<std::string> notWords{"FUCK", "SHIT", "CUNT"};
 };
 // Two suggestions of three are words of the file, upper case; the third,
 // and any when there are no words, six random letters without a rude word

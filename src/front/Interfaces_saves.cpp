@@ -492,7 +492,6 @@ std::vector<std::string> parseSeedWords(const std::string& text)
 
 void suggestSeed(SeedSuggestions& state, const std::function<std::string()>& readWords, std::string& seed)
 {
-    static const char* const kNotWords[] = {"FUCK", "SHIT", "CUNT"};
     seed.clear();
     if (state.wordIndex % 3 != 2) {
         if (state.words.empty() && readWords) {
@@ -507,7 +506,7 @@ void suggestSeed(SeedSuggestions& state, const std::function<std::string()>& rea
         for (size_t i = 0; i < kSeedLength; ++i) {
             seed += static_cast<char>('A' + drandu(26));
         }
-        for (const char* word : kNotWords) {
+        for (const std::string& word : state.notWords) {
             if (contains(seed, word)) {
                 seed.clear();
                 break;

@@ -387,6 +387,11 @@ public:
     // flashes in and fades while it falls to the plant's foot over
     // duration, then goes. Nothing for a count below 1 (and no draw).
     static void leaves(uint32_t eid, int count, const gx::Color3B& color, float duration);
+    // The entity becomes an icy cloud over 3.5 s: its sprite (and the
+    // sprites of the entities made for it) glows in pale blue, swells in a
+    // slow wobble and drifts up and aside while it fades in and out; its
+    // particle boxes fade with it. Nothing for an entity without a sprite.
+    static void freezingGas(uint32_t eid);
     // One gradient layer of the area's atmosphere over the world.
     struct Atmosphere {
         int quadrant = 0;          // which of the play scene's four gradients

@@ -18,6 +18,7 @@
 #include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "components/NameComponent.h"
+#include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
@@ -332,6 +333,68 @@ void Anims::leaves(uint32_t eid, int count, const gx::Color3B& color, float dura
             gx::EaseSineIn::create(gx::MoveBy::create(
                 duration, gx::Vec2(side * -(fx * size.width), -(fy * size.height)))),
             gx::RemoveSelf::create(true), nullptr));
+    }
+}
+
+void Anims::freezingGas(uint32_t eid)
+{
+    if (Entity::getComponent(RenderComponent::cid, eid) == nullptr) {
+        return;
+    }
+    Sprite* gas = System::Ent::getRender(eid).sprite;
+    if (gas == nullptr) {
+        return;
+    }
+    const auto p = static_cast<float>(Kit::pixel());
+    const float r1 = drandf01();
+    const float r2 = drandf01();
+    // Up and to one side: the cloud rises off the cold ground.
+    const gx::Vec2 drift((2 * r2 - 1) * 20, r1 * 30 * p + 20);
+
+    // The cloud's own sprite leads; the sprites of the entities made for it
+    // (tag 1) follow it fainter, and its particle boxes only fade with it.
+    std::vector<gx::Node*> fading{gas};
+    std::vector<gx::Node*> moving{gas};
+    for (gx::Node* child : gas->getChildren()) {
+        if (dynamic_cast<Particles*>(child) != nullptr) {
+            fading.push_back(child);
+        }
+    }
+    std::vector<uint32_t> children;
+    NameComponent::findAll(children, "", eid, 0);
+    for (uint32_t child : children) {
+        const RenderComponent& render = System::Ent::getRender(child);
+        if (render.empty() || render.sprite == nullptr) {
+            continue;
+        }
+        render.sprite->setTag(1);
+        fading.push_back(render.sprite);
+        moving.push_back(render.sprite);
+    }
+
+    gas->setBlendFunc(gx::BlendFunc::ADDITIVE);
+    gas->setCameraMask(Kit::getCameraFlag(), true);
+    gas->setColor(rgb(0xcae6f0));
+    gas->setOpacity(0);
+    gas->setScale(0.707f);
+    gas->setAnchorPoint(gx::Vec2(0.5f, 0.25f));
+    gas->setGlobalZOrder(kWeatherZ);
+
+    const V3f& at = System::Ent::getPosition(eid).pos;
+    for (gx::Node* node : moving) {
+        // Each wobble cycle of 0.8 s leaves it 1.1 times larger both ways.
+        node->runAction(gx::RepeatForever::create(gx::Sequence::create(
+            gx::ScaleBy::create(0.2f, 1.1f, 1), gx::ScaleBy::create(0.2f, 0.9090909f, 1.1f),
+            gx::ScaleBy::create(0.2f, 1.1f, 0.9090909f), gx::ScaleBy::create(0.2f, 1, 1.1f), nullptr)));
+        node->setPosition(p * at.x, p * at.y);
+        node->runAction(gx::MoveBy::create(2, drift));
+    }
+    for (gx::Node* node : fading) {
+        const bool follower = node->getTag() == 1;
+        node->setOpacity(0);
+        node->runAction(gx::Sequence::create(gx::FadeTo::create(0.5f, follower ? 76 : 128),
+                                             gx::FadeTo::create(2.5f, follower ? 51 : 85),
+                                             gx::FadeTo::create(0.5f, 0), nullptr));
     }
 }
 

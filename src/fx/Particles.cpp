@@ -41,6 +41,28 @@ int moteChoice(float r, int a, int b, int c, float first, float second)
     return r < first ? a : (r < second ? b : c);
 }
 
+// The toolkit's clampf01 and colour mix, to the same numbers, written out
+// where every smoke, waterfall and river mote takes them each frame: as
+// calls into another file they were a third of the step's time.
+inline float unitClamp(float x)
+{
+    if (std::isnan(x)) {
+        return 0;
+    }
+    if (std::isinf(x) || x > 1) {
+        return 1;
+    }
+    return std::max(x, 0.0f);
+}
+
+inline gx::Color3B mixColor(const gx::Color3B& a, const gx::Color3B& b, float t)
+{
+    auto channel = [t](uint8_t from, uint8_t to) {
+        return static_cast<uint8_t>(static_cast<int>(from * (1 - t) + to * t));
+    };
+    return gx::Color3B(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b));
+}
+
 }  // namespace
 
 void Particles::Mote::setRandomType()
@@ -372,25 +394,25 @@ void Particles::startSplash(Mote& mote, float x, float y)
 
 void Particles::recolor(Mote& mote, float x, float y, float left, float bottom)
 {
-    float u = clampf01(std::fabs(x - left) / _width);
+    float u = unitClamp(std::fabs(x - left) / _width);
     if (mote.direction.x < 0) {
         u = 1 - u;
     }
-    float v = clampf01(std::fabs(y - bottom) / _height);
+    float v = unitClamp(std::fabs(y - bottom) / _height);
     if (mote.direction.y < 0) {
         v = 1 - v;
     }
     const float a = u * std::fabs(_vec.x);
     const float b = v * std::fabs(_vec.y);
-    const float z = _vec.x != 0 && _vec.y != 0 ? clampf01(std::sqrt(a * a + b * b)) : a + b;
+    const float z = _vec.x != 0 && _vec.y != 0 ? unitClamp(std::sqrt(a * a + b * b)) : a + b;
     const float f = mote.type == 1 ? 0.5f : 1.0f;
     if (z < 0.5f) {
-        mote.color = mix(_minColor, _midColor, 2 * z);
+        mote.color = mixColor(_minColor, _midColor, 2 * z);
         mote.opacity = static_cast<int>(
             ((static_cast<float>(_midOpacity - _minOpacity) * 2 * z + static_cast<float>(_minOpacity)) * f *
              _alphaFactor));
     } else {
-        mote.color = mix(_midColor, _maxColor, 2 * (z - 0.5f));
+        mote.color = mixColor(_midColor, _maxColor, 2 * (z - 0.5f));
         mote.opacity = static_cast<int>(
             ((static_cast<float>(_maxOpacity - _midOpacity) * 2 * (z - 0.5f) + static_cast<float>(_midOpacity)) *
              f * _alphaFactor));

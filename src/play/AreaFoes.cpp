@@ -445,6 +445,8 @@ void finishFoe(Area& area, System::Ent& ent, const std::string& name, const V3f&
                 (ent.collision->baseCategory & (CollisionComponent::kFoe | CollisionComponent::kShotFoe)) != 0;
             Anims::pulsingGlow(sprite, 0.618f, hostile ? gx::Color3B(0, 0, 0) : ent.render->baseColor,
                                hostile ? 32 : 132);
+        } else if (name == "FreezingGas") {
+            Anims::freezingGas(ent.eid);
         } else if (name.find("SmallExplosion") != std::string::npos || name == "FireExplosion" ||
                    name == "IceExplosion") {
             sprite->setOpacity(0);

@@ -16,6 +16,7 @@
 #include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "base/Kit_numbers.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_shapes.h"
 #include "base/ValTree.h"
 #include "components/NameComponent.h"

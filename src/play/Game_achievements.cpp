@@ -85,8 +85,10 @@ void Game::setAchievement(AchievementType type)
     }
     World::setValue(word, 1);
     Kit::communitySetAchievement(type, onAchievementUnlock);
-    const RenderComponent& hero = *GameScene::hero(0)->render;
-    if (hero.full() && hero.sprite != nullptr && hero.sprite->isVisible()) {
+    System::Ent& hero = *GameScene::hero(0);
+    const RenderComponent& look = *hero.render;
+    if (look.full() && look.sprite != nullptr && look.sprite->isVisible()) {
+        Anims::achievementParticles(hero.eid, 4.0f);
         Profile::get(kCommon)->playSound("achievement", false, 0, false);
     }
     Kit::communityGetAchievements(checkFinalAchievement);

@@ -21,15 +21,20 @@
 #include "area/Area.h"
 #include "base/KitTypes.h"
 #include "base/Kit_random.h"
+#include "base/Words.h"
 #include "components/CollisionComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "base/ValTree.h"
+#include "fx/Particles.h"
 #include "fx/Lens.h"
 #include "look/Profile.h"
 #include "components/HealthComponent.h"
 #include "play/Game.h"
+#include "components/AIComponent.h"
+#include "systems/AISystem.h"
 #include "systems/HealthSystem.h"
 #include "entity/Entity.h"
 #include "look/Kit_display.h"
@@ -116,6 +121,20 @@ protected:
         return n;
     }
 
+    // Status particles of the current area still hidden, waiting for their turn.
+    int waitingParticles() const
+    {
+        void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
+        int n = 0;
+        for (gx::Node* child : _layer->getChildren()) {
+            n += !child->isVisible() && child->getUserData() == key && child->getGlobalZOrder() == 2001 &&
+                         child->isScheduled("actions")
+                     ? 1
+                     : 0;
+        }
+        return n;
+    }
+
     uint32_t _hero = 0;
     gx::Layer* _layer = nullptr;
 };
@@ -195,6 +214,148 @@ TEST_F(Effects, AStormOutdoorsHalvesSmokeAndDust)
         << "one puff halved is none";
     EXPECT_EQ(drawsOf([&] { Anims::dust(tileMiddle(5, 5), 4, 1); }), 12u) << "two puffs of four";
     for (int i = 1; i <= 3; ++i) {
+        World::setBossStatus(BossStatus::undefeated, i);
+    }
+}
+
+// As a player meets it: the start area built again under a storm, with a
+// lamp whose template makes it glow, read back from the window step by
+// step.
+TEST_F(Effects, AStormRainsDownTheWindowAndALampsGlowPulses)
+{
+    for (int i = 1; i <= 4; ++i) {
+        World::setBossStatus(BossStatus::defeated, i);
+    }
+    ASSERT_EQ(World::getWeatherType(), 4) << "four bosses down: the storm";
+    Area& area = Area::area();
+    ASSERT_GT(area.outdoorness, 0);
+    area.deleteEntities();
+    World::createArea();
+    Particles* rain = nullptr;
+    for (gx::Node* child : _layer->getChildren()) {
+        auto* box = dynamic_cast<Particles*>(child);
+        if (box != nullptr && box->getKind() == 4 && box->isRunning()) {
+            rain = box;
+        }
+    }
+    ASSERT_NE(rain, nullptr) << "the area build brings the rain";
+
+    ValTree lampTemplate;
+    lampTemplate.parseData("glowingLamp\n\trender\n\t\timage  Pixel.png\n\t\tscale  12,12\n\t\tzOrder  high\n"
+                           "\t\tglow\n\t\t\topacity  0.2-0.9\n\t\t\tperiod  0.3,0.6\n");
+    const uint32_t lamp = area.createEntity(lampTemplate.getFirstChild(), V3f(6 * 16 + 8, 10 * 16, 0), true);
+    Sprite* light = System::Ent::getRender(lamp).sprite;
+    ASSERT_NE(light, nullptr);
+
+    using Picture = std::vector<unsigned char>;
+    const size_t pixels = static_cast<size_t>(kEffectsWidth) * kEffectsHeight;
+    auto frame = [](double dt) {
+        testsupport::fakeNow += dt;
+        Picture picture(pixels * 4);
+        gltest::onNextFrame([&] {
+            glReadPixels(0, 0, kEffectsWidth, kEffectsHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        });
+        return picture;
+    };
+    auto sum = [](const Picture& picture, size_t i) {
+        return picture[4 * i] + picture[4 * i + 1] + picture[4 * i + 2];
+    };
+
+    // Every step draws four frames of one moment, no time passing after the
+    // first: as it is, without the rain, without rain and lamp, and without
+    // rain with the lamp fully lit. The rain is what differs between the
+    // first two; the storm's flashes and the scene's light change the
+    // picture from moment to moment, so the lamp is measured against the
+    // last two of its own moment.
+    const float step = 0.1f;
+    std::vector<std::vector<int>> drops;
+    float worst = 0;
+    float low = 1;
+    float high = 0;
+    for (int k = 1; k <= 14; ++k) {  // 1.3 s: the hold, a rise, a fall and half a rise
+        gx::Director::getInstance()->getActionManager()->update(step);
+        const Picture rainy = frame(step);
+        rain->setVisible(false);
+        const Picture dry = frame(0);
+        const uint8_t glowing = light->getOpacity();
+        light->setVisible(false);
+        const Picture ground = frame(0);
+        light->setVisible(true);
+        light->setOpacity(255);
+        const Picture lit = frame(0);
+        light->setOpacity(glowing);
+        rain->setVisible(true);
+
+        std::vector<int> seen;
+        float shown = 0;
+        int lampPixels = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            if (sum(rainy, i) - sum(dry, i) > 24) {
+                seen.push_back(static_cast<int>(i));
+            }
+            const int full = sum(lit, i) - sum(ground, i);
+            if (full > 60) {
+                shown += static_cast<float>(sum(dry, i) - sum(ground, i)) / static_cast<float>(full);
+                ++lampPixels;
+            }
+        }
+        drops.push_back(seen);
+        ASSERT_GE(lampPixels, 64) << "the lamp shows on the window";
+        shown /= static_cast<float>(lampPixels);
+        // Holds 0.2 for 0.3 s, up to 0.9 over 0.6 s, down over 0.3 s, up
+        // again (the first step only starts the glow's clock).
+        const float t = static_cast<float>(k - 1) * step;
+        const float u = t < 0.3f ? 0 : std::fmod(t - 0.3f, 0.9f);
+        const float expected = t < 0.3f ? 0.2f : u < 0.6f ? 0.2f + 0.7f * u / 0.6f : 0.9f - 0.7f * (u - 0.6f) / 0.3f;
+        worst = std::max(worst, std::fabs(shown - expected));
+        low = std::min(low, shown);
+        high = std::max(high, shown);
+    }
+    EXPECT_LT(worst, 0.03f) << "the glow follows its pulse";
+    EXPECT_NEAR(low, 0.2f, 0.02f);
+    EXPECT_NEAR(high, 0.9f, 0.02f);
+
+    // From one frame to the next the drops lie lower in the window: the
+    // shift that lays the most drops of one frame onto the next goes down
+    // (rows count up from the bottom) and far beats chance.
+    int falls = 0;
+    for (size_t k = 0; k + 1 < drops.size(); ++k) {
+        const std::vector<int>& before = drops[k];
+        std::vector<char> after(pixels, 0);
+        for (int i : drops[k + 1]) {
+            after[static_cast<size_t>(i)] = 1;
+        }
+        ASSERT_GT(before.size(), 200u) << "rain shows in frame " << k;
+        int bestHits = -1;
+        int bestDy = 0;
+        std::vector<int> counts;
+        for (int dy = -45; dy <= 15; ++dy) {
+            for (int dx = -30; dx <= 30; ++dx) {
+                int hits = 0;
+                for (size_t j = 0; j < before.size(); j += std::max<size_t>(1, before.size() / 300)) {
+                    const int x = before[j] % kEffectsWidth + dx;
+                    const int y = before[j] / kEffectsWidth + dy;
+                    hits += x >= 0 && x < kEffectsWidth && y >= 0 && y < kEffectsHeight &&
+                                    after[static_cast<size_t>(y * kEffectsWidth + x)] != 0
+                                ? 1
+                                : 0;
+                }
+                counts.push_back(hits);
+                if (hits > bestHits) {
+                    bestHits = hits;
+                    bestDy = dy;
+                }
+            }
+        }
+        std::nth_element(counts.begin(), counts.begin() + static_cast<long>(counts.size() / 2), counts.end());
+        const int chance = counts[counts.size() / 2];
+        if (bestHits > std::max(20, 4 * chance)) {
+            EXPECT_LT(bestDy, -2) << "frame " << k << ": the drops do not fall";
+            ++falls;
+        }
+    }
+    EXPECT_GT(falls, 9) << "the drops fall from frame to frame";
+    for (int i = 1; i <= 4; ++i) {
         World::setBossStatus(BossStatus::undefeated, i);
     }
 }
@@ -286,17 +447,7 @@ TEST_F(Effects, AnElementExplosionKeysItsBurstsOnTheEntity)
 
 TEST_F(Effects, StatusParticlesWaitHiddenForTheirTime)
 {
-    void* key = reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP()));
-    auto waiting = [this, key] {
-        int n = 0;
-        for (gx::Node* child : _layer->getChildren()) {
-            n += !child->isVisible() && child->getUserData() == key && child->getGlobalZOrder() == 2001 &&
-                         child->isScheduled("actions")
-                     ? 1
-                     : 0;
-        }
-        return n;
-    };
+    auto waiting = [this] { return waitingParticles(); };
     const int before = waiting();
     Anims::healingParticles(_hero, 1.118f, 0);
     Anims::healingParticles(_hero, 1.118f, -2);
@@ -307,6 +458,45 @@ TEST_F(Effects, StatusParticlesWaitHiddenForTheirTime)
     EXPECT_EQ(waiting(), before + 9) << "the first shows at once";
     advance(0.1f);
     EXPECT_EQ(waiting(), before + 8) << "the next 0.1 s later";
+}
+
+TEST_F(Effects, AnAchievementRaisesSparksOverTheHeroOnce)
+{
+    constexpr AchievementType kOmnikill = 20;
+    const std::string word = Words::reverseLookup(Words::kAchievements, kOmnikill);
+    const std::vector<int> registered = GameLocal::registeredAchievements;
+    GameLocal::registeredAchievements = {kOmnikill};
+    World::setValue(word, 0);
+    const int before = waitingParticles();
+    Game::setAchievement(kOmnikill);
+    EXPECT_EQ(waitingParticles(), before + 40) << "four seconds of sparks, ten a second";
+    Game::setAchievement(kOmnikill);
+    EXPECT_EQ(waitingParticles(), before + 40) << "granted once a game";
+    World::setValue(word, 0);
+    GameLocal::registeredAchievements = registered;
+}
+
+TEST_F(Effects, AFreezingGasFromTheCreatureBuilderIsAnIcyCloudThatGoes)
+{
+    const uint32_t eid = Area::area().createAI("FreezingGas", V3f(120, 100, 0), true, 0, 0, 1, 1, 0);
+    ASSERT_NE(eid, 0u);
+    Sprite* cloud = System::Ent::getRender(eid).sprite;
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    EXPECT_EQ(cloud->getColor(), gx::Color3B(0xca, 0xe6, 0xf0));
+    EXPECT_EQ(cloud->getOpacity(), 0);
+    advance(0.6f);
+    EXPECT_NEAR(cloud->getOpacity(), 128, 3) << "it fades in over half a second";
+    // Its own behaviour takes it out of the area once it has faded.
+    const std::vector<uint32_t>& entities = Area::area().entities;
+    auto listed = [&entities, eid] { return std::find(entities.begin(), entities.end(), eid) != entities.end(); };
+    ASSERT_TRUE(listed());
+    int steps = 0;
+    for (; steps < 4 * 60 && listed(); ++steps) {
+        AISystem::tick(Tick::kStep);
+    }
+    EXPECT_FALSE(listed()) << "gone after three and a half seconds";
+    EXPECT_NEAR(steps, 3.5 * 60, 2);
 }
 
 TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
@@ -665,9 +855,14 @@ TEST_F(HitReactions, EachKindOfTargetShowsItsOwnReaction)
         Sprite* sprite = System::Ent::getRender(eid).sprite;
         ASSERT_NE(sprite, nullptr);
         const unsigned before = getDrandIndex();
+        const ssize_t children = sprite->getChildrenCount();
         ASSERT_TRUE(HealthSystem::changeHP(eid, c.amount, blow(c.sourceCategory)));
         const unsigned draws = (getDrandIndex() + 1024 - before) % 1024;
         EXPECT_EQ(sprite->isScheduled("jostle") || sprite->isScheduled("jostle2"), c.jostles);
+        // A shaken plant sheds 6 to 9 leaves from its own sprite.
+        const ssize_t leaves = sprite->getChildrenCount() - children;
+        EXPECT_GE(leaves, c.jostles ? 6 : 0);
+        EXPECT_LE(leaves, c.jostles ? 9 : 0);
         EXPECT_EQ(sprite->isScheduled("sparkle"), c.sparkles) << "the spark off the blow waits 0.1 s";
         EXPECT_EQ(Anims::countEffects("sparks"), 0) << "the burst comes a moment later";
         const std::vector<Anims::Effect> now = Anims::takeEffects();

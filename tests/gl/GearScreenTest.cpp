@@ -13,12 +13,20 @@
 #include "HudFixture.h"
 #include "ServiceControllers.h"
 #include "area/Area.h"
+#include "base/Constants.h"
+#include "base/ValTree.h"
 #include "components/InputComponent.h"
 #include "front/Interface.h"
+#include "flow/Flux.h"
 #include "front/Interfaces.h"
+#include "look/Profile.h"
+#include "services/Kit_sound.h"
 #include "game/AreaTestSupport.h"
 #include "world/World.h"
 #include "actions/GXActionManager.h"
+#include "fmod/FmodStandIn.h"
+#include "platform/GXFileUtils.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -74,6 +82,7 @@ protected:
             choice.position = marker.position;
             const std::string name = marker.cell;
             choice.onUpdate = [name](Choice& entry) { entry.node->setName(name); };
+            choice.onChange = [](Choice&, bool) {};  // as the screen's own markers: confirming keeps it
         }
         if (!markers.empty()) {
             widget->create(*_parent, 0);
@@ -230,6 +239,93 @@ TEST_F(GearScreen, AHeldBarEquipsMovesAndEmptiesAndTheRebuildLocksTheButtonsOut)
     hold({kButtonB, kButtonL}, Interfaces::gearHoldTime() + 0.05);
     EXPECT_EQ(gear().equipped[1], kBomb);
     EXPECT_EQ(gear().equipped[4], 0);
+}
+
+// A teleport's destination on the map is chosen by confirming its marker
+// twice: the first press shows the warp sign and leaves the place for the
+// gear phase, the second ends the screen. A marker out of reach is never
+// chosen.
+TEST_F(GearScreen, AReachableMarkerIsConfirmedTwiceAndAnUnreachableOneNever)
+{
+    // The overworld's entrance is the home a teleport reaches from here.
+    gametest::addArea(V3i(5, 5, 0), kFlagEntrance);
+    gametest::addArea(V3i(6, 5, 0));
+    open({{kItemTeleport, 1}}, {}, {{gx::Vec2(0.76f, 0.55f), "5 5 0"}, {gx::Vec2(0.86f, 0.55f), "6 5 0"}});
+    Interface* widget = Interface::get();
+    const int home = Interfaces::getActiveGearCount() + Interfaces::getPassiveGearCount();
+    ASSERT_EQ(static_cast<int>(widget->choices.size()), home + 2);
+    gx::Node* warp = widget->findExtraItem(13);
+    ASSERT_NE(warp, nullptr);
+    const auto confirm = [this] {
+        (void)step({kButtonA});
+        return step({});
+    };
+    // The refusal is heard: the common profile's "invalid", from a file of
+    // silence, through the sound layer's call log.
+    ASSERT_EQ(testsupport::writeSilentOgg(_dir.file("Invalid.ogg")), 0);
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({_dir.path() + "/"});
+    files->purgeCachedEntries();
+    ValTree common;
+    common.parseData("sounds\n\tinvalid  Invalid.wav\n");
+    Profile* commonProfile = Profile::get(kCommon, common);
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+    const auto refusals = [] {
+        const std::vector<std::string>& calls = FMOD::StandIn::calls();
+        return std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.rfind("System::playSound Invalid.ogg", 0) == 0;
+        });
+    };
+
+    widget->select(home + 1);
+    EXPECT_TRUE(confirm()) << "out of reach: the screen stays";
+    EXPECT_EQ(Flux::getString(), "");
+    EXPECT_EQ(refusals(), 1);
+    run(0.3, kStep);
+    EXPECT_EQ(warp->getOpacity(), 0);
+
+    widget->select(home);
+    EXPECT_TRUE(confirm()) << "the first press only shows the sign";
+    EXPECT_EQ(Flux::getString(), "5 5 0");
+    run(0.3, kStep);
+    EXPECT_EQ(warp->getOpacity(), 255);
+    EXPECT_FALSE(confirm()) << "the second press ends the screen";
+    EXPECT_EQ(Flux::getString(), "5 5 0") << "the place is left for the gear phase";
+    EXPECT_EQ(refusals(), 1) << "a reachable place was refused";
+    Flux::setString("");
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+    (void)commonProfile->loadProfile(kCommon, ValTree());
+    files->setSearchPaths(paths);
+}
+
+// The widget's gear mode after a selection: on a map marker the item
+// pictures dim so that the map stands out, back on an item they are whole.
+TEST_F(GearScreen, AMarkerDimsTheItemPicturesAndAnItemRestoresThem)
+{
+    open({{kTophat, 1}, {kBomb, 3}, {kLighter, 1}}, {kTophat, 0, 0, 0, 0, 0}, {{gx::Vec2(0.76f, 0.55f), "1 1 1"}});
+    Interface* widget = Interface::get();
+    const int marker = Interfaces::getActiveGearCount() + Interfaces::getPassiveGearCount();
+    ASSERT_EQ(static_cast<int>(widget->choices.size()), marker + 1);
+    const auto pictures = [widget] {
+        std::vector<int> opacities;
+        for (const Choice& choice : widget->choices) {
+            if (choice.key > 0 && choice.node != nullptr && !choice.node->getChildren().empty()) {
+                opacities.push_back(choice.node->getChildren().at(0)->getOpacity());
+            }
+        }
+        return opacities;
+    };
+    ASSERT_EQ(pictures().size(), 3u);
+    widget->select(marker);
+    EXPECT_EQ(pictures(), std::vector<int>(3, 108));
+    widget->select(1);
+    EXPECT_EQ(pictures(), std::vector<int>(3, 255));
 }
 
 }  // namespace

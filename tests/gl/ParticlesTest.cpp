@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "GLCallLog.h"
@@ -14,6 +15,7 @@
 #include "PixelWindow.h"
 #include "area/Area.h"
 #include "base/Kit_random.h"
+#include "fx/Anims.h"
 #include "fx/Particles.h"
 #include "look/Kit_display.h"
 #include "renderer/GXRenderer.h"
@@ -126,6 +128,24 @@ TEST_F(ParticlesGL, TheBoxTilesAndDensityGiveTheMoteCount)
         EXPECT_EQ(static_cast<int>(node->getMotes().size()), c.motes)
             << "kind " << c.kind << " box " << c.w << "x" << c.h << " tile " << c.tile << " density " << c.density;
         EXPECT_GE(node->getCapacity(), 6 * c.motes);
+    }
+}
+
+TEST_F(ParticlesGL, TheVertexBufferOnlyGrowsAndAtLeastDoubles)
+{
+    Particles* node = make(1, 64, 64, 0);
+    const int first = node->getCapacity();
+    ASSERT_EQ(first, 16);
+    // (vertices asked for, capacity after)
+    const std::pair<int, int> steps[] = {{10, 16}, {20, 36}, {40, 76}, {200, 276}, {50, 276}};
+    for (const auto& step : steps) {
+        node->ensureCapacity(step.first);
+        EXPECT_EQ(node->getCapacity(), step.second) << "asked for " << step.first;
+        EXPECT_EQ(node->getUploadBytes(), static_cast<size_t>(step.second) * 20) << "the whole buffer goes up";
+    }
+    for (int i = 0; i < node->getCapacity(); ++i) {
+        EXPECT_EQ(node->getVertices()[i].u, 0);
+        EXPECT_EQ(node->getVertices()[i].v, 0);
     }
 }
 
@@ -369,8 +389,17 @@ TEST_F(RainSplash, ADropSplashesByTheTileItLandsOn)
         EXPECT_EQ(sky.splashState, 0) << "done after 0.355 s";
     }
     {
+        Anims::takeEffects();
         Particles::Mote& water = dropOver(node, 10);
         ASSERT_EQ(water.splashState, 3);
+        // Where it lands, the water ripples.
+        const float p = static_cast<float>(Kit::pixel());
+        const V3f landing((node->getPositionX() + water.params[0]) / p, (node->getPositionY() + water.params[1]) / p, 0);
+        int ripples = 0;
+        for (const Anims::Effect& e : Anims::takeEffects()) {
+            ripples += std::string(e.kind) == "ripple" && e.pos == landing && e.count == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(ripples, 1);
         EXPECT_FLOAT_EQ(water.params[3], water.params[1] - 8) << "it sinks eight units";
         node->update(0.355f);
         EXPECT_FLOAT_EQ(node->getVertices()[0].y, water.params[3]);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "GameArt.h"
 #include "MenuSteps.h"
+#include "PixelWindow.h"
 #include "base/Constants.h"
 #include "base/ValTree.h"
 #include "components/InputComponent.h"
@@ -25,10 +28,16 @@
 #include "play/Game_testing.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
+#include "platform/GXFileUtils.h"
 #include "scene/GXMenuItem.h"
 #include "scene/GXScene.h"
+#include "scene/GXSprite.h"
+#include "scene/GXSpriteFrame.h"
+#include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "text/GXFontAtlasCache.h"
+#include "text/GXFontFNT.h"
 #include "text/GXLabel.h"
 
 namespace {
@@ -62,6 +71,13 @@ protected:
     void SetUp() override
     {
         GLStateFixture::SetUp();
+        // The game's fonts, so that labels have letters (a font missing once
+        // stays missing for the run).
+        gltest::unpackFonts(_dir.path());
+        gx::FileUtils* files = gx::FileUtils::getInstance();
+        _paths = files->getSearchPaths();
+        files->setSearchPaths({_dir.path() + "/"});
+        files->purgeCachedEntries();
         testsupport::useHandClock(true);
         fakeNow = 50;
         Interfaces::resetButtonRepeat();
@@ -91,6 +107,10 @@ protected:
         Game::setSavePath("");
         GameLocal::settingsDirty = false;
         GameLocal::permadeath = false;
+        gx::FontAtlasCache::purgeCachedData();
+        gx::FontFNT::purgeCachedData();
+        gx::FileUtils::getInstance()->setSearchPaths(_paths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
         GLStateFixture::TearDown();
     }
     InputComponent& input() { return Entity::getWritable<InputComponent>(_eid); }
@@ -148,6 +168,7 @@ protected:
     }
 
     testsupport::TempDir _dir;
+    std::vector<std::string> _paths;
     gx::Scene* _scene = nullptr;
     gx::Node* _parent = nullptr;
     uint32_t _eid = 0;
@@ -194,6 +215,71 @@ TEST_F(RunFlowMenus, SlotEntriesShowSeedModeTimeAndHeartsAndSurviveADamagedSlot)
         allowed += Constants::getItemMax(type);
     }
     EXPECT_EQ(hearts(damaged).size(), allowed);
+}
+
+// The figures beside a slot: the hero with its sword put away once it has
+// one, and a companion only for two of it, the first companion first.
+TEST_F(RunFlowMenus, ASlotShowsTheHerosSwordAndACompanionOnlyForTwoOfIt)
+{
+    const char* const kFrames[] = {"VodBoredSHatSheath0.png", "VodIdleSHat0.png", "VozIdle0.png", "VelleIdle0.png"};
+    gx::SpriteFrameCache* cache = gx::SpriteFrameCache::getInstance();
+    for (const char* name : kFrames) {
+        cache->addSpriteFrame(gx::SpriteFrame::createWithTexture(gltest::whiteTexture(), gx::Rect(0, 0, 2, 2)), name);
+    }
+    struct Case {
+        int sword;
+        int voz;
+        int velle;
+        const char* hero;
+        const char* companion;  // null: none
+    };
+    const Case cases[] = {
+        {1, 2, 2, "VodBoredSHatSheath0.png", "VozIdle0.png"},
+        {0, 0, 2, "VodIdleSHat0.png", "VelleIdle0.png"},
+        {0, 1, 1, "VodIdleSHat0.png", nullptr},
+    };
+    for (int slot = 0; slot < 3; ++slot) {
+        const Case& c = cases[slot];
+        saveSlot(slot, "SLOTS" + std::to_string(slot), "regular", "30", 0);
+        Game::setSaveGameIndex(slot);
+        for (const auto& [item, count] : {std::pair<ItemType, int>{kItemSword, c.sword}, {kItemVoz, c.voz},
+                                          {kItemVelle, c.velle}}) {
+            Game::setSaveGameKeyVal("items." + Constants::getItemKey(item), std::to_string(count));
+        }
+    }
+    Game::setSaveGameIndex(0);
+    Interface* widget = Interface::get();
+    widget->show(&slotsScreen, _parent);
+    ASSERT_EQ(widget->choices.size(), 3u);
+    const auto px = static_cast<float>(Kit::pixel());
+    for (int slot = 0; slot < 3; ++slot) {
+        const Case& c = cases[slot];
+        SCOPED_TRACE(slot);
+        // The figures stand on their feet (anchored at the bottom middle),
+        // the hero at x 108 and the companion at 127. A frame family is
+        // counted once a run: one an earlier test asked for without frames
+        // shows no figure, so the plain hero may be missing here.
+        std::map<float, gx::SpriteFrame*> figures;
+        for (gx::Node* child : widget->choices[static_cast<size_t>(slot)].node->getChildren()) {
+            auto* sprite = dynamic_cast<gx::Sprite*>(child);
+            if (sprite != nullptr && sprite->getAnchorPoint() == gx::Vec2(0.5f, 0)) {
+                figures[sprite->getPositionX() / px] = sprite->getSpriteFrame();
+            }
+        }
+        if (c.sword > 0 || figures.count(108) > 0) {
+            ASSERT_EQ(figures.count(108), 1u);
+            EXPECT_EQ(figures[108], cache->getSpriteFrameByName(c.hero)) << c.hero;
+        }
+        EXPECT_EQ(figures.count(127), c.companion != nullptr ? 1u : 0u);
+        if (c.companion != nullptr && figures.count(127) > 0) {
+            EXPECT_EQ(figures[127], cache->getSpriteFrameByName(c.companion)) << c.companion;
+        }
+        EXPECT_EQ(figures.size() - figures.count(108) - figures.count(127), 0u) << "a figure out of place";
+    }
+    widget->clear(0);
+    for (const char* name : kFrames) {
+        cache->removeSpriteFrameByName(name);
+    }
 }
 
 TEST_F(RunFlowMenus, EmptySlotsReadEmptyInTheMenuAndCannotBeChosenForErasing)
@@ -301,6 +387,12 @@ TEST_F(RunFlowMenus, TheSeedGridTypesUpToSixLettersAndBackspaceAndBackShortenIt)
         EXPECT_EQ(seed, c.expected) << c.action;
         if (std::string(c.action) == "H") {
             EXPECT_EQ(widget->selection, 27) << "the sixth letter moves to commit";
+        }
+        // The sixth letter flashes the seed; fewer do not.
+        if (std::string(c.action) == "G" || std::string(c.action) == "H") {
+            gx::Sprite* letter = Interfaces::getMegaSeedLabel(seed)->getLetter(0);
+            ASSERT_NE(letter, nullptr);
+            EXPECT_EQ(letter->getNumberOfRunningActions() > 0, seed.size() == 6) << "the flash";
         }
     }
     // Emptied, back leads to the mode screen.

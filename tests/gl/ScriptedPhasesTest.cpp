@@ -6,6 +6,8 @@
 // the bike ride, the statue and the evil awakening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <tuple>
@@ -13,9 +15,12 @@
 #include <vector>
 
 #include "area/Area.h"
+#include "components/AIComponent.h"
 #include "base/Constants.h"
 #include "base/Words.h"
+#include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -29,6 +34,7 @@
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
+#include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -268,6 +274,19 @@ TEST_F(ScriptedPhases, TheItemBoxWaitsItsLeastTimeAndSelectLeadsToTheGearScreen)
         phase.begin(ent);
         ASSERT_NE(phase.box, nullptr) << "a box is shown";
         EXPECT_EQ(phase.prompts, r.prompts);
+        // The prompt row, an image and a label a prompt, is the box's last
+        // children and stands centred in it.
+        const auto& kids = phase.box->getChildren();
+        ASSERT_GE(kids.size(), static_cast<ssize_t>(2 * r.prompts.size()));
+        float left = 1e9f;
+        float right = -1e9f;
+        for (ssize_t i = kids.size() - static_cast<ssize_t>(2 * r.prompts.size()); i < kids.size(); ++i) {
+            const gx::Node* n = kids.at(i);
+            left = std::min(left, n->getPositionX());
+            right = std::max(right, n->getPositionX() + n->getContentSize().width * n->getScaleX());
+        }
+        EXPECT_GT(right - left, 20.0f);
+        EXPECT_NEAR((left + right) / 2, phase.box->getContentSize().width / 2, 1.0f) << "centred";
         EXPECT_EQ(phase.celebrating, r.celebrates);
         EXPECT_DOUBLE_EQ(Flux::fluxTimer, 999);
 
@@ -393,6 +412,91 @@ TEST_F(ScriptedPhases, TheSecondIngredientCraftsOrTheSmithRefusesAfterOnePointFo
     EXPECT_TRUE(Flux::fluxPhases.empty());
 }
 
+// The smith's craft run by the engine from its begin: with two ingredients
+// on the table it lasts its 19.3 s and leaves the crafted item alone; with
+// one it ends at once; a bench that lost its recipe before the crafting
+// keeps both ingredients, where they were put down.
+TEST_F(ScriptedPhases, TheCraftLeavesOnlyTheCraftedItemAndNeverDestroysIngredientsForNothing)
+{
+    double total = 0;
+    for (double seconds : craftSegments(true)) {
+        total += seconds;
+    }
+    EXPECT_NEAR(total, 11.9274, 1e-9) << "permadeath";
+    const V3i smithy(0, 0, -2);
+    Area& area = gametest::addArea(smithy);
+    area.pattern = kPatternShipSmith;
+    worldstate::world.pos = smithy;
+    const uint32_t smith = addNamed("SmithWorker0", V3f(150, 60, 0));
+    Entity::addComponent(RenderComponent::cid, smith, spriteRender());
+    const std::string craft = Words::reverseLookup(Words::kAchievements, 18);
+    ASSERT_FALSE(craft.empty());
+    const auto registered = GameLocal::registeredAchievements;
+    GameLocal::registeredAchievements = {18};
+
+    struct Case {
+        const char* name;
+        int ingredients;
+        bool recipeLost;
+        double seconds;
+    };
+    const Case cases[] = {{"two ingredients", 2, false, 19.3}, {"one", 1, false, 0}, {"recipe lost", 2, true, 19.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::setValue(craft, 0);
+        StorySystem::setStatus("smithSuccess", false);
+        System::Ent(smith).position->pos = V3f(150, 60, 0);
+        gear().counts = {{11, 2}, {16, 2}};
+        gear().crafting = {11, 16};
+        const ItemType recipe = gear().getCraftableItem(true);
+        ASSERT_NE(recipe, 0);
+        std::vector<uint32_t> ingredients;
+        const V3f laid[] = {V3f(130, 120, 0), V3f(170, 120, 0)};
+        for (int i = 0; i < c.ingredients; ++i) {
+            ingredients.push_back(area.createItem(i == 0 ? 11 : 16, laid[i], false, V3f(0, 0, 0), 0));
+        }
+        Flux::fluxType = 17;
+        Flux::fluxPhases.clear();
+        Flux::fluxPhase = kPhaseCraft;
+        startPhase();
+        int steps = 0;
+        bool succeeded = false;
+        while (Flux::isFluxing() && steps < 2000) {
+            if (c.recipeLost && steps == 600) {
+                gear().crafting = {11, 0};  // 10 s in: before the crafting at 15.1 s
+            }
+            frame(kScriptStep);
+            succeeded = succeeded || StorySystem::getStatus("smithSuccess");
+            ++steps;
+        }
+        frame(kScriptStep);
+        EXPECT_NEAR(steps * kScriptStep, c.seconds, 3 * kScriptStep);
+        const std::vector<uint32_t> left = Entity::getAll(ItemComponent::cid);
+        if (c.ingredients == 2 && !c.recipeLost) {
+            ASSERT_EQ(left.size(), 1u) << "the ingredients and nothing else went";
+            EXPECT_EQ(System::Ent::getItem(left[0]).type, recipe);
+            const V3f at = System::Ent::getPosition(left[0]).pos;
+            EXPECT_FLOAT_EQ(at.x, 210) << "put down where the smith waits";
+            EXPECT_FLOAT_EQ(at.y, 50);
+            EXPECT_EQ(World::getValue(craft), 1);
+            EXPECT_TRUE(succeeded);
+        } else {
+            EXPECT_EQ(left, ingredients) << "an ingredient went for nothing";
+            for (size_t i = 0; i < left.size(); ++i) {
+                EXPECT_EQ(System::Ent::getPosition(left[i]).pos, laid[i]) << "not back where it was put";
+            }
+            EXPECT_EQ(World::getValue(craft), 0) << "nothing was crafted";
+            EXPECT_EQ(succeeded, c.recipeLost) << "the smith's success is told only when it carries";
+        }
+        const std::vector<uint32_t> items = Entity::getAll(ItemComponent::cid);
+        for (uint32_t eid : items) {
+            Entity::destroyNow(eid);
+        }
+    }
+    World::setValue(craft, 0);
+    GameLocal::registeredAchievements = registered;
+}
+
 TEST_F(ScriptedPhases, RestoringItemsNeverLowersACount)
 {
     Game::setSaveGameKeyVal("items.bomb", "5");
@@ -493,6 +597,69 @@ TEST_F(ScriptedPhases, SwordlessAreasKeepTheCompanionsBehindAndRecreateHeroesOnl
     prepSwordless();
     EXPECT_EQ(gear().count(kItemVoz), 2) << "elsewhere the companion travels again";
     EXPECT_EQ(gear().equipped[0], kItemSword);
+}
+
+// ---- the companion's death -------------------------------------------------------------------
+
+TEST_F(ScriptedPhases, TheCompanionFloatsDownBeforeTheHeroDiesAndLeavesItsRemains)
+{
+    const uint32_t voz = addHero(V3f(60, 60, 0));
+    Entity::addComponent(NameComponent::cid, voz, new NameComponent("Voz"));
+    Entity::addComponent(AIComponent::cid, voz, new AIComponent(kMoodVoz));
+    GameScene::_heroes[1] = System::Ent(voz);  // the handle sees the new kind
+    gear().counts = {{kItemVoz, 2}};
+    Flux::fluxEid = _hero;
+    Flux::fluxType = 27;
+    System::Ent ent = hero();
+    System::Ent companion(voz);
+    // One block (12 high here) below the hero, at (100, 100).
+    const V3f target(100, 88, 0);
+    auto& fall = *static_cast<PhaseVozDeath*>(phases[kPhaseVozDeath]);
+    // A second death in the same run builds its own path from where the
+    // companion stands then.
+    for (const V3f& start : {V3f(60, 60, 0), V3f(150, 40, 0)}) {
+        SCOPED_TRACE(start.x);
+        companion.position->pos = start;
+        Flux::fluxPhase = kPhaseVozDeath;
+        startPhase();
+        ASSERT_EQ(fall.path.size(), 14u);
+        EXPECT_EQ(fall.path.front(), start);
+        EXPECT_EQ(fall.path[12], target);
+        EXPECT_EQ(fall.path.back(), target);
+        // Eleven swaying steps of 0.1 to 0.28 s, then 2 s and 0.2 s.
+        EXPECT_NEAR(Flux::fluxDuration, 4.4, 1e-9);
+        for (int n = 1; n <= 11; ++n) {
+            const float f = n / 12.0f;
+            const V3f straight = start * (1 - f) + target * f;
+            EXPECT_LE(std::hypot(fall.path[n].x - straight.x, (fall.path[n].y - straight.y) * 15 / 10.605f), 15.01f)
+                << "step " << n << " sways off its circle";
+        }
+        EXPECT_NE(companion.ai->flags & AIComponent::kRunWhilePaused, 0u) << "the companion freezes with play";
+        EXPECT_EQ(companion.render->animName, "dying");
+        EXPECT_EQ(hero().render->flipX, start.x < 100) << "the hero does not face the companion";
+        for (int frame = 0; frame <= 240; ++frame) {
+            fall.animate(frame / 240.0);
+        }
+        EXPECT_EQ(companion.position->pos, target);
+        EXPECT_EQ(companion.render->animName, "die");
+        fall.end(ent);
+    }
+
+    // The story takes the farewell; with nothing of it running the phase
+    // ends, and the hero kneels before the remains.
+    Flux::fluxPhase = kPhaseVozDeath2;
+    startPhase();
+    EXPECT_EQ(Flux::fluxDuration, 999);
+    EXPECT_TRUE(StorySystem::getStatus("vozDeath"));
+    phases[kPhaseVozDeath2]->tick(kScriptStep);
+    EXPECT_EQ(Flux::fluxTimer, 0);
+    phases[kPhaseVozDeath2]->end(ent);
+    EXPECT_NE(hero().input->flags & InputComponent::kOnKnees, 0u);
+    EXPECT_EQ(gear().count(kItemVoz), 0);
+    EXPECT_EQ(gear().count(85), 2);
+    EXPECT_EQ(Flux::fluxItem, 85) << "the remains are the next phase's item";
+    EXPECT_EQ(NameComponent::find("Voz", 0, 0), 0u) << "the companion's entity stays";
+    StorySystem::setStatus("vozDeath", false);
 }
 
 // ---- teleporting ----------------------------------------------------------------------------
@@ -695,6 +862,37 @@ TEST_F(ScriptedPhases, AReadyTowerPreviewPlaysBeforeTheFadeInAfterTheSwordOrATel
     StorySystem::clear();
 }
 
+// Zero's theft runs five segments, the last switching its mode; without
+// Zero the phase ends at once and changes nothing.
+TEST_F(ScriptedPhases, ZeroStealsOverFiveSegmentsAndWithoutZeroTheSceneEndsAtOnce)
+{
+    auto& steal = *static_cast<PhaseZeroSteal*>(phases[kPhaseZeroSteal]);
+    System::Ent ent = hero();
+    Flux::fluxDuration = 5;
+    steal.begin(ent);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0);
+    steal.animate(0.9);
+
+    const uint32_t zero = addNamed("Zero", V3f(50, 50, 0));
+    Entity::addComponent(AIComponent::cid, zero, new AIComponent(kMoodAlert));
+    const AIComponent& ai = *System::Ent(zero).ai;
+    steal.begin(ent);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 10);
+    EXPECT_DOUBLE_EQ(ai.timer, 3.0);
+    EXPECT_EQ(ai.mode, 3);
+    // Frame by frame: 6.9 s into the scene it is in the fourth segment,
+    // 7.0 s the last begins.
+    double alpha = 0;
+    for (; alpha < 0.69; alpha += 0.01) {
+        steal.animate(alpha);
+    }
+    EXPECT_EQ(ai.mode, 3);
+    for (; alpha < 0.72; alpha += 0.01) {
+        steal.animate(alpha);
+    }
+    EXPECT_EQ(ai.mode, 4);
+}
+
 // ---- the elevator, the bike, the statue, the awakening --------------------------------------------
 
 TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoOne)
@@ -709,6 +907,7 @@ TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoO
         EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
         EXPECT_EQ(Flux::newHeroPos[_hero], V3f(100, 100, 0)) << "the end point keeps its start";
         EXPECT_TRUE(Flux::fluxSoundIds.empty()) << "no hum";
+        EXPECT_EQ(GameScene::getMainLayer()->getChildByTag(Anims::kScreenBeamTag), nullptr) << "no beam";
         int steps = 0;
         while (Flux::isFluxing() && steps < 1000) {
             frame(kScriptStep);
@@ -719,14 +918,64 @@ TEST_F(ScriptedPhases, AnElevatorWithoutAPlatformStillRunsFourSecondsAndMovesNoO
     }
 }
 
+// Of several stairs and elevator exits the first in the store is the
+// platform; other exits are not. In an area whose elevator goes up, the up
+// phase is the departure, 200 units up, and the down phase the arrival from
+// above, down to the ground: four seconds each in the platform's beam, the
+// platform under the hero until it is put back.
+TEST_F(ScriptedPhases, TheElevatorRidesTheFirstPlatformInStoreOrderInItsBeam)
+{
+    const auto addExit = [](FluxType flux, const V3f& at) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at));
+        Entity::addComponent(ExitComponent::cid, eid, new ExitComponent(kRoom, flux));
+        return eid;
+    };
+    addExit(1, V3f(10, 10, 0));  // the edge
+    const uint32_t platform = addExit(9, V3f(100, 90, 0));
+    addExit(8, V3f(200, 90, 0));
+    EXPECT_EQ(findExit(), platform);
+
+    ASSERT_EQ(World::getElevatorFluxType(Area::area()), 8);
+    Flux::fluxEid = _hero;
+    const struct {
+        int kind;
+        V3f start;
+        float endZ;
+    } rows[] = {{kPhaseElevatorUp, V3f(100, 100, 0), 200}, {kPhaseElevatorDown, V3f(100, 100, 200), 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        hero().position->pos = r.start;
+        Flux::fluxType = r.kind == kPhaseElevatorUp ? 8 : 9;
+        Flux::fluxPhase = r.kind;
+        Flux::fluxPhases.clear();
+        startPhase();
+        EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
+        EXPECT_FLOAT_EQ(Flux::newHeroPos[_hero].z, r.endZ);
+        EXPECT_NE(GameScene::getMainLayer()->getChildByTag(Anims::kScreenBeamTag), nullptr) << "the beam";
+        frame(kScriptStep);
+        frame(kScriptStep);
+        EXPECT_EQ(System::Ent(platform).position->pos.x, hero().position->pos.x - 3) << "under the hero";
+        int steps = 0;
+        while (Flux::isFluxing() && steps < 400) {
+            frame(kScriptStep);
+            ++steps;
+        }
+        EXPECT_FLOAT_EQ(hero().position->pos.z, r.endZ);
+        EXPECT_EQ(System::Ent(platform).position->pos, V3f(100, 90, 0)) << "back in its place";
+        Anims::removeLightBeam();
+    }
+}
+
 TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheArea)
 {
     auto& bike = *static_cast<PhaseBikeMount*>(phases[kPhaseBikeMount]);
     Flux::fluxEid = _hero;
     System::Ent ent = hero();
     Flux::fluxDuration = 0;
+    GameLocal::permadeath = true;
     bike.begin(ent);
-    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 4.0) << "also in permadeath";
     EXPECT_EQ(Flux::newHeroPos[_hero], V3f(0, 0, 0)) << "the phase places the hero itself";
     EXPECT_DOUBLE_EQ(bike.mountLength, 0) << "no bike, no mount";
 
@@ -755,6 +1004,50 @@ TEST_F(ScriptedPhases, TheBikeRisesAfterItsMountAndRidesFasterNeverPastHalfTheAr
     EXPECT_FLOAT_EQ(at(3.0).x, stop) << "never past half the area's width";
     bike.end(ent);
     EXPECT_EQ(hero().render->animName.find("lyingDown"), 0u);
+}
+
+// The statue loses its hit points at once; 0.942 s in it lies across five
+// times its width and its trigger goes, and a moment later dust rises
+// along it; the story hears of it as the phase ends.
+TEST_F(ScriptedPhases, TheStatueFallsAcrossFiveTimesItsWidthInADustCloud)
+{
+    const uint32_t statue = addNamed("StatueFalls", V3f(200, 150, 0));
+    Entity::addComponent(HealthComponent::cid, statue, new HealthComponent(8, 8, 0, 0, 0));
+    Entity::addComponent(CollisionComponent::cid, statue,
+                         new CollisionComponent(CollisionComponent::kStatic, 0, V3f(20, 12, 16), 0, 0));
+    const uint32_t trigger = addNamed("TriggerStatueFalls", V3f(200, 130, 0));
+    Area::area().entities.push_back(trigger);
+    Flux::fluxEid = _hero;
+    Flux::fluxType = 26;
+    Flux::fluxPhase = kPhaseStatueFalls;
+    Flux::fluxPhases.clear();
+    startPhase();
+    EXPECT_EQ(System::Ent(statue).health->hp, 0) << "brought down at once";
+    // The play layer's nodes shown and moving (its sprites come from a pool).
+    const auto busyNodes = [] {
+        int n = 0;
+        for (const gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += child->isVisible() && child->getNumberOfRunningActions() > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = busyNodes();
+    frames(0.9);
+    EXPECT_FLOAT_EQ(System::Ent(statue).collision->size.x, 20);
+    EXPECT_FALSE(StorySystem::getStatus("statueFalls"));
+    frames(0.1);
+    EXPECT_FLOAT_EQ(System::Ent(statue).collision->size.x, 100) << "lying across";
+    int steps = 0;
+    while (Flux::isFluxing() && steps < 10) {
+        frame(kScriptStep);
+        ++steps;
+    }
+    EXPECT_FALSE(Flux::isFluxing());
+    EXPECT_TRUE(StorySystem::getStatus("statueFalls"));
+    EXPECT_FALSE(Entity::exists(trigger));
+    EXPECT_EQ(busyNodes(), before) << "no dust yet";
+    frames(0.25);
+    EXPECT_GE(busyNodes(), before + 6) << "dust along the statue";
 }
 
 TEST_F(ScriptedPhases, TheStatueMovesTheFluxHeroOneUnitAndTheCompanionSixTilesBack)

@@ -25,6 +25,8 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "entity/System.h"
 #include "components/RenderComponent.h"
+#include "components/PositionComponent.h"
+#include "components/NameComponent.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
@@ -433,6 +435,69 @@ TEST_F(Weather, LeavesFallFromThePlantAndGoAfterTheirTime)
     EXPECT_GT(leaf->getOpacity(), 0);
     step(0.6f);
     EXPECT_EQ(plant->getChildrenCount(), before) << "gone after their second";
+    Sprites::dealloc(true);
+    removeFrames(names);
+}
+
+TEST_F(Weather, FreezingGasFadesSwellsAndDriftsWithWhatWasMadeForIt)
+{
+    const std::vector<std::string> names = addFrames({"Gas%d.png"});
+    Sprites::alloc(8);
+    Sprites::addChildren(_layer);
+    auto made = [](const V3f& at) {
+        const uint32_t eid = Entity::create();
+        Entity::addComponent(RenderComponent::cid, eid,
+                             new RenderComponent(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Gas0.png"),
+                                                 0, gx::Color3B::WHITE, gx::Vec2::ZERO, false));
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at));
+        return eid;
+    };
+    const uint32_t gas = made(V3f(40, 30, 0));
+    const uint32_t wisp = made(V3f(0, 0, 0));
+    Entity::addComponent(NameComponent::cid, wisp, new NameComponent("GasWisp", gas, 0));
+    const uint32_t bystander = made(V3f(5, 5, 0));
+    Sprite* cloud = System::Ent::getRender(gas).sprite;
+    Sprite* follower = System::Ent::getRender(wisp).sprite;
+    Sprite* other = System::Ent::getRender(bystander).sprite;
+    Particles* frost = Particles::create(1, 16, 16, gx::Vec2(0, 1), 0.1f, 1, 1, 1, 0, 128, 0, gx::Color3B::WHITE,
+                                         gx::Color3B::WHITE, gx::Color3B::WHITE, cloud);
+
+    const unsigned index = getDrandIndex();
+    Anims::freezingGas(0);
+    EXPECT_EQ(getDrandIndex(), index) << "no sprite, no cloud and no draws";
+    Anims::freezingGas(gas);
+    EXPECT_EQ((getDrandIndex() + 1024 - index) % 1024, 2u) << "the drift's two draws";
+    EXPECT_EQ(cloud->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    EXPECT_EQ(cloud->getColor(), gx::Color3B(0xca, 0xe6, 0xf0));
+    EXPECT_EQ(cloud->getOpacity(), 0);
+    EXPECT_FLOAT_EQ(cloud->getScaleX(), 0.707f);
+    EXPECT_EQ(cloud->getAnchorPoint(), gx::Vec2(0.5f, 0.25f));
+    EXPECT_FLOAT_EQ(cloud->getGlobalZOrder(), 5000);
+    EXPECT_EQ(follower->getTag(), 1);
+    const float p = static_cast<float>(Kit::pixel());
+    EXPECT_EQ(follower->getPosition(), gx::Vec2(40 * p, 30 * p)) << "it gathers where the cloud is";
+
+    step(0.05f);  // an action's first step only starts its clock
+    step(0.8f);
+    EXPECT_NEAR(cloud->getOpacity(), 128 - 43 * 0.3f / 2.5f, 2) << "faded in, then easing down";
+    EXPECT_NEAR(cloud->getScaleX(), 0.707f * 1.1f, 1e-3f) << "one wobble swells it a tenth";
+    EXPECT_NEAR(cloud->getScaleY(), 0.707f * 1.1f, 1e-3f);
+    EXPECT_NEAR(follower->getScaleX(), 1.1f, 1e-3f);
+    EXPECT_FLOAT_EQ(frost->getScaleX(), 1) << "a particle box does not wobble";
+    step(1.2f);
+    const gx::Vec2 drift = cloud->getPosition() - gx::Vec2(40 * p, 30 * p);
+    EXPECT_LE(std::fabs(drift.x), 20.0f);
+    EXPECT_GE(drift.y, 20.0f) << "it rises";
+    EXPECT_LE(drift.y, 20 + 30 * p);
+    EXPECT_EQ(follower->getPosition() - gx::Vec2(40 * p, 30 * p), drift) << "the wisp drifts with it";
+    step(1.0f);
+    EXPECT_NEAR(cloud->getOpacity(), 85, 2);
+    EXPECT_NEAR(follower->getOpacity(), 51, 2) << "what was made for it, fainter";
+    EXPECT_NEAR(frost->getAlphaFactor(), 85 / 255.0f, 0.01f) << "its frost fades with it";
+    step(0.55f);
+    EXPECT_EQ(cloud->getOpacity(), 0) << "gone after 3.5 s";
+    EXPECT_EQ(follower->getOpacity(), 0);
+    EXPECT_EQ(other->getOpacity(), 255) << "nothing else is touched";
     Sprites::dealloc(true);
     removeFrames(names);
 }

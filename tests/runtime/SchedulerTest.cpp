@@ -206,6 +206,44 @@ TEST(Scheduler, SchedulingSameKeyOnlyChangesInterval)
     EXPECT_EQ(second, 0);
 }
 
+// An explosion schedules hundreds of keyed bursts on one node; each key must
+// still name exactly its own timer, also once a finished timer's key is reused.
+TEST(Scheduler, ManyKeyedTimersOnOneTargetAreFoundRemovedAndReusedByKey)
+{
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
+    int target = 0;
+    constexpr int kKeys = 300;
+    std::vector<int> fired(kKeys, 0);
+    for (int i = 0; i < kKeys; ++i) {
+        // Burst i goes off once, i hundredths of a second in.
+        scheduler->schedule([&fired, i](float) { ++fired[i]; }, &target, 0, 0, 0.01f * (i + 1), false,
+                            "burst" + std::to_string(i));
+    }
+    scheduler->unschedule("burst7", &target);
+    EXPECT_FALSE(scheduler->isScheduled("burst7", &target));
+    EXPECT_TRUE(scheduler->isScheduled("burst8", &target));
+    scheduler->update(0);
+    scheduler->update(0.105f);  // bursts 0 to 9 are due
+    for (int i = 0; i < kKeys; ++i) {
+        const int expected = (i < 10 && i != 7) ? 1 : 0;
+        ASSERT_EQ(fired[i], expected) << "burst " << i;
+        ASSERT_EQ(scheduler->isScheduled("burst" + std::to_string(i), &target), i >= 10) << "burst " << i;
+    }
+    // A key whose timer has finished names a new timer, which fires.
+    scheduler->schedule([&fired](float) { fired[3] += 10; }, &target, 0, 0, 0.01f, false, "burst3");
+    EXPECT_TRUE(scheduler->isScheduled("burst3", &target));
+    scheduler->update(0);
+    scheduler->update(0.02f);
+    EXPECT_EQ(fired[3], 11);
+    // Removing every timer of the target forgets every key.
+    scheduler->unscheduleAllForTarget(&target);
+    EXPECT_FALSE(scheduler->isScheduled("burst200", &target));
+    scheduler->schedule([&fired](float) { ++fired[200]; }, &target, 0, 0, 0, false, "burst200");
+    scheduler->update(0);
+    scheduler->update(0.01f);
+    EXPECT_EQ(fired[200], 1);
+}
+
 TEST(Scheduler, PausedTargetAccumulatesNoTime)
 {
     testsupport::Owned<Scheduler> scheduler(new Scheduler());

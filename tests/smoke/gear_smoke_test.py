@@ -54,6 +54,11 @@ class GearSmoke(run_flow.RunFlowSmoke):
         opened = len(self.log())
         self.key("Tab")
         self.wait_for("Gear: the screen opens")
+        # Play stops under the screen: its transition takes the input lock.
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline and "(Flux begin)" not in self.log()[opened:]:
+            time.sleep(0.05)
+        self.assertIn("(Flux begin)", self.log()[opened:], "play went on under the gear screen")
         height, width = len(playing), len(playing[0])
         deadline = time.monotonic() + 15
         moved = 0

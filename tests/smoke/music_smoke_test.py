@@ -6,7 +6,8 @@ made and started once and its intensity rises step by step to full; the
 music's clock starts again with it and steps in quarter bars of the tempo
 the log names, never faster; waking and walking play their sounds; walked
 north into the land beyond home, the same music goes on (not started again)
-and the new area gives it its notes. Nothing fails to load.
+and the new area gives it its notes. The start area's butterfly is heard
+where it flies, and its loop ends with the area. Nothing fails to load.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -22,10 +23,24 @@ import run_start_smoke_test as start  # noqa: E402
 # "<layer ms> <call>" as the sound layer writes it.
 CALL = re.compile(r"(\d+(?:\.\d+)?) (.*)")
 MUSIC = "event:/Home"
+# The loop of the butterfly every area has; it follows the butterfly.
+FLUTTER = "ButterflyFlutter.ogg"
+# The widest pan of a sound beside the hero.
+WIDEST_PAN = 0.618
 # The zone's tempo as the game logs it when it enters the zone.
 TEMPO = re.compile(r"Music tempo (\S+) bpm, (\S+) beats a bar: steps of (\S+) s")
 # The longest frame the game's clocks count (a longer one counts as this).
 FRAME_CAP = 0.25
+
+
+def timed_calls_in(path):
+    """The calls the layer has written to path so far as (seconds on its
+    clock, call); none while it has written nothing."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as calls:
+        found = [CALL.fullmatch(line) for line in calls.read().splitlines()]
+    return [(float(m.group(1)) / 1000, m.group(2)) for m in found]
 
 
 class MusicSmoke(start.RunStartSmoke):
@@ -39,18 +54,11 @@ class MusicSmoke(start.RunStartSmoke):
 
     def calls(self):
         """The layer's calls so far, without their times."""
-        if not os.path.exists(self.calls_file):
-            return []
-        with open(self.calls_file) as calls:
-            return [CALL.fullmatch(line).group(2) for line in calls.read().splitlines()]
+        return [call for _, call in self.timed_calls()]
 
     def timed_calls(self):
         """The layer's calls so far as (seconds on its clock, call)."""
-        if not os.path.exists(self.calls_file):
-            return []
-        with open(self.calls_file) as calls:
-            found = [CALL.fullmatch(line) for line in calls.read().splitlines()]
-        return [(float(m.group(1)) / 1000, m.group(2)) for m in found]
+        return timed_calls_in(self.calls_file)
 
     def intensities(self, calls):
         prefix = "EventInstance::setParameterValue %s Intensity " % MUSIC
@@ -78,13 +86,7 @@ class MusicSmoke(start.RunStartSmoke):
 
         # The wake key stands the hero up with its sound; steps sound as it
         # walks north off the edge.
-        self.key("Right")
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and start.hearts(self.shot("awake")[2]) == 0:
-            time.sleep(0.2)
-        time.sleep(1.5)  # the stand-up ends
-        at = start.hero(self.shot("standing")[2])
-        self.assertIsNotNone(at, "the hero is not on the screen")
+        at = self.stand_up()
         before = len(self.calls())
         self.walk_off_north(at)
         self.wait_for_done(1)
@@ -119,6 +121,29 @@ class MusicSmoke(start.RunStartSmoke):
         for n, at in enumerate(steps, 1):
             self.assertGreaterEqual(at - started + FRAME_CAP, n * step,
                                     "step %d came %.3f s after the music started" % (n, at - started))
+
+        # The start area's butterfly is heard where it flies: its loop starts
+        # silent, then each frame its volume follows its distance from the
+        # hero (full at the hero, nothing from 330 units on) and its pan its
+        # side; leaving the area fades it out and stops it, and the next
+        # area's butterfly starts its own.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and "Channel::stop %s" % FLUTTER not in self.calls():
+            time.sleep(0.2)
+        calls = self.calls()
+        started = [n for n, c in enumerate(calls) if c == "System::playSound %s Loop Group paused" % FLUTTER]
+        self.assertEqual(len(started), 2, "a butterfly's loop an area")
+        first = calls[started[0]:started[1]]
+        volumes = [float(c.split()[-1]) for c in first if c.startswith("Channel::setVolume %s " % FLUTTER)]
+        pans = [float(c.split()[-1]) for c in first if c.startswith("Channel::setPan %s " % FLUTTER)]
+        self.assertEqual(volumes[0], 0.0, "the loop does not start silent")
+        self.assertTrue(all(0.0 <= v <= 1.0 for v in volumes), volumes)
+        self.assertGreater(max(volumes), 0.2, "the butterfly is never near enough to hear")
+        self.assertGreaterEqual(len(set(volumes)), 10, "the loop's volume does not follow the butterfly")
+        self.assertTrue(all(abs(p) <= WIDEST_PAN + 1e-6 for p in pans), pans)
+        self.assertGreaterEqual(len(set(pans)), 10, "the loop's pan does not follow the butterfly")
+        after = calls[started[1]:]
+        self.assertIn("Channel::stop %s" % FLUTTER, after, "the first area's loop plays on")
 
         failed = [c for c in calls if c.endswith((" refused", " no free channel")) or " failed " in c]
         self.assertEqual(failed, [])

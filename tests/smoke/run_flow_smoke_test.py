@@ -34,6 +34,8 @@ CONFIRM_ENTRIES = '"Are you sure?", "No", "Yes"'
 PERMADEATH = (179, 85, 77)
 SEED_LINE = re.compile(r"Menu: the seed reads (\S*)")
 BACK_TO_TITLE = "Title: back from the game"
+DEATH_LINE = re.compile(r"\] Death( \(permadeath\))?$", re.M)
+DEATH_ENTRIES = '"Continue", "Quit to Title"'
 
 
 def slot_lines(text):
@@ -171,6 +173,70 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.assertIn("Game exiting cleanly", self.log())
         slot = decode(slot_lines(self.saves())["0"])
         self.assertRegex(slot, r"\ntime  \d+\.\d+", "the play time was saved")
+
+    def test_after_a_death_in_a_regular_run_continue_rebuilds_the_area(self):
+        # Dungeon one's first room with its foes on: the hero stands still
+        # until they have taken its three hearts.
+        slot = "megaSeed  %s\npositions  ,\np  0,0,1\nhp  12\n" % run_start.SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS.replace("\tnoFoes  1\n", ""), encoded))
+        self.start()
+        self.wait_for_match(run_start.OPEN_DONE)
+        died = self.wait_for_match(DEATH_LINE, 240)
+        self.assertIsNone(died.group(1), "a regular run died as a permadeath one")
+        self.wait_for_menu(DEATH_ENTRIES)
+        # The menu takes no input for its first 2.6 s: Return is pressed
+        # until the answer is taken.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and "Death: continue" not in self.log():
+            self.tap("Return")
+            time.sleep(0.5)
+        self.wait_for("Death: continue")
+        self.wait_count("Flux open done", 2, 90)
+        after = self.log().split("Death: continue", 1)[1]
+        self.assertIn("Mega seed: " + run_start.SEED, after, "not the same world:\n" + self.log())
+        self.assertRegex(after, r"Creating area -?\d+,-?\d+,1\n", "not back in the dungeon:\n" + self.log())
+        slot = decode(slot_lines(self.saves())["0"])
+        self.assertRegex(slot, r"\ntime  \d+\.\d+", "the death did not save")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and run_start.hearts(self.shot("continued")[2]) == 0:
+            time.sleep(0.2)
+        self.assertGreater(run_start.hearts(self.shot("continued")[2]), 0, "no hearts after continue")
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+
+    def test_a_big_bomb_with_no_foe_left_ends_the_companion_and_leaves_its_remains(self):
+        # A slot whose hero woke long ago and walks with the companion,
+        # holding big bombs on its a button; no foes are made.
+        slot = ("megaSeed  %s\np  7,0,0\npositions  ,\nitems\n\tvoz  2\n\tsuperBomb  2\n"
+                "\tsuperBombContainer1  1\nA  superBomb\nhp  12\n"
+                "story  wakeUp firstSteps leaveHome farAfield cactus1\n" % run_start.SEED)
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
+        self.start()
+        self.wake()
+        self.key("Return")
+        self.wait_for_match(re.compile(r"SuperBomb \d+ set down at"), 20)
+        self.wait_for("Flux vozDeath, ", 30)
+        # The companion floats down and dies; its remains show as an item,
+        # which Return puts away.
+        self.wait_for("Flux phase now 20", 60)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and "Flux vozDeath done" not in self.log():
+            self.tap("Return")
+            time.sleep(0.7)
+        self.wait_for("Flux vozDeath done")
+        # After the fall, the farewell and the remains' item box.
+        self.assertIn("Flux vozDeath, 2 phases", self.log())
+        after = self.log().split("Flux vozDeath, 2 phases", 1)[1]
+        self.assertEqual(re.findall(r"Flux phase now (\d+)", after)[:2], ["39", "20"],
+                         "the farewell, the remains:\n" + self.log())
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
 
     def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
         # A game root without a slot or "skipMenu", its controls bound.

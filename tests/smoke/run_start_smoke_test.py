@@ -293,6 +293,18 @@ class RunStartSmoke(front.FrontEndSmoke):
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
         return before_up - down, time.monotonic() - before_down
 
+    def stand_up(self):
+        """A wake key stands the sleeping hero up: waits until the hearts
+        show and the stand-up has ended; where the hero stands then."""
+        self.key("Right")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        time.sleep(1.5)  # the stand-up ends
+        at = hero(self.shot("standing")[2])
+        self.assertIsNotNone(at, "the hero is not on the screen")
+        return at
+
     def walk_off_north(self, at):
         """Steers the hero from at into the start area's open valley (the
         window's middle column) and holds north until the slide to the

@@ -18,6 +18,7 @@ import unittest
 import game_smoke_test
 
 SINK = "halvaron_test"
+MUSIC = "Music starting event:/TitleTheme"
 
 
 class TitleSound(game_smoke_test.GameSmoke):
@@ -76,7 +77,12 @@ class TitleSound(game_smoke_test.GameSmoke):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self.wait_for_launch(game, before=before)
-            time.sleep(1.0)
+            # The title's music has started before anything is recorded.
+            deadline = time.monotonic() + 60
+            while MUSIC not in self.log():
+                self.assertLess(time.monotonic(), deadline, "the title's music never starts:\n" + self.log())
+                self.assertIsNone(game.poll(), "the game ended:\n" + self.log())
+                time.sleep(0.1)
             # Three seconds of what the server mixes, as 16-bit stereo.
             recording = subprocess.run(
                 ["timeout", "3", "parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000",
@@ -95,7 +101,7 @@ class TitleSound(game_smoke_test.GameSmoke):
         self.assertLess(max(abs(s) for s in samples), 32767, "the mix reaches full scale")
         self.assertIn("FMOD loaded 'Master.bank'", text)
         self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)
-        self.assertIn("Music starting event:/TitleTheme", text)
+        self.assertIn(MUSIC, text)
         for line in text.splitlines():
             self.assertNotRegex(line, r"(?i)(bank|sound|fmod|event).*(fail|error|refused|not found)", text)
 

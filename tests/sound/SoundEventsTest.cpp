@@ -277,12 +277,14 @@ TEST(GameSounds, TheGamesArchiveLoadsItsBanksAndPlaysTheTitleTheme)
 // overworld area, a dungeon room and its boss room each start the event the
 // music system picks for them with their zone's banks, with the notes of the
 // place's key; three seconds of each are heard, and the drums follow the
-// intensity.
+// intensity. Every bank the places name loads.
 TEST(GameSounds, TheTitleTheOverworldADungeonAndItsBossEachPlayTheirMusic)
 {
     soundtest::inGame(
         [] {
             Kit::startSoundEngine();
+            StandIn::clearCalls();
+            StandIn::recordCalls(true);
             worldstate::world.parse();
             worldstate::world.styleKeys[0] = "overworld";
             worldstate::world.styleKeys[1] = "stone1";
@@ -339,6 +341,14 @@ TEST(GameSounds, TheTitleTheOverworldADungeonAndItsBossEachPlayTheirMusic)
                 EXPECT_LT(calm, full * 0.95) << place.name << ": intensity 0 leaves out the drums";
                 Kit::stopSoundEvent(event, false);
             }
+            std::vector<std::string> failed;
+            for (const std::string& call : StandIn::calls()) {
+                if (call.find(" failed") != std::string::npos || call.find(" refused") != std::string::npos) {
+                    failed.push_back(call);
+                }
+            }
+            EXPECT_EQ(failed, std::vector<std::string>{});
+            EXPECT_EQ(soundtest::callsStartingWith("Studio::System::loadBankFile Assets/Sounds/Level1.bank").size(), 1u);
         },
         soundtest::Files::Archive, HALVARON_ASSETS_ARCHIVE);
 }

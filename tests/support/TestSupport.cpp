@@ -54,4 +54,13 @@ int runCommand(const std::string& commandLine)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+int writeSilentOgg(const std::string& path)
+{
+    const std::string raw = path + ".raw";
+    writeFile(raw, std::string(22050 / 10 * 2, '\0'));
+    const int status = runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + path + "' '" + raw + "'");
+    std::filesystem::remove(raw);
+    return status;
+}
+
 }  // namespace testsupport

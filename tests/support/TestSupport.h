@@ -29,5 +29,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 // Runs a shell command line (for tools such as zip or python3 that make
 // fixtures); returns its exit status.
 int runCommand(const std::string& commandLine);
+// A tenth of a second of silence, mono at 22050 Hz, encoded by oggenc into
+// the .ogg file at path (the sound layer plays "Name.wav" as "Name.ogg");
+// oggenc's exit status.
+int writeSilentOgg(const std::string& path);
 
 }  // namespace testsupport

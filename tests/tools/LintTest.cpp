@@ -467,6 +467,40 @@ TEST_F(Lint, OwedEntriesShowWithoutFailingACompleteGroupUntilTheyArrive)
     EXPECT_EQ(tooltest::runTool("lint --complete " + args, output), 1) << output;
 }
 
+// The banks as the game loads them: the strings bank names every event,
+// and no bank holds more events than the game reads of one.
+TEST_F(Lint, BanksAreListedInTheStringsBankAndHeldToTheGamesCount)
+{
+    const auto soundFindings = [this](const std::string& bank, const std::string& strings) {
+        Files files = cleanSet();
+        files["Test.bank"] = bank;
+        if (!strings.empty()) {
+            files["Master.strings.bank"] = strings;
+        }
+        std::vector<std::string> found;
+        for (const assets::LintFinding& finding : lint(files).findings) {
+            found.push_back(finding.group + " " + finding.file + ": " + finding.message);
+        }
+        return found;
+    };
+    const std::string two = "halvaron-bank 2\nevent:/A 500\nevent:/B 500\n";
+    EXPECT_EQ(soundFindings(two, "halvaron-bank 2\nstring event:/A\nstring event:/B\n"),
+              std::vector<std::string>{});
+    EXPECT_EQ(soundFindings(two, "halvaron-bank 2\nstring event:/A\n"),
+              std::vector<std::string>{"sound Master.strings.bank: event \"event:/B\" is not listed"});
+    EXPECT_EQ(soundFindings(two, ""),
+              std::vector<std::string>{"sound Master.strings.bank: no strings bank: the banks' events have no paths"});
+
+    std::string many = "halvaron-bank 2\n";
+    std::string strings = "halvaron-bank 2\n";
+    for (int n = 0; n < 129; ++n) {
+        many += "event:/E" + std::to_string(n) + " 100\n";
+        strings += "string event:/E" + std::to_string(n) + "\n";
+    }
+    EXPECT_EQ(soundFindings(many, strings),
+              std::vector<std::string>{"sound Test.bank: sound bank holds 129 events; the game reads the first 128"});
+}
+
 TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
 {
     testsupport::TempDir src;
@@ -485,8 +519,15 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
               "auto e = area.autoEntity(\"gate\", at);\n"                // 13
               "auto f = area.autoEntity(open ? \"gate\" : \"Portcullis\", at);\n"  // 14
               "auto g = World::getEntityData(\"Drawbridge.render.image\");\n"     // 15
-              "auto h = pick(open ? \"Lever\" : \"gate\"); World::getAnyEntityData(name, 'c');\n");  // 16
-    writeFile(_dir.file("required.txt"), kManifest);
+              "auto h = pick(open ? \"Lever\" : \"gate\"); World::getAnyEntityData(name, 'c');\n"  // 16
+              // sound keys asked of the shared profile and of one named
+              "Profile::get(kCommon)->playSound(\"click\", false, 0, false); playCommonSound(\"clack\");\n"  // 17
+              "common->playSound(k > f(0.5) ? \"click\" : k > 0.25 ? \"hiss\" : \"click\", false, 0, false);\n"  // 18
+              "Profile::get(\"Slime\")->playSound(\"hurt\", at); Profile::get(\"Slime\")->playSound(\"roar\", at);\n"  // 19
+              "other->playSound(\"anything\"); log(\"click\", common->playSound(key, at));\n");  // 20
+    std::string manifest = kManifest;
+    replaceIn(manifest, "\t\tsounds  hurt\n", "\t\tsounds  hurt\n\tCommon  front\n\t\tsounds  click\n");
+    writeFile(_dir.file("required.txt"), manifest);
     std::vector<assets::LintFinding> findings;
     std::string error;
     ASSERT_TRUE(assets::scanSources({src.path()}, _dir.file("required.txt"), findings, error)) << error;
@@ -497,7 +538,9 @@ TEST_F(Lint, SourceScanFindsTheLiteralsTheManifestLacks)
     const std::vector<std::pair<int, std::string>> expected = {
         {3, "asset name \"Unlisted.png\""}, {6, "strings key \"menuGone\""}, {8, "profile \"Ghost\""},
         {10, "asset name \"event:/Music/Boss\""}, {12, "asset name \"After.fnt\""},
-        {14, "template \"Portcullis\""}, {15, "template \"Drawbridge\""}};
+        {14, "template \"Portcullis\""}, {15, "template \"Drawbridge\""},
+        {17, "sound key \"clack\" of the profile \"Common\""}, {18, "sound key \"hiss\" of the profile \"Common\""},
+        {19, "sound key \"roar\" of the profile \"Slime\""}};
     EXPECT_EQ(found, expected);
 
     std::string output;

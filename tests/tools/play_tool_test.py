@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The play tool in the real game (an X display of its own): a short plan is
-recorded and its recording replays to its end; a plan whose wait is never
+"""The play tool in the real game (an X display of its own): a short walk is
+recorded live and its recording replays, twice, to the same pinned end
+(tick, the hero's place, the area's named creatures); a plan whose wait is never
 met fails at its line; a recording whose first change of area was planted
 elsewhere is reported diverging at that very step, with both areas.
 
@@ -36,17 +37,37 @@ class PlayTool(unittest.TestCase):
             out.write(text)
         return self.path(name)
 
-    def test_a_recorded_plan_replays_to_its_end_and_an_unmet_wait_fails_at_its_line(self):
-        plan = self.write("walk.plan", "seed BADGER\nwait 1\npress down\nwait 1.5\nrelease down\nwait 0.5\n")
+    def test_a_walk_recorded_live_replays_to_the_same_pinned_place_and_an_unmet_wait_fails_at_its_line(self):
+        # COPPER's home on the morning the attract show starts from, the
+        # hero already up: east for 2 s, then north for 1 s.
+        with open(os.path.join(SOURCE, "assets", "recordings", "attract0.start")) as source:
+            self.write("home.start", source.read())
+        plan = self.write("walk.plan", "start home.start\nsteps 15\nwait 2\n"
+                          "press right\nwait 0.3\nrelease right\nwait 1.2\n"
+                          "press right\nwait 2\nrelease right\npress up\nwait 1\nrelease up\nwait 0.5\n")
         status, said = run("record", plan, self.path("walk.txt"))
         self.assertEqual(status, 0, said)
         with open(self.path("walk.txt")) as recorded:
             text = recorded.read()
-        self.assertRegex(text, r"playback  \d+,\d+,-?\d+,0 \d+,0,down \d+,0,~down ")
-        self.assertRegex(text, r"endTick  \d+")
-        status, said = run("replay", self.path("walk.txt"))
-        self.assertEqual(status, 0, said)
-        self.assertIn("replayed", said)
+        self.assertIn("playback  1,7,0,0 123,0,right 141,0,~right 213,0,right 333,0,~right 333,0,up 393,0,~up ",
+                      text)
+        # The live run's end, pinned: the tick, the hero's place, what the
+        # area remembers of its named creatures and where they stand.
+        self.assertIn("endTick  423\n", text)
+        self.assertIn("hero  303.996,143.881,2.000\n", text)
+        self.assertIn("foes  Rock=1; Rossupine=1; Rock@67.2,22.0; Rossupine@142.6,61.0\n", text)
+        # Replayed twice, it meets that end both times.
+        for _ in range(2):
+            status, said = run("replay", self.path("walk.txt"))
+            self.assertEqual(status, 0, said)
+            self.assertIn("replayed", said)
+            self.assertIn("hero 303.996,143.881,2.000, foes [Rock=1; Rossupine=1; Rock@67.2,22.0;", said)
+        # A recording that claims another place for the hero fails at its end.
+        moved = text.replace("hero  303.996,143.881,2.000", "hero  303.996,150.000,2.000")
+        status, said = run("replay", self.write("moved.txt", moved))
+        self.assertEqual(status, 1, said)
+        self.assertIn("ended at step 423 with", said)
+        self.assertIn("hero 303.996,143.881,2.000", said)
 
         never = self.write("never.plan", "seed BADGER\nwait 0.5\nuntil area 9,9,9 within 1.5\n")
         status, said = run("record", never, self.path("never.txt"))

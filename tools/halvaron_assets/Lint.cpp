@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "base/Kit_frameNames.h"
 #include "fmod/FmodLowLevel.h"
 #include "fmod/FmodStudio.h"
 #include "halvaron_assets/AssetSet.h"
 #include "halvaron_assets/Lint_local.h"
+#include "halvaron_assets/SoundBanks.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXValue.h"
 #include "services/FileUtilsZip.h"
@@ -217,6 +220,36 @@ void indexFrames(Run& run)
     }
 }
 
+// The strings bank the game loads at start names every event of the banks
+// (its "string" lines), as a path is what the game asks an event by.
+void checkStringsBank(Run& run)
+{
+    if (run.events.empty()) {
+        return;
+    }
+    const std::string strings = "Master.strings.bank";
+    if (!run.has(strings)) {
+        run.report("sound", strings, 0, "no strings bank: the banks' events have no paths");
+        return;
+    }
+    std::set<std::string> listed;
+    std::istringstream in(gx::FileUtils::getInstance()->getStringFromFile(strings));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        std::string path;
+        if (words >> word >> path && word == "string") {
+            listed.insert(path);
+        }
+    }
+    for (const std::string& event : run.events) {
+        if (listed.count(event) == 0) {
+            run.report("sound", strings, 0, "event \"" + event + "\" is not listed");
+        }
+    }
+}
+
 // Every event of the shipped banks, as our sound layer reads them.
 void indexEvents(Run& run)
 {
@@ -247,6 +280,11 @@ void indexEvents(Run& run)
             int count = 0;
             std::vector<FMOD::Studio::EventDescription*> list(1024);
             bank->getEventList(list.data(), static_cast<int>(list.size()), &count);
+            if (static_cast<size_t>(count) > kMostEventsABank) {
+                run.report("sound", name, 0,
+                           "sound bank holds " + std::to_string(count) + " events; the game reads the first " +
+                               std::to_string(kMostEventsABank));
+            }
             for (int i = 0; i < count; ++i) {
                 char path[256] = {};
                 if (list[static_cast<size_t>(i)]->getPath(path, sizeof(path), nullptr) == FMOD_OK) {
@@ -256,6 +294,7 @@ void indexEvents(Run& run)
         }
     }
     studio->release();
+    checkStringsBank(run);
 }
 
 // The style letters of the levels World.txt describes.

@@ -2,6 +2,7 @@
 // literal, each of which the manifest must list.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "halvaron_assets/AssetSet.h"
@@ -101,32 +102,83 @@ bool namesAnAsset(const std::string& text)
     return false;
 }
 
-// A literal the code looks a template up by: the first argument of a
-// lookup, alone or as either choice of a "?:" there, as in
-// autoEntity(tiny ? "bushTiny" : "bush", at). `before` has its blanks
-// dropped and earlier literals as "".
-bool namesATemplate(const std::string& before)
+// The code of the call a literal is the first argument of, alone or as
+// any choice of a "?:" there, as in autoEntity(tiny ? "bushTiny" : "bush",
+// at): `before` up to the call's "(". Empty when the literal is a choice
+// of anything else. `before` has its blanks dropped and earlier literals
+// as "".
+std::string firstArgumentCall(const std::string& before)
 {
     std::string code = before;
     if (hasEnding(code, "\"\":")) {
         code.resize(code.size() - 3);
         if (!hasEnding(code, "?")) {
-            return false;
+            return std::string();
         }
     }
-    if (hasEnding(code, "?")) {
-        const size_t open = code.find_last_of("(,;\"");
-        if (open == std::string::npos || code[open] != '(') {
-            return false;
-        }
-        code.resize(open + 1);
+    if (!hasEnding(code, "?")) {
+        return code;
     }
-    for (const char* call : {"autoEntity(", "getAnyEntityData(", "getEntityData("}) {
-        if (hasEnding(code, call)) {
+    // Back to the "(" that opens the argument, over the condition's own
+    // brackets and earlier choices; a "," or the end of a statement first
+    // means the literal is no first argument.
+    int depth = 0;
+    for (size_t at = code.size(); at-- > 0;) {
+        const char c = code[at];
+        if (c == ')') {
+            ++depth;
+        } else if (c == '(' && depth > 0) {
+            --depth;
+        } else if (c == '(') {
+            return code.substr(0, at + 1);
+        } else if (depth == 0 && (c == ',' || c == ';' || c == '{' || c == '}')) {
+            break;
+        }
+    }
+    return std::string();
+}
+
+// A literal the code looks a template up by.
+bool namesATemplate(const std::string& before)
+{
+    const std::string call = firstArgumentCall(before);
+    for (const char* lookup : {"autoEntity(", "getAnyEntityData(", "getEntityData("}) {
+        if (hasEnding(call, lookup)) {
             return true;
         }
     }
     return false;
+}
+
+// The profile whose sound key a literal is: the first argument of
+// playSound on the shared profile (asked for by its constant, held as
+// "common", or through the files' playCommonSound helpers) or on a profile
+// asked for by a literal, which is then `previous`. Empty for any other.
+std::string soundKeyProfile(const std::string& before, const std::string& previous)
+{
+    const std::string call = firstArgumentCall(before);
+    for (const char* shared :
+         {"Profile::get(kCommon)->playSound(", "common->playSound(", "playCommonSound(", "playCommonFluxSound("}) {
+        if (hasEnding(call, shared)) {
+            return "Common";
+        }
+    }
+    if (call == before && hasEnding(call, "Profile::get(\"\")->playSound(")) {
+        return previous;
+    }
+    return std::string();
+}
+
+// The sound keys the manifest lists for each profile.
+std::map<std::string, std::set<std::string>> listedSoundKeys(const lint::TextFile& listed)
+{
+    std::map<std::string, std::set<std::string>> keys;
+    for (const ValTree& entry : listed.tree().getChild("profile")) {
+        for (const std::string& key : entry.getChild("sounds").getStrs(',')) {
+            keys[entry.getKey()].insert(key);
+        }
+    }
+    return keys;
 }
 
 }  // namespace
@@ -167,6 +219,8 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
     }
     std::sort(sources.begin(), sources.end());
 
+    const std::map<std::string, std::set<std::string>> soundKeys = listedSoundKeys(listed);
+
     findings.clear();
     for (const std::string& path : sources) {
         std::string source;
@@ -174,7 +228,19 @@ bool scanSources(const std::vector<std::string>& folders, const std::string& man
             error = path + ": cannot read the file";
             return false;
         }
+        std::string previous;
         for (const Literal& literal : literalsOf(source)) {
+            const std::string profile = soundKeyProfile(literal.before, previous);
+            previous = literal.text;
+            if (!profile.empty()) {
+                const auto listedKeys = soundKeys.find(profile);
+                if (listedKeys == soundKeys.end() || listedKeys->second.count(literal.text) == 0) {
+                    findings.push_back({"source", path, literal.line,
+                                        "sound key \"" + literal.text + "\" of the profile \"" + profile +
+                                            "\" is not in the manifest " + manifest});
+                }
+                continue;
+            }
             std::string kind;
             std::string name = literal.text;
             if (namesATemplate(literal.before)) {

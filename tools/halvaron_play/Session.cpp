@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -24,9 +25,11 @@
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "look/Kit_display.h"
+#include "look/Profile.h"
 #include "platform/GXGLView.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
@@ -223,6 +226,11 @@ private:
 
 // ---- the state a run reaches ------------------------------------------------------------
 
+double decimal(float v)
+{
+    return static_cast<double>(v);
+}
+
 EndState currentState()
 {
     EndState state;
@@ -238,6 +246,31 @@ EndState currentState()
     }
     for (const auto& [key, count] : items) {
         state.items += (state.items.empty() ? "" : " ") + key + "=" + std::to_string(count);
+    }
+    const PositionComponent& place = Entity::get<PositionComponent>(hero);
+    if (!place.empty()) {
+        state.hero = Kit::format("%.3f,%.3f,%.3f", decimal(place.pos.x), decimal(place.pos.y), decimal(place.pos.z));
+    }
+    // The named creatures: what the area remembers of them, then where each
+    // one the scene holds stands, in the order the build made them.
+    const Area& area = Area::area();
+    std::set<std::string> named;
+    for (const auto& [record, count] : area.names) {
+        state.foes += (state.foes.empty() ? "" : "; ") + record + "=" + std::to_string(count);
+        named.insert(record.substr(0, record.find(',')));
+    }
+    // A creature answers to its profile's title, as the area's records do.
+    for (const unsigned eid : area.entities) {
+        const ProfileComponent& kind = Entity::get<ProfileComponent>(eid);
+        const PositionComponent& at = Entity::get<PositionComponent>(eid);
+        if (kind.empty() || kind.profile == nullptr || at.empty()) {
+            continue;
+        }
+        const std::string& title = kind.profile->getTitle();
+        if (named.count(title) != 0) {
+            state.foes += (state.foes.empty() ? "" : "; ") + title + "@" +
+                          Kit::format("%.1f,%.1f", decimal(at.pos.x), decimal(at.pos.y));
+        }
     }
     std::map<std::string, int> story;
     StorySystem::getAllData(story);
@@ -376,7 +409,7 @@ std::string slotText()
 std::string EndState::describe() const
 {
     return "area " + posText(area) + ", hp " + std::to_string(hp) + ", items [" + items + "], story [" + story +
-           "]";
+           "]" + (hero.empty() ? "" : ", hero " + hero) + (foes.empty() ? "" : ", foes [" + foes + "]");
 }
 
 // ---- recording ---------------------------------------------------------------------------
@@ -511,6 +544,8 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     file.addChild("replay.hp", std::to_string(end.hp));
     file.addChild("replay.items", end.items);
     file.addChild("replay.story", end.story);
+    file.addChild("replay.hero", end.hero);
+    file.addChild("replay.foes", end.foes);
     InputSystem::setPlaybackMode(kPlaybackNone);
     std::string text;
     file.write(text);
@@ -554,6 +589,9 @@ Outcome replay(const std::string& file, const std::string& archive)
     wanted.hp = static_cast<int>(expect.getChild("hp").getInt());
     wanted.items = expect.getChild("items").getStr();
     wanted.story = expect.getChild("story").getStr();
+    const bool placesRecorded = !expect.getChild("hero").isNull();
+    wanted.hero = expect.getChild("hero").getStr();
+    wanted.foes = expect.getChild("foes").getStr();
 
     Shell shell;
     if (!shell.open(archive, outcome)) {
@@ -590,6 +628,10 @@ Outcome replay(const std::string& file, const std::string& archive)
         if (tick >= endTick) {
             ended = true;
             met = currentState();
+            if (!placesRecorded) {
+                met.hero.clear();
+                met.foes.clear();
+            }
             return false;
         }
         return true;

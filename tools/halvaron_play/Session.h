@@ -18,9 +18,14 @@
 //       hp  12
 //       items  voz=2
 //       story  wakeUp
+//       hero  412.500,388.125,0.000
+//       foes  Blob=2; Blob@301.2,140.0
 //
 // The replay compares the hero's area with the recording's area records
-// at every step and, at endTick, the whole end state.
+// at every step and, at endTick, the whole end state. "hero" (the hero's
+// place) and "foes" (the area's records of named creatures, then where each
+// living one stands) are compared when the recording has them: recordings
+// made before they were written still replay.
 
 #include <string>
 
@@ -35,10 +40,13 @@ struct EndState {
     int hp = 0;           // quarter hearts of the hero
     std::string items;    // "key=count" pieces of the hero's inventory, by key
     std::string story;    // the story's marks, "name" or "name=value", by name
+    std::string hero;     // the hero's place, "x,y,z" in thousandths
+    std::string foes;     // "record=count" pieces of the area, then "name@x,y" of each living one
 
     bool operator==(const EndState& other) const
     {
-        return area == other.area && hp == other.hp && items == other.items && story == other.story;
+        return area == other.area && hp == other.hp && items == other.items && story == other.story &&
+               hero == other.hero && foes == other.foes;
     }
     std::string describe() const;
 };

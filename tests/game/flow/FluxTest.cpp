@@ -470,6 +470,25 @@ TEST(PhaseSegments, WeightsBecomeBoundariesAndEachSegmentIsReportedOnce)
         EXPECT_NEAR(local, s.local, 1e-12) << s.alpha;
     }
 
+    // Shares that sum a rounding above 1 (the companion's fall): the end is
+    // still entered at a progress of 1.
+    std::vector<double> fall;
+    for (int n = 1; n < 12; ++n) {
+        fall.push_back(0.2 * n / 12 + 0.1);
+    }
+    fall.insert(fall.end(), {2.0, 0.2});
+    (void)p.setAlphas(fall);
+    EXPECT_EQ(p.alphas.back(), 1.0);
+    for (int frame = 0; frame < 100; ++frame) {
+        double local = 0;
+        int segment = 0;
+        (void)p.splitAlpha(frame / 100.0, local, segment);
+    }
+    double local = 0;
+    int segment = 0;
+    EXPECT_TRUE(p.splitAlpha(1.0, local, segment));
+    EXPECT_EQ(segment, 13) << "the end of the fall is never entered";
+
     // No weights, or weights of no sum: no segments, the sum answered.
     EXPECT_DOUBLE_EQ(p.setAlphas({}), 0.0);
     EXPECT_TRUE(p.alphas.empty());
@@ -477,8 +496,8 @@ TEST(PhaseSegments, WeightsBecomeBoundariesAndEachSegmentIsReportedOnce)
     EXPECT_TRUE(p.alphas.empty());
     // Without boundaries the phase is one segment, reported once.
     Phase fresh;
-    double local = -1;
-    int segment = -1;
+    local = -1;
+    segment = -1;
     EXPECT_TRUE(fresh.splitAlpha(0.5, local, segment));
     EXPECT_EQ(segment, 0);
     EXPECT_EQ(local, 0.0);

@@ -136,6 +136,39 @@ TEST(RunFlowRules, TwoSuggestionsOfThreeAreWordsAndTheThirdIsRandomLetters)
     EXPECT_EQ(reads, 2) << "every call but the third looks for words";
 }
 
+// A draw that spells a word of the list is thrown away; after ten such
+// draws the suggestion stays empty (the commit then starts nothing).
+TEST(RunFlowRules, TenRejectedDrawsLeaveTheSuggestionEmpty)
+{
+    const auto noWords = [] { return std::string(); };
+    struct Case {
+        std::vector<std::string> notWords;
+        bool empty;
+        int draws;
+    };
+    const Case cases[] = {
+        {{}, false, 1},
+        // Every letter is a word it may not spell: every draw goes.
+        {{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+          "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"}, true, 10},
+    };
+    for (const Case& c : cases) {
+        seedDrands(7);
+        Interfaces::SeedSuggestions state;
+        state.notWords = c.notWords;
+        std::string seed = "KEPTME";
+        Interfaces::suggestSeed(state, noWords, seed);
+        EXPECT_EQ(seed.empty(), c.empty) << seed;
+        // Six letters a draw: the generator went on by exactly that many.
+        const unsigned long next = drandu(1000000);
+        seedDrands(7);
+        for (int i = 0; i < 6 * c.draws; ++i) {
+            (void)drandu(26);
+        }
+        EXPECT_EQ(drandu(1000000), next) << c.draws << " draws";
+    }
+}
+
 TEST(RunFlowRules, ThePauseMenuSavesOnlyForSaveAndQuitOrAConfirmedQuit)
 {
     struct Case {

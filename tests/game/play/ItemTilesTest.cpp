@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "area/AreaCreation.h"
+#include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
+#include "components/ItemComponent.h"
+#include "components/NameComponent.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "game/systems/MechanismFixture.h"
@@ -401,17 +404,23 @@ TEST_F(ItemTiles, TheAreasItemLiesOnAPlatformInAChestOrInAHiddenChestByTheRoom)
     EXPECT_TRUE(System::Ent::getItem(won.entities[0]).empty());
 }
 
+// The stone holds no item itself: the sword is its trigger at the stone's
+// foot, which the hero walking up touches.
 TEST_F(ItemTiles, TheSwordLiesOnItsStoneNeverInAChest)
 {
-    gametest::defineProfile("vovuverad", "attributes\n\tname  vovuverad\n"
-                                         "\tcollision\n\t\tcategory  static\n\t\tsize  16,16,16\n");
     Area& area = enter(V3i(1, 1, kLevel4), kChestRoom);
     area.items = {kItemSword};
     hold({});
     area.createItems();
     ASSERT_EQ(area.entities.size(), 1u);
-    EXPECT_EQ(System::Ent::getProfile(area.entities[0]).profile->getTitle(), "vovuverad");
-    EXPECT_TRUE(System::Ent::getItem(area.entities[0]).empty());
+    const uint32_t stone = area.entities[0];
+    EXPECT_EQ(NameComponent::find("Vovuverad", 0, 0), stone);
+    EXPECT_TRUE(System::Ent::getItem(stone).empty());
+    const uint32_t trigger = NameComponent::find("VovuveradTrigger", stone, 0);
+    ASSERT_NE(trigger, 0u);
+    EXPECT_EQ(System::Ent::getItem(trigger).type, kItemSword);
+    EXPECT_NE(System::Ent::getCollision(trigger).category & CollisionComponent::kItem, 0u);
+    EXPECT_LT(System::Ent::getPosition(trigger).pos.y, System::Ent::getPosition(stone).pos.y) << "before the stone";
 }
 
 // The game's own hero meets what lies about, and what it walks off into.
