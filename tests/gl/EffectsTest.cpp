@@ -23,6 +23,7 @@
 #include "base/Kit_random.h"
 #include "base/Words.h"
 #include "components/CollisionComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/System.h"
@@ -746,6 +747,78 @@ TEST_F(EffectsInPlay, AStrikeAndAScanShowTheirOwnEntitiesAndClearThemAway)
         frame(1.0 / 60);
     }
     EXPECT_EQ(Entity::count(), ready) << "the eye and its rays live for hold and fade-out";
+}
+
+// The scan's eye sweeps its rays over the target with the creatures' own
+// step: every ray stands on the eye and its tip lands on the target, the
+// fan spread over the middle of the target's width, climbing to 0.707 of
+// its height at mid-hold and back down; after the hold the rays go dark and
+// the target is white again. The table is the rays' tips step by step.
+TEST_F(EffectsInPlay, AScanSweepsItsRaysUpAndDownOverItsTarget)
+{
+    tickDrive().aiTick = &AISystem::tick;
+    const uint32_t hero = GameScene::hero(0)->eid;
+    const uint32_t pillar = Area::area().autoEntity("pillar", V3f(240, 100, 0));
+    ASSERT_NE(pillar, 0u);
+    Sprite* target = System::Ent::getRender(pillar).sprite;
+    ASSERT_NE(target, nullptr);
+    const float halfW = 0.47f * target->getContentSize().width;
+    const float h = 0.707f * target->getContentSize().height;
+    ASSERT_GT(h, 4.0f);
+    const V3f aim = System::Ent::getPosition(pillar).pos;
+
+    const gx::Color3B green(40, 240, 90);
+    const size_t made = Area::area().entities.size();
+    Anims::scan(hero, pillar, green, 0.1f, 0.2f, 1.0f);
+    for (int i = 0; i < 12 && Area::area().entities.size() == made; ++i) {
+        frame(1.0 / 60);
+    }
+    ASSERT_GT(Area::area().entities.size(), made) << "the eye after the fade-in";
+    const uint32_t beam = Area::area().entities[made];  // the eye first, then its rays
+    ASSERT_NE(Entity::getComponent(AIComponent::cid, beam), nullptr) << "the eye has a mind of its own";
+    std::vector<uint32_t> rays;
+    NameComponent::findAll(rays, "", beam, 0);
+    ASSERT_GE(rays.size(), 2u);
+
+    // Where a ray's tip is, from its place, turn and stretch.
+    const auto tip = [](uint32_t ray) {
+        const Sprite* s = System::Ent::getRender(ray).sprite;
+        const V3f& at = System::Ent::getPosition(ray).pos;
+        const float length = s->getScaleY() * s->getContentSize().height;
+        const float turn = s->getRotation() * static_cast<float>(M_PI) / 180.0f;
+        return gx::Vec2(at.x + length * std::sin(turn), at.y + length * std::cos(turn));
+    };
+    std::vector<float> climb;   // the middle ray's tip above the target's foot
+    std::vector<float> spread;  // from the first ray's tip to the last's
+    bool glowed = false;        // the target in the beam's colour at mid-hold
+    for (int step = 0; step < 60; ++step) {
+        frame(1.0 / 60);
+        for (uint32_t ray : rays) {
+            const gx::Vec2 end = tip(ray);
+            EXPECT_NEAR(end.x, aim.x, 0.5f * halfW + 1.5f) << "step " << step << ": the tip is over the target";
+            EXPECT_GE(end.y, aim.y - 1.5f) << "step " << step;
+            EXPECT_LE(end.y, aim.y + h + 1.5f) << "step " << step;
+        }
+        climb.push_back(tip(rays[rays.size() / 2]).y - aim.y);
+        spread.push_back(tip(rays.back()).x - tip(rays.front()).x);
+        glowed = glowed || (step == 30 && target->getColor() != gx::Color3B::WHITE);
+    }
+    const auto top = std::max_element(climb.begin(), climb.end()) - climb.begin();
+    EXPECT_NEAR(climb[static_cast<size_t>(top)], h, 2.0f) << "up to 0.707 of the target's height";
+    EXPECT_NEAR(static_cast<double>(top), 30.0, 3.0) << "at mid-hold";
+    EXPECT_LT(climb.front(), 0.2f * h) << "from the foot";
+    EXPECT_LT(climb.back(), 0.2f * h) << "and back down";
+    EXPECT_NEAR(spread.front(), halfW, 2.0f) << "the fan covers the target's middle";
+    EXPECT_NEAR(spread[static_cast<size_t>(top)], 0.5f * halfW, 2.0f) << "and narrows to half at mid-hold";
+    EXPECT_TRUE(glowed) << "the target glows in the beam's colour";
+
+    for (int step = 0; step < 3; ++step) {
+        frame(1.0 / 60);
+    }
+    for (uint32_t ray : rays) {
+        EXPECT_FALSE(System::Ent::getRender(ray).sprite->isVisible()) << "dark after the hold";
+    }
+    EXPECT_EQ(target->getColor(), gx::Color3B::WHITE);
 }
 
 TEST_F(EffectsInPlay, ARemovedItemTouchesNothingAtOnceFadesAndIsDeletedAfterItsTime)
