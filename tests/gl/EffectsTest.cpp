@@ -219,6 +219,61 @@ TEST_F(Effects, AStormOutdoorsHalvesSmokeAndDust)
     }
 }
 
+// A secret wall's burst of debris: five bursts of motes, fewer and fainter
+// only outdoors in the two stormy weathers, and its smoke every burst.
+TEST_F(Effects, ASecretWallsMotesThinOutdoorsInAStormOnly)
+{
+    struct Case {
+        int bosses;  // bosses down: the weather type
+        bool outdoors;
+        int motes;
+        int opacity;
+    };
+    const float outdoorness = Area::area().outdoorness;
+    ASSERT_GT(outdoorness, 0);
+    const Case cases[] = {{0, true, 40, 128}, {3, true, 20, 24},  {4, true, 20, 24},
+                          {5, true, 40, 128}, {3, false, 40, 128}, {4, false, 40, 128}};
+    for (const Case& c : cases) {
+        for (int i = 1; i <= 9; ++i) {
+            World::setBossStatus(i <= c.bosses ? BossStatus::defeated : BossStatus::undefeated, i);
+        }
+        ASSERT_EQ(World::getWeatherType(), c.bosses);
+        Area::area().outdoorness = c.outdoors ? outdoorness : 0;
+        // A mote starts as a speck, all but clear, and grows and shows from
+        // the next frame on (smoke puffs, tagged 7, start so too).
+        const auto specks = [this] {
+            std::vector<gx::Node*> found;
+            for (gx::Node* child : _layer->getChildren()) {
+                if (child->isVisible() && child->getTag() != 7 && child->getUserData() == Anims::areaKey() &&
+                    child->getOpacity() == 1 &&
+                    std::fabs(child->getScale() - 0.01f) < 1e-4f) {
+                    found.push_back(child);
+                }
+            }
+            return found;
+        };
+        ASSERT_TRUE(specks().empty());
+        Anims::takeEffects();
+        Anims::secretWall(kCompassS, false);
+        const std::vector<gx::Node*> motes = specks();
+        EXPECT_EQ(static_cast<int>(motes.size()), c.motes) << c.bosses << (c.outdoors ? " outdoors" : " indoors");
+        EXPECT_EQ(Anims::countEffects("smoke"), 5) << "smoke with every burst";
+        EXPECT_EQ(Anims::countEffects("secretWall"), 1);
+        advance(2.0f / 60);  // an action's first frame only starts it
+        int brightest = 0;
+        for (gx::Node* mote : motes) {
+            brightest = std::max(brightest, static_cast<int>(mote->getOpacity()));
+        }
+        EXPECT_LE(brightest, c.opacity) << c.bosses;
+        EXPECT_GE(brightest, c.opacity * 9 / 10) << c.bosses;
+        advance(0.7f);
+    }
+    Area::area().outdoorness = outdoorness;
+    for (int i = 1; i <= 9; ++i) {
+        World::setBossStatus(BossStatus::undefeated, i);
+    }
+}
+
 // As a player meets it: the start area built again under a storm, with a
 // lamp whose template makes it glow, read back from the window step by
 // step.
