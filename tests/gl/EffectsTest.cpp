@@ -5,8 +5,10 @@
 // area, how an element explosion keys its bursts, that an additive burst
 // lights what it covers, and that a bomb's flash outlives a stalled frame;
 // and the effect basics that need the play scene: animations on sprites of
-// their own and their additive copies over an entity, the pulsing glow, and
-// an item faded out, stopped from touching anything and then deleted.
+// their own and their additive copies over an entity, the pulsing glow, an
+// item faded out, stopped from touching anything and then deleted, a scan's
+// rays swept over their target, a secret wall's motes by weather and a
+// thief's all-or-nothing theft.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,11 +25,14 @@
 #include "base/Kit_random.h"
 #include "base/Words.h"
 #include "components/CollisionComponent.h"
+#include "components/GearComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "game/ProfileDefs.h"
 #include "base/ValTree.h"
 #include "fx/Particles.h"
 #include "fx/Lens.h"
@@ -874,6 +879,29 @@ TEST_F(EffectsInPlay, AScanSweepsItsRaysUpAndDownOverItsTarget)
         EXPECT_FALSE(System::Ent::getRender(ray).sprite->isVisible()) << "dark after the hold";
     }
     EXPECT_EQ(target->getColor(), gx::Color3B::WHITE);
+}
+
+// A thief that goes for a pack of five diamonds takes all five or none:
+// with four on the hero it leaves them be.
+TEST_F(EffectsInPlay, AThiefTakesAllFiveDiamondsOrNone)
+{
+    gametest::defineProfile("PackThief", "attributes\n\thealth\n\t\thp  3\n\t\tstealItem  1\n\t\t\tdiamond5  1\n");
+    const uint32_t thief = Entity::create();
+    Entity::addComponent(PositionComponent::cid, thief, new PositionComponent(V3f(200, 100, 0)));
+    Entity::addComponent(HealthComponent::cid, thief, new HealthComponent(3, 3, 0.5, 0, 0));
+    Entity::addComponent(ProfileComponent::cid, thief, new ProfileComponent(std::string("PackThief")));
+    const uint32_t hero = GameScene::hero(0)->eid;
+    auto& gear = Entity::getWritable<GearComponent>(hero);
+    ASSERT_TRUE(gear.full());
+    for (const int had : {4, 5, 7}) {
+        gear.counts[kItemDiamond] = had;
+        Anims::steal(thief);
+        EXPECT_EQ(gear.count(kItemDiamond), had < 5 ? had : had - 5) << had << " diamonds";
+        for (int i = 0; i < 60; ++i) {
+            frame(1.0 / 60);
+        }
+    }
+    gametest::restoreProfiles();
 }
 
 TEST_F(EffectsInPlay, ARemovedItemTouchesNothingAtOnceFadesAndIsDeletedAfterItsTime)
