@@ -7,8 +7,8 @@
 // and the effect basics that need the play scene: animations on sprites of
 // their own and their additive copies over an entity, the pulsing glow, an
 // item faded out, stopped from touching anything and then deleted, a scan's
-// rays swept over their target, a secret wall's motes by weather and a
-// thief's all-or-nothing theft.
+// rays swept over their target, a secret wall's motes by weather, a
+// thief's all-or-nothing theft and the goal container's column on time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -902,6 +902,48 @@ TEST_F(EffectsInPlay, AThiefTakesAllFiveDiamondsOrNone)
         }
     }
     gametest::restoreProfiles();
+}
+
+// The goal container's light column with duration 2 and delay 1: a line
+// at 1.0 s, four tiles wide at 2.0 s, gone at 2.5 s.
+TEST_F(EffectsInPlay, TheGoalContainersColumnRisesWidensAndGoesOnTime)
+{
+    const uint32_t goal = Area::area().autoEntity("pillar", V3f(240, 100, 0));
+    ASSERT_NE(goal, 0u);
+    const gx::Size screen = Kit::getFramebufferSize();
+    ASSERT_GT(screen.width, 0);
+    gx::Layer* layer = GameScene::getMainLayer();
+    const std::vector<gx::Node*> before(layer->getChildren().begin(), layer->getChildren().end());
+    const auto column = [&]() -> gx::Node* {
+        for (gx::Node* child : layer->getChildren()) {
+            if (std::find(before.begin(), before.end(), child) == before.end() &&
+                child->getContentSize().equals(screen) && child->getUserData() == Anims::areaKey()) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    double now = 0;  // seconds since the call
+    const auto until = [&now](double seconds) {
+        for (; now < seconds - 1e-6; now += 1.0 / 60) {
+            frame(1.0 / 60);
+        }
+    };
+    Anims::goalContainer(goal, 2.0f, 1.0f);
+    until(0.95);
+    EXPECT_EQ(column(), nullptr) << "nothing before the delay";
+    until(1.05);
+    gx::Node* light = column();
+    ASSERT_NE(light, nullptr) << "the column at 1.0 s";
+    light->retain();
+    EXPECT_LT(light->getScaleX() * screen.width, 0.5f * Area::blockSize.x) << "a thin line first";
+    until(2.05);
+    EXPECT_NEAR(light->getScaleX() * screen.width, 4 * Area::blockSize.x, 0.01f) << "four tiles wide at 2.0 s";
+    until(2.45);
+    EXPECT_NE(light->getParent(), nullptr);
+    until(2.55);
+    EXPECT_EQ(light->getParent(), nullptr) << "gone at 2.5 s";
+    light->release();
 }
 
 TEST_F(EffectsInPlay, ARemovedItemTouchesNothingAtOnceFadesAndIsDeletedAfterItsTime)
