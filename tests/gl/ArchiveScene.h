@@ -58,6 +58,9 @@ protected:
         World::init();
         _scene = startPlayScene(seed);
         ASSERT_NE(_scene, nullptr);
+        // Other tests' windows on the shared display may take the focus; an
+        // unfocused game pauses itself, and the loop these tests step must not.
+        tickDrive().isActiveWindow = [] { return true; };
     }
     // Ends what a test that ran the game's loop on the scene leaves running
     // (a transition, with the fade layer the first one made and kept, and
