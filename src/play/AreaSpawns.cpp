@@ -526,6 +526,8 @@ uint32_t Area::createTeleportCube(const V3f& at, bool closing)
     } else {
         cube.setAnimation("open", 0);
     }
+    // The cube's light opens or closes with it.
+    Anims::teleportLight(eid, closing);
     return eid;
 }
 
