@@ -12,6 +12,12 @@
 // Counters: "median_us" and "p99_us" a step, "creatures" made, the room's
 // place ("x", "y", "z") and "seed" (its index in the list).
 //
+// BM_FoeRoomStep times one whole fixed step (every system, from the first
+// input pass to the last) in CPU time of the game's thread, in the same room
+// filled up with more of its own creatures to 200 live ones, against the
+// same room as its build made it (argument 0), in the same run. Counters:
+// "median_us" and "p99_us" of CPU time a step, "live" creatures with a mind.
+//
 // Needs a display and the built archive (Assets.zp in the build folder):
 //   cmake --build build-release --target halvaron_bench
 //   LIBGL_ALWAYS_SOFTWARE=1 scripts/with-xvfb.sh build-release/halvaron_bench --benchmark_filter=FoeRoom
@@ -21,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,8 +40,10 @@
 #include "area/Area.h"
 #include "base/ValTree.h"
 #include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
 #include "components/PositionComponent.h"
+#include "components/NameComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "flow/Flux.h"
@@ -58,6 +67,7 @@
 #include "systems/CollisionSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/AISystem.h"
+#include "systems/InputSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -172,11 +182,18 @@ struct FoeWorld {
         World::createArea();
         System::Ent hero(Game::getMyPlayerEid(0));
         World::setValidPlayerPosition(hero);
-        size_t minds = 0;
+        return minds();
+    }
+
+    // The entities with a mind but the hero.
+    static size_t minds()
+    {
+        const uint32_t hero = Game::getMyPlayerEid(0);
+        size_t count = 0;
         for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
-            minds += eid != hero.eid ? 1 : 0;
+            count += eid != hero ? 1 : 0;
         }
-        return minds;
+        return count;
     }
 };
 
@@ -230,19 +247,86 @@ const Busiest& busiest(const std::vector<std::string>& seeds)
     return found;
 }
 
-void BM_FoeRoomTenSeconds(benchmark::State& state)
+// The busiest room's seed started (the survey run once), or the benchmark
+// skipped with the reason and null.
+const Busiest* startBusiest(benchmark::State& state)
 {
     const std::vector<std::string> seeds = firstSeeds(3);
     FoeWorld& world = foeWorld();
     if (!world.error.empty() || seeds.size() != 3) {
         state.SkipWithError(world.error.empty() ? "Seeds.txt holds fewer than three words" : world.error.c_str());
-        return;
+        return nullptr;
     }
     const Busiest& room = busiest(seeds);
     if (room.creatures == 0 || !world.startSeed(seeds[room.seedIndex])) {
         state.SkipWithError(world.error.empty() ? "no area with a creature" : world.error.c_str());
+        return nullptr;
+    }
+    return &room;
+}
+
+// The hero of a freshly entered room, the game unpaused; run keeps him
+// whole, untouchable and where he stood through frames of four steps.
+struct HeldHero {
+    System::Ent hero;
+    V3f at;
+
+    HeldHero() : hero(unpaused())
+    {
+        at = hero.position->pos;
+    }
+    static uint32_t unpaused()
+    {
+        while (Game::isPaused()) {
+            Game::setPaused(false, "bench");
+        }
+        return Game::getMyPlayerEid(0);
+    }
+    void run(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            hero.health->hp = hero.health->maxHp;
+            hero.health->invincibleTimer = 2;
+            hero.position->pos = at;
+            testsupport::fakeNow += Tick::kStep * 4;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+};
+
+// Each iteration enters the room afresh (with fill, crowds it to that many
+// live creatures), runs settle untimed frames, then 150 frames of four
+// steps, the timed steps' times going to times. The creatures with a mind
+// of the last iteration.
+size_t fillRoom(size_t target);
+
+size_t runRoom(benchmark::State& state, const Busiest& room, size_t fill, int settle, std::vector<double>& times)
+{
+    size_t live = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        live = FoeWorld::enter(room.pos);
+        HeldHero hero;
+        if (fill > 0) {
+            live = fillRoom(fill);
+        }
+        hero.run(settle);
+        state.ResumeTiming();
+        gStepTimes = &times;
+        hero.run(150);
+        gStepTimes = nullptr;
+    }
+    return live;
+}
+
+void BM_FoeRoomTenSeconds(benchmark::State& state)
+{
+    FoeWorld& world = foeWorld();
+    const Busiest* found = startBusiest(state);
+    if (found == nullptr) {
         return;
     }
+    const Busiest& room = *found;
     TickDrive& drive = tickDrive();
     drive.isActiveWindow = [] { return true; };
     drive.collisionTick = &timed<&CollisionSystem::tick>;
@@ -252,26 +336,7 @@ void BM_FoeRoomTenSeconds(benchmark::State& state)
     Tick::scheduleUpdate(world.scene);
 
     std::vector<double> times;
-    size_t made = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        made = FoeWorld::enter(room.pos);
-        while (Game::isPaused()) {
-            Game::setPaused(false, "bench");
-        }
-        System::Ent hero(Game::getMyPlayerEid(0));
-        const V3f heroAt = hero.position->pos;
-        state.ResumeTiming();
-        gStepTimes = &times;
-        for (int frame = 0; frame < 150; ++frame) {
-            hero.health->hp = hero.health->maxHp;
-            hero.health->invincibleTimer = 2;
-            hero.position->pos = heroAt;
-            testsupport::fakeNow += Tick::kStep * 4;
-            gx::Director::getInstance()->mainLoop();
-        }
-        gStepTimes = nullptr;
-    }
+    const size_t made = runRoom(state, room, 0, 0, times);
     drive = TickDrive::game();
     world.endSeed();
 
@@ -284,5 +349,87 @@ void BM_FoeRoomTenSeconds(benchmark::State& state)
     state.counters["z"] = room.pos.z;
 }
 BENCHMARK(BM_FoeRoomTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- one whole step of a crowded room ----------------------------------------
+
+double threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+double gStepStart = 0;  // CPU time when the current step began
+
+void stepBegins(double dt)
+{
+    gStepStart = threadCpuMicros();
+    InputSystem::preTick(dt);
+}
+
+void stepEnds(double dt)
+{
+    InputSystem::postTick(dt);
+    if (gStepTimes != nullptr) {
+        gStepTimes->push_back(threadCpuMicros() - gStepStart);
+    }
+}
+
+// Walls, water and sky: where no creature may stand.
+constexpr uint64_t kWalls = CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky;
+
+// More of the room's own creatures, on free spots spread over a grid,
+// until live ones with a mind number target. The live count made.
+size_t fillRoom(size_t target)
+{
+    Area& area = Area::area();
+    std::vector<std::string> kinds;
+    for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+        const std::string& name = NameComponent::getAnyName(eid);
+        if (eid != Game::getMyPlayerEid(0) && !name.empty() &&
+            std::find(kinds.begin(), kinds.end(), name) == kinds.end()) {
+            kinds.push_back(name);
+        }
+    }
+    const int columns = std::max(1, area.width - 6);
+    const int rows = std::max(1, area.height - 6);
+    for (int i = 0; FoeWorld::minds() < target && !kinds.empty() && i < columns * rows * 4; ++i) {
+        const V3f wanted(Area::getTilePos(3 + i % columns, 3 + (i / columns) % rows).x,
+                         Area::getTilePos(3 + i % columns, 3 + (i / columns) % rows).y, 0);
+        const V3f at = MoveSystem::getAnyValidPosition(0, wanted, Area::blockSize, kWalls, false);
+        if (at != V3f()) {
+            area.createAI(kinds[static_cast<size_t>(i) % kinds.size()], at, true, 0, i, -1, -1, 0);
+        }
+    }
+    return FoeWorld::minds();
+}
+
+// A second untimed first: the build's first steps wake and drop things.
+constexpr int kSettleFrames = 15;
+
+void BM_FoeRoomStep(benchmark::State& state)
+{
+    FoeWorld& world = foeWorld();
+    const Busiest* found = startBusiest(state);
+    if (found == nullptr) {
+        return;
+    }
+    const Busiest& room = *found;
+    TickDrive& drive = tickDrive();
+    drive.isActiveWindow = [] { return true; };
+    drive.inputPreTick = &stepBegins;
+    drive.inputPostTick = &stepEnds;
+    Tick::scheduleUpdate(world.scene);
+
+    std::vector<double> times;
+    const size_t live = runRoom(state, room, static_cast<size_t>(state.range(0)), kSettleFrames, times);
+    drive = TickDrive::game();
+    world.endSeed();
+
+    reportStepTimes(state, times);
+    state.counters["steps"] = static_cast<double>(times.size());
+    state.counters["live"] = static_cast<double>(live);
+}
+BENCHMARK(BM_FoeRoomStep)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

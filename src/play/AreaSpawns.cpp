@@ -452,6 +452,15 @@ void Area::createZeroNPC()
     const std::string& animation = plan.animation;
     const FluxType flux = Flux::getType();
     const uint32_t eid = createAI("Zero", P, true, 0, 0, 1, 1, 1);
+    if (eid == 0) {
+        return;
+    }
+    // The cactus and the reveal find him by this name; his profile gives
+    // him none.
+    auto* name = static_cast<NameComponent*>(Entity::getComponent(NameComponent::cid, eid));
+    if (name == nullptr || name->empty()) {
+        Entity::addComponent(NameComponent::cid, eid, new NameComponent("Zero"));
+    }
     System::Ent zero(eid);
     if (zero.ai->empty() || zero.move->empty() || zero.render->empty()) {
         return;
@@ -517,6 +526,8 @@ uint32_t Area::createTeleportCube(const V3f& at, bool closing)
     } else {
         cube.setAnimation("open", 0);
     }
+    // The cube's light opens or closes with it.
+    Anims::teleportLight(eid, closing);
     return eid;
 }
 

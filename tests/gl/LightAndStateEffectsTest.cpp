@@ -25,6 +25,7 @@
 #include "entity/System.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
+#include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -38,6 +39,7 @@
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
+#include "world/World_testing.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
 #include "support/HandClock.h"
@@ -497,6 +499,34 @@ TEST_F(LightAndStateEffects, TheMooringPostRisesOnlyWhenAnimated)
     run(1.7);
     EXPECT_EQ(post->getOpacity(), 255);
     EXPECT_NEAR(post->getPositionY(), y, 0.01f) << "and rises into place";
+}
+
+TEST_F(LightAndStateEffects, ATeleportCubeShowsItsBreathingLight)
+{
+    gametest::defineProfile("teleportCube", "attributes\n\trender\n\t\timage  EffectFrame0.png\n"
+                                            "animations\n"
+                                            "\topen\n\t\tformat  EffectFrame#.png\n"
+                                            "\tclose\n\t\tformat  EffectFrame#.png\n"
+                                            "\topenLight\n\t\tformat  EffectFrame#.png\n\t\tdelay  0.1\n"
+                                            "\tcloseLight\n\t\tformat  EffectFrame#.png\n\t\tdelay  0.1\n");
+    World::clearWorld();
+    Area& area = gametest::addArea(V3i(1, 1, 0));
+    worldstate::world.pos = area.pos;
+    for (bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing" : "opening");
+        const uint32_t cube = area.createTeleportCube(V3f(100, 100, 0), closing);
+        ASSERT_NE(cube, 0u);
+        Sprite* sprite = render(cube).sprite;
+        ASSERT_EQ(sprite->getChildrenCount(), 1u) << "the cube's light";
+        auto* light = static_cast<gx::Sprite*>(sprite->getChildren().at(0));
+        EXPECT_EQ(light->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+        EXPECT_EQ(light->getOpacity(), 20);
+        run(0.5);
+        EXPECT_GT(light->getOpacity(), 20) << "it brightens";
+        run(1.0);
+        EXPECT_LT(light->getOpacity(), 96) << "and dims again";
+    }
+    World::clearWorld();
 }
 
 TEST_F(LightAndStateEffects, GroundDestroyShufflesEvenWhenNothingFalls)

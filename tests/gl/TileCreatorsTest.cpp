@@ -32,6 +32,8 @@
 #include "components/SecretComponent.h"
 #include "components/ShadowComponent.h"
 #include "entity/Entity.h"
+#include "flow/Flux.h"
+#include "flow/Flux_testing.h"
 #include "fx/Anims.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
@@ -50,6 +52,7 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "support/AllocationCounter.h"
 #include "support/HandClock.h"
+#include "world/AreaPatterns.h"
 #include "world/Blocks.h"
 #include "world/Dungeon.h"
 #include "world/World.h"
@@ -1305,6 +1308,59 @@ TEST_F(TileCreators, AGatePieceIsDrawnOffByItsTilesOwnBytesTheSameAtEveryBuild)
         const gx::Vec2 moved = anchors(c.r2, c.r3);
         EXPECT_FLOAT_EQ(moved.x, still.x + c.dx / size.width);
         EXPECT_FLOAT_EQ(moved.y, still.y - c.dy / size.height);
+    }
+    gametest::restoreProfiles();
+}
+
+// Zero made as planned and set going: his mode, his facing, his first
+// animation, a place off the tile grid kept as given, and in the outro his
+// shadow lowered.
+TEST_F(TileCreators, ZeroIsMadeTurnedAndSetGoingAsPlanned)
+{
+    gametest::defineProfile("Zero", "attributes\n\trender\n\t\timage  Pillar.png\n"
+                                    "\tcollision\n\t\tcategory  neutral\n\t\tsize  8,8,8\n"
+                                    "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
+                                    "\tshadow\n\t\timage  Pillar.png\n"
+                                    "behavior\n\tsequence\n");
+    struct Case {
+        const char* what;
+        int z;
+        PatternType pattern;
+        FluxType flux;
+        V3f at;
+        int mode;
+        CompassDir facing;
+        const char* animation;
+        int loops;
+        float shadowY;
+    };
+    const Case cases[] = {
+        // Four rows under the stairs at tile (0, 0): below the grid.
+        {"on the ship", 0, kPatternZeroShip1, kFluxNone, V3f(8, -64, 0), 1, kCompassN, "invisible", 0, 0},
+        {"by the ship's smith in the outro", -2, kPatternShipSmith, kFluxOutro, V3f(12.5f * 16, 11 * 16, 0), 20,
+         kCompassNone, "idle", -1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gametest::clearEntities();
+        Area& a = area(c.z);
+        a.pattern = c.pattern;
+        Flux::fluxType = c.flux;
+        a.createZeroNPC();
+        Flux::fluxType = kFluxNone;
+        const uint32_t zero = NameComponent::find("Zero", 0, 0);
+        ASSERT_NE(zero, 0u);
+        System::Ent ent(zero);
+        ASSERT_TRUE(ent.ai->full());
+        EXPECT_EQ(ent.ai->mode, c.mode);
+        EXPECT_EQ(ent.move->lastDir, c.facing);
+        EXPECT_EQ(ent.position->pos, c.at);
+        EXPECT_EQ(ent.render->animName, c.animation);
+        EXPECT_EQ(ent.render->animLoops, c.loops);
+        EXPECT_TRUE(ent.render->skin.empty());
+        if (ent.shadow().full()) {
+            EXPECT_EQ(ent.shadow().offsetY, c.shadowY);
+        }
     }
     gametest::restoreProfiles();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,25 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "flow/StoryNode.h"
 #include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
+#include "play/Game_testing.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
+#include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
+#include "support/HandClock.h"
+#include "support/SteppedClock.h"
 #include "support/TestGLView.h"
+#include "systems/StorySystem.h"
+#include "systems/StorySystem_testing.h"
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
+#include "world/Dungeon.h"
 #include "world/World_testing.h"
 
 namespace {
@@ -42,34 +51,40 @@ using gametest::defineProfile;
 
 constexpr float kBlock = 16;
 
+// The creatures and things the population tests make.
+void definePopulationProfiles()
+{
+    // A plain foe whose hit points show the difficulty (1..9 hearts).
+    defineProfile("Grunt", "attributes\n"
+                           "\thealth\n\t\thp  1-9\n"
+                           "\tcollision\n\t\tcategory  foe\n\t\tmask  friend\n\t\tsize  8,8,8\n"
+                           "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
+                           "behavior\n\tsequence\n");
+    defineProfile("CearH", "attributes\n"
+                           "\tcollision\n\t\tcategory  foe\n\t\tsize  8,8,8\n"
+                           "behavior\n\tsequence\n");
+    defineProfile("Pulverizer", "attributes\n"
+                                "\thealth\n\t\thp  2\n"
+                                "\tcollision\n\t\tcategory  foe\n\t\tsize  8,8,8\n"
+                                "behavior\n\tsequence\n");
+    defineProfile("FireSmart", "attributes\n"
+                               "\thealth\n\t\thp  1\n"
+                               "\tcollision\n\t\tcategory  fire\n\t\tsize  8,8,8\n\t\tdamage  2\n");
+    defineProfile("0light", "attributes\n\tcollision\n\t\tcategory  neutral\n\t\tsize  4,4,4\n\t\tdamage  1\n");
+    defineProfile("Bomb", "attributes\n\tcollision\n\t\tcategory  bomb\n\t\tsize  4,4,4\n");
+    defineProfile("Zero", "attributes\n"
+                          "\trender\n\t\timage  ZeroIdle0.png\n"
+                          "\tcollision\n\t\tcategory  neutral\n\t\tsize  8,8,8\n"
+                          "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
+                          "behavior\n\tsequence\n");
+    defineProfile("SwordTelekinesis", "attributes\n\tcollision\n\t\tcategory  neutral\n\t\tsize  4,4,4\n"
+                                        "behavior\n\tsequence\n");
+    defineProfile("SuperBomb", "attributes\n\tcollision\n\t\tcategory  superBomb\n\t\tsize  4,4,4\n");
+}
+
 class AreaPopulation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A plain foe whose hit points show the difficulty (1..9 hearts).
-        defineProfile("Grunt", "attributes\n"
-                               "\thealth\n\t\thp  1-9\n"
-                               "\tcollision\n\t\tcategory  foe\n\t\tmask  friend\n\t\tsize  8,8,8\n"
-                               "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
-                               "behavior\n\tsequence\n");
-        defineProfile("CearH", "attributes\n"
-                               "\tcollision\n\t\tcategory  foe\n\t\tsize  8,8,8\n"
-                               "behavior\n\tsequence\n");
-        defineProfile("Pulverizer", "attributes\n"
-                                    "\thealth\n\t\thp  2\n"
-                                    "\tcollision\n\t\tcategory  foe\n\t\tsize  8,8,8\n"
-                                    "behavior\n\tsequence\n");
-        defineProfile("FireSmart", "attributes\n"
-                                   "\thealth\n\t\thp  1\n"
-                                   "\tcollision\n\t\tcategory  fire\n\t\tsize  8,8,8\n\t\tdamage  2\n");
-        defineProfile("0light", "attributes\n\tcollision\n\t\tcategory  neutral\n\t\tsize  4,4,4\n\t\tdamage  1\n");
-        defineProfile("Bomb", "attributes\n\tcollision\n\t\tcategory  bomb\n\t\tsize  4,4,4\n");
-        defineProfile("Zero", "attributes\n"
-                              "\tcollision\n\t\tcategory  neutral\n\t\tsize  8,8,8\n"
-                              "\tmove\n\t\tmask  static\n\t\tspeed  1,1,0\n"
-                              "behavior\n\tsequence\n");
-        defineProfile("SuperBomb", "attributes\n\tcollision\n\t\tcategory  superBomb\n\t\tsize  4,4,4\n");
-    }
+    static void SetUpTestSuite() { definePopulationProfiles(); }
     static void TearDownTestSuite() { gametest::restoreProfiles(); }
 
     void SetUp() override
@@ -368,56 +383,356 @@ TEST_F(AreaPopulation, SpawnsCountTheirNamesAndOnlyTheFirstCarriesTheItem)
 
 // ---- Zero ------------------------------------------------------------------------------------------
 
-TEST_F(AreaPopulation, ZeroComesWhereTheRouteAndThePlaceCallForHim)
+// Zero's cases run on the game's clock, stepped by hand with every system
+// silent, so the pause of the sword telekinesis scene is timed in steps.
+class ZeroCases : public testsupport::SteppedClock {
+protected:
+    static void SetUpTestSuite() { definePopulationProfiles(); }
+    static void TearDownTestSuite() { gametest::restoreProfiles(); }
+
+    void SetUp() override
+    {
+        SteppedClock::SetUp();
+        _savedData = worldstate::worldData;
+        worldstate::worldData.clear();
+        // Level 1 is the swordless one (its style key is set in reset()).
+        ASSERT_TRUE(worldstate::worldData.parseData("defaults\n\tstyle  plain\n"
+                                                    "plain\n\tattributes\n\t\tstyleChar  p\n"
+                                                    "bare\n\tattributes\n\t\tstyleChar  b\n\t\tswordless  1\n"));
+        gametest::setBlockSize(V3f(kBlock, kBlock, kBlock));
+        tickDrive() = silentDrive();
+        startLoop();
+    }
+    void TearDown() override
+    {
+        SteppedClock::TearDown();
+        reset();
+        GameScene::setMapPositions({});
+        gametest::clearEntities();
+        worldstate::worldData = _savedData;
+    }
+
+    // A world up for 10 s with seven areas on the map, level 1 swordless
+    // and every boss alive, no hero, nothing paused or scheduled.
+    static void reset()
+    {
+        gametest::clearEntities();
+        GameScene::_freeEids.clear();
+        Tick::clearFuncs();
+        StorySystem::clear();
+        GameLocal::permadeath = false;
+        worldstate::world.styleKeys[1] = "bare";
+        worldstate::world.creationTime = testsupport::fakeNow - 10;
+        GameScene::setMapPositions(std::vector<V3i>(7, V3i::ZERO));
+    }
+
+    // The area Zero's build runs in, made the world's current one.
+    static Area& current(const V3i& pos, uint64_t flags = 0)
+    {
+        Area& area = gametest::addArea(pos, flags);
+        worldstate::world.pos = pos;
+        return area;
+    }
+    // Overworld area (1, 1) on the way to the entrance of level 1, two
+    // areas east; made after the entrance so the reference stays good.
+    static Area& onTheRoute(uint64_t flags = 0)
+    {
+        gametest::addArea(V3i(3, 1, 0), kFlagEntrance | flagNumber(1));
+        return current(V3i(1, 1, 0), flags);
+    }
+    // The underground entrance to level 1 (swordless), its hidden stairs at
+    // tile (5, 6).
+    static Area& undergroundEntrance()
+    {
+        Area& area = current(V3i(1, 1, -8));
+        area.exitDest = V3i(0, 0, 1);
+        area.hiddenStairs = V3i(5, 6, 0);
+        return area;
+    }
+    static uint64_t flagNumber(int n) { return uint64_t(1) << (n + 31); }
+    // Hero 0 holding counts, standing at at.
+    static void heroAt(const std::map<ItemType, int>& counts, const V3f& at)
+    {
+        const uint32_t eid = Entity::create();
+        auto* gear = new GearComponent();
+        gear->active = true;
+        gear->counts = counts;
+        Entity::addComponent(GearComponent::cid, eid, gear);
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(at));
+        System::Ent hero(eid);
+        GameScene::addHero(hero);
+    }
+    // The story's "zero2" rule, fitting anywhere.
+    static void zero2()
+    {
+        StoryNode node;
+        node.ruleName = "zero2";
+        storysystem::storyNodes.push_back(node);
+    }
+    static void defeat(int from, int to)
+    {
+        for (int d = from; d <= to; ++d) {
+            World::setBossStatus(BossStatus::defeated, d);
+        }
+    }
+    // Three switches of level z held: a swordless before-boss room calls Zero.
+    static std::map<ItemType, int> switchesOf(int z)
+    {
+        std::map<ItemType, int> gear;
+        for (int n = 9; n <= 11; ++n) {
+            gear[Constants::getItemTypeForDungeonKey(z, n)] = 1;
+        }
+        return gear;
+    }
+    static V3f tile(float x, float y) { return V3f((x + 0.5f) * kBlock, y * kBlock, 0); }
+
+    // Steps until the game runs again, at most limit.
+    static int stepsPaused(int limit)
+    {
+        int steps = 0;
+        while (Game::isPaused() && steps < limit) {
+            frames(1);
+            ++steps;
+        }
+        return steps;
+    }
+
+private:
+    ValTree _savedData;
+};
+
+TEST_F(ZeroCases, ZeroComesWhereTheRouteAndThePlaceCallForHim)
 {
     struct Case {
         const char* what;
-        int z;
-        PatternType pattern;
-        uint64_t flags;
-        FluxType flux;
-        std::map<ItemType, int> gear;
+        Area& (*prepare)();
         bool made;
         V3f at;
         int mode;
+        CompassDir facing;
+        const char* animation;
+        const char* key;  // the route's world value afterwards
+        int engaged;
+        bool visible;     // "zeroVisible"
+        float pause;      // seconds the telekinesis scene holds the game; 0 none
+        bool sword;       // "SwordTelekinesis" made
     };
-    std::map<ItemType, int> switches;
-    for (int n = 9; n <= 11; ++n) {
-        switches[Constants::getItemTypeForDungeonKey(3, n)] = 1;
-    }
-    std::map<ItemType, int> meditating = switches;
-    meditating[kItemMeditate] = 1;
-    // w = 21, h = 20: the switch room's place is tile (12, 7); the ship's,
-    // without an exit level above 3, four rows under the stairs at (0, 0).
+    // The east edge's middle: the way out when the maze gives no path.
+    const V3f edge = tile(20, 10);
     const Case cases[] = {
-        {"overworld, unarmed: nobody", 0, 0, 0, kFluxNone, {}, false, V3f(), 0},
-        {"the ship, even beside the hero", 0, kPatternZeroShip1, 0, kFluxNone, {}, true, V3f(8, -64, 0), 1},
-        {"the ship reached upstairs follows the overworld's rules", 0, kPatternZeroShip1, 0, kFluxUpstairs, {},
-         false, V3f(), 0},
-        {"a swordless before-boss room with three switches", 3, 0, kFlagBeforeBoss | kFlagSwordless, kFluxNone,
-         switches, true, V3f(12.5f * kBlock, 7 * kBlock, 0), 5},
-        {"the same while meditating: nobody", 3, 0, kFlagBeforeBoss | kFlagSwordless, kFluxNone, meditating, false,
-         V3f(), 0},
+        // The overworld's routes.
+        {"overworld, unarmed: nobody", [] () -> Area& { gametest::addHero({}); return onTheRoute(); }, false, {}, 0,
+         kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"armed, on the way to the first swordless level: at the edge, the route engaged",
+         [] () -> Area& { gametest::addHero({{kItemSword, 1}}); return onTheRoute(); }, true, edge, 1, kCompassNone,
+         "invisible", "zeroEngaged1", 1, true, 0, false},
+        {"a world up only 5 s: nobody, the route not engaged",
+         [] () -> Area& {
+             worldstate::world.creationTime = testsupport::fakeNow - 5;
+             gametest::addHero({{kItemSword, 1}});
+             return onTheRoute();
+         },
+         false, {}, 0, kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"six places on the map: nobody",
+         [] () -> Area& {
+             GameScene::setMapPositions(std::vector<V3i>(6, V3i::ZERO));
+             gametest::addHero({{kItemSword, 1}});
+             return onTheRoute();
+         },
+         false, {}, 0, kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"a young world on a route engaged before: he keeps coming",
+         [] () -> Area& {
+             worldstate::world.creationTime = testsupport::fakeNow - 1;
+             GameScene::setMapPositions({});
+             World::setValue("zeroEngaged1", 1);
+             gametest::addHero({{kItemSword, 1}});
+             return onTheRoute();
+         },
+         true, edge, 1, kCompassNone, "invisible", "zeroEngaged1", 1, true, 0, false},
+        {"the hero within a third of the area of his place: nobody (engaged all the same)",
+         [] () -> Area& { heroAt({{kItemSword, 1}}, tile(18, 10)); return onTheRoute(); }, false, {}, 0,
+         kCompassNone, "", "zeroEngaged1", 1, false, 0, false},
+        {"at home: nobody", [] () -> Area& { gametest::addHero({{kItemSword, 1}}); return onTheRoute(kFlagHome); },
+         false, {}, 0, kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"no swordless level left: nobody",
+         [] () -> Area& { defeat(1, 1); gametest::addHero({{kItemSword, 1}}); return onTheRoute(); }, false, {}, 0,
+         kCompassNone, "", "zeroEngaged-1", 0, false, 0, false},
+        {"every sworded boss beaten, a swordless level left: nobody",
+         [] () -> Area& { defeat(2, 10); gametest::addHero({{kItemSword, 1}}); return onTheRoute(); }, false, {}, 0,
+         kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"the Velle route goes on past every boss, keyed by the swordless level",
+         [] () -> Area& {
+             defeat(2, 10);
+             gametest::addArea(V3i(2, 3, 0)).pattern = kPatternVelleOverworld;
+             gametest::addHero({{kItemSuperBombContainer2, 1}});
+             return onTheRoute();
+         },
+         true, edge, 1, kCompassNone, "invisible", "zeroEngaged1", 1, true, 0, false},
+        {"the Velle route once Velle is held: back to the swordless level",
+         [] () -> Area& {
+             defeat(2, 10);
+             gametest::addArea(V3i(2, 3, 0)).pattern = kPatternVelleOverworld;
+             gametest::addHero({{kItemSuperBombContainer2, 1}, {kItemVelle, 1}});
+             return onTheRoute();
+         },
+         false, {}, 0, kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        // The overworld's own places.
+        {"the ship, even beside the hero",
+         [] () -> Area& {
+             heroAt({}, tile(0, -4));
+             Area& area = current(V3i(1, 1, 0));
+             area.pattern = kPatternZeroShip1;
+             return area;
+         },
+         true, tile(0, -4), 1, kCompassN, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"the ship reached upstairs follows the overworld's rules",
+         [] () -> Area& {
+             Flux::fluxType = kFluxUpstairs;
+             gametest::addHero({});
+             Area& area = current(V3i(1, 1, 0));
+             area.pattern = kPatternZeroShip1;
+             return area;
+         },
+         false, {}, 0, kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"the outro at the overworld's start",
+         [] () -> Area& { Flux::fluxType = kFluxOutro; gametest::addHero({}); return current(V3i(1, 1, 0), kFlagEntrance); },
+         true, tile(10, 9), 30, kCompassNone, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"the outro with five droidsmiths",
+         [] () -> Area& {
+             Flux::fluxType = kFluxOutro;
+             gametest::addHero({{kItemDroidsmith, 5}});
+             return current(V3i(1, 1, 0), kFlagEntrance);
+         },
+         true, tile(10, 9), 10, kCompassNone, "invisible", "zeroEngaged1", 0, false, 0, false},
+        // Below the overworld.
+        {"an underground entrance to a swordless level: under its stairs",
+         [] () -> Area& { gametest::addHero({}); return undergroundEntrance(); },
+         true, tile(5, 5), 0, kCompassS, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"the same where the story's zero2 fits too: still under the stairs",
+         [] () -> Area& { zero2(); gametest::addHero({}); return undergroundEntrance(); },
+         true, tile(5, 5), 0, kCompassS, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"zero2: the sword telekinesis holds the game 12 s",
+         [] () -> Area& { zero2(); gametest::addHero({}); return current(V3i(1, 1, 3)); }, true, tile(10, 19), 3,
+         kCompassS, "run", "zeroEngaged1", 0, false, 12, true},
+        {"zero2 in a permadeath game: 2 s and no sword",
+         [] () -> Area& {
+             zero2();
+             GameLocal::permadeath = true;
+             gametest::addHero({});
+             return current(V3i(1, 1, 3));
+         },
+         true, tile(10, 19), 4, kCompassN, "run", "zeroEngaged1", 0, false, 2, false},
+        {"a swordless before-boss room with three switches",
+         [] () -> Area& {
+             gametest::addHero(switchesOf(3));
+             return current(V3i(1, 1, 3), kFlagBeforeBoss | kFlagSwordless);
+         },
+         true, tile(12, 7), 5, kCompassNone, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"the same with its only door east: two tiles west of the middle",
+         [] () -> Area& {
+             gametest::addHero(switchesOf(3));
+             Area& area = current(V3i(1, 1, 3), kFlagBeforeBoss | kFlagSwordless);
+             area.doors.push_back(DungeonDoor(0, 1, area.pos, V3i(2, 1, 3)));
+             return area;
+         },
+         true, tile(8, 7), 5, kCompassNone, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"the same while meditating: nobody",
+         [] () -> Area& {
+             std::map<ItemType, int> gear = switchesOf(3);
+             gear[kItemMeditate] = 1;
+             gametest::addHero(gear);
+             return current(V3i(1, 1, 3), kFlagBeforeBoss | kFlagSwordless);
+         },
+         false, {}, 0, kCompassNone, "", "zeroEngaged1", 0, false, 0, false},
+        {"level 10's before-boss room in the outro",
+         [] () -> Area& {
+             Flux::fluxType = kFluxOutro;
+             gametest::addHero({});
+             Area& area = current(V3i(1, 1, 10));
+             area.pattern = kPatternBeforeBoss8;
+             return area;
+         },
+         true, tile(10, 8), 30, kCompassNone, "invisible", "zeroEngaged1", 0, false, 0, false},
+        {"the ship's smith in the outro, idling",
+         [] () -> Area& {
+             Flux::fluxType = kFluxOutro;
+             gametest::addHero({});
+             Area& area = current(V3i(1, 1, -2));
+             area.pattern = kPatternShipSmith;
+             return area;
+         },
+         true, tile(12, 11), 20, kCompassNone, kIdle, "zeroEngaged1", 0, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gametest::clearEntities();
-        Area& area = level(c.z, c.flags);
-        area.pattern = c.pattern;
-        gametest::addHero(c.gear);
-        Flux::fluxType = c.flux;
+        reset();
+        Area& area = c.prepare();
+        // The decision and its lasting effects. (Turning him, his flip and
+        // his first animation need a shown sprite: not here.)
         Area::ZeroPlan plan;
-        EXPECT_EQ(area.planZeroNPC(plan), c.made);
+        ASSERT_EQ(area.planZeroNPC(plan), c.made);
         if (c.made) {
             EXPECT_EQ(plan.pos, c.at);
             EXPECT_EQ(plan.mode, c.mode);
+            EXPECT_EQ(plan.facing, c.facing);
+            EXPECT_EQ(plan.animation, c.animation);
         }
-        area.createZeroNPC();
-        EXPECT_EQ(area.entities.size(), c.made ? 1u : 0u);
+        EXPECT_EQ(World::getValue(c.key), c.engaged);
+        EXPECT_EQ(StorySystem::getStatus("zeroVisible"), c.visible);
+        EXPECT_EQ(ProfileComponent::count("SwordTelekinesis"), c.sword ? 1u : 0u);
+        for (uint32_t eid : area.entities) {
+            // Ten units left of the tile four rows under the middle.
+            EXPECT_EQ(System::Ent::getPosition(eid).pos, tile(10, 6) - V3f(10, 0, 0));
+        }
+        // The scene's pause: held for its seconds, then let go once.
+        EXPECT_EQ(Game::isPaused(), c.pause > 0);
+        const int steps = stepsPaused(60 * 20);
+        EXPECT_NEAR(steps, c.pause * 60, 1.0);
+        EXPECT_FALSE(Game::isPaused());
         Flux::fluxType = kFluxNone;
     }
 }
 
+// The cactus and the psychedelic reveal turn a Zero standing by a hidden
+// way into a swordless level; the story is told when he has not met the
+// cactus yet.
+TEST_F(ZeroCases, TriggeringZeroDependsOnTheHiddenExitAndTheCactus)
+{
+    struct Case {
+        const char* what;
+        bool zero;        // Zero stands there
+        bool hidden;      // the exit is still hidden
+        bool cactus1;     // the story has "cactus1"
+        int mode;         // Zero's mode afterwards
+        bool triggered;   // "triggerZero"
+    };
+    const Case cases[] = {
+        {"the cactus met: mode 2, nothing told", true, true, true, 2, false},
+        {"not yet: the story is told, the mode kept", true, true, false, 0, true},
+        {"the exit already open: nothing", true, false, true, 0, false},
+        {"no Zero: nothing", false, true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        gametest::addHero({});
+        Area& area = undergroundEntrance();
+        area.exitHidden = c.hidden;
+        if (c.zero) {
+            area.createZeroNPC();
+        }
+        if (c.cactus1) {
+            storysystem::storyData["cactus1"] = 1;
+        }
+        Area::triggerZeroNPC();
+        const uint32_t zero = NameComponent::find("Zero", 0, 0);
+        ASSERT_EQ(zero != 0, c.zero);
+        if (zero != 0) {
+            EXPECT_EQ(System::Ent(zero).ai->mode, c.mode);
+        }
+        EXPECT_EQ(StorySystem::getStatus("triggerZero"), c.triggered);
+    }
+}
 // ---- the slide ---------------------------------------------------------------------------------------
 
 class AreaSlide : public AreaPopulation {

@@ -672,4 +672,56 @@ TEST_F(KeyRoadTest, AKeyPressReachesHeroZerosButtonAtTheNextStep)
     EXPECT_EQ(pad().states[kButtonUp], InputComponent::kUp);
 }
 
+// The replay's share of a steady step: with a recording playing to hero 0
+// and 200 entities' buttons ticking, a step with no record due allocates
+// nothing. (A step that replays a press buffers it and counts the input
+// type's vote as a real press does; those are the buffer's costs, not the
+// replay's, and are counted apart.)
+size_t steadyAllocations = 0;
+size_t replayingSteps = 0;
+
+void countedPreTick(double step)
+{
+    const size_t before = inputstate::savedInput.size();
+    testsupport::AllocationCount count;
+    InputSystem::preTick(step);
+    if (inputstate::savedInput.size() == before) {
+        steadyAllocations += count.allocations();
+    } else {
+        ++replayingSteps;
+    }
+}
+
+TEST_F(KeyRoadTest, ASteadyReplayStepAllocatesNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted only in the sanitized build";
+    }
+    for (int i = 0; i < 199; ++i) {
+        Entity::addComponent(InputComponent::cid, Entity::create(), new InputComponent(0, 0));
+    }
+    Input::setBinding(kKeyEnter, kButtonA, 0);
+    const int first = Tick::getTick() + 1;
+    std::string text = std::to_string(first) + ",0,0,0 ";
+    for (int k = 0; k < 400; ++k) {
+        text += std::to_string(first + 3 * k) + (k % 2 == 0 ? ",0,a " : ",0,~a ");
+    }
+    V3i start;
+    InputSystem::setPlaybackData(text, start);
+    InputSystem::setPlaybackMode(kPlaybackPlay);
+    tickDrive().inputPreTick = &countedPreTick;
+    frames(120);  // the index is made and the tables grow
+    steadyAllocations = 0;
+    replayingSteps = 0;
+    int presses = 0;
+    for (int i = 0; i < 600; ++i) {
+        frames(1);
+        presses += pad().states[kButtonA] == InputComponent::kPressed ? 1 : 0;
+    }
+    InputSystem::setPlaybackMode(kPlaybackNone);
+    EXPECT_EQ(replayingSteps, 200u) << "a record every third step was replayed";
+    EXPECT_EQ(presses, 100) << "every recorded press reached hero 0";
+    EXPECT_EQ(steadyAllocations, 0u);
+}
+
 }  // namespace
