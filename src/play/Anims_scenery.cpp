@@ -860,8 +860,11 @@ void Anims::scan(uint32_t from, uint32_t to, const gx::Color3B& color, float fad
                 }
             }
             if (auto* ai = static_cast<AIComponent*>(Entity::getComponent(AIComponent::cid, beam))) {
+                // The beam's mind sweeps the rays over the target, telling
+                // how far through the hold it is by the timer over this.
                 ai->target = to;
                 ai->timer = hold;
+                ai->vector.x = hold;
             }
             area.deleteEntity(beam, life);
         },

@@ -215,11 +215,15 @@ void createShopDisplay(Area& area, ItemType item, int slot, const V3f& at, int p
     }
     Sprite* node = stand != 0 ? spriteOf(stand) : nullptr;
     if (node != nullptr) {
+        // The picture hangs over the back wall and the glow rises over the
+        // floor behind the stand: both are drawn with the stand, not under
+        // the wall as a draw order of their own would put them.
+        const float overStand = node->getGlobalZOrder() + 1;
         if (!replaced) {
             const ItemType shown =
                 item == kItemFlaskRefill && gear.count(kItemFlaskQuestDone) <= 0 ? kItemFlaskQuest : item;
             Sprite* picture = Kit::sprite(nullptr, Constants::getItemSpriteFrameName(shown), true, gx::Vec2(12, 90),
-                                          gx::Vec2(0.5f, 0), node, 1, gx::Color3B::WHITE);
+                                          gx::Vec2(0.5f, 0), node, overStand, gx::Color3B::WHITE);
             if (picture != nullptr) {
                 picture->setTag(1);
                 // An odd width would sit between two pixels.
@@ -228,8 +232,8 @@ void createShopDisplay(Area& area, ItemType item, int slot, const V3f& at, int p
                 }
             }
         }
-        Sprite* glow = Kit::sprite(nullptr, "VendingGlow.png", true, gx::Vec2(12, 0), gx::Vec2(0.5f, 0), node, 1,
-                                   gx::Color3B::WHITE);
+        Sprite* glow = Kit::sprite(nullptr, "VendingGlow.png", true, gx::Vec2(12, 0), gx::Vec2(0.5f, 0), node,
+                                   overStand, gx::Color3B::WHITE);
         if (glow != nullptr) {
             glow->setTag(2);
             glow->setVisible(false);

@@ -326,10 +326,14 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
                                  gear.countEmptyFlasks() > 0);
         if (affordable) {
             if (Flux::getItem() != type && Flux::getItem() != kItemTeleport) {
+                Kit::log("[%d] Offered %s for %d diamonds", Tick::getTick(), Constants::getItemKey(type).c_str(),
+                         offered.price);
                 Flux::setItem(type);
                 Flux::transition(area.pos, picker.eid, kPickupFluxBuyConfirm);
             }
         } else if (Kit::time() - gearLastRefusal > kRefusalInterval) {
+            Kit::log("[%d] Refused %s for %d diamonds: %d held", Tick::getTick(), Constants::getItemKey(type).c_str(),
+                     offered.price, gear.count(kItemDiamond));
             playPickerSound(picker, "notEnough");
             gearLastRefusal = Kit::time();
         }

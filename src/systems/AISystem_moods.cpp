@@ -436,7 +436,8 @@ void moodScan(Ent& ent)
     }
     AIComponent& ai = *ent.ai;
     const bool over = ai.timer == AIComponent::kTimerRanOut;
-    const float t = 1.0f - clampf01(static_cast<float>(ai.timer / ai.vector.x));
+    // A beam given no time is at its end (and divides by nothing).
+    const float t = ai.vector.x > 0 ? 1.0f - clampf01(static_cast<float>(ai.timer / ai.vector.x)) : 1.0f;
     const float tri = 1.0f - 2.0f * std::fabs(t - 0.5f);
 
     Ent target(ai.target);
@@ -473,7 +474,11 @@ void moodScan(Ent& ent)
             }
             const float dx = f * halfW + targetPos.x - beamPos.x;
             const float dy = yOff + targetPos.y - beamPos.y;
-            sprite->setScaleY(std::sqrt(dx * dx + dy * dy));
+            // The ray's picture stands on the eye; stretched so that its
+            // tip lands on the target whatever the picture's own height.
+            const float length = std::sqrt(dx * dx + dy * dy);
+            const float tall = sprite->getContentSize().height;
+            sprite->setScaleY(tall > 0 ? length / tall : length);
             sprite->setRotation(90.0f - std::atan2(dy, dx) * 180.0f / static_cast<float>(M_PI));
             int o = static_cast<int>(drand(16)) + (i % 2 == 1 ? 48 : 32);
             if (t > 0.75f) {

@@ -169,6 +169,11 @@ public:
     // it wakes lying down in a swordless entrance or a first visit home,
     // and the companion wakes beside it.
     static void setValidPlayerPosition(System::Ent& e);
+    // Whether a recording played back in the area starts its player 78 lower
+    // than the area's usual starting place: anywhere but the start of the
+    // overworld or the ship (or a refill at a level's start), as a recording
+    // made there began at the doorway.
+    static bool playbackStartsLower(const Area& area);
     // The musical key of a level: 4 on the overworld, else rand1 of tile
     // (0, 1) of the level's start area modulo 12.
     static int getRootKey(int z);

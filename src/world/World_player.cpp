@@ -29,6 +29,13 @@ bool hasAllFlags(const Area& area, uint64_t flags)
 
 }  // namespace
 
+bool World::playbackStartsLower(const Area& area)
+{
+    const bool atStart = area.pos == getStartPos(area.pos.z);
+    return (!atStart && !hasAllFlags(area, kFlagRefill)) || (area.pos.z < 0 && area.pos.z != -2) ||
+           Constants::isExtraLevel(area.pos.z);
+}
+
 void World::setValidPlayerPosition(System::Ent& e)
 {
     Area& area = Area::area();
@@ -43,12 +50,8 @@ void World::setValidPlayerPosition(System::Ent& e)
     } else if (area.pattern == kPatternEntrance02) {
         q.y -= 78;
     }
-    if (InputSystem::getPlaybackMode() == kPlaybackPlay) {
-        const bool atStart = area.pos == getStartPos(area.pos.z);
-        if ((!atStart && !hasAllFlags(area, kFlagRefill)) || (area.pos.z < 0 && area.pos.z != -2) ||
-            Constants::isExtraLevel(area.pos.z)) {
-            q.y -= 78;
-        }
+    if (InputSystem::getPlaybackMode() == kPlaybackPlay && playbackStartsLower(area)) {
+        q.y -= 78;
     }
     if (e.position->empty()) {
         return;

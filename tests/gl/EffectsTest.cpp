@@ -5,8 +5,10 @@
 // area, how an element explosion keys its bursts, that an additive burst
 // lights what it covers, and that a bomb's flash outlives a stalled frame;
 // and the effect basics that need the play scene: animations on sprites of
-// their own and their additive copies over an entity, the pulsing glow, and
-// an item faded out, stopped from touching anything and then deleted.
+// their own and their additive copies over an entity, the pulsing glow, an
+// item faded out, stopped from touching anything and then deleted, a scan's
+// rays swept over their target, a secret wall's motes by weather, a
+// thief's all-or-nothing theft and the goal container's column on time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +25,14 @@
 #include "base/Kit_random.h"
 #include "base/Words.h"
 #include "components/CollisionComponent.h"
+#include "components/GearComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "fx/Anims.h"
+#include "game/ProfileDefs.h"
 #include "base/ValTree.h"
 #include "fx/Particles.h"
 #include "fx/Lens.h"
@@ -214,6 +220,61 @@ TEST_F(Effects, AStormOutdoorsHalvesSmokeAndDust)
         << "one puff halved is none";
     EXPECT_EQ(drawsOf([&] { Anims::dust(tileMiddle(5, 5), 4, 1); }), 12u) << "two puffs of four";
     for (int i = 1; i <= 3; ++i) {
+        World::setBossStatus(BossStatus::undefeated, i);
+    }
+}
+
+// A secret wall's burst of debris: five bursts of motes, fewer and fainter
+// only outdoors in the two stormy weathers, and its smoke every burst.
+TEST_F(Effects, ASecretWallsMotesThinOutdoorsInAStormOnly)
+{
+    struct Case {
+        int bosses;  // bosses down: the weather type
+        bool outdoors;
+        int motes;
+        int opacity;
+    };
+    const float outdoorness = Area::area().outdoorness;
+    ASSERT_GT(outdoorness, 0);
+    const Case cases[] = {{0, true, 40, 128}, {3, true, 20, 24},  {4, true, 20, 24},
+                          {5, true, 40, 128}, {3, false, 40, 128}, {4, false, 40, 128}};
+    for (const Case& c : cases) {
+        for (int i = 1; i <= 9; ++i) {
+            World::setBossStatus(i <= c.bosses ? BossStatus::defeated : BossStatus::undefeated, i);
+        }
+        ASSERT_EQ(World::getWeatherType(), c.bosses);
+        Area::area().outdoorness = c.outdoors ? outdoorness : 0;
+        // A mote starts as a speck, all but clear, and grows and shows from
+        // the next frame on (smoke puffs, tagged 7, start so too).
+        const auto specks = [this] {
+            std::vector<gx::Node*> found;
+            for (gx::Node* child : _layer->getChildren()) {
+                if (child->isVisible() && child->getTag() != 7 && child->getUserData() == Anims::areaKey() &&
+                    child->getOpacity() == 1 &&
+                    std::fabs(child->getScale() - 0.01f) < 1e-4f) {
+                    found.push_back(child);
+                }
+            }
+            return found;
+        };
+        ASSERT_TRUE(specks().empty());
+        Anims::takeEffects();
+        Anims::secretWall(kCompassS, false);
+        const std::vector<gx::Node*> motes = specks();
+        EXPECT_EQ(static_cast<int>(motes.size()), c.motes) << c.bosses << (c.outdoors ? " outdoors" : " indoors");
+        EXPECT_EQ(Anims::countEffects("smoke"), 5) << "smoke with every burst";
+        EXPECT_EQ(Anims::countEffects("secretWall"), 1);
+        advance(2.0f / 60);  // an action's first frame only starts it
+        int brightest = 0;
+        for (gx::Node* mote : motes) {
+            brightest = std::max(brightest, static_cast<int>(mote->getOpacity()));
+        }
+        EXPECT_LE(brightest, c.opacity) << c.bosses;
+        EXPECT_GE(brightest, c.opacity * 9 / 10) << c.bosses;
+        advance(0.7f);
+    }
+    Area::area().outdoorness = outdoorness;
+    for (int i = 1; i <= 9; ++i) {
         World::setBossStatus(BossStatus::undefeated, i);
     }
 }
@@ -746,6 +807,143 @@ TEST_F(EffectsInPlay, AStrikeAndAScanShowTheirOwnEntitiesAndClearThemAway)
         frame(1.0 / 60);
     }
     EXPECT_EQ(Entity::count(), ready) << "the eye and its rays live for hold and fade-out";
+}
+
+// The scan's eye sweeps its rays over the target with the creatures' own
+// step: every ray stands on the eye and its tip lands on the target, the
+// fan spread over the middle of the target's width, climbing to 0.707 of
+// its height at mid-hold and back down; after the hold the rays go dark and
+// the target is white again. The table is the rays' tips step by step.
+TEST_F(EffectsInPlay, AScanSweepsItsRaysUpAndDownOverItsTarget)
+{
+    tickDrive().aiTick = &AISystem::tick;
+    const uint32_t hero = GameScene::hero(0)->eid;
+    const uint32_t pillar = Area::area().autoEntity("pillar", V3f(240, 100, 0));
+    ASSERT_NE(pillar, 0u);
+    Sprite* target = System::Ent::getRender(pillar).sprite;
+    ASSERT_NE(target, nullptr);
+    const float halfW = 0.47f * target->getContentSize().width;
+    const float h = 0.707f * target->getContentSize().height;
+    ASSERT_GT(h, 4.0f);
+    const V3f aim = System::Ent::getPosition(pillar).pos;
+
+    const gx::Color3B green(40, 240, 90);
+    const size_t made = Area::area().entities.size();
+    Anims::scan(hero, pillar, green, 0.1f, 0.2f, 1.0f);
+    for (int i = 0; i < 12 && Area::area().entities.size() == made; ++i) {
+        frame(1.0 / 60);
+    }
+    ASSERT_GT(Area::area().entities.size(), made) << "the eye after the fade-in";
+    const uint32_t beam = Area::area().entities[made];  // the eye first, then its rays
+    ASSERT_NE(Entity::getComponent(AIComponent::cid, beam), nullptr) << "the eye has a mind of its own";
+    std::vector<uint32_t> rays;
+    NameComponent::findAll(rays, "", beam, 0);
+    ASSERT_GE(rays.size(), 2u);
+
+    // Where a ray's tip is, from its place, turn and stretch.
+    const auto tip = [](uint32_t ray) {
+        const Sprite* s = System::Ent::getRender(ray).sprite;
+        const V3f& at = System::Ent::getPosition(ray).pos;
+        const float length = s->getScaleY() * s->getContentSize().height;
+        const float turn = s->getRotation() * static_cast<float>(M_PI) / 180.0f;
+        return gx::Vec2(at.x + length * std::sin(turn), at.y + length * std::cos(turn));
+    };
+    std::vector<float> climb;   // the middle ray's tip above the target's foot
+    std::vector<float> spread;  // from the first ray's tip to the last's
+    bool glowed = false;        // the target in the beam's colour at mid-hold
+    for (int step = 0; step < 60; ++step) {
+        frame(1.0 / 60);
+        for (uint32_t ray : rays) {
+            const gx::Vec2 end = tip(ray);
+            EXPECT_NEAR(end.x, aim.x, 0.5f * halfW + 1.5f) << "step " << step << ": the tip is over the target";
+            EXPECT_GE(end.y, aim.y - 1.5f) << "step " << step;
+            EXPECT_LE(end.y, aim.y + h + 1.5f) << "step " << step;
+        }
+        climb.push_back(tip(rays[rays.size() / 2]).y - aim.y);
+        spread.push_back(tip(rays.back()).x - tip(rays.front()).x);
+        glowed = glowed || (step == 30 && target->getColor() != gx::Color3B::WHITE);
+    }
+    const auto top = std::max_element(climb.begin(), climb.end()) - climb.begin();
+    EXPECT_NEAR(climb[static_cast<size_t>(top)], h, 2.0f) << "up to 0.707 of the target's height";
+    EXPECT_NEAR(static_cast<double>(top), 30.0, 3.0) << "at mid-hold";
+    EXPECT_LT(climb.front(), 0.2f * h) << "from the foot";
+    EXPECT_LT(climb.back(), 0.2f * h) << "and back down";
+    EXPECT_NEAR(spread.front(), halfW, 2.0f) << "the fan covers the target's middle";
+    EXPECT_NEAR(spread[static_cast<size_t>(top)], 0.5f * halfW, 2.0f) << "and narrows to half at mid-hold";
+    EXPECT_TRUE(glowed) << "the target glows in the beam's colour";
+
+    for (int step = 0; step < 3; ++step) {
+        frame(1.0 / 60);
+    }
+    for (uint32_t ray : rays) {
+        EXPECT_FALSE(System::Ent::getRender(ray).sprite->isVisible()) << "dark after the hold";
+    }
+    EXPECT_EQ(target->getColor(), gx::Color3B::WHITE);
+}
+
+// A thief that goes for a pack of five diamonds takes all five or none:
+// with four on the hero it leaves them be.
+TEST_F(EffectsInPlay, AThiefTakesAllFiveDiamondsOrNone)
+{
+    gametest::defineProfile("PackThief", "attributes\n\thealth\n\t\thp  3\n\t\tstealItem  1\n\t\t\tdiamond5  1\n");
+    const uint32_t thief = Entity::create();
+    Entity::addComponent(PositionComponent::cid, thief, new PositionComponent(V3f(200, 100, 0)));
+    Entity::addComponent(HealthComponent::cid, thief, new HealthComponent(3, 3, 0.5, 0, 0));
+    Entity::addComponent(ProfileComponent::cid, thief, new ProfileComponent(std::string("PackThief")));
+    const uint32_t hero = GameScene::hero(0)->eid;
+    auto& gear = Entity::getWritable<GearComponent>(hero);
+    ASSERT_TRUE(gear.full());
+    for (const int had : {4, 5, 7}) {
+        gear.counts[kItemDiamond] = had;
+        Anims::steal(thief);
+        EXPECT_EQ(gear.count(kItemDiamond), had < 5 ? had : had - 5) << had << " diamonds";
+        for (int i = 0; i < 60; ++i) {
+            frame(1.0 / 60);
+        }
+    }
+    gametest::restoreProfiles();
+}
+
+// The goal container's light column with duration 2 and delay 1: a line
+// at 1.0 s, four tiles wide at 2.0 s, gone at 2.5 s.
+TEST_F(EffectsInPlay, TheGoalContainersColumnRisesWidensAndGoesOnTime)
+{
+    const uint32_t goal = Area::area().autoEntity("pillar", V3f(240, 100, 0));
+    ASSERT_NE(goal, 0u);
+    const gx::Size screen = Kit::getFramebufferSize();
+    ASSERT_GT(screen.width, 0);
+    gx::Layer* layer = GameScene::getMainLayer();
+    const std::vector<gx::Node*> before(layer->getChildren().begin(), layer->getChildren().end());
+    const auto column = [&]() -> gx::Node* {
+        for (gx::Node* child : layer->getChildren()) {
+            if (std::find(before.begin(), before.end(), child) == before.end() &&
+                child->getContentSize().equals(screen) && child->getUserData() == Anims::areaKey()) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    double now = 0;  // seconds since the call
+    const auto until = [&now](double seconds) {
+        for (; now < seconds - 1e-6; now += 1.0 / 60) {
+            frame(1.0 / 60);
+        }
+    };
+    Anims::goalContainer(goal, 2.0f, 1.0f);
+    until(0.95);
+    EXPECT_EQ(column(), nullptr) << "nothing before the delay";
+    until(1.05);
+    gx::Node* light = column();
+    ASSERT_NE(light, nullptr) << "the column at 1.0 s";
+    light->retain();
+    EXPECT_LT(light->getScaleX() * screen.width, 0.5f * Area::blockSize.x) << "a thin line first";
+    until(2.05);
+    EXPECT_NEAR(light->getScaleX() * screen.width, 4 * Area::blockSize.x, 0.01f) << "four tiles wide at 2.0 s";
+    until(2.45);
+    EXPECT_NE(light->getParent(), nullptr);
+    until(2.55);
+    EXPECT_EQ(light->getParent(), nullptr) << "gone at 2.5 s";
+    light->release();
 }
 
 TEST_F(EffectsInPlay, ARemovedItemTouchesNothingAtOnceFadesAndIsDeletedAfterItsTime)

@@ -2,7 +2,10 @@
 // makes it: every pose the game's flows ask it to play (waking, running,
 // stairs, items, the sword, floating, the bike, teleports) is an animation
 // of its profile with frames on a loaded sheet, in every skin it can wear,
-// and the frame pass gives it a picture at once.
+// and the frame pass gives it a picture at once. In the game's own loop,
+// the companion following the hero and Zero in each mode an area gives him
+// show only animations of their own profiles, and Zero does what the mode
+// asks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +15,12 @@
 #include "actions/GXAnimation.h"
 #include "area/Area.h"
 #include "base/KitTypes.h"
+#include "base/Constants.h"
+#include "components/AIComponent.h"
+#include "components/GearComponent.h"
+#include "components/MoveComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
@@ -23,6 +32,7 @@
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Game_testing.h"
+#include "play/Tick.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
@@ -59,7 +69,37 @@ protected:
         GLFixture::SetUp();
         start(400, 400, kSeed);
     }
+    void TearDown() override
+    {
+        endPlayLoop();
+        ArchiveScene::TearDown();
+    }
 };
+
+// Whether the animation the render component names is one of the profile's
+// and the frame on screen is one of its frames; says which when not.
+testing::AssertionResult showsOwnAnimation(const Profile& profile, const RenderComponent& render)
+{
+    gx::Animation* shown = profile.getAnimation(render.animName, render.skin);
+    if (shown == nullptr || shown->getFrames().empty()) {
+        return testing::AssertionFailure() << "no animation '" << render.animName << render.skin << "'";
+    }
+    for (gx::AnimationFrame* frame : shown->getFrames()) {
+        if (frame->getSpriteFrame() == render.currentFrame) {
+            return testing::AssertionSuccess();
+        }
+    }
+    return testing::AssertionFailure() << "'" << render.animName << "' shows a frame not its own";
+}
+
+// n steps of the game's loop, four to a drawn frame.
+void stepLoop(int n)
+{
+    for (int i = 0; i < n; i += 4) {
+        testsupport::fakeNow += Tick::kStep * 4;
+        gx::Director::getInstance()->mainLoop();
+    }
+}
 
 TEST_F(HeroAnimations, TheNewGamesHeroHasEveryPoseInEverySkin)
 {
@@ -99,6 +139,142 @@ TEST_F(HeroAnimations, TheNewGamesHeroHasEveryPoseInEverySkin)
         fromShown = fromShown || frame->getSpriteFrame() == render.currentFrame;
     }
     EXPECT_TRUE(fromShown) << render.animName << render.skin;
+}
+
+// The companion of a hero who holds it, made as an area makes it: while the
+// hero walks off east and stands, every frame it shows is of an animation of
+// its own, and it walks after the hero.
+TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
+{
+    Area::createMainHero(10, 9);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    hero.gear->counts[kItemVoz] = 2;  // travelling with the hero
+    World::createArea();
+    World::setValidPlayerPosition(hero);
+    Area::createHeroes(10, 9);
+    const uint32_t eid = NameComponent::find("Voz", 0, 0);
+    ASSERT_NE(eid, 0u) << "a hero who holds the companion has it beside it";
+    Tick::scheduleUpdate(_scene);
+    while (Game::isPaused()) {
+        Game::setPaused(false, "test");
+    }
+    const Profile* profile = System::Ent::getProfile(eid).profile;
+    ASSERT_NE(profile, nullptr);
+    ASSERT_FALSE(profile->empty());
+
+    const V3f start = System::Ent::getPosition(eid).pos;
+    std::vector<std::string> seen;
+    for (int frame = 0; frame < 48; ++frame) {
+        if (frame < 24) {
+            // Walked off east, a tile a second and a half.
+            hero.position->pos.x += 1.0f;
+        }
+        stepLoop(4);
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.currentFrame == nullptr && frame == 0) {
+            continue;
+        }
+        ASSERT_TRUE(showsOwnAnimation(*profile, render)) << "at frame " << frame;
+        if (seen.empty() || seen.back() != render.animName) {
+            seen.push_back(render.animName);
+        }
+    }
+    std::string shown;
+    for (const std::string& name : seen) {
+        shown += " " + name;
+    }
+    EXPECT_GT(System::Ent::getPosition(eid).pos.x, start.x + 8) << "it did not follow; showed" << shown;
+}
+
+// Zero as Area::createZeroNPC leaves him, in each mode an area gives him
+// (and 2, which the cactus's reveal gives him later): a second 100 pixels
+// from the hero, out of his reach, then three more 30 pixels from it; what
+// he shows, and whether he is still there at the end.
+TEST_F(HeroAnimations, ZeroAnswersEachModeWithAnimationsOfHisOwn)
+{
+    Area::createMainHero(10, 9);
+    World::createArea();
+    System::Ent hero(Game::getMyPlayerEid(0));
+    World::setValidPlayerPosition(hero);
+    Tick::scheduleUpdate(_scene);
+    while (Game::isPaused()) {
+        Game::setPaused(false, "test");
+    }
+    Profile* profile = Profile::get("Zero");
+    ASSERT_NE(profile, nullptr);
+    if (profile->empty()) {
+        ASSERT_TRUE(profile->loadProfile("Zero", ValTree()));
+    }
+
+    struct Case {
+        int mode;
+        const char* start;              // the animation the area starts him with
+        std::vector<std::string> shows;  // what he must show (by prefix: "run" is any facing)
+        int stays;                      // still there after five seconds: 1, 0, or -1 for either
+    };
+    const Case cases[] = {
+        {0, "invisible", {"invisible"}, 0},  // fades out as the hero comes
+        {1, "invisible", {"invisible", "talk", "run"}, -1},  // a word, then off the way he faces
+        {2, "invisible", {"idle", "talk"}, 1},
+        {3, "run", {"run", "idle"}, 1},  // in below the sword, then he stands
+        {4, "run", {"run"}, -1},  // off north
+        {5, "invisible", {"idle", "talk"}, 1},
+        {10, "invisible", {"idle", "talk"}, 1},
+        {20, "idle", {"idle", "talk"}, 1},
+        {30, "invisible", {"idle", "talk"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        const V3f heroAt = hero.position->pos;
+        const uint32_t eid = Area::area().createAI("Zero", heroAt + V3f(100, 0, 0), true, 0, 0, 1, 1, 1);
+        ASSERT_NE(eid, 0u);
+        System::Ent zero(eid);
+        ASSERT_TRUE(zero.ai->full()) << "Zero has no behaviour to run";
+        ASSERT_EQ(NameComponent::find("Zero", 0, 0), eid) << "the story finds Zero by his name";
+        zero.ai->mode = c.mode;
+        zero.move->lastDir = kCompassE;  // the way he is to show
+        zero.setAnimation(c.start, std::string(c.start) == "idle" ? -1 : 0);
+
+        std::vector<std::string> seen;
+        for (int frame = 0; frame < 64 && NameComponent::find("Zero", 0, 0) == eid; ++frame) {
+            hero.position->pos = heroAt;
+            if (frame == 15) {
+                zero.position->pos = zero.position->lastPos = heroAt + V3f(30, 0, 0);
+            }
+            stepLoop(4);
+            if (NameComponent::find("Zero", 0, 0) != eid) {
+                break;
+            }
+            const RenderComponent& render = System::Ent::getRender(eid);
+            // A new entity's first frame is set by the frame pass after it is made.
+            if (render.currentFrame == nullptr && frame == 0) {
+                continue;
+            }
+            ASSERT_TRUE(showsOwnAnimation(*profile, render)) << "at frame " << frame;
+            if (seen.empty() || seen.back() != render.animName) {
+                seen.push_back(render.animName);
+            }
+        }
+        std::string shown;
+        for (const std::string& name : seen) {
+            shown += " " + name;
+        }
+        for (const std::string& must : c.shows) {
+            bool found = false;
+            for (const std::string& name : seen) {
+                found = found || name.rfind(must, 0) == 0;
+            }
+            EXPECT_TRUE(found) << "never showed " << must << "; showed" << shown;
+        }
+        const bool stays = NameComponent::find("Zero", 0, 0) == eid;
+        if (c.stays >= 0) {
+            EXPECT_EQ(stays, c.stays == 1) << "showed" << shown;
+        }
+        if (stays) {
+            Area::area().deleteEntity(eid);
+        }
+        stepLoop(4);
+    }
 }
 
 }  // namespace

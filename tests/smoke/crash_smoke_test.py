@@ -24,6 +24,14 @@ GIVEN = re.compile(r"bikeCrash gives up (\w+)")
 TAKEN = re.compile(r"Picked up (diamondStash\d)")
 
 
+def hull(rows, x, y):
+    """Pixels of the wreck's red hull in a box around its foot (x, y): red
+    well above both green and blue, which neither the meadow's greens and
+    browns nor the hero's cloak are."""
+    return sum(1 for row in rows[max(y - 24, 0):y + 6] for (r, g, b) in row[max(x - 24, 0):x + 24]
+               if r > 90 and r > 1.8 * g and r > 1.8 * b)
+
+
 class CrashSmoke(sword.SwordSmoke):
     test_the_a_key_draws_the_sword_then_swings_it = None
 
@@ -64,6 +72,9 @@ class CrashSmoke(sword.SwordSmoke):
         # held until a picture shows it has moved.
         wreck_x = int(built.group(1)) * 20 + 10
         wreck_y = 240 - int(built.group(2)) * 12 - 8
+        # The home wreck is drawn as the crashed bike, its red hull on its
+        # side, not a stand-in.
+        self.assertGreater(hull(self.shot("wreck")[2], wreck_x, wreck_y), 20, "no red hull where the wreck lies")
         before = self.look_for_hero("standing")
         self.assertIsNotNone(before, "the hero is not on the screen")
         self.steer(before, wreck_x - 3, wreck_x + 3)

@@ -35,8 +35,11 @@ CHARACTERS = [
     "Velle", "VelleFloating", "Zero", "Smith", "SmithWorker0", "SmithWorker1", "SmithWorker2", "SmithWorker3",
     "Brutus", "Lore", "Kiel", "Scout1")] + [
     ("CaptainTusk", ["idle", "run"], [("-prone", ["idle"], "pose"), ("-knee", ["idle"], "pose")]),
+    # The bridge crew only stand and talk, and lie knocked down beside the captain.
+    ("Guildenstern", [], [("-prone", ["idle"], "pose")]),
+    ("Rosenbow", [], [("-prone", ["idle"], "pose")]),
 ]
-STILL = ["Rockface", "Ship1", "Ship2"]
+STILL = ["Rockface", "Ship1", "Ship2", "TeleportCube"]
 
 # The effects every area plays from the shared profile.
 SHARED_EFFECTS = ["rippleSmall", "rippleBig", "smokeCircle", "knockbackDust"]

@@ -2,7 +2,8 @@
 """The play tool in the real game (an X display of its own): a short walk is
 recorded live and its recording replays, twice, to the same pinned end
 (tick, the hero's place, the area's named creatures); a plan whose wait is never
-met fails at its line; a recording whose first change of area was planted
+met fails at its line, and one that starts where a replay would put the hero
+elsewhere is refused; a recording whose first change of area was planted
 elsewhere is reported diverging at that very step, with both areas.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
@@ -74,6 +75,15 @@ class PlayTool(unittest.TestCase):
         self.assertEqual(status, 1, said)
         self.assertIn(never + ":3: not met within 1.5 s", said)
         self.assertFalse(os.path.exists(self.path("never.txt")), "a failed plan writes no recording")
+
+        # A start inside a level would replay from its doorway, elsewhere
+        # than it was recorded: the plan is refused before it runs.
+        self.write("store.start", "megaSeed  BADGER\npositions  ,\np  0,0,-5\n")
+        store = self.write("store.plan", "start store.start\nwait 0.5\n")
+        status, said = run("record", store, self.path("store.txt"))
+        self.assertEqual(status, 1, said)
+        self.assertIn(store + ": the start area 0,0,-5 replays with the hero 78 lower", said)
+        self.assertFalse(os.path.exists(self.path("store.txt")))
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

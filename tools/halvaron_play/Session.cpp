@@ -460,6 +460,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     // The plan's commands, one step of play at a time.
     size_t next = 0;
     int waitUntil = -1;  // the step a wait or a limit ends at
+    bool startChecked = false;
     bool ended = false;
     int endTick = 0;
     EndState end;
@@ -467,6 +468,17 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     const EveryStep planSteps([&]() {
         const int tick = Tick::getTick();
         logWhere(tick);
+        if (!startChecked && Area::area().isActive()) {
+            // Playback puts the hero elsewhere in such an area than this run
+            // did, so its replay would walk from another place.
+            startChecked = true;
+            if (World::playbackStartsLower(Area::area())) {
+                failure = planPath + ": the start area " + posText(World::getPos()) +
+                          " replays with the hero 78 lower than it is recorded: start the plan at the start "
+                          "of the overworld or the ship";
+                return false;
+            }
+        }
         if (next == plan.steps.size()) {
             // The last buttons reached the hero (and the recording) in this step.
             ended = true;
