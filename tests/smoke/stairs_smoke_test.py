@@ -4,7 +4,8 @@ an X display: from a fresh slot of seed BADGER, whose start area has open
 stairs down, the hero walks onto them and goes down (the log shows "Flux
 downstairs", the screen goes black), arrives below beside the stairs up,
 walks back onto those and climbs out ("Flux upstairs"), standing in the
-overworld beside the stairs it went down.
+overworld beside the stairs it went down. Each flight plays the hero's
+steps on the stair once, heard through our sound layer's call log.
 
 Where the stairs lie is read from the log, which names the hero's place and
 the ways out of the area when a run opens and after each flight.
@@ -46,6 +47,18 @@ class StairsSmoke(run_start.RunStartSmoke):
     # The start's own case runs in its own file; this one starts from the
     # same fresh slot.
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
+
+    def setUp(self):
+        super().setUp()
+        self.calls_file = os.path.join(self.root, "sound-calls.txt")
+        self.env["HALVARON_SOUND_CALLS"] = self.calls_file
+
+    def played(self, sound):
+        """How many times the layer has been asked to play the sound."""
+        if not os.path.exists(self.calls_file):
+            return 0
+        with open(self.calls_file) as calls:
+            return sum(1 for line in calls if " System::playSound %s Once " % sound in line)
 
     def hero_now(self, name):
         width, _, rows = self.shot(name)
@@ -167,6 +180,8 @@ class StairsSmoke(run_start.RunStartSmoke):
         self.assertFalse(down.group(2).endswith(" 0"), "the stairs lead below the overworld: " + down.group(2))
         self.assertTrue(self.watch_black(DOWN_DONE, "going-down"), "the screen did not go black on the way down")
         below = self.wait_for_match(BELOW_PLACES, 10)
+        self.assertEqual(self.played("VodDownstairs.ogg"), 1, "the steps down were not heard once")
+        self.assertEqual(self.played("VodUpstairs.ogg"), 0)
         stairs_up = (int(below.group(3)), int(below.group(4)))
         arrived = self.hero_arrived("below")
         self.assertIsNotNone(arrived, "the hero is not on the screen below:\n" + self.log())
@@ -179,6 +194,7 @@ class StairsSmoke(run_start.RunStartSmoke):
         self.assertEqual((up.group(1), up.group(2)), (down.group(2), "7 0 0"), "the stairs lead back up")
         self.assertTrue(self.watch_black(UP_DONE, "climbing"), "the screen did not go black on the way up")
         beside = self.wait_for_match(UP_PLACES, 10)
+        self.assertEqual(self.played("VodUpstairs.ogg"), 1, "the steps up were not heard once")
         self.assertEqual((int(beside.group(3)), int(beside.group(4))), stairs_down)
         time.sleep(0.5)
         home = self.hero_arrived("overworld")
