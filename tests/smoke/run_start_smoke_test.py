@@ -131,8 +131,14 @@ def unlike(a, b, margin=3):
 
 
 def hearts(rows):
-    """Pixels of the hearts' red in the picture."""
-    return sum(1 for row in rows for (r, g, b) in row if r > 180 and g < 90 and b < 110)
+    """Pixels of the hearts' red where the head-up display draws them: the
+    picture's bottom right corner (from 340 of the frame's 420 game pixels
+    across, in its two lowest rows of ten). Elsewhere red is the world's own:
+    the start area's wrecked bike has a red hull."""
+    height = len(rows)
+    width = len(rows[0]) if rows else 0
+    return sum(1 for row in rows[height * 4 // 5:] for (r, g, b) in row[width * 39 // 50:]
+               if r > 180 and g < 90 and b < 110)
 
 
 def fresh_hero_walk(seconds):
