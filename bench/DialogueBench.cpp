@@ -1,6 +1,7 @@
 // Opening a speech box with a 200-letter line: the speaker found, the text
 // wrapped and laid out in the game's own font, the reveal of every letter
-// and its voice scheduled (goal: at most 1 ms in a Release build). In the
+// and its voice scheduled (goal: at most 1 ms of CPU in a Release build;
+// "cpu_" counters are this thread's CPU time, the others wall time). In the
 // same run a baseline: the same text laid out in one plain label, the
 // layout's share of that. Also one frame of a running reveal: the actions of
 // its letters stepped by 1/60 s. The fonts are baked here from the
@@ -81,12 +82,16 @@ void BM_DialogueOpen(benchmark::State& state)
         return;
     }
     std::vector<double> times;
+    std::vector<double> cpu;
     for (auto _ : state) {
+        const double cpuStart = threadCpuMicros();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Anims::dialogue(kLine, true));
         times.push_back(microsecondsSince(start));
+        cpu.push_back(threadCpuMicros() - cpuStart);
     }
     reportStepTimes(state, times);
+    reportStepTimes(state, cpu, "cpu_");
 }
 BENCHMARK(BM_DialogueOpen)->Unit(benchmark::kMicrosecond);
 
