@@ -28,6 +28,7 @@
 #include "look/Kit_labels.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLViewImpl-desktop.h"
+#include "runtime/GXAutoreleasePool.h"
 #include "play/GameScene.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
@@ -70,6 +71,16 @@ Stage& stage()
     return made;
 }
 
+// What the frame's end does between two opens: the objects given up to the
+// pool are freed. Without it every open's letters stay, the heap only grows
+// and each open pays for fresh pages.
+void endFrame(benchmark::State& state)
+{
+    state.PauseTiming();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    state.ResumeTiming();
+}
+
 double microsecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -89,6 +100,7 @@ void BM_DialogueOpen(benchmark::State& state)
         benchmark::DoNotOptimize(Anims::dialogue(kLine, true));
         times.push_back(microsecondsSince(start));
         cpu.push_back(threadCpuMicros() - cpuStart);
+        endFrame(state);
     }
     reportStepTimes(state, times);
     reportStepTimes(state, cpu, "cpu_");
@@ -112,6 +124,7 @@ void BM_DialogueLayoutOnly(benchmark::State& state)
         label->updateContent();
         times.push_back(microsecondsSince(start));
         label->removeFromParentAndCleanup(true);
+        endFrame(state);
     }
     reportStepTimes(state, times);
 }
@@ -132,6 +145,7 @@ void BM_DialogueRevealFrame(benchmark::State& state)
         if (left <= 0) {
             state.PauseTiming();
             left = Anims::dialogue(kLine, true);
+            gx::PoolManager::getInstance()->getCurrentPool()->clear();
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
