@@ -1,6 +1,7 @@
 // Opening a speech box with a 200-letter line: the speaker found, the text
 // wrapped and laid out in the game's own font, the reveal of every letter
-// and its voice scheduled (goal: at most 1 ms in a Release build). In the
+// and its voice scheduled (goal: at most 1 ms of CPU in a Release build;
+// "cpu_" counters are this thread's CPU time, the others wall time). In the
 // same run a baseline: the same text laid out in one plain label, the
 // layout's share of that. Also one frame of a running reveal: the actions of
 // its letters stepped by 1/60 s. The fonts are baked here from the
@@ -27,6 +28,7 @@
 #include "look/Kit_labels.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLViewImpl-desktop.h"
+#include "runtime/GXAutoreleasePool.h"
 #include "play/GameScene.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
@@ -69,6 +71,16 @@ Stage& stage()
     return made;
 }
 
+// What the frame's end does between two opens: the objects given up to the
+// pool are freed. Without it every open's letters stay, the heap only grows
+// and each open pays for fresh pages.
+void endFrame(benchmark::State& state)
+{
+    state.PauseTiming();
+    gx::PoolManager::getInstance()->getCurrentPool()->clear();
+    state.ResumeTiming();
+}
+
 double microsecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -81,12 +93,17 @@ void BM_DialogueOpen(benchmark::State& state)
         return;
     }
     std::vector<double> times;
+    std::vector<double> cpu;
     for (auto _ : state) {
+        const double cpuStart = threadCpuMicros();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Anims::dialogue(kLine, true));
         times.push_back(microsecondsSince(start));
+        cpu.push_back(threadCpuMicros() - cpuStart);
+        endFrame(state);
     }
     reportStepTimes(state, times);
+    reportStepTimes(state, cpu, "cpu_");
 }
 BENCHMARK(BM_DialogueOpen)->Unit(benchmark::kMicrosecond);
 
@@ -107,6 +124,7 @@ void BM_DialogueLayoutOnly(benchmark::State& state)
         label->updateContent();
         times.push_back(microsecondsSince(start));
         label->removeFromParentAndCleanup(true);
+        endFrame(state);
     }
     reportStepTimes(state, times);
 }
@@ -127,6 +145,7 @@ void BM_DialogueRevealFrame(benchmark::State& state)
         if (left <= 0) {
             state.PauseTiming();
             left = Anims::dialogue(kLine, true);
+            gx::PoolManager::getInstance()->getCurrentPool()->clear();
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();

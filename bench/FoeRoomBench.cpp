@@ -352,13 +352,6 @@ BENCHMARK(BM_FoeRoomTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- one whole step of a crowded room ----------------------------------------
 
-double threadCpuMicros()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
 double gStepStart = 0;  // CPU time when the current step began
 
 void stepBegins(double dt)

@@ -143,22 +143,71 @@ void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool fl
     voz.profile->profile->playSound(soundKey, false, 0, flag);
 }
 
-void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)
+namespace {
+
+// A square marker of the development overlays on the world layer, with the
+// current area's tag; null before the play scene is built.
+Sprite* debugMarker(const V3f& point, const gx::Color3B& color, float size, float rotation)
 {
     gx::Layer* world = GameScene::getMainLayer();
     if (world == nullptr) {
+        return nullptr;
+    }
+    Sprite* marker = Kit::sprite("Pixel.png", world, 20000);
+    marker->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    marker->setCameraMask(GameScene::getLastCameraFlag(), true);
+    marker->setScale(size);
+    marker->setRotation(rotation);
+    marker->setPosition(point.x, point.y);
+    marker->setColor(color);
+    return marker;
+}
+
+}  // namespace
+
+void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)
+{
+    Sprite* diamond = debugMarker(point, color, size, 45);
+    if (diamond == nullptr) {
         return;
     }
-    Sprite* diamond = Kit::sprite("Pixel.png", world, 20000);
-    diamond->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
-    diamond->setCameraMask(GameScene::getLastCameraFlag(), true);
-    diamond->setScale(size);
-    diamond->setRotation(45);
-    diamond->setPosition(point.x, point.y);
-    diamond->setColor(color);
     diamond->runAction(gx::Sequence::create(gx::DelayTime::create(std::max(duration, 0.0f)),
                                             gx::FadeTo::create(std::max(duration, 0.0f), 0), gx::RemoveSelf::create(),
                                             nullptr));
+}
+
+void Anims::debugDot(const V3f& point, const gx::Color3B& color, float size)
+{
+    Sprite* dot = debugMarker(point, color, size, 0);
+    if (dot == nullptr) {
+        return;
+    }
+    // Half a step: a frame's time is a step's give or take rounding, and a
+    // whole step could let one dot outlive its frame beside the next one.
+    dot->runAction(
+        gx::Sequence::createWithTwoActions(gx::DelayTime::create(0.5f * Tick::kStep), gx::RemoveSelf::create()));
+}
+
+void Anims::debugOpenPaths()
+{
+    gx::Layer* world = GameScene::getMainLayer();
+    if (World::getVerbosity() <= 0 || world == nullptr) {
+        return;
+    }
+    while (world->getChildByTag(kOpenPathTag) != nullptr) {
+        world->removeChildByTag(kOpenPathTag, true);
+    }
+    const Area& area = Area::area();
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            if (!area.isOpenPath(x, y)) {
+                continue;
+            }
+            // In the middle of the tile: its position is its foot.
+            const gx::Vec2 at = Area::getTilePos(x, y) + gx::Vec2(0, 0.5f * Area::blockSize.y);
+            debugMarker(V3f(at.x, at.y, 0), gx::Color3B(255, 200, 40), 4, 45)->setTag(kOpenPathTag);
+        }
+    }
 }
 
 std::vector<Anims::Effect> Anims::takeEffects()

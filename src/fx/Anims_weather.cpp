@@ -443,21 +443,3 @@ void Anims::atmosphere(const Atmosphere& layer)
     breath->setTag(kAtmosphereTag);
     gradient->runAction(breath);
 }
-
-void Anims::debugOpenPaths()
-{
-    if (World::getVerbosity() <= 0) {
-        return;
-    }
-    const Area& area = Area::area();
-    for (int y = 0; y < area.height; ++y) {
-        for (int x = 0; x < area.width; ++x) {
-            if (area.isOpenPath(x, y)) {
-                request(Effect{"openPath", 0,
-                               V3f((static_cast<float>(x) + 0.5f) * Area::blockSize.x,
-                                   static_cast<float>(y) * Area::blockSize.y, 0),
-                               1, 0});
-            }
-        }
-    }
-}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "entity/Entity.h"
@@ -23,8 +24,6 @@ namespace soundlocal {
 
 namespace {
 
-constexpr int kOneShotLimit = 64;
-constexpr int kLoopLimit = 16;
 constexpr double kDefaultDuplicateWindow = 0.15;
 constexpr float kHearingRange = 330.0f;
 constexpr float kFoeRangeDivisor = 1.25f;  // foes are heard from closer only
@@ -35,8 +34,7 @@ constexpr const char* kSilentLoop = "SilenceStereo.wav";
 
 FMOD::Channel* channelOf(int id)
 {
-    auto found = state().channels.find(id);
-    return found == state().channels.end() ? nullptr : found->second;
+    return state().channels.find(id);
 }
 
 bool isLoop(FMOD::Channel* channel)
@@ -72,20 +70,31 @@ void dropFades(int id)
                 fades.end());
 }
 
-FMOD::Sound* soundFor(const std::string& path)
+// The file's sound, made on first use. A name is looked up as a path once
+// and remembered only when its sound could be made, so a file that is added
+// later is still found. Its play time is made with it, as never played.
+const KnownSound* soundNamed(const std::string& name)
 {
     SoundState& s = state();
+    auto named = s.soundNames.find(name);
+    if (named != s.soundNames.end()) {
+        return &named->second;
+    }
+    const std::string path = fmodGetPath(name);
+    FMOD::Sound* sound = nullptr;
     auto found = s.sounds.find(path);
     if (found != s.sounds.end()) {
-        return found->second;
+        sound = found->second;
+    } else {
+        // Made looping, so that any channel may loop it.
+        if (s.lowLevel->createSound(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &sound) != FMOD_OK ||
+            sound == nullptr) {
+            return nullptr;
+        }
+        s.sounds[path] = sound;
     }
-    FMOD::Sound* sound = nullptr;
-    // Made looping, so that any channel may loop it.
-    if (s.lowLevel->createSound(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &sound) != FMOD_OK || sound == nullptr) {
-        return nullptr;
-    }
-    s.sounds[path] = sound;
-    return sound;
+    double& playedAt = s.playTimes.emplace(path, -std::numeric_limits<double>::infinity()).first->second;
+    return &s.soundNames.emplace(name, KnownSound{sound, &playedAt}).first->second;
 }
 
 // Forgets the ids whose channels have played out.
@@ -95,12 +104,12 @@ void tidyChannels()
     const size_t before = s.channels.size();
     for (auto it = s.channels.begin(); it != s.channels.end();) {
         FMOD::Sound* current = nullptr;
-        if (it->second != nullptr && it->second->getCurrentSound(&current) == FMOD_OK && current != nullptr) {
+        if (it->channel != nullptr && it->channel->getCurrentSound(&current) == FMOD_OK && current != nullptr) {
             ++it;
             continue;
         }
-        if (it->second != nullptr && s.verbosity > 1) {
-            Kit::log("  FMOD: erasing saved channel %x, id %d", handleOf(it->second), it->first);
+        if (it->channel != nullptr && s.verbosity > 1) {
+            Kit::log("  FMOD: erasing saved channel %x, id %d", handleOf(it->channel), it->id);
         }
         it = s.channels.erase(it);
     }
@@ -113,12 +122,12 @@ void countPlaying(int* oneShots, int* loops)
 {
     *oneShots = 0;
     *loops = 0;
-    for (const auto& entry : state().channels) {
+    for (const ChannelTable::Entry& entry : state().channels) {
         bool playing = false;
-        if (entry.second->isPlaying(&playing) != FMOD_OK || !playing) {
+        if (entry.channel->isPlaying(&playing) != FMOD_OK || !playing) {
             continue;
         }
-        ++(isLoop(entry.second) ? *loops : *oneShots);
+        ++(isLoop(entry.channel) ? *loops : *oneShots);
     }
 }
 
@@ -170,6 +179,36 @@ void setIdVolume(int id, float volume, bool music)
 
 }  // namespace
 
+size_t ChannelTable::lowerBound(int id) const
+{
+    return static_cast<size_t>(std::lower_bound(_entries.begin(), _entries.end(), id,
+                                                [](const Entry& entry, int wanted) { return entry.id < wanted; }) -
+                               _entries.begin());
+}
+
+FMOD::Channel* ChannelTable::find(int id) const
+{
+    const size_t at = lowerBound(id);
+    return at < _entries.size() && _entries[at].id == id ? _entries[at].channel : nullptr;
+}
+
+void ChannelTable::add(int id, FMOD::Channel* channel)
+{
+    if (!_entries.empty() && _entries.back().id >= id) {
+        Kit::log("FMOD: channel id %d after %d: ids must grow", id, _entries.back().id);
+        return;
+    }
+    _entries.push_back({id, channel});
+}
+
+void ChannelTable::erase(int id)
+{
+    const size_t at = lowerBound(id);
+    if (at < _entries.size() && _entries[at].id == id) {
+        _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
 void stopById(int id)
 {
     SoundState& s = state();
@@ -193,6 +232,7 @@ void stopById(int id)
 void forgetEffects()
 {
     SoundState& s = state();
+    s.soundNames.clear();
     s.sounds.clear();
     s.channels.clear();
     s.music = nullptr;
@@ -224,20 +264,19 @@ int playSound(const std::string& name, bool loop, float volume, float pan, bool)
     if ((loop && loops >= kLoopLimit) || (!loop && oneShots >= kOneShotLimit)) {
         return -1;
     }
-    const std::string path = fmodGetPath(name);
-    FMOD::Sound* sound = soundFor(path);
-    if (sound == nullptr) {
+    const KnownSound* known = soundNamed(name);
+    if (known == nullptr) {
         return -1;
     }
+    FMOD::Sound* sound = known->sound;
     const double now = Kit::time();
-    auto last = s.playTimes.find(path);
-    if (!loop && last != s.playTimes.end() && now - last->second <= s.duplicateWindow) {
+    if (!loop && now - *known->playedAt <= s.duplicateWindow) {
         if (s.verbosity > 0) {
             Kit::log("FMOD: already playing sound %s", name.c_str());
         }
         return -1;
     }
-    s.playTimes[path] = now;
+    *known->playedAt = now;
 
     int soundChannels = 1;
     sound->getFormat(nullptr, nullptr, &soundChannels, nullptr);
@@ -256,7 +295,7 @@ int playSound(const std::string& name, bool loop, float volume, float pan, bool)
     channel->setPaused(false);
 
     const int id = takeEffectId();
-    s.channels[id] = channel;
+    s.channels.add(id, channel);
     if (s.verbosity > 0) {
         Kit::log("FMOD: playing sound %d, %s", id, name.c_str());
     }
@@ -269,7 +308,8 @@ FMOD::Sound* preloadSound(const std::string& name)
     if (!s.enableSound || s.lowLevel == nullptr) {
         return nullptr;
     }
-    return soundFor(fmodGetPath(name));
+    const KnownSound* known = soundNamed(name);
+    return known != nullptr ? known->sound : nullptr;
 }
 
 // ---- stopping, pausing and volumes ------------------------------------------------------------
@@ -461,15 +501,15 @@ void stopAllLoops()
     }
     for (auto it = s.channels.begin(); it != s.channels.end();) {
         FMOD::Sound* current = nullptr;
-        if (it->second == nullptr || it->second->getCurrentSound(&current) != FMOD_OK || !isLoop(it->second)) {
+        if (it->channel == nullptr || it->channel->getCurrentSound(&current) != FMOD_OK || !isLoop(it->channel)) {
             ++it;
             continue;
         }
         if (s.verbosity >= 0) {
-            Kit::log("  FMOD: stopping loop %x, id %d", handleOf(it->second), it->first);
+            Kit::log("  FMOD: stopping loop %x, id %d", handleOf(it->channel), it->id);
         }
-        it->second->stop();
-        dropFades(it->first);
+        it->channel->stop();
+        dropFades(it->id);
         it = s.channels.erase(it);
     }
     playSound(kSilentLoop, true, 1.0f, 0.0f, false);
@@ -574,21 +614,21 @@ void logSound(std::ostream& out)
     countPlaying(&oneShots, &loops);
     out << oneShots << " oneshots\n" << loops << " loops\n";
     std::vector<int> listed;
-    for (const auto& entry : s.channels) {
+    for (const ChannelTable::Entry& entry : s.channels) {
         bool playing = false;
         FMOD::Sound* sound = nullptr;
-        if (entry.second->isPlaying(&playing) != FMOD_OK || !playing ||
-            entry.second->getCurrentSound(&sound) != FMOD_OK) {
+        if (entry.channel->isPlaying(&playing) != FMOD_OK || !playing ||
+            entry.channel->getCurrentSound(&sound) != FMOD_OK) {
             continue;
         }
         char name[256] = {};
         sound->getName(name, sizeof name);
         float volume = 0.0f;
-        entry.second->getVolume(&volume);
-        out << entry.first << ' ' << name << ": " << std::lround(volume * 100.0f) << ' '
-            << (isLoop(entry.second) ? "loop" : "");
+        entry.channel->getVolume(&volume);
+        out << entry.id << ' ' << name << ": " << std::lround(volume * 100.0f) << ' '
+            << (isLoop(entry.channel) ? "loop" : "");
         auto fade = std::find_if(s.fades.begin(), s.fades.end(),
-                                 [&](const Fade& f) { return f.soundId == entry.first; });
+                                 [&](const Fade& f) { return f.soundId == entry.id; });
         if (fade != s.fades.end()) {
             if (fade->type == kFadeIn || fade->type == kFadeOut) {
                 out << " fade " << (fade->type == kFadeIn ? "in" : "out");
@@ -597,7 +637,7 @@ void logSound(std::ostream& out)
             }
         }
         out << '\n';
-        listed.push_back(entry.first);
+        listed.push_back(entry.id);
     }
     for (const Fade& fade : s.fades) {
         if (std::find(listed.begin(), listed.end(), fade.soundId) == listed.end()) {

@@ -2,6 +2,7 @@
 // The sound engine's state, shared by Kit_sound.cpp and Kit_soundEffects.cpp
 // only. Main thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +17,53 @@ namespace soundlocal {
 
 constexpr int kFirstEventId = 9000;
 constexpr int kLastEventId = 9999;
+// At most this many effects play at once: one-shots, loops.
+constexpr int kOneShotLimit = 64;
+constexpr int kLoopLimit = 16;
+
+// A sound file as a name found it: its sound and its entry in the play
+// times.
+struct KnownSound {
+    FMOD::Sound* sound = nullptr;
+    double* playedAt = nullptr;
+};
+
+// The effects' channels by id. Ids only grow, so appending keeps the table
+// sorted; its room is made with it, for more effects than may play at once,
+// so that starting a sound in the middle of play (a voice in a reveal frame)
+// takes nothing from the heap.
+class ChannelTable {
+public:
+    struct Entry {
+        int id;
+        FMOD::Channel* channel;
+    };
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    ChannelTable() { _entries.reserve(kRoom); }
+
+    // Null for an id the table does not hold.
+    FMOD::Channel* find(int id) const;
+    // The id must be greater than every id held.
+    void add(int id, FMOD::Channel* channel);
+    void erase(int id);
+    iterator erase(iterator at) { return _entries.erase(at); }
+    void clear() { _entries.clear(); }
+    size_t size() const { return _entries.size(); }
+    iterator begin() { return _entries.begin(); }
+    iterator end() { return _entries.end(); }
+    const_iterator begin() const { return _entries.begin(); }
+    const_iterator end() const { return _entries.end(); }
+
+private:
+    // Played-out channels stay until the next start tidies them: twice the
+    // limits leaves room for those.
+    static constexpr size_t kRoom = 2 * (kOneShotLimit + kLoopLimit);
+    // The index of the first entry whose id is not below id.
+    size_t lowerBound(int id) const;
+    std::vector<Entry> _entries;
+};
 
 struct SoundState {
     FMOD::Studio::System* studio = nullptr;  // null while the engine is off
@@ -36,9 +84,12 @@ struct SoundState {
     std::map<int, std::string> eventIds;
 
     std::map<std::string, FMOD::Sound*> sounds;  // by full path
-    std::map<int, FMOD::Channel*> channels;      // by effect id
-    int nextEffectId = 0;                        // never reset
-    std::map<std::string, double> playTimes;     // by full path, wall-clock seconds
+    // By the name asked for, each found once: a play by a known name builds
+    // no path.
+    std::map<std::string, KnownSound> soundNames;
+    ChannelTable channels;
+    int nextEffectId = 0;                     // never reset
+    std::map<std::string, double> playTimes;  // by full path, wall-clock seconds; never reset
     double duplicateWindow = 0.15;
     std::vector<Fade> fades;
 

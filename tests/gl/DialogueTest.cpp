@@ -18,6 +18,7 @@
 #include "GameArt.h"
 #include "PlayScene.h"
 #include "PixelWindow.h"
+#include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Kit_parse.h"
 #include "base/Kit_random.h"
@@ -70,6 +71,7 @@
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "systems/StorySystem_testing.h"
+#include "world/Blocks.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "game/AreaTestSupport.h"
@@ -377,9 +379,9 @@ TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
 }
 
 // Everything a reveal needs is made when the box opens, the speaker's
-// voices read in with it: the frames that only fade letters in take nothing
-// from the heap, and no frame loads a sound. (Playing a voice goes through
-// the sound layer, whose plays allocate: those frames are not counted.)
+// voices read in with it: no frame of the reveal takes from the heap, those
+// in which a voice starts included (a load, or a sound layer that builds a
+// path or a table entry per play, fails it).
 TEST_F(Dialogue, RevealFramesAllocateNothing)
 {
     if (!testsupport::countingAllocations()) {
@@ -390,30 +392,40 @@ TEST_F(Dialogue, RevealFramesAllocateNothing)
     const std::string line = "Voz: The river bends twice before the old mill, and the ferry waits on the far side.";
     const float reveal = Anims::dialogue(line, true);
     ASSERT_GT(reveal, 1.0f);
-    const size_t opened = FMOD::StandIn::calls().size();
+    // The call log is the test's and allocates a line per call. Voices are
+    // seen as channels instead: on the layer's hand clock none plays out.
+    FMOD::StandIn::recordCalls(false);
+    ASSERT_TRUE(FMOD::StandIn::channels().empty());
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
     scheduler->update(1.0f / 60);  // the first frame starts every letter's actions
-    size_t made = 0;
+    size_t madeQuiet = 0;
+    size_t madeVoiced = 0;
     int quiet = 0;
+    int voiced = 0;
     for (float t = 1.0f / 60; t < reveal + 0.5f; t += 1.0f / 60) {
-        const int voices = box(voz).soundCount;
+        const size_t playing = FMOD::StandIn::channels().size();
         const testsupport::AllocationCount count;
         testsupport::fakeNow += 1.0 / 60;
         scheduler->update(1.0f / 60);
-        if (box(voz).soundCount == voices) {
-            made += count.allocations();
+        const size_t made = count.allocations();
+        if (FMOD::StandIn::channels().size() > playing) {
+            madeVoiced += made;
+            ++voiced;
+        } else {
+            madeQuiet += made;
             ++quiet;
         }
     }
-    EXPECT_EQ(made, 0u) << "over " << quiet << " frames without a voice";
+    EXPECT_EQ(madeQuiet, 0u) << "over " << quiet << " frames without a voice";
+    EXPECT_EQ(madeVoiced, 0u) << "over " << voiced << " frames in which a voice started";
     EXPECT_GT(quiet, 60);
-    EXPECT_GE(box(voz).soundCount, 10) << "the voices spoke during the reveal";
-    const std::vector<std::string>& calls = FMOD::StandIn::calls();
-    EXPECT_EQ(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(opened), calls.end(),
-                            [](const std::string& call) { return call.rfind("System::createSound", 0) == 0; }),
-              0)
-        << "a voice was loaded during the reveal";
-    EXPECT_GE(playedCount("VoiceLow"), 3);
+    EXPECT_GE(voiced, 8) << "a voice for most words";
+    EXPECT_GE(box(voz).soundCount, 10);
+    int low = 0;
+    for (const FMOD::StandIn::ChannelState& channel : FMOD::StandIn::channels()) {
+        low += channel.sound == "VoiceLow.ogg" ? 1 : 0;
+    }
+    EXPECT_GE(low, 3);
     const std::string shownText = text(voz)->getString();
     EXPECT_EQ(opacity(voz, static_cast<int>(shownText.rfind('.'))), 255) << "the reveal ran to its end";
     Kit::endSoundEngine();
@@ -775,21 +787,82 @@ TEST_F(Dialogue, ATitleCoversTheWorldAndFadesAway)
     EXPECT_TRUE(redAt(nextFrame(), 10, 10)) << "the cover has gone";
 }
 
-// A development marker shows in the world and goes after its time.
-TEST_F(Dialogue, ADebugDiamondMarksAPointForItsTime)
+// Development markers show in the world: a diamond for its time, a dot for
+// the step it was asked in, and with the world's verbosity up a diamond on
+// every open-path tile of the area, kept with it.
+TEST_F(Dialogue, DevelopmentMarkersShowWhereAndForAsLongAsAsked)
 {
-    Anims::debugDiamond(V3f(100, 100, 0), gx::Color3B(0, 255, 0), 8, 0.5f);
-    auto green = [](const std::vector<unsigned char>& pixels) {
+    auto count = [](const std::vector<unsigned char>& pixels, const gx::Color3B& c, int x0, int x1, int y0, int y1) {
         int n = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            n += pixels[i] < 40 && pixels[i + 1] > 200 && pixels[i + 2] < 40 ? 1 : 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x) {
+                const unsigned char* p = &pixels[static_cast<size_t>((y * kWidth + x) * 4)];
+                n += std::abs(p[0] - c.r) < 40 && std::abs(p[1] - c.g) < 40 && std::abs(p[2] - c.b) < 40 ? 1 : 0;
+            }
         }
         return n;
     };
+    const gx::Color3B green(0, 255, 0);
+    Anims::debugDiamond(V3f(100, 100, 0), green, 8, 0.5f);
     run(0.1);
-    EXPECT_GT(green(nextFrame()), 30);
+    EXPECT_GT(count(nextFrame(), green, 90, 110, 90, 110), 30);
     run(1.0);
-    EXPECT_EQ(green(nextFrame()), 0);
+    EXPECT_EQ(count(nextFrame(), green, 0, kWidth, 0, kHeight), 0);
+
+    for (int step = 0; step < 5; ++step) {
+        Anims::debugDot(V3f(60.0f + 10 * step, 50, 0), green, 4);
+        const std::vector<unsigned char> pixels = nextFrame();
+        const int dot = count(pixels, green, 57 + 10 * step, 63 + 10 * step, 47, 53);
+        EXPECT_GE(dot, 12) << "the dot of step " << step;
+        EXPECT_EQ(count(pixels, green, 0, kWidth, 0, kHeight), dot) << "only the dot of step " << step;
+    }
+    run(2.0 / 60);
+    EXPECT_EQ(count(nextFrame(), green, 0, kWidth, 0, kHeight), 0) << "not asked again: gone";
+
+    worldstate::world.areas.clear();
+    const Area& area = gametest::addArea(V3i(0, 0, 1));
+    World::setPos(V3i(0, 0, 1));
+    Blocks::setFlags(area.pos, 3, 2, 1);  // 1: the open-path mark
+    Blocks::setFlags(area.pos, 12, 8, 1);
+    ASSERT_TRUE(area.isOpenPath(3, 2));
+    const gx::Color3B amber(255, 200, 40);
+    struct Verbosity {
+        int was = World::getVerbosity();
+        ~Verbosity() { World::setVerbosity(was); }
+    } restore;
+    World::setVerbosity(0);
+    Anims::debugOpenPaths();
+    EXPECT_EQ(count(nextFrame(), amber, 0, kWidth, 0, kHeight), 0) << "not asked for";
+    World::setVerbosity(1);
+    Anims::debugOpenPaths();
+    Anims::debugOpenPaths();  // the second replaces the first
+    const std::vector<unsigned char> paths = nextFrame();
+    // Tile (x, y) has its middle at ((x + 0.5) 16, (y + 0.5) 16).
+    EXPECT_GT(count(paths, amber, 52, 60, 36, 44), 6) << "tile 3, 2";
+    EXPECT_GT(count(paths, amber, 196, 204, 132, 140), 6) << "tile 12, 8";
+    EXPECT_EQ(count(paths, amber, 0, kWidth, 0, kHeight),
+              count(paths, amber, 52, 60, 36, 44) + count(paths, amber, 196, 204, 132, 140))
+        << "nothing elsewhere";
+    int markers = 0;
+    for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+        markers += child->getTag() == Anims::kOpenPathTag ? 1 : 0;
+    }
+    EXPECT_EQ(markers, 2);
+    run(2.0);
+    EXPECT_GT(count(nextFrame(), amber, 52, 60, 36, 44), 6) << "kept with the area";
+}
+
+// A line shown so fast that its reveal ends at once still keeps its prompt
+// back for 0.3 s: a press that came with the line must not confirm it.
+TEST_F(Dialogue, APromptShowsNoEarlierThanThreeTenthsOfASecond)
+{
+    const uint32_t voz = speaker("Voz", Anims::kDialogueWords);
+    ASSERT_LT(Anims::dialogue("Voz: Hi", true), 0.2f);
+    ASSERT_NE(box(voz).prompt, nullptr);
+    run(0.28);
+    EXPECT_FALSE(box(voz).prompt->isVisible());
+    run(0.05);
+    EXPECT_TRUE(box(voz).prompt->isVisible());
 }
 
 TEST_F(Dialogue, AHoldCompletesOnlyPastItsTimeAndAReleaseStartsAgain)

@@ -9,7 +9,9 @@
 #include "entity/Entity.h"
 #include "base/Kit.h"
 #include "SoundFixture.h"
+#include "base/Constants.h"
 #include "base/ValTree.h"
+#include "fx/Anims.h"
 #include "look/Profile.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -205,6 +207,24 @@ TEST(ProfileLoops, RecordsAfterPauseResumeAndFade)
     EXPECT_EQ(linesWith(log, "Hummer resumed loops:").size(), 1u) << log;
     EXPECT_EQ(linesWith(log, "  loop, eid 0, id").size(), 2u) << log;
     EXPECT_EQ(linesWith(log, "Other resumed loops:").size(), 0u) << log;
+}
+
+// The menu cursor's two clicks take turns, the second take first, so that
+// quick moves do not drone.
+TEST(ProfileLoops, TheMenuCursorsTwoClicksTakeTurns)
+{
+    inGame([] {
+        start();
+        profileOf(kCommon, "sounds\n\tcursor  Step.wav\n\tcursor2  Thud.wav\n");
+        for (int i = 0; i < 3; ++i) {
+            soundtest::advanceWallClock(1.0);
+            Anims::playCursorSound();
+        }
+        EXPECT_EQ(callsStartingWith("System::playSound"),
+                  std::vector<std::string>({"System::playSound Thud.ogg Once Group paused",
+                                            "System::playSound Step.ogg Once Group paused",
+                                            "System::playSound Thud.ogg Once Group paused"}));
+    });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXNode.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -247,6 +248,33 @@ TEST(SoundEffects, FinishedOneShotsAreForgottenWhenTheNextStarts)
     ASSERT_EQ(erased.size(), 1u) << log;
     EXPECT_EQ(erased[0].substr(erased[0].size() - 6), ", id 1");
     EXPECT_EQ(linesWith(log, "saved channels"), Lines({"FMOD: 3 => 2 saved channels"}));
+}
+
+// A voice may start in any frame of a speech box's reveal: a sound made
+// once (read in ahead, or played before) starts again without taking from
+// the heap, its channels coming and going.
+TEST(SoundEffects, ASoundMadeOnceStartsAgainWithoutAllocating)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    inGame([] {
+        Kit::startSoundEngine();
+        ASSERT_NE(Kit::preloadSound("Step.wav"), nullptr);
+        ASSERT_GE(play("Thud.wav"), 0);
+        StandIn::recordCalls(false);  // the test's call log allocates its lines
+        size_t made = 0;
+        int started = 0;
+        for (int i = 0; i < 60; ++i) {
+            advanceWallClock(0.2);
+            advanceSoundClock(0.3);  // some channels play out and are forgotten
+            const testsupport::AllocationCount count;
+            started += play(i % 3 == 0 ? "Thud.wav" : "Step.wav") >= 0 ? 1 : 0;
+            made += count.allocations();
+        }
+        EXPECT_EQ(started, 60);
+        EXPECT_EQ(made, 0u);
+    });
 }
 
 TEST(SoundEffects, StoppingAllLoopsLeavesOneShotsAndRestartsTheSilence)
