@@ -623,12 +623,17 @@ TEST_F(AreaDressing, TheFlyingBossHoversAtOneFixedSpot)
     area.pattern = pattern;
 }
 
-// The creature counts that hang on the place: flies by the entrance's water,
+// The creature counts that hang on the place: no squirrel below the
+// overworld, flies by the entrance's water,
 // hoppers by the waterfall, birds by the weather and the close, while the
 // crow always comes.
 TEST_F(AreaDressing, FliesHoppersAndBirdsFollowThePlaceTheWeatherAndTheClose)
 {
-    Area* entrance = findArea([](const Area& a) { return Constants::isUndergroundEntrance(a.pos.z); });
+    // An entrance whose squirrel byte is even: below the overworld it
+    // still makes no squirrel.
+    Area* entrance = findArea([](const Area& a) {
+        return Constants::isUndergroundEntrance(a.pos.z) && Blocks::getRand3(a.pos, 3, 0) % 2 == 0;
+    });
     ASSERT_NE(entrance, nullptr);
     Area* dry = findArea([](const Area& a) {
         return a.pos.z == 0 && Blocks::count(a.pos, 0, a.width - 1, 0, a.height - 1, *kTilesWater) == 0;
@@ -684,6 +689,9 @@ TEST_F(AreaDressing, FliesHoppersAndBirdsFollowThePlaceTheWeatherAndTheClose)
         }
         EXPECT_EQ(countKind(made, "Bird"), c.birds);
         EXPECT_EQ(countKind(made, "Crow"), c.crows);
+        if (c.area == entrance) {
+            EXPECT_EQ(countKind(made, "Squirrel"), 0u) << "a squirrel below the overworld";
+        }
         destroy(area, made);
         area.pattern = pattern;
         area.flags = flags;
