@@ -7,6 +7,7 @@
 #include "area/Area.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "base/Kit_directions.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
@@ -81,6 +83,28 @@ float edgeFactor(int px, int py, int w, int h)
     const float fx = clampf(static_cast<float>(px < w / 2 ? px - 4 : w - px - 4), 0, kEdgeFadeX) / kEdgeFadeX;
     const float fy = clampf(static_cast<float>(py < h / 2 ? py - (h - 240) : 240 - py), 0, kEdgeFadeY) / kEdgeFadeY;
     return std::min(1.0f, std::min(fx, fy));
+}
+
+// What a check of the shown picture compares it with: the painted
+// buffer's checksum and every eighth texel of three rows about its middle.
+void logPainted(const Area& area, const Tex& tex)
+{
+    uint32_t hash = 0;
+    hash = Kit::hash32(tex.getPixels(), hash, tex.getByteSize(), true);
+    const int middle = tex.getHeight() / 2;
+    const int rows[3] = {middle - 24, middle, middle + 24};
+    std::string texels;
+    char hex[8];
+    for (const int row : rows) {
+        for (int x = 0; x < tex.getWidth(); x += 8) {
+            gx::Color4B c;
+            tex.getColor(x, row, c);
+            std::snprintf(hex, sizeof hex, " %02x%02x%02x", c.r, c.g, c.b);
+            texels += hex;
+        }
+    }
+    Kit::log("Ground painted for area %d %d %d: %dx%d, checksum %08x, rows %d %d %d every 8th texel:%s", area.pos.x,
+             area.pos.y, area.pos.z, tex.getWidth(), tex.getHeight(), hash, rows[0], rows[1], rows[2], texels.c_str());
 }
 
 struct Painter {
@@ -400,6 +424,7 @@ uint32_t Area::createGroundTexture(const ValTree& node)
     if (!paintGroundTexture(node)) {
         return 0;
     }
+    logPainted(*this, groundTex);
     gx::Texture2D* texture = groundTex.createTexture();
     if (texture == nullptr) {
         groundTex.clear();

@@ -16,6 +16,7 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
@@ -266,6 +267,7 @@ void createFog1Background(Area& area)
     const float cw = circle->getRect().size.width;
     const float ch = circle->getRect().size.height;
     const float travel = 2 * cw * Game::getWindVector().x + area.size.x;
+    int made[2] = {0, 0};  // lower, upper
     for (int i = 0; i < n; ++i) {
         const bool lower = i < m;
         if (lower && !layout.gradients) {
@@ -297,6 +299,7 @@ void createFog1Background(Area& area)
         if (mote == nullptr) {
             continue;
         }
+        ++made[lower ? 0 : 1];
         mote->setScale(s);
         mote->setColor(ColorHSV::toRGB(hue, fog.s, fog.v));
         if (drandf01() < 0.808f && !smoke.empty()) {
@@ -335,6 +338,7 @@ void createFog1Background(Area& area)
         mote->runAction(gx::RepeatForever::create(
             Parallax::create(9999, gx::Vec2(Area::blockSize.x, Area::blockSize.y))));
     }
+    Kit::log("Fog of area %d %d %d: %d lower and %d upper motes", area.pos.x, area.pos.y, z, made[0], made[1]);
 }
 
 }  // namespace

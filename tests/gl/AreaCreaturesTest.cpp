@@ -24,6 +24,7 @@
 #include "entity/System.h"
 #include "look/Kit_display.h"
 #include "look/Profile.h"
+#include "play/Game.h"
 #include "scene/GXSprite.h"
 #include "world/Blocks.h"
 #include "world/World.h"
@@ -152,9 +153,11 @@ TEST_F(AreaCreatures, FliesEverywhereTheSquirrelByItsByteAndTheCrowByItsFlag)
 }
 
 // Frogs sit on the lily pads: as many as the area's byte says, each beside
-// a pad, showing the frog's frame.
+// a pad, showing the frog's frame; the saved setting "onlyFoes" does not
+// keep them or the pads away.
 TEST_F(AreaCreatures, FrogsSitOnTheLilyPads)
 {
+    Game::setBoolSetting("onlyFoes", true);
     // Areas with room for pads: still water of a few tiles at least.
     const std::vector<V3i> wet = overworldAreas(
         [](const V3i& p) { return (Area::area(p).flags & kFlagWaterfall) == 0 && Area::area(p).getTileCount(kTileWater) >= 12; },
@@ -192,6 +195,7 @@ TEST_F(AreaCreatures, FrogsSitOnTheLilyPads)
         break;
     }
     EXPECT_TRUE(seen) << "no area near the start has lily pads";
+    Game::setBoolSetting("onlyFoes", false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/AreaTestSupport.h"
 #include "systems/MusicSystem.h"
 #include "systems/MusicSystem_testing.h"
+#include "world/AreaPatterns.h"
 
 namespace {
 
@@ -113,6 +115,34 @@ TEST(AreaMusic, ANoLockFoeDoesNotCountAndItsProfileIsFollowed)
     ASSERT_TRUE(ward->loadProfile("Ward", plain));
     EXPECT_FLOAT_EQ(area.getCompletionFactor(), 0.25f) << "the reloaded ward counts";
     ward->clear();
+}
+
+// How muffled the music plays: the guitar's secret always, the sword's
+// cave not once the hero holds the sword, otherwise by the style letter.
+TEST(AreaMusic, MuffleFollowsTheSecretTheSwordAndTheStyleLetter)
+{
+    struct Case {
+        PatternType pattern;
+        char style;
+        bool sword;
+        float muffle;
+    };
+    const Case cases[] = {
+        {kPatternOverworldSecret1, '0', true, 1}, {kPatternSword, 'C', true, 0},  {kPatternSword, 'C', false, 1},
+        {kPatternSword, '0', false, 0},          {0, 'C', true, 1},             {0, '0', false, 0},
+    };
+    for (const Case& c : cases) {
+        gametest::clearEntities();
+        std::map<ItemType, int> gear;
+        if (c.sword) {
+            gear[kItemSword] = 1;
+        }
+        gametest::addHero(gear);
+        Area area;
+        area.setup(21, 20, 1, c.style, 0, c.pattern, {}, V3i::ZERO, V3i::INVALID, 0, 1.0f, 1.0f);
+        EXPECT_EQ(area.getMuffle(), c.muffle) << "pattern " << c.pattern << " style " << c.style << " sword " << c.sword;
+    }
+    gametest::clearEntities();
 }
 
 }  // namespace
