@@ -802,6 +802,32 @@ TEST_F(TileCreators, PillarDropsNeedTheirContainers)
     }
 }
 
+// A pillar that keeps its hit points in its tile and comes back damaged
+// never drops, whatever its third byte says; a whole one does.
+TEST_F(TileCreators, APillarDamagedAtCreationNeverDrops)
+{
+    // The fixture's pillar, keeping its hit points.
+    std::string templates = kTileTemplates;
+    const std::string pillar = "pillar\n\trender\n\t\timage  Pillar.png\n\tcollision\n\t\tcategory  static\n"
+                               "\t\tmask  none\n\t\tsize  1b,1b,2b\n\thealth\n\t\thp  2\n";
+    const size_t at = templates.find(pillar);
+    ASSERT_NE(at, std::string::npos);
+    templates.insert(at + pillar.size(), "\t\tflags  storeHP\n");
+    worldstate::entityData.clear();
+    worldstate::entityData.parseData(templates);
+    const int whole = 4 * 2;  // quarter hearts
+    for (const unsigned stored : {0u, 9u, 5u}) {  // none kept, whole, half (hit points + 1)
+        gametest::clearEntities();
+        Area& a = area(1);
+        Blocks::set(a.pos, 5, 5, kTilePillar);
+        rands(a, 5, 5, 0, 0, 30);  // t 0.47: a diamond for a whole pillar
+        Blocks::setData(a.pos, 5, 5, stored);
+        const uint32_t pillar = build(a, 5, 5).at(0);
+        EXPECT_EQ(System::Ent::getHealth(pillar).hp, stored == 5u ? whole / 2 : whole) << stored;
+        EXPECT_EQ(System::Ent::getItem(pillar).type, stored == 5u ? ItemType(0) : ItemType(kItemDiamond)) << stored;
+    }
+}
+
 TEST_F(TileCreators, StackedLampsKeepNoLightAndAHeatColumnGlowsOnceFromItsFoot)
 {
     Area& a = area(1);
