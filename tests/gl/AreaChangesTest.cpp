@@ -7,10 +7,15 @@
 // those brings it back beside the stairs it went down, which do not take
 // it again until it walks onto them anew. Walking off the area's open
 // northern edge scrolls the neighbour in: half way, the screen shows the
-// top of the area left below the bottom of the area entered.
+// top of the area left below the bottom of the area entered. Elsewhere in
+// the same world the hero meets what the world made there: a wall and an
+// open door in dungeon 1's first room, a bridge over the overworld's water,
+// the carved mouth of a dungeon entered underground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,10 +23,12 @@
 #include "ArchiveScene.h"
 #include "PixelWindow.h"
 #include "area/Area.h"
+#include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/Kit_directions.h"
 #include "base/Kit_files.h"
 #include "components/CollisionComponent.h"
+#include "components/DoorComponent.h"
 #include "components/ExitComponent.h"
 #include "components/InputComponent.h"
 #include "components/LightComponent.h"
@@ -33,6 +40,7 @@
 #include "flow/Flux.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
+#include "look/Kit_display.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
@@ -40,7 +48,10 @@
 #include "runtime/GXDirector.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "world/Blocks.h"
+#include "world/Dungeon.h"
 #include "world/World.h"
+#include "world/World_testing.h"
 
 namespace {
 
@@ -110,6 +121,7 @@ double rowsApart(const std::vector<unsigned char>& a, const std::vector<unsigned
     }
     return sum / (2.0 * kStairsWidth * (last - first));
 }
+
 
 class AreaChanges : public gltest::ArchiveScene {
 protected:
@@ -196,6 +208,41 @@ protected:
             black = black || dark;
         }
         return black;
+    }
+
+    // The tile the hero stands on.
+    V3i heroTile() const
+    {
+        int x = -1;
+        int y = -1;
+        Area::getTilePos(System::Ent(_hero).position->pos, x, y);
+        return V3i(x, y, 0);
+    }
+
+    // Builds the area and puts the hero where the game puts it on arrival,
+    // its speed and what stops it set by its gear as the opening sets them.
+    void enterArea(const V3i& pos)
+    {
+        Area::area().deleteEntities();
+        ASSERT_TRUE(World::setPos(pos));
+        World::createArea();
+        _hero = Game::getMyPlayerEid(0);
+        System::Ent hero(_hero);
+        World::setValidPlayerPosition(hero);
+        GameScene::setHeroStates();
+        frame();
+    }
+
+    // The window's pixel (bottom row first) over a world point.
+    static const unsigned char* pixelOver(const std::vector<unsigned char>& pixels, float wx, float wy)
+    {
+        const gx::Vec2 layer = GameScene::getMainLayer()->getPosition();
+        const int x = static_cast<int>(wx * static_cast<float>(Kit::pixel()) + layer.x);
+        const int y = static_cast<int>(wy * static_cast<float>(Kit::pixel()) + layer.y);
+        if (x < 0 || y < 0 || x >= kStairsWidth || y >= kStairsHeight) {
+            return nullptr;
+        }
+        return &pixels[(static_cast<size_t>(y) * kStairsWidth + static_cast<size_t>(x)) * 4];
     }
 
     testsupport::TempDir _root;
@@ -373,6 +420,314 @@ TEST_F(AreaChanges, ADungeonEntranceTeleportsToTheRoomBeforeTheBossOnceItIsVisit
     throughTransition();
     ASSERT_EQ(Flux::getType(), kFluxNone) << "the teleport did not end";
     EXPECT_EQ(World::getPos(), beforeBoss);
+}
+
+// The way down to a dungeon of style '2', which is entered underground, as
+// the world makes it: the overworld area that leads there shows the carved
+// mouth with its rock, walled in by five blockers, and walking into the
+// mouth takes the hero down to the underground entrance.
+TEST_F(AreaChanges, AStyleTwoDungeonsWayDownShowsItsCarvedMouthAndTakesTheHeroUnderground)
+{
+    V3i at = V3i::INVALID;
+    V3i dest;
+    for (const AreaMap::Entry& entry : worldstate::world.areas) {
+        const Area& a = entry.second;
+        if (a.pos.z != 0 || (a.flags & kFlagEntrance) == 0 || a.hiddenStairs == V3i(0, 0, 0)) {
+            continue;
+        }
+        const int level = Constants::getLevelZ(a.exitDest.z);
+        if (World::getStyleChar(level) == '2' &&
+            (World::getDungeon(level).getFlags() & kDungeonEntranceUnderground) != 0) {
+            at = a.pos;
+            dest = a.exitDest;
+        }
+    }
+    ASSERT_TRUE(at.isValid()) << kStairsSeed << " has no way down to a dungeon of style '2'";
+    ASSERT_LT(dest.z, 0) << "the dungeon is entered underground";
+
+    Area::area().deleteEntities();
+    ASSERT_TRUE(World::setPos(at));
+    World::createArea();
+    _hero = Game::getMyPlayerEid(0);
+    System::Ent hero(_hero);
+    World::setValidPlayerPosition(hero);
+    frame();
+
+    uint32_t mouth = 0;
+    for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+        if (System::Ent(eid).exit().area == dest) {
+            mouth = eid;
+        }
+    }
+    ASSERT_NE(mouth, 0u) << "no way down in area " << at.x << "," << at.y;
+    const auto* shown = System::Ent(mouth).render->sprite;
+    gx::SpriteFrame* carved = gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("02Entrance.png");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(carved, nullptr) << "the archive lacks the carved mouth";
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->getTexture(), carved->getTexture());
+    EXPECT_EQ(shown->getTextureRect().origin, carved->getRect().origin) << "the mouth is not the carved one";
+
+    // Its blockers: plain collision boxes within two tiles of the mouth.
+    const V3f& m = System::Ent(mouth).position->pos;
+    int blockers = 0;
+    for (uint32_t eid : Area::area().entities) {
+        const System::Ent e(eid);
+        if (e.collision->full() && e.collision->category == CollisionComponent::kStatic && e.render->empty() &&
+            e.position->full() && std::fabs(e.position->pos.x - m.x) <= 2 * Area::blockSize.x &&
+            std::fabs(e.position->pos.y - m.y) <= 2 * Area::blockSize.y) {
+            ++blockers;
+        }
+    }
+    EXPECT_EQ(blockers, 5);
+
+    ASSERT_TRUE(walkOnto(mouth, System::Ent(mouth).exit().flux))
+        << "the mouth does not take the hero, who stands at " << System::Ent(_hero).position->pos.x << ' '
+        << System::Ent(_hero).position->pos.y;
+    throughTransition();
+    ASSERT_EQ(Flux::getType(), kFluxNone) << "the way down did not end";
+    EXPECT_EQ(World::getPos(), dest);
+}
+
+// The first room of dungeon 1 as a player meets it: walking straight at a
+// wall, the hero stops with its box against the wall's face and stays there
+// while the direction is held; walking at an open door, the door lets it
+// through into the room beyond.
+TEST_F(AreaChanges, InDungeonOneTheHeroStopsAtAWallsFaceAndPassesAnOpenDoor)
+{
+    const V3i room = World::getStartPos(1);
+    enterArea(room);
+    const Area& area = Area::area();
+    const float bw = Area::blockSize.x;
+
+    // A straight run of four open tiles, east or west, ending at a wall; the
+    // hero set down at its start.
+    V3i from = V3i::INVALID;
+    int step = 0;
+    int wallX = -1;
+    for (int y = 1; y + 1 < area.height && !from.isValid(); ++y) {
+        for (int x = 1; x + 1 < area.width && !from.isValid(); ++x) {
+            for (const int d : {1, -1}) {
+                bool open = true;
+                for (int k = 0; k < 4; ++k) {
+                    open = open && Blocks::is(area.pos, x + k * d, y, kTileEmpty) &&
+                           Blocks::is(area.pos, x + k * d, y + 1, kTileEmpty) &&
+                           Blocks::is(area.pos, x + k * d, y - 1, kTileEmpty);
+                }
+                if (open && Blocks::is(area.pos, x + 4 * d, y, kTileWall) && !from.isValid()) {
+                    from = V3i(x, y, 0);
+                    step = d;
+                    wallX = x + 4 * d;
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(from.isValid()) << "no run of floor up to a wall in room " << room.x << "," << room.y << "," << room.z;
+    {
+        System::Ent hero(_hero);
+        hero.position->pos = V3f((static_cast<float>(from.x) + 0.5f) * bw, static_cast<float>(from.y) * Area::blockSize.y, 0);
+        hero.position->lastPos = hero.position->pos;
+        frame();
+        ASSERT_EQ(heroTile(), from);
+    }
+    const CompassDir toWall = step > 0 ? kCompassE : kCompassW;
+    for (int n = 0; n < 3 * 15; ++n) {  // three seconds
+        hold(toWall);
+        frame();
+    }
+    const float stopped = System::Ent(_hero).position->pos.x;
+    for (int n = 0; n < 15; ++n) {
+        hold(toWall);
+        frame();
+        EXPECT_EQ(heroTile().y, from.y);
+    }
+    hold(kCompassNone);
+    const System::Ent hero(_hero);
+    EXPECT_EQ(hero.position->pos.x, stopped) << "the hero still moves against the wall";
+    const float face = step > 0 ? static_cast<float>(wallX) * bw : static_cast<float>(wallX + 1) * bw;
+    const float front = hero.position->pos.x + static_cast<float>(step) * 0.5f * hero.collision->size.x;
+    EXPECT_NEAR(front, face, 1.0f) << "the hero stopped short of the wall or inside it";
+
+    // An open door, and the room it leads to.
+    uint32_t door = 0;
+    for (uint32_t eid : area.entities) {
+        const DoorComponent* d = static_cast<const DoorComponent*>(Entity::getComponent(DoorComponent::cid, eid));
+        if (d != nullptr && !d->locked && (d->dir == kCompassE || d->dir == kCompassW || d->dir == kCompassN ||
+                                           d->dir == kCompassS)) {
+            door = eid;
+        }
+    }
+    ASSERT_NE(door, 0u) << "the first room has no unlocked door";
+    const CompassDir side = Entity::get<DoorComponent>(door).dir;
+    const V3i beyond = room + V3i(side == kCompassE ? 1 : side == kCompassW ? -1 : 0,
+                                  side == kCompassN ? 1 : side == kCompassS ? -1 : 0, 0);
+    const V3f target = System::Ent(door).position->pos;
+    const bool across = side == kCompassE || side == kCompassW;
+    for (int n = 0; n < kFlightSteps / 4 && Flux::getType() == kFluxNone; ++n) {
+        const V3f at = System::Ent(_hero).position->pos;
+        // Into the door's line first, then through it.
+        const float off = across ? target.y - at.y : target.x - at.x;
+        if (std::fabs(off) > 1.5f) {
+            hold(across ? (off > 0 ? kCompassN : kCompassS) : (off > 0 ? kCompassE : kCompassW));
+        } else {
+            hold(side);
+        }
+        frame();
+    }
+    hold(kCompassNone);
+    ASSERT_TRUE(Flux::is(kFluxSlide)) << "the open door did not let the hero through; it stands at "
+                                      << System::Ent(_hero).position->pos.x << ' '
+                                      << System::Ent(_hero).position->pos.y;
+    EXPECT_EQ(Flux::newAreaPos, beyond);
+    throughTransition();
+    ASSERT_EQ(Flux::getType(), kFluxNone) << "the slide did not end";
+    EXPECT_EQ(World::getPos(), beyond);
+}
+
+// A bridge over the overworld's water, crossed as a player crosses it: the
+// hero walks from the land at one end to the land at the other and never
+// stands in the water; turning off the bridge towards the water beside it
+// gets it nowhere. The screen shows the water's colour over a water tile
+// and the ground's over the land at the bridge's end.
+TEST_F(AreaChanges, TheHeroCrossesABridgeButCannotStepIntoTheWaterBesideIt)
+{
+    // The first area of the overworld, row by row, with a bridge between
+    // land at both ends and water on both sides of its first tile.
+    V3i areaPos = V3i::INVALID;
+    V3i start;
+    V3i end;
+    V3i water;
+    V3i dir;
+    int toWater = 0;
+    const int width = Area::area().width;
+    const int height = Area::area().height;
+    for (const AreaMap::Entry& entry : worldstate::world.areas) {
+        const V3i p = entry.second.pos;
+        if (p.z != 0 || areaPos.isValid()) {
+            continue;
+        }
+        for (int y = 1; y + 1 < height && !areaPos.isValid(); ++y) {
+            for (int x = 1; x + 1 < width && !areaPos.isValid(); ++x) {
+                if (!Blocks::is(p, x, y, kTilesBridges)) {
+                    continue;
+                }
+                // The south row of a vertical bridge carries its rail.
+                if (Blocks::is(p, x, y, kTileBridgeV) && !Blocks::is(p, x, y - 1, kTileBridgeV)) {
+                    continue;
+                }
+                for (const V3i d : {V3i(1, 0, 0), V3i(0, 1, 0)}) {
+                    // (x, y) is the first bridge tile going d: land before it.
+                    const int side = Blocks::is(p, x + d.y, y + d.x, kTileWater)   ? 1
+                                     : Blocks::is(p, x - d.y, y - d.x, kTileWater) ? -1
+                                                                                   : 0;
+                    if (!Blocks::is(p, x - d.x, y - d.y, kTileEmpty) || side == 0) {
+                        continue;
+                    }
+                    int n = 1;
+                    while (Blocks::is(p, x + n * d.x, y + n * d.y, kTilesBridges)) {
+                        ++n;
+                    }
+                    const int ex = x + n * d.x;
+                    const int ey = y + n * d.y;
+                    if (n >= 3 && ex < width && ey < height && Blocks::is(p, ex, ey, kTileEmpty) && !areaPos.isValid()) {
+                        areaPos = p;
+                        start = V3i(x - d.x, y - d.y, 0);
+                        end = V3i(ex, ey, 0);
+                        water = V3i(x + side * d.y, y + side * d.x, 0);
+                        dir = d;
+                        toWater = side;
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(areaPos.isValid()) << kStairsSeed << "'s overworld has no bridge between land and over water";
+
+    enterArea(areaPos);
+    System::Ent hero(_hero);
+    hero.position->pos = V3f((static_cast<float>(start.x) + 0.5f) * Area::blockSize.x,
+                             static_cast<float>(start.y) * Area::blockSize.y, 0);
+    hero.position->lastPos = hero.position->pos;
+    for (int n = 0; n < 5; ++n) {
+        frame();
+    }
+    ASSERT_EQ(heroTile(), start);
+
+    const CompassDir across = dir.x != 0 ? kCompassE : kCompassN;
+    const CompassDir aside = dir.x != 0 ? (toWater > 0 ? kCompassN : kCompassS) : (toWater > 0 ? kCompassE : kCompassW);
+    // Whether the hero's box reaches into a water tile's (each stands on its
+    // tile's southern edge, a tile wide and deep).
+    auto onLandOrBridge = [this, &areaPos]() {
+        const System::Ent e(_hero);
+        const V3f& p = e.position->pos;
+        const float bw = Area::blockSize.x;
+        const float bh = Area::blockSize.y;
+        const float x0 = p.x - 0.5f * e.collision->size.x + 0.5f;
+        const float x1 = p.x + 0.5f * e.collision->size.x - 0.5f;
+        const float y0 = p.y + 0.5f;
+        const float y1 = p.y + e.collision->size.y - 0.5f;
+        for (int ty = static_cast<int>(std::floor(y0 / bh)); ty <= static_cast<int>(std::floor(y1 / bh)); ++ty) {
+            for (int tx = static_cast<int>(std::floor(x0 / bw)); tx <= static_cast<int>(std::floor(x1 / bw)); ++tx) {
+                if (Blocks::is(areaPos, tx, ty, kTileWater)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    // Onto the bridge's first tile, then hard towards the water beside it.
+    for (int n = 0; n < kFlightSteps / 4 && heroTile() == start; ++n) {
+        hold(across);
+        frame();
+    }
+    const V3i onBridge = heroTile();
+    ASSERT_TRUE(Blocks::is(areaPos, onBridge.x, onBridge.y, kTilesBridges))
+        << "the hero did not step onto the bridge from " << start.x << "," << start.y << " in area " << areaPos.x << ","
+        << areaPos.y << "; it stands on " << onBridge.x << "," << onBridge.y;
+    for (int n = 0; n < 2 * 15; ++n) {
+        hold(aside);
+        frame();
+        ASSERT_TRUE(onLandOrBridge()) << "the hero walked into the water, at " << System::Ent(_hero).position->pos.x << "," << System::Ent(_hero).position->pos.y << " box " << System::Ent(_hero).collision->size.x << "x" << System::Ent(_hero).collision->size.y << " tiles " << Area::blockSize.x << "x" << Area::blockSize.y;
+    }
+    {
+        // Stopped at the water's edge, not short of it by a rail or the like.
+        const System::Ent e(_hero);
+        const V3f& p = e.position->pos;
+        const float bw = Area::blockSize.x;
+        const float bh = Area::blockSize.y;
+        const float gap = dir.x != 0 ? (toWater > 0 ? static_cast<float>(water.y) * bh - (p.y + e.collision->size.y)
+                                                    : p.y - static_cast<float>(water.y + 1) * bh)
+                                     : (toWater > 0 ? static_cast<float>(water.x) * bw - (p.x + 0.5f * e.collision->size.x)
+                                                    : p.x - 0.5f * e.collision->size.x - static_cast<float>(water.x + 1) * bw);
+        EXPECT_NEAR(gap, 0.0f, 1.0f) << "the hero stopped away from the water's edge";
+    }
+    // And across to the land at the far end.
+    for (int n = 0; n < kFlightSteps / 4 && heroTile() != end; ++n) {
+        hold(across);
+        frame();
+        ASSERT_TRUE(onLandOrBridge()) << "the hero walked into the water, at " << System::Ent(_hero).position->pos.x << "," << System::Ent(_hero).position->pos.y << " box " << System::Ent(_hero).collision->size.x << "x" << System::Ent(_hero).collision->size.y << " tiles " << Area::blockSize.x << "x" << Area::blockSize.y;
+    }
+    hold(kCompassNone);
+    EXPECT_EQ(heroTile(), end) << "the hero did not reach the far end of the bridge";
+    EXPECT_EQ(World::getPos(), areaPos);
+
+    // The colours under the water tile and the land at the start.
+    const std::vector<unsigned char> pixels = nextPixels();
+    const auto middleOf = [](const V3i& t) {
+        return std::array<float, 2>{(static_cast<float>(t.x) + 0.5f) * Area::blockSize.x,
+                                    (static_cast<float>(t.y) + 0.5f) * Area::blockSize.y};
+    };
+    const auto w = middleOf(water);
+    const auto g = middleOf(start);
+    const unsigned char* wet = pixelOver(pixels, w[0], w[1]);
+    const unsigned char* dry = pixelOver(pixels, g[0], g[1]);
+    ASSERT_NE(wet, nullptr) << "the water tile is off the screen";
+    ASSERT_NE(dry, nullptr) << "the land tile is off the screen";
+    // Water shows blue, well above its red; the ground at the bridge's end
+    // is warm earth, redder than it is blue.
+    EXPECT_GT(wet[2], wet[0] + 50) << "water " << int(wet[0]) << "," << int(wet[1]) << "," << int(wet[2]);
+    EXPECT_GE(wet[2], wet[1]) << "water " << int(wet[0]) << "," << int(wet[1]) << "," << int(wet[2]);
+    EXPECT_GT(dry[0], dry[2] + 30) << "ground " << int(dry[0]) << "," << int(dry[1]) << "," << int(dry[2]);
 }
 
 }  // namespace

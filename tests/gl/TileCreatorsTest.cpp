@@ -56,6 +56,7 @@
 #include "world/Blocks.h"
 #include "world/Dungeon.h"
 #include "world/World.h"
+#include "world/Maze.h"
 #include "world/World_testing.h"
 
 namespace {
@@ -594,6 +595,75 @@ TEST_F(TileCreators, AVerticalBridgesSouthEndBlocksAndJoinsTheLandOnTheOverworld
     }
 }
 
+// Deep fog hangs over open water of a lake or the sea: over a water tile
+// whose eight neighbours are all water, never over one at the shore.
+TEST_F(TileCreators, DeepFogHangsOnlyOverWaterSurroundedByWater)
+{
+    constexpr uint32_t kFogFadeOutChildren = 0x8000;
+    gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+        gx::SpriteFrame::createWithTexture(
+            gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("Empty.png")->getTexture(), gx::Rect(0, 0, 8, 8)),
+        "CircleGradient.png");
+    for (const StyleType style : {StyleType(kStyleLake), StyleType(kStyleLight1)}) {
+        gametest::clearEntities();
+        Maze& maze = worldstate::world.mazes[0];
+        maze.setup(1, 1, 0, 0);
+        for (int q = 0; q < 4; ++q) {
+            maze.setStyle(0, 0, static_cast<Quadrant>(q), style);
+        }
+        Area& a = area(0);
+        Blocks::rect(a.pos, 3, 7, 3, 7, kTileWater);
+        Blocks::set(a.pos, 6, 6, kTileRock);
+        struct Case {
+            int x;
+            int y;
+            bool fog;
+        };
+        const Case cases[] = {
+            {4, 4, true},    // all eight around it water
+            {3, 5, false},   // at the shore
+            {5, 5, false},   // a rock on its north-east corner
+        };
+        for (const Case& c : cases) {
+            const uint32_t water = build(a, c.x, c.y).at(0);
+            const RenderComponent& render = System::Ent::getRender(water);
+            const bool fog = style == kStyleLake && c.fog;
+            EXPECT_EQ((render.flags & kFogFadeOutChildren) != 0, fog) << style << " at " << c.x << "," << c.y;
+            EXPECT_EQ(render.sprite->getChildrenCount(), fog ? 1u : 0u) << style << " at " << c.x << "," << c.y;
+        }
+    }
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("CircleGradient.png");
+}
+
+// A mooring is its own water tile made a gate; when no entity could be made
+// for it, no other tile's entity becomes the gate.
+TEST_F(TileCreators, AMooringMarksOnlyItsOwnWaterAsTheGate)
+{
+    Area& a = area(0);
+    Blocks::rect(a.pos, 4, 6, 4, 6, kTileWater);
+    Blocks::set(a.pos, 5, 5, kTileMooring);
+    const uint32_t mooring = build(a, 5, 5).at(0);
+    ASSERT_NE(Entity::getComponent(NameComponent::cid, mooring), nullptr) << "the mooring is not named as the gate";
+    EXPECT_EQ(Entity::get<NameComponent>(mooring).name, "Gate2");
+    EXPECT_NE(System::Ent::getCollision(mooring).flags & CollisionComponent::kActivateSwitch, 0u);
+
+    Entity::dealloc();
+    Entity::alloc();
+    a.entities.clear();
+    const uint32_t other = Entity::create();
+    Entity::addComponent(CollisionComponent::cid, other,
+                         new CollisionComponent(CollisionComponent::kWater, 0, Area::blockSize, 0, 0));
+    a.entities.push_back(other);
+    while (Entity::create() != 0) {
+    }
+    a.createTile(kTileMooring, 5, 5);
+    EXPECT_EQ(Entity::getComponent(NameComponent::cid, other), nullptr) << "a neighbour's water became the gate";
+    EXPECT_EQ(System::Ent::getCollision(other).flags & CollisionComponent::kActivateSwitch, 0u);
+    Entity::dealloc();
+    Entity::alloc();
+    a.entities.clear();
+}
+
 // A waterfall falls over the water along the top row of its area: over
 // three tiles or fewer it is as wide as they are, over more it leaves half a
 // tile out.
@@ -729,6 +799,32 @@ TEST_F(TileCreators, PillarDropsNeedTheirContainers)
         Blocks::set(a.pos, 5, 5, kTilePillar);
         rands(a, 5, 5, 0, 0, c.r3);
         EXPECT_EQ(System::Ent::getItem(build(a, 5, 5).at(0)).type, c.expected) << c.r3;
+    }
+}
+
+// A pillar that keeps its hit points in its tile and comes back damaged
+// never drops, whatever its third byte says; a whole one does.
+TEST_F(TileCreators, APillarDamagedAtCreationNeverDrops)
+{
+    // The fixture's pillar, keeping its hit points.
+    std::string templates = kTileTemplates;
+    const std::string pillar = "pillar\n\trender\n\t\timage  Pillar.png\n\tcollision\n\t\tcategory  static\n"
+                               "\t\tmask  none\n\t\tsize  1b,1b,2b\n\thealth\n\t\thp  2\n";
+    const size_t at = templates.find(pillar);
+    ASSERT_NE(at, std::string::npos);
+    templates.insert(at + pillar.size(), "\t\tflags  storeHP\n");
+    worldstate::entityData.clear();
+    worldstate::entityData.parseData(templates);
+    const int whole = 4 * 2;  // quarter hearts
+    for (const unsigned stored : {0u, 9u, 5u}) {  // none kept, whole, half (hit points + 1)
+        gametest::clearEntities();
+        Area& a = area(1);
+        Blocks::set(a.pos, 5, 5, kTilePillar);
+        rands(a, 5, 5, 0, 0, 30);  // t 0.47: a diamond for a whole pillar
+        Blocks::setData(a.pos, 5, 5, stored);
+        const uint32_t pillar = build(a, 5, 5).at(0);
+        EXPECT_EQ(System::Ent::getHealth(pillar).hp, stored == 5u ? whole / 2 : whole) << stored;
+        EXPECT_EQ(System::Ent::getItem(pillar).type, stored == 5u ? ItemType(0) : ItemType(kItemDiamond)) << stored;
     }
 }
 
