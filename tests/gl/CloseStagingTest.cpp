@@ -270,6 +270,10 @@ TEST_F(CloseStaging, TheSwitchesMakeAnOpeningLeadIntoTheCloseOrTheEnding)
         ASSERT_FALSE(Flux::is(kFluxOpen));
         run(3 * Tick::kStep);
         EXPECT_EQ(Flux::getType(), c.next);
+        if (c.next == kFluxEnding) {
+            EXPECT_EQ(Flux::fluxPhase, kPhaseEnding) << "a tenth of a second of black first";
+            EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0.1);
+        }
         Flux::forceEndPhase();
         Flux::fluxType = kFluxNone;
         Tick::clearFuncs();

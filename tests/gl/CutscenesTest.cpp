@@ -287,6 +287,31 @@ TEST_F(Cutscenes, TheOpeningsFirstSceneComesThroughItsCover)
     EXPECT_LT(std::max({top[0], top[1], top[2]}), 20);
 }
 
+// The date's title shows over the first scene in English only: the other
+// languages' captions carry the date themselves.
+TEST_F(Cutscenes, TheDatesTitleShowsOnlyInEnglish)
+{
+    const auto titles = [](const gx::Vector<gx::Node*>& before) {
+        int n = 0;
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += dynamic_cast<gx::Label*>(child) != nullptr && !before.contains(child) ? 1 : 0;
+        }
+        return n;
+    };
+    for (const char* language : {"en", "fr"}) {
+        SCOPED_TRACE(language);
+        Game::setStringSetting("language", language);
+        const gx::Vector<gx::Node*> before = GameScene::getMainLayer()->getChildren();
+        Flux::transition(World::getPos(), _hero, kFluxIntro);
+        ASSERT_TRUE(Flux::is(kFluxIntro));
+        run(0.5);
+        EXPECT_EQ(titles(before), std::string(language) == "en" ? 1 : 0);
+        Flux::forceEndPhase();
+        Flux::fluxType = 0;
+        Tick::clearFuncs();
+    }
+}
+
 TEST_F(Cutscenes, ACaptionFadesInHoldsAndFadesOutWithinItsStep)
 {
     Flux::transition(World::getPos(), _hero, kFluxIntro);
