@@ -32,6 +32,7 @@
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
+#include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetBuilder.h"
@@ -61,6 +62,7 @@
 #include "support/TestSupport.h"
 #include "text/GXFontFNT.h"
 #include "text/GXLabel.h"
+#include "world/AreaPatterns.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -310,6 +312,31 @@ TEST_F(Cutscenes, TheDatesTitleShowsOnlyInEnglish)
         Flux::fluxType = 0;
         Tick::clearFuncs();
     }
+}
+
+// The overworld scene wants the "rockface1" area; a world without one
+// shows the area the opening began in, built again, under the same drift.
+TEST_F(Cutscenes, WithoutItsPlaceTheOverworldSceneShowsTheCurrentArea)
+{
+    ASSERT_FALSE(World::findPattern(0, kPatternRockface1).isValid());
+    Flux::transition(World::getPos(), _hero, kFluxIntro);
+    Area::area().deleteEntities();
+    ASSERT_FALSE(Area::area().active);
+    intro().sceneIndex = 10;
+    intro().sceneTimer = 0;
+    intro().nextScene();
+    ASSERT_EQ(intro().scenes[10], "overworld");
+    EXPECT_EQ(World::getPos(), kCutRoom);
+    EXPECT_TRUE(Area::area().active) << "built again";
+    const Lens::Slide* slide = nullptr;
+    for (Lens::Effect* effect : Lens::getEffects()) {
+        if (auto* found = dynamic_cast<const Lens::Slide*>(effect)) {
+            slide = found;
+        }
+    }
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->from, V3f(0, 64, 1));
+    EXPECT_EQ(slide->to, V3f(0, 40, 1));
 }
 
 TEST_F(Cutscenes, ACaptionFadesInHoldsAndFadesOutWithinItsStep)
