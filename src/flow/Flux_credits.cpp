@@ -173,34 +173,8 @@ std::string PhaseCredits::completedWorlds(const std::string& setting, const std:
     return out;
 }
 
-float PhaseCredits::tallyScore(System::Ent& hero, float startDelay, float fadeTime, float showTime)
+void PhaseCredits::recordWin(const Figures& f, const std::string& seed)
 {
-    const bool verbose = World::getVerbosity() >= 0;
-    if (verbose) {
-        Kit::log("[%d] Tallying percentages and score", Tick::getTick());
-    }
-    Figures f;
-    f.permadeath = Game::isPermadeath();
-    f.swords = hero.gear->full() ? hero.gear->count(kItemSword) : 0;
-    f.shopper = hero.gear->full() ? hero.gear->count(kTallyShopper) : 0;
-    f.playTime = Game::getPlayTime();
-    const auto t = static_cast<float>(Game::getTimePercent());
-    f.timePct = floorPercent(t);
-    const float m = World::getMapPercent();
-    f.mapPct = floorPercent(m);
-    const float i = hero.gear->full() ? hero.gear->getPercent() : 0;
-    f.itemPct = floorPercent(i);
-    f.score = tallyScoreOf(t, m, i, f.permadeath);
-    const std::string seed = World::getSeed(SeedType::filtered);
-    if (verbose) {
-        const std::string time = Kit::formatTime(f.playTime);
-        Kit::log("[%d] Seed %s, time %s (%d%%), map %d%%, items %d%%, score %d", Tick::getTick(), seed.c_str(),
-                 time.c_str(), f.timePct, f.mapPct, f.itemPct, f.score);
-    }
-
-    // What a won game leaves: in the save file always; at the community
-    // service never while a recording plays back, and on the boards only
-    // when the data checked at launch were the shipped ones.
     Game::setSaveGameKeyVal("items.victory", "1");
     Game::setWins(Game::getWins() + 1);
     int distinct = 0;
@@ -229,6 +203,42 @@ float PhaseCredits::tallyScore(System::Ent& hero, float startDelay, float fadeTi
         for (size_t k = 1; k < records.achievements.size(); ++k) {
             Game::setAchievement(records.achievements[k]);
         }
+    }
+}
+
+float PhaseCredits::tallyScore(System::Ent& hero, float startDelay, float fadeTime, float showTime)
+{
+    const bool verbose = World::getVerbosity() >= 0;
+    if (verbose) {
+        Kit::log("[%d] Tallying percentages and score", Tick::getTick());
+    }
+    Figures f;
+    f.permadeath = Game::isPermadeath();
+    f.swords = hero.gear->full() ? hero.gear->count(kItemSword) : 0;
+    f.shopper = hero.gear->full() ? hero.gear->count(kTallyShopper) : 0;
+    f.playTime = Game::getPlayTime();
+    const auto t = static_cast<float>(Game::getTimePercent());
+    f.timePct = floorPercent(t);
+    const float m = World::getMapPercent();
+    f.mapPct = floorPercent(m);
+    const float i = hero.gear->full() ? hero.gear->getPercent() : 0;
+    f.itemPct = floorPercent(i);
+    f.score = tallyScoreOf(t, m, i, f.permadeath);
+    const std::string seed = World::getSeed(SeedType::filtered);
+    if (verbose) {
+        const std::string time = Kit::formatTime(f.playTime);
+        Kit::log("[%d] Seed %s, time %s (%d%%), map %d%%, items %d%%, score %d", Tick::getTick(), seed.c_str(),
+                 time.c_str(), f.timePct, f.mapPct, f.itemPct, f.score);
+    }
+
+    // What a won game leaves: in the save file always; at the community
+    // service never while a recording plays back, and on the boards only
+    // when the data checked at launch were the shipped ones. An ending
+    // reached by a development switch was not played: it leaves nothing.
+    if (PhaseOpen::skipToClose() != kFluxNone) {
+        Kit::log("[%d] The close was reached by a development switch: nothing is recorded", Tick::getTick());
+    } else {
+        recordWin(f, seed);
     }
 
     // The rows: each title and figure appear in the alien glyphs, count up
@@ -577,6 +587,9 @@ void PhaseCredits::tick(double step)
     if (elapsed <= tallyDuration) {
         return;
     }
+    if (elapsed - step <= tallyDuration) {
+        Kit::log("[%d] Credits: the roll begins, %d rows", Tick::getTick(), static_cast<int>(rows.size()));
+    }
     System::Ent* hero = GameScene::hero(0);
     const bool held = hero != nullptr && hero->input->full() &&
                       (hero->input->isButtonDown(kButtonDown, true) || hero->input->isButtonDown(kButtonA, true));
@@ -604,6 +617,7 @@ void PhaseCredits::tick(double step)
         return;
     }
     rollDone = true;
+    Kit::log("[%d] Credits: the roll has ended", Tick::getTick());
     fluxTimer = 10;
     MusicSystem::setSilenceTimer(0);
     MusicSystem::fade(10);

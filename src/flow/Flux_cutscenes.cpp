@@ -219,6 +219,7 @@ void PhaseCutscenes::nextScene()
     const std::string key = scenes[static_cast<size_t>(i)];
     std::string caption = i < static_cast<int>(captions.size()) ? captions[static_cast<size_t>(i)] : std::string();
     ++sceneIndex;
+    Kit::log("[%d] Cutscenes: step %d of %d, scene %s", Tick::getTick(), i + 1, count, key.c_str());
     const float clearing = getFadeDuration(i);
     const auto fade = static_cast<float>(fadeDuration);
     const auto scene = static_cast<float>(sceneDuration);

@@ -78,6 +78,11 @@ public:
     // Once after the frame's update that follows begin: the area is built
     // and the heroes placed in it.
     void afterUpdate();
+    // The transition the development switches "skipToOutro" and
+    // "skipToEnding" make follow every opening, so the close can be tried
+    // from any saved game: the close, else the ending, else none. A game
+    // that reaches its ending this way records nothing (PhaseCredits).
+    static FluxType skipToClose();
 
     DoorPanels doors;
     bool openSoundPlayed = false;
@@ -288,6 +293,9 @@ public:
         bool fastestTime = false;
     };
     static Records tallyRecords(const Figures& figures, bool checksum);
+    // Leaves the won game in the save file and, as far as it is trusted,
+    // at the community service.
+    static void recordWin(const Figures& figures, const std::string& seed);
     // The "worldsCompleted" setting with seed added: sorted, each seed once
     // and followed by a blank; distinct gets their number.
     static std::string completedWorlds(const std::string& setting, const std::string& seed, int& distinct);

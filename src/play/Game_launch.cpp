@@ -211,8 +211,9 @@ void openWindow()
 
 Game::FirstSceneType chooseFirstScene()
 {
-    for (const char* name : {"skipToPlayback", "skipToMenu", "overworld", "profileAreas", "skipToIntro",
-                             "skipToOutro", "skipToEnding"}) {
+    // "skipToOutro" and "skipToEnding" are live: the opening reads them
+    // (PhaseOpen::skipToClose), whatever the first scene.
+    for (const char* name : {"skipToPlayback", "skipToMenu", "overworld", "profileAreas", "skipToIntro"}) {
         (void)Game::getBoolSetting(name, true);
     }
     if (Game::isTestingRelease()) {

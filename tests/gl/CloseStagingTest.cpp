@@ -2,7 +2,9 @@
 // smoke tests start from) with the hero in its start area, the close begun
 // as the last boss ends it and jumped to one scene, and the world read
 // after that scene has staged itself. Which place each scene takes by the
-// droidsmith count, and the tiles it changes there.
+// droidsmith count, and the tiles it changes there; the first scene in the
+// area the close began in, and the star that ends it. Also the development
+// switches that make an opening lead into the close or the ending.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,18 +16,26 @@
 #include "base/Constants.h"
 #include "base/Kit_files.h"
 #include "components/GearComponent.h"
+#include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
+#include "fx/Lens.h"
 #include "play/Game.h"
+#include "play/GameScene.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
+#include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "systems/MusicSystem.h"
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
 #include "world/World.h"
+#include "scene/GXNode.h"
+#include "text/GXLabel.h"
 
 namespace {
 
@@ -71,6 +81,30 @@ protected:
     }
 
     PhaseOutro& stageStep(int droidsmith, int step) { return gltest::startCloseAtStep(_hero, droidsmith, step); }
+    // The game's loop for that long, a step a frame.
+    void run(double seconds)
+    {
+        if (!_looping) {
+            Tick::scheduleUpdate(_scene);
+            _looping = true;
+        }
+        for (double t = 0; t < seconds - 1e-9; t += Tick::kStep) {
+            testsupport::fakeNow += Tick::kStep;
+            gx::Director::getInstance()->mainLoop();
+        }
+    }
+    static const std::string& heroAnimation(uint32_t eid) { return System::Ent(eid).render->animName; }
+    static const Lens::Slide* lastSlide()
+    {
+        const Lens::Slide* found = nullptr;
+        for (Lens::Effect* effect : Lens::getEffects()) {
+            if (auto* slide = dynamic_cast<const Lens::Slide*>(effect)) {
+                found = slide;
+            }
+        }
+        return found;
+    }
+    bool _looping = false;
 
     testsupport::TempDir _root;
     std::string _savedRoot;
@@ -149,6 +183,103 @@ TEST_F(CloseStaging, TheBridgeSceneDrownsTheSkyAndDarkensTheSconces)
     EXPECT_TRUE(cellsOf(bridge, kTileLightSconce).empty());
     const Area& a = Area::area(bridge);
     EXPECT_EQ(Blocks::getData(bridge, a.width / 2 + 5, a.height / 2 + 3), 1u);
+}
+
+// The first scene is the area the close began in: the camera drifts 40
+// units towards the half of the area the hero stands in, the music's
+// silence is 90 s, and the hero wakes 9.71 s in, not before.
+TEST_F(CloseStaging, TheFirstSceneStaysInTheFinalAreaAndDriftsTowardsTheHero)
+{
+    const Area& area = Area::area();
+    const float half = 0.5f * static_cast<float>(area.height) * Area::blockSize.y;
+    const struct {
+        float y;
+        float drift;
+    } cases[] = {{half + 8, 40}, {half - 8, -40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drift);
+        System::Ent(_hero).position->pos.y = c.y;
+        Flux::transition(World::getPos(), _hero, kFluxOutro);
+        ASSERT_TRUE(Flux::is(kFluxOutro));
+        EXPECT_EQ(World::getPos(), _home) << "no other area yet";
+        EXPECT_DOUBLE_EQ(MusicSystem::getSilenceTimer(), 90);
+        const Lens::Slide* slide = lastSlide();
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide->from, V3f(0, 0, 1));
+        EXPECT_EQ(slide->to, V3f(0, c.drift, 1));
+        Flux::forceEndPhase();
+        Tick::clearFuncs();
+        Lens::clearTemporaryEffects();
+    }
+
+    Flux::transition(World::getPos(), _hero, kFluxOutro);
+    run(9.6);
+    EXPECT_NE(heroAnimation(_hero), "wakeUp") << "awake before 9.71 s";
+    run(0.3);
+    EXPECT_EQ(heroAnimation(_hero), "wakeUp");
+}
+
+// The last scene is the opening's star without the date's title, lowered
+// by 80 and sinking 100 more over three steps' time; its second step
+// carries the same pictures on.
+TEST_F(CloseStaging, TheLastSceneIsTheOpeningsStarLoweredAndSinking)
+{
+    PhaseOutro& outro = stageStep(5, 13);
+    ASSERT_EQ(outro.scenes[13], "bellatrix");
+    gx::Node* node = outro.sceneNode;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getPosition(), gx::Vec2(0, -80));
+    ASSERT_EQ(node->getChildrenCount(), 4u) << "the backdrop, the star and its two glows";
+    for (gx::Node* child : node->getChildren()) {
+        EXPECT_EQ(dynamic_cast<gx::Label*>(child), nullptr) << "a title";
+    }
+    gx::Node* first = node->getChildren().at(0);
+    run(5.625 + 0.5);
+    ASSERT_EQ(outro.sceneIndex, 15) << "into the last step";
+    EXPECT_EQ(outro.sceneNode, node);
+    EXPECT_EQ(node->getChildrenCount(), 4u);
+    EXPECT_EQ(node->getChildren().at(0), first) << "not staged again";
+    // 100 units over 16.875 s: about 36 after 6.125 s, in whole units.
+    EXPECT_NEAR(node->getPositionY(), -80 - 100 * 6.125 / 16.875, 1.01);
+}
+
+// The development switches: every opening ends by starting the close, or
+// the ending; without them play goes on.
+TEST_F(CloseStaging, TheSwitchesMakeAnOpeningLeadIntoTheCloseOrTheEnding)
+{
+    const struct {
+        bool outro;
+        bool ending;
+        FluxType next;
+    } cases[] = {
+        {false, false, kFluxNone},
+        {true, false, kFluxOutro},
+        {false, true, kFluxEnding},
+        {true, true, kFluxOutro},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outro) + " " + std::to_string(c.ending));
+        Game::setBoolSetting("skipToOutro", c.outro);
+        Game::setBoolSetting("skipToEnding", c.ending);
+        EXPECT_EQ(PhaseOpen::skipToClose(), c.next);
+        Flux::transition(World::getPos(), _hero, kFluxOpen);
+        ASSERT_TRUE(Flux::is(kFluxOpen));
+        for (int i = 0; i < 600 && Flux::is(kFluxOpen); ++i) {
+            run(Tick::kStep);
+        }
+        ASSERT_FALSE(Flux::is(kFluxOpen));
+        run(3 * Tick::kStep);
+        EXPECT_EQ(Flux::getType(), c.next);
+        if (c.next == kFluxEnding) {
+            EXPECT_EQ(Flux::fluxPhase, kPhaseEnding) << "a tenth of a second of black first";
+            EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0.1);
+        }
+        Flux::forceEndPhase();
+        Flux::fluxType = kFluxNone;
+        Tick::clearFuncs();
+    }
+    Game::setBoolSetting("skipToOutro", false);
+    Game::setBoolSetting("skipToEnding", false);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
+#include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "halvaron_assets/ArtSource.h"
 #include "halvaron_assets/SheetBuilder.h"
@@ -61,6 +62,7 @@
 #include "support/TestSupport.h"
 #include "text/GXFontFNT.h"
 #include "text/GXLabel.h"
+#include "world/AreaPatterns.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -285,6 +287,56 @@ TEST_F(Cutscenes, TheOpeningsFirstSceneComesThroughItsCover)
     // tint: the top row is near black.
     const gltest::Rgba top = at(shown, kCutWidth / 2, kCutHeight - 1);
     EXPECT_LT(std::max({top[0], top[1], top[2]}), 20);
+}
+
+// The date's title shows over the first scene in English only: the other
+// languages' captions carry the date themselves.
+TEST_F(Cutscenes, TheDatesTitleShowsOnlyInEnglish)
+{
+    const auto titles = [](const gx::Vector<gx::Node*>& before) {
+        int n = 0;
+        for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
+            n += dynamic_cast<gx::Label*>(child) != nullptr && !before.contains(child) ? 1 : 0;
+        }
+        return n;
+    };
+    for (const char* language : {"en", "fr"}) {
+        SCOPED_TRACE(language);
+        Game::setStringSetting("language", language);
+        const gx::Vector<gx::Node*> before = GameScene::getMainLayer()->getChildren();
+        Flux::transition(World::getPos(), _hero, kFluxIntro);
+        ASSERT_TRUE(Flux::is(kFluxIntro));
+        run(0.5);
+        EXPECT_EQ(titles(before), std::string(language) == "en" ? 1 : 0);
+        Flux::forceEndPhase();
+        Flux::fluxType = 0;
+        Tick::clearFuncs();
+    }
+}
+
+// The overworld scene wants the "rockface1" area; a world without one
+// shows the area the opening began in, built again, under the same drift.
+TEST_F(Cutscenes, WithoutItsPlaceTheOverworldSceneShowsTheCurrentArea)
+{
+    ASSERT_FALSE(World::findPattern(0, kPatternRockface1).isValid());
+    Flux::transition(World::getPos(), _hero, kFluxIntro);
+    Area::area().deleteEntities();
+    ASSERT_FALSE(Area::area().active);
+    intro().sceneIndex = 10;
+    intro().sceneTimer = 0;
+    intro().nextScene();
+    ASSERT_EQ(intro().scenes[10], "overworld");
+    EXPECT_EQ(World::getPos(), kCutRoom);
+    EXPECT_TRUE(Area::area().active) << "built again";
+    const Lens::Slide* slide = nullptr;
+    for (Lens::Effect* effect : Lens::getEffects()) {
+        if (auto* found = dynamic_cast<const Lens::Slide*>(effect)) {
+            slide = found;
+        }
+    }
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->from, V3f(0, 64, 1));
+    EXPECT_EQ(slide->to, V3f(0, 40, 1));
 }
 
 TEST_F(Cutscenes, ACaptionFadesInHoldsAndFadesOutWithinItsStep)
@@ -806,4 +858,91 @@ TEST_F(Cutscenes, TheCreditsSlideshowShowsEachAreaOnceTheOverworldFirst)
     cover->release();
     delete &credits;
 }
+
+// The tally: its four rows come in 2.618 s apart from 3.333 s, each title
+// fading in from nothing as its row starts; from the first row a tick
+// sounds every 32nd of the fade (0.10416 s), the two tick sounds in turn,
+// 172 in all, until the last figure has counted up; the tally lasts
+// 37.136 s.
+TEST_F(Cutscenes, TheTallysRowsComeInTurnWithTheirTicks)
+{
+    testsupport::writeFile(_dir.file("silence.raw"), std::string(22050 / 10 * 2, '\0'));
+    for (const char* name : {"Seed1", "Seed2", "DialogueShow", "DialogueHide"}) {
+        ASSERT_EQ(testsupport::runCommand("oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + _dir.file(std::string(name) + ".ogg") +
+                                          "' '" + _dir.file("silence.raw") + "'"),
+                  0);
+    }
+    // The shared profile holds the tally's sounds; read from the game's data
+    // here and emptied again at the end, as no other case here needs it.
+    std::vector<std::string> paths = gx::FileUtils::getInstance()->getSearchPaths();
+    paths.push_back(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/");
+    gx::FileUtils::getInstance()->setSearchPaths(paths);
+    gx::FileUtils::getInstance()->purgeCachedEntries();
+    Profile* common = Profile::get("Common");
+    ASSERT_NE(common, nullptr);
+    if (common->empty()) {
+        ASSERT_TRUE(common->loadProfile("Common", ValTree()));
+    }
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+    const auto played = [](const char* name) {
+        int n = 0;
+        for (const std::string& call : FMOD::StandIn::calls()) {
+            n += call.rfind(std::string("System::playSound ") + name, 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+
+    // The sound layer's clock goes with the frames, so that played ticks end
+    // and free their channels.
+    const auto advance = [](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += kCutStep) {
+            FMOD::StandIn::advanceClock(1000 * kCutStep);
+            frame(kCutStep);
+        }
+    };
+
+    gx::Node* scene = GameScene::getMainScene();
+    const gx::Vector<gx::Node*> before = scene->getChildren();
+    PhaseCredits credits;
+    System::Ent hero(_hero);
+    EXPECT_NEAR(credits.tallyScore(hero, 3.333f, 3.333f, 19.998f), 37.136, 1e-3);
+    std::vector<gx::Label*> titles;
+    for (gx::Node* child : scene->getChildren()) {
+        auto* label = dynamic_cast<gx::Label*>(child);
+        if (label != nullptr && !before.contains(child) && label->getPositionX() == 0.25f * kCutWidth) {
+            titles.push_back(label);
+        }
+    }
+    ASSERT_EQ(titles.size(), 4u);
+    std::sort(titles.begin(), titles.end(),
+              [](gx::Label* a, gx::Label* b) { return a->getPositionY() > b->getPositionY(); });
+
+    const double starts[] = {3.333, 5.951, 8.569, 11.187};
+    double now = 0;
+    for (size_t r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        advance(starts[r] - 0.05 - now);
+        EXPECT_EQ(titles[r]->getOpacity(), 0) << "before its start";
+        if (r == 0) {
+            EXPECT_EQ(played("Seed"), 0) << "no tick before the first row";
+        }
+        advance(0.35);
+        now = starts[r] + 0.3;
+        EXPECT_GT(titles[r]->getOpacity(), 0) << "fading in";
+    }
+    advance(3.333 + 171 * 0.1041563 + 0.2 - now);
+    EXPECT_EQ(played("Seed1") + played("Seed2"), 172);
+    EXPECT_EQ(played("Seed1"), played("Seed2")) << "in turn";
+    advance(1.0);
+    EXPECT_EQ(played("Seed1") + played("Seed2"), 172) << "no more after the last";
+    FMOD::StandIn::recordCalls(false);
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+    common->clear();
+}
+
 }  // namespace
