@@ -233,13 +233,8 @@ float PhaseCredits::tallyScore(System::Ent& hero, float startDelay, float fadeTi
 
     // What a won game leaves: in the save file always; at the community
     // service never while a recording plays back, and on the boards only
-    // when the data checked at launch were the shipped ones. An ending
-    // reached by a development switch was not played: it leaves nothing.
-    if (PhaseOpen::skipToClose() != kFluxNone) {
-        Kit::log("[%d] The close was reached by a development switch: nothing is recorded", Tick::getTick());
-    } else {
-        recordWin(f, seed);
-    }
+    // when the data checked at launch were the shipped ones.
+    recordWin(f, seed);
 
     // The rows: each title and figure appear in the alien glyphs, count up
     // and turn readable, then fade out again.

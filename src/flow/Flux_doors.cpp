@@ -15,7 +15,6 @@
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
-#include "flow/Flux.h"
 #include "flow/Flux_local.h"
 #include "flow/Flux_phases.h"
 #include "fx/Anims.h"
@@ -241,29 +240,6 @@ void PhaseOpen::end(System::Ent& ent)
     if (area.pattern != kPatternHome && !MusicSystem::isPaused()) {
         MusicSystem::play();
     }
-    const FluxType next = skipToClose();
-    if (next != kFluxNone) {
-        Kit::log("[%d] PhaseOpen: a development switch starts the %s next", Tick::getTick(),
-                 next == kFluxOutro ? "close" : "ending");
-        // One step later, as the story's own "outro" would: the opening has
-        // ended by then.
-        Tick::scheduleBeforeTick(
-            [next] {
-                const V3i& here = World::getPos();
-                if (Flux::accepts(here, next)) {
-                    Flux::transition(here, Game::getMyPlayerEid(0), next);
-                }
-            },
-            0);
-    }
-}
-
-FluxType PhaseOpen::skipToClose()
-{
-    if (Game::getBoolSetting("skipToOutro", false)) {
-        return kFluxOutro;
-    }
-    return Game::getBoolSetting("skipToEnding", false) ? kFluxEnding : kFluxNone;
 }
 
 // ---- closing ------------------------------------------------------------------------

@@ -78,11 +78,6 @@ public:
     // Once after the frame's update that follows begin: the area is built
     // and the heroes placed in it.
     void afterUpdate();
-    // The transition the development switches "skipToOutro" and
-    // "skipToEnding" make follow every opening, so the close can be tried
-    // from any saved game: the close, else the ending, else none. A game
-    // that reaches its ending this way records nothing (PhaseCredits).
-    static FluxType skipToClose();
 
     DoorPanels doors;
     bool openSoundPlayed = false;

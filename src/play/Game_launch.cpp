@@ -211,9 +211,8 @@ void openWindow()
 
 Game::FirstSceneType chooseFirstScene()
 {
-    // "skipToOutro" and "skipToEnding" are live: the opening reads them
-    // (PhaseOpen::skipToClose), whatever the first scene.
-    for (const char* name : {"skipToPlayback", "skipToMenu", "overworld", "profileAreas", "skipToIntro"}) {
+    for (const char* name : {"skipToPlayback", "skipToMenu", "overworld", "profileAreas", "skipToIntro",
+                             "skipToOutro", "skipToEnding"}) {
         (void)Game::getBoolSetting(name, true);
     }
     if (Game::isTestingRelease()) {

@@ -243,43 +243,19 @@ TEST_F(CloseStaging, TheLastSceneIsTheOpeningsStarLoweredAndSinking)
     EXPECT_NEAR(node->getPositionY(), -80 - 100 * 6.125 / 16.875, 1.01);
 }
 
-// The development switches: every opening ends by starting the close, or
-// the ending; without them play goes on.
-TEST_F(CloseStaging, TheSwitchesMakeAnOpeningLeadIntoTheCloseOrTheEnding)
+// What the close's end starts: the ending, opening on its tenth of a
+// second of black.
+TEST_F(CloseStaging, TheEndingOpensOnATenthOfASecondOfBlack)
 {
-    const struct {
-        bool outro;
-        bool ending;
-        FluxType next;
-    } cases[] = {
-        {false, false, kFluxNone},
-        {true, false, kFluxOutro},
-        {false, true, kFluxEnding},
-        {true, true, kFluxOutro},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.outro) + " " + std::to_string(c.ending));
-        Game::setBoolSetting("skipToOutro", c.outro);
-        Game::setBoolSetting("skipToEnding", c.ending);
-        EXPECT_EQ(PhaseOpen::skipToClose(), c.next);
-        Flux::transition(World::getPos(), _hero, kFluxOpen);
-        ASSERT_TRUE(Flux::is(kFluxOpen));
-        for (int i = 0; i < 600 && Flux::is(kFluxOpen); ++i) {
-            run(Tick::kStep);
-        }
-        ASSERT_FALSE(Flux::is(kFluxOpen));
-        run(3 * Tick::kStep);
-        EXPECT_EQ(Flux::getType(), c.next);
-        if (c.next == kFluxEnding) {
-            EXPECT_EQ(Flux::fluxPhase, kPhaseEnding) << "a tenth of a second of black first";
-            EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0.1);
-        }
-        Flux::forceEndPhase();
-        Flux::fluxType = kFluxNone;
-        Tick::clearFuncs();
-    }
-    Game::setBoolSetting("skipToOutro", false);
-    Game::setBoolSetting("skipToEnding", false);
+    ASSERT_TRUE(Flux::accepts(World::getPos(), kFluxEnding));
+    Flux::transition(World::getPos(), _hero, kFluxEnding);
+    run(3 * Tick::kStep);
+    EXPECT_EQ(Flux::getType(), kFluxEnding);
+    EXPECT_EQ(Flux::fluxPhase, kPhaseEnding);
+    EXPECT_DOUBLE_EQ(Flux::fluxDuration, 0.1);
+    Flux::forceEndPhase();
+    Flux::fluxType = kFluxNone;
+    Tick::clearFuncs();
 }
 
 }  // namespace

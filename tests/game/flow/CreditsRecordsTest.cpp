@@ -133,17 +133,6 @@ TEST(CreditsRecords, WhatLeavesForTheServiceByTrustAndPlayback)
     EXPECT_TRUE(has(playback, "calls:\n"));
     EXPECT_TRUE(has(playback, "stats 0 0 0\n"));
     EXPECT_TRUE(has(playback, "worldsCompleted 'BADGER '"));
-
-    // An ending reached by a development switch was not played: nothing
-    // leaves and the save file does not count the world.
-    for (const char* name : {"skipToOutro", "skipToEnding"}) {
-        const std::string skipped = winTranscript(true, [name] { Game::setBoolSetting(name, true); });
-        SCOPED_TRACE(skipped);
-        EXPECT_TRUE(has(skipped, "calls:\n"));
-        EXPECT_TRUE(has(skipped, "stats 0 0 0\n"));
-        EXPECT_TRUE(has(skipped, "worldsCompleted ''"));
-        EXPECT_TRUE(has(skipped, "nothing is recorded"));
-    }
 }
 
 // The service refusing to set anything: each refusal is logged and none is
