@@ -1226,6 +1226,107 @@ TEST_F(Effects, ABossBlastTakesItsCentreAndItsThrowInOrder)
     EXPECT_NEAR(move.slide.y, 5.5f * dy, 0.05f);
 }
 
+// The first puff of foam and of smoke and a burn mark's flip, from the
+// draws they take in their order.
+TEST_F(Effects, FoamSmokeAndBurnMarksTakeTheirDrawsInOrder)
+{
+    gx::Node* node = gx::Node::create();
+    node->setContentSize(gx::Size(20, 10));
+    _layer->addChild(node);
+    unsigned first = getDrandIndex();
+    Anims::foam(*node, 1, 121, 0, 2, gx::Vec2(40, 4), gx::Color3B::WHITE, 0);
+    ASSERT_EQ(node->getChildrenCount(), 2) << "inner and outer";
+    {
+        const Kit::DrandIndexGuard replay(first);
+        const float a = drandf();
+        drandf01();  // rise
+        const float c = drandf();
+        drandf();  // d
+        const float inner = 0.2f + 0.4f * drandf01();
+        const float outer = 0.2f + 0.4f * drandf01();
+        for (gx::Node* puff : node->getChildren()) {
+            EXPECT_EQ(puff->getPosition(), gx::Vec2(0.5f * 40 * a + 10, 4 * c));
+        }
+        EXPECT_FLOAT_EQ(node->getChildren().at(0)->getScale(), inner);
+        EXPECT_FLOAT_EQ(node->getChildren().at(1)->getScale(), outer);
+    }
+
+    const gx::Vec2 at = tileMiddle(5, 5);
+    const Shown before = children();
+    first = getDrandIndex();
+    Anims::smoke(at, gx::Vec2(64, 48), 1, 7, 1, 62, gx::Color3B::BLACK, 0);
+    const std::vector<gx::Node*> puffs = addedSince(before);
+    ASSERT_EQ(puffs.size(), 1u);
+    {
+        const Kit::DrandIndexGuard replay(first);
+        const float jx = drandf();
+        const float jy = drandf();
+        const gx::Vec2 p(at.x + 32 * jx, at.y + 24 * jy);
+        const float z = RenderComponent::getZOrder(kZOrderMid, 0, V3f(p.x, p.y, 0)) +
+                        static_cast<float>(drand(3) - 1) * 12;
+        drandf01();  // size
+        drand(1);    // frame: the table moves on whatever the count
+        const float turn = 360 * drandf01();
+        EXPECT_EQ(puffs[0]->getPosition(), p);
+        EXPECT_FLOAT_EQ(puffs[0]->getGlobalZOrder(), z);
+        EXPECT_FLOAT_EQ(puffs[0]->getRotation(), turn);
+    }
+
+    const V3i area = World::getPos();
+    Blocks::set(area, 6, 6, 0);
+    for (int k = 0; k < 4; ++k) {
+        const Shown earlier = children();
+        first = getDrandIndex();
+        Anims::burnMark(tileMiddle(6, 6), "FireBurn#.png", 1);
+        const std::vector<gx::Node*> marks = addedSince(earlier);
+        ASSERT_EQ(marks.size(), 1u);
+        const Kit::DrandIndexGuard replay(first + 1);
+        EXPECT_EQ(static_cast<Sprite*>(marks[0])->isFlippedX(), drandf01() < 0.5f) << "the flip after the variant";
+    }
+}
+
+// No shipped creature dashes yet: a profile of the test's own gives the
+// hero a "dash" of the ripple's frames.
+TEST_F(Effects, ADashTrailLaysItsFramesAlongTheWayOneAfterAnother)
+{
+    ValTree data;
+    data.parseData("animations\n\tdash\n\t\tformat  RippleSmall#.png\n");
+    Profile* dasher = Profile::get("DashTrailTest");
+    ASSERT_TRUE(dasher->loadProfile("DashTrailTest", data));
+    System::Ent hero(_hero);
+    ASSERT_TRUE(hero.profile->full());
+    Profile* own = hero.profile->profile;
+    hero.profile->profile = dasher;
+    if (hero.ai->full()) {
+        hero.ai->flags &= ~AIComponent::kVectorMovement;
+    }
+    hero.move->dir = kCompassE;
+    gx::Animation* dash = dasher->getAnimation("dash", hero.render->skin);
+    ASSERT_NE(dash, nullptr);
+    const auto n = static_cast<int>(dash->getFrames().size());
+    ASSERT_GT(n, 2);
+    const V3f p = hero.position->pos;
+    const Shown before = children();
+    EXPECT_EQ(drawsOf([&] { Anims::dashTrail(_hero, 0.6f, 40, gx::Color3B::WHITE, 1); }), 0u);
+    const std::vector<gx::Node*> images = addedSince(before);
+    hero.profile->profile = own;
+    ASSERT_EQ(static_cast<int>(images.size()), n);
+    for (int i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(n);
+        EXPECT_NEAR(images[i]->getPositionX(), p.x + f * 40, 1e-3) << "frame " << i;
+        EXPECT_NEAR(images[i]->getPositionY(), p.y, 1e-3) << "frame " << i;
+        EXPECT_EQ(images[i]->getOpacity(), 0) << "frame " << i;
+        EXPECT_EQ(static_cast<Sprite*>(images[i])->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    }
+    advance(3.0f / 60);
+    EXPECT_GT(images[0]->getOpacity(), 0) << "the first shows at once";
+    EXPECT_EQ(images[n - 1]->getOpacity(), 0) << "the last waits its turn";
+    advance(0.3f);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_GT(images[i]->getOpacity(), 0) << "frame " << i << " shows within half the time";
+    }
+}
+
 // The play scene running as the game runs it: frames of the director on
 // the hand clock, the game's loop in the scene (its systems silent), and
 // the engine's actions stepped by the frames.
