@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,11 @@
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "base/Kit_log.h"
+#include "base/Constants.h"
+#include "base/ValTree.h"
+#include "look/Profile.h"
 #include "look/Sprites.h"
+#include "platform/GXFileUtils.h"
 #include "play/GameScene.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXScheduler.h"
@@ -93,10 +98,11 @@ BENCHMARK(BM_FireExplosionCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // by frame on the director's scheduler (the keyed bursts, then the
 // particles' actions), 1/60 s a frame, until the last particle has burnt
 // out: each burst takes a sprite from the pool and runs its flight, burn
-// and fade on it (goal: at most 1 ms for the busiest frame, and the pool
-// never spent). One iteration is one whole blast; its time is the
-// busiest frame's. The counters give the busiest frame's median over the
-// iterations, the most particles alive at once and the pool's size. Arg 0
+// and fade on it (goal: at most 1 ms of CPU for the busiest frame, and the
+// pool never spent). One iteration is one whole blast; its time is the
+// busiest frame's, in this thread's CPU time. The counters give the median
+// of those over the iterations, the median and 99th percentile of all the
+// frames, the most particles alive at once and the pool's size. Arg 0
 // is the baseline in the same run: the same frames without the blasts. The
 // particles' frames are plain textures; needs a display (run under
 // scripts/with-xvfb.sh with LIBGL_ALWAYS_SOFTWARE=1).
@@ -133,9 +139,30 @@ bool addFlameFrames()
     return true;
 }
 
+// The CPU time this thread has used: on a loaded machine a frame's wall
+// time is mostly other programs' turns.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The play scene, with the shared profile read from the game's data as the
+// game has it loaded from its start (each burst plays its sounds).
 BenchPlayStage& blastStage()
 {
     static BenchPlayStage made("halvaron-blastbench");
+    static bool common = false;
+    if (made.ready && !common) {
+        const std::string data = std::string(HALVARON_FIXTURES_DIR) + "/../../assets/data/";
+        gx::FileUtils::getInstance()->addSearchPath(data);
+        gx::FileUtils::getInstance()->addSearchPath(data + "profiles/");
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+        Profile* shared = Profile::get(kCommon);
+        made.ready = shared != nullptr && (!shared->empty() || shared->loadProfile(kCommon, ValTree()));
+        common = true;
+    }
     return made;
 }
 
@@ -143,7 +170,7 @@ void BM_FireExplosionsBusiestFrame(benchmark::State& state)
 {
     BenchPlayStage& stage = blastStage();
     if (!stage.ready || !addFlameFrames()) {
-        state.SkipWithError("no display or fonts: run under scripts/with-xvfb.sh");
+        state.SkipWithError("no display, fonts or shared profile: run under scripts/with-xvfb.sh");
         return;
     }
     const bool blasts = state.range(0) != 0;
@@ -162,7 +189,9 @@ void BM_FireExplosionsBusiestFrame(benchmark::State& state)
     }
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
     std::vector<double> busiest;
+    std::vector<double> frames;
     unsigned mostAlive = 0;
+    unsigned firstBursts = 0;  // thrown by the second frame: every delay drawn below 0 comes due at once
     for (auto _ : state) {
         if (blasts) {
             for (const uint32_t eid : bombs) {
@@ -170,19 +199,31 @@ void BM_FireExplosionsBusiestFrame(benchmark::State& state)
             }
         }
         double worst = 0;
+        int worstFrame = 0;
         for (int frame = 0; frame < kBlastFrames; ++frame) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadSeconds();
             scheduler->update(static_cast<float>(kBlastFrame));
-            worst = std::max(worst,
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const double took = threadSeconds() - start;
+            if (took > worst) {
+                worst = took;
+                worstFrame = frame;
+            }
+            frames.push_back(took * 1e6);
             mostAlive = std::max(mostAlive, Sprites::count(false) + Sprites::count(true));
+            if (frame == 1) {
+                firstBursts = Sprites::count(false) + Sprites::count(true);
+            }
         }
         state.SetIterationTime(worst);
+        state.counters["busiest_at"] = worstFrame;
         busiest.push_back(worst * 1e6);
         Anims::takeEffects();
     }
-    reportStepTimes(state, busiest);
+    reportStepTimes(state, frames);
+    std::sort(busiest.begin(), busiest.end());
+    state.counters["busiest_median_us"] = busiest[busiest.size() / 2];
     state.counters["alive_max"] = mostAlive;
+    state.counters["alive_frame1"] = firstBursts;
     state.counters["pool"] = Sprites::size();
     for (const uint32_t eid : bombs) {
         Entity::get<RenderComponent>(eid).sprite->removeFromParentAndCleanup(true);
