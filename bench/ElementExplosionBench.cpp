@@ -43,6 +43,23 @@ namespace {
 constexpr int kBlasts = 5;
 constexpr int kBurstsEach = 300;
 
+// The bombs: entities with a place and a sprite under parent, in a row.
+std::vector<uint32_t> makeBombs(gx::Node& parent)
+{
+    std::vector<uint32_t> bombs;
+    for (int i = 0; i < kBlasts; ++i) {
+        const uint32_t eid = Entity::create();
+        auto* render = new RenderComponent();
+        render->sprite = new Sprite();
+        parent.addChild(render->sprite);
+        Entity::addComponent(RenderComponent::cid, eid, render);
+        Entity::addComponent(PositionComponent::cid, eid,
+                             new PositionComponent(V3f(40.0f + 30.0f * static_cast<float>(i), 60, 0)));
+        bombs.push_back(eid);
+    }
+    return bombs;
+}
+
 void BM_FireExplosionCalls(benchmark::State& state)
 {
     const bool explosions = state.range(0) != 0;
@@ -53,16 +70,7 @@ void BM_FireExplosionCalls(benchmark::State& state)
     // as no sprite at all.
     gx::Node* stage = gx::Node::create();
     stage->retain();
-    std::vector<uint32_t> bombs;
-    for (int i = 0; i < kBlasts; ++i) {
-        const uint32_t eid = Entity::create();
-        auto* render = new RenderComponent();
-        render->sprite = new Sprite();
-        stage->addChild(render->sprite);
-        Entity::addComponent(RenderComponent::cid, eid, render);
-        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(40.0f + 30.0f * i, 60, 0)));
-        bombs.push_back(eid);
-    }
+    const std::vector<uint32_t> bombs = makeBombs(*stage);
     float sink = 0;
     for (auto _ : state) {
         if (explosions) {
@@ -177,16 +185,7 @@ void BM_FireExplosionsBusiestFrame(benchmark::State& state)
     gx::Layer* layer = GameScene::getMainLayer();
     benchsupport::freshArea();
     seedDrands(17);
-    std::vector<uint32_t> bombs;
-    for (int i = 0; i < kBlasts; ++i) {
-        const uint32_t eid = Entity::create();
-        auto* render = new RenderComponent();
-        render->sprite = new Sprite();
-        layer->addChild(render->sprite);
-        Entity::addComponent(RenderComponent::cid, eid, render);
-        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(40.0f + 30.0f * i, 60, 0)));
-        bombs.push_back(eid);
-    }
+    const std::vector<uint32_t> bombs = makeBombs(*layer);
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
     std::vector<double> busiest;
     std::vector<double> frames;
