@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <set>
 #include <string>
@@ -25,6 +26,8 @@
 #include "base/Kit_random.h"
 #include "base/Words.h"
 #include "components/CollisionComponent.h"
+#include "components/MoveComponent.h"
+#include "components/ShadowComponent.h"
 #include "components/GearComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -39,6 +42,10 @@
 #include "look/Profile.h"
 #include "components/HealthComponent.h"
 #include "play/Game.h"
+#include "play/Game_testing.h"
+#include "systems/RenderSystem.h"
+#include "world/World_testing.h"
+#include "scene/GXDrawNode.h"
 #include "components/AIComponent.h"
 #include "systems/AISystem.h"
 #include "systems/HealthSystem.h"
@@ -139,6 +146,39 @@ protected:
                      : 0;
         }
         return n;
+    }
+
+    // What the main layer shows now, to tell what a call adds: pooled
+    // sprites stay in the layer, so a child counts by its latest hand-out
+    // while it is visible.
+    using Shown = std::map<gx::Node*, uint32_t>;
+    static uint32_t shownAs(gx::Node* child)
+    {
+        if (!child->isVisible()) {
+            return 0;
+        }
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        return sprite != nullptr ? sprite->getHandout() + 1 : 1;
+    }
+    Shown children() const
+    {
+        Shown shown;
+        for (gx::Node* child : _layer->getChildren()) {
+            shown[child] = shownAs(child);
+        }
+        return shown;
+    }
+    std::vector<gx::Node*> addedSince(const Shown& before) const
+    {
+        std::vector<gx::Node*> added;
+        for (gx::Node* child : _layer->getChildren()) {
+            const uint32_t now = shownAs(child);
+            const auto was = before.find(child);
+            if (now != 0 && (was == before.end() || was->second != now)) {
+                added.push_back(child);
+            }
+        }
+        return added;
     }
 
     uint32_t _hero = 0;
@@ -703,6 +743,590 @@ TEST_F(Effects, AGlowPulsesUnderItsNodeAndIsAdditiveUnlessBlack)
     }
 }
 
+// Where a ripple shows and how strongly: on water, elsewhere only where the
+// area allows it; a big one fainter than a small one, both fainter at night.
+TEST_F(Effects, RipplesShowOnWaterOrWhereTheAreaAllowsAndFadeAtNight)
+{
+    const V3i area = World::getPos();
+    Blocks::set(area, 5, 5, 0);
+    Blocks::set(area, 7, 5, 10);  // water
+    ValTree anywhere;
+    anywhere.parseData("ground\n\tripples  1\n");
+    Area& here = Area::area();
+    const ValTree* own = here.data;
+    const double gameTime = Game::getGameTime();
+    ASSERT_GT(Game::cacheShaders(false), 0);  // the night is told by the lighting
+    RenderSystem::setAttributes(area);
+    struct Case {
+        const char* what;
+        bool anywhere;
+        int x;  // the tile
+        bool night;
+        int type;
+        int opacity;  // 0: no ripple
+    };
+    const Case cases[] = {
+        {"grass", false, 5, false, Anims::kRippleSmall, 0},
+        {"grass where the area allows", true, 5, false, Anims::kRippleSmall, 188},
+        {"water by day", false, 7, false, Anims::kRippleSmall, 188},
+        {"water at night", false, 7, true, Anims::kRippleSmall, 94},
+        {"a big one by day", false, 7, false, Anims::kRippleBig, 116},
+        {"a big one at night", false, 7, true, Anims::kRippleBig, 58},
+    };
+    for (const Case& c : cases) {
+        GameLocal::setTimes(0, 0, c.night ? 409.5 : 109.5);  // midnight or noon
+        RenderSystem::animate(0, 1);
+        ASSERT_EQ(RenderSystem::isNight(), c.night) << c.what;
+        here.data = c.anywhere ? &anywhere : own;
+        const Shown before = children();
+        const gx::Vec2 at = tileMiddle(c.x, 5);
+        EXPECT_EQ(drawsOf([&] { Anims::ripple(V3f(at.x, at.y, 0), c.type); }), 0u) << c.what;
+        here.data = own;
+        std::vector<gx::Node*> ripples;
+        for (gx::Node* child : addedSince(before)) {
+            if (child->getGlobalZOrder() == -990) {
+                ripples.push_back(child);
+            }
+        }
+        ASSERT_EQ(ripples.size(), c.opacity > 0 ? 1u : 0u) << c.what;
+        if (!ripples.empty()) {
+            EXPECT_EQ(ripples[0]->getOpacity(), c.opacity) << c.what;
+        }
+    }
+    GameLocal::setTimes(0, 0, gameTime);
+    RenderSystem::animate(0, 1);
+}
+
+TEST_F(Effects, AFootprintLiesBesideTheFeetTurnedTheWayTheWalkerFaces)
+{
+    System::Ent hero(_hero);
+    ASSERT_TRUE(hero.move->full());
+    if (hero.ai->full()) {
+        hero.ai->dir = kCompassNone;
+    }
+    hero.move->dir = kCompassE;
+    const V3f p = hero.position->pos;
+    const gx::Vec2 base(p.x, p.y + 0.5f * hero.collision->size.y);
+    for (const bool left : {true, false}) {
+        const Shown before = children();
+        Anims::footprint(_hero, left);
+        const std::vector<gx::Node*> prints = addedSince(before);
+        ASSERT_EQ(prints.size(), 1u);
+        EXPECT_EQ(prints[0]->getPosition(), base + gx::Vec2(0, left ? 2.0f : -2.0f)) << "left is north facing east";
+        EXPECT_FLOAT_EQ(prints[0]->getRotation(), 0);
+        EXPECT_FLOAT_EQ(prints[0]->getGlobalZOrder(), RenderComponent::getZOrder(kZOrderLow, 2));
+    }
+    hero.move->dir = kCompassN;
+    const Shown before = children();
+    Anims::footprint(_hero, true);
+    const std::vector<gx::Node*> north = addedSince(before);
+    ASSERT_EQ(north.size(), 1u);
+    EXPECT_NEAR(north[0]->getPositionX(), base.x - 2, 1e-4) << "left is west facing north";
+    EXPECT_NEAR(north[0]->getRotation(), -90, 1e-3);
+    const Shown none = children();
+    Anims::footprint(0, true);
+    EXPECT_TRUE(addedSince(none).empty());
+}
+
+TEST_F(Effects, ABurnMarkLiesOnlyOnDryGroundOutsideTheSphere)
+{
+    const V3i area = World::getPos();
+    Area& here = Area::area();
+    const PatternType pattern = here.pattern;
+    struct Case {
+        const char* what;
+        TileType tile;
+        PatternType pattern;
+        unsigned draws;  // the variant and the flip
+        size_t saved;
+    };
+    const Case cases[] = {
+        {"dry ground", 0, pattern, 2, 1},  {"water", 10, pattern, 0, 0},  {"deep water", 71, pattern, 0, 0},
+        {"sky", 20, pattern, 0, 0},        {"far sky", 24, pattern, 0, 0}, {"ground in the sphere", 0, 144, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Blocks::set(area, 6, 6, c.tile);
+        here.pattern = c.pattern;
+        const size_t before = here.savedSprites.size();
+        EXPECT_EQ(drawsOf([&] { Anims::burnMark(tileMiddle(6, 6), "FireBurn#.png", 1); }), c.draws) << c.what;
+        EXPECT_EQ(here.savedSprites.size(), before + c.saved) << c.what;
+        here.pattern = pattern;
+    }
+}
+
+// Smoke and dust by weather and place: only a storm outdoors (weathers 3
+// and 4) halves them, smoke's opacity with its count, dust down to 24.
+TEST_F(Effects, OnlyAStormOutdoorsThinsSmokeAndDust)
+{
+    const float outdoorness = Area::area().outdoorness;
+    ASSERT_GT(outdoorness, 0);
+    struct Case {
+        int weather;
+        bool outdoors;
+        int smokePuffs;
+        int smokeOpacity;
+        int dustPuffs;
+        int dustOpacity;
+    };
+    const Case cases[] = {{0, true, 5, 201, 4, 128}, {3, true, 2, 100, 2, 24},  {4, true, 2, 100, 2, 24},
+                          {5, true, 5, 201, 4, 128}, {3, false, 5, 201, 4, 128}, {4, false, 5, 201, 4, 128}};
+    for (const Case& c : cases) {
+        for (int i = 1; i <= 9; ++i) {
+            World::setBossStatus(i <= c.weather ? BossStatus::defeated : BossStatus::undefeated, i);
+        }
+        ASSERT_EQ(World::getWeatherType(), c.weather);
+        Area::area().outdoorness = c.outdoors ? outdoorness : 0;
+        Shown before = children();
+        Anims::smoke(tileMiddle(5, 5), gx::Vec2(64, 48), 5, 7, 1, 201, gx::Color3B::BLACK, 0);
+        const std::vector<gx::Node*> puffs = addedSince(before);
+        before = children();
+        Anims::dust(tileMiddle(5, 5), 4, 7);
+        const std::vector<gx::Node*> dust = addedSince(before);
+        advance(2.0f / 60);  // the opacity is set by the first step of an action
+        EXPECT_EQ(static_cast<int>(puffs.size()), c.smokePuffs) << c.weather << (c.outdoors ? " outdoors" : "");
+        EXPECT_EQ(static_cast<int>(dust.size()), c.dustPuffs) << c.weather << (c.outdoors ? " outdoors" : "");
+        for (gx::Node* puff : puffs) {
+            EXPECT_EQ(puff->getTag(), 7);
+            EXPECT_NEAR(puff->getOpacity(), c.smokeOpacity, 2) << c.weather;
+        }
+        for (gx::Node* puff : dust) {
+            EXPECT_NEAR(puff->getOpacity(), c.dustOpacity, 2) << c.weather;
+        }
+    }
+    Area::area().outdoorness = outdoorness;
+    for (int i = 1; i <= 9; ++i) {
+        World::setBossStatus(BossStatus::undefeated, i);
+    }
+
+    // The same draws rise sixteen times higher in black smoke.
+    const auto rise = [this](const gx::Color3B& color, unsigned index) {
+        const Kit::DrandIndexGuard same(index);
+        const Shown before = children();
+        Anims::smoke(tileMiddle(5, 5), gx::Vec2(64, 48), 1, 1, 1, 200, color, 0);
+        const std::vector<gx::Node*> puff = addedSince(before);
+        EXPECT_EQ(puff.size(), 1u);
+        if (puff.empty()) {
+            return gx::Vec2();
+        }
+        auto* sprite = static_cast<Sprite*>(puff[0]);
+        const uint32_t handout = sprite->getHandout();
+        const gx::Vec2 from = sprite->getPosition();
+        advance(0.95f);  // near its end: the pool clears it when it goes
+        const gx::Vec2 moved = sprite->getPosition() - from;
+        advance(0.1f);
+        EXPECT_FALSE(sprite->isHandout(handout)) << "gone after its time";
+        return moved;
+    };
+    const unsigned index = getDrandIndex();
+    const gx::Vec2 black = rise(gx::Color3B::BLACK, index);
+    const gx::Vec2 grey = rise(gx::Color3B(90, 90, 90), index);
+    ASSERT_GT(grey.y, 0.01f);
+    EXPECT_NEAR(black.y / grey.y, 16, 0.01);
+    EXPECT_FLOAT_EQ(black.x, grey.x);
+}
+
+TEST_F(Effects, DronesSpiralOutAQuarterTurnApartAndAThawFlashesFivePerSecond)
+{
+    const gx::Vec2 at = tileMiddle(5, 5);
+    const Shown before = children();
+    EXPECT_EQ(drawsOf([&] { Anims::drones(at, 4, 1.8f, gx::Color3B::WHITE); }), 0u);
+    const std::vector<gx::Node*> drones = addedSince(before);
+    ASSERT_EQ(drones.size(), 4u);
+    advance(0.2f + 0.25f);  // the rise (a ninth of the time), then part of the spiral
+    const float turn = 0.5f * gx::kPi;
+    float first = 0;
+    for (size_t i = 0; i < drones.size(); ++i) {
+        const gx::Vec2 d = drones[i]->getPosition() - at;
+        ASSERT_GT(d.length(), 1.0f) << "drone " << i << " spirals out";
+        const float angle = std::atan2(d.y, d.x);
+        if (i == 0) {
+            first = angle;
+            continue;
+        }
+        const float apart = std::remainder(angle - first - static_cast<float>(i) * turn, 2 * gx::kPi);
+        EXPECT_NEAR(apart, 0, 1e-3) << "drone " << i;
+    }
+
+    // A flash is the sprite drawn with another program for half of each
+    // fifth of a second.
+    ASSERT_GT(Game::cacheShaders(false), 0);
+    Sprite* body = System::Ent::getRender(_hero).sprite;
+    ASSERT_NE(body, nullptr);
+    gx::GLProgramState* own = body->getGLProgramState();
+    Anims::thaw(_hero, 0.5f);
+    int flashes = 0;
+    bool flashing = false;
+    for (int i = 0; i < 40; ++i) {
+        advance(1.0f / 60);
+        const bool now = body->getGLProgramState() != own;
+        flashes += now && !flashing ? 1 : 0;
+        flashing = now;
+    }
+    EXPECT_EQ(flashes, 2);
+    EXPECT_EQ(body->getGLProgramState(), own) << "its own look again";
+}
+
+// A drop's flight time from its draws: the splash size, the frame, then r1.
+float bloodFlight(unsigned first)
+{
+    const Kit::DrandIndexGuard replay(first + 2);
+    const float w = 1 - std::fabs(drandf());
+    return 0.8f * w + 0.309f;
+}
+
+TEST_F(Effects, BloodSinksInWaterAndFallsDownAHole)
+{
+    const V3i area = World::getPos();
+    struct Case {
+        const char* what;
+        TileType tile;
+        float depth;
+        float seconds;
+    };
+    const Case cases[] = {{"water", 10, 12, 0.8f}, {"a hole", 20, 80, 0.618f}};
+    for (const Case& c : cases) {
+        Blocks::set(area, 6, 6, c.tile);
+        const gx::Vec2 at = bloodPointOver(6, 6);
+        const Shown before = children();
+        const unsigned first = getDrandIndex();
+        Anims::blood(*_layer, at, gx::Vec2(0, 0), 1, gx::Color3B::BLACK, 0, 10);
+        const std::vector<gx::Node*> drops = addedSince(before);
+        ASSERT_EQ(drops.size(), 1u) << c.what;
+        auto* drop = static_cast<Sprite*>(drops[0]);
+        const uint32_t handout = drop->getHandout();
+        const float flight = bloodFlight(first);
+        advance(flight + 0.05f);
+        EXPECT_FLOAT_EQ(drop->getPositionX(), at.x) << c.what;
+        EXPECT_GT(drop->getPositionY(), at.y - 0.1f * c.depth) << c.what << ": just landed";
+        // Frame by frame until it goes: its last place shown lies all but
+        // the depth down (eased in, the last frame still lacks a little).
+        float last = drop->getPositionY();
+        float took = 0.05f;
+        while (drop->isHandout(handout) && took < 2) {
+            last = drop->getPositionY();
+            advance(1.0f / 60);
+            took += 1.0f / 60;
+        }
+        EXPECT_NEAR(took, c.seconds, 0.05f) << c.what << ": gone at the bottom";
+        EXPECT_NEAR(last, at.y - c.depth, 0.05f * c.depth) << c.what;
+    }
+}
+
+// A landing drop may bring forth a Wyrm (42 in 100) while fewer than 2048
+// entities live and fewer than 256 Wyrms; it draws its chance either way.
+TEST_F(Effects, ALandingDropBringsAWyrmOnlyWhileThereIsRoom)
+{
+    // The data owes the creature; a bare named stand-in shows the spawn.
+    worldstate::entityData.addChild("Wyrm.name", "Wyrm");
+    unsigned lucky = 0;
+    for (; lucky < 1024; ++lucky) {
+        const Kit::DrandIndexGuard at(lucky);
+        if (drand(100) < 42) {
+            break;
+        }
+    }
+    ASSERT_LT(lucky, 1024u);
+    const V3i area = World::getPos();
+    Blocks::set(area, 6, 6, 0);
+    struct Case {
+        const char* what;
+        uint32_t live;   // entities alive when the drop lands, at least
+        uint32_t wyrms;  // Wyrms among them
+        bool spawns;
+    };
+    const Case cases[] = {
+        {"2047 alive", 2047, 0, true},
+        {"2048 alive", 2048, 0, false},
+        {"255 Wyrms", 0, 255, true},
+        {"256 Wyrms", 0, 256, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> fillers;
+        while (NameComponent::count("Wyrm", 0, 0) < c.wyrms) {
+            const uint32_t eid = Entity::create();
+            Entity::addComponent(NameComponent::cid, eid, new NameComponent("Wyrm"));
+            fillers.push_back(eid);
+        }
+        const unsigned first = getDrandIndex();
+        Anims::blood(*_layer, bloodPointOver(6, 6), gx::Vec2(0, 0), 1, gx::Color3B::BLACK, 0, 10);
+        const float flight = bloodFlight(first);
+        advance(flight - 0.05f);
+        // The fill comes last: the drop's own sprite is no entity.
+        while (Entity::count() < c.live) {
+            fillers.push_back(Entity::create());
+        }
+        ASSERT_TRUE(c.live == 0 || Entity::count() == c.live) << c.what;
+        ASSERT_EQ(NameComponent::count("Wyrm", 0, 0), c.wyrms) << c.what;
+        setDrandIndex(lucky);
+        const uint32_t wyrms = NameComponent::count("Wyrm", 0, 0);
+        advance(0.1f);
+        EXPECT_EQ(getDrandIndex(), (lucky + 1) % 1024) << c.what << ": one draw a landing";
+        EXPECT_EQ(NameComponent::count("Wyrm", 0, 0), wyrms + (c.spawns ? 1 : 0)) << c.what;
+        for (uint32_t eid : fillers) {
+            Entity::destroyNow(eid);
+        }
+        // A Wyrm it brought forth belongs to the area; it goes too.
+        std::vector<uint32_t>& entities = Area::area().entities;
+        for (auto it = entities.begin(); it != entities.end();) {
+            if (System::Ent::getName(*it).name == "Wyrm") {
+                Entity::destroyNow(*it);
+                it = entities.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    worldstate::entityData.removeChild("Wyrm");
+}
+
+// The flames of a fire trail fall straight from 14 units up (no arc, so
+// no draws for one): on ground they lie down and burn, in water they go
+// under with a splash, down a hole they fall; the splash is not made for
+// an area the player has left.
+TEST_F(Effects, AFallingFlameLandsByTheTileUnderIt)
+{
+    const V3i area = World::getPos();
+    const V3f p = System::Ent::getPosition(_hero).pos;
+    const int tx = static_cast<int>(std::lround(p.x / Blocks::blockSizeX - 0.5f));
+    const int ty = static_cast<int>(std::lround(p.y / Blocks::blockSizeY));
+    V3i elsewhere = area;
+    elsewhere.x += 1;
+    struct Case {
+        const char* what;
+        TileType tile;
+        bool leave;
+        unsigned burstDraws;    // u, v, the colour and, not sinking, the end's delay
+        unsigned landingDraws;  // six a rising circle of a splash
+        size_t landingAdds;     // a splash's ripple and seven rising circles
+        float landedZ;          // 0: not changed at landing
+        bool keptAfterASecond;
+    };
+    const Case cases[] = {
+        {"ground", 0, false, 4, 0, 0, -997, true},
+        {"water", 10, false, 3, 42, 8, 0, false},
+        {"a hole", 20, false, 3, 0, 0, 0, false},
+        {"water of an area left", 10, true, 3, 0, 0, 0, true},
+    };
+    const float flightZ = RenderComponent::getZOrder(kZOrderMid, -2, V3f(p.x, p.y, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blocks::set(area, tx, ty, c.tile);
+        Shown before = children();
+        EXPECT_EQ(drawsOf([&] { Anims::fireTrail(_hero, 0.05f); }), 1u) << "one burst, one delay";
+        unsigned at = getDrandIndex();
+        advance(2.0f / 60);  // a callback due at once fires on the scheduler's second step
+        EXPECT_EQ((getDrandIndex() + 1024 - at) % 1024, c.burstDraws);
+        const std::vector<gx::Node*> flames = addedSince(before);
+        ASSERT_EQ(flames.size(), 1u);
+        auto* flame = static_cast<Sprite*>(flames[0]);
+        const uint32_t handout = flame->getHandout();
+        EXPECT_FLOAT_EQ(flame->getGlobalZOrder(), flightZ) << "in the air";
+        advance(0.45f);
+        EXPECT_FLOAT_EQ(flame->getGlobalZOrder(), flightZ) << "still in the air";
+        if (c.leave) {
+            ASSERT_TRUE(World::setPos(elsewhere));
+        }
+        before = children();
+        at = getDrandIndex();
+        advance(0.25f);  // it lands 0.618 s after its burst
+        EXPECT_EQ((getDrandIndex() + 1024 - at) % 1024, c.landingDraws);
+        EXPECT_EQ(addedSince(before).size(), c.landingAdds);
+        if (c.landedZ != 0) {
+            EXPECT_FLOAT_EQ(flame->getGlobalZOrder(), c.landedZ) << "on the ground";
+        }
+        advance(0.9f);
+        EXPECT_EQ(flame->isHandout(handout), c.keptAfterASecond);
+        if (c.leave) {
+            ASSERT_TRUE(World::setPos(area));
+        }
+        if (flame->isHandout(handout)) {
+            flame->stopAllActions();
+            Sprites::unget(flame, handout);
+        }
+    }
+    Blocks::set(area, tx, ty, 0);
+}
+
+TEST_F(Effects, IceComesInFourSizesAndAPoisonDropLiesThenFades)
+{
+    const V3i area = World::getPos();
+    const V3f p = System::Ent::getPosition(_hero).pos;
+    const int tx = static_cast<int>(std::lround(p.x / Blocks::blockSizeX - 0.5f));
+    const int ty = static_cast<int>(std::lround(p.y / Blocks::blockSizeY));
+    Blocks::set(area, tx, ty, 0);
+
+    Shown before = children();
+    Anims::iceExplosion(_hero, 0.4f, 10);
+    advance(1.3f);  // the last of forty waits up to 39 x 0.03 s
+    std::set<float> scales;
+    int bits = 0;
+    for (gx::Node* child : addedSince(before)) {
+        if (child->getScale() >= 1) {  // not a splash's circle
+            scales.insert(child->getScale());
+            ++bits;
+        }
+    }
+    EXPECT_GE(bits, 36);
+    EXPECT_EQ(scales, (std::set<float>{2, 3, 4, 5}));
+
+    before = children();
+    Anims::poisonTrail(_hero, 0.05f, 2);
+    advance(2.0f / 60);
+    const std::vector<gx::Node*> drops = addedSince(before);
+    ASSERT_EQ(drops.size(), 1u);
+    auto* drop = static_cast<Sprite*>(drops[0]);
+    const uint32_t handout = drop->getHandout();
+    EXPECT_EQ(drop->getGlobalZOrder(), -996);
+    advance(0.618f + 5.1f - 0.1f);
+    EXPECT_EQ(drop->getOpacity(), 255) << "lies 5.1 s after its fall";
+    advance(0.1f + 1.65f);
+    EXPECT_NEAR(drop->getOpacity(), 128, 8) << "half faded";
+    EXPECT_TRUE(drop->isHandout(handout));
+    advance(1.75f);
+    EXPECT_FALSE(drop->isHandout(handout)) << "gone after 3.3 s of fading";
+}
+
+// The boss's blast takes its centre from its first two draws (x, then y)
+// and the small explosion's scale from the third; a dropped item is thrown
+// by the two after the smoke, dy first.
+TEST_F(Effects, ABossBlastTakesItsCentreAndItsThrowInOrder)
+{
+    const V3f p = System::Ent::getPosition(_hero).pos;
+    const V2f size(52, 32);
+    const Shown before = children();
+    const unsigned first = getDrandIndex();
+    Anims::bossExplosion(_hero, size, kItemLife);
+    float cx = 0;
+    float cy = 0;
+    float scale = 0;
+    float dy = 0;
+    float dx = 0;
+    {
+        const Kit::DrandIndexGuard replay(first);
+        cx = p.x + drandf() * size.x * 0.5f;
+        cy = p.y + drandf01() * size.y;
+        scale = 0.5f + 0.118f * drandf01();
+        setDrandIndex(first + 161);  // past the sparks, the blood and the smoke
+        dy = Area::blockSize.y * drandf() * 3;
+        dx = Area::blockSize.x * drandf() * 3;
+    }
+    const std::vector<gx::Node*> added = addedSince(before);
+    ASSERT_GE(added.size(), 7u);
+    gx::Node* ring = added[0];
+    EXPECT_FLOAT_EQ(ring->getPositionX(), cx);
+    EXPECT_FLOAT_EQ(ring->getPositionY(), cy);
+    EXPECT_FLOAT_EQ(ring->getScale(), 0.25f * scale);
+    for (size_t i = 2; i < 7; ++i) {
+        EXPECT_EQ(added[i]->getPosition(), gx::Vec2(cx, cy)) << "a spark with no speed stays at the centre";
+    }
+    const uint32_t item = Area::area().entities.back();
+    const MoveComponent& move = Entity::get<MoveComponent>(item);
+    ASSERT_TRUE(move.full());
+    EXPECT_NEAR(move.slide.x, 4.5f * dx, 0.05f);
+    EXPECT_NEAR(move.slide.y, 5.5f * dy, 0.05f);
+}
+
+// The first puff of foam and of smoke and a burn mark's flip, from the
+// draws they take in their order.
+TEST_F(Effects, FoamSmokeAndBurnMarksTakeTheirDrawsInOrder)
+{
+    gx::Node* node = gx::Node::create();
+    node->setContentSize(gx::Size(20, 10));
+    _layer->addChild(node);
+    unsigned first = getDrandIndex();
+    Anims::foam(*node, 1, 121, 0, 2, gx::Vec2(40, 4), gx::Color3B::WHITE, 0);
+    ASSERT_EQ(node->getChildrenCount(), 2) << "inner and outer";
+    {
+        const Kit::DrandIndexGuard replay(first);
+        const float a = drandf();
+        drandf01();  // rise
+        const float c = drandf();
+        drandf();  // d
+        const float inner = 0.2f + 0.4f * drandf01();
+        const float outer = 0.2f + 0.4f * drandf01();
+        for (gx::Node* puff : node->getChildren()) {
+            EXPECT_EQ(puff->getPosition(), gx::Vec2(0.5f * 40 * a + 10, 4 * c));
+        }
+        EXPECT_FLOAT_EQ(node->getChildren().at(0)->getScale(), inner);
+        EXPECT_FLOAT_EQ(node->getChildren().at(1)->getScale(), outer);
+    }
+
+    const gx::Vec2 at = tileMiddle(5, 5);
+    const Shown before = children();
+    first = getDrandIndex();
+    Anims::smoke(at, gx::Vec2(64, 48), 1, 7, 1, 62, gx::Color3B::BLACK, 0);
+    const std::vector<gx::Node*> puffs = addedSince(before);
+    ASSERT_EQ(puffs.size(), 1u);
+    {
+        const Kit::DrandIndexGuard replay(first);
+        const float jx = drandf();
+        const float jy = drandf();
+        const gx::Vec2 p(at.x + 32 * jx, at.y + 24 * jy);
+        const float z = RenderComponent::getZOrder(kZOrderMid, 0, V3f(p.x, p.y, 0)) +
+                        static_cast<float>(drand(3) - 1) * 12;
+        drandf01();  // size
+        drand(1);    // frame: the table moves on whatever the count
+        const float turn = 360 * drandf01();
+        EXPECT_EQ(puffs[0]->getPosition(), p);
+        EXPECT_FLOAT_EQ(puffs[0]->getGlobalZOrder(), z);
+        EXPECT_FLOAT_EQ(puffs[0]->getRotation(), turn);
+    }
+
+    const V3i area = World::getPos();
+    Blocks::set(area, 6, 6, 0);
+    for (int k = 0; k < 4; ++k) {
+        const Shown earlier = children();
+        first = getDrandIndex();
+        Anims::burnMark(tileMiddle(6, 6), "FireBurn#.png", 1);
+        const std::vector<gx::Node*> marks = addedSince(earlier);
+        ASSERT_EQ(marks.size(), 1u);
+        const Kit::DrandIndexGuard replay(first + 1);
+        EXPECT_EQ(static_cast<Sprite*>(marks[0])->isFlippedX(), drandf01() < 0.5f) << "the flip after the variant";
+    }
+}
+
+// No shipped creature dashes yet: a profile of the test's own gives the
+// hero a "dash" of the ripple's frames.
+TEST_F(Effects, ADashTrailLaysItsFramesAlongTheWayOneAfterAnother)
+{
+    ValTree data;
+    data.parseData("animations\n\tdash\n\t\tformat  RippleSmall#.png\n");
+    Profile* dasher = Profile::get("DashTrailTest");
+    ASSERT_TRUE(dasher->loadProfile("DashTrailTest", data));
+    System::Ent hero(_hero);
+    ASSERT_TRUE(hero.profile->full());
+    Profile* own = hero.profile->profile;
+    hero.profile->profile = dasher;
+    if (hero.ai->full()) {
+        hero.ai->flags &= ~AIComponent::kVectorMovement;
+    }
+    hero.move->dir = kCompassE;
+    gx::Animation* dash = dasher->getAnimation("dash", hero.render->skin);
+    ASSERT_NE(dash, nullptr);
+    const auto n = static_cast<int>(dash->getFrames().size());
+    ASSERT_GT(n, 2);
+    const V3f p = hero.position->pos;
+    const Shown before = children();
+    EXPECT_EQ(drawsOf([&] { Anims::dashTrail(_hero, 0.6f, 40, gx::Color3B::WHITE, 1); }), 0u);
+    const std::vector<gx::Node*> images = addedSince(before);
+    hero.profile->profile = own;
+    ASSERT_EQ(static_cast<int>(images.size()), n);
+    for (int i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(n);
+        EXPECT_NEAR(images[i]->getPositionX(), p.x + f * 40, 1e-3) << "frame " << i;
+        EXPECT_NEAR(images[i]->getPositionY(), p.y, 1e-3) << "frame " << i;
+        EXPECT_EQ(images[i]->getOpacity(), 0) << "frame " << i;
+        EXPECT_EQ(static_cast<Sprite*>(images[i])->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+    }
+    advance(3.0f / 60);
+    EXPECT_GT(images[0]->getOpacity(), 0) << "the first shows at once";
+    EXPECT_EQ(images[n - 1]->getOpacity(), 0) << "the last waits its turn";
+    advance(0.3f);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_GT(images[i]->getOpacity(), 0) << "frame " << i << " shows within half the time";
+    }
+}
+
 // The play scene running as the game runs it: frames of the director on
 // the hand clock, the game's loop in the scene (its systems silent), and
 // the engine's actions stepped by the frames.
@@ -1123,6 +1747,89 @@ TEST_F(HitReactions, AHurtHeroSpillsCourageAndAFoesTouchShakesNoCamera)
     }
     EXPECT_EQ(courage, 1);
     EXPECT_EQ(shake(), nullptr) << "a foe's touch shakes no camera";
+}
+
+// The red corners of a hurt player, on the scene the game hangs from: a
+// blow shows them at once and fades them, a low-health pulse fades them in
+// first; each call takes a frame and a scale per corner.
+TEST_F(EffectsInPlay, TheHurtCornersShowAtOnceOrFadeInThenGo)
+{
+    gx::Node* parent = Game::parent();
+    GameLocal::setParent(_scene);
+    const auto corners = [this] {
+        std::vector<gx::Node*> found;
+        for (gx::Node* child : _scene->getChildren()) {
+            if (child->getGlobalZOrder() == 2001 && dynamic_cast<Sprite*>(child) != nullptr &&
+                child->getColor() == gx::Color3B(32, 0, 0)) {
+                found.push_back(child);
+            }
+        }
+        return found;
+    };
+    struct Case {
+        const char* what;
+        float fadeIn;
+        float fadeOut;
+        int opacity;
+        int atOnce;
+        float peakAt;  // when it is at its height
+    };
+    const Case cases[] = {{"a blow", 0, 0.2f, 128, 128, 0}, {"a pulse", 0.6f, 0.4f, 96, 0, 0.6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned before = getDrandIndex();
+        Anims::hurt(c.fadeIn, c.fadeOut, c.opacity);
+        EXPECT_EQ((getDrandIndex() + 1024 - before) % 1024, 8u);
+        const std::vector<gx::Node*> four = corners();
+        ASSERT_EQ(four.size(), 4u) << "made once, kept";
+        const gx::Size win = gx::Director::getInstance()->getWinSize();
+        for (size_t j = 0; j < four.size(); ++j) {
+            auto* corner = static_cast<Sprite*>(four[j]);
+            const gx::Vec2 anchor((j & 1) != 0 ? 1.0f : 0.0f, (j & 2) != 0 ? 1.0f : 0.0f);
+            EXPECT_EQ(corner->getAnchorPoint(), anchor);
+            EXPECT_EQ(corner->getPosition(), gx::Vec2(anchor.x * win.width, anchor.y * win.height));
+            EXPECT_EQ(corner->isFlippedX(), (j & 1) != 0);
+            EXPECT_EQ(corner->isFlippedY(), (j & 2) == 0);
+            EXPECT_TRUE(corner->isVisible());
+            EXPECT_EQ(corner->getOpacity(), c.atOnce);
+        }
+        if (c.peakAt > 0) {
+            for (double t = 0; t < c.peakAt - 1e-6; t += 1.0 / 60) {
+                frame(1.0 / 60);
+            }
+            EXPECT_NEAR(four[0]->getOpacity(), c.opacity, 6) << "at its height";
+        }
+        for (double t = 0; t < c.fadeOut * 0.5 - 1e-6; t += 1.0 / 60) {
+            frame(1.0 / 60);
+        }
+        // Half way out, give or take the frame an action takes to start.
+        EXPECT_GT(four[0]->getOpacity(), c.opacity / 4) << "half way out";
+        EXPECT_LT(four[0]->getOpacity(), c.opacity * 3 / 4) << "half way out";
+        EXPECT_TRUE(four[3]->isVisible());
+        for (double t = 0; t < c.fadeOut * 0.5 + 0.05; t += 1.0 / 60) {
+            frame(1.0 / 60);
+        }
+        for (gx::Node* corner : four) {
+            EXPECT_FALSE(corner->isVisible()) << "hidden at the end";
+        }
+    }
+    GameLocal::setParent(parent);
+}
+
+TEST_F(EffectsInPlay, AShadowsOffsetChangesAfterItsDelayToAWholeNumber)
+{
+    auto* shadow = static_cast<ShadowComponent*>(Entity::getComponent(ShadowComponent::cid, GameScene::hero(0)->eid));
+    ASSERT_NE(shadow, nullptr);
+    shadow->offsetY = 0;
+    Anims::setShadowOffsetY(GameScene::hero(0)->eid, 3.9f, 0.25f);
+    for (int i = 0; i < 12; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(shadow->offsetY, 0) << "not before its time";
+    for (int i = 0; i < 6; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(shadow->offsetY, 3);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "halvaron_play/Session.h"
 
+#include <GL/glew.h>
 #include <X11/Xlib.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,10 @@
 #include "play/GameScene.h"
 #include "play/Input.h"
 #include "play/Tick.h"
+#include "renderer/GXFrameBuffer.h"
 #include "runtime/GXDirector.h"
+#include "runtime/GXEventDispatcher.h"
+#include "runtime/GXEventListenerCustom.h"
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
 #include "systems/InputSystem.h"
@@ -222,6 +227,104 @@ private:
     std::string _root;
     bool _launched = false;
     int _framesRun = 0;
+};
+
+// ---- pictures of the first blow ---------------------------------------------------------
+
+// Reads every drawn frame back from the window; the first frame drawn after
+// the hero has lost health is written as "hit.ppm" in the folder, with the
+// frame drawn just before it ("before.ppm") and the first one drawn 0.3 s
+// of the clock after it ("after.ppm"): what a player sees of a blow.
+class BlowPictures {
+public:
+    explicit BlowPictures(std::string folder) : _folder(std::move(folder))
+    {
+        if (_folder.empty()) {
+            return;
+        }
+        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            gx::Director::EVENT_AFTER_DRAW, [this](gx::EventCustom*) { afterDraw(); });
+    }
+    ~BlowPictures()
+    {
+        if (_listener != nullptr) {
+            gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
+        }
+    }
+    BlowPictures(const BlowPictures&) = delete;
+    BlowPictures& operator=(const BlowPictures&) = delete;
+
+    // What the run must report: a folder given and no blow met, or a
+    // picture that could not be written.
+    std::string problem() const
+    {
+        if (_folder.empty()) {
+            return "";
+        }
+        if (!_error.empty()) {
+            return _error;
+        }
+        return _written < 3 ? "the hero took no blow to picture (" + std::to_string(_written) + " pictures)" : "";
+    }
+
+private:
+    static constexpr double kAfter = 0.3;
+
+    void afterDraw()
+    {
+        const gx::Size size = gx::Director::getInstance()->getOpenGLView()->getFrameSize();
+        const int w = static_cast<int>(size.width);
+        const int h = static_cast<int>(size.height);
+        std::swap(_last, _now);
+        _now.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+        gx::experimental::FrameBuffer::applyDefaultFBO();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, _now.data());
+        const HealthComponent& health = Entity::get<HealthComponent>(Game::getMyPlayerEid(0));
+        const int hp = health.full() ? health.hp : -1;
+        if (_hitAt < 0 && _hp >= 0 && hp >= 0 && hp < _hp && _last.size() == _now.size()) {
+            _hitAt = handNow;
+            write("before.ppm", _last, w, h);
+            write("hit.ppm", _now, w, h);
+        } else if (_hitAt >= 0 && !_afterWritten && handNow >= _hitAt + kAfter - 1e-9) {
+            _afterWritten = true;
+            write("after.ppm", _now, w, h);
+        }
+        _hp = hp;
+    }
+
+    // A binary PPM, top row first (GL reads the bottom row first).
+    void write(const char* name, const std::vector<unsigned char>& rgb, int w, int h)
+    {
+        const std::string path = _folder + "/" + name;
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            _error = "cannot write " + path;
+            return;
+        }
+        std::fprintf(out, "P6\n%d %d\n255\n", w, h);
+        const auto row = static_cast<size_t>(w) * 3;
+        bool ok = true;
+        for (int y = h - 1; y >= 0; --y) {
+            ok = ok && std::fwrite(rgb.data() + static_cast<size_t>(y) * row, 1, row, out) == row;
+        }
+        ok = std::fclose(out) == 0 && ok;
+        if (!ok) {
+            _error = "cannot write " + path;
+            return;
+        }
+        ++_written;
+    }
+
+    std::string _folder;
+    gx::EventListenerCustom* _listener = nullptr;
+    std::vector<unsigned char> _last;
+    std::vector<unsigned char> _now;
+    int _hp = -1;
+    double _hitAt = -1;
+    bool _afterWritten = false;
+    int _written = 0;
+    std::string _error;
 };
 
 // ---- the state a run reaches ------------------------------------------------------------
@@ -577,7 +680,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 
 // ---- replaying ---------------------------------------------------------------------------
 
-Outcome replay(const std::string& file, const std::string& archive)
+Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures)
 {
     Outcome outcome;
     std::string text;
@@ -619,6 +722,7 @@ Outcome replay(const std::string& file, const std::string& archive)
     }
     Game::eraseSaveGame();
 
+    const BlowPictures blow(pictures);
     size_t area = 0;  // the area record in force
     bool ended = false;
     std::string failure;
@@ -659,6 +763,10 @@ Outcome replay(const std::string& file, const std::string& archive)
     if (!(met == wanted)) {
         outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
                           wanted.describe();
+        return outcome;
+    }
+    if (!blow.problem().empty()) {
+        outcome.message = blow.problem();
         return outcome;
     }
     outcome.ok = true;

@@ -63,7 +63,10 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 
 // Replays the recording file to its end. A run that leaves the recorded
 // areas fails at once with "diverged at step N: area expected X,Y,Z, met
-// X,Y,Z"; one that ends elsewhere fails with both end states.
-Outcome replay(const std::string& file, const std::string& archive);
+// X,Y,Z"; one that ends elsewhere fails with both end states. With a
+// pictures folder, the frames around the hero's first blow are written
+// there ("before.ppm", "hit.ppm" and "after.ppm", 0.3 s later); a replay in
+// which the hero takes no blow then fails.
+Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures = "");
 
 }  // namespace playtool

@@ -1,12 +1,14 @@
 // The play tool: records a plan into a recording file, and replays one.
 //
 //   halvaron_play record PLAN OUT [--archive FILE]
-//   halvaron_play replay FILE [--archive FILE]
+//   halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER]
 //
 // The archive defaults to "Assets.zp" beside the program (the build
 // folder). Both runs open the game's window: start them on an X display
 // (scripts/with-xvfb.sh). Exit status 0 when the run did what it should,
 // 1 when it failed (the reason is printed), 2 for a wrong command line.
+// --blow-pictures writes the frames around the hero's first blow into the
+// folder (see Session.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,7 +25,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: halvaron_play record PLAN OUT [--archive FILE]\n"
-                 "       halvaron_play replay FILE [--archive FILE]\n");
+                 "       halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER]\n");
     return 2;
 }
 
@@ -40,17 +42,19 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string archive = defaultArchive();
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--archive") {
+    std::string pictures;
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == "--archive" || args[i] == "--blow-pictures") {
             if (i + 1 >= args.size()) {
                 return usage();
             }
-            archive = args[i + 1];
+            (args[i] == "--archive" ? archive : pictures) = args[i + 1];
             args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-            break;
+        } else {
+            ++i;
         }
     }
-    if (args.empty()) {
+    if (args.empty() || (!pictures.empty() && args[0] != "replay")) {
         return usage();
     }
     // The game sends standard output and error to its log once it starts:
@@ -70,7 +74,7 @@ int main(int argc, char** argv)
         }
         outcome = playtool::record(plan, args[1], args[2], archive);
     } else if (args[0] == "replay" && args.size() == 2) {
-        outcome = playtool::replay(args[1], archive);
+        outcome = playtool::replay(args[1], archive, pictures);
     } else {
         std::fclose(report);
         return usage();
