@@ -176,39 +176,12 @@ void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size,
                                             nullptr));
 }
 
-void Anims::debugDot(const V3f& point, const gx::Color3B& color, float size)
-{
-    Sprite* dot = debugMarker(point, color, size, 0);
-    if (dot == nullptr) {
-        return;
-    }
-    // Half a step: a frame's time is a step's give or take rounding, and a
-    // whole step could let one dot outlive its frame beside the next one.
-    dot->runAction(
-        gx::Sequence::createWithTwoActions(gx::DelayTime::create(0.5f * Tick::kStep), gx::RemoveSelf::create()));
-}
+// The per-step dot and the open-path overlay are left empty on purpose:
+// the game ships without them, and callers keep calling them so a
+// development build can fill them in one place.
+void Anims::debugDot(const V3f& /*point*/, const gx::Color3B& /*color*/, float /*size*/) {}
 
-void Anims::debugOpenPaths()
-{
-    gx::Layer* world = GameScene::getMainLayer();
-    if (World::getVerbosity() <= 0 || world == nullptr) {
-        return;
-    }
-    while (world->getChildByTag(kOpenPathTag) != nullptr) {
-        world->removeChildByTag(kOpenPathTag, true);
-    }
-    const Area& area = Area::area();
-    for (int y = 0; y < area.height; ++y) {
-        for (int x = 0; x < area.width; ++x) {
-            if (!area.isOpenPath(x, y)) {
-                continue;
-            }
-            // In the middle of the tile: its position is its foot.
-            const gx::Vec2 at = Area::getTilePos(x, y) + gx::Vec2(0, 0.5f * Area::blockSize.y);
-            debugMarker(V3f(at.x, at.y, 0), gx::Color3B(255, 200, 40), 4, 45)->setTag(kOpenPathTag);
-        }
-    }
-}
+void Anims::debugOpenPaths() {}
 
 std::vector<Anims::Effect> Anims::takeEffects()
 {

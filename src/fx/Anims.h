@@ -414,11 +414,7 @@ public:
     // ever, 1.618 s each way; a pulse with an end at 0 keeps the layer
     // hidden while it swings. Nothing before the play scene is built.
     static void atmosphere(const Atmosphere& layer);
-    // The node tag of the open-path markers.
-    static constexpr int kOpenPathTag = 9010;
-    // While the world's debug verbosity asks for it, a small diamond on every
-    // open-path tile of the current area, kept with the area (a second call
-    // replaces the first's); nothing otherwise. (fx/Anims.cpp)
+    // Does nothing: the open-path overlay is not part of the game.
     static void debugOpenPaths();
 
     // ---- the store's price panels (play/Anims_store.cpp) ----------------------------
@@ -447,9 +443,7 @@ public:
     // the point of the world, in the colour, that stays for duration
     // seconds and fades out over as long again.
     static void debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration);
-    // A development marker for one frame: a square dot of size pixels at the
-    // point of the world, drawn in the next frame and gone after it, so that
-    // a call every step follows what it marks.
+    // Does nothing: the per-step dot is not part of the game.
     static void debugDot(const V3f& point, const gx::Color3B& color, float size);
 
     // ==== lights, items, states, set pieces and alarms ==================================

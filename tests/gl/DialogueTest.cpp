@@ -787,9 +787,8 @@ TEST_F(Dialogue, ATitleCoversTheWorldAndFadesAway)
     EXPECT_TRUE(redAt(nextFrame(), 10, 10)) << "the cover has gone";
 }
 
-// Development markers show in the world: a diamond for its time, a dot for
-// the step it was asked in, and with the world's verbosity up a diamond on
-// every open-path tile of the area, kept with it.
+// Of the development markers only the diamond shows, for its time and then
+// fading out.
 TEST_F(Dialogue, DevelopmentMarkersShowWhereAndForAsLongAsAsked)
 {
     auto count = [](const std::vector<unsigned char>& pixels, const gx::Color3B& c, int x0, int x1, int y0, int y1) {
@@ -809,47 +808,17 @@ TEST_F(Dialogue, DevelopmentMarkersShowWhereAndForAsLongAsAsked)
     run(1.0);
     EXPECT_EQ(count(nextFrame(), green, 0, kWidth, 0, kHeight), 0);
 
-    for (int step = 0; step < 5; ++step) {
-        Anims::debugDot(V3f(60.0f + 10 * step, 50, 0), green, 4);
-        const std::vector<unsigned char> pixels = nextFrame();
-        const int dot = count(pixels, green, 57 + 10 * step, 63 + 10 * step, 47, 53);
-        EXPECT_GE(dot, 12) << "the dot of step " << step;
-        EXPECT_EQ(count(pixels, green, 0, kWidth, 0, kHeight), dot) << "only the dot of step " << step;
-    }
-    run(2.0 / 60);
-    EXPECT_EQ(count(nextFrame(), green, 0, kWidth, 0, kHeight), 0) << "not asked again: gone";
-
-    worldstate::world.areas.clear();
-    const Area& area = gametest::addArea(V3i(0, 0, 1));
-    World::setPos(V3i(0, 0, 1));
-    Blocks::setFlags(area.pos, 3, 2, 1);  // 1: the open-path mark
-    Blocks::setFlags(area.pos, 12, 8, 1);
-    ASSERT_TRUE(area.isOpenPath(3, 2));
-    const gx::Color3B amber(255, 200, 40);
+    // The dot and the open-path overlay draw nothing, whatever the verbosity.
     struct Verbosity {
         int was = World::getVerbosity();
         ~Verbosity() { World::setVerbosity(was); }
     } restore;
-    World::setVerbosity(0);
-    Anims::debugOpenPaths();
-    EXPECT_EQ(count(nextFrame(), amber, 0, kWidth, 0, kHeight), 0) << "not asked for";
     World::setVerbosity(1);
+    const size_t children = GameScene::getMainLayer()->getChildrenCount();
+    Anims::debugDot(V3f(60, 50, 0), green, 4);
     Anims::debugOpenPaths();
-    Anims::debugOpenPaths();  // the second replaces the first
-    const std::vector<unsigned char> paths = nextFrame();
-    // Tile (x, y) has its middle at ((x + 0.5) 16, (y + 0.5) 16).
-    EXPECT_GT(count(paths, amber, 52, 60, 36, 44), 6) << "tile 3, 2";
-    EXPECT_GT(count(paths, amber, 196, 204, 132, 140), 6) << "tile 12, 8";
-    EXPECT_EQ(count(paths, amber, 0, kWidth, 0, kHeight),
-              count(paths, amber, 52, 60, 36, 44) + count(paths, amber, 196, 204, 132, 140))
-        << "nothing elsewhere";
-    int markers = 0;
-    for (gx::Node* child : GameScene::getMainLayer()->getChildren()) {
-        markers += child->getTag() == Anims::kOpenPathTag ? 1 : 0;
-    }
-    EXPECT_EQ(markers, 2);
-    run(2.0);
-    EXPECT_GT(count(nextFrame(), amber, 52, 60, 36, 44), 6) << "kept with the area";
+    EXPECT_EQ(GameScene::getMainLayer()->getChildrenCount(), children);
+    EXPECT_EQ(count(nextFrame(), green, 0, kWidth, 0, kHeight), 0);
 }
 
 // A line shown so fast that its reveal ends at once still keeps its prompt
