@@ -22,7 +22,9 @@
 #include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "play/GearSystem_testing.h"
+#include "systems/CollisionSystem.h"
 #include "systems/GearSystem.h"
+#include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "world/World.h"
 #include "base/Kit_random.h"
@@ -42,6 +44,8 @@ constexpr FluxType kPickFluxBuy = 13;
 const V3i kPickDungeon(1, 1, 4);
 const V3i kPickStore(0, 0, -3);
 const V3i kPickSmith(0, 0, -2);
+const V3i kPickSwordCave(0, 0, -1);
+constexpr FluxType kPickFluxLiftSword = 6;
 
 double pickClockNow = 100.0;
 double pickClock()
@@ -166,6 +170,48 @@ TEST_F(GearPickup, FreePickupsFollowTheirFamilysRules)
         EXPECT_EQ(fluxType(), row.presented);
         EXPECT_TRUE(StorySystem::getStatus("got-" + Constants::getItemKey(row.type)));
     }
+}
+
+// An item stays in the world for a while after it is taken (it fades, or
+// the sword waits for its lift to delete it); the contact pass meets it on
+// every one of those steps.
+TEST_F(GearPickup, AnItemTakenIsNotTakenAgainOnTheFollowingSteps)
+{
+    const uint32_t h = hero({{kItemDiamond, 0}});
+    item(kPickDiamond10);
+    CollisionSystem::tick(1.0 / 60);
+    EXPECT_EQ(gearOf(h).count(kItemDiamond), 10);
+    CollisionSystem::tick(1.0 / 60);
+    CollisionSystem::tick(1.0 / 60);
+    EXPECT_EQ(gearOf(h).count(kItemDiamond), 10) << "counted once";
+
+    gametest::clearEntities();
+    Entity::alloc();
+    enter(kPickSwordCave);
+    hero({});
+    item(kItemSword);
+    CollisionSystem::tick(1.0 / 60);
+    ASSERT_EQ(fluxType(), kPickFluxLiftSword) << "the lift starts";
+    StorySystem::setStatus("got-sword", false);
+    Flux::setItem(0);
+    CollisionSystem::tick(1.0 / 60);
+    CollisionSystem::tick(1.0 / 60);
+    EXPECT_FALSE(StorySystem::getStatus("got-sword")) << "the sword was picked up again";
+    EXPECT_EQ(Flux::getItem(), 0);
+}
+
+TEST_F(GearPickup, ASwordIsLeftInItsStoneWhileAnotherTransitionRuns)
+{
+    enter(kPickSwordCave);
+    const uint32_t h = hero({});
+    const uint32_t sword = item(kItemSword);
+    Flux::transition(kPickSwordCave, h, kPickFluxItem);
+    ASSERT_EQ(fluxType(), kPickFluxItem);
+    StorySystem::setStatus("got-sword", false);
+    pick(h, sword);
+    EXPECT_FALSE(StorySystem::getStatus("got-sword"));
+    EXPECT_EQ(CollisionSystem::getCollision(h, CollisionComponent::kItem, V3f(100, 100, 0), V3f(16, 16, 40)), sword)
+        << "still there to be taken later";
 }
 
 TEST_F(GearPickup, ABombBagIsWrittenToTheSaveAtOnceAndTheLooseRecordIsTaken)
@@ -415,6 +461,13 @@ TEST_F(GearPickup, TheRewardIsChosenByTheDrawAmongTheCandidates)
         sawBomb = sawBomb || got == kItemBomb;
     }
     EXPECT_TRUE(sawBomb);
+
+    // A won area under a countdown gives nothing until it is over.
+    RenderSystem::setCountdown(5);
+    float t = 0;
+    EXPECT_EQ(rewardFor(3, t), 0);
+    RenderSystem::setCountdown(0);
+    EXPECT_NE(rewardFor(3, t), 0);
 }
 
 }  // namespace
