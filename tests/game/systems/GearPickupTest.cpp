@@ -15,10 +15,12 @@
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "flow/Flux.h"
 #include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "game/ProfileDefs.h"
 #include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "play/GearSystem_testing.h"
@@ -334,6 +336,39 @@ TEST_F(GearPickup, AContainerGivesItsItemOnceAndAPotInWaterFloatsItUnrecorded)
     System::Ent breaking(jar);
     EXPECT_FALSE(GearSystem::emitItem(breaking, false)) << "broken without force: lost";
     EXPECT_EQ(System::Ent::getItem(jar).type, 0);
+}
+
+// A chest gives its item up over itself; the hero stands before the chest,
+// so the item's box reaches half a tile down into it.
+TEST_F(GearPickup, AChestsItemReachesDownIntoTheChest)
+{
+    gametest::defineProfile("Chest", "attributes\n\trender\n\t\timage  Empty.png\n");
+    struct Row {
+        const char* profile;
+        float lower;  // how much lower the item's place is, in tiles
+        V3f size;
+    };
+    const Row rows[] = {
+        {"Chest", 0.5f, V3f(22, 20 + 0.5f * Area::blockSize.y, 40)},
+        {"Pot", 0.0f, V3f(18, 20, 40)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.profile);
+        const uint32_t chest = Entity::create();
+        Entity::addComponent(ProfileComponent::cid, chest, new ProfileComponent(std::string(row.profile)));
+        Entity::addComponent(PositionComponent::cid, chest, new PositionComponent(V3f(60, 60, 0)));
+        Entity::addComponent(ItemComponent::cid, chest, new ItemComponent(kItemGlove, 0));
+        Entity::addComponent(CollisionComponent::cid, chest,
+                             new CollisionComponent(CollisionComponent::kContainer, 0, V3f(16, 16, 16), 0,
+                                                    CollisionComponent::kNoRemove));
+        System::Ent ent(chest);
+        ASSERT_TRUE(GearSystem::emitItem(ent, false)) << "a chest that stays gives its item";
+        const uint32_t given = Area::area().entities.back();
+        ASSERT_EQ(System::Ent::getItem(given).type, kItemGlove);
+        EXPECT_FLOAT_EQ(System::Ent::getPosition(given).pos.y, 61 - row.lower * Area::blockSize.y);
+        EXPECT_EQ(System::Ent::getCollision(given).size, row.size);
+    }
+    gametest::restoreProfiles();
 }
 
 // ---- the step -------------------------------------------------------------------------
