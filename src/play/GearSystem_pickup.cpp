@@ -64,6 +64,22 @@ double& GearSystemTesting::lastRefusal()
 
 namespace {
 
+// Where the sword's lift takes the hero: it is shown in the sword's own
+// cave, and from anywhere else the hero is carried to the level's entrance.
+struct SwordLift {
+    V3i area;
+    FluxType flux;
+};
+
+SwordLift swordLift()
+{
+    const V3i& here = World::getPos();
+    if (here.z == -1) {
+        return {here, kPickupFluxLiftSword};
+    }
+    return {World::getEntrancePos(here.z, 0), kPickupFluxLiftSword2};
+}
+
 bool pickerStandsStill(const System::Ent& ent)
 {
     const V3f& p = ent.position->pos;
@@ -340,6 +356,21 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
         return;
     }
 
+    // The sword is lifted by a transition; while another one runs it stays
+    // in its stone to be taken later.
+    SwordLift lift{};
+    if (type == kItemSword) {
+        lift = swordLift();
+        if (!Flux::accepts(lift.area, lift.flux)) {
+            return;
+        }
+    }
+    // Taken: the contact pass, a slide or a flying hat must not take it
+    // again in the steps before it is gone. The refill rune stays one.
+    if (type != kItemFlaskRefill && item.collision->full()) {
+        item.collision->category &= ~uint64_t{CollisionComponent::kItem};
+    }
+
     Flux::setItem(type);
     ItemStatus status;
     area.getItemStatus(area.getItemStatusIndex(item.position->pos, type, ItemStatus::dropped), status);
@@ -351,15 +382,9 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
     if (!key.empty()) {
         StorySystem::setStatus("got-" + key, true);
     }
-    Kit::log("Picked up %s", key.c_str());
 
     if (type == kItemSword) {
-        const V3i& here = World::getPos();
-        if (here.z == -1) {
-            Flux::transition(here, picker.eid, kPickupFluxLiftSword);
-        } else {
-            Flux::transition(World::getEntrancePos(here.z, 0), picker.eid, kPickupFluxLiftSword2);
-        }
+        Flux::transition(lift.area, picker.eid, lift.flux);
     } else if (type == kItemLife) {
         if (!HealthSystem::changeHP(picker.eid, Constants::hp(1), 0)) {
             playPickerSound(picker, "pickup");
@@ -396,6 +421,7 @@ void GearSystem::pickupItem(Area& area, System::Ent& picker, uint32_t itemEid, u
     } else {
         takeItemOther(area, picker, itemEid, toucher, offered);
     }
+    Kit::log("Picked up %s: %d held, %d diamonds", key.c_str(), gear.count(type), gear.count(kItemDiamond));
 }
 
 void GearSystem::tick(double /*step*/)

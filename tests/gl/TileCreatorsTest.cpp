@@ -41,6 +41,7 @@
 #include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
+#include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
@@ -50,6 +51,8 @@
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "systems/GearSystem.h"
+#include "systems/StorySystem.h"
 #include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "world/AreaPatterns.h"
@@ -149,6 +152,10 @@ std::vector<std::string> tileFrameNames()
             std::snprintf(name, sizeof name, "%sWater0%d.png", base, piece);
             names.emplace_back(name);
         }
+    }
+    for (const char* shrine : {"RefillRunes.png", "RefillTriangle.png", "RefillPillar0.png", "RefillPillar1.png",
+                               "RefillPillar2.png"}) {
+        names.emplace_back(shrine);
     }
     return names;
 }
@@ -1337,6 +1344,24 @@ TEST_F(TileCreators, SwitchStonesStandForTheLevelsSwitchesInRowOrderAndLightOneA
     EXPECT_EQ(lowest, 245) << "it stays lit";
 }
 
+// The refill shrine: the plate the hero stands on and the pillars where
+// the tile puts them, and the triangle under the plate mostly the area's
+// dirt with a quarter of the rock it stands among.
+TEST_F(TileCreators, TheRefillShrinesTriangleIsThreeQuartersDirtAndAQuarterRock)
+{
+    Area& a = area(0);
+    a.colors = {gx::Color3B(0, 120, 240), gx::Color3B(9, 9, 9), gx::Color3B(200, 40, 0)};  // dirt, grass, rock
+    Blocks::set(a.pos, 10, 12, kTileRefill);
+    const std::vector<uint32_t> made = build(a, 10, 12);
+    ASSERT_EQ(made.size(), 6u);
+    EXPECT_EQ(System::Ent::getPosition(made[1]).pos, V3f(167, 156, 0)) << "the plate";
+    EXPECT_EQ(System::Ent::getName(made[1]).name, "Refill");
+    EXPECT_EQ(System::Ent::getPosition(made[3]).pos, V3f(58, 148, 0)) << "the left pillar";
+    EXPECT_EQ(frameOf(made[2]), "RefillTriangle.png");
+    EXPECT_EQ(System::Ent::getRender(made[2]).sprite->getColor(), gx::Color3B(50, 100, 180));
+    EXPECT_EQ(System::Ent::getRender(made[1]).sprite->getColor(), gx::Color3B(89, 87, 82)) << "the runes start dark";
+}
+
 TEST_F(TileCreators, AFreedThiefsSphereIsReleasedAndACrashIsDressedAndMirroredByItsSide)
 {
     worldstate::entityData.parseData(
@@ -1506,6 +1531,103 @@ TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
         EXPECT_EQ(panel->isVisible(), s.lit);
     }
     // Leaving the shop takes its panel and the panel's breathing with it.
+    panel->removeFromParentAndCleanup(true);
+}
+
+// A switch in an area's list opens a door and takes no stand, yet keeps
+// its place in the list: what replaces a later item is chosen by the list
+// index, where it stands by the slot.
+TEST_F(TileCreators, SwitchItemsTakeNoSlotButKeepTheirListIndex)
+{
+    worldstate::entityData.parseData("ItemSwitch\n\trender\n\t\timage  Pillar.png\n"
+                                     "ItemHolder\n\trender\n\t\timage  Empty.png\n");
+    constexpr ItemType kFirstSwitch = 260;
+    ASSERT_TRUE(Constants::isSwitch(kFirstSwitch));
+    constexpr ItemType kBombBag = 118;
+    Area& shop = area(-3, {{kBombBag, 1}, {kItemGlove, 1}});  // replacements: bombs, then a life
+    shop.items = {kFirstSwitch, kItemGlove};
+    Game::setMyPlayerEid(GameScene::_heroEids.back(), 0);
+    shop.createItems();
+    std::vector<uint32_t> offers;
+    for (uint32_t eid : Entity::getAll(ItemComponent::cid)) {
+        if (System::Ent::getItem(eid).type != 0) {
+            offers.push_back(eid);
+        }
+    }
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(System::Ent::getItem(offers[0]).type, kItemLife) << "the second replacement, as the glove is second";
+    EXPECT_EQ(System::Ent::getPosition(offers[0]).pos, V3f(120, 70, 0)) << "the first stand";
+    EXPECT_NE(NameComponent::find("ItemSwitch0", 0, 0), 0u);
+    EXPECT_EQ(NameComponent::find("ItemSwitch1", 0, 0), 0u) << "no stand for the switch";
+    for (int slot = 0; slot < 3; ++slot) {
+        if (gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + slot)) {
+            panel->removeFromParentAndCleanup(true);
+        }
+    }
+}
+
+// The gear step in a store: two shown heroes, the first before a stand
+// with its panel open and the sword drawn, and forty offers (the shop's
+// own and loose ones) take the same path every step without the heap.
+TEST_F(TileCreators, AStoreStepWithTwoHeroesAndFortyOffersAllocatesNothing)
+{
+    worldstate::entityData.parseData("ItemSwitch\n\trender\n\t\timage  Pillar.png\n"
+                                     "ItemHolder\n\trender\n\t\timage  Empty.png\n");
+    Area& shop = area(-3, {{kItemSword, 1}});
+    shop.flags |= kFlagStore;
+    shop.items = {kItemBomb};
+    gametest::addHero({});
+    for (uint32_t eid : GameScene::_heroEids) {
+        Entity::addComponent(PositionComponent::cid, eid, new PositionComponent(V3f(300, 200, 0)));
+        auto* render = new RenderComponent();
+        render->sprite = new Sprite();  // the component's reference
+        GameScene::getMainLayer()->addChild(render->sprite);
+        Entity::addComponent(RenderComponent::cid, eid, render);
+    }
+    const std::vector<uint32_t> heroes = GameScene::_heroEids;
+    GameScene::_heroes.clear();  // their handles again, now with a place and a sprite
+    GameScene::_heroEids.clear();
+    for (uint32_t eid : heroes) {
+        System::Ent placed(eid);
+        GameScene::addHero(placed);
+    }
+    GearComponent& gear = Entity::getWritable<GearComponent>(heroes[0]);
+    gear.equipped[0] = kItemSword;
+    gear.ready[0] = true;
+    shop.createItems();
+    uint32_t offer = 0;
+    for (uint32_t eid : Entity::getAll(ItemComponent::cid)) {
+        if (System::Ent::getItem(eid).type == kItemBomb) {
+            offer = eid;
+        }
+    }
+    ASSERT_NE(offer, 0u);
+    Entity::getWritable<PositionComponent>(heroes[0]).pos = System::Ent::getPosition(offer).pos;
+    while (Entity::getAll(ItemComponent::cid).size() < 40) {
+        const uint32_t loose = Entity::create();
+        const float i = static_cast<float>(Entity::getAll(ItemComponent::cid).size());
+        Entity::addComponent(PositionComponent::cid, loose, new PositionComponent(V3f(10 * i, 20, 0)));
+        Entity::addComponent(ItemComponent::cid, loose, new ItemComponent(kItemDiamond, 0));
+        auto* render = new RenderComponent();
+        render->sprite = new Sprite();
+        GameScene::getMainLayer()->addChild(render->sprite);
+        Entity::addComponent(RenderComponent::cid, loose, render);
+    }
+    gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag);
+    ASSERT_NE(panel, nullptr);
+    StorySystem::setStatus("swordReady", false);
+    GearSystem::tick(Tick::kStep);  // the panel opens and its sound is loaded
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(StorySystem::getStatus("swordReady"));
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    testsupport::AllocationCount counter;
+    for (int i = 0; i < 60; ++i) {
+        GearSystem::tick(Tick::kStep);
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_TRUE(panel->isVisible());
     panel->removeFromParentAndCleanup(true);
 }
 

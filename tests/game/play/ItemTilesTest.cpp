@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "area/AreaCreation.h"
 #include "components/CollisionComponent.h"
 #include "components/ExitComponent.h"
+#include "components/HealthComponent.h"
 #include "components/ItemComponent.h"
 #include "components/NameComponent.h"
 #include "game/AreaTestSupport.h"
@@ -308,6 +311,43 @@ TEST_F(ItemTiles, GatePiecesJoinThePuzzleByTheGateRuleAndTouchOnlyWhatTheyMade)
     gametest::defineProfile("GloveGate", "attributes\n"
                                          "\trender\n\t\timage  GloveGate0.png\n"
                                          "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  16,16,16\n");
+}
+
+// The game's own gates open to their items: the glove gate stands only
+// while the hero has no glove; the shield tower takes no blade, only its
+// own beads, which a raised shield turns back into shots of the hero's side.
+TEST_F(ItemTiles, TheGamesGatesGiveWayToTheirItems)
+{
+    std::ifstream file(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/GloveGate.txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    gametest::defineProfile("GloveGate", text.str());
+    Area& area = enter(V3i(2, 2, 0));
+    hold({});
+    const uint32_t gate = build(area, kTileGloveGate, 6, 6);
+    ASSERT_NE(gate, 0u);
+    EXPECT_NE(System::Ent::getCollision(gate).category & CollisionComponent::kStatic, 0u) << "it blocks the way";
+    hold({{kItemGlove, 1}});
+    EXPECT_EQ(build(area, kTileGloveGate, 8, 6), 0u) << "heaved aside by a gloved hero";
+    gametest::defineProfile("GloveGate", "attributes\n"
+                                         "\trender\n\t\timage  GloveGate0.png\n"
+                                         "\tcollision\n\t\tcategory  static\n\t\tmask  none\n\t\tsize  16,16,16\n");
+
+    ValTree tower;
+    ASSERT_TRUE(tower.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/ShieldTower.txt"));
+    const CollisionComponent towerBox(tower.getChild("attributes").getChild("collision"));
+    EXPECT_NE(towerBox.mask & CollisionComponent::kShotFriend, 0u);
+    EXPECT_EQ(towerBox.mask & (CollisionComponent::kSword | CollisionComponent::kBomb), 0u);
+    EXPECT_GT(HealthComponent(tower.getChild("attributes").getChild("health")).hp, 0);
+    ValTree bead;
+    ASSERT_TRUE(bead.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/ShieldTowerShot.txt"));
+    const CollisionComponent beadBox(bead.getChild("attributes").getChild("collision"));
+    EXPECT_NE(beadBox.flags & CollisionComponent::kShieldReflect, 0u);
+    EXPECT_NE(beadBox.damage, 0);
+    std::string turned;
+    bead.getChild("behavior").write(turned);
+    EXPECT_NE(turned.find("shotFriend"), std::string::npos) << "turned back, the bead is the hero's";
 }
 
 TEST_F(ItemTiles, TheBikesWayOutExistsEvenWithoutTheBike)

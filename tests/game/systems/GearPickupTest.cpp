@@ -15,14 +15,18 @@
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "flow/Flux.h"
 #include "fx/Lens.h"
 #include "game/AreaTestSupport.h"
 #include "game/GameFixture.h"
+#include "game/ProfileDefs.h"
 #include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "play/GearSystem_testing.h"
+#include "systems/CollisionSystem.h"
 #include "systems/GearSystem.h"
+#include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 #include "world/World.h"
 #include "base/Kit_random.h"
@@ -42,6 +46,8 @@ constexpr FluxType kPickFluxBuy = 13;
 const V3i kPickDungeon(1, 1, 4);
 const V3i kPickStore(0, 0, -3);
 const V3i kPickSmith(0, 0, -2);
+const V3i kPickSwordCave(0, 0, -1);
+constexpr FluxType kPickFluxLiftSword = 6;
 
 double pickClockNow = 100.0;
 double pickClock()
@@ -168,6 +174,48 @@ TEST_F(GearPickup, FreePickupsFollowTheirFamilysRules)
     }
 }
 
+// An item stays in the world for a while after it is taken (it fades, or
+// the sword waits for its lift to delete it); the contact pass meets it on
+// every one of those steps.
+TEST_F(GearPickup, AnItemTakenIsNotTakenAgainOnTheFollowingSteps)
+{
+    const uint32_t h = hero({{kItemDiamond, 0}});
+    item(kPickDiamond10);
+    CollisionSystem::tick(1.0 / 60);
+    EXPECT_EQ(gearOf(h).count(kItemDiamond), 10);
+    CollisionSystem::tick(1.0 / 60);
+    CollisionSystem::tick(1.0 / 60);
+    EXPECT_EQ(gearOf(h).count(kItemDiamond), 10) << "counted once";
+
+    gametest::clearEntities();
+    Entity::alloc();
+    enter(kPickSwordCave);
+    hero({});
+    item(kItemSword);
+    CollisionSystem::tick(1.0 / 60);
+    ASSERT_EQ(fluxType(), kPickFluxLiftSword) << "the lift starts";
+    StorySystem::setStatus("got-sword", false);
+    Flux::setItem(0);
+    CollisionSystem::tick(1.0 / 60);
+    CollisionSystem::tick(1.0 / 60);
+    EXPECT_FALSE(StorySystem::getStatus("got-sword")) << "the sword was picked up again";
+    EXPECT_EQ(Flux::getItem(), 0);
+}
+
+TEST_F(GearPickup, ASwordIsLeftInItsStoneWhileAnotherTransitionRuns)
+{
+    enter(kPickSwordCave);
+    const uint32_t h = hero({});
+    const uint32_t sword = item(kItemSword);
+    Flux::transition(kPickSwordCave, h, kPickFluxItem);
+    ASSERT_EQ(fluxType(), kPickFluxItem);
+    StorySystem::setStatus("got-sword", false);
+    pick(h, sword);
+    EXPECT_FALSE(StorySystem::getStatus("got-sword"));
+    EXPECT_EQ(CollisionSystem::getCollision(h, CollisionComponent::kItem, V3f(100, 100, 0), V3f(16, 16, 40)), sword)
+        << "still there to be taken later";
+}
+
 TEST_F(GearPickup, ABombBagIsWrittenToTheSaveAtOnceAndTheLooseRecordIsTaken)
 {
     Area& area = Area::area();
@@ -288,6 +336,39 @@ TEST_F(GearPickup, AContainerGivesItsItemOnceAndAPotInWaterFloatsItUnrecorded)
     System::Ent breaking(jar);
     EXPECT_FALSE(GearSystem::emitItem(breaking, false)) << "broken without force: lost";
     EXPECT_EQ(System::Ent::getItem(jar).type, 0);
+}
+
+// A chest gives its item up over itself; the hero stands before the chest,
+// so the item's box reaches half a tile down into it.
+TEST_F(GearPickup, AChestsItemReachesDownIntoTheChest)
+{
+    gametest::defineProfile("Chest", "attributes\n\trender\n\t\timage  Empty.png\n");
+    struct Row {
+        const char* profile;
+        float lower;  // how much lower the item's place is, in tiles
+        V3f size;
+    };
+    const Row rows[] = {
+        {"Chest", 0.5f, V3f(22, 20 + 0.5f * Area::blockSize.y, 40)},
+        {"Pot", 0.0f, V3f(18, 20, 40)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.profile);
+        const uint32_t chest = Entity::create();
+        Entity::addComponent(ProfileComponent::cid, chest, new ProfileComponent(std::string(row.profile)));
+        Entity::addComponent(PositionComponent::cid, chest, new PositionComponent(V3f(60, 60, 0)));
+        Entity::addComponent(ItemComponent::cid, chest, new ItemComponent(kItemGlove, 0));
+        Entity::addComponent(CollisionComponent::cid, chest,
+                             new CollisionComponent(CollisionComponent::kContainer, 0, V3f(16, 16, 16), 0,
+                                                    CollisionComponent::kNoRemove));
+        System::Ent ent(chest);
+        ASSERT_TRUE(GearSystem::emitItem(ent, false)) << "a chest that stays gives its item";
+        const uint32_t given = Area::area().entities.back();
+        ASSERT_EQ(System::Ent::getItem(given).type, kItemGlove);
+        EXPECT_FLOAT_EQ(System::Ent::getPosition(given).pos.y, 61 - row.lower * Area::blockSize.y);
+        EXPECT_EQ(System::Ent::getCollision(given).size, row.size);
+    }
+    gametest::restoreProfiles();
 }
 
 // ---- the step -------------------------------------------------------------------------
@@ -415,6 +496,13 @@ TEST_F(GearPickup, TheRewardIsChosenByTheDrawAmongTheCandidates)
         sawBomb = sawBomb || got == kItemBomb;
     }
     EXPECT_TRUE(sawBomb);
+
+    // A won area under a countdown gives nothing until it is over.
+    RenderSystem::setCountdown(5);
+    float t = 0;
+    EXPECT_EQ(rewardFor(3, t), 0);
+    RenderSystem::setCountdown(0);
+    EXPECT_NE(rewardFor(3, t), 0);
 }
 
 }  // namespace
