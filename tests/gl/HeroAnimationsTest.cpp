@@ -45,6 +45,7 @@
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
 #include "systems/RenderSystem.h"
+#include "world/Blocks.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -251,6 +252,46 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
     Shown chat;
     ASSERT_TRUE(watch(eid, 4.6 - area.getUptime(), chat));
     EXPECT_TRUE(chat.began("talk", 4.0, 4.5)) << "no chat; showed" << chat.list();
+
+    // An item hidden on open ground four tiles or more from the hero, under
+    // a dropped one (the thing nearest the spot, which the companion makes
+    // for): it leaves the hero, plays its scan there, and the hidden item
+    // comes out of the ground.
+    V3f spot = V3f::INVALID;
+    int heroX = 0;
+    int heroY = 0;
+    Area::getTilePos(hero.position->pos, heroX, heroY);
+    for (int y = 2; y < area.height - 2 && spot.x == V3f::INVALID.x; ++y) {
+        for (int x = 2; x < area.width - 2; ++x) {
+            const gx::Vec2 p = Area::getTilePos(x, y);
+            const V3f at(p.x, p.y, 0);
+            if (Blocks::is(area.pos, x, y, kTileEmpty) && Area::getTileDist(x, y, heroX, heroY) >= 4 &&
+                area.isWithinMargin(at, System::Ent::getCollision(eid).size)) {
+                spot = at;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(spot.x, V3f::INVALID.x) << "no open ground away from the hero";
+    ASSERT_NE(area.createItem(kItemBomb, spot, false, V3f(), 0), 0u);
+    area.setItemStatus(ItemStatus(-1, kItemBomb, spot, ItemStatus::hidden));
+    ASSERT_GE(area.findItemStatus(ItemStatus::hidden, kItemBomb), 0) << "the record was dropped";
+    Shown scan;
+    ASSERT_TRUE(watch(eid, 6, scan));
+    EXPECT_TRUE(scan.began("scan", 0, 1e9)) << "showed" << scan.list();
+    EXPECT_LT(area.findItemStatus(ItemStatus::hidden, kItemBomb), 0) << "the scan left the item hidden";
+
+    // A foe beside it while the hero, who holds its shield, is on the move:
+    // up goes the shield.
+    hero.gear->counts[kItemVozShield] = 1;
+    const uint32_t foe = area.createAI("Blob", System::Ent::getPosition(eid).pos + V3f(6, -10, 0), true, 0, 0, 1, 1, 1);
+    ASSERT_NE(foe, 0u);
+    Shown shield;
+    for (int i = 0; i < 15 && !shield.began("shield", 0, 1e9); ++i) {
+        hero.move->idleTime = 0;
+        ASSERT_TRUE(watch(eid, 1.0 / 15, shield));
+    }
+    EXPECT_TRUE(shield.began("shield", 0, 1e9)) << "showed" << shield.list();
 }
 
 // Zero as Area::createZeroNPC leaves him, in each mode an area gives him
