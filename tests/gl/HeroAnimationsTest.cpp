@@ -44,6 +44,7 @@
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
+#include "systems/InputSystem.h"
 #include "systems/RenderSystem.h"
 #include "world/Blocks.h"
 #include "world/World.h"
@@ -193,7 +194,8 @@ testing::AssertionResult watch(uint32_t eid, double seconds, Shown& shown)
 // The companion of a hero who holds it, made as an area makes it: while the
 // hero walks off east and stands, every frame it shows is of an animation of
 // its own, and it walks after the hero. Then, with the area cleared of its
-// foes, it chats beside the hero four seconds into the area.
+// foes, it chats beside the hero four seconds into the area, talks once the
+// hero has stood for ten, scans a hidden item and raises its shield.
 TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
 {
     Area::createMainHero(10, 9);
@@ -252,6 +254,17 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
     Shown chat;
     ASSERT_TRUE(watch(eid, 4.6 - area.getUptime(), chat));
     EXPECT_TRUE(chat.began("talk", 4.0, 4.5)) << "no chat; showed" << chat.list();
+
+    // The hero stands up from where it lay and stays: ten seconds on, the
+    // companion talks.
+    ASSERT_TRUE(InputSystem::useWakeUp(hero)) << "the new game's hero does not lie at its start";
+    Shown up;
+    ASSERT_TRUE(watch(eid, 3, up));
+    ASSERT_GE(hero.move->idleTime, 0.5) << "the standing hero's idle time does not run";
+    hero.move->idleTime = 9.5;
+    Shown talk;
+    ASSERT_TRUE(watch(eid, 1, talk));
+    EXPECT_TRUE(talk.began("talk", 0, 1e9)) << "no talk; showed" << talk.list();
 
     // An item hidden on open ground four tiles or more from the hero, under
     // a dropped one (the thing nearest the spot, which the companion makes
