@@ -47,14 +47,24 @@ int droidsmithCount()
     return hero != nullptr && hero->gear->full() ? hero->gear->count(kItemDroidsmith) : 0;
 }
 
+// The entity wears the skin. One that shows a still picture (an image from
+// its template, no animation running) starts its idle, or the skin, which
+// only changes animations, would never be seen.
+void wear(const System::Ent& e, const std::string& skin)
+{
+    if (e.eid == 0 || !e.render->full()) {
+        return;
+    }
+    e.render->skin = skin;
+    if (e.render->animName.empty()) {
+        e.render->setAnimation(kIdle, -1);
+    }
+}
+
 // The named character, when present, wears the skin.
 void wearSkin(const std::string& name, const std::string& skin)
 {
-    const uint32_t eid = NameComponent::find(name, 0, 0);
-    const System::Ent e(eid);
-    if (eid != 0 && e.render->full()) {
-        e.render->skin = skin;
-    }
+    wear(System::Ent(NameComponent::find(name, 0, 0)), skin);
 }
 
 // The character wakes and stands idle.
@@ -169,7 +179,7 @@ void PhaseOutro::setupScene(const std::string& key, int)
                 Entity::removeComponent(ReflectionComponent::cid, eid);
             }
             if (e.render->full()) {
-                e.render->skin = "-prone";
+                wear(e, "-prone");
                 e.render->setFlipX(member.flip);
                 if (e.position->full()) {
                     e.position->lastPos = e.position->pos;
@@ -222,9 +232,7 @@ void PhaseOutro::setupScene(const std::string& key, int)
             std::vector<uint32_t> systems;
             NameComponent::findAll(systems, "ShipSystem", 0, 0);
             for (uint32_t eid : systems) {
-                if (System::Ent(eid).render->full()) {
-                    System::Ent(eid).render->skin = "-off";
-                }
+                wear(System::Ent(eid), "-off");
             }
         } else {
             slideCamera(2 * sceneDuration, V3f(10, -40, 1), V3f(-10, 0, 1));

@@ -15,15 +15,22 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/Kit_files.h"
+#include "base/ValTree.h"
+#include "actions/GXAnimation.h"
+#include "scene/GXSpriteFrame.h"
 #include "components/GearComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
+#include "entity/Entity.h"
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"
 #include "fx/Lens.h"
+#include "look/Profile.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
@@ -256,6 +263,86 @@ TEST_F(CloseStaging, TheEndingOpensOnATenthOfASecondOfBlack)
     Flux::forceEndPhase();
     Flux::fluxType = kFluxNone;
     Tick::clearFuncs();
+}
+
+// The profiles of the named kinds, read again from this test's archive when
+// an earlier test of the run left them cached and emptied (an empty profile
+// makes its kind without frames).
+void readProfiles(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        Profile* profile = Profile::get(name);
+        if (profile->empty()) {
+            ASSERT_TRUE(profile->loadProfile(name, ValTree())) << name;
+        }
+    }
+}
+
+// Whether the entity is there, wears the skin and plays an animation its
+// profile draws for that skin (not the plain one the look-up falls back
+// to), with every frame on a loaded sheet; says what it found when not.
+testing::AssertionResult wearsSkin(uint32_t eid, const std::string& skin)
+{
+    const std::string name = eid == 0 ? std::string() : System::Ent::getName(eid).name;
+    if (eid == 0) {
+        return testing::AssertionFailure() << "no such entity";
+    }
+    const Profile* profile = System::Ent::getProfile(eid).profile;
+    if (profile == nullptr || profile->empty() || Entity::getComponent(RenderComponent::cid, eid) == nullptr) {
+        return testing::AssertionFailure() << name << " has no profile or no render component";
+    }
+    const RenderComponent& render = System::Ent::getRender(eid);
+    if (render.skin != skin) {
+        return testing::AssertionFailure() << name << " wears '" << render.skin << "'";
+    }
+    if (!profile->hasAnimation(render.animName, skin)) {
+        return testing::AssertionFailure() << name << " plays '" << render.animName << "', which has no '" << skin
+                                           << "' frames";
+    }
+    for (gx::AnimationFrame* frame : profile->getAnimation(render.animName, skin)->getFrames()) {
+        if (frame->getSpriteFrame() == nullptr || frame->getSpriteFrame()->getTexture() == nullptr) {
+            return testing::AssertionFailure() << name << ": a frame of '" << render.animName << skin
+                                               << "' is on no loaded sheet";
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// The bridge's crew, made by its NPC tiles, is found by name and lies on the
+// floor in its own lying frames, the navigator turned the other way; the
+// consoles and the captain's chair show their dark frames.
+TEST_F(CloseStaging, TheBridgeCrewLiesDownAndItsConsolesGoDark)
+{
+    readProfiles({"CaptainTusk", "Guildenstern", "Rosenbow", "ShipConsoleS", "ShipConsoleN", "ShipCaptainsChair",
+                  "ShipCaptainsConsole"});
+    stageStep(5, 2);
+    ASSERT_EQ(World::getPos(), World::findPattern(-2, kPatternShipBridge));
+    for (const char* name : {"CaptainTusk", "Guildenstern", "Rosenbow"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(wearsSkin(NameComponent::find(name, 0, 0), "-prone"));
+    }
+    for (const char* name : {"ShipConsoleS", "ShipConsoleN", "ShipCaptainsChair", "ShipCaptainsConsole"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(wearsSkin(NameComponent::find(name, 0, 0), "-off"));
+    }
+    const uint32_t navigator = NameComponent::find("Rosenbow", 0, 0);
+    ASSERT_NE(navigator, 0u);
+    EXPECT_TRUE(System::Ent::getRender(navigator).flipX);
+}
+
+// Without the droidsmith at five the smith's first scene is the ship's
+// systems room, where every system cabinet stands switched off.
+TEST_F(CloseStaging, TheSystemsRoomsCabinetsStandSwitchedOff)
+{
+    readProfiles({"ShipSystem"});
+    stageStep(4, 4);
+    ASSERT_EQ(World::getPos(), World::findPattern(10, kPatternShipSystems));
+    std::vector<uint32_t> cabinets;
+    NameComponent::findAll(cabinets, "ShipSystem", 0, 0);
+    ASSERT_FALSE(cabinets.empty()) << "the room's system tiles made no cabinet the close can find";
+    for (const uint32_t eid : cabinets) {
+        EXPECT_TRUE(wearsSkin(eid, "-off"));
+    }
 }
 
 }  // namespace

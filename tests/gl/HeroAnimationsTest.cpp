@@ -5,10 +5,11 @@
 // and the frame pass gives it a picture at once. In the game's own loop,
 // the companion following the hero and Zero in each mode an area gives him
 // show only animations of their own profiles, and Zero does what the mode
-// asks.
+// asks. The companion chats in play, in an animation of its own.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArchiveScene.h"
@@ -17,6 +18,7 @@
 #include "base/KitTypes.h"
 #include "base/Constants.h"
 #include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
@@ -41,7 +43,10 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "systems/AISystem.h"
+#include "systems/InputSystem.h"
 #include "systems/RenderSystem.h"
+#include "world/Blocks.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -141,9 +146,56 @@ TEST_F(HeroAnimations, TheNewGamesHeroHasEveryPoseInEverySkin)
     EXPECT_TRUE(fromShown) << render.animName << render.skin;
 }
 
+// What the companion shows, sampled each drawn frame for the seconds given:
+// the seconds at which each animation began, every frame checked to be of
+// its own animation.
+struct Shown {
+    std::vector<std::pair<std::string, double>> starts;
+    bool began(const std::string& name, double from, double to) const
+    {
+        for (const auto& [anim, at] : starts) {
+            if (anim == name && at >= from && at <= to) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string list() const
+    {
+        std::string text;
+        for (const auto& [anim, at] : starts) {
+            text += " " + anim + "@" + std::to_string(at).substr(0, 5);
+        }
+        return text;
+    }
+};
+
+testing::AssertionResult watch(uint32_t eid, double seconds, Shown& shown)
+{
+    const Profile& profile = *System::Ent::getProfile(eid).profile;
+    const int frames = static_cast<int>(seconds * 15);
+    for (int frame = 0; frame < frames; ++frame) {
+        stepLoop(4);
+        const RenderComponent& render = System::Ent::getRender(eid);
+        if (render.currentFrame == nullptr) {
+            continue;
+        }
+        testing::AssertionResult own = showsOwnAnimation(profile, render);
+        if (!own) {
+            return own << " at " << frame / 15.0 << " s";
+        }
+        if (shown.starts.empty() || shown.starts.back().first != render.animName) {
+            shown.starts.emplace_back(render.animName, Area::area().getUptime());
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 // The companion of a hero who holds it, made as an area makes it: while the
 // hero walks off east and stands, every frame it shows is of an animation of
-// its own, and it walks after the hero.
+// its own, and it walks after the hero. Then, with the area cleared of its
+// foes, it chats beside the hero four seconds into the area, talks once the
+// hero has stood for ten, scans a hidden item and raises its shield.
 TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
 {
     Area::createMainHero(10, 9);
@@ -184,6 +236,75 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
         shown += " " + name;
     }
     EXPECT_GT(System::Ent::getPosition(eid).pos.x, start.x + 8) << "it did not follow; showed" << shown;
+
+    // Beside the hero standing, with no foe about, it chats four seconds
+    // into the area.
+    Area& area = Area::area();
+    std::vector<uint32_t> foes;
+    for (const uint32_t ai : Entity::getAll(AIComponent::cid)) {
+        if ((System::Ent::getCollision(ai).baseCategory & CollisionComponent::kFoe) != 0) {
+            foes.push_back(ai);
+        }
+    }
+    for (const uint32_t foe : foes) {
+        area.deleteEntity(foe);
+    }
+    stepLoop(4);  // the deleted go at the end of a step
+    ASSERT_EQ(AISystem::countLive(CollisionComponent::kFoe), 0) << "the start area is to be quiet";
+    Shown chat;
+    ASSERT_TRUE(watch(eid, 4.6 - area.getUptime(), chat));
+    EXPECT_TRUE(chat.began("talk", 4.0, 4.5)) << "no chat; showed" << chat.list();
+
+    // The hero stands up from where it lay and stays: ten seconds on, the
+    // companion talks.
+    ASSERT_TRUE(InputSystem::useWakeUp(hero)) << "the new game's hero does not lie at its start";
+    Shown up;
+    ASSERT_TRUE(watch(eid, 3, up));
+    ASSERT_GE(hero.move->idleTime, 0.5) << "the standing hero's idle time does not run";
+    hero.move->idleTime = 9.5;
+    Shown talk;
+    ASSERT_TRUE(watch(eid, 1, talk));
+    EXPECT_TRUE(talk.began("talk", 0, 1e9)) << "no talk; showed" << talk.list();
+
+    // An item hidden on open ground four tiles or more from the hero, under
+    // a dropped one (the thing nearest the spot, which the companion makes
+    // for): it leaves the hero, plays its scan there, and the hidden item
+    // comes out of the ground.
+    V3f spot = V3f::INVALID;
+    int heroX = 0;
+    int heroY = 0;
+    Area::getTilePos(hero.position->pos, heroX, heroY);
+    for (int y = 2; y < area.height - 2 && spot.x == V3f::INVALID.x; ++y) {
+        for (int x = 2; x < area.width - 2; ++x) {
+            const gx::Vec2 p = Area::getTilePos(x, y);
+            const V3f at(p.x, p.y, 0);
+            if (Blocks::is(area.pos, x, y, kTileEmpty) && Area::getTileDist(x, y, heroX, heroY) >= 4 &&
+                area.isWithinMargin(at, System::Ent::getCollision(eid).size)) {
+                spot = at;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(spot.x, V3f::INVALID.x) << "no open ground away from the hero";
+    ASSERT_NE(area.createItem(kItemBomb, spot, false, V3f(), 0), 0u);
+    area.setItemStatus(ItemStatus(-1, kItemBomb, spot, ItemStatus::hidden));
+    ASSERT_GE(area.findItemStatus(ItemStatus::hidden, kItemBomb), 0) << "the record was dropped";
+    Shown scan;
+    ASSERT_TRUE(watch(eid, 6, scan));
+    EXPECT_TRUE(scan.began("scan", 0, 1e9)) << "showed" << scan.list();
+    EXPECT_LT(area.findItemStatus(ItemStatus::hidden, kItemBomb), 0) << "the scan left the item hidden";
+
+    // A foe beside it while the hero, who holds its shield, is on the move:
+    // up goes the shield.
+    hero.gear->counts[kItemVozShield] = 1;
+    const uint32_t foe = area.createAI("Blob", System::Ent::getPosition(eid).pos + V3f(6, -10, 0), true, 0, 0, 1, 1, 1);
+    ASSERT_NE(foe, 0u);
+    Shown shield;
+    for (int i = 0; i < 15 && !shield.began("shield", 0, 1e9); ++i) {
+        hero.move->idleTime = 0;
+        ASSERT_TRUE(watch(eid, 1.0 / 15, shield));
+    }
+    EXPECT_TRUE(shield.began("shield", 0, 1e9)) << "showed" << shield.list();
 }
 
 // Zero as Area::createZeroNPC leaves him, in each mode an area gives him

@@ -381,10 +381,12 @@ class RunStartSmoke(front.FrontEndSmoke):
                         " %.1f" % (shortest, longest, walked, low, high))
         self.assertAlmostEqual(east[1], south[1], delta=4)
         # Standing, it faces the way it last walked: its front after walking
-        # south, its side after walking east; and every frame it shows is found.
+        # south, its side after walking east; and every frame it or anything
+        # else of the start shows is found.
         self.assertNotEqual(hero_box(south_rows, south), hero_box(self.shot("facing-east")[2], east),
                             "the hero looks the same facing south and east")
-        self.assertNotIn("Invisible RenderComponent due to missing sprite 'Vod", self.log())
+        missing = [line for line in self.log().splitlines() if "Invisible RenderComponent" in line]
+        self.assertEqual(missing, [], "sprites that found no frame")
 
         # Held north, it walks up the start area's open valley and off its
         # edge, which starts the slide to the neighbour.

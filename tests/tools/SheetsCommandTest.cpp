@@ -170,4 +170,16 @@ TEST_F(SheetsCommand, ContactPageHoldsOneStylesFramesAndTimesEachSheet)
     EXPECT_EQ(runTool("sheets --contact 9 " + quoted(page) + " " + quoted(_dir.file("art")) + " " +
                           quoted(_dir.file("out")), output), 1);
     EXPECT_NE(output.find("no frame is made by a source named style-9"), std::string::npos) << output;
+
+    // A whole sheet's page takes every source of its folder and nothing of
+    // the others: here the two style-7 frames, the mirrored one and the
+    // sheet's own.
+    art("32/Extra.art", "palette\nr #ff0000\n\nframe Lamp.png\nr\n");
+    const std::string sheetPage = _dir.file("sheet-32.png");
+    ASSERT_EQ(runTool("sheets --contact-sheet 32 " + quoted(sheetPage) + " " + quoted(_dir.file("art")) + " " +
+                          quoted(_dir.file("out")), output), 0) << output;
+    EXPECT_NE(output.find("the 5 frames of sheet 32"), std::string::npos) << output;
+    EXPECT_EQ(runTool("sheets --contact-sheet Shadow " + quoted(sheetPage) + " " + quoted(_dir.file("art")) + " " +
+                          quoted(_dir.file("out")), output), 1);
+    EXPECT_NE(output.find("no frame is made by the sheet Shadow"), std::string::npos) << output;
 }

@@ -38,7 +38,10 @@ CHARACTERS = [
     # The bridge crew only stand and talk, and lie knocked down beside the captain.
     ("Guildenstern", [], [("-prone", ["idle"], "pose")]),
     ("Rosenbow", [], [("-prone", ["idle"], "pose")]),
-]
+] + [
+    # The ship's machines, dark when the ship has lost its power.
+    (name, [], ["-off"]) for name in (
+        "ShipSystem", "ShipCaptainsConsole", "ShipConsoleS", "ShipConsoleN", "ShipCaptainsChair")]
 STILL = ["Rockface", "Ship1", "Ship2", "TeleportCube"]
 
 # The effects every area plays from the shared profile.

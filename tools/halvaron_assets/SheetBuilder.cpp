@@ -334,13 +334,16 @@ bool buildSheets(const std::string& artFolder, const std::string& outputFolder, 
     return iconPath.empty() || writeIfChanged(iconPath, icon, error);
 }
 
-bool writeContactSheet(const std::string& artFolder, const std::string& style, const std::string& pngPath,
-                       size_t& count, std::string& error)
+bool writeContactSheet(const std::string& artFolder, ContactOf of, const std::string& name,
+                       const std::string& pngPath, size_t& count, std::string& error)
 {
-    const std::string stem = "style-" + style;
+    const std::string stem = "style-" + name;
     PaletteLibrary palettes(artFolder + "/" + kPalettesFolder);
     std::vector<ArtFrame> chosen;
     for (const std::string& sheet : sheetNames()) {
+        if (of == ContactOf::kSheet && sheet != name) {
+            continue;
+        }
         const std::string folder = artFolder + "/" + sheet;
         std::vector<ArtFrame> frames;
         if (!fs::is_directory(folder) || !readSheetSources(folder, palettes, frames, error)) {
@@ -351,14 +354,15 @@ bool writeContactSheet(const std::string& artFolder, const std::string& style, c
         }
         for (ArtFrame& frame : frames) {
             const std::string file = fs::path(frame.origin.substr(0, frame.origin.rfind(':'))).stem().string();
-            if (file == stem) {
+            if (of == ContactOf::kSheet || file == stem) {
                 chosen.push_back(std::move(frame));
             }
         }
     }
     count = chosen.size();
     if (chosen.empty()) {
-        error = "no frame is made by a source named " + stem + ".art or " + stem + ".gen";
+        error = of == ContactOf::kSheet ? "no frame is made by the sheet " + name
+                                        : "no frame is made by a source named " + stem + ".art or " + stem + ".gen";
         return false;
     }
     std::sort(chosen.begin(), chosen.end(), [](const ArtFrame& a, const ArtFrame& b) { return a.name < b.name; });

@@ -44,11 +44,15 @@ struct SheetReport {
 [[nodiscard]] bool buildSheets(const std::string& artFolder, const std::string& outputFolder,
                                const std::string& iconPath, std::vector<SheetReport>& reports, std::string& error);
 
-// The review page of one style: every frame made by the sources named for
-// the style ("style-STYLE.art" or "style-STYLE.gen", in any sheet folder),
-// in name order on rows over a dark ground, as the PNG pngPath. False when
-// no source of that style exists.
-[[nodiscard]] bool writeContactSheet(const std::string& artFolder, const std::string& style,
+// What a review page shows: the frames of one style's sources, or of one
+// sheet's.
+enum class ContactOf { kStyle, kSheet };
+
+// The review page of one style or sheet: every frame made by the sources
+// named for the style ("style-STYLE.art" or "style-STYLE.gen", in any sheet
+// folder), or by every source of the sheet folder, in name order on rows
+// over a dark ground, as the PNG pngPath. False when no source makes one.
+[[nodiscard]] bool writeContactSheet(const std::string& artFolder, ContactOf of, const std::string& name,
                                      const std::string& pngPath, size_t& frames, std::string& error);
 
 }  // namespace assets

@@ -22,12 +22,14 @@ const char* const kUsage =
     "       halvaron_assets checksum-list ARCHIVE OUTPUT\n"
     "         writes the start-up checksum's file list and expected value for\n"
     "         ARCHIVE as the C++ source OUTPUT\n"
-    "       halvaron_assets sheets [--icon ICON] [--contact STYLE PNG] ART OUTPUT\n"
+    "       halvaron_assets sheets [--icon ICON] [--contact STYLE PNG]\n"
+    "                              [--contact-sheet SHEET PNG] ART OUTPUT\n"
     "         renders the art sources in ART and packs them into the game's\n"
     "         sprite sheets (NAME.png and NAME.plist) in OUTPUT, printing each\n"
     "         sheet's time; with --icon, writes the program's icon as ICON;\n"
     "         with --contact, every frame of the style's sources\n"
-    "         (style-STYLE.art, style-STYLE.gen) on the review page PNG\n"
+    "         (style-STYLE.art, style-STYLE.gen) on the review page PNG;\n"
+    "         with --contact-sheet, every frame of the sheet SHEET on it\n"
     "       halvaron_assets fonts RECIPES STRINGS OUTPUT\n"
     "         bakes the bitmap fonts of RECIPES (fonts.txt), holding every\n"
     "         character of the strings files in STRINGS, into OUTPUT\n"
@@ -98,14 +100,16 @@ int checksumList(const std::vector<std::string>& args)
 int sheets(const std::vector<std::string>& args)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::string iconPath, contactStyle, contactPath;
+    std::string iconPath, contactName, contactPath;
+    assets::ContactOf contactOf = assets::ContactOf::kStyle;
     size_t at = 0;
     while (at < args.size() && args[at].rfind("--", 0) == 0) {
         if (args[at] == "--icon" && at + 1 < args.size()) {
             iconPath = args[at + 1];
             at += 2;
-        } else if (args[at] == "--contact" && at + 2 < args.size()) {
-            contactStyle = args[at + 1];
+        } else if ((args[at] == "--contact" || args[at] == "--contact-sheet") && at + 2 < args.size()) {
+            contactOf = args[at] == "--contact" ? assets::ContactOf::kStyle : assets::ContactOf::kSheet;
+            contactName = args[at + 1];
             contactPath = args[at + 2];
             at += 3;
         } else {
@@ -130,12 +134,13 @@ int sheets(const std::vector<std::string>& args)
     }
     std::printf("%s: %zu sheets, %zu frames, %zu rebuilt (%lld ms)\n", args[at + 1].c_str(), reports.size(), frames,
                 rebuilt, millisecondsSince(start));
-    if (!contactStyle.empty()) {
+    if (!contactName.empty()) {
         size_t count = 0;
-        if (!assets::writeContactSheet(args[at], contactStyle, contactPath, count, error)) {
+        if (!assets::writeContactSheet(args[at], contactOf, contactName, contactPath, count, error)) {
             return fail(error);
         }
-        std::printf("%s: the %zu frames of style %s\n", contactPath.c_str(), count, contactStyle.c_str());
+        std::printf("%s: the %zu frames of %s %s\n", contactPath.c_str(), count,
+                    contactOf == assets::ContactOf::kStyle ? "style" : "sheet", contactName.c_str());
     }
     return 0;
 }
