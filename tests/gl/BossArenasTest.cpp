@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
+#include "systems/RenderSystem.h"
 #include "world/World.h"
 
 namespace {
@@ -60,6 +62,7 @@ struct Arena {
     size_t count = 1;   // how many the room's foe rules make: a band fights as one boss
     int floor = 0;      // a side floor of the dungeon ("9 x 1" in Foes.txt is floor 1), or its own level
     float bait = 0;     // how near a steered hero waits for the boss's next blow
+    bool night = false; // it comes out only by night: the hero walks through its dungeon first
 };
 
 const Arena kArenas[] = {
@@ -101,6 +104,9 @@ protected:
     {
         // A fallen hero's death phase may still run: it ends with the scene.
         endPlayLoop();
+        if (_lit) {
+            RenderSystem::forgetPrograms();  // the window and its programs go
+        }
         ArchiveScene::TearDown();
     }
 
@@ -114,11 +120,17 @@ protected:
         }
         Area::createMainHero(10, 4);
         System::Ent hero(Game::getMyPlayerEid(0));
-        hero.gear->increment(kItemSword, 1);
+        if (hero.gear->count(kItemSword) == 0) {
+            hero.gear->increment(kItemSword, 1);
+        }
         World::createArea();
+        // As the fade into a level does: its light and its night.
+        RenderSystem::setAttributes(pos);
         World::setValidPlayerPosition(hero);
         hero.health->hp = hero.health->maxHp;
-        Tick::scheduleUpdate(_scene);
+        if (_scene->getChildByTag(Tick::kSchedulerTag) == nullptr) {
+            Tick::scheduleUpdate(_scene);
+        }
         while (Game::isPaused()) {
             Game::setPaused(false, "test");
         }
@@ -146,8 +158,28 @@ protected:
         if (profile != nullptr && profile->empty()) {
             profile->loadProfile(arena.boss, ValTree());
         }
+        if (arena.night) {
+            // The game's lighting decides what night is: a player comes to
+            // the boss room through the dungeon's rooms, lit as the game
+            // lights them.
+            _lit = true;
+            if (Game::cacheShaders(false) == 0 || enterArea(World::getStartPos(z)) == 0) {
+                ADD_FAILURE() << "no lit first room of dungeon " << z;
+                return {};
+            }
+            step(16);  // a moment there
+            if (!RenderSystem::isNight()) {
+                ADD_FAILURE() << "no night in dungeon " << z;
+                return {};
+            }
+        }
         if (enterArea(World::findFlag(z, kFlagBoss)) == 0) {
             return {};
+        }
+        if (arena.night) {
+            // As the game leaves a room: once the next is built (this
+            // frame's lights still point into it).
+            Area::area(World::getStartPos(z)).deleteEntities();
         }
         std::vector<uint32_t> eids;
         ProfileComponent::getEids(eids, arena.boss);
@@ -157,6 +189,40 @@ protected:
         }
         return eids;
     }
+
+    // Strokes never keep a boss down nor from its own blow. Struck again
+    // and again (each stroke leaves it untouchable a while, which is what
+    // its tree sees), a boss whose open time is up stands up at once, and
+    // one whose blow is raised brings it down and stands open after it.
+    void keepsToItsOwnTime(const char* kind, uint32_t eid)
+    {
+        System::Ent boss(eid);
+        System::Ent hero(Game::getMyPlayerEid(0));
+        // Strokes on the boss, a frame apart, until done or the seconds are
+        // spent; the hero stands whole meanwhile.
+        const auto struck = [&](double seconds, const std::function<bool()>& done) {
+            for (int frame = 0; frame < seconds * 15 && !done(); ++frame) {
+                boss.health->invincibleTimer = std::max(boss.health->invincibleTimer, 0.3);
+                hero.health->hp = hero.health->maxHp;
+                hero.health->invincibleTimer = 2;
+                step(4);
+            }
+        };
+        step(8);
+        boss.ai->mode = 1;
+        boss.ai->timer = AIComponent::kTimerRanOut;
+        boss.ai->delay = 0;
+        struck(1, [&] { return boss.ai->mode != 1; });
+        EXPECT_NE(boss.ai->mode, 1) << kind << ": its open time up, it still stood open after 1 s of strokes";
+
+        boss.ai->mode = 2;
+        boss.ai->delay = 0;
+        struck(4, [&] { return boss.ai->mode == 1; });
+        EXPECT_EQ(boss.ai->mode, 1) << kind << ": its blow raised, 4 s of strokes and it never came down (mode "
+                                    << boss.ai->mode << ")";
+    }
+
+    bool _lit = false;  // the game's programs were built for this test
 
     // n steps on the game's loop, four to a drawn frame.
     static void step(int n)
@@ -291,19 +357,34 @@ TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
     EXPECT_EQ(log.find("No mood function"), std::string::npos) << log;
 }
 
-// The ShyDrobth comes out only by night, and a dungeon room has none: its
-// boss room holds none by day. Made there as the night would make it, it
-// hides from a hero who faces it (nothing can touch it, and it comes no
-// nearer) and, once the hero looks away, comes in and opens its eye.
+// Strokes never keep a boss down nor from its own blow. Struck again and
+// again (each stroke leaves it untouchable a while, which is what its tree
+// sees), a boss whose open time is up stands up at once, and one whose
+// blow is raised brings it down and stands open after it.
+TEST_P(BossArenas, StrokesNeitherHoldItOpenNorKeepItFromItsBlow)
+{
+    const Arena& arena = GetParam();
+    const std::vector<uint32_t> bosses = enterArena(arena);
+    ASSERT_FALSE(bosses.empty());
+    keepsToItsOwnTime(arena.boss, bosses[0]);
+}
+
+// The ShyDrobth comes out only by night, and its dream dungeon lies under
+// one: a hero walking in finds it in its boss room. It hides from a hero
+// who faces it (nothing can touch it, and it comes no nearer) and, once the
+// hero looks away, comes in and opens its eye; strokes keep it to its own
+// time as they do every boss. Its night needs the game's programs, which
+// a second lit test in one program found stale (GL errors): it stays out
+// of the table, in a suite of its own.
 TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
 {
-    ASSERT_TRUE(enterArena({"ShyDrobth", "psychedelic2", 0}).empty());
-    ASSERT_FALSE(HasFailure()) << "by day its boss room holds no ShyDrobth";
+    const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
+    ASSERT_EQ(found.size(), 1u);
+    const uint32_t eid = found[0];
     System::Ent hero(Game::getMyPlayerEid(0));
-    const V3f heroAt = hero.position->pos;
-    const uint32_t eid = Area::area().createAI("ShyDrobth", heroAt + V3f(70, 10, 0), true, 0, 0, 0.5f, 0.5f, 0.0f);
-    ASSERT_NE(eid, 0u);
     System::Ent drobth(eid);
+    // Set 70 off the hero, as when it drifts near.
+    drobth.position->pos = hero.position->pos + V3f(70, 10, 0);
     const int fullHp = hero.health->hp;
     const auto distance = [&] {
         const V3f d = drobth.position->pos - hero.position->pos;
@@ -316,28 +397,34 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
         hero.move->lastDir = towards ? at : oppositeCompassDirection(at);
     };
 
+    // Its eye opened shows as a mode: 2 while the beads go (one step), 1
+    // while it sags after them; every frame is looked at.
     float nearest = distance();
     const float start = nearest;
     bool aimed = false;
-    for (int quarter = 0; quarter < 16; ++quarter) {  // 4 s watched
-        face(true);
-        step(16);
+    for (int frame = 0; frame < 4 * 15; ++frame) {  // 4 s watched
+        if (frame % 4 == 0) {
+            face(true);
+        }
+        step(4);
         nearest = std::min(nearest, distance());
-        aimed = aimed || drobth.ai->mode >= 2;
+        aimed = aimed || drobth.ai->mode != 0;
     }
     EXPECT_EQ(drobth.collision->category, 0u) << "watched, it hides: no blade or touch reaches it";
     EXPECT_FALSE(aimed) << "watched, it never opens its eye";
     EXPECT_GT(nearest, start - 20) << "watched, it keeps its distance";
     EXPECT_EQ(hero.health->hp, fullHp);
 
-    int quarters = 0;
-    for (; quarters < 40 && !aimed; ++quarters) {  // up to 10 s unwatched
-        face(false);
-        step(16);
-        aimed = drobth.ai->mode >= 2 || hero.health->hp < fullHp;
+    for (int frame = 0; frame < 10 * 15 && !aimed; ++frame) {  // up to 10 s unwatched
+        if (frame % 4 == 0) {
+            face(false);
+        }
+        step(4);
+        aimed = drobth.ai->mode != 0 || hero.health->hp < fullHp;
     }
     EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
+    keepsToItsOwnTime("ShyDrobth", eid);
 }
 
 // The hero reads the boss as a player does: a blow on its way (mode 2 or

@@ -4,13 +4,17 @@
 // "Invisible RenderComponent" to its log for one that does not) and every
 // entity its template (it logs "No entity template" for one that does not).
 // The areas are built, never drawn: drawing adds nothing to what is looked
-// up.
+// up. Then, with their foes, each of those places that holds one plays 10 s
+// on the game's own loop: every creature in it stands on a profile read from
+// the archive, and the log names no unknown word.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,10 +25,22 @@
 #include "base/KitTypes.h"
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
+#include "components/AIComponent.h"
+#include "components/CollisionComponent.h"
+#include "components/HealthComponent.h"
+#include "components/NameComponent.h"
+#include "components/PositionComponent.h"
+#include "components/ProfileComponent.h"
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
+#include "look/Profile.h"
 #include "play/Game.h"
+#include "play/Tick.h"
+#include "play/Tick_testing.h"
+#include "runtime/GXDirector.h"
+#include "support/HandClock.h"
+#include "systems/AISystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -126,6 +142,13 @@ std::set<std::string> owedTemplates()
     return owed;
 }
 
+// What the game logs for a sprite without its frame, an entity without its
+// template, a word of the data it does not know (a flag list's, a tree's
+// node as the tree is read and as it runs) and a mood no function plays.
+const char* const kComplaints[] = {"Invisible RenderComponent", "No entity template",       "Unknown word",
+                                   "Unknown flag word",         "Unrecognized behavior type", "unrecognized",
+                                   "No mood function"};
+
 // The complaints of a build's log, each after the area whose build wrote
 // it, leaving out owed templates; how many areas it saw built.
 std::vector<std::string> complaints(const std::string& log, const std::set<std::string>& owed, int& built)
@@ -148,9 +171,11 @@ std::vector<std::string> complaints(const std::string& log, const std::set<std::
                 continue;
             }
         }
-        if (line.find("Invisible RenderComponent") != std::string::npos ||
-            line.find("No entity template") != std::string::npos) {
-            found.push_back(area + ": " + line);
+        for (const char* complaint : kComplaints) {
+            if (line.find(complaint) != std::string::npos) {
+                found.push_back(area + ": " + line);
+                break;
+            }
         }
     }
     return found;
@@ -166,49 +191,68 @@ std::string openLogPath()
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-TEST_P(AreaFrames, EveryOverworldAreaAndEveryRoomOfDungeonOneShowAFrameForEverySprite)
+// What the game's log holds of what run did, in a game root of its own; the
+// log's file in path. The log takes the program's output while it is open:
+// nothing should be asserted inside run. What it held before is not run's.
+std::string logWhile(std::string& path, const std::function<void()>& run)
 {
-    const std::string& seed = GetParam();
-    ASSERT_FALSE(seed.empty()) << "Seeds.txt offers fewer than three words";
-    const std::set<std::string> owed = owedTemplates();
-    Area::createMainHero(10, 9);
+    const std::string savedRoot = Kit::getGameRoot();
+    testsupport::TempDir root;
+    Kit::setGameRoot(root.path() + "/");
+    Kit::logOpen();
+    path = openLogPath();
+    const size_t before = testsupport::readFile(path).size();
+    run();
+    Kit::logClose();
+    std::string log = testsupport::readFile(path).substr(before);
+    Kit::setGameRoot(savedRoot);
+    return log;
+}
+
+// The overworld's areas and dungeon 1's rooms, reported as failures when
+// the world has no such level or a level is a stray area.
+std::vector<V3i> firstPlaces(const std::string& seed)
+{
     std::vector<V3i> areas;
     for (const int z : {0, 1}) {
-        ASSERT_TRUE(World::hasPos(World::getStartPos(z))) << seed << ": level " << z << " has no first area";
+        if (!World::hasPos(World::getStartPos(z))) {
+            ADD_FAILURE() << seed << ": level " << z << " has no first area";
+            continue;
+        }
         const std::vector<V3i> level = levelAreas(z);
         // A whole level, not a stray area: the overworld's maze and dungeon
         // 1's rooms are many.
         EXPECT_GT(level.size(), z == 0 ? 60u : 8u) << seed << ": level " << z;
         areas.insert(areas.end(), level.begin(), level.end());
     }
+    return areas;
+}
 
-    // The game's log takes the program's output while it is open: nothing
-    // is asserted until it is closed. What it held before is not this
-    // test's.
-    const std::string savedRoot = Kit::getGameRoot();
-    testsupport::TempDir root;
-    Kit::setGameRoot(root.path() + "/");
-    Kit::logOpen();
-    const std::string logPath = openLogPath();
-    const size_t before = testsupport::readFile(logPath).size();
-    std::vector<std::string> bare;
-    std::vector<std::string> unplaced;
-    for (const V3i& p : areas) {
-        Area::area().deleteEntities();
-        if (!World::setPos(p)) {
-            unplaced.push_back(posText(p));
-            continue;
-        }
-        const int shown = buildAndCountShown();
-        // The first places are full ones; any area shows its ground's
-        // edges, walls or scenery.
-        if (shown < (p == World::getStartPos(p.z) ? 20 : 1)) {
-            bare.push_back(posText(p) + " shows " + std::to_string(shown));
-        }
+// Makes every first place of the seed current in turn (the last one's
+// entities gone) and hands it to visit, which builds it, while the game's
+// log is open; then the log holds a build for each and no complaint, and
+// every place could be made current.
+void visitFirstPlaces(const std::string& seed, const std::function<void(const V3i&)>& visit)
+{
+    const std::set<std::string> owed = owedTemplates();
+    Area::createMainHero(10, 9);
+    const std::vector<V3i> areas = firstPlaces(seed);
+    if (::testing::Test::HasFailure()) {
+        return;
     }
-    Kit::logClose();
-    const std::string log = testsupport::readFile(logPath).substr(before);
-    Kit::setGameRoot(savedRoot);
+    std::vector<std::string> unplaced;
+    std::string logPath;
+    const std::string log = logWhile(logPath, [&] {
+        for (const V3i& p : areas) {
+            Area::area().deleteEntities();
+            if (!World::setPos(p)) {
+                unplaced.push_back(posText(p));
+                continue;
+            }
+            visit(p);
+        }
+        Area::area().deleteEntities();
+    });
 
     int built = 0;
     EXPECT_EQ(complaints(log, owed, built), std::vector<std::string>()) << seed;
@@ -216,6 +260,21 @@ TEST_P(AreaFrames, EveryOverworldAreaAndEveryRoomOfDungeonOneShowAFrameForEveryS
     // another file.
     EXPECT_EQ(built, static_cast<int>(areas.size() - unplaced.size())) << seed << ": log " << logPath;
     EXPECT_EQ(unplaced, std::vector<std::string>()) << seed << ": areas setPos refuses";
+}
+
+TEST_P(AreaFrames, EveryOverworldAreaAndEveryRoomOfDungeonOneShowAFrameForEverySprite)
+{
+    const std::string& seed = GetParam();
+    ASSERT_FALSE(seed.empty()) << "Seeds.txt offers fewer than three words";
+    std::vector<std::string> bare;
+    visitFirstPlaces(seed, [&](const V3i& p) {
+        const int shown = buildAndCountShown();
+        // The first places are full ones; any area shows its ground's
+        // edges, walls or scenery.
+        if (shown < (p == World::getStartPos(p.z) ? 20 : 1)) {
+            bare.push_back(posText(p) + " shows " + std::to_string(shown));
+        }
+    });
     EXPECT_EQ(bare, std::vector<std::string>()) << seed << ": areas with few sprites";
 }
 
@@ -227,5 +286,135 @@ const auto seedName = [](const ::testing::TestParamInfo<std::string>& info) {
 INSTANTIATE_TEST_SUITE_P(FirstSeed, AreaFrames, ::testing::ValuesIn(framesSeed(0)), seedName);
 INSTANTIATE_TEST_SUITE_P(SecondSeed, AreaFrames, ::testing::ValuesIn(framesSeed(1)), seedName);
 INSTANTIATE_TEST_SUITE_P(ThirdSeed, AreaFrames, ::testing::ValuesIn(framesSeed(2)), seedName);
+
+
+// The same places with their foes, each that holds one played for 10 s.
+class AreaFoes : public gltest::ArchiveScene, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        GLFixture::SetUp();
+        Game::setIntSetting("noFoes", 0);
+        start(kFramesWindowWidth, kFramesWindowHeight, GetParam().c_str());
+        tickDrive().isActiveWindow = [] { return true; };
+        tickDrive().aiTick = &countedAITick;
+        aiSteps() = 0;
+    }
+    void TearDown() override
+    {
+        _scene->setVisible(true);
+        endPlayLoop();
+        ArchiveScene::TearDown();
+    }
+
+    static int& aiSteps()
+    {
+        static int steps = 0;
+        return steps;
+    }
+    // The game's AI step, counted: the creatures were given their steps.
+    static void countedAITick(double dt)
+    {
+        ++aiSteps();
+        AISystem::tick(dt);
+    }
+
+    // 10 s of the game's loop (600 steps of the AI's), as many steps to a
+    // frame as the clock takes at most, the hero whole, untouchable and
+    // where it stands (a knock or a fall would take it to another area).
+    // The scene is hidden: a frame's drawing is most of its time under a
+    // software renderer, and nothing checked here is drawn. The steps the
+    // AI was given.
+    static int playTenSeconds()
+    {
+        System::Ent hero(Game::getMyPlayerEid(0));
+        const V3f at = hero.position->pos;
+        const int before = aiSteps();
+        for (int frame = 0; frame < 80 && aiSteps() - before < 600; ++frame) {
+            hero.health->hp = hero.health->maxHp;
+            hero.health->invincibleTimer = 2;
+            hero.position->pos = at;
+            testsupport::fakeNow += Tick::kMaxFrameTime;
+            gx::Director::getInstance()->mainLoop();
+        }
+        return aiSteps() - before;
+    }
+
+    // The foes of the current area: entities with a mind built as foes.
+    static int countFoes()
+    {
+        int foes = 0;
+        for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+            const auto* collision = Entity::getComponent(CollisionComponent::cid, eid);
+            foes += collision != nullptr && (System::Ent::getCollision(eid).baseCategory & CollisionComponent::kFoe) != 0
+                        ? 1
+                        : 0;
+        }
+        return foes;
+    }
+
+    // Every creature but the hero stands on a profile read from the
+    // archive: one found nowhere gets the shared blank one, which answers
+    // every question with its neutral value. Those that do not, by where.
+    static void blankCreatures(const std::string& where, std::vector<std::string>& found)
+    {
+        const uint32_t hero = Game::getMyPlayerEid(0);
+        for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+            if (eid == hero) {
+                continue;
+            }
+            const Profile* profile = Entity::getComponent(ProfileComponent::cid, eid) != nullptr
+                                         ? System::Ent::getProfile(eid).profile
+                                         : nullptr;
+            if (profile == nullptr || profile->empty()) {
+                found.push_back(where + ": " + NameComponent::getAnyName(eid) + " (" + std::to_string(eid) + ")");
+            }
+        }
+    }
+};
+
+TEST_P(AreaFoes, EveryPlaceWithFoesPlaysTenSecondsOnLoadedProfilesWithoutAnUnknownWord)
+{
+    const std::string& seed = GetParam();
+    ASSERT_FALSE(seed.empty()) << "Seeds.txt offers fewer than three words";
+    Tick::scheduleUpdate(_scene);
+    while (Game::isPaused()) {
+        Game::setPaused(false, "test");
+    }
+    _scene->setVisible(false);
+
+    std::vector<std::string> blank;
+    std::vector<std::string> unplayed;  // areas whose foes were not given their steps
+    std::map<int, int> placesWithFoes;  // by level
+    int foes = 0;
+    visitFirstPlaces(seed, [&](const V3i& p) {
+        World::createArea();
+        System::Ent hero(Game::getMyPlayerEid(0));
+        World::setValidPlayerPosition(hero);
+        const int here = countFoes();
+        if (here == 0) {
+            return;
+        }
+        ++placesWithFoes[p.z];
+        foes += here;
+        blankCreatures(posText(p), blank);
+        const int steps = playTenSeconds();
+        if (steps < 600) {
+            unplayed.push_back(posText(p) + ": " + std::to_string(steps) + " steps");
+        }
+        blankCreatures(posText(p) + " after 10 s", blank);
+    });
+
+    EXPECT_EQ(blank, std::vector<std::string>()) << seed << ": creatures on the blank profile";
+    EXPECT_EQ(unplayed, std::vector<std::string>()) << seed;
+    // Foes live on the overworld and in the dungeon both: neither level
+    // was skipped.
+    EXPECT_GT(placesWithFoes[0], 10) << seed << ": " << foes << " foes in all";
+    EXPECT_GT(placesWithFoes[1], 2) << seed << ": " << foes << " foes in all";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSeed, AreaFoes, ::testing::ValuesIn(framesSeed(0)), seedName);
+INSTANTIATE_TEST_SUITE_P(SecondSeed, AreaFoes, ::testing::ValuesIn(framesSeed(1)), seedName);
+INSTANTIATE_TEST_SUITE_P(ThirdSeed, AreaFoes, ::testing::ValuesIn(framesSeed(2)), seedName);
 
 }  // namespace
