@@ -100,6 +100,9 @@ bool _heroLightManual = false;
 bool _heroLightExact = false;
 std::vector<SortedLight> _sortedLights;
 std::vector<SortedLight> _lastSortedLights;
+// The light components removed in the run when _sortedLights was filled:
+// an entry's component may be gone once the count has moved on.
+uint64_t _sortedLightRemovals = 0;
 std::vector<gx::GLProgram*> _shaders;
 gx::GLProgramState* _shaderCombine = nullptr;
 int (*_tickSource)() = nullptr;
@@ -826,6 +829,7 @@ void sortLights(const Area& area, float flickerDraw)
         }
         _sortedLights.push_back(entry);
     }
+    _sortedLightRemovals = Entity::getRemovals(LightComponent::cid);
     introsort(_sortedLights.begin(), _sortedLights.end(), [](const SortedLight& a, const SortedLight& b) {
         return a.eid == 0 || a.strength > b.strength;
     });
@@ -1009,6 +1013,19 @@ void RenderSystem::animateLights(Area& area, double /*hour*/)
 
 const std::vector<SortedLight>& RenderSystem::getSortedLights()
 {
+    // The lights are sorted once a frame, in the lighting pass; an area torn
+    // down and another built before the next frame (its shadows placed at
+    // once) would otherwise read the old area's freed light components. A
+    // light gone since keeps its entry but lights nothing.
+    const uint64_t removals = Entity::getRemovals(LightComponent::cid);
+    if (removals != _sortedLightRemovals) {
+        for (SortedLight& entry : _sortedLights) {
+            if (entry.light != nullptr && Entity::getComponent(LightComponent::cid, entry.eid) != entry.light) {
+                entry.light = nullptr;
+            }
+        }
+        _sortedLightRemovals = removals;
+    }
     return _sortedLights;
 }
 
@@ -1235,6 +1252,7 @@ double rendersystem::currentHour()
 void rendersystem::setSortedLights(const std::vector<SortedLight>& lights)
 {
     _sortedLights = lights;
+    _sortedLightRemovals = Entity::getRemovals(LightComponent::cid);
 }
 
 void rendersystem::setMaxShadowOpacity(int opacity)

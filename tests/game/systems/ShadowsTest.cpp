@@ -180,6 +180,34 @@ TEST_F(Shadows, ShadowsPointingTheSameWayDimEachOther)
     }
 }
 
+// A light whose entity is destroyed after the lights were sorted, and
+// before the next frame sorts them again (an area torn down, the next one
+// built at once), casts nothing and is not read.
+TEST_F(Shadows, ALightDestroyedSinceTheSortCastsNothing)
+{
+    const uint32_t lamp = Entity::create();
+    auto* component =
+        new LightComponent(V3f(0.3f, 0.3f, 0), V3f(0, 0, 0), gx::Color4F(1, 1, 1, 1), LightComponent::kCastShadows);
+    Entity::addComponent(LightComponent::cid, lamp, component);
+    SortedLight entry;
+    entry.eid = lamp;
+    entry.x = 100;
+    entry.y = 130;
+    entry.strength = 1.0f;
+    entry.light = component;
+    move({entry});
+    ASSERT_TRUE(sprite(0).isVisible());
+    ASSERT_GT(sprite(0).getOpacity(), 0);
+
+    rendersystem::setSortedLights({entry});
+    Entity::destroyNow(lamp);
+    System::Ent ent(_eid);
+    rendersystem::moveShadow(*_area, ent, *_shadow, 0.0f, 0.5);
+    EXPECT_FALSE(sprite(0).isVisible() && sprite(0).getOpacity() > 0) << "the destroyed lamp still casts";
+    ASSERT_EQ(RenderSystem::getSortedLights().size(), 1u);
+    EXPECT_EQ(RenderSystem::getSortedLights()[0].light, nullptr);
+}
+
 // Lights that stand still leave every shadow as it was: a pass that set a
 // sprite's place, skew or size to the value it already had would still
 // make the sprite build its quad again, for every shadow, every frame.
