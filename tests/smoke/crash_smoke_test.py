@@ -99,7 +99,14 @@ class CrashSmoke(sword.SwordSmoke):
                 break
             self.key("Return")
             time.sleep(1.0)
-        given = self.wait_for_match(GIVEN, 5)
+        try:
+            given = self.wait_for_match(GIVEN, 5)
+        except self.failureException:
+            # Where the hero stood when its blows found nothing says whether
+            # it was out of reach or the wreck took no hurt.
+            at = run_start.hero(self.shot("swung")[2])
+            self.fail("the wreck drawn at %d,%d gave nothing up; the hero stands at %s (it stood at %s before "
+                      "swinging):\n%s" % (wreck_x, wreck_y, at, above, self.log()))
         self.assertEqual(given.group(1), "diamondStash2")
 
         # The stash rises over the wreck: the hero walks into it and takes it.
