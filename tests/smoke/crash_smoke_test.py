@@ -80,14 +80,17 @@ class CrashSmoke(sword.SwordSmoke):
         self.steer(before, wreck_x - 3, wreck_x + 3)
         above = self.look_for_hero("column")
         for _ in range(40):
-            if above is None or above[1] >= wreck_y - 24:
+            if above is None or above[1] >= wreck_y - 20:
                 break
             start_y = above[1]
             self.hold_while("Down", lambda: self.wait_for_hero(lambda at: at[1] - start_y >= 0.5, 0.6))
             time.sleep(0.2)
             above = self.look_for_hero("down")
         self.assertIsNotNone(above, "the hero left the screen")
-        self.assertTrue(wreck_y - 30 <= above[1] <= wreck_y - 4,
+        # A blow to the south reaches the wreck only from 22 px north of
+        # where it is drawn or nearer: a hero seen at 23 (y 149 against 172)
+        # swung thirteen times at the air, one at 22 opened it.
+        self.assertTrue(wreck_y - 22 <= above[1] <= wreck_y - 4,
                         "the hero is not just north of the wreck at %d: %s" % (wreck_y, above))
 
         # The first press draws the sword; later ones swing at the wreck
