@@ -143,34 +143,19 @@ void Anims::vozTalk(const std::string& soundKey, int loops, float delay, bool fl
     voz.profile->profile->playSound(soundKey, false, 0, flag);
 }
 
-namespace {
-
-// A square marker of the development overlays on the world layer, with the
-// current area's tag; null before the play scene is built.
-Sprite* debugMarker(const V3f& point, const gx::Color3B& color, float size, float rotation)
+void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)
 {
     gx::Layer* world = GameScene::getMainLayer();
     if (world == nullptr) {
-        return nullptr;
-    }
-    Sprite* marker = Kit::sprite("Pixel.png", world, 20000);
-    marker->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
-    marker->setCameraMask(GameScene::getLastCameraFlag(), true);
-    marker->setScale(size);
-    marker->setRotation(rotation);
-    marker->setPosition(point.x, point.y);
-    marker->setColor(color);
-    return marker;
-}
-
-}  // namespace
-
-void Anims::debugDiamond(const V3f& point, const gx::Color3B& color, float size, float duration)
-{
-    Sprite* diamond = debugMarker(point, color, size, 45);
-    if (diamond == nullptr) {
         return;
     }
+    Sprite* diamond = Kit::sprite("Pixel.png", world, 20000);
+    diamond->setUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(World::getPos().hashVP())));
+    diamond->setCameraMask(GameScene::getLastCameraFlag(), true);
+    diamond->setScale(size);
+    diamond->setRotation(45);
+    diamond->setPosition(point.x, point.y);
+    diamond->setColor(color);
     diamond->runAction(gx::Sequence::create(gx::DelayTime::create(std::max(duration, 0.0f)),
                                             gx::FadeTo::create(std::max(duration, 0.0f), 0), gx::RemoveSelf::create(),
                                             nullptr));
