@@ -17,6 +17,7 @@
 #include "area/Area.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_log.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -432,7 +433,7 @@ void itemuse::useMeditate(int slot, System::Ent& hero)
     if (m.story) {
         Tick::scheduleBeforeTick([m] { storyMeditation(m); }, t + kStoryAfter);
         if (m.rockface) {
-            const std::string frame = "Rockface" + std::to_string(Constants::getStyleNumber(area.style)) + "Glow.png";
+            const std::string frame = Kit::format("Rockface%dGlow.png", Constants::getStyleNumber(area.style));
             Tick::scheduleBeforeTick([frame] { glowOver("Rockface", frame, true); }, t + e);
         }
         if (m.lore) {
