@@ -198,6 +198,7 @@ void revealIfSeated(const V3i& pos, bool story)
         Lens::pushEffect(new Lens::Psychedelic(3.0));
     }
     itemuse::playCommonSound("psychedelic");
+    Kit::log("Meditation reveals the secrets");
     SecretSystem::revealSecrets(Area::area());
     CollisionSystem::activateAll(0, CollisionComponent::kActivateSpirit);
 }
@@ -416,6 +417,9 @@ void itemuse::useMeditate(int slot, System::Ent& hero)
         Profile::fadeAllLoops(1, t);
     }
 
+    Kit::log("Meditation on slot %c: seated after %.2f s, cooldown %.2f s, reveal %s, story %s",
+             Constants::getEquipableChar(slot), static_cast<double>(t), s + m.extra, m.reveal ? "yes" : "no",
+             m.story ? "yes" : "no");
     const float e = static_cast<float>(m.extra);
     if (!m.story) {
         Tick::scheduleBeforeTick(&recoverWhileSeated, t + kRecoveryAfter);
