@@ -11,6 +11,7 @@
 // InputSystem_cactus.cpp (the cactus and its spell),
 // InputSystem_flask.cpp (the flask, the cup and the lighter),
 // InputSystem_map.cpp (the map, the compass, the charge and the teleport),
+// InputSystem_meditate.cpp (the meditation and its timed steps),
 // InputSystem_sword.cpp (the sword and its ghost shot),
 // InputSystem_teleport.cpp (where teleporting is allowed),
 // InputSystem_tophat.cpp (the top hat and the palm, readied while held) and

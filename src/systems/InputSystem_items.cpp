@@ -32,6 +32,7 @@ std::map<ItemType, InputSystem::ItemHandler> makeUseItemTable()
     table[kItemCup] = &itemuse::useCup;
     table[kItemTeleport] = &itemuse::useTeleport;
     table[kItemCharge] = &itemuse::useCharge;
+    table[kItemMeditate] = &itemuse::useMeditate;
     // The maps and compasses of levels 0..12; those of the last have no use.
     for (ItemType level = 0; level <= 12; ++level) {
         table[static_cast<ItemType>(152 + level)] = &itemuse::useMap;

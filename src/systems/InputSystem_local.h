@@ -72,6 +72,10 @@ void useCactus(int slot, System::Ent& hero);
 // Opens the spirit walls of the area: every side within reach of its middle.
 void openSpiritWalls(Area& area);
 
+// InputSystem_meditate.cpp: the hero sits down; where it sits decides
+// the recovery, the reveal of secrets or the story's meditation.
+void useMeditate(int slot, System::Ent& hero);
+
 // InputSystem_tophat.cpp: the top hat, aimed while held and thrown on
 // release, and the palm, charged while held and firing on release
 // (where each starts: InputSystem_testing.h).
