@@ -1126,7 +1126,7 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     // A lore pillar: the first note at once, the second only with ten
     // places on the map, and never two in one sitting.
     Area::area().pattern = 0;
-    const uint32_t pillar = named("lorePillar", V3f(180.0f, 110.0f, 0.0f));
+    const uint32_t pillar = named("Lore", V3f(180.0f, 110.0f, 0.0f));
     meditate();
     EXPECT_TRUE(StorySystem::has("lore1"));
     finish();
