@@ -8,7 +8,9 @@
 // their own and their additive copies over an entity, the pulsing glow, an
 // item faded out, stopped from touching anything and then deleted, a scan's
 // rays swept over their target, a secret wall's motes by weather, a
-// thief's all-or-nothing theft and the goal container's column on time.
+// thief's all-or-nothing theft, the goal container's column on time, a
+// floor that falls away from heroes and foes, a reward's platform coming
+// down, courage's camera, the shield's fade and a countdown's shakes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "ArchiveScene.h"
+#include "fmod/FmodStandIn.h"
 #include "PixelWindow.h"
 #include "area/Area.h"
 #include "base/KitTypes.h"
@@ -41,6 +44,7 @@
 #include "fx/Lens.h"
 #include "look/Profile.h"
 #include "components/HealthComponent.h"
+#include "components/ItemComponent.h"
 #include "play/Game.h"
 #include "play/Game_testing.h"
 #include "systems/RenderSystem.h"
@@ -56,6 +60,7 @@
 #include "runtime/GXDirector.h"
 #include "actions/GXActionManager.h"
 #include "runtime/GXScheduler.h"
+#include "services/Kit_sound.h"
 #include "actions/GXAnimation.h"
 #include "scene/GXLayer.h"
 #include "scene/GXScene.h"
@@ -1830,6 +1835,268 @@ TEST_F(EffectsInPlay, AShadowsOffsetChangesAfterItsDelayToAWholeNumber)
         frame(1.0 / 60);
     }
     EXPECT_EQ(shadow->offsetY, 3);
+}
+
+// A floor gives way everywhere but under a hero or a foe and on the four
+// tiles beside them (a diagonal neighbour is not spared), and "tileFall"
+// plays once however many tiles drop, and not at all when none does. (The
+// sound layer drops a repeat within 0.15 s, so "once" here means one sound
+// at the moment of the fall, not a later one per tile.)
+TEST_F(EffectsInPlay, TheFloorFallsAwayFromHeroesAndFoesWithOneSound)
+{
+    Area& area = Area::area();
+    int hx = 0;
+    int hy = 0;
+    Area::getTilePos(System::Ent::getPosition(GameScene::hero(0)->eid).pos, hx, hy);
+    const uint32_t foe = Entity::create();
+    const gx::Vec2 foeAt = Area::getTilePos(hx + 4, hy);
+    Entity::addComponent(PositionComponent::cid, foe, new PositionComponent(V3f(foeAt.x, foeAt.y, 0)));
+    Entity::addComponent(AIComponent::cid, foe, new AIComponent(kMoodAlert));
+    Entity::addComponent(CollisionComponent::cid, foe,
+                         new CollisionComponent(CollisionComponent::kFoe, 0, V3f(10, 10, 10), 0, 0));
+    struct Tile {
+        int dx;
+        int dy;
+        bool falls;
+        uint32_t eid;
+    };
+    Tile tiles[] = {
+        {0, 0, false, 0},   // under the hero
+        {0, 1, false, 0},   // beside it
+        {-1, 0, false, 0},  // beside it
+        {1, 1, true, 0},    // diagonal: two steps away
+        {-3, 0, true, 0},
+        {2, 0, true, 0},    // two from the hero and two from the foe
+        {3, 0, false, 0},   // beside the foe
+        {4, 0, false, 0},   // under the foe
+        {4, -1, false, 0},  // beside the foe
+    };
+    for (Tile& t : tiles) {
+        ASSERT_TRUE(area.isValidPos(hx + t.dx, hy + t.dy));
+        ASSERT_NE(Blocks::get(area.pos, hx + t.dx, hy + t.dy), 20) << "not fallen yet";
+        t.eid = Entity::create();
+        const gx::Vec2 at = Area::getTilePos(hx + t.dx, hy + t.dy);
+        auto* render = new RenderComponent("Empty.png", 0, gx::Color3B::WHITE, at, false);
+        Entity::addComponent(RenderComponent::cid, t.eid, render);
+        ASSERT_NE(render->sprite, nullptr);
+        render->sprite->setPosition(at);
+        Entity::addComponent(NameComponent::cid, t.eid, new NameComponent("TestFloor"));
+    }
+
+    // The archive's sounds, which the play scene's search leaves out.
+    gx::FileUtils::getInstance()->addSearchPath(_dir.path() + "/Assets/Sounds/");
+    FMOD::StandIn::reset();
+    FMOD::StandIn::allowDevice(false);
+    FMOD::StandIn::useManualClock(true);
+    Kit::startSoundEngine();
+    FMOD::StandIn::recordCalls(true);
+    const auto falls = [] {
+        int n = 0;
+        for (const std::string& call : FMOD::StandIn::calls()) {
+            n += call.rfind("System::playSound TileFall", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    Anims::groundDestroy("TestFloor", 0);
+    EXPECT_EQ(falls(), 0) << "nothing asked, nothing dropped, no sound";
+    Anims::groundDestroy("TestFloor", 99);
+    EXPECT_EQ(falls(), 1) << "one sound for every tile that fell";
+    for (int f = 0; f < 3; ++f) {
+        frame(1.0 / 60);  // the tiles go with the next tick
+    }
+    for (const Tile& t : tiles) {
+        SCOPED_TRACE(testing::Message() << t.dx << "," << t.dy);
+        EXPECT_EQ(Blocks::get(area.pos, hx + t.dx, hy + t.dy) == 20, t.falls);
+        EXPECT_EQ(Entity::getComponent(RenderComponent::cid, t.eid) == nullptr, t.falls);
+    }
+    Anims::groundDestroy("TestFloor", 99);
+    EXPECT_EQ(falls(), 1) << "only spared tiles are left: no sound";
+    FMOD::StandIn::recordCalls(false);
+    Kit::endSoundEngine();
+    FMOD::StandIn::reset();
+}
+
+// A reward's platform over one second: 60 steps down from 157.5 by 2.625,
+// the last at 2.625, and only that step raises the tile under it.
+TEST_F(EffectsInPlay, ThePlatformComesDownInSixtyStepsAndRaisesItsTileOnTheLast)
+{
+    Area& area = Area::area();
+    int tx = 0;
+    int ty = 0;
+    Area::getTilePos(V2f(area.size.x / 2, area.size.y / 2), tx, ty);
+    Blocks::setZ(area.pos, tx, ty, 1);  // low enough to rise by two
+    const std::vector<unsigned> before = area.entities;
+    Anims::itemPlatform(kItemLife, 1.0f);
+    uint32_t platform = 0;
+    for (const unsigned eid : area.entities) {
+        if (std::find(before.begin(), before.end(), eid) == before.end() && System::Ent::getItem(eid).empty()) {
+            platform = eid;
+        }
+    }
+    ASSERT_NE(platform, 0u);
+    const PositionComponent& position = System::Ent::getPosition(platform);
+    std::vector<float> heights{position.pos.z};
+    for (int f = 0; f < 80; ++f) {
+        frame(1.0 / 60);
+        if (position.pos.z != heights.back()) {
+            heights.push_back(position.pos.z);
+        }
+        const bool landed = std::fabs(position.pos.z - 2.625f) < 1e-3f;
+        EXPECT_EQ(Blocks::getZ(area.pos, tx, ty), landed ? 3 : 1) << "frame " << f;
+    }
+    ASSERT_EQ(heights.size(), 60u) << "157.5 and 59 steps below it";
+    for (size_t i = 0; i < heights.size(); ++i) {
+        EXPECT_NEAR(heights[i], 157.5f - 2.625f * static_cast<float>(i), 1e-3f) << i;
+    }
+    EXPECT_EQ(System::Ent::getRender(platform).zLayer, kZOrderLow) << "sunk into the floor";
+}
+
+// Courage zooms in only while the hero stands within a quarter of the
+// area's size of its middle; near an edge it only hides the display.
+TEST_F(EffectsInPlay, CourageZoomsInAwayFromTheEdgesAndAlwaysHidesTheDisplay)
+{
+    const uint32_t hero = GameScene::hero(0)->eid;
+    const Area& area = Area::area();
+    const auto zooms = [] {
+        int n = 0;
+        for (Lens::Effect* effect : Lens::getEffects()) {
+            n += dynamic_cast<Lens::Zoom*>(effect) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    struct Place {
+        const char* what;
+        int x;
+        int y;
+        bool zoom;
+    };
+    const Place places[] = {
+        {"in the middle", area.centerX, area.centerY, true},
+        {"a quarter off", area.centerX + area.quarterX, area.centerY - area.quarterY, true},
+        {"by the west edge", 1, area.centerY, false},
+        {"a tile past a quarter north", area.centerX, area.centerY + area.quarterY + 1, false},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        const gx::Vec2 at = Area::getTilePos(p.x, p.y);
+        auto& position = Entity::getWritable<PositionComponent>(hero);
+        position.pos = V3f(at.x, at.y, position.pos.z);
+        position.lastPos = position.pos;
+        Lens::clearEffects(false);
+        GameScene::showHud(true);
+        ASSERT_GT(Anims::courage(hero), 0.0f);
+        EXPECT_EQ(zooms(), p.zoom ? 1 : 0);
+        EXPECT_FALSE(GameScene::isHudVisible());
+        for (int f = 0; f < 3 * 60; ++f) {
+            frame(1.0 / 60);
+        }
+    }
+    Lens::clearEffects(false);
+}
+
+// The shield's outlines show and fade from 170 to 90; raised again
+// mid-fade they start again from 170; lowered they fade out and hide.
+TEST_F(EffectsInPlay, AShieldFadesFrom170EachTimeItIsRaised)
+{
+    const uint32_t hero = GameScene::hero(0)->eid;
+    std::vector<Sprite*> outlines;
+    for (Sprite* s : System::Ent::getRender(hero).extraSprites) {
+        if (s != nullptr && s->getTag() == Anims::kShieldTag) {
+            outlines.push_back(s);
+        }
+    }
+    ASSERT_EQ(outlines.size(), 3u);
+    // Each outline's opacities over the next frames.
+    const auto opacities = [&outlines](int frames) {
+        std::vector<std::vector<int>> seen(outlines.size());
+        for (int f = 0; f < frames; ++f) {
+            frame(1.0 / 60);
+            for (size_t i = 0; i < outlines.size(); ++i) {
+                seen[i].push_back(outlines[i]->getOpacity());
+            }
+        }
+        return seen;
+    };
+    const auto contains = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    Anims::enableShield(hero, true);
+    for (const std::vector<int>& seen : opacities(4)) {
+        EXPECT_TRUE(contains(seen, 170)) << "starts at 170";
+    }
+    for (const std::vector<int>& seen : opacities(20)) {
+        EXPECT_LT(seen.back(), 150) << "fading";
+        EXPECT_GT(seen.back(), 90);
+    }
+    Anims::enableShield(hero, true);
+    for (const std::vector<int>& seen : opacities(4)) {
+        EXPECT_TRUE(contains(seen, 170)) << "from 170 again";
+    }
+    for (const std::vector<int>& seen : opacities(60)) {
+        EXPECT_EQ(seen.back(), 90);
+    }
+    for (Sprite* s : outlines) {
+        EXPECT_TRUE(s->isVisible());
+    }
+    Anims::enableShield(hero, false);
+    opacities(12);
+    for (Sprite* s : outlines) {
+        EXPECT_EQ(s->getOpacity(), 0);
+        EXPECT_FALSE(s->isVisible());
+    }
+}
+
+// A countdown of seven seconds shakes the camera at 0, 3 and 6 s in
+// ceil(7 / 3) = 3 steps, step i with the strength 1 + 2i / 3 and a draw
+// below 1, and stops with the countdown. (Later calls shake on a draw;
+// from this place in the table all three do.)
+TEST_F(EffectsInPlay, ACountdownShakesInThreeRisingStepsAndStopsWithIt)
+{
+    // The shakes pushed since the last look (finished ones leave the list).
+    std::vector<std::pair<const Lens::Effect*, float>> seen;
+    const auto newShakes = [&seen] {
+        std::vector<std::pair<const Lens::Effect*, float>> now;
+        std::vector<float> added;
+        for (const Lens::Effect* effect : Lens::getEffects()) {
+            if (const auto* shake = dynamic_cast<const Lens::Shake*>(effect)) {
+                const std::pair<const Lens::Effect*, float> entry(effect, shake->strength);
+                if (std::find(seen.begin(), seen.end(), entry) == seen.end()) {
+                    added.push_back(shake->strength);
+                }
+                now.push_back(entry);
+            }
+        }
+        seen = now;
+        return added;
+    };
+    newShakes();
+    const Kit::DrandIndexGuard from(4);
+    RenderSystem::setCountdown(7);
+    Anims::countdownShakes(7);
+    std::vector<std::pair<int, float>> shakes;  // frame, strength
+    for (const float strength : newShakes()) {
+        shakes.emplace_back(0, strength);
+    }
+    ASSERT_EQ(shakes.size(), 1u) << "the first call always shakes";
+    for (int f = 1; f <= 9 * 60 + 6; ++f) {
+        if (f == 7 * 60) {
+            RenderSystem::setCountdown(0);
+        }
+        frame(1.0 / 60);
+        for (const float strength : newShakes()) {
+            shakes.emplace_back(f, strength);
+        }
+    }
+    ASSERT_EQ(shakes.size(), 3u) << "three steps, none after the countdown";
+    EXPECT_EQ(shakes[2].first - shakes[1].first, 180);
+    for (size_t i = 0; i < shakes.size(); ++i) {
+        SCOPED_TRACE(i);
+        // A new timer starts with the next frame, a frame or two late.
+        EXPECT_NEAR(shakes[i].first, 180 * static_cast<int>(i), 3) << "every three seconds";
+        const float rise = 1 + 2 * static_cast<float>(i) / 3;
+        EXPECT_GE(shakes[i].second, rise);
+        EXPECT_LT(shakes[i].second, rise + 1);
+    }
+    EXPECT_FALSE(GameScene::getMainLayer()->isScheduled("countdownShakes")) << "no countdown, no more calls";
+    Lens::clearEffects(false);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "support/AllocationCounter.h"
 #include "support/HandClock.h"
 #include "support/SceneOnlyDrive.h"
+#include "systems/MusicSystem.h"
 #include "systems/RenderSystem.h"
 
 namespace {
@@ -292,6 +293,55 @@ TEST_F(LightAndStateEffects, BeamsBreatheByTheirPlaceAndPauseWithOrWithoutAResta
     EXPECT_EQ(render(beam).sprite->getNumberOfRunningActions(), 1) << "restarted";
 }
 
+// Each way of a breath takes two beats of the music (120 / bpm s): from
+// dark a beam reaches its low end after one way and its high end after
+// two. A beam in the middle of the screen stays at the low end
+// unless the area's pattern is 111, which gives every beam the whole swing.
+TEST_F(LightAndStateEffects, BeamsBreatheAtTheMusicsTempoAndPattern111SwingsThemAll)
+{
+    const float width = Kit::getFramebufferSizeVec2().x;
+    ASSERT_GT(width, 0);
+    const double tempo = MusicSystem::getBpm();
+    Area& area = Area::area();
+    const int pattern = area.pattern;
+    // Tag 80: 0.8 of full; the low end is 0.618 of that.
+    constexpr int kLow = static_cast<int>(255 * 0.618f * 0.8f);
+    constexpr int kHigh = static_cast<int>(255 * 0.8f);
+    struct Case {
+        double bpm;
+        int pattern;
+        bool middle;
+        double at;  // seconds after the start
+        int opacity;
+    };
+    const Case cases[] = {
+        {240, 0, false, 0.5, kLow},  {240, 0, false, 1.0, kHigh}, {120, 0, false, 1.0, kLow},
+        {120, 0, false, 2.0, kHigh}, {60, 0, false, 2.0, kLow},   {0, 0, false, 1.0, kLow},  // no tempo: 120
+        {120, 0, true, 2.0, kLow},   {120, 111, true, 2.0, kHigh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, pattern " << c.pattern << (c.middle ? ", middle" : ", edge")
+                                        << ", at " << c.at << " s");
+        MusicSystem::setBpm(c.bpm);
+        area.pattern = c.pattern;
+        const uint32_t beam = thing(V3f(), false);
+        Entity::addComponent(NameComponent::cid, beam, new NameComponent("LightBeam"));
+        Sprite* sprite = render(beam).sprite;
+        render(beam).flags |= 0x4000;
+        sprite->setTag(80);
+        sprite->setOpacity(0);
+        sprite->setPositionX(c.middle ? width / 2 : 0);
+        Anims::startLightBeams();
+        run(c.at);
+        EXPECT_NEAR(sprite->getOpacity(), c.opacity, 3);
+        // Out of the next case's way.
+        sprite->stopAllActions();
+        Entity::removeComponent(NameComponent::cid, beam);
+    }
+    area.pattern = pattern;
+    MusicSystem::setBpm(tempo);
+}
+
 TEST_F(LightAndStateEffects, StrikesNearTogetherAreOneAndFlashesWaitAThirdOfASecond)
 {
     EXPECT_TRUE(Anims::claimStrike(gx::Vec2(1000, 1000)));
@@ -390,6 +440,36 @@ TEST_F(LightAndStateEffects, AnIconsHolderGoesEvenWhenThePickerLostItsPosition)
     EXPECT_EQ(Entity::getComponent(RenderComponent::cid, holder), nullptr) << "the holder is destroyed by its id";
 }
 
+// An item glows in its colour (a key in the area's key colour): an additive
+// halo and ring under its node; an item whose colour is black gets none.
+TEST_F(LightAndStateEffects, AnItemGlowsInItsColourAndABlackOneNotAtAll)
+{
+    for (const char* name : {"CircleGradient.png", "CircleBigThin.png"}) {
+        gx::SpriteFrameCache::getInstance()->addSpriteFrame(
+            gx::SpriteFrame::create("sheet.png", gx::Rect(0, 0, 8, 8)), name);
+    }
+    Area& area = Area::area();
+    const std::vector<gx::Color3B> colors = area.colors;
+    area.colors.assign(5, gx::Color3B::WHITE);
+    for (const gx::Color3B& key : {gx::Color3B::RED, gx::Color3B::BLACK}) {
+        SCOPED_TRACE(static_cast<int>(key.r));
+        area.colors[3] = key;
+        const uint32_t stand = thing(V3f(), false);
+        Sprite* node = render(stand).sprite;
+        Anims::itemGlow(*node, kItemFirstKey);
+        if (key == gx::Color3B::BLACK) {
+            EXPECT_EQ(node->getChildrenCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(node->getChildrenCount(), 2);
+        for (gx::Node* child : node->getChildren()) {
+            EXPECT_EQ(child->getColor(), key);
+            EXPECT_EQ(static_cast<gx::Sprite*>(child)->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+        }
+    }
+    area.colors = colors;
+}
+
 TEST_F(LightAndStateEffects, ThePlatformComesDownInEqualStepsToItsLastOne)
 {
     EXPECT_FLOAT_EQ(Anims::platformHeight(0, 60), 157.5f);
@@ -444,15 +524,24 @@ TEST_F(LightAndStateEffects, BurntColourReturnsSoonerForCreaturesAndASecondBurnW
             auto* collision = new CollisionComponent(c.category, 0, V3f(10, 10, 10), 0, 0);
             Entity::addComponent(CollisionComponent::cid, eid, collision);
         }
+        SCOPED_TRACE(c.back);
         Sprite* sprite = render(eid).sprite;
         Anims::burnt(eid);
         EXPECT_NE(render(eid).flags & 0x10000, 0u);
         run(c.back - 0.05);
         const gx::Color3B dark = sprite->getColor();
-        EXPECT_LT(dark.r, 100) << c.back;
+        EXPECT_LT(dark.r, 100);
         Anims::burnt(eid);  // ignored while the tint lasts
-        run(2.2);
-        EXPECT_EQ(sprite->getColor(), gx::Color3B::WHITE) << c.back;
+        run(0.1);
+        EXPECT_GT(sprite->getColor().r, dark.r) << "coming back from its time";
+        run(1.0);  // about halfway through the two seconds back
+        EXPECT_GT(sprite->getColor().r, dark.r + 40);
+        EXPECT_LT(sprite->getColor().r, 230);
+        run(0.83);  // 1.88 s into the two
+        EXPECT_NE(sprite->getColor(), gx::Color3B::WHITE) << "not quite back";
+        EXPECT_NE(render(eid).flags & 0x10000, 0u);
+        run(0.2);
+        EXPECT_EQ(sprite->getColor(), gx::Color3B::WHITE);
         EXPECT_EQ(render(eid).flags & 0x10000, 0u) << "burnable again";
     }
     const uint32_t plain = thing(V3f(), false);

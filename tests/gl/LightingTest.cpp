@@ -18,6 +18,7 @@
 #include "base/ValTree.h"
 #include "components/LightComponent.h"
 #include "components/PositionComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
@@ -28,6 +29,8 @@
 #include "play/Game.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
+#include "runtime/GXDirector.h"
+#include "runtime/GXScheduler.h"
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 
@@ -281,15 +284,35 @@ TEST_F(Lighting, ALightFadedOutReadsBackExactlyAsNoLight)
     };
     const std::vector<int> dark = draw();
 
-    // The light as a fade-out leaves it after its last step of 60.
-    const float f = Anims::lightFadeFraction(59, 1.0f, false);
-    const uint32_t eid = addLight(V3f(16, 16, 0), V3f(0.25f * f, 0.25f * f, 0), gx::Color4F(1, 1, 1, f),
-                                  LightComponent::kTransient);
-    EXPECT_EQ(draw(), dark) << "a faded light still lights the quad";
-    // Halfway through the fade it shows.
-    Entity::getWritable<LightComponent>(eid).size = V3f(0.25f * 0.5f, 0.25f * 0.5f, 0);
-    Entity::getWritable<LightComponent>(eid).color.a = 0.5f;
-    EXPECT_GT(draw()[0], dark[0]) << "half the light lights the quad";
+    // A full light faded out over a second, its 60 steps run by the timer
+    // of its entity's sprite (shown and running, as on the play scene).
+    const uint32_t eid =
+        addLight(V3f(16, 16, 0), V3f(1, 1, 0), gx::Color4F(1, 1, 1, 1), LightComponent::kTransient);
+    auto* render = new RenderComponent();
+    render->sprite = new Sprite();
+    render->sprite->init();  // the component holds this reference
+    Entity::addComponent(RenderComponent::cid, eid, render);
+    gx::Node* holder = gx::Node::create();
+    holder->retain();
+    holder->addChild(render->sprite);
+    holder->onEnter();
+    const std::vector<int> lit = draw();
+    EXPECT_GT(lit[0], dark[0] + 40);
+    Anims::fadeLight(eid, 1.0f, false);
+    auto* scheduler = gx::Director::getInstance()->getScheduler();
+    scheduler->update(0.0f);  // a new timer's first update only starts it
+    for (int i = 0; i < 30; ++i) {
+        scheduler->update(1.0f / 60);
+    }
+    const std::vector<int> half = draw();
+    EXPECT_LT(half[0], lit[0]);
+    EXPECT_GT(half[0], dark[0]) << "half the light lights the quad";
+    for (int i = 0; i < 30; ++i) {
+        scheduler->update(1.0f / 60);
+    }
+    EXPECT_EQ(draw(), dark) << "after its last step a faded light lights nothing";
+    holder->onExit();
+    holder->release();
 }
 
 }  // namespace

@@ -1514,22 +1514,33 @@ TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(glow->isVisible());
 
+    // The purchase question (13) leaves the panel open; any other running
+    // transition (a segue, 25) closes it.
     struct Stand {
         const char* what;
         V3f at;
+        FluxType flux;
         bool lit;
     };
     const Stand stands[] = {
-        {"before the item", V3f(120, 60, 0), true},
-        {"across the shop", V3f(300, 200, 0), false},
+        {"before the item", V3f(120, 60, 0), 0, true},
+        {"asked to buy", V3f(120, 60, 0), 13, true},
+        {"in a segue", V3f(120, 60, 0), 25, false},
+        {"asked again", V3f(120, 60, 0), 13, true},
+        {"across the shop", V3f(300, 200, 0), 0, false},
+        {"asked across the shop", V3f(300, 200, 0), 13, false},
     };
     for (const Stand& s : stands) {
         SCOPED_TRACE(s.what);
+        Flux::fluxType = s.flux;
+        Flux::fluxPhase = s.flux != 0 ? 1 : 0;
         Entity::getWritable<PositionComponent>(heroEid).pos = s.at;
         Anims::showItemInfo(offer, 16, 24);
         EXPECT_EQ(glow->isVisible(), s.lit);
         EXPECT_EQ(panel->isVisible(), s.lit);
     }
+    Flux::fluxType = 0;
+    Flux::fluxPhase = 0;
     // Leaving the shop takes its panel and the panel's breathing with it.
     panel->removeFromParentAndCleanup(true);
 }
