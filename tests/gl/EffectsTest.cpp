@@ -1142,16 +1142,17 @@ TEST_F(Effects, ALandingDropsWyrmShowsWhereItLanded)
     body->setVisible(true);
     ASSERT_EQ(shown.size(), hidden.size());
     int changed = 0;
-    int red = 0;
+    int red = 0;  // its body's red, brighter than the dark rim round it
     for (size_t i = 0; i < shown.size(); ++i) {
         if (shown[i] == hidden[i]) {
             continue;
         }
         ++changed;
-        red += shown[i][0] > shown[i][1] + 40 && shown[i][0] > shown[i][2] + 30 ? 1 : 0;
+        const gltest::Rgba& p = shown[i];
+        red += p[0] > 110 && p[0] > p[1] + 60 && p[0] > p[2] + 50 ? 1 : 0;
     }
-    EXPECT_GE(red, 20) << "a red crawler on screen (" << changed << " pixels changed)";
-    EXPECT_GE(red * 2, changed) << "mostly its red body";
+    EXPECT_GE(red, 12) << "a red crawler on screen (" << changed << " pixels changed)";
+    EXPECT_GE(red * 4, changed) << "its red body, not another picture";
 }
 
 // The flames of a fire trail fall straight from 14 units up (no arc, so
