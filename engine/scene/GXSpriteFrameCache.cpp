@@ -18,6 +18,8 @@
 
 namespace gx {
 
+uint64_t SpriteFrameCache::s_changes = 0;
+
 namespace {
 
 SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
@@ -126,6 +128,7 @@ bool SpriteFrameCache::init()
 
 SpriteFrameCache::~SpriteFrameCache()
 {
+    ++s_changes;
     delete _loadedFileNames;
     _spriteFramesAliases.clear();
     for (auto& item : _spriteFrames) {
@@ -250,6 +253,7 @@ void SpriteFrameCache::addFrames(const ValueMap& dictionary, Texture2D* texture,
                 for (const Value& alias : aliases.asValueVector()) {
                     _spriteFramesAliases[alias.asString()] = Value(name);
                 }
+                ++s_changes;
             }
             if (d.count("vertices") != 0) {
                 PolygonInfo mesh;
@@ -279,6 +283,7 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& fra
     frame->retain();
     eraseFrame(frameName);
     _spriteFrames[frameName] = frame;
+    ++s_changes;
 }
 
 bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const
@@ -313,6 +318,7 @@ void SpriteFrameCache::eraseFrame(const std::string& name)
     if (found != _spriteFrames.end()) {
         found->second->release();
         _spriteFrames.erase(found);
+        ++s_changes;
     }
 }
 
@@ -324,6 +330,7 @@ void SpriteFrameCache::removeSpriteFrames()
     _spriteFrames.clear();
     _spriteFramesAliases.clear();
     _loadedFileNames->clear();
+    ++s_changes;
 }
 
 void SpriteFrameCache::removeUnusedSpriteFrames()
@@ -356,6 +363,7 @@ void SpriteFrameCache::removeSpriteFrameByName(const std::string& name)
     if (!key.empty()) {
         eraseFrame(key);
         _spriteFramesAliases.erase(alias);
+        ++s_changes;
     } else {
         eraseFrame(name);
     }
@@ -399,6 +407,7 @@ void SpriteFrameCache::removeSpriteFramesFromTexture(Texture2D* texture)
         if (it->second->getTexture() == texture) {
             it->second->release();
             it = _spriteFrames.erase(it);
+            ++s_changes;
         } else {
             ++it;
         }

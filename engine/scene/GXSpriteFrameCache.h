@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,11 @@ public:
     // By name, then by alias; null when neither is known.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
 
+    // Counts every change of what a name finds (a frame or alias added,
+    // replaced or removed), across instances: whoever keeps frames it looked
+    // up may keep them while this stays the same.
+    static uint64_t changes() { return s_changes; }
+
     void removeSpriteFrames();
     // Drops the frames only the cache holds.
     void removeUnusedSpriteFrames();
@@ -64,6 +70,7 @@ private:
     std::unordered_map<std::string, SpriteFrame*> _spriteFrames;
     ValueMap _spriteFramesAliases;
     std::set<std::string>* _loadedFileNames = nullptr;
+    static uint64_t s_changes;
 };
 
 }  // namespace gx

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "base/Kit_frameNames.h"
 #include "actions/GXAnimation.h"
+#include "actions/GXAnimationCache.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
@@ -192,6 +194,31 @@ gx::Animation* anim(const std::string& pattern, float delay, bool appendFirst, b
         list.pushBack(frame);
     }
     return gx::Animation::createWithSpriteFrames(list, delay, 1);
+}
+
+gx::Animation* sharedAnim(const std::string& pattern)
+{
+    // Kept in the engine's animation store, which the director empties when
+    // it is reset, before the frames and textures go. Names from "@shared:".
+    static uint64_t madeAt = 0;
+    static std::vector<std::string> kept;
+    gx::AnimationCache* store = gx::AnimationCache::getInstance();
+    if (madeAt != gx::SpriteFrameCache::changes()) {
+        for (const std::string& key : kept) {
+            store->removeAnimation(key);
+        }
+        kept.clear();
+        madeAt = gx::SpriteFrameCache::changes();
+    }
+    static std::string key;
+    key.assign("@shared:").append(pattern);
+    if (gx::Animation* made = store->getAnimation(key)) {
+        return made;
+    }
+    gx::Animation* made = anim(pattern, 0.1f, false, false, -1, -1);
+    store->addAnimation(made, key);
+    kept.push_back(key);
+    return made;
 }
 
 }  // namespace Kit

@@ -56,4 +56,10 @@ std::string formatImage(const std::string& pattern, int index);
 gx::Animation* anim(const std::string& pattern, float delay, bool appendFirst = false, bool reverse = false,
                     int first = -1, int last = -1);
 
+// The pattern's animation at 0.1 s a frame, made once and shared by every
+// caller (an animation is only read while it plays): for effects that start
+// hundreds at once. Made again once any frame of the cache has changed; not
+// autoreleased, not to be changed by the caller.
+gx::Animation* sharedAnim(const std::string& pattern);
+
 }  // namespace Kit

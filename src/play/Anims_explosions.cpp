@@ -146,7 +146,7 @@ void splash(const gx::Vec2& landing)
 // goes under in water or down a hole.
 void littleExplosion(const gx::Vec2& pos, const Particle& p)
 {
-    gx::Animation* loop = Kit::anim(p.loopPattern, 0.1f, false, false, -1, -1);
+    gx::Animation* loop = Kit::sharedAnim(p.loopPattern);
     gx::Layer* layer = GameScene::getMainLayer();
     if (loop == nullptr || loop->getFrames().empty() || layer == nullptr) {
         return;
@@ -163,7 +163,7 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
     const float z =
         p.jumpHeight > 0 ? 2000.0f : RenderComponent::getZOrder(kZOrderMid, -2, V3f(pos.x, pos.y, 0));
     const bool sinks = std::find(kTilesSink->begin(), kTilesSink->end(), tile) != kTilesSink->end();
-    gx::Animation* end = Kit::anim(p.endPattern, 0.1f, false, false, -1, -1);
+    gx::Animation* end = Kit::sharedAnim(p.endPattern);
     Profile* common = Profile::get(kCommon);
     common->playSound(p.soundKey, landing);
     const float u = drandf();
@@ -181,7 +181,7 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
     sprite->setUserData(Anims::areaKey());
 
     if (!sinks) {
-        gx::Vector<gx::FiniteTimeAction*> steps;
+        gx::Vector<gx::FiniteTimeAction*> steps(8);
         steps.pushBack(gx::DelayTime::create(p.flightTime));
         steps.pushBack(SetGlobalZ::create(RenderComponent::getZOrder(kZOrderLow, 3)));
         steps.pushBack(gx::DelayTime::create(p.burnTime));

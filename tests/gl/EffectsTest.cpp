@@ -55,6 +55,7 @@
 #include "systems/HealthSystem.h"
 #include "entity/Entity.h"
 #include "look/Kit_display.h"
+#include "look/Kit_sprites.h"
 #include "look/Sprites.h"
 #include "play/GameScene.h"
 #include "runtime/GXDirector.h"
@@ -1017,12 +1018,9 @@ TEST_F(Effects, BloodSinksInWaterAndFallsDownAHole)
     }
 }
 
-// A landing drop may bring forth a Wyrm (42 in 100) while fewer than 2048
-// entities live and fewer than 256 Wyrms; it draws its chance either way.
-TEST_F(Effects, ALandingDropBringsAWyrmOnlyWhileThereIsRoom)
+// The first place in the table whose landing roll brings forth a Wyrm.
+unsigned wyrmRoll()
 {
-    // The data owes the creature; a bare named stand-in shows the spawn.
-    worldstate::entityData.addChild("Wyrm.name", "Wyrm");
     unsigned lucky = 0;
     for (; lucky < 1024; ++lucky) {
         const Kit::DrandIndexGuard at(lucky);
@@ -1030,6 +1028,26 @@ TEST_F(Effects, ALandingDropBringsAWyrmOnlyWhileThereIsRoom)
             break;
         }
     }
+    return lucky;
+}
+
+// The Wyrms of the current area.
+std::vector<uint32_t> areaWyrms()
+{
+    std::vector<uint32_t> wyrms;
+    for (const uint32_t eid : Area::area().entities) {
+        if (System::Ent::getName(eid).name == "Wyrm") {
+            wyrms.push_back(eid);
+        }
+    }
+    return wyrms;
+}
+
+// A landing drop may bring forth a Wyrm (42 in 100) while fewer than 2048
+// entities live and fewer than 256 Wyrms; it draws its chance either way.
+TEST_F(Effects, ALandingDropBringsAWyrmOnlyWhileThereIsRoom)
+{
+    const unsigned lucky = wyrmRoll();
     ASSERT_LT(lucky, 1024u);
     const V3i area = World::getPos();
     Blocks::set(area, 6, 6, 0);
@@ -1072,16 +1090,74 @@ TEST_F(Effects, ALandingDropBringsAWyrmOnlyWhileThereIsRoom)
         }
         // A Wyrm it brought forth belongs to the area; it goes too.
         std::vector<uint32_t>& entities = Area::area().entities;
-        for (auto it = entities.begin(); it != entities.end();) {
-            if (System::Ent::getName(*it).name == "Wyrm") {
-                Entity::destroyNow(*it);
-                it = entities.erase(it);
-            } else {
-                ++it;
-            }
+        for (const uint32_t eid : areaWyrms()) {
+            Entity::destroyNow(eid);
+            entities.erase(std::find(entities.begin(), entities.end(), eid));
         }
     }
-    worldstate::entityData.removeChild("Wyrm");
+}
+
+// The Wyrm a drop brings forth is the game's own creature: it stands where
+// the drop landed, in its own frames, and shows in the window as a red
+// crawler (the pixels it covers, read with and without it, on a still
+// clock so nothing else changes between the two pictures).
+TEST_F(Effects, ALandingDropsWyrmShowsWhereItLanded)
+{
+    const unsigned lucky = wyrmRoll();
+    ASSERT_LT(lucky, 1024u);
+    const V3f heroAt = System::Ent::getPosition(_hero).pos;
+    const int tx = static_cast<int>(heroAt.x / Blocks::blockSizeX) + 3;
+    const int ty = static_cast<int>(heroAt.y / Blocks::blockSizeY);
+    Blocks::set(World::getPos(), tx, ty, 0);
+    const gx::Vec2 at = bloodPointOver(tx, ty);
+    const unsigned first = getDrandIndex();
+    Anims::blood(*_layer, at, gx::Vec2(0, 0), 1, gx::Color3B::BLACK, 0, 10);
+    const float flight = bloodFlight(first);
+    advance(flight - 0.05f);
+    ASSERT_TRUE(areaWyrms().empty());
+    setDrandIndex(lucky);
+    advance(0.1f);
+    const std::vector<uint32_t> wyrms = areaWyrms();
+    ASSERT_EQ(wyrms.size(), 1u) << "no Wyrm template or profile in the archive?";
+    const uint32_t wyrm = wyrms[0];
+    EXPECT_NEAR(System::Ent::getPosition(wyrm).pos.x, at.x, 0.01f);
+    EXPECT_NEAR(System::Ent::getPosition(wyrm).pos.y, at.y, 0.01f);
+    Sprite* body = System::Ent::getRender(wyrm).sprite;
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body, Sprites::getBlank());
+    EXPECT_EQ(body->getSpriteFrame(), Kit::getSpriteFrame("WyrmIdle0.png")) << "its own first frame";
+    ASSERT_NE(Kit::getSpriteFrame("WyrmIdle0.png"), nullptr);
+
+    const auto window = [] {
+        std::vector<gltest::Rgba> seen;
+        gltest::onNextFrame([&seen] {
+            std::vector<unsigned char> rgba(static_cast<size_t>(kEffectsWidth * kEffectsHeight * 4));
+            glReadPixels(0, 0, kEffectsWidth, kEffectsHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            for (size_t i = 0; i < rgba.size(); i += 4) {
+                seen.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+            }
+        });
+        return seen;
+    };
+    testsupport::fakeNow += 1.0 / 60.0;
+    window();  // the Wyrm's first frame on screen: its place and animation settle
+    const std::vector<gltest::Rgba> shown = window();
+    body->setVisible(false);
+    const std::vector<gltest::Rgba> hidden = window();
+    body->setVisible(true);
+    ASSERT_EQ(shown.size(), hidden.size());
+    int changed = 0;
+    int red = 0;  // its body's red, brighter than the dark rim round it
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == hidden[i]) {
+            continue;
+        }
+        ++changed;
+        const gltest::Rgba& p = shown[i];
+        red += p[0] > 110 && p[0] > p[1] + 60 && p[0] > p[2] + 50 ? 1 : 0;
+    }
+    EXPECT_GE(red, 12) << "a red crawler on screen (" << changed << " pixels changed)";
+    EXPECT_GE(red * 4, changed) << "its red body, not another picture";
 }
 
 // The flames of a fire trail fall straight from 14 units up (no arc, so

@@ -129,6 +129,30 @@ TEST_F(FramesTest, AnimationsTakeRangesReverseAndAppendFirst)
     EXPECT_EQ(Kit::anim("AnimMissing.png", 0.1f)->getFrames().size(), 0);
 }
 
+// A shared animation is made once; once a frame is replaced or removed the
+// next caller gets one made from what the cache holds then, never the old
+// frames.
+TEST_F(FramesTest, ASharedAnimationIsMadeOnceUntilAFrameChanges)
+{
+    add(numbered("SharedFire", 3, 1));
+    gx::Animation* first = Kit::sharedAnim("SharedFire#.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Kit::sharedAnim("SharedFire#.png"), first);
+    EXPECT_EQ(namesOf(first), numbered("SharedFire", 3, 1));
+    EXPECT_FLOAT_EQ(first->getDuration(), 0.3f);
+
+    add({"SharedFire1.png"});  // drawn anew under the same name
+    gx::Animation* redrawn = Kit::sharedAnim("SharedFire#.png");
+    ASSERT_EQ(redrawn->getFrames().size(), 3);
+    EXPECT_EQ(Kit::getSpriteFrame(redrawn, 1), frame("SharedFire1.png")) << "the new frame, not the old";
+
+    gx::SpriteFrameCache::getInstance()->removeSpriteFrameByName("SharedFire2.png");
+    gx::Animation* shorter = Kit::sharedAnim("SharedFire#.png");
+    ASSERT_EQ(shorter->getFrames().size(), 2) << "it stops where the family now ends";
+    EXPECT_EQ(Kit::getSpriteFrame(shorter, 0), frame("SharedFire0.png"));
+    EXPECT_EQ(Kit::getSpriteFrame(shorter, 1), frame("SharedFire1.png"));
+}
+
 TEST_F(FramesTest, AnimationFramesByIndexCountFromTheEnd)
 {
     add(numbered("IndexFire", 4, 1));
