@@ -26,6 +26,8 @@
 #include "components/RenderComponent.h"
 #include "renderer/GXVec2.h"
 #include "look/Sprites.h"
+#include "components/ShadowComponent.h"
+#include "systems/RenderSystem.h"
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem.h"
@@ -329,6 +331,62 @@ void faceSideways(System::Ent& shot, CompassDir dir)
     }
 }
 
+// The shooter's side of a shot: it looks the way it shoots, plays its
+// shooting pose once (the second one on odd attacks, when it has one)
+// unless it is shooting already, and its shooting sound.
+void shooterLetsFly(System::Ent& shooter, CompassDir dir)
+{
+    if (shooter.attack->full() && !shooter.attack->isActive()) {
+        shooter.attack->dir = dir;
+        if (shooter.move->full()) {
+            shooter.move->lastDir = dir;
+        }
+    }
+    const Profile* profile = shooter.profile->full() ? shooter.profile->profile : nullptr;
+    if (profile == nullptr) {
+        return;
+    }
+    if (shooter.render->full() && shooter.render->animName.find("shoot") == std::string::npos) {
+        const bool second = shooter.attack->full() && shooter.attack->attackCount % 2 == 1 &&
+                            profile->hasAnimation(RenderSystem::getAnimKey(shooter, "shoot2", false),
+                                                  shooter.render->skin);
+        const std::string key = RenderSystem::getAnimKey(shooter, second ? "shoot2" : "shoot", false);
+        if (profile->hasAnimation(key, shooter.render->skin)) {
+            shooter.render->setAnimation(key, 0, RenderSystem::getAnimKey(shooter, "idle", false), -1);
+            if (shooter.move->full()) {
+                shooter.render->setFlipX(shooter.move->lastDir);
+            }
+            shooter.render->flags &= ~kRenderAnimOverridable;
+        }
+    }
+    profile->playSound("shoot", false, shooter.eid, false);
+}
+
+// A shot with a "release" pose plays it so that it ends as the shot's
+// time runs out; on the shot's own sprite, so it goes with the sprite.
+void scheduleRelease(System::Ent& shot, float lifetime)
+{
+    const Profile* profile = shot.profile->profile;
+    if (profile == nullptr || shot.render->sprite == nullptr || !profile->hasAnimation("release", shot.render->skin)) {
+        return;
+    }
+    const float at = std::max(0.0f, lifetime - profile->getAnimDuration("release", shot.render->skin));
+    const uint32_t eid = shot.eid;
+    const uint64_t stamp = Entity::getStamp(eid);
+    shot.render->sprite->scheduleOnce(
+        [eid, stamp](float) {
+            if (Entity::getStamp(eid) != stamp) {
+                return;
+            }
+            System::Ent released(eid);
+            if (released.render->full()) {
+                released.render->setAnimation("release", 0);
+                released.render->flags &= ~kRenderAnimOverridable;
+            }
+        },
+        at, "releaseAnim");
+}
+
 }  // namespace
 
 uint32_t AttackSystem::startShot(uint32_t owner, uint32_t target, const std::string& name, const V3f& position,
@@ -338,16 +396,13 @@ uint32_t AttackSystem::startShot(uint32_t owner, uint32_t target, const std::str
     if (shooter.health->full() && shooter.health->hp < 1) {
         return 0;
     }
-    if (shooter.attack->full() && !shooter.attack->isActive()) {
-        shooter.attack->dir = dir;
-        if (shooter.move->full()) {
-            shooter.move->lastDir = dir;
-        }
-    }
+    shooterLetsFly(shooter, dir);
     if (name.empty()) {
         return 0;
     }
-    const uint32_t shot = Area::area().autoEntity(name, position);
+    // A shot is a creature of its profile, placed where it is let fly and
+    // owned by its shooter: its hit box, and a thrown weapon's way home.
+    const uint32_t shot = Area::area().createAI(name, position, true, owner, 0, -1, -1, 0);
     if (shot == 0) {
         return 0;
     }
@@ -364,12 +419,14 @@ uint32_t AttackSystem::startShot(uint32_t owner, uint32_t target, const std::str
             ent.setAnimation("launch", 0, "run", -1);
         }
     }
-    // A shot with a behaviour flies on its own: its timer is its lifetime,
-    // and it sets off towards its target, or straight in its direction.
-    if (ent.ai->full() && ent.ai->behavior->isValid()) {
+    if (ent.ai->full()) {
         AIComponent& ai = *ent.ai;
-        ai.mood = kMoodTree;
-        ai.timer = lifetime;
+        // A shot with a behaviour flies on its own: its timer is its lifetime.
+        if (ai.behavior->isValid()) {
+            ai.mood = kMoodTree;
+            ai.timer = lifetime;
+        }
+        // It sets off towards its target, or straight the way it was let fly.
         if ((ai.flags & AIComponent::kVectorMovement) != 0) {
             const System::Ent aim(target);
             V3f towards = aim.position->full() ? aim.position->pos - position : V3f(drandf(), drandf(), 0);
@@ -384,6 +441,19 @@ uint32_t AttackSystem::startShot(uint32_t owner, uint32_t target, const std::str
             ent.position->pos = position;
             ent.position->lastPos = position;
         }
+    }
+    if (ent.shadow().full() && ent.render->sprite != nullptr) {
+        ent.shadow().allocSprites(1, *ent.render->sprite);
+    }
+    if (ent.ai->full() && ent.ai->mood == kMoodExplode) {
+        if (ent.move->full()) {
+            ent.move->zVelocity = ent.move->speed.z;
+        }
+    } else {
+        if (ent.move->full()) {
+            ent.move->lastDir = dir;
+        }
+        scheduleRelease(ent, lifetime);
     }
     return shot;
 }

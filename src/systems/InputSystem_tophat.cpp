@@ -8,6 +8,7 @@
 #include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "base/Kit_directions.h"
+#include "base/Kit_log.h"
 #include "components/AttackComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -204,6 +205,8 @@ void itemuse::releaseTophat(int slot, System::Ent& hero)
     const uint32_t hat = AttackSystem::startShot(hero.eid, 0, "Tophat", at, dir, 0, gx::Color3B::WHITE);
     if (hat != 0) {
         dressHat(hat, crafted);
+        Kit::log("Top hat %u thrown facing %d from (%d, %d)", hat, static_cast<int>(dir), static_cast<int>(at.x),
+                 static_cast<int>(at.y));
     }
     GameScene::setHeroStates();
 }

@@ -1366,8 +1366,8 @@ TEST_F(Effects, FoamSmokeAndBurnMarksTakeTheirDrawsInOrder)
     }
 }
 
-// No shipped creature dashes yet: a profile of the test's own gives the
-// hero a "dash" of the ripple's frames.
+// A profile of the test's own gives the hero a "dash" of the ripple's
+// frames, so that the trail's count of frames is the test's.
 TEST_F(Effects, ADashTrailLaysItsFramesAlongTheWayOneAfterAnother)
 {
     ValTree data;

@@ -61,7 +61,9 @@ const std::vector<std::string> kHeroPoses = {
     "teleportIn", "pickup",        "liftSword", "liftSwordEnd", "celebrate", "startFloating", "float",
     "stopFloating", "drink",       "lyingDown", "bikeMount",   "bikeRide",   "release",    "sheath",
     "wakeUp",     "unsit",         "kneesUp",   "uncelebrate", "hurt",       "bored",      "edge",
-    "edged"};
+    "edged",
+    // the items' poses
+    "eat", "aim", "throw", "catch", "charge", "charged", "chargeCharge", "chargeAttack", "dash"};
 
 // Every skin the hero can wear: the render pass's choice, and the flashback's shirt.
 const std::vector<std::string> kHeroSkins = {"",         "-sword",         "-sheath",        "-shirt",

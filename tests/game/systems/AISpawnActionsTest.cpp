@@ -32,7 +32,9 @@ protected:
             }
         };
         worldstate::entityData.clear();
-        worldstate::entityData.parseData(std::string(kTemplates) + kBolt);
+        worldstate::entityData.parseData(kTemplates);
+        // A shot is made from its profile, as launches make shots.
+        Profile::get("Bolt", profileTree(std::string("attributes\n") + kBolt));
         // A small foe made from its profile, as spawns make creatures.
         Profile::get("Imp", profileTree(
                                 "attributes\n"
@@ -79,7 +81,6 @@ protected:
     }
 
     static constexpr const char* kBolt =
-        "Bolt\n"
         "\tcollision\n\t\tcategory  shotFoe\n\t\tmask  friend\n\t\tsize  4,4,4\n"
         "\tmove\n\t\tspeed  120,120,0\n";
 };
@@ -195,6 +196,9 @@ TEST_F(AISpawnActions, LaunchesFlyFromTheirOffsetOneAfterAnother)
         }
         return out;
     };
+    // In play: a shot keeps the place it is let fly from (while an area is
+    // built, new creatures are moved to free ground).
+    Area::area().active = true;
     duringNextAIStep() = [eid] {
         run(eid, "launch Bolt");
         run(eid, "launch Bolt w 2 0,8,0 ff0000");

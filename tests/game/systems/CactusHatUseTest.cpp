@@ -26,9 +26,11 @@
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "support/SteppedClock.h"
+#include "systems/AISystem.h"
 #include "systems/AttackSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/InputSystem_testing.h"
+#include "systems/MoveSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -192,9 +194,8 @@ TEST_F(CactusHatUse, HatAndPalmBoltStartBesideTheHeroByItsFacing)
 
 TEST_F(CactusHatUse, TheHatIsAimedWhileHeldAndThrownOnRelease)
 {
-    worldstate::entityData.clear();
-    worldstate::entityData.parseData("Tophat\n\tattack\n\t\tcategory  tophat\n\t\tmask  foe\n\t\tdamage  1\n"
-                   "\tcollision\n\t\tcategory  tophat\n\t\tmask  none\n\t\tsize  6,6,6\n");
+    gametest::defineProfile("Tophat", "attributes\n\tattack\n\t\tcategory  tophat\n\t\tmask  foe\n\t\tdamage  1\n"
+                                      "\tcollision\n\t\tcategory  tophat\n\t\tmask  none\n\t\tsize  6,6,6\n");
     const uint32_t hero = addHero({{kItemTophat, 1}, {kItemSword, 1}, {kItemGlove, 1}}, kItemTophat);
     Entity::getWritable<GearComponent>(hero).equipped[1] = kItemSword;
 
@@ -224,6 +225,7 @@ TEST_F(CactusHatUse, TheHatIsAimedWhileHeldAndThrownOnRelease)
     press(false);
     frames(2);
     EXPECT_EQ(AttackSystem::find(CollisionComponent::kTophat), hat);
+    gametest::restoreProfiles();
 }
 
 // A shot with a behaviour (the ghost sword's kind) sets off on its own:
@@ -243,6 +245,44 @@ TEST_F(CactusHatUse, AShotWithABehaviourSetsOffForItsLifetime)
     EXPECT_EQ(shot.ai->dir, kCompassN);
     EXPECT_EQ(shot.move->lastDir, kCompassN);
     EXPECT_EQ(shot.position->pos, V3f(60, 70, 0));
+    gametest::restoreProfiles();
+}
+
+// A thrown weapon is its thrower's: it sets off the way it was thrown,
+// comes home to the thrower, and its hit box is the thrower's; a name that
+// is no profile makes nothing, and neither does a dead thrower.
+TEST_F(CactusHatUse, AThrownWeaponIsMadeAsItsThrowersOwn)
+{
+    gametest::defineProfile("Boomer", "attributes\n\tattack\n\t\tcategory  tophat\n\t\tmask  foe\n"
+                                      "\t\tdamage  1\n\t\tsizeH  8,8,8\n\t\tsizeV  8,8,8\n"
+                                      "\tcollision\n\t\tcategory  tophat\n\t\tmask  static\n\t\tsize  6,6,6\n"
+                                      "\tmove\n\t\tmask  static\n\t\tspeed  100,100,0\n\t\tflags  noGravity\n"
+                                      "\tinput\n\t\tflags  eight\n\tai\n\t\tboomerang  1\n\t\tflags  noSleep\n");
+    const uint32_t hero = addHero({}, 0);
+    const uint32_t hat = AttackSystem::startShot(hero, 0, "Boomer", V3f(110, 100, 4), kCompassE, 0,
+                                                 gx::Color3B::WHITE);
+    ASSERT_NE(hat, 0u);
+    const System::Ent shot(hat);
+    EXPECT_EQ(shot.ai->mood, kMoodBoomerang) << "a thrown weapon's flight, not a behaviour";
+    EXPECT_EQ(shot.ai->target, hero) << "it flies home to its thrower";
+    EXPECT_EQ(shot.ai->dir, kCompassE);
+    EXPECT_EQ(shot.position->pos, V3f(110, 100, 4));
+    ASSERT_NE(shot.attack->boxEid, 0u);
+    EXPECT_EQ(System::Ent::getName(shot.attack->boxEid).parent, hero) << "its hits are the thrower's";
+
+    // The creatures' and the moves' steps carry it.
+    tickDrive().aiTick = &AISystem::tick;
+    tickDrive().moveTick = &MoveSystem::tick;
+    const V3f before = shot.position->pos;
+    frames(6);
+    EXPECT_GT(System::Ent::getPosition(hat).pos.x, before.x) << "it sets off the way it was thrown";
+
+    EXPECT_EQ(AttackSystem::startShot(hero, 0, "NoSuchShot", V3f(110, 100, 4), kCompassE, 0, gx::Color3B::WHITE),
+              0u);
+    health(hero).hp = 0;
+    const size_t count = Entity::getAll(AIComponent::cid).size();
+    EXPECT_EQ(AttackSystem::startShot(hero, 0, "Boomer", V3f(110, 100, 4), kCompassE, 0, gx::Color3B::WHITE), 0u);
+    EXPECT_EQ(Entity::getAll(AIComponent::cid).size(), count);
     gametest::restoreProfiles();
 }
 
