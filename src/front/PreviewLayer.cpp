@@ -112,6 +112,9 @@ std::vector<std::string> PreviewLayer::pageLines(const std::string& page)
 
 PreviewLayer::PreviewLayer()
 {
+    // Its pictures and the controller icons are in the head-up display's
+    // sheet; the other shared sheets can wait for its first frame.
+    Game::loadSharedSheet("Hud.plist");
     if (!Game::isChecksumSuccess()) {
         kDoPreviewText = true;
     }

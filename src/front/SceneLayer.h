@@ -11,7 +11,8 @@ class SceneLayer : public gx::Layer {
 public:
     // Leave this screen for the intro (screens that cannot: nothing).
     virtual void forceRestart() = 0;
-    // The title's menu opens only while this holds; nothing clears it yet.
+    // The title's menu opens only while this holds: the launch clears it
+    // while the shared sheets wait to be loaded after the first frame.
     static bool initialLoadComplete;
 };
 

@@ -315,8 +315,14 @@ void TitleLayer::update(float dt)
     }
 
     const bool testingOpen = Game::isTestingRelease() && at - startTime > 3;
-    if (SceneLayer::initialLoadComplete && menuPending && !hasInput && (hadInput || testingOpen) &&
-        widget->choices.empty()) {
+    const bool menuDue = menuPending && !hasInput && (hadInput || testingOpen) && widget->choices.empty();
+    // The menus draw from the shared sheets, which load in the frames after
+    // the first: a release before they are all in loads the rest now, so the
+    // menu opens at once and never without its pictures.
+    if (menuDue && !SceneLayer::initialLoadComplete) {
+        Game::finishSharedSheets();
+    }
+    if (menuDue && SceneLayer::initialLoadComplete) {
         menuPending = false;
         Kit::log("Title: the menu opens\n");
         Input::resetHeldKeyCode();

@@ -90,7 +90,22 @@ Profile* Profile::get(const std::string& name)
 
 Profile* Profile::get(const std::string& name, const ValTree& tree)
 {
-    Profile* profile = profileWithName(name, tree);
+    return get(name, tree, false);
+}
+
+Profile* Profile::getWithSheetsLater(const std::string& name)
+{
+    return get(name, blankTree(), true);
+}
+
+Profile* Profile::profileWithName(const std::string& name, const ValTree& tree)
+{
+    return profileWithName(name, tree, false);
+}
+
+Profile* Profile::get(const std::string& name, const ValTree& tree, bool sheetsLater)
+{
+    Profile* profile = profileWithName(name, tree, sheetsLater);
     if (profile == nullptr) {
         profile = &blankProfile();
         profile->clear();
@@ -98,7 +113,7 @@ Profile* Profile::get(const std::string& name, const ValTree& tree)
     return profile;
 }
 
-Profile* Profile::profileWithName(const std::string& name, const ValTree& tree)
+Profile* Profile::profileWithName(const std::string& name, const ValTree& tree, bool sheetsLater)
 {
     if (name.empty()) {
         return nullptr;
@@ -113,7 +128,7 @@ Profile* Profile::profileWithName(const std::string& name, const ValTree& tree)
         return nullptr;
     }
     auto* profile = new Profile();
-    if (!profile->loadProfile(name, tree)) {
+    if (!profile->loadProfile(name, tree, sheetsLater)) {
         profile->release();
         return nullptr;
     }
@@ -138,7 +153,7 @@ int Profile::forAll(const std::function<void(Profile&)>& fn, const std::vector<s
 
 // ---- loading -----------------------------------------------------------------------
 
-bool Profile::loadProfile(const std::string& name, const ValTree& tree)
+bool Profile::loadProfile(const std::string& name, const ValTree& tree, bool sheetsLater)
 {
     clear();
     if (name.empty()) {
@@ -162,8 +177,19 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree)
     _attributes = source->getChild("attributes");
     _sounds = source->getChild("sounds");
     _behavior = source->getChild("behavior");
-    loadSpritesheets(source->getChild("spritesheets"));
-    loadAnimations(source->getChild("animations"));
+    if (sheetsLater) {
+        for (const ValTree& sheet : source->getChild("spritesheets")) {
+            _pendingSheets.push_back(sheet.getKey());
+        }
+    } else {
+        loadSpritesheets(source->getChild("spritesheets"));
+    }
+    _animationTree = source->getChild("animations");
+    // Frame counts of a pattern are kept once asked: an animation built
+    // before its sheet would stay empty even after it.
+    if (_pendingSheets.empty()) {
+        loadAnimations(_animationTree);
+    }
     loadSounds(_sounds);
     for (const ValTree& bank : source->getChild("banks")) {
         if (!bank.getKey().empty()) {
@@ -176,12 +202,40 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree)
 void Profile::loadSpritesheets(const ValTree& tree)
 {
     for (const ValTree& sheet : tree) {
-        const int64_t before = Kit::getMemoryUsage();
-        const double start = Kit::time();
-        gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet.getKey());
-        Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.getKey().c_str(),
-                 static_cast<long>(before / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
-                 static_cast<int>((Kit::time() - start) * 1000.0));
+        loadSpritesheet(sheet.getKey());
+    }
+}
+
+void Profile::loadSpritesheet(const std::string& sheet)
+{
+    const int64_t before = Kit::getMemoryUsage();
+    const double start = Kit::time();
+    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.c_str(),
+             static_cast<long>(before / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
+             static_cast<int>((Kit::time() - start) * 1000.0));
+}
+
+bool Profile::loadPendingSheet(const std::string& sheet)
+{
+    auto found = sheet.empty() ? _pendingSheets.begin() : std::find(_pendingSheets.begin(), _pendingSheets.end(), sheet);
+    if (found == _pendingSheets.end()) {
+        return false;
+    }
+    const std::string name = *found;
+    _pendingSheets.erase(found);
+    loadSpritesheet(name);
+    if (_pendingSheets.empty()) {
+        loadAnimations(_animationTree);
+        // Answers cached from the animations without frames are stale.
+        ++profileChanges;
+    }
+    return true;
+}
+
+void Profile::loadPendingSheets()
+{
+    while (loadPendingSheet()) {
     }
 }
 
@@ -246,6 +300,8 @@ void Profile::clear()
     _behavior.clear();
     _animations.clear();  // the engine vectors release their animations
     _banks.clear();
+    _pendingSheets.clear();
+    _animationTree.clear();
 }
 
 // ---- queries -----------------------------------------------------------------------

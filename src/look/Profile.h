@@ -55,11 +55,26 @@ public:
     // Reads the profile from tree when it has children, else from the file
     // name + ".txt": sprite sheets first (animations look their frames up by
     // name in the engine's frame cache), then animations, sounds and banks.
+    // With sheetsLater the sheets are only listed as pending (see below).
     // False for an empty name or a missing or empty file.
-    bool loadProfile(const std::string& name, const ValTree& tree);
+    bool loadProfile(const std::string& name, const ValTree& tree, bool sheetsLater = false);
     // Loads every child's key as a sprite-sheet property list, logging the
     // memory and time each one took.
     void loadSpritesheets(const ValTree& tree);
+
+    // ---- sheets loaded later ---------------------------------------------------
+    // A start whose first screen draws from none of a profile's sheets need
+    // not wait for them: the cached profile of the name, loaded from its file
+    // (as get) with its sheets left pending. A profile cached already is
+    // returned as it is. Its animations are built once the last pending
+    // sheet is in (until then it has none).
+    static Profile* getWithSheetsLater(const std::string& name);
+    // Loads the named pending sheet, or the first with an empty name; after
+    // the last, builds the animations. False when it was not pending.
+    bool loadPendingSheet(const std::string& sheet = {});
+    // Loads every pending sheet now.
+    void loadPendingSheets();
+    const std::vector<std::string>& getPendingSheets() const { return _pendingSheets; }
     // loadAnimation for every child, in order.
     void loadAnimations(const ValTree& tree);
     // Builds the animation of one "animations" entry once: its "format"
@@ -177,6 +192,10 @@ public:
     const std::string& getMusicName() const { return _musicName; }
 
 private:
+    static Profile* get(const std::string& name, const ValTree& tree, bool sheetsLater);
+    static Profile* profileWithName(const std::string& name, const ValTree& tree, bool sheetsLater);
+    void loadSpritesheet(const std::string& sheet);
+
     // A skinned animation name, "idle" + "-red", looked up as the joined
     // name without building it: the frame pass asks for skinned animations
     // of every entity every frame, and joined names outgrow a short string.
@@ -206,6 +225,8 @@ private:
     // keeps them alive for every entity of the kind.
     AnimationMap _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
+    std::vector<std::string> _pendingSheets;  // sheets left for later, in file order
+    ValTree _animationTree;                   // the "animations" entries, built again after them
     std::string _musicName;           // the last looping music played; kept across clear
     mutable std::vector<Loop> _loops;  // the loops playSound started, oldest first; kept across clear
 };

@@ -83,6 +83,13 @@ public:
     static float getDesignHeight(float aspect);
     // Whether the start-up's asset checksum matched.
     static bool isChecksumSuccess();
+    // The shared profile's sheets wait until the first screen's first frame
+    // is on screen (unless that screen is play), then load one a frame.
+    // These load them now: one sheet a screen draws from at its start, or
+    // every one left, before play or a menu needs them. Once every sheet is
+    // in, SceneLayer::initialLoadComplete holds again.
+    static void loadSharedSheet(const std::string& sheet);
+    static void finishSharedSheets();
 
     // ---- players, time and play state --------------------------------------
     // The entity of local player 0 or 1; 0 for none and for any other index.

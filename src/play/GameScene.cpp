@@ -172,6 +172,8 @@ gx::LayerGradient* GameScene::atmosphere(Quadrant q)
 
 bool GameScene::createScene(FluxType flux)
 {
+    // Play draws from every shared sheet in its first frame.
+    Game::finishSharedSheets();
     // The world first: a game without one must not start, and the play
     // scene is left as it was for whoever takes the player back.
     if (flux != kFluxNone && World::createWorld("") <= 0) {

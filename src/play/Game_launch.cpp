@@ -209,6 +209,49 @@ void openWindow()
     Kit::log("%s", gx::Configuration::getInstance()->getInfo().c_str());
 }
 
+// The shared profile's sheets: which still wait, and the frame after which
+// they begin to load.
+bool sharedSheetsWait = false;
+unsigned sharedSheetsFrom = 0;
+int sharedSheetsKey = 0;
+constexpr char kSharedSheetsName[] = "shared sheets";
+
+// One sheet a frame, so no frame of the title's rise stalls for all of them.
+void loadNextSharedSheet(float)
+{
+    if (gx::Director::getInstance()->getTotalFrames() < sharedSheetsFrom) {
+        return;
+    }
+    Profile* common = Profile::get(kCommon);
+    (void)common->loadPendingSheet();
+    if (common->getPendingSheets().empty()) {
+        Game::finishSharedSheets();
+    }
+}
+
+// The shared profile without its sheets, which the first screen does not
+// draw from: on a software-rendered display they cost more than the rest of
+// the start. Play draws from them in its first frame, so a start straight
+// into play loads them first.
+void loadSharedProfile()
+{
+    if (firstScene == Game::kFirstSceneGame) {
+        (void)Profile::get(kCommon);
+        return;
+    }
+    Profile* common = Profile::getWithSheetsLater(kCommon);
+    if (common->getPendingSheets().empty()) {
+        return;
+    }
+    sharedSheetsWait = true;
+    SceneLayer::initialLoadComplete = false;
+    gx::Director* director = gx::Director::getInstance();
+    // Frames are counted when they are swapped: from the next count on, the
+    // first screen's first frame is on screen.
+    sharedSheetsFrom = director->getTotalFrames() + 1;
+    director->getScheduler()->schedule(&loadNextSharedSheet, &sharedSheetsKey, 0, false, kSharedSheetsName);
+}
+
 Game::FirstSceneType chooseFirstScene()
 {
     for (const char* name : {"skipToPlayback", "skipToMenu", "overworld", "profileAreas", "skipToIntro",
@@ -321,7 +364,7 @@ bool Game::applicationDidFinishLaunching()
     Kit::enableSound(!getBoolSetting("noSound", false));
     Kit::enableMusic(!getBoolSetting("noMusic", false));
     Kit::startSoundEngine();
-    (void)Profile::get(kCommon);
+    loadSharedProfile();
     const bool noReflection = getBoolSetting("noReflection", false);
     const int programs = cacheShaders(noReflection);
     Kit::log("%d programs compiled%s", programs, noReflection ? " (noReflection)" : "");
@@ -420,6 +463,30 @@ void Game::addToScene(gx::Node* node)
     if (parentScene != nullptr && node != nullptr) {
         parentScene->addChild(node);
     }
+}
+
+void Game::loadSharedSheet(const std::string& sheet)
+{
+    if (sharedSheetsWait) {
+        Profile* common = Profile::get(kCommon);
+        (void)common->loadPendingSheet(sheet);
+        if (common->getPendingSheets().empty()) {
+            finishSharedSheets();
+        }
+    }
+}
+
+void Game::finishSharedSheets()
+{
+    if (!sharedSheetsWait) {
+        return;
+    }
+    sharedSheetsWait = false;
+    Profile::get(kCommon)->loadPendingSheets();
+    if (gx::Director* director = gx::Director::getInstance(); director->getScheduler() != nullptr) {
+        director->getScheduler()->unschedule(kSharedSheetsName, &sharedSheetsKey);
+    }
+    SceneLayer::initialLoadComplete = true;
 }
 
 bool Game::isChecksumSuccess()

@@ -5,6 +5,7 @@
 // change, and the log tells what they did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,14 +19,18 @@
 #include "front/IntroLayer.h"
 #include "front/PreviewLayer.h"
 #include "front/TitleLayer.h"
+#include "look/Profile.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick_testing.h"
+#include "actions/GXAnimation.h"
+#include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventKeyboard.h"
 #include "runtime/GXScheduler.h"
 #include "scene/GXNode.h"
+#include "scene/GXSprite.h"
 #include "services/Steam.h"
 #include "support/HandClock.h"
 #include "support/InChild.h"
@@ -67,6 +72,39 @@ std::string shownScreen()
     return shown;
 }
 
+// Sprites under node: with a picture, and without one (a frame asked for
+// before its sheet was loaded leaves the engine's white stand-in).
+void countSprites(gx::Node* node, int& drawn, int& blank)
+{
+    if (auto* sprite = dynamic_cast<gx::Sprite*>(node)) {
+        const gx::Texture2D* white =
+            gx::Director::getInstance()->getTextureCache()->getTextureForKey(gx::Sprite::WHITE_TEXTURE_KEY);
+        ++(sprite->getTexture() != nullptr && sprite->getTexture() != white ? drawn : blank);
+    }
+    for (gx::Node* child : node->getChildren()) {
+        countSprites(child, drawn, blank);
+    }
+}
+
+// One line a frame when sheetsTracePath is set: the frames swapped so far,
+// the shared sheets still waiting, the frames of the shared "rippleBig"
+// animation, and the menu's sprites with and without a picture.
+std::string sheetsTracePath;
+
+void traceSheets()
+{
+    const Profile* common = Profile::get("Common");
+    const gx::Animation* ripple = common->getAnimation("rippleBig");
+    int drawn = 0;
+    int blank = 0;
+    if (TitleLayer* title = TitleLayer::get(); title != nullptr && title->menuNode != nullptr) {
+        countSprites(title->menuNode, drawn, blank);
+    }
+    std::ofstream(sheetsTracePath, std::ios::app)
+        << gx::Director::getInstance()->getTotalFrames() << " " << common->getPendingSheets().size() << " "
+        << (ripple != nullptr ? ripple->getFrames().size() : 0) << " " << drawn << " " << blank << "\n";
+}
+
 // The run's script, read by the frame callback in the child.
 std::vector<KeyEvent> script;
 double runSeconds = 0;
@@ -84,6 +122,9 @@ void onFrame(float)
         tickDrive().isActiveWindow = [] { return true; };
     }
     const double t = fakeNow - startedAt;
+    if (!sheetsTracePath.empty()) {
+        traceSheets();
+    }
     const std::string shown = shownScreen();
     if (shown != lastShown) {
         lastShown = shown;
@@ -240,6 +281,73 @@ TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)
     const double title = firstShown(trace, "title");
     EXPECT_GT(title, 4.5) << "the key 0.5 s into the intro was ignored";
     EXPECT_LT(title, 4.6);
+}
+
+TEST_F(FrontEndFlow, TheSharedSheetsLoadAfterTheTitlesFirstFrameAndBeforeItsMenu)
+{
+    testingRelease();
+    // The menu's frames come last, so a menu opened while the loading goes
+    // on would find none of them.
+    testsupport::writeFile(_root.file("Assets/Data/Common.txt"),
+                           "spritesheets\n\tButtons.plist\n\tNoShadow.plist\n\tShadow.plist\n\tHud.plist\n"
+                           "animations\n\trippleBig\n\t\tformat  RippleBig#.png\n");
+    for (const char* sheet : {"Buttons", "NoShadow", "Shadow"}) {
+        copyFromGameArchive(std::string("Assets/Textures/") + sheet + ".png");
+        copyFromGameArchive(std::string("Assets/Textures/") + sheet + ".plist");
+    }
+    struct Frame {
+        unsigned swapped;
+        size_t pending;
+        size_t rippleFrames;
+        int drawn;
+        int blank;
+    };
+    const auto runTraced = [&](std::vector<KeyEvent> keys) {
+        sheetsTracePath = _root.file("sheets.txt");
+        std::filesystem::remove(sheetsTracePath);
+        (void)run(0.5, std::move(keys));
+        sheetsTracePath.clear();
+        std::vector<Frame> frames;
+        std::istringstream in(testsupport::readFile(_root.file("sheets.txt")));
+        for (Frame f{}; in >> f.swapped >> f.pending >> f.rippleFrames >> f.drawn >> f.blank;) {
+            frames.push_back(f);
+        }
+        return frames;
+    };
+
+    // Left alone: nothing is loaded before the first frame is on screen,
+    // then one sheet a frame; the shared animation gets its frames once
+    // its sheet is in.
+    std::vector<Frame> frames = runTraced({});
+    ASSERT_GT(frames.size(), 6u) << log();
+    // The script's first frame comes in the update after the first swap.
+    EXPECT_LE(frames[0].swapped, 1u);
+    EXPECT_EQ(frames[0].pending, 4u) << log();
+    EXPECT_EQ(frames[0].rippleFrames, 0u);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_LE(frames[i - 1].pending - frames[i].pending, 1u) << "frame " << i;
+    }
+    EXPECT_EQ(frames.back().pending, 0u) << log();
+    EXPECT_GT(frames.back().rippleFrames, 1u);
+    const std::string text = log();
+    const size_t firstFrame = text.find("Title: first frame on screen");
+    ASSERT_NE(firstFrame, std::string::npos) << text;
+    EXPECT_LT(firstFrame, text.find("Loaded spritesheet Buttons.plist")) << text;
+
+    // A key pressed at the first frame and let go at the next opens the
+    // menu while most sheets still wait: they are loaded first, and every
+    // picture of the menu has its frame.
+    frames = runTraced({{0.0, Key::KEY_Q, true}, {0.01, Key::KEY_Q, false}});
+    const std::string opened = log();
+    const size_t menuAt = opened.find("Title: the menu opens");
+    ASSERT_NE(menuAt, std::string::npos) << opened;
+    EXPECT_LT(opened.find("Loaded spritesheet Hud.plist"), menuAt) << opened;
+    int drawn = 0;
+    for (const Frame& f : frames) {
+        EXPECT_EQ(f.blank, 0) << "a menu picture without its frame at frame " << f.swapped;
+        drawn = std::max(drawn, f.drawn);
+    }
+    EXPECT_GT(drawn, 0) << opened;
 }
 
 // Slot A, the regular mode, then "OK" on the seed grid twice: the first

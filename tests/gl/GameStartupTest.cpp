@@ -211,19 +211,32 @@ TEST_F(GameStartup, WindowSizeComesFromTheSettings)
 
 TEST_F(GameStartup, FirstScreenFollowsTestingReleaseAndSavedGames)
 {
+    writeData("Common.txt", "spritesheets\n\tSheet.plist\n");
     writeSave(std::string("testRelease  ") + Kit::getProductRevision() + "\n");
     ASSERT_EQ(run(), 0);
     EXPECT_NE(result().find("first 2\n"), std::string::npos) << result();
     EXPECT_NE(result().find("layer title\n"), std::string::npos) << result();
     EXPECT_NE(log().find("Music starting event:/TitleTheme\n"), std::string::npos) << log();
+    // The title draws from no shared sheet: they wait for its first frame
+    // (this short run may end before they are loaded).
+    const std::string titled = log();
+    const size_t titleFrame = titled.find("Title: first frame on screen");
+    ASSERT_NE(titleFrame, std::string::npos) << titled;
+    const size_t titleSheet = titled.find("Loaded spritesheet Sheet.plist");
+    EXPECT_TRUE(titleSheet == std::string::npos || titleSheet > titleFrame) << titled;
 
-    // A saved game in slot 2 alone with "skipMenu" goes straight to play.
+    // A saved game in slot 2 alone with "skipMenu" goes straight to play,
+    // whose first frame draws from the shared sheets: they load first.
     useGameWorldData();
     writeSave("settings-linux\n\tskipMenu  1\n2\n\tpositions  1,2,0\n");
     ASSERT_EQ(run(), 0);
     EXPECT_NE(result().find("first 1\n"), std::string::npos) << result();
     EXPECT_NE(result().find("layer play\n"), std::string::npos) << result();
-    EXPECT_EQ(lastLine(log()), "Game exiting cleanly");
+    const std::string played = log();
+    const size_t playSheet = played.find("Loaded spritesheet Sheet.plist");
+    ASSERT_NE(playSheet, std::string::npos) << played;
+    EXPECT_LT(playSheet, played.find("GameScene creation took")) << played;
+    EXPECT_EQ(lastLine(played), "Game exiting cleanly");
 }
 
 TEST_F(GameStartup, RefusalsShowTheirBoxAndEndBeforeTheWindow)
