@@ -434,7 +434,10 @@ void Area::createItems()
                 Entity::addComponent(ProfileComponent::cid, eid, new ProfileComponent(profile));
                 Entity::addComponent(NameComponent::cid, eid, new NameComponent(profile));
             }
-            auto* render = new RenderComponent(frame, 1, gx::Color3B::WHITE, gx::Vec2(0, 0), false);
+            // A chest has no picture of its own name: its kind's idle frame
+            // shows it (an empty name would make a sprite that is never drawn).
+            auto* render =
+                new RenderComponent(profile.empty() ? frame : profile, 1, gx::Color3B::WHITE, gx::Vec2(0, 0), false);
             Entity::addComponent(RenderComponent::cid, eid, render);
             uint64_t category = CollisionComponent::kContainer;
             uint64_t mask = kShrineDefaultMask;

@@ -11,6 +11,7 @@
 
 #include "GLStateFixture.h"
 #include "PlayScene.h"
+#include "area/Area.h"
 #include "base/ValTree.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
@@ -61,6 +62,19 @@ protected:
         // Other tests' windows on the shared display may take the focus; an
         // unfocused game pauses itself, and the loop these tests step must not.
         tickDrive().isActiveWindow = [] { return true; };
+    }
+    // Puts the hero in the world's current area, builds the area and lets
+    // the game's loop run on the scene, unpaused; the hero's entity.
+    uint32_t playInCurrentArea()
+    {
+        Area::createMainHero(10, 9);
+        World::createArea();
+        tickDrive().isActiveWindow = [] { return true; };
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+        return Game::getMyPlayerEid(0);
     }
     // Ends what a test that ran the game's loop on the scene leaves running
     // (a transition, with the fade layer the first one made and kept, and

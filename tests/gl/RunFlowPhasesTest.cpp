@@ -597,14 +597,8 @@ protected:
         Game::setSaveGameKeyVal("items.bomb", "3");
         Game::setSaveGameKeyVal("items.bombContainer1", "1");
         ASSERT_TRUE(Game::flushSaveGame());
-        Area::createMainHero(10, 9);
-        World::createArea();
-        _hero = Game::getMyPlayerEid(0);
+        _hero = playInCurrentArea();
         ASSERT_NE(_hero, 0u);
-        Tick::scheduleUpdate(_scene);
-        while (Game::isPaused()) {
-            Game::setPaused(false, "test");
-        }
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -1571,6 +1572,38 @@ TEST_F(TileCreators, SwitchItemsTakeNoSlotButKeepTheirListIndex)
     EXPECT_NE(NameComponent::find("ItemSwitch0", 0, 0), 0u);
     EXPECT_EQ(NameComponent::find("ItemSwitch1", 0, 0), 0u) << "no stand for the switch";
     for (int slot = 0; slot < 3; ++slot) {
+        if (gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + slot)) {
+            panel->removeFromParentAndCleanup(true);
+        }
+    }
+}
+
+// A store has three stands along its back wall; a fourth item for sale
+// is laid out as any area lays its item, with a stand of its own there.
+TEST_F(TileCreators, AFourthShopItemStandsWhereAnAreasItemWould)
+{
+    worldstate::entityData.parseData("ItemSwitch\n\trender\n\t\timage  Pillar.png\n"
+                                     "ItemHolder\n\trender\n\t\timage  Empty.png\n");
+    Area& shop = area(-3);
+    shop.items = {kItemBomb, kItemLife, kItemGlove, kItemTophat};
+    Game::setMyPlayerEid(GameScene::_heroEids.back(), 0);
+    shop.createItems();
+    std::map<ItemType, V3f> offered;
+    for (uint32_t eid : Entity::getAll(ItemComponent::cid)) {
+        if (System::Ent::getItem(eid).type != 0) {
+            offered[System::Ent::getItem(eid).type] = System::Ent::getPosition(eid).pos;
+        }
+    }
+    ASSERT_EQ(offered.size(), 4u);
+    EXPECT_EQ(offered[kItemBomb], V3f(120, 70, 0));
+    EXPECT_EQ(offered[kItemLife], V3f(212, 70, 0));
+    EXPECT_EQ(offered[kItemGlove], V3f(300, 70, 0));
+    const V3f middle(std::round(shop.size.x / 2), std::round(shop.size.y / 2 - Area::blockSize.y), 0);
+    EXPECT_EQ(offered[kItemTophat], middle) << "the fourth is not where an area's item lies";
+    const uint32_t fourth = NameComponent::find("ItemSwitch3", 0, 0);
+    ASSERT_NE(fourth, 0u) << "the fourth item has no stand";
+    EXPECT_EQ(System::Ent::getPosition(fourth).pos, middle);
+    for (int slot = 0; slot < 4; ++slot) {
         if (gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + slot)) {
             panel->removeFromParentAndCleanup(true);
         }

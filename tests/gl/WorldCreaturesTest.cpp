@@ -155,14 +155,8 @@ protected:
     {
         GLFixture::SetUp();
         start(420, 240, kCreatureSeed);
-        Area::createMainHero(10, 9);
-        World::createArea();
-        tickDrive().isActiveWindow = [] { return true; };
-        Tick::scheduleUpdate(_scene);
         // The game plays: nothing holds the creatures.
-        while (Game::isPaused()) {
-            Game::setPaused(false, "test");
-        }
+        playInCurrentArea();
     }
     void TearDown() override
     {

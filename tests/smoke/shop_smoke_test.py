@@ -21,6 +21,9 @@ import run_start_smoke_test as run_start  # noqa: E402
 
 QUESTION = '"Save", "Don\'t Save"'
 OFFERED = re.compile(r"\] Offered (\w+) for (\d+) diamonds")
+# A loaded machine may take a minute and more to start, build the world and
+# the store before the first stand answers (over 60 s at a load of 43).
+FIRST_ANSWER_SECONDS = 240
 # The left stand's middle on the screen: the store fills the window one
 # world unit a pixel, its stands at x 120, 212 and 300.
 LEFT_STAND = 120
@@ -53,7 +56,7 @@ class ShopSmoke(run_start.RunStartSmoke):
 
     def test_standing_before_a_stand_asks_and_a_yes_buys(self):
         self.start()
-        offered = self.wait_for_match(OFFERED, 60)
+        offered = self.wait_for_match(OFFERED, FIRST_ANSWER_SECONDS)
         self.assertEqual(offered.groups(), ("life", "2"), "the middle stand offers a life")
         # The bomb pack hangs in its holder on the back wall, 90 units over
         # its stand: its blue shows there over the wall's yellow.
