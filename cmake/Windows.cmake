@@ -11,7 +11,7 @@ add_compile_definitions(_USE_MATH_DEFINES)
 # ---- the Windows platform services ---------------------------------------------
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win32/*.cpp)
 # The entry point and the crash handler have targets of their own below.
-list(FILTER WIN32_SOURCES EXCLUDE REGEX "/(WinMain|CrashHandler|CrashReport|Joysticks)\\.cpp$")
+list(FILTER WIN32_SOURCES EXCLUDE REGEX "/(WinMain|CrashHandler|CrashReport|Joysticks|SaveData)\\.cpp$")
 add_library(halvaron_win32 STATIC ${WIN32_SOURCES})
 target_include_directories(halvaron_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # Unicode Windows calls by default, and no min/max macros in the way of <algorithm>.
@@ -169,6 +169,7 @@ if(HALVARON_HOST_BUILD AND EXISTS ${WIN32_ASSETS_LIST})
   add_executable(halvaron WIN32 ${WIN32_GAME_SOURCES}
     ${CMAKE_SOURCE_DIR}/src/win32/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/win32/CrashHandler.cpp
     ${CMAKE_SOURCE_DIR}/src/win32/CrashReport.cpp ${CMAKE_SOURCE_DIR}/src/win32/Joysticks.cpp
+    ${CMAKE_SOURCE_DIR}/src/win32/SaveData.cpp
     ${CMAKE_SOURCE_DIR}/src/win32/Halvaron.rc
     ${WIN32_ASSETS_LIST})
   # One folder below the archive, as the packaged game lays it out.

@@ -7,7 +7,6 @@
 // Main thread only. Values are measured or read on first use and kept.
 
 #include "base/Kit_platform.h"
-#include "base/ValTree.h"
 #include "win32/KitServices_testing.h"
 #include "win32/WindowsProc.h"
 #include "win32/WindowsRules.h"
@@ -503,12 +502,3 @@ unsigned timerPeriod()
 }
 
 }  // namespace KitServicesTesting
-
-namespace Kit {
-
-bool saveData(const ValTree& tree, const std::string& path)
-{
-    return tree.save(path);
-}
-
-}  // namespace Kit
