@@ -39,6 +39,7 @@ class TitleUnderWine(unittest.TestCase):
         shutil.copytree(GAME_DIR, self.root)
         self.program = os.path.join(self.root, "bin", "Halvaron.exe")
         self.process = None
+        self.win = None
 
     def tearDown(self):
         if self.process is not None and self.process.poll() is None:
@@ -55,11 +56,32 @@ class TitleUnderWine(unittest.TestCase):
         except FileNotFoundError:
             return ""
 
-    def wait_for(self, text, seconds):
+    def focus(self):
+        """Gives the program's window the keyboard focus, once it has one: the
+        game pauses itself while its window is not the active one, and the
+        bare X server has no window manager to activate it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Halvaron"],
+                               capture_output=True, text=True)
+        for win in found.stdout.split()[:1]:
+            subprocess.run(["xdotool", "windowfocus", win], capture_output=True)
+            return win
+        return None
+
+    def wait_for(self, text, seconds, press=None):
+        """Waits for the log line; with press, strikes that key every few
+        seconds until it comes."""
         deadline = time.monotonic() + seconds
+        struck = 0.0
         while time.monotonic() < deadline:
             if text in self.log():
                 return
+            if self.win is None:
+                self.win = self.focus()
+            if press and self.win is not None and time.monotonic() - struck > 3:
+                subprocess.run(["xdotool", "keydown", press], capture_output=True)
+                time.sleep(0.2)
+                subprocess.run(["xdotool", "keyup", press], capture_output=True)
+                struck = time.monotonic()
             if self.process.poll() is not None:
                 self.fail("the program ended (status %d) before %r:\n%s" % (self.process.returncode, text, self.log()))
             time.sleep(0.5)
@@ -78,6 +100,9 @@ class TitleUnderWine(unittest.TestCase):
         self.errors = open(os.path.join(self._dir.name, "stderr.txt"), "w+")
         self.process = subprocess.Popen([WINE_RUN, self.program], cwd=self._dir.name,
                                         stdout=subprocess.DEVNULL, stderr=self.errors)
+        # A player skips the intro with Return; under Wine's software GL on
+        # a loaded machine its own 26 s can take minutes of frames.
+        self.wait_for("Intro: skipped, on to the title", 300, press="Return")
         self.wait_for(TITLE, 300)
         log = self.log()
         self.assertIn("Halvaron v1.0.0", log, "the version texts come from the program's resource")
@@ -92,7 +117,7 @@ class TitleUnderWine(unittest.TestCase):
         self.assertGreater(len(colours), 16, "the title's picture is blank or nearly so")
 
         # Alt+F4 closes a Windows program's window, as a player closes it.
-        subprocess.run(["xdotool", "windowactivate", "--sync", win], check=False)
+        subprocess.run(["xdotool", "windowfocus", win], check=False)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], check=True)
         try:
             status = self.process.wait(timeout=120)
