@@ -5,11 +5,13 @@
 # A 64-bit value printed with "%ld" shifts every later argument on this
 # build, where long is 32 bits wide.
 add_compile_options(-Werror=format)
+# M_PI and its kin, which MinGW's <cmath> names only on request in strict C++.
+add_compile_definitions(_USE_MATH_DEFINES)
 
 # ---- the Windows platform services ---------------------------------------------
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win32/*.cpp)
 # The entry point and the crash handler have targets of their own below.
-list(FILTER WIN32_SOURCES EXCLUDE REGEX "/(WinMain|CrashHandler|CrashReport)\\.cpp$")
+list(FILTER WIN32_SOURCES EXCLUDE REGEX "/(WinMain|CrashHandler|CrashReport|Joysticks|SaveData)\\.cpp$")
 add_library(halvaron_win32 STATIC ${WIN32_SOURCES})
 target_include_directories(halvaron_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # Unicode Windows calls by default, and no min/max macros in the way of <algorithm>.
@@ -37,6 +39,14 @@ find_file(WIN32_ZLIB_DLL zlib1.dll PATHS /usr/${mingw_target}/lib /usr/${mingw_t
 if(WIN32_ZLIB_DLL)
   list(APPEND WIN32_LIBRARY_DLLS ${WIN32_ZLIB_DLL})
 endif()
+# libogg's module definition file names its DLL ogg.dll, though the file is
+# libogg.dll: programs ask for the inner name, so it goes beside them as that.
+foreach(dll IN LISTS WIN32_LIBRARY_DLLS)
+  if(dll MATCHES "/libogg\\.dll$")
+    configure_file(${dll} ${CMAKE_BINARY_DIR}/renamed-dlls/ogg.dll COPYONLY)
+    list(APPEND WIN32_LIBRARY_DLLS ${CMAKE_BINARY_DIR}/renamed-dlls/ogg.dll)
+  endif()
+endforeach()
 function(halvaron_copy_runtime_dlls target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WIN32_RUNTIME_DLLS} ${WIN32_LIBRARY_DLLS}
@@ -124,14 +134,61 @@ target_include_directories(halvaron_crash PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(halvaron_crash PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(halvaron_crash PUBLIC steam_api dbghelp psapi)
 
-# ---- the entry point -------------------------------------------------------------------
-# Compiled with the game root it calls, so both are checked against the
-# engine's and the game's headers; no program links them until the game
-# itself is cross-built.
-add_library(halvaron_win32_entry OBJECT
-  ${CMAKE_SOURCE_DIR}/src/win32/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/base/Kit_files.cpp)
-target_include_directories(halvaron_win32_entry PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/stand-ins)
-target_link_libraries(halvaron_win32_entry PRIVATE gx)
+# ---- the sound stand-in as fmod.dll ------------------------------------------------------
+# Decodes with the cross-built libvorbis and plays through winmm's waveOut.
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+file(GLOB FMOD_STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/stand-ins/fmod/*.cpp)
+add_library(fmod SHARED ${FMOD_STANDIN_SOURCES})
+set_target_properties(fmod PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+target_include_directories(fmod PUBLIC ${CMAKE_SOURCE_DIR}/stand-ins)
+target_compile_definitions(fmod PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# libvorbis is a static library here: its own libraries come from the
+# pkg-config file's static list.
+target_link_directories(fmod PRIVATE ${VORBISFILE_STATIC_LIBRARY_DIRS})
+target_link_libraries(fmod PRIVATE PkgConfig::VORBISFILE ${VORBISFILE_STATIC_LIBRARIES} winmm Threads::Threads)
+
+# ---- the game: Halvaron.exe ----------------------------------------------------------------
+# The input library's platform-free part (scripts/windows-deps.sh says why
+# no more of it is built); the pads come through the window library.
+find_library(WIN32_OIS_CORE OIS PATHS $ENV{HALVARON_WINDOWS_DEPS}/lib NO_DEFAULT_PATH REQUIRED)
+get_filename_component(WIN32_OIS_PREFIX ${WIN32_OIS_CORE} DIRECTORY)
+get_filename_component(WIN32_OIS_PREFIX ${WIN32_OIS_PREFIX} DIRECTORY)
+add_library(ois_core STATIC IMPORTED)
+set_target_properties(ois_core PROPERTIES IMPORTED_LOCATION ${WIN32_OIS_CORE}
+  INTERFACE_INCLUDE_DIRECTORIES ${WIN32_OIS_PREFIX}/include/OIS)
+
+# Every game source but the Linux room; the Windows room's entry, crash
+# handler and pads join it. The asset archive and its checksum list come
+# from a Linux build of the same source (HALVARON_HOST_BUILD), whose asset
+# tool runs on this machine.
+file(GLOB_RECURSE WIN32_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER WIN32_GAME_SOURCES EXCLUDE REGEX "/src/(linux|win32)/")
+set(HALVARON_HOST_BUILD "" CACHE PATH "A Linux build of this source that holds Assets.zp and its checksum list")
+set(WIN32_ASSETS_LIST ${HALVARON_HOST_BUILD}/generated/AssetsList.cpp)
+if(HALVARON_HOST_BUILD AND EXISTS ${WIN32_ASSETS_LIST})
+  add_executable(halvaron WIN32 ${WIN32_GAME_SOURCES}
+    ${CMAKE_SOURCE_DIR}/src/win32/WinMain.cpp ${CMAKE_SOURCE_DIR}/src/win32/CrashHandler.cpp
+    ${CMAKE_SOURCE_DIR}/src/win32/CrashReport.cpp ${CMAKE_SOURCE_DIR}/src/win32/Joysticks.cpp
+    ${CMAKE_SOURCE_DIR}/src/win32/SaveData.cpp
+    ${CMAKE_SOURCE_DIR}/src/win32/Halvaron.rc
+    ${WIN32_ASSETS_LIST})
+  # One folder below the archive, as the packaged game lays it out.
+  set_target_properties(halvaron PROPERTIES OUTPUT_NAME Halvaron RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/game/bin)
+  target_include_directories(halvaron PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/stand-ins)
+  # The same world for a seed as on Linux: no fused multiply-adds.
+  target_compile_options(halvaron PRIVATE -fno-fast-math -ffp-contract=off)
+  target_precompile_headers(halvaron PRIVATE
+    <algorithm> <cmath> <cstdlib> <functional> <map> <memory> <string> <vector>
+    "${CMAKE_SOURCE_DIR}/src/area/Area.h" "${CMAKE_SOURCE_DIR}/src/world/World.h"
+    "${CMAKE_SOURCE_DIR}/src/entity/Entity.h" "${CMAKE_SOURCE_DIR}/src/play/GameScene.h")
+  target_link_options(halvaron PRIVATE -municode -mwindows)
+  target_link_libraries(halvaron PRIVATE halvaron_win32 gx fmod steam_api ois_core dbghelp psapi)
+  halvaron_copy_runtime_dlls(halvaron)
+  add_custom_command(TARGET halvaron POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${HALVARON_HOST_BUILD}/Assets.zp ${CMAKE_BINARY_DIR}/game/Assets.zp)
+else()
+  message(STATUS "Halvaron.exe is not built: HALVARON_HOST_BUILD names no Linux build with the asset archive")
+endif()
 
 # ---- tests under Wine ----------------------------------------------------------
 if(HALVARON_TESTS)
@@ -195,6 +252,13 @@ if(HALVARON_TESTS)
   add_test(NAME win32.crash COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/crash_report_test.py)
   set_tests_properties(win32.crash PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77
     ENVIRONMENT "HALVARON_CRASHER=$<TARGET_FILE:halvaron_crasher>;HALVARON_ADDR2LINE=${CMAKE_ADDR2LINE};HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
+
+  # The game itself under Wine, as a new user starts it.
+  if(TARGET halvaron)
+    add_test(NAME win32.title COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/game/title_test.py)
+    set_tests_properties(win32.title PROPERTIES LABELS "win32;gl" TIMEOUT 600 RUN_SERIAL TRUE SKIP_RETURN_CODE 77
+      ENVIRONMENT "HALVARON_GAME_DIR=${CMAKE_BINARY_DIR}/game;HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
+  endif()
 
   # Each program in the Wine prefix that scripts/build-windows.sh made (a
   # temporary one otherwise); reported as not run when Wine is missing.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles for 32-bit Windows with Debian's MinGW-w64
 # toolchain (cmake/mingw-w64-i686.cmake) into build-windows/ and runs its
-# tests under Wine on an 800 x 600 Xvfb screen, in one temporary Wine prefix.
+# tests under Wine on an 800 x 600 Xvfb screen, in one temporary Wine prefix:
+# libgx.dll, the stand-ins' DLLs and Halvaron.exe, which is laid out with its
+# archive in build-windows*/game/ (the program in its bin/ folder).
 # Where this machine runs no 32-bit programs (a kernel without ia32
 # emulation), the same sources are built for 64-bit Windows as well
 # (build-windows64/) and that build's tests run under 64-bit Wine instead.
@@ -15,12 +17,23 @@ HALVARON_NEED_WINDOWS=1 ./scripts/install-deps.sh
 . scripts/wine-env.sh
 jobs=${HALVARON_JOBS:-$(nproc)}
 
+# The asset archive and its checksum list that Halvaron.exe ships are made by
+# the asset tool of a Linux build of the same source: the one
+# HALVARON_HOST_BUILD names (already built), else build-windows-host/.
+host=${HALVARON_HOST_BUILD:-}
+if [ -z "$host" ]; then
+  host="$PWD/build-windows-host"
+  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVARON_TESTS=OFF >/dev/null
+  cmake --build "$host" -j "$jobs" --target assets
+fi
+host=$(cd "$host" && pwd)
+
 build_for() {  # build folder, architecture
   # The libraries Debian has no MinGW package of, cross-built once.
   HALVARON_WINDOWS_DEPS=$(./scripts/windows-deps.sh "$2" | tail -n1)
   export HALVARON_WINDOWS_DEPS
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVARON_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$2.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$2.cmake" -DHALVARON_HOST_BUILD="$host" >/dev/null
   cmake --build "$1" -j "$jobs"
 }
 

@@ -41,8 +41,23 @@ source_dir() {
   if [ ! -d "$dir" ]; then
     local work
     work=$(mktemp -d "$cache/src/.get.XXXXXX")
-    (cd "$work" && apt-get source -qq "$1=$version" >/dev/null 2>&1)
-    mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)" "$dir"
+    local unpacked
+    (cd "$work" && apt-get source -qq "$1=$version" >/dev/null 2>&1) || true
+    unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    if [ -z "$unpacked" ]; then
+      # Without Debian's own part (a mirror may miss it) the upstream
+      # tarball it came with is used as it is, and said so.
+      local tarball
+      tarball=$(find "$work" -maxdepth 1 -name '*.orig.tar.*' | head -n1)
+      if [ -z "$tarball" ]; then
+        echo "windows-deps: cannot fetch the source of $1 $version" >&2
+        exit 1
+      fi
+      echo "windows-deps: $1 $version: Debian's patches could not be fetched; building the upstream source" >&2
+      tar -xf "$tarball" -C "$work"
+      unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
+    fi
+    mv "$unpacked" "$dir"
     rm -rf "$work"
   fi
   echo "$dir"
@@ -82,4 +97,29 @@ build libvorbis . -DBUILD_SHARED_LIBS=OFF
 # TLS through Windows' own Schannel, verifying peers as on Linux.
 build curl . -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
   -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF
+
+# The input library: Debian's source is repacked without its Windows
+# (DirectInput) back end, so only its platform-free part is built, the effect
+# and force-feedback descriptions the game's controllers use; the pads come
+# through the window library's joysticks (src/win32/Joysticks.cpp).
+build_input_core() {
+  local dir stamp compiler objects=()
+  dir=$(source_dir ois)
+  stamp="$prefix/.built/$(basename "$dir")"
+  [ -e "$stamp" ] && return 0
+  echo "windows-deps: building $(basename "$dir") (its platform-free part) for $arch" >&2
+  compiler="$arch-w64-mingw32-g++-posix"
+  rm -rf "$cache/build/ois"
+  mkdir -p "$cache/build/ois" "$prefix/include/OIS" "$prefix/lib"
+  for source in OISEffect OISForceFeedback OISException; do
+    "$compiler" -O2 -std=c++17 -I"$dir/includes" -c "$dir/src/$source.cpp" -o "$cache/build/ois/$source.o"
+    objects+=("$cache/build/ois/$source.o")
+  done
+  rm -f "$prefix/lib/libOIS.a"
+  "$arch-w64-mingw32-ar" rcs "$prefix/lib/libOIS.a" "${objects[@]}"
+  cp "$dir"/includes/*.h "$prefix/include/OIS/"
+  touch "$stamp"
+}
+build_input_core
+
 echo "$prefix"

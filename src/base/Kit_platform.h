@@ -1,9 +1,11 @@
 #pragma once
 // What the game says about itself and asks of the desktop it runs on, in the
 // same words on every platform; each platform defines these
-// (src/linux/KitServices.cpp). Main thread only.
+// (src/linux/KitServices.cpp, src/win32/KitServices.cpp). Main thread only.
 
 #include <string>
+
+class ValTree;
 
 namespace Kit {
 
@@ -44,6 +46,11 @@ using MessageBoxHandler = int (*)(const std::string& title, const std::string& t
 void setMessageBoxHandler(MessageBoxHandler handler);
 // The game window's native id for the controller library; 0 without one.
 unsigned long getWindowHandle();
+
+// Writes a tree-text record to a file through a temporary file that then
+// replaces it (ValTree::save); false, with a log line, when any step fails,
+// for example when the folder does not exist.
+[[nodiscard]] bool saveData(const ValTree& tree, const std::string& path);
 
 // ---- life cycle and platform flags -----------------------------------------
 // Hooks at launch and at exit (the exit closes the display connection).

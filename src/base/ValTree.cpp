@@ -7,8 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
+#include <limits>
+#ifdef _WIN32
+#include <filesystem>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
@@ -17,21 +22,106 @@ namespace {
 
 const char kCommentStartTag[] = "//";
 
-// Numbers in data files always use the full stop, whatever the user's locale.
-locale_t cLocale()
+// The file calls that differ between Windows and POSIX: Windows takes UTF-8
+// paths only as UTF-16, and its rename refuses an existing target, which
+// POSIX rename replaces.
+#ifdef _WIN32
+FILE* openForWriting(const std::string& path)
 {
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
+    return _wfopen(std::filesystem::u8path(path).c_str(), L"wb");
 }
+
+bool flushToDisk(FILE* file)
+{
+    return _commit(_fileno(file)) == 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    errno = error ? error.value() : 0;
+    return !error;
+}
+#else
+FILE* openForWriting(const std::string& path)
+{
+    return std::fopen(path.c_str(), "w");
+}
+
+bool flushToDisk(FILE* file)
+{
+    return fsync(fileno(file)) == 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+#endif
 
 int64_t parseInt64(const char* text)
 {
     return std::strtoll(text, nullptr, 10);
 }
 
+// Whether a number too far from 1 to hold was too small rather than too
+// large: its exponent is negative, or it has no digit but 0 before the point.
+bool belowTheRange(const char* begin, const char* end)
+{
+    for (const char* p = begin; p + 1 < end; ++p) {
+        if ((*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') && p[1] == '-') {
+            return true;
+        }
+    }
+    for (const char* p = begin; p < end && *p != '.'; ++p) {
+        if (*p >= '1' && *p <= '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Numbers in data files always use the full stop, whatever the user's locale
+// and on every platform: read as strtod reads them under the "C" locale
+// (leading white space, a sign, a decimal or "0x" hexadecimal number, "inf"
+// or "nan"; 0 when no number starts the text), without a locale object.
+template <typename T>
+T readFloating(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
+        ++text;
+    }
+    const bool negative = *text == '-';
+    if (*text == '+' || *text == '-') {
+        ++text;
+    }
+    auto hexDigit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    std::chars_format format = std::chars_format::general;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        (hexDigit(text[2]) || (text[2] == '.' && hexDigit(text[3])))) {
+        text += 2;
+        format = std::chars_format::hex;
+    }
+    T value = 0;
+    // A second sign is no number; from_chars would take a '-' after the '+'.
+    if (*text != '+' && *text != '-') {
+        const char* end = text + std::strlen(text);
+        const auto [stop, error] = std::from_chars(text, end, value, format);
+        if (error == std::errc::result_out_of_range) {
+            value = belowTheRange(text, stop) ? T(0) : std::numeric_limits<T>::infinity();
+        } else if (error != std::errc()) {
+            value = 0;
+        }
+    }
+    return negative ? -value : value;
+}
+
 double readDouble(const char* text)
 {
-    return strtod_l(text, nullptr, cLocale());
+    return readFloating<double>(text);
 }
 
 }  // namespace
@@ -284,13 +374,13 @@ std::vector<Number> numbersOf(const ValTree& node, char separator, Number single
 std::vector<int64_t> ValTree::getInts(char separator) const
 {
     return numbersOf<int64_t>(*this, separator, _int,
-                              [](const char* piece) { return std::strtol(piece, nullptr, 10); });
+                              [](const char* piece) { return parseInt64(piece); });
 }
 
 std::vector<double> ValTree::getFloats(char separator) const
 {
     return numbersOf<double>(*this, separator, _float, [](const char* piece) {
-        return static_cast<double>(strtof_l(piece, nullptr, cLocale()));
+        return static_cast<double>(readFloating<float>(piece));
     });
 }
 
@@ -533,20 +623,20 @@ bool ValTree::save(const std::string& path) const
     std::string text;
     write(text);
     std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
+    FILE* file = openForWriting(temporary);
     if (file == nullptr) {
         Kit::log("ValTree: cannot save %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
+    written = flushToDisk(file) && written;
     int error = errno;
     if (std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (written && !replaceFile(temporary, path)) {
         written = false;
         error = errno;
     }

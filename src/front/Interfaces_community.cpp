@@ -21,6 +21,7 @@
 #include "base/Kit_parse.h"
 #include "base/Kit_shapes.h"
 #include "base/Kit_text.h"
+#include "base/Kit_time.h"
 #include "front/Interface.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
@@ -280,7 +281,7 @@ std::string formatUnlockTime(uint64_t secondsSinceEpoch, bool hidden)
     const auto when = static_cast<time_t>(secondsSinceEpoch);
     struct tm local {};
     char text[64] = "";
-    if (localtime_r(&when, &local) != nullptr) {
+    if (Kit::localTime(when, local)) {
         (void)std::strftime(text, sizeof(text), "%Y.%m.%d @ %H:%M", &local);
     }
     return hidden ? std::string("... ") + text + " ..." : std::string(text);

@@ -13,6 +13,7 @@
 #include "base/Kit_platform.h"
 #include "base/Kit_random.h"
 #include "base/Kit_text.h"
+#include "base/Kit_time.h"
 #include "components/InputComponent.h"
 #include "entity/Entity.h"
 #include "front/GenerateLayer.h"
@@ -78,7 +79,7 @@ double secondsOfDay()
 {
     const std::time_t clock = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&clock, &local) == nullptr) {
+    if (!Kit::localTime(clock, local)) {
         return std::fmod(screenNow(), 86400.0);
     }
     return static_cast<double>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);

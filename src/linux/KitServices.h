@@ -3,8 +3,6 @@
 
 #include <string>
 
-class ValTree;
-
 namespace Kit {
 
 // The user's home folder with a trailing "/": $HOME, or the user database's
@@ -20,10 +18,5 @@ std::string desktopEntryText(const std::string& exePath, const std::string& game
 // folders that exists; an entry already there, even an edited one, is kept.
 // Best effort: anything that fails is skipped without a word.
 void writeDesktopEntry(const std::string& home, const std::string& exePath, const std::string& gameRoot);
-
-// Writes a tree-text record to a file through a temporary file and a
-// rename (ValTree::save); false, with a log line, when any step fails, for
-// example when the folder does not exist.
-[[nodiscard]] bool saveData(const ValTree& tree, const std::string& path);
 
 }  // namespace Kit

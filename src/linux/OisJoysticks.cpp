@@ -14,7 +14,7 @@
 
 #include "base/Kit_log.h"
 #include "base/Kit_platform.h"
-#include "linux/DesktopJoysticks.h"
+#include "play/DesktopJoysticks.h"
 #include "play/Controllers.h"
 
 namespace {

@@ -2,11 +2,13 @@
 #include "look/Kit_display.h"
 
 #include <GL/glew.h>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
 #include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
+#include "base/Kit_time.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXGLView.h"
 #include "renderer/GXGLCheck.h"
@@ -19,11 +21,17 @@ namespace {
 double (*_timeSource)() = nullptr;
 Kit::ClockTime (*_localClockSource)() = nullptr;
 
+// The wall clock in whole microseconds since 1970, on every platform.
+int64_t systemMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 double systemTime()
 {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) * 1e-6;
+    const int64_t us = systemMicroseconds();
+    return static_cast<double>(us / 1000000) + static_cast<double>(us % 1000000) * 1e-6;
 }
 
 gx::Size _designRes(480, 320);
@@ -236,7 +244,10 @@ double time()
 
 int getTimeVal(timeval& out)
 {
-    return gettimeofday(&out, nullptr);
+    const int64_t us = systemMicroseconds();
+    out.tv_sec = static_cast<decltype(out.tv_sec)>(us / 1000000);
+    out.tv_usec = static_cast<decltype(out.tv_usec)>(us % 1000000);
+    return 0;
 }
 
 double upTime()
@@ -256,7 +267,7 @@ ClockTime localClock()
     }
     const time_t now = ::time(nullptr);
     tm local{};
-    if (localtime_r(&now, &local) == nullptr) {
+    if (!Kit::localTime(now, local)) {
         return ClockTime{0, 0};
     }
     return ClockTime{local.tm_hour, local.tm_min};

@@ -69,7 +69,7 @@ float getInverseContentScale();
 
 // Wall-clock time in seconds: seconds plus microseconds * 1e-6.
 double time();
-// Fills out with the system's wall-clock time; the system call's result.
+// Fills out with the system's wall-clock time (as time() reads it unfaked); 0.
 int getTimeVal(timeval& out);
 // Seconds since the program was loaded.
 double upTime();

@@ -2,7 +2,7 @@
 // per run, then each device the first time it is seen.
 #include <OISEffect.h>
 #include <OISForceFeedback.h>
-#include <OISInputManager.h>
+#include <OISPrereqs.h>
 
 #include <string>
 
@@ -48,7 +48,10 @@ void Controllers::dump()
         // service's controllers count either way.
         JoystickSource::System system;
         if (_source == nullptr || !_source->describeSystem(system)) {
-            system.version = OIS::InputManager::getVersionNumber();
+            // The version the library's headers describe: what its
+            // getVersionNumber answers, and known where only the library's
+            // platform-free part is built (Windows).
+            system.version = OIS_VERSION;
             system.name = "no input system";
             system.joysticks = _joystickCount;
         }

@@ -21,10 +21,10 @@
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/Kit_parse.h"
+#include "base/Kit_platform.h"
 #include "services/Steam.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
-#include "linux/KitServices.h"
 #include "platform/GXFileUtils.h"
 
 namespace {

@@ -168,7 +168,7 @@ gx::Data FileUtilsZip::getDataFromFile(const std::string& filename)
 {
     gx::Data data;
     if (readEntry(filename, &data) == EntryRead::NotInArchive) {
-        return readFileAtPath(FileUtilsLinux::fullPathForFilename(filename), false);
+        return readFileAtPath(FileUtilsPlatform::fullPathForFilename(filename), false);
     }
     return data;
 }
@@ -177,7 +177,7 @@ std::string FileUtilsZip::getStringFromFile(const std::string& filename)
 {
     gx::Data data;
     if (readEntry(filename, &data) == EntryRead::NotInArchive) {
-        return textOf(readFileAtPath(FileUtilsLinux::fullPathForFilename(filename), true));
+        return textOf(readFileAtPath(FileUtilsPlatform::fullPathForFilename(filename), true));
     }
     return textOf(data);
 }
@@ -188,7 +188,7 @@ std::string FileUtilsZip::fullPathForFilename(const std::string& filename) const
     if (!file.name.empty()) {
         return file.name;
     }
-    return FileUtilsLinux::fullPathForFilename(filename);
+    return FileUtilsPlatform::fullPathForFilename(filename);
 }
 
 gx::ValueMap FileUtilsZip::getValueMapFromFile(const std::string& filename)
@@ -200,12 +200,12 @@ gx::ValueMap FileUtilsZip::getValueMapFromFile(const std::string& filename)
 
 bool FileUtilsZip::isFileExist(const std::string& filename) const
 {
-    return !getFile(filename).name.empty() || FileUtilsLinux::isFileExist(filename);
+    return !getFile(filename).name.empty() || FileUtilsPlatform::isFileExist(filename);
 }
 
 bool FileUtilsZip::isDirectoryExist(const std::string& dirPath) const
 {
-    return !getFile(dirPath).name.empty() || FileUtilsLinux::isDirectoryExist(dirPath);
+    return !getFile(dirPath).name.empty() || FileUtilsPlatform::isDirectoryExist(dirPath);
 }
 
 // ---- sound-engine file callbacks --------------------------------------------------------

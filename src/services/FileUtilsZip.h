@@ -9,7 +9,8 @@
 // handle of its own, and the listing is only read once it is complete.
 //
 // Set-up, as the toolkit's game-root step does it: construct with the
-// archive's path and the game root, call FileUtilsLinux::init and loadFiles,
+// archive's path and the game root, call the platform file access's init
+// (FileUtilsLinux, FileUtilsWin32) and loadFiles,
 // and install the object with gx::FileUtils::setDelegate; delete it when
 // either step fails.
 
@@ -18,10 +19,21 @@
 #include <string>
 
 #include "fmod/FmodTypes.h"
+#ifdef _WIN32
+#include "platform/GXFileUtils-win32.h"
+#else
 #include "platform/GXFileUtils-linux.h"
+#endif
 #include "platform/unzip.h"
 
-class FileUtilsZip : public gx::FileUtilsLinux {
+// The platform's disk search, which the archive's reads fall back on.
+#ifdef _WIN32
+using FileUtilsPlatform = gx::FileUtilsWin32;
+#else
+using FileUtilsPlatform = gx::FileUtilsLinux;
+#endif
+
+class FileUtilsZip : public FileUtilsPlatform {
 public:
     struct File {
         std::string name;  // full entry name, e.g. Assets/Data/World.txt; "" when absent

@@ -445,8 +445,8 @@ bool flagsCondition(const Node& node, System::Ent& ent)
 {
     std::string text = operand(node, 2).text;
     bool negate = false;
-    unsigned long mask = 0;
-    unsigned long* field = nullptr;
+    uint64_t mask = 0;
+    uint64_t* field = nullptr;
     parseFlagsWord(text, operand(node, 1).id, ent, negate, mask, field);
     const bool meets = field != nullptr && (*field & mask) != 0;
     return negate ? !meets : meets;
@@ -612,8 +612,8 @@ bool compare(int which, int op, const V3f& v, float limit, float value, const st
     return std::fabs(v.x - point.x) <= 1 && std::fabs(v.y - point.y) <= 1 && std::fabs(v.z - point.z) <= 1;
 }
 
-void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, unsigned long& mask,
-                    unsigned long*& field)
+void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, uint64_t& mask,
+                    uint64_t*& field)
 {
     negate = !text.empty() && (text[0] == '~' || text[0] == '!');
     if (negate) {
@@ -645,8 +645,8 @@ void setFlags(System::Ent& ent, int which, const std::string& text)
     }
     std::string words = text;
     bool negate = false;
-    unsigned long mask = 0;
-    unsigned long* field = nullptr;
+    uint64_t mask = 0;
+    uint64_t* field = nullptr;
     parseFlagsWord(words, which, ent, negate, mask, field);
     if (field == nullptr) {
         return;

@@ -45,8 +45,8 @@ bool compare(int which, int op, const V3f& v, float limit, float value, const st
 // "health" (which): negate when the text starts with "~" or "!" (stripped
 // from text), mask the text's flag words, field the component's flags (null
 // for another which or a blank component, which must not be written).
-void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, unsigned long& mask,
-                    unsigned long*& field);
+void parseFlagsWord(std::string& text, int which, System::Ent& ent, bool& negate, uint64_t& mask,
+                    uint64_t*& field);
 
 // The hard-coded minds, run by the step for a creature in mood mode, each
 // for its mood number (MoodType).

@@ -104,6 +104,13 @@ bool isWow64()
     return wow64 != FALSE;
 }
 
+// A 64-bit program runs only on 64-bit Windows; a 32-bit one there runs
+// under WOW64.
+bool runsOn64BitWindows()
+{
+    return sizeof(void*) == 8 || isWow64();
+}
+
 // The language-neutral version calls are missing from the 32-bit MinGW
 // import library, so they are found in version.dll when needed.
 using GetFileVersionInfoSizeExFn = DWORD(WINAPI*)(DWORD, LPCWSTR, LPDWORD);
@@ -135,7 +142,7 @@ bool readOSVersion()
             fixedSize > 0) {
             _osVersion = WindowsRules::osVersionText(HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
                                                      HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS),
-                                                     isWow64());
+                                                     runsOn64BitWindows());
             done = true;
         }
     }

@@ -1,6 +1,6 @@
 // Decoding and mixing: Ogg Vorbis through libvorbisfile, the channels mixed
 // into stereo at the mixer's rate, and the thread that hands the mix to the
-// sound server (PulseAudio) when there is one.
+// sound output (the PulseAudio server; waveOut on Windows) when there is one.
 //
 // The clock, not the mixer, decides when a channel has played out; the
 // mixer keeps its own read position per channel and only follows along.
@@ -12,8 +12,14 @@
 #include <cstdio>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <mmreg.h>
+#include <mmsystem.h>
+#else
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#endif
 #include <vorbis/vorbisfile.h>
 
 namespace FMOD {
@@ -416,8 +422,100 @@ void mixEvents(SystemImpl& system, float* stereo, int frames)
     }
 }
 
-// ---- the sound server ----------------------------------------------------------------------
+// ---- the sound output ----------------------------------------------------------------
 
+#ifdef _WIN32
+// waveOut: a ring of 10 ms blocks kept queued on the device, 50 ms ahead as
+// on the sound server; each block is mixed again as the device returns it.
+class Output {
+public:
+    Output(SystemImpl& system, HWAVEOUT device, HANDLE returned)
+        : _system(system), _device(device), _returned(returned)
+    {
+        _thread = std::thread([this] { run(); });
+    }
+    ~Output()
+    {
+        _stopping = true;
+        SetEvent(_returned);
+        _thread.join();
+        waveOutClose(_device);
+        CloseHandle(_returned);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+private:
+    static constexpr int kFrames = kMixRate / 100;  // 10 ms a block
+    static constexpr int kBlocks = 5;
+
+    void run()
+    {
+        std::vector<float> samples(static_cast<size_t>(kBlocks) * 2 * kFrames);
+        WAVEHDR headers[kBlocks] = {};
+        bool failed = false;
+        for (int i = 0; i < kBlocks && !failed; ++i) {
+            headers[i].lpData = reinterpret_cast<LPSTR>(samples.data() + static_cast<size_t>(i) * 2 * kFrames);
+            headers[i].dwBufferLength = static_cast<DWORD>(2 * kFrames * sizeof(float));
+            failed = waveOutPrepareHeader(_device, &headers[i], sizeof(WAVEHDR)) != MMSYSERR_NOERROR;
+            // Marked returned so the first turn fills and queues it.
+            headers[i].dwFlags |= WHDR_DONE;
+        }
+        while (!_stopping && !failed) {
+            for (WAVEHDR& header : headers) {
+                if ((header.dwFlags & WHDR_DONE) == 0) {
+                    continue;
+                }
+                {
+                    Guard guard(layerLock());
+                    mix(_system, reinterpret_cast<float*>(header.lpData), kFrames);
+                }
+                header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
+                if (waveOutWrite(_device, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+                    std::fprintf(stderr, "Sound output stopped: the device took no more blocks\n");
+                    failed = true;
+                    break;
+                }
+            }
+            WaitForSingleObject(_returned, 100);
+        }
+        waveOutReset(_device);
+        for (WAVEHDR& header : headers) {
+            if ((header.dwFlags & WHDR_PREPARED) != 0) {
+                waveOutUnprepareHeader(_device, &header, sizeof(WAVEHDR));
+            }
+        }
+    }
+
+    SystemImpl& _system;
+    HWAVEOUT _device;
+    HANDLE _returned;  // signalled by the device as each block comes back
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
+};
+
+OutputPtr openOutput(SystemImpl& system)
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+    format.nChannels = 2;
+    format.nSamplesPerSec = kMixRate;
+    format.wBitsPerSample = 32;
+    format.nBlockAlign = static_cast<WORD>(format.nChannels * sizeof(float));
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    HANDLE returned = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (returned == nullptr) {
+        return nullptr;
+    }
+    HWAVEOUT device = nullptr;
+    if (waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(returned), 0, CALLBACK_EVENT) !=
+        MMSYSERR_NOERROR) {
+        CloseHandle(returned);
+        return nullptr;
+    }
+    return OutputPtr(new Output(system, device, returned));
+}
+#else
 class Output {
 public:
     Output(SystemImpl& system, pa_simple* server) : _system(system), _server(server)
@@ -474,6 +572,7 @@ OutputPtr openOutput(SystemImpl& system)
     }
     return OutputPtr(new Output(system, server));
 }
+#endif
 
 void OutputCloser::operator()(Output* output) const
 {

@@ -78,7 +78,8 @@ TEST_F(WindowsServices, VersionTextsComeFromTheProgramsResource)
     std::smatch match;
     ASSERT_TRUE(std::regex_match(os, match, std::regex(R"(Windows (7 |8 |8\.1 |10 )?(32|64)-bit (\d+)\.(\d+)\.\d+\.\d+)")))
         << os;
-    EXPECT_EQ(KitServicesTesting::isWow64() ? "64" : "32", match[2].str());
+    // A 64-bit program is on 64-bit Windows whatever WOW64 says.
+    EXPECT_EQ(sizeof(void*) == 8 || KitServicesTesting::isWow64() ? "64" : "32", match[2].str());
     // The name part belongs to the numbers that follow it.
     const std::string expectedName =
         WindowsRules::osVersionText(std::stoul(match[3]), std::stoul(match[4]), 0, 0, false).substr(8);

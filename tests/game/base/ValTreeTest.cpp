@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <random>
 #include <string>
@@ -92,6 +93,10 @@ TEST(ValTree, NumbersFollowTheValueText)
     } cases[] = {
         {"12abc", 12, 12}, {"0.5", 0, 0.5}, {"1e3", 1, 1000}, {"", 0, 0},
         {"-7", -7, -7},    {"0x10", 0, 16}, {"x", 0, 0},      {"99999999999", 99999999999, 99999999999},
+        // Read as the C library reads them in the "C" locale, whatever the
+        // platform: a sign, hexadecimal fractions, out-of-range exponents.
+        {"+2.5", 2, 2.5},  {"-0x1.8p1", 0, -3}, {"0x", 0, 0}, {"+-5", 0, 0},
+        {".5e1", 0, 5},    {"1e999", 1, HUGE_VAL}, {"-1e999", -1, -HUGE_VAL}, {"1e-999", 1, 0},
     };
     for (const auto& c : cases) {
         ValTree tree;

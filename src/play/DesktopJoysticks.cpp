@@ -1,13 +1,14 @@
 // Game pads through the window layer's joysticks (when the input library
-// cannot start): every present joystick in the window layer's order, its
-// axes turned to the 16-bit range and its hats to direction bits.
+// cannot start, and on Windows, where it is not built): every present
+// joystick in the window layer's order, its axes turned to the 16-bit range
+// and its hats to direction bits.
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "linux/DesktopJoysticks.h"
+#include "play/DesktopJoysticks.h"
 #include "base/Kit_platform.h"
 
 namespace {

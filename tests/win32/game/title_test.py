@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Halvaron.exe as a new user starts it under Wine: in a game root of its
+own (the archive, the program one folder below it with its DLLs), it reaches
+the title (its log line, a picture of the window that is not blank), and
+closing the window ends it cleanly with exit code 0.
+
+Environment: HALVARON_GAME_DIR (the built game root: Assets.zp and bin/),
+HALVARON_WINE_RUN (scripts/wine-run.sh); DISPLAY (scripts/with-xvfb.sh).
+Exits 77 when Wine cannot run the program here."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "smoke"))
+from front_smoke_test import read_xwd  # noqa: E402
+
+GAME_DIR = os.environ.get("HALVARON_GAME_DIR", "")
+WINE_RUN = os.environ.get("HALVARON_WINE_RUN", "")
+TITLE = "Title: first frame on screen"
+CLEAN_EXIT = "Game exiting cleanly"
+
+
+def wine_can_run(program):
+    """The reason Wine cannot run the program here, or None."""
+    check = subprocess.run(["bash", "-c", '. "$1/wine-env.sh"; wine_env_for "$2" || { echo "$wine_env_reason"; exit 1; }',
+                            "check", os.path.dirname(WINE_RUN), program], capture_output=True, text=True)
+    return None if check.returncode == 0 else check.stdout.strip()
+
+
+class TitleUnderWine(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.environ.get("DISPLAY"), "run under scripts/with-xvfb.sh")
+        self._dir = tempfile.TemporaryDirectory(prefix="halvaron-win-")
+        self.root = os.path.join(self._dir.name, "Halvaron")
+        shutil.copytree(GAME_DIR, self.root)
+        self.program = os.path.join(self.root, "bin", "Halvaron.exe")
+        self.process = None
+        self.win = None
+
+    def tearDown(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.process is not None:
+            self.errors.close()
+        self._dir.cleanup()
+
+    def log(self):
+        try:
+            with open(os.path.join(self.root, "Log.txt"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def focus(self):
+        """Gives the program's window the keyboard focus, once it has one: the
+        game pauses itself while its window is not the active one, and the
+        bare X server has no window manager to activate it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Halvaron"],
+                               capture_output=True, text=True)
+        for win in found.stdout.split()[:1]:
+            subprocess.run(["xdotool", "windowfocus", win], capture_output=True)
+            return win
+        return None
+
+    def wait_for(self, text, seconds, press=None):
+        """Waits for the log line; with press, strikes that key every few
+        seconds until it comes."""
+        deadline = time.monotonic() + seconds
+        struck = 0.0
+        while time.monotonic() < deadline:
+            if text in self.log():
+                return
+            if self.win is None:
+                self.win = self.focus()
+            if press and self.win is not None and time.monotonic() - struck > 3:
+                subprocess.run(["xdotool", "keydown", press], capture_output=True)
+                time.sleep(0.2)
+                subprocess.run(["xdotool", "keyup", press], capture_output=True)
+                struck = time.monotonic()
+            if self.process.poll() is not None:
+                self.fail("the program ended (status %d) before %r:\n%s" % (self.process.returncode, text, self.log()))
+            time.sleep(0.5)
+        self.fail("no %r within %d s:\n%s" % (text, seconds, self.log()))
+
+    def window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Halvaron"],
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        self.assertTrue(ids, "no visible window named Halvaron")
+        return ids[0]
+
+    def test_reaches_the_title_and_closes_cleanly(self):
+        # Started from another folder: the program makes its own folder the
+        # working folder and finds the archive one folder above it.
+        self.errors = open(os.path.join(self._dir.name, "stderr.txt"), "w+")
+        self.process = subprocess.Popen([WINE_RUN, self.program], cwd=self._dir.name,
+                                        stdout=subprocess.DEVNULL, stderr=self.errors)
+        # A player skips the intro with Return; under Wine's software GL on
+        # a loaded machine its own 26 s can take minutes of frames.
+        self.wait_for("Intro: skipped, on to the title", 300, press="Return")
+        self.wait_for(TITLE, 300)
+        log = self.log()
+        self.assertIn("Halvaron v1.0.0", log, "the version texts come from the program's resource")
+        self.assertIn("Loading archive", log)
+
+        win = self.window()
+        picture = os.path.join(self._dir.name, "title.xwd")
+        subprocess.run(["xwd", "-silent", "-id", win, "-out", picture], check=True)
+        width, height, rows = read_xwd(picture)
+        colours = {pixel for row in rows[::4] for pixel in row[::4]}
+        self.assertGreater(width * height, 0)
+        self.assertGreater(len(colours), 16, "the title's picture is blank or nearly so")
+
+        # Alt+F4 closes a Windows program's window, as a player closes it.
+        subprocess.run(["xdotool", "windowfocus", win], check=False)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], check=True)
+        try:
+            status = self.process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end after its window was closed:\n%s" % self.log())
+        self.assertIn(CLEAN_EXIT, self.log())
+        self.errors.seek(0)
+        self.assertEqual(status, 0, self.errors.read()[-2000:])
+
+
+if __name__ == "__main__":
+    if not os.path.isdir(GAME_DIR) or not WINE_RUN:
+        print("HALVARON_GAME_DIR and HALVARON_WINE_RUN must be set", file=sys.stderr)
+        sys.exit(2)
+    reason = wine_can_run(os.path.join(GAME_DIR, "bin", "Halvaron.exe"))
+    if reason:
+        print("not run: %s" % reason)
+        sys.exit(77)
+    unittest.main()
