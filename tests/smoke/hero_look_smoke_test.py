@@ -101,7 +101,19 @@ class HeroLookSmoke(run_start.RunStartSmoke):
         # Facing south, the hero shows the blade in its hand when drawn.
         start = run_start.hero(self.shot("up")[2])
         self.assertIsNotNone(start, "the hero is not on the screen")
-        at = self.walk("Down", lambda now: now[1] - start[1] >= 8)
+        # Short presses, each seen before the next: a key held until a picture
+        # shows the hero moved lets a fast build walk it tens of pixels on
+        # between two pictures, here into the wreck to the south, whose light
+        # parts read as a blade.
+        at = start
+        for _ in range(20):
+            self.hold_for("Down", 0.15)
+            time.sleep(0.3)
+            at = self.look_for_hero("down")
+            self.assertIsNotNone(at, "the hero left the screen")
+            if at[1] - start[1] >= 4:
+                break
+        self.assertGreaterEqual(at[1] - start[1], 4, "the hero did not step south")
         self.assertEqual(blade(self.shot("sheathed")[2], at), 0, "the blade shows before it is drawn")
         self.key("Return")
         self.wait_for_match(DRAWN, 20)
