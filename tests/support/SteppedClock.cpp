@@ -7,6 +7,7 @@
 #include "scene/GXScene.h"
 #include "support/HandClock.h"
 #include "support/TestGLView.h"
+#include "systems/InputSystem.h"
 
 namespace testsupport {
 
@@ -55,6 +56,15 @@ TickDrive transitionsOnlyDrive()
 TickDrive SteppedClock::silentDrive()
 {
     return silentTickDrive();
+}
+
+TickDrive SteppedClock::inputDrive()
+{
+    TickDrive drive = silentTickDrive();
+    drive.inputPreTick = &InputSystem::preTick;
+    drive.inputTick = &InputSystem::tick;
+    drive.inputPostTick = &InputSystem::postTick;
+    return drive;
 }
 
 void SteppedClock::TearDown()

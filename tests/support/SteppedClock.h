@@ -38,6 +38,9 @@ protected:
     // A step and an animate pass that call nothing (the window active), for
     // a test to put back the systems it watches.
     static TickDrive silentDrive();
+    // The silent drive with the input system's three passes: what a press
+    // of an item's button does, and nothing else.
+    static TickDrive inputDrive();
 
     TestGLView* _view = nullptr;
 };

@@ -101,11 +101,7 @@ protected:
     void SetUp() override
     {
         SteppedClock::SetUp();
-        TickDrive drive = silentDrive();
-        drive.inputPreTick = &InputSystem::preTick;
-        drive.inputTick = &InputSystem::tick;
-        drive.inputPostTick = &InputSystem::postTick;
-        tickDrive() = drive;
+        tickDrive() = inputDrive();
         Tick::clearFuncs();
         gametest::clearEntities();
         gametest::setBlockSize(V3f(16, 16, 16));
