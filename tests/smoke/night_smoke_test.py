@@ -3,8 +3,8 @@
 whose clock stands at noon, and the same slot at midnight (the setting
 "skipMenu" opens straight into play). At midnight the ground beside a light
 (the one around the hero, and the lamps on the two pillars by the start
-area's door) keeps its daytime colour and is brighter than ground far from
-every light, which takes the night's blue and is darker than at noon.
+area's door) keeps its daytime colour, while ground far from every light
+loses it: it takes the night's blue and is darker than at noon.
 Pictures are read back from xwd dumps.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -23,9 +23,11 @@ import run_start_smoke_test as run_start  # noqa: E402
 # of it, so these stand at a quarter of the day (noon) and three quarters.
 NOON = 109.5
 MIDNIGHT = 409.5
-# Ground far from the hero's light, east of it (the start area's
-# south-east is deep water, which is no ground to judge the night by).
-FAR = (300, 110)
+# Sand far from every light, west of the hero and south-west of the door's
+# lamps (the start area's south-east is deep water, which is no ground to
+# judge the night by, and the hero's settled light reaches far enough east
+# to keep much of the sand's colour there).
+FAR = [(x, y) for y in (100, 110) for x in (40, 50, 60)]
 # The two pillars flanking the start area's door, each carrying a lamp on
 # its top: the columns of their shafts, and a row across the shafts.
 PILLARS = (110, 150)
@@ -38,6 +40,16 @@ def patch(rows, x, y, r=3):
     """The mean colour of a square of 2r + 1 pixels around (x, y)."""
     pixels = [rows[j][i] for j in range(y - r, y + r + 1) for i in range(x - r, x + r + 1)]
     return tuple(sum(p[c] for p in pixels) / len(pixels) for c in range(3))
+
+
+def change(day, night):
+    """How far a place's colour at night lies from its colour at noon."""
+    return sum((a - b) ** 2 for a, b in zip(day, night)) ** 0.5
+
+
+def blue_shift(day, night):
+    """How much bluer than red a place is at night than at noon."""
+    return (night[2] - night[0]) - (day[2] - day[0])
 
 
 def brightness(colour):
@@ -82,40 +94,45 @@ class NightSmoke(run_start.RunStartSmoke):
         near = max(candidates, key=lambda p: brightness(patch(midnight, *p)))
 
         near_noon, near_night = patch(noon, *near), patch(midnight, *near)
-        far_noon, far_night = patch(noon, *FAR), patch(midnight, *FAR)
-        self.assertGreater(brightness(near_night), brightness(far_night) + 30,
-                           "at midnight the lit ground %s at %s is not brighter than the far ground %s" %
-                           (near_night, near, far_night))
-        self.assertGreater(brightness(far_noon), brightness(far_night) + 20,
-                           "the far ground is as bright at midnight %s as at noon %s" % (far_night, far_noon))
-        self.assertGreater(far_night[2] - far_night[0], far_noon[2] - far_noon[0] + 40,
-                           "the far ground did not take the night's blue")
-        self.assertGreater(brightness(near_night), 0.85 * brightness(near_noon),
-                           "the lit ground lost its colour at night: %s against %s" % (near_night, near_noon))
+        self.assertLess(change(near_noon, near_night), 25,
+                        "the lit ground lost its colour at night: %s at %s against %s at noon" %
+                        (near_night, near, near_noon))
+        # Medians over a few places, so that a fly or a creature crossing
+        # one does not decide.
+        far_change = statistics.median(change(patch(noon, *p), patch(midnight, *p)) for p in FAR)
+        far_darker = statistics.median(brightness(patch(noon, *p)) - brightness(patch(midnight, *p)) for p in FAR)
+        far_blue = statistics.median(blue_shift(patch(noon, *p), patch(midnight, *p)) for p in FAR)
+        self.assertGreater(far_change, change(near_noon, near_night) + 40,
+                           "the far ground kept its colour as the lit ground did: it moved %.0f" % far_change)
+        self.assertGreater(far_darker, 20, "the far ground is as bright at midnight as at noon")
+        self.assertGreater(far_blue, 40, "the far ground did not take the night's blue")
 
         # Beside the door's lamps. The same ground mirrored across the hero
-        # lies as near the hero's own light and far from every other one: it
-        # takes the night's blue, so the lamps are what light theirs. (Its
-        # colour is the median over the mirrored places, so that a creature
-        # wandering there does not decide it.)
+        # lies as near the hero's own light and far from every other one, at
+        # every moment of the light's glide from where the doors opened
+        # towards the window's middle (it rises along the middle column), so
+        # it keeps less of its colour and takes the night's blue: the lamps
+        # are what light theirs. Each place is judged against its own noon,
+        # since the two grounds differ in colour by day; the mirrored ones
+        # by their median, so that a creature wandering there does not decide.
         for x in PILLARS:
             self.assertLess(brightness(patch(noon, x, SHAFT_ROW, 1)), 70,
                             "no pillar's dark shaft at column %d of the start area" % x)
         lamp = max(BETWEEN_PILLARS, key=lambda p: brightness(patch(midnight, *p)))
         lamp_noon, lamp_night = patch(noon, *lamp), patch(midnight, *lamp)
-        mirrored = [patch(midnight, 2 * feet[0] - x, y) for x, y in BETWEEN_PILLARS]
-        mirror_night = tuple(statistics.median(c[i] for c in mirrored) for i in range(3))
-        mirror = "%d..%d, %d..%d" % (2 * feet[0] - BETWEEN_PILLARS[-1][0], 2 * feet[0] - BETWEEN_PILLARS[0][0],
-                                     BETWEEN_PILLARS[0][1], BETWEEN_PILLARS[-1][1])
-        self.assertGreater(brightness(lamp_night), brightness(mirror_night) + 15,
-                           "at midnight the ground %s at %s beside the door's lamps is not brighter than the ground "
-                           "%s at %s away from them" % (lamp_night, lamp, mirror_night, mirror))
-        self.assertGreater(brightness(lamp_night), 0.85 * brightness(lamp_noon),
-                           "the ground beside the door's lamps lost its colour at night: %s against %s" %
-                           (lamp_night, lamp_noon))
-        self.assertGreater(mirror_night[2] - mirror_night[0], lamp_night[2] - lamp_night[0] + 40,
-                           "only the ground away from the door's lamps should take the night's blue: %s at %s, "
-                           "%s beside them" % (mirror_night, mirror, lamp_night))
+        mirrored = [(2 * feet[0] - x, y) for x, y in BETWEEN_PILLARS]
+        mirror_change = statistics.median(change(patch(noon, *p), patch(midnight, *p)) for p in mirrored)
+        mirror_blue = statistics.median(blue_shift(patch(noon, *p), patch(midnight, *p)) for p in mirrored)
+        mirror = "%d..%d, %d..%d" % (mirrored[-1][0], mirrored[0][0], mirrored[0][1], mirrored[-1][1])
+        self.assertLess(change(lamp_noon, lamp_night), 25,
+                        "the ground beside the door's lamps lost its colour at night: %s at %s against %s" %
+                        (lamp_night, lamp, lamp_noon))
+        self.assertGreater(mirror_change, change(lamp_noon, lamp_night) + 30,
+                           "at midnight the ground at %s away from the door's lamps kept its colour (it moved %.0f) "
+                           "as the ground %s at %s beside them did" % (mirror, mirror_change, lamp_night, lamp))
+        self.assertGreater(mirror_blue, blue_shift(lamp_noon, lamp_night) + 30,
+                           "only the ground away from the door's lamps should take the night's blue: %.0f at %s, "
+                           "%.0f beside them" % (mirror_blue, mirror, blue_shift(lamp_noon, lamp_night)))
 
 
 if __name__ == "__main__":
