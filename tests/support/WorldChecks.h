@@ -13,6 +13,7 @@
 //   places, each found before the locked door it opens (keyProblems).
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,31 @@ inline std::string seedFor(int n)
     seed[3] = static_cast<char>('A' + (n * 7) % 26);
     seed[5] = static_cast<char>('A' + (n / 26) % 26);
     return seed;
+}
+
+// The title's suggested seeds (the lines of the seeds file) followed by the
+// tested invariant seeds; of those, the ones whose place in the list is part
+// modulo parts, so a sweep can be cut into suites that run side by side.
+inline std::vector<std::string> sweptSeeds(const std::string& seedsFile, size_t part, size_t parts)
+{
+    std::vector<std::string> seeds;
+    std::ifstream offered(seedsFile);
+    for (std::string line; std::getline(offered, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            seeds.push_back(line);
+        }
+    }
+    for (int n = 0; n < kTestedSeeds; ++n) {
+        seeds.push_back(seedFor(n));
+    }
+    std::vector<std::string> mine;
+    for (size_t i = part; i < seeds.size(); i += parts) {
+        mine.push_back(seeds[i]);
+    }
+    return mine;
 }
 
 inline const DungeonDoor* doorTo(const Area& area, const V3i& to)

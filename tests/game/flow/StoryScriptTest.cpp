@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -349,7 +350,15 @@ TEST_F(StoryScript, TheShippedBeatsHaveTheirSpeakersMarksAndScenes)
         ValTree profile;
         ASSERT_TRUE(profile.parseData(testsupport::readFile(data + "profiles/" + scene + ".txt")));
         EXPECT_GT(profile.getChild("attributes").getChild("cutscene").getChild("duration").getFloat(), 0);
-        EXPECT_EQ(profile.getChild("spritesheets").getFirstChild().getKey(), scene + ".plist");
+        // Its sheet is drawn from a folder of the art (a scene and its
+        // numbered variants share one sheet).
+        const std::string sheet = profile.getChild("spritesheets").getFirstChild().getKey();
+        ASSERT_GT(sheet.size(), 6u);
+        EXPECT_EQ(sheet.substr(sheet.size() - 6), ".plist");
+        const std::string folder = sheet.substr(0, sheet.size() - 6);
+        EXPECT_EQ(scene.rfind(folder, 0), 0u) << sheet;
+        EXPECT_TRUE(std::filesystem::is_directory(std::string(HALVARON_SOURCE_DIR) + "/assets/art/" + folder))
+            << sheet;
         EXPECT_FALSE(profile.getChild("animations").getChild("0").isNull()) << "a first layer";
     }
 }

@@ -13,6 +13,7 @@
 #include "flow/Flux.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
+#include "flow/Phase.h"
 #include "flow/StoryActions.h"
 #include "game/systems/CombatFixture.h"
 #include "game/AreaTestSupport.h"
@@ -1203,6 +1204,24 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     EXPECT_TRUE(StorySystem::has("shipBridge1")) << "at once, as the detour fades in";
     finish();
 
+    // Leaving the bridge: the runner sees the detour's transition itself,
+    // and leaves the fall's scene to the fade that asks for it; back on the
+    // land the companion remembers the fall.
+    Flux::fluxType = kFluxSegue;
+    Flux::fluxPhase = kPhaseSegue;
+    stay(1.0);
+    EXPECT_FALSE(StorySystem::has("shipFalling3")) << "the fade plays it, not the runner";
+    EXPECT_TRUE(StorySystem::canRunAction("shipFalling3", Area::area(), true));
+    Flux::fluxPhase = 0;
+    Flux::fluxType = kFluxNone;
+    enter(3, 0, 0);
+    stay(0.5);
+    EXPECT_FALSE(StorySystem::has("shipFallen")) << "once the land has been up a moment";
+    stay(1.0);
+    EXPECT_TRUE(StorySystem::has("shipFallen"));
+    EXPECT_EQ(queued().back(), "dialogue shipFalling3");
+    finish();
+
     // The forge: each step hands over the next count, the fifth only with
     // the part hidden in the land.
     enter(1, -2, 0);
@@ -1244,4 +1263,29 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     const std::vector<std::string> close = queued();
     ASSERT_FALSE(close.empty());
     EXPECT_EQ(close.back(), "anims outro");
+
+    // The tower rises before the close, and the close waits for its scene:
+    // a transition asked for while another runs would be refused, and the
+    // story would end on the tower. The scene's transition is stood in for
+    // here by what the game's clock sees of it.
+    static std::vector<std::string> asked;
+    asked.clear();
+    StorySystem::addAction("anims", [](const std::string& argument) {
+        asked.push_back(argument);
+        if (argument.rfind("cutscene ", 0) == 0) {
+            Flux::fluxType = kFluxCutscene;
+            Flux::fluxPhase = kPhaseCutscene;
+        }
+    });
+    stay(3.0);
+    ASSERT_EQ(asked, std::vector<std::string>{"cutscene SceneTowerRising1"});
+    stay(30.0);
+    EXPECT_EQ(asked.size(), 1u) << "the close is not asked while the tower's scene runs";
+    Flux::fluxPhase = 0;
+    Flux::fluxType = kFluxNone;
+    stay(0.5);
+    EXPECT_EQ(asked.size(), 1u) << "a moment after the scene";
+    stay(1.0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"cutscene SceneTowerRising1", "outro"}));
+    StoryActions::install();
 }

@@ -663,24 +663,7 @@ namespace {
 // Every seed of the sweep whose place in it is part modulo parts.
 std::vector<std::string> sweptSeeds(size_t part, size_t parts)
 {
-    std::vector<std::string> seeds;
-    std::ifstream offered(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Seeds.txt");
-    for (std::string line; std::getline(offered, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            seeds.push_back(line);
-        }
-    }
-    for (int n = 0; n < worldcheck::kTestedSeeds; ++n) {
-        seeds.push_back(worldcheck::seedFor(n));
-    }
-    std::vector<std::string> mine;
-    for (size_t i = part; i < seeds.size(); i += parts) {
-        mine.push_back(seeds[i]);
-    }
-    return mine;
+    return worldcheck::sweptSeeds(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Seeds.txt", part, parts);
 }
 
 std::string seedName(const testing::TestParamInfo<std::string>& info)
