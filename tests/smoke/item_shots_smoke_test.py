@@ -19,6 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import front_smoke_test as front  # noqa: E402
 import run_start_smoke_test as run_start  # noqa: E402
 import sword_smoke_test as sword  # noqa: E402
 
@@ -29,12 +30,14 @@ WEST = 2
 
 def pale_pixels(rows, at):
     """Pixels of near-white light (the bolt's core, the blade's edge) in a
-    band west of the hero's middle: from 120 to 24 screen pixels west of it
-    (the charged pose and the swing reach less far), 32 above to 24 below."""
+    band west of the hero's middle: from the window's west edge to 24
+    screen pixels west of it (the charged pose and the swing reach less
+    far), 32 above to 24 below. The whole way west, so that a shot in its
+    short flight is seen in as many pictures as the machine can take."""
     x, y = int(at[0]), int(at[1])
     count = 0
     for row in rows[max(y - 32, 0):max(y + 24, 0)]:
-        for (r, g, b) in row[max(x - 120, 0):max(x - 24, 0)]:
+        for (r, g, b) in row[:max(x - 24, 0)]:
             if min(r, g, b) >= 200:
                 count += 1
     return count
@@ -68,14 +71,21 @@ class ShotSmoke(sword.SwordSmoke):
         before = max(pale_pixels(self.shot("before")[2], at) for _ in range(3))
         return at, before
 
-    def assert_seen_in_flight(self, at, before, what):
-        """The most pale light west of the hero in the pictures of the next
-        few seconds must clearly exceed what was there before."""
-        seen = 0
-        deadline = time.monotonic() + 6
-        while time.monotonic() < deadline and seen <= before + 8:
-            seen = max(seen, pale_pixels(self.shot("flight")[2], at))
-        self.assertGreater(seen, before + 8, "no %s drawn in flight west of the hero" % what)
+    def dump(self, seconds):
+        """Dumps the window as fast as the machine allows for that long, and
+        reads the pictures only afterwards: a shot flies for about a second
+        across the band, and reading a picture takes longer than taking it."""
+        paths = []
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            path = os.path.join(self.root, "flight%d.xwd" % len(paths))
+            subprocess.run(["xwd", "-silent", "-id", self.win, "-out", path], env=self.env, check=True)
+            paths.append(path)
+        return paths
+
+    @staticmethod
+    def most_pale(paths, at):
+        return max(pale_pixels(front.read_xwd(path)[2], at) for path in paths)
 
     def close(self):
         run_start.close_window(self.env["DISPLAY"], int(self.win))
@@ -90,11 +100,15 @@ class PalmSmoke(ShotSmoke):
     def test_a_released_palm_fires_a_bolt_that_shows_in_flight(self):
         at, before = self.face_west()
         self.assertNotRegex(self.log(), BOLT, "a bolt before any press")
-        # Held, the palm charges; let go, it fires.
+        # Held, the palm charges; let go, it fires, and the bolt flies for
+        # three seconds.
         self.key("Return")
+        pictures = self.dump(3.5)
         fired = self.wait_for_match(BOLT, 20)
         self.assertEqual(int(fired.group(2)), WEST, "fired the way the hero faces")
-        self.assert_seen_in_flight(at, before, "bolt")
+        seen = self.most_pale(pictures, at)
+        self.assertGreater(seen, before + 8, "no bolt drawn in flight west of the hero (%d pictures):\n%s"
+                           % (len(pictures), self.log()))
         self.assertEqual(len(BOLT.findall(self.log())), 1, "one press, one bolt:\n" + self.log())
         self.close()
 
@@ -107,31 +121,23 @@ class GhostBladeSmoke(ShotSmoke):
         at, before = self.face_west()
         self.assertNotRegex(self.log(), BLADE, "a blade before any press")
         # The first press draws the sword, and may swing it while still
-        # down; a later press swings. The blade flies for a second only, so
-        # the pictures are taken while the key goes down and up again.
-        seen = 0
-        down = None
-        deadline = time.monotonic() + 12
-        try:
-            while time.monotonic() < deadline and not (seen > before + 8 and BLADE.search(self.log())):
-                if down is None:
-                    subprocess.run(["xdotool", "keydown", "Return"], env=self.env, check=True)
-                    down = time.monotonic()
-                elif (time.monotonic() - down > 0.8 and sword.DRAWN.search(self.log())
-                      and not BLADE.search(self.log())):
-                    subprocess.run(["xdotool", "keyup", "Return"], env=self.env, check=True)
-                    time.sleep(0.3)
-                    down = None
-                    continue
-                seen = max(seen, pale_pixels(self.shot("flight")[2], at))
-        finally:
-            subprocess.run(["xdotool", "keyup", "Return"], env=self.env, check=True)
+        # down; a later press swings. The blade flies for a second, so the
+        # window is dumped while the key is down.
+        pictures = []
+        for _ in range(3):
+            pictures = self.hold_while("Return", lambda: self.dump(2.0))
+            time.sleep(0.3)
+            if BLADE.search(self.log()):
+                break
         launched = self.wait_for_match(BLADE, 5)
         self.assertEqual(int(launched.group(2)), WEST, "sent the way the hero faces")
         # At full health the blade has its whole power: a second's flight.
         self.assertAlmostEqual(float(launched.group(3)), 1.0, places=2)
-        self.assertGreater(seen, before + 8, "no ghost blade drawn in flight west of the hero")
+        seen = self.most_pale(pictures, at)
+        self.assertGreater(seen, before + 8, "no ghost blade drawn in flight west of the hero (%d pictures):\n%s"
+                           % (len(pictures), self.log()))
         self.close()
+
 
 if __name__ == "__main__":
     unittest.main()
