@@ -363,7 +363,9 @@ void shooterLetsFly(System::Ent& shooter, CompassDir dir)
 }
 
 // A shot with a "release" pose plays it so that it ends as the shot's
-// time runs out; on the shot's own sprite, so it goes with the sprite.
+// time runs out. Its time is counted in game steps, so the pose is started
+// on the same clock: the sprite's own clock falls behind in a frame that
+// runs several steps, and the shot would be gone before its pose began.
 void scheduleRelease(System::Ent& shot, float lifetime)
 {
     const Profile* profile = shot.profile->profile;
@@ -371,20 +373,13 @@ void scheduleRelease(System::Ent& shot, float lifetime)
         return;
     }
     const float at = std::max(0.0f, lifetime - profile->getAnimDuration("release", shot.render->skin));
-    const uint32_t eid = shot.eid;
-    const uint64_t stamp = Entity::getStamp(eid);
-    shot.render->sprite->scheduleOnce(
-        [eid, stamp](float) {
-            if (Entity::getStamp(eid) != stamp) {
-                return;
-            }
-            System::Ent released(eid);
-            if (released.render->full()) {
-                released.render->setAnimation("release", 0);
-                released.render->flags &= ~kRenderAnimOverridable;
-            }
-        },
-        at, "releaseAnim");
+    Tick::scheduleForEntity(shot.eid, at, [](uint32_t eid) {
+        System::Ent released(eid);
+        if (released.render->full()) {
+            released.render->setAnimation("release", 0);
+            released.render->flags &= ~kRenderAnimOverridable;
+        }
+    });
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "systems/InputSystem_local.h"
 #include "systems/RenderSystem.h"
 #include "systems/SecretSystem.h"
+#include "world/AreaPatterns.h"
 #include "world/Dungeon.h"
 #include "world/World.h"
 #include "actions/GXAnimation.h"
@@ -45,6 +46,7 @@ constexpr float kSpiritDelay = 2.618f;
 constexpr int kReveals = 8;
 constexpr double kGlow = 60.0;
 constexpr double kBlinkEvery = 0.2;
+constexpr float kMindDelay = 2.0f;
 
 // The heal of one cactus, a step after it is eaten: one heart up to the
 // maximum, for a hero still standing.
@@ -156,4 +158,9 @@ void itemuse::useCactus(int slot, System::Ent& hero)
         hero.position->lastPos = hero.position->pos;
     }
     Tick::scheduleBeforeTick([d, k] { cactusSpell(d, k); }, kSpellDelay);
+    // In the last boss's area a cactus stirs the great mind as a
+    // meditation does.
+    if (Area::area().pattern == kPatternBossB) {
+        Tick::scheduleBeforeTick(&itemuse::wakeTheMind, kMindDelay);
+    }
 }

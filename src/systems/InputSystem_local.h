@@ -75,6 +75,10 @@ void openSpiritWalls(Area& area);
 // InputSystem_meditate.cpp: the hero sits down; where it sits decides
 // the recovery, the reveal of secrets or the story's meditation.
 void useMeditate(int slot, System::Ent& hero);
+// In the last boss's area the great mind, while it waits in one of its
+// waiting states, answers a meditation or an eaten cactus (the cactus
+// shares it).
+void wakeTheMind();
 
 // InputSystem_tophat.cpp: the top hat, aimed while held and thrown on
 // release, and the palm, charged while held and firing on release

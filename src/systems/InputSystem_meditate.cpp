@@ -290,22 +290,6 @@ void openBossDoor(const V3i& pos)
     }
 }
 
-// The great mind, when it waits for the meditation, answers it.
-void wakeTheMind()
-{
-    if (Area::area().pattern != kPatternBossB) {
-        return;
-    }
-    const uint32_t eid = NameComponent::find("Metatron", 0, 0);
-    if (eid == 0 || Entity::getComponent(AIComponent::cid, eid) == nullptr) {
-        return;
-    }
-    AIComponent& ai = Entity::getWritable<AIComponent>(eid);
-    if (ai.mode >= kMindWaitFirst && ai.mode <= kMindWaitLast) {
-        ai.mode = kMindAnswers;
-    }
-}
-
 // The long meditation of a story place, a moment after sitting down.
 void storyMeditation(const Meditation& m)
 {
@@ -337,7 +321,7 @@ void storyMeditation(const Meditation& m)
         Tick::scheduleBeforeTick([] { Lens::pushEffect(new Lens::Shake(kShakeSeconds, kShakeStrength)); }, kShakeAfter);
     }
     Tick::scheduleBeforeTick([] { StorySystem::setStatus("meditateFinished", true); }, d + 1.0f);
-    Tick::scheduleBeforeTick(&wakeTheMind, d + 2.0f);
+    Tick::scheduleBeforeTick(&itemuse::wakeTheMind, d + 2.0f);
 }
 
 // The hero sits down: still, weightless, passable, shadow lifted. s
@@ -385,6 +369,21 @@ float sitDown(System::Ent& hero, Area& area, float& s)
 }
 
 }  // namespace
+
+void itemuse::wakeTheMind()
+{
+    if (Area::area().pattern != kPatternBossB) {
+        return;
+    }
+    const uint32_t eid = NameComponent::find("Metatron", 0, 0);
+    if (eid == 0 || Entity::getComponent(AIComponent::cid, eid) == nullptr) {
+        return;
+    }
+    AIComponent& ai = Entity::getWritable<AIComponent>(eid);
+    if (ai.mode >= kMindWaitFirst && ai.mode <= kMindWaitLast) {
+        ai.mode = kMindAnswers;
+    }
+}
 
 void itemuse::useMeditate(int slot, System::Ent& hero)
 {

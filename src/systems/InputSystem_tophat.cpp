@@ -250,6 +250,8 @@ void itemuse::releasePalm(int slot, System::Ent& hero)
                                                       gx::Color3B::WHITE);
         if (bolt != 0) {
             dressBolt(bolt);
+            Kit::log("Palm bolt %u fired facing %d from (%d, %d)", bolt, static_cast<int>(dir),
+                     static_cast<int>(start.x), static_cast<int>(start.y));
         }
         // Even without a bolt the hero lets go: a slot left ready would
         // hold the hero in the charged pose for good.

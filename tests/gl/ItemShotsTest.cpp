@@ -272,41 +272,46 @@ TEST_F(ItemShots, TheThrownHatThePalmBoltAndTheGhostBladeShowOnScreen)
 // The bolt keeps its burst for the end of its time: brought back to where
 // it was let fly every drawn frame (so no wall stops it first), it shows
 // its flight until the burst's length before its end, then bursts, and is
-// gone when its time is out.
+// gone when its time is out. So also when each drawn frame runs several
+// steps, as on a slow machine: the sprite's own clock takes at most a short
+// slice a frame and falls behind the steps that count the bolt's time.
 TEST_F(ItemShots, ThePalmBoltBurstsAsItsTimeRunsOut)
 {
-    // Let fly as the palm's release does.
-    const V3f from = System::Ent(_hero).position->pos + V3f(6, 0, 0);
-    const uint32_t bolt = AttackSystem::startShot(_hero, 0, "PalmBolt", from, kCompassE, 3, gx::Color3B::WHITE);
-    ASSERT_NE(bolt, 0u);
-    const uint64_t stamp = Entity::getStamp(bolt);
-    System::Ent ent(bolt);
-    const V3f start = ent.position->pos;
-    const Profile& profile = *ent.profile->profile;
-    const double burst = profile.getAnimDuration("release", ent.render->skin);
-    ASSERT_GT(burst, 0.1);
-    EXPECT_TRUE(ent.render->sprite->isScheduled("releaseAnim"));
+    for (const int stepsPerFrame : {1, 4}) {
+        SCOPED_TRACE(stepsPerFrame);
+        // Let fly as the palm's release does.
+        const V3f from = System::Ent(_hero).position->pos + V3f(6, 0, 0);
+        const uint32_t bolt = AttackSystem::startShot(_hero, 0, "PalmBolt", from, kCompassE, 3, gx::Color3B::WHITE);
+        ASSERT_NE(bolt, 0u);
+        const uint64_t stamp = Entity::getStamp(bolt);
+        System::Ent ent(bolt);
+        const V3f start = ent.position->pos;
+        const Profile& profile = *ent.profile->profile;
+        const double burst = profile.getAnimDuration("release", ent.render->skin);
+        ASSERT_GT(burst, 0.1);
 
-    // Its time is 3 s. A frame a step, as the game draws: the sprite's own
-    // clock (which runs the burst) takes at most a short slice a frame.
-    double age = 0;
-    const auto stepTo = [&](double t) {
-        for (; age + Tick::kStep <= t + 1e-9; age += Tick::kStep) {
-            if (Entity::getStamp(bolt) == stamp) {
-                System::Ent held(bolt);
-                held.position->pos = start;
-                held.position->lastPos = start;
+        double age = 0;
+        const double frame = stepsPerFrame * Tick::kStep;
+        const auto stepTo = [&](double t) {
+            for (; age + frame <= t + 1e-9; age += frame) {
+                if (Entity::getStamp(bolt) == stamp) {
+                    System::Ent held(bolt);
+                    held.position->pos = start;
+                    held.position->lastPos = start;
+                }
+                testsupport::fakeNow += frame;
+                gx::Director::getInstance()->mainLoop();
             }
-            testsupport::fakeNow += Tick::kStep;
-            gx::Director::getInstance()->mainLoop();
-        }
-    };
-    stepTo(3.0 - burst - 0.1);
-    EXPECT_EQ(System::Ent::getRender(bolt).animName, "idle") << "burst too early";
-    stepTo(3.0 - burst + 0.1);
-    EXPECT_EQ(System::Ent::getRender(bolt).animName, "release") << "no burst before its end";
-    stepTo(3.2);
-    EXPECT_NE(Entity::getStamp(bolt), stamp) << "the bolt outlived its time";
+        };
+        stepTo(3.0 - burst - 0.1);
+        ASSERT_EQ(Entity::getStamp(bolt), stamp) << "the bolt ended early";
+        EXPECT_EQ(System::Ent::getRender(bolt).animName, "idle") << "burst too early";
+        stepTo(3.0 - burst + 0.1);
+        ASSERT_EQ(Entity::getStamp(bolt), stamp) << "the bolt ended early";
+        EXPECT_EQ(System::Ent::getRender(bolt).animName, "release") << "no burst before its end";
+        stepTo(3.2);
+        EXPECT_NE(Entity::getStamp(bolt), stamp) << "the bolt outlived its time";
+    }
 }
 
 // A shooter with a shooting pose plays it as it lets fly, facing its shot,

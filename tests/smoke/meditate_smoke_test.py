@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The meditate item in the real program on an X display: a saved slot whose
 hero holds it on its a button (the setting "skipMenu" opens straight into
-play, "noFoes" leaves the start area cleared). Once the hero is up, a press
-of the a key sits it down: the log tells the situation the press decided
-(the start area hides nothing, so no reveal). Keys go to the focused window
-through xdotool.
+play, "noFoes" leaves the area cleared). Once the hero is up, a press of the
+a key sits it down: the log tells the situation the press decided. In the
+world's start area nothing is hidden, so nothing is revealed; in the first
+room of the second dungeon level, saved as the place to resume, a bombable
+wall hides the way north, and the meditation shows it: the wall turns
+see-through while the walls beside it stay as they were. Keys go to the
+focused window through xdotool.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -12,6 +15,7 @@ import base64
 import os
 import re
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -50,6 +54,76 @@ class MeditateSmoke(sword.SwordSmoke):
         # ends) and brings the hearts back.
         # The seed's start area hides no secret: the press decides no reveal.
         self.assertEqual(seated.group(3), "no")
+
+        run_start.close_window(self.env["DISPLAY"], int(self.win))
+        self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+        self.assertIn("Game exiting cleanly", self.log())
+
+
+REVEALED = re.compile(r"Meditation reveals the secrets")
+# The second dungeon level's first room of the seed: its north wall hides a
+# bombable door in its middle. The room is drawn with its north wall along
+# the top of the window.
+SECRET_ROOM = "3,0,2"
+# Screen boxes (x0, x1, y0, y1) in the north wall: the hidden door's middle,
+# and the plain wall on either side of it.
+DOOR_BOX = (185, 235, 2, 28)
+WALL_BOXES = ((140, 175, 2, 28), (245, 280, 2, 28))
+
+
+def box_change(a, b, box):
+    """The mean change of the channels between two pictures in a box."""
+    x0, x1, y0, y1 = box
+    total = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            total += sum(abs(p - q) for p, q in zip(a[y][x], b[y][x]))
+    return total / (3.0 * (x1 - x0) * (y1 - y0))
+
+
+class MeditateRevealSmoke(sword.SwordSmoke):
+    test_the_a_key_draws_the_sword_then_swings_it = None
+
+    def setUp(self):
+        run_start.RunStartSmoke.setUp(self)
+        slot = ("megaSeed  %s\npositions  ,\np  %s\nitems\n\tmeditate  1\nA  meditate\n"
+                % (run_start.SEED, SECRET_ROOM))
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
+
+    def test_meditation_shows_the_wall_that_hides_a_door(self):
+        self.start()
+        opening = self.wait_for_match(run_start.OPEN_LINE)
+        self.assertEqual(" ".join(opening.group(2, 3, 4)), SECRET_ROOM.replace(",", " "), "resumed in that room")
+        self.wake()
+        before = self.shot("before")[2]
+        time.sleep(1.0)
+        still = self.shot("still")[2]
+        self.assertLess(box_change(before, still, DOOR_BOX), 5, "the wall changes on its own")
+
+        # The press is let go as soon as the hero sits: a seated hero stands
+        # up again at a button still held once its short sitting ends, and a
+        # hero that stands before the reveal cancels it.
+        seated = self.hold_while("Return", lambda: self.wait_for_match(SEATED, 20))
+        self.assertEqual(seated.group(3), "yes", "the room hides a secret: the press decides a reveal")
+        self.assertEqual(seated.group(4), "no")
+        self.wait_for_match(REVEALED, 20)
+
+        # The psychedelic spell first shakes every colour for three seconds;
+        # then the hidden door's wall fades to see-through over five, and
+        # the wall beside it stays.
+        door = walls = 0
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            after = self.shot("after")[2]
+            door = box_change(before, after, DOOR_BOX)
+            walls = max(box_change(before, after, box) for box in WALL_BOXES)
+            if door >= 9 and door >= walls + 6:
+                break
+            time.sleep(0.3)
+        self.assertGreaterEqual(door, 9, "the hidden door's wall did not change")
+        self.assertGreaterEqual(door, walls + 6, "the wall beside the door changed as much")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())

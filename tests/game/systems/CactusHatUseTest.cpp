@@ -1,7 +1,8 @@
 // The cactus and the top hat on their buttons, through whole frames of the
 // game's clock. Cacti eaten close together weaken each other (shorter
 // spells and cooldowns, longer below ground, no guard from the weakest);
-// the heal comes a step after the press. The hat is aimed while its button
+// the heal comes a step after the press; in the last boss's area a cactus
+// stirs the waiting mind two seconds later. The hat is aimed while its button
 // is down, thrown from beside the hero by its facing on release, feeds the
 // sword's cooldown, and cannot be aimed again while it flies.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
 #include "components/MoveComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/RenderComponent.h"
 #include "fx/Lens.h"
@@ -31,6 +33,7 @@
 #include "systems/InputSystem.h"
 #include "systems/InputSystem_testing.h"
 #include "systems/MoveSystem.h"
+#include "world/AreaPatterns.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -166,6 +169,46 @@ TEST_F(CactusHatUse, TheSpellsGuardEndsAfterItsDurationAndTheTimerRecovers)
         EXPECT_NEAR(itemuse::cactusSpellDuration(timer, -17), spell * 1.5, 1e-9) << timer;
     }
     EXPECT_NEAR(itemuse::cactusSpellDuration(0.0, -18), 7.07, 1e-9) << "below the entrance levels";
+}
+
+// In the last boss's area the great mind, while it waits, answers an
+// eaten cactus two seconds later; elsewhere, or in any other state, it is
+// left alone.
+TEST_F(CactusHatUse, ACactusInTheLastBossAreaStirsTheWaitingMind)
+{
+    struct Row {
+        const char* what;
+        PatternType pattern;
+        int mode;
+        int after;
+    };
+    const Row rows[] = {
+        {"first waiting state", kPatternBossB, 70, 79},
+        {"last waiting state", kPatternBossB, 78, 79},
+        {"not yet waiting", kPatternBossB, 69, 69},
+        {"already answered", kPatternBossB, 79, 79},
+        {"another area", kPatternTowerBrain, 72, 72},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        gametest::clearEntities();
+        Tick::clearFuncs();
+        inputstate::reset();
+        useArea(3);
+        _area->pattern = row.pattern;
+        const uint32_t mind = Entity::create();
+        Entity::addComponent(NameComponent::cid, mind, new NameComponent("Metatron", 0, 0));
+        Entity::addComponent(AIComponent::cid, mind, new AIComponent(kMoodTree));
+        Entity::getWritable<AIComponent>(mind).mode = row.mode;
+        addHero({{kItemCactus, 1}, {kCactusBag, 1}}, kItemCactus);
+
+        pressOneStep();
+        press(false);
+        frames(static_cast<int>(2.0 / Tick::kStep) - 3);
+        EXPECT_EQ(Entity::get<AIComponent>(mind).mode, row.mode) << "not before two seconds";
+        frames(4);
+        EXPECT_EQ(Entity::get<AIComponent>(mind).mode, row.after);
+    }
 }
 
 TEST_F(CactusHatUse, HatAndPalmBoltStartBesideTheHeroByItsFacing)
