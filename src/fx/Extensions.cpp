@@ -2,6 +2,7 @@
 //
 //   Flash, MoveByInt
 //   SetGlobalZ
+//   BurnOut
 //   Flicker and its table
 //   Spiral, Parallax
 //   Sink, Slide
@@ -10,9 +11,13 @@
 #include "fx/Extensions_testing.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
+#include "actions/GXAnimate.h"
+#include "actions/GXAnimation.h"
+#include "actions/GXPropertyActions.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "base/Kit_shapes.h"
@@ -148,6 +153,203 @@ void SetGlobalZ::update(float /*time*/)
     if (_target != nullptr) {
         _target->setGlobalZOrder(_z);
     }
+}
+
+// ---- BurnOut ---------------------------------------------------------------------------------
+
+namespace {
+
+// The steps of a burn-out, in order.
+enum BurnStep { kFlight, kGround, kBurn, kStopLoop, kWait, kEnd, kFade, kLeave };
+
+// A duration as an interval action stores it: exactly 0 becomes FLT_EPSILON.
+float keptDuration(float d)
+{
+    return d == 0.0f ? FLT_EPSILON : d;
+}
+
+}  // namespace
+
+BurnOut* BurnOut::create(const Steps& steps)
+{
+    auto* action = new BurnOut();
+    action->_steps = steps;
+    GX_SAFE_RETAIN(action->_steps.end);
+    float* time = action->_stepTime;
+    time[kFlight] = keptDuration(steps.flightTime);
+    time[kGround] = 0.0f;
+    time[kBurn] = keptDuration(steps.burnTime);
+    time[kStopLoop] = 0.0f;
+    time[kWait] = keptDuration(steps.wait);
+    time[kEnd] = keptDuration(steps.end != nullptr
+                                  ? steps.end->getDuration() * static_cast<float>(steps.end->getLoops())
+                                  : 0.0f);
+    time[kFade] = keptDuration(steps.fadeTime);
+    time[kLeave] = 0.0f;
+    // Each level lasts its first part plus its step, and splits there.
+    float first = time[kFlight];
+    for (int level = 1; level < kSteps; ++level) {
+        const float whole = keptDuration(first + time[level]);
+        action->_split[level] = first / whole;
+        first = whole;
+    }
+    action->initWithDuration(first);
+    action->autorelease();
+    return action;
+}
+
+BurnOut::~BurnOut()
+{
+    GX_SAFE_RELEASE(_steps.end);
+    GX_SAFE_RELEASE(_endAction);
+    GX_SAFE_RELEASE(_fadeAction);
+}
+
+void BurnOut::startWithTarget(gx::Node* target)
+{
+    gx::ActionInterval::startWithTarget(target);
+    _last[kSteps - 1] = -1;
+}
+
+void BurnOut::stop()
+{
+    stopLevel(kSteps - 1);
+    gx::ActionInterval::stop();
+}
+
+void BurnOut::update(float time)
+{
+    updateLevel(kSteps - 1, time);
+}
+
+void BurnOut::startLevel(int level)
+{
+    _last[level] = -1;
+}
+
+void BurnOut::stopLevel(int level)
+{
+    if (_last[level] != -1) {
+        stopPart(level, _last[level]);
+    }
+}
+
+// As a two-step Sequence updates: the first part is always completed before
+// the second begins, even when one update jumps over it; an instant step
+// acts once per run.
+void BurnOut::updateLevel(int level, float t)
+{
+    const float split = _split[level];
+    int found;
+    float partTime;
+    if (t < split) {
+        found = 0;
+        partTime = split != 0.0f ? t / split : 1.0f;
+    } else {
+        found = 1;
+        partTime = split == 1.0f ? 1.0f : (t - split) / (1.0f - split);
+    }
+    int& last = _last[level];
+    if (found == 1) {
+        if (last == -1) {
+            startPart(level, 0);
+            updatePart(level, 0, 1.0f);
+            stopPart(level, 0);
+        } else if (last == 0) {
+            updatePart(level, 0, 1.0f);
+            stopPart(level, 0);
+        }
+    } else if (last == 1) {
+        updatePart(level, 1, 0.0f);
+        stopPart(level, 1);
+    }
+    if (found == last && partDone(level, found)) {
+        return;
+    }
+    if (found != last) {
+        startPart(level, found);
+    }
+    updatePart(level, found, partTime);
+    last = found;
+}
+
+void BurnOut::startPart(int level, int part)
+{
+    if (part == 0 && level > 1) {
+        startLevel(level - 1);
+        return;
+    }
+    const int step = part == 0 ? kFlight : level;
+    if (step == kEnd) {
+        if (_endAction == nullptr) {
+            _endAction = gx::Animate::create(_steps.end);
+            _endAction->retain();
+        }
+        _endAction->startWithTarget(_target);
+    } else if (step == kFade) {
+        if (_fadeAction == nullptr) {
+            _fadeAction = gx::FadeOut::create(_steps.fadeTime);
+            _fadeAction->retain();
+        }
+        _fadeAction->startWithTarget(_target);
+    }
+}
+
+void BurnOut::updatePart(int level, int part, float t)
+{
+    if (part == 0 && level > 1) {
+        updateLevel(level - 1, t);
+        return;
+    }
+    switch (part == 0 ? kFlight : level) {
+        case kGround:
+            if (_target != nullptr) {
+                _target->setGlobalZOrder(_steps.groundZ);
+            }
+            break;
+        case kStopLoop:
+            if (_target != nullptr) {
+                _target->stopActionByTag(_steps.loopTag);
+            }
+            break;
+        case kEnd:
+            _endAction->update(t);
+            break;
+        case kFade:
+            _fadeAction->update(t);
+            break;
+        case kLeave:
+            if (_target != nullptr) {
+                _target->removeFromParentAndCleanup(true);
+            }
+            break;
+        default:
+            break;  // the waits show nothing
+    }
+}
+
+void BurnOut::stopPart(int level, int part)
+{
+    if (part == 0 && level > 1) {
+        stopLevel(level - 1);
+        return;
+    }
+    const int step = part == 0 ? kFlight : level;
+    if (step == kEnd) {
+        _endAction->stop();
+    } else if (step == kFade) {
+        _fadeAction->stop();
+    }
+}
+
+// Only the instant steps count as done; a composition or a wait run inside
+// another never is, since its own clock is never stepped.
+bool BurnOut::partDone(int level, int part) const
+{
+    if (part == 0) {
+        return false;
+    }
+    return level == kGround || level == kStopLoop || level == kLeave;
 }
 
 // ---- Flicker ---------------------------------------------------------------------------------

@@ -12,6 +12,9 @@
 #include "renderer/GXVec2.h"
 
 namespace gx {
+class Animate;
+class Animation;
+class FadeOut;
 class GLProgramState;
 class Sprite;
 }  // namespace gx
@@ -29,6 +32,55 @@ protected:
     SetGlobalZ() = default;
 
     float _z = -1.0f;
+};
+
+// A burning particle's life after it is thrown, in one action: it waits out
+// its flight, drops to the ground's draw order, burns, stops its burning
+// loop (the target's action tagged loopTag), waits, plays its end animation,
+// fades out and leaves its parent. The timing is, to the last bit, that of
+// those eight steps folded into nested two-step Sequences (each level
+// splitting its time by the float ratio of its first part), which is what
+// the particles were drawn with; only the end animation and the fade are
+// made as actions, and only when their turn comes, so a burst of hundreds of
+// particles does not allocate twenty objects for each of them.
+class BurnOut : public gx::ActionInterval {
+public:
+    struct Steps {
+        float flightTime = 0;
+        float groundZ = 0;
+        float burnTime = 0;
+        int loopTag = 0;
+        float wait = 0;
+        gx::Animation* end = nullptr;  // null plays nothing for its step
+        float fadeTime = 0;
+    };
+    static BurnOut* create(const Steps& steps);
+
+    void startWithTarget(gx::Node* target) override;
+    void stop() override;
+    void update(float time) override;
+
+protected:
+    BurnOut() = default;
+    ~BurnOut() override;
+
+private:
+    static constexpr int kSteps = 8;
+    // Level k (1 to 7) runs level k-1 (step 0 for level 1), then step k.
+    void startLevel(int level);
+    void updateLevel(int level, float t);
+    void stopLevel(int level);
+    void startPart(int level, int part);
+    void updatePart(int level, int part, float t);
+    void stopPart(int level, int part);
+    bool partDone(int level, int part) const;
+
+    Steps _steps;
+    float _stepTime[kSteps] = {};   // each step's duration as an action keeps it
+    float _split[kSteps] = {};      // per level, its first part's share
+    int _last[kSteps] = {};         // per level, the part that ran last (-1: none)
+    gx::Animate* _endAction = nullptr;
+    gx::FadeOut* _fadeAction = nullptr;
 };
 
 // Random flicker of colour, opacity and scale between two ends. The values

@@ -181,16 +181,15 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
     sprite->setUserData(Anims::areaKey());
 
     if (!sinks) {
-        gx::Vector<gx::FiniteTimeAction*> steps(8);
-        steps.pushBack(gx::DelayTime::create(p.flightTime));
-        steps.pushBack(SetGlobalZ::create(RenderComponent::getZOrder(kZOrderLow, 3)));
-        steps.pushBack(gx::DelayTime::create(p.burnTime));
-        steps.pushBack(gx::CallFuncN::create([](gx::Node* self) { self->stopActionByTag(kBurnLoopTag); }));
-        steps.pushBack(gx::DelayTime::create(drandf01() * p.fadeTime));
-        steps.pushBack(gx::Animate::create(end));
-        steps.pushBack(gx::FadeOut::create(p.fadeTime));
-        steps.pushBack(gx::RemoveSelf::create());
-        sprite->runAction(gx::Sequence::create(steps));
+        BurnOut::Steps steps;
+        steps.flightTime = p.flightTime;
+        steps.groundZ = RenderComponent::getZOrder(kZOrderLow, 3);
+        steps.burnTime = p.burnTime;
+        steps.loopTag = kBurnLoopTag;
+        steps.wait = drandf01() * p.fadeTime;
+        steps.end = end;
+        steps.fadeTime = p.fadeTime;
+        sprite->runAction(BurnOut::create(steps));
     } else {
         const std::string sinkSound = p.sinkSoundKey;
         sprite->runAction(gx::Sequence::createWithTwoActions(

@@ -1,12 +1,18 @@
 // The game's own actions, stepped by hand: whole-pixel moves, flickers
 // from the seeded table, spirals, parallax, sinking and sliding pictures,
-// tallies and the global draw order.
+// tallies, the global draw order and a burning particle's burn-out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "actions/GXActionInstant.h"
+#include "actions/GXActionManager.h"
+#include "actions/GXAnimate.h"
+#include "actions/GXAnimation.h"
+#include "actions/GXPropertyActions.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "fx/Extensions.h"
@@ -73,6 +79,121 @@ TEST_F(Actions, SetGlobalZSetsTheOrderOnceAndItsCopiesKeepIt)
     copy.get()->startWithTarget(node.get());
     copy.get()->update(1.0f);
     EXPECT_FLOAT_EQ(node.get()->getGlobalZOrder(), 2005.5f);
+}
+
+// What a burning particle shows after one frame.
+struct ParticleLook {
+    const gx::SpriteFrame* frame;
+    int opacity;
+    float globalZ;
+    gx::Vec2 position;
+    bool onStage;
+    bool operator==(const ParticleLook& o) const
+    {
+        return frame == o.frame && opacity == o.opacity && globalZ == o.globalZ && position == o.position &&
+               onStage == o.onStage;
+    }
+};
+
+gx::Animation* sheetAnimation(float firstX, int count)
+{
+    gx::Vector<gx::SpriteFrame*> frames;
+    for (int i = 0; i < count; ++i) {
+        frames.pushBack(gx::SpriteFrame::createWithTexture(nullptr, gx::Rect(firstX + static_cast<float>(i), 0, 1, 1)));
+    }
+    return gx::Animation::createWithSpriteFrames(frames, 0.1f);
+}
+
+// A particle thrown as the explosions throw it: its burning loop (tagged),
+// its life after the throw and an arc, stepped frame by frame with dts
+// from the list taken round and round.
+std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& steps, gx::Animation* loop,
+                                        const std::vector<float>& dts, int frames)
+{
+    constexpr int kLoopTag = 7;
+    auto manager = testsupport::Owned<gx::ActionManager>(new gx::ActionManager());
+    auto stage = testsupport::retained(gx::Node::create());
+    auto* sprite = new Sprite();
+    testsupport::Owned<Sprite> held(sprite);
+    sprite->setActionManager(manager.get());
+    stage.get()->addChild(sprite);
+    sprite->setSpriteFrame(loop->getFrames().at(0)->getSpriteFrame());
+    gx::Action* burning = gx::RepeatForever::create(gx::Animate::create(loop));
+    burning->setTag(kLoopTag);
+    sprite->runAction(burning);
+    if (oneAction) {
+        BurnOut::Steps tagged = steps;
+        tagged.loopTag = kLoopTag;
+        sprite->runAction(BurnOut::create(tagged));
+    } else {
+        gx::Vector<gx::FiniteTimeAction*> list(8);
+        list.pushBack(gx::DelayTime::create(steps.flightTime));
+        list.pushBack(SetGlobalZ::create(steps.groundZ));
+        list.pushBack(gx::DelayTime::create(steps.burnTime));
+        list.pushBack(gx::CallFuncN::create([](gx::Node* self) { self->stopActionByTag(kLoopTag); }));
+        list.pushBack(gx::DelayTime::create(steps.wait));
+        list.pushBack(gx::Animate::create(steps.end));
+        list.pushBack(gx::FadeOut::create(steps.fadeTime));
+        list.pushBack(gx::RemoveSelf::create());
+        sprite->runAction(gx::Sequence::create(list));
+    }
+    sprite->runAction(gx::JumpBy::create(steps.flightTime, gx::Vec2(30, 12), 20, 1));
+    manager.get()->resumeTarget(sprite);  // the stage is not running: its actions wait paused
+    std::vector<ParticleLook> looks;
+    for (int i = 0; i < frames; ++i) {
+        manager.get()->update(dts[static_cast<size_t>(i) % dts.size()]);
+        looks.push_back({sprite->getSpriteFrame(), sprite->getOpacity(), sprite->getGlobalZOrder(),
+                         sprite->getPosition(), sprite->getParent() != nullptr});
+    }
+    sprite->cleanup();
+    return looks;
+}
+
+TEST_F(Actions, ABurnOutShowsEveryFrameWhatItsEightStepsInARowShowed)
+{
+    auto loop = testsupport::retained(sheetAnimation(0, 3));
+    auto end = testsupport::retained(sheetAnimation(10, 4));
+    struct Case {
+        const char* name;
+        float flight, burn, wait, fade;
+        std::vector<float> dts;
+        int frames;
+    };
+    // Even and uneven frames, frames that end on the steps' bounds, no wait
+    // or flight at all, and one long stall that jumps over every step.
+    const std::vector<Case> cases = {
+        {"even frames", 0.618f, 2.618f, 0.37f, 1.0f, {1.0f / 60}, 400},
+        {"uneven frames", 0.618f, 2.618f, 0.8123f, 1.0f, {0.016f, 0.033f, 0.1f, 0.007f, 0.05f, 0.0f}, 300},
+        {"bounds on frames", 0.5f, 2.0f, 0.25f, 0.5f, {0.125f}, 60},
+        {"no wait, no flight", 0.0f, 1.0f, 0.0f, 0.3f, {1.0f / 30}, 90},
+        {"a stall", 0.618f, 2.618f, 0.5f, 1.0f, {1.0f / 60, 20.0f}, 4},
+        // Each frame ends exactly where a step ends, as the steps' sums go.
+        {"frames on the bounds", 0.618f, 2.618f, 0.37f, 1.0f, {1.0f / 60, 0.618f, 2.618f, 0.37f, 0.4f, 1.0f}, 6},
+    };
+    for (const Case& c : cases) {
+        BurnOut::Steps steps;
+        steps.flightTime = c.flight;
+        steps.groundZ = -503.0f;
+        steps.burnTime = c.burn;
+        steps.wait = c.wait;
+        steps.end = end.get();
+        steps.fadeTime = c.fade;
+        const std::vector<ParticleLook> before = throwParticle(false, steps, loop.get(), c.dts, c.frames);
+        const std::vector<ParticleLook> now = throwParticle(true, steps, loop.get(), c.dts, c.frames);
+        ASSERT_EQ(now.size(), before.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            ASSERT_TRUE(now[i] == before[i])
+                << c.name << ", frame " << i << ": frame x " << now[i].frame->getRect().origin.x << " against "
+                << before[i].frame->getRect().origin.x << ", opacity " << now[i].opacity << " against "
+                << before[i].opacity << ", z " << now[i].globalZ << " against " << before[i].globalZ
+                << ", on stage " << now[i].onStage << " against " << before[i].onStage;
+        }
+        // The particle went through every step: burnt, ended and left.
+        EXPECT_FALSE(now.back().onStage) << c.name;
+        EXPECT_EQ(now.back().opacity, 0) << c.name;
+        EXPECT_EQ(now.back().globalZ, -503.0f) << c.name;
+        EXPECT_EQ(now.back().frame, end.get()->getFrames().back()->getSpriteFrame()) << c.name;
+    }
 }
 
 TEST_F(Actions, TheFirstFlickerDrawsItsWholeTableAndAZeroScaleEndIsLeftAlone)
