@@ -218,8 +218,8 @@ void Profile::loadSpritesheet(const std::string& sheet)
 
 // A pending sheet's loading in steps, with what its log line reports.
 struct Profile::SheetSteps {
-    // About a fifth of the largest page's frames: each batch costs what the
-    // page's decoding does or less.
+    // Frames are cheap (about 1 ms for 500 in an optimised build); the
+    // largest page's 2,640 still take a few frames rather than one.
     static constexpr size_t kFramesPerStep = 500;
     explicit SheetSteps(const std::string& sheet) : loading(sheet, kFramesPerStep) {}
     gx::SpriteFrameCache::Loading loading;
