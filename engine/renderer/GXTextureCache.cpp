@@ -58,19 +58,29 @@ Texture2D* TextureCache::addImage(const std::string& filepath)
         image->release();
         return nullptr;
     }
+    Texture2D* texture = addDecodedImage(image, filepath);
+    image->release();
+    return texture;
+}
+
+Texture2D* TextureCache::addDecodedImage(Image* image, const std::string& filepath)
+{
+    const std::string fullpath = FileUtils::getInstance()->fullPathForFilename(filepath);
+    auto found = _textures.find(fullpath);
+    if (found != _textures.end() && found->second != nullptr) {
+        return found->second;
+    }
     auto* texture = new Texture2D();
     if (!texture->initWithImage(image)) {
         // A texture that never reached GL is worth nothing to later callers.
         log("TextureCache: %s: cannot make a texture of the image", fullpath.c_str());
         texture->release();
-        image->release();
         return nullptr;
     }
     _textures[fullpath] = texture;
     if (NinePatchImageParser::isNinePatchImage(filepath)) {
         parseNinePatchImage(image, texture, filepath);
     }
-    image->release();
     return texture;
 }
 

@@ -41,6 +41,11 @@ public:
     // The texture of the file, loaded on the first call. Null (one log line)
     // when the file cannot be found, decoded or uploaded; nothing is cached then.
     Texture2D* addImage(const std::string& filepath);
+    // The file's texture made from its image decoded by the caller: the
+    // second half of addImage(filepath), cached alike under the full path,
+    // so that decoding and upload can fall in different frames. A texture
+    // cached for the file already is returned and the image left unused.
+    Texture2D* addDecodedImage(Image* image, const std::string& filepath);
     // The texture under the key, made from the image on the first call. The
     // image must not be null.
     Texture2D* addImage(Image* image, const std::string& key);

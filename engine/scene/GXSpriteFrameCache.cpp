@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstdint>
+#include <utility>
 
 #include "platform/GXFileUtils.h"
 #include "platform/GXImage.h"
@@ -192,17 +193,31 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Textu
 
 void SpriteFrameCache::addFrames(const ValueMap& dictionary, Texture2D* texture, const std::string& source)
 {
+    int format = 0;
+    Size textureSize;
+    if (!readFormat(dictionary, texture, source, format, textureSize)) {
+        return;
+    }
+    Image* ninePatchImage = nullptr;
+    for (const auto& item : entry(dictionary, "frames").asValueMap()) {
+        addFrame(item.first, item.second, format, textureSize, texture, source, ninePatchImage);
+    }
+    GX_SAFE_RELEASE(ninePatchImage);
+}
+
+bool SpriteFrameCache::readFormat(const ValueMap& dictionary, Texture2D* texture, const std::string& source,
+                                  int& format, Size& textureSize)
+{
     const Value& framesValue = entry(dictionary, "frames");
     if (framesValue.getType() != Value::Type::MAP) {
         log("SpriteFrameCache: %s: no \"frames\" dictionary: no frames added", source.c_str());
-        return;
+        return false;
     }
     if (texture == nullptr) {
         log("SpriteFrameCache: %s: no texture: no frames added", source.c_str());
-        return;
+        return false;
     }
-    int format = 0;
-    Size textureSize;
+    format = 0;
     const Value& metadata = entry(dictionary, "metadata");
     if (metadata.getType() == Value::Type::MAP) {
         format = entry(metadata.asValueMap(), "format").asInt();
@@ -213,69 +228,164 @@ void SpriteFrameCache::addFrames(const ValueMap& dictionary, Texture2D* texture,
     }
     if (format < 0 || format > 3) {
         log("SpriteFrameCache: %s: unknown format %d: no frames added", source.c_str(), format);
+        return false;
+    }
+    return true;
+}
+
+void SpriteFrameCache::addFrame(const std::string& name, const Value& value, int format, const Size& textureSize,
+                                Texture2D* texture, const std::string& source, Image*& ninePatchImage)
+{
+    if (_spriteFrames.count(name) != 0) {
         return;
     }
-
-    const std::string texturePath = Director::getInstance()->getTextureCache()->getTextureFilePath(texture);
-    Image* image = nullptr;
-    for (const auto& item : framesValue.asValueMap()) {
-        const std::string& name = item.first;
-        if (_spriteFrames.count(name) != 0) {
-            continue;
-        }
-        if (item.second.getType() != Value::Type::MAP) {
-            log("SpriteFrameCache: %s: frame %s is not a dictionary: skipped", source.c_str(), name.c_str());
-            continue;
-        }
-        const ValueMap& d = item.second.asValueMap();
-        SpriteFrame* frame = nullptr;
-        if (format == 0) {
-            const Rect rect(entry(d, "x").asFloat(), entry(d, "y").asFloat(), entry(d, "width").asFloat(),
-                            entry(d, "height").asFloat());
-            const Vec2 offset(entry(d, "offsetX").asFloat(), entry(d, "offsetY").asFloat());
-            const Size original(static_cast<float>(std::abs(entry(d, "originalWidth").asInt())),
-                                static_cast<float>(std::abs(entry(d, "originalHeight").asInt())));
-            frame = SpriteFrame::createWithTexture(texture, rect, false, offset, original);
-        } else if (format == 1 || format == 2) {
-            const bool rotated = format == 2 && entry(d, "rotated").asBool();
-            frame = SpriteFrame::createWithTexture(texture, RectFromString(entry(d, "frame").asString()), rotated,
-                                                   PointFromString(entry(d, "offset").asString()),
-                                                   SizeFromString(entry(d, "sourceSize").asString()));
-        } else {
-            const Size spriteSize = SizeFromString(entry(d, "spriteSize").asString());
-            const Rect textureRect = RectFromString(entry(d, "textureRect").asString());
-            frame = SpriteFrame::createWithTexture(
-                texture, Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height),
-                entry(d, "textureRotated").asBool(), PointFromString(entry(d, "spriteOffset").asString()),
-                SizeFromString(entry(d, "spriteSourceSize").asString()));
-            const Value& aliases = entry(d, "aliases");
-            if (aliases.getType() == Value::Type::VECTOR) {
-                for (const Value& alias : aliases.asValueVector()) {
-                    _spriteFramesAliases[alias.asString()] = Value(name);
-                }
-                ++s_changes;
-            }
-            if (d.count("vertices") != 0) {
-                PolygonInfo mesh;
-                if (buildMesh(d, name, source, textureSize, frame, &mesh)) {
-                    frame->setPolygonInfo(mesh);
-                }
-            }
-        }
-        if (NinePatchImageParser::isNinePatchImage(name)) {
-            if (image == nullptr) {
-                image = new Image();
-                if (!image->initWithImageFile(texturePath)) {
-                    log("SpriteFrameCache: %s: cannot decode %s for nine-patch frames", source.c_str(),
-                        texturePath.c_str());
-                }
-            }
-            NinePatchImageParser parser(image, frame->getRectInPixels(), frame->isRotated());
-            texture->addSpriteFrameCapInset(frame, parser.parseCapInset(source));
-        }
-        addSpriteFrame(frame, name);
+    if (value.getType() != Value::Type::MAP) {
+        log("SpriteFrameCache: %s: frame %s is not a dictionary: skipped", source.c_str(), name.c_str());
+        return;
     }
-    GX_SAFE_RELEASE(image);
+    const ValueMap& d = value.asValueMap();
+    SpriteFrame* frame = nullptr;
+    if (format == 0) {
+        const Rect rect(entry(d, "x").asFloat(), entry(d, "y").asFloat(), entry(d, "width").asFloat(),
+                        entry(d, "height").asFloat());
+        const Vec2 offset(entry(d, "offsetX").asFloat(), entry(d, "offsetY").asFloat());
+        const Size original(static_cast<float>(std::abs(entry(d, "originalWidth").asInt())),
+                            static_cast<float>(std::abs(entry(d, "originalHeight").asInt())));
+        frame = SpriteFrame::createWithTexture(texture, rect, false, offset, original);
+    } else if (format == 1 || format == 2) {
+        const bool rotated = format == 2 && entry(d, "rotated").asBool();
+        frame = SpriteFrame::createWithTexture(texture, RectFromString(entry(d, "frame").asString()), rotated,
+                                               PointFromString(entry(d, "offset").asString()),
+                                               SizeFromString(entry(d, "sourceSize").asString()));
+    } else {
+        const Size spriteSize = SizeFromString(entry(d, "spriteSize").asString());
+        const Rect textureRect = RectFromString(entry(d, "textureRect").asString());
+        frame = SpriteFrame::createWithTexture(
+            texture, Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height),
+            entry(d, "textureRotated").asBool(), PointFromString(entry(d, "spriteOffset").asString()),
+            SizeFromString(entry(d, "spriteSourceSize").asString()));
+        const Value& aliases = entry(d, "aliases");
+        if (aliases.getType() == Value::Type::VECTOR) {
+            for (const Value& alias : aliases.asValueVector()) {
+                _spriteFramesAliases[alias.asString()] = Value(name);
+            }
+            ++s_changes;
+        }
+        if (d.count("vertices") != 0) {
+            PolygonInfo mesh;
+            if (buildMesh(d, name, source, textureSize, frame, &mesh)) {
+                frame->setPolygonInfo(mesh);
+            }
+        }
+    }
+    if (NinePatchImageParser::isNinePatchImage(name)) {
+        if (ninePatchImage == nullptr) {
+            const std::string texturePath = Director::getInstance()->getTextureCache()->getTextureFilePath(texture);
+            ninePatchImage = new Image();
+            if (!ninePatchImage->initWithImageFile(texturePath)) {
+                log("SpriteFrameCache: %s: cannot decode %s for nine-patch frames", source.c_str(),
+                    texturePath.c_str());
+            }
+        }
+        NinePatchImageParser parser(ninePatchImage, frame->getRectInPixels(), frame->isRotated());
+        texture->addSpriteFrameCapInset(frame, parser.parseCapInset(source));
+    }
+    addSpriteFrame(frame, name);
+}
+
+// ---- loading in steps ------------------------------------------------------------------
+
+SpriteFrameCache::Loading::Loading(std::string plist, size_t framesPerStep)
+    : _plist(std::move(plist)), _framesPerStep(framesPerStep > 0 ? framesPerStep : 1)
+{
+}
+
+SpriteFrameCache::Loading::~Loading()
+{
+    GX_SAFE_RELEASE(_image);
+    GX_SAFE_RELEASE(_texture);
+    GX_SAFE_RELEASE(_ninePatchImage);
+}
+
+bool SpriteFrameCache::stepLoading(Loading& loading)
+{
+    const std::string& plist = loading._plist;
+    switch (loading._stage) {
+        case Loading::Stage::kRead: {
+            const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+            if (fullPath.empty() || _loadedFileNames->count(plist) != 0) {
+                loading._stage = Loading::Stage::kDone;
+                return false;
+            }
+            loading._dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+            loading._texturePath = texturePathOf(loading._dictionary, plist);
+            loading._stage = Loading::Stage::kDecode;
+            return true;
+        }
+        case Loading::Stage::kDecode: {
+            loading._stage = Loading::Stage::kUpload;
+            TextureCache* textures = Director::getInstance()->getTextureCache();
+            const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(loading._texturePath);
+            if (fullPath.empty() || textures->getTextureForKey(fullPath) != nullptr) {
+                // Missing (addImage says so) or made already: nothing to decode.
+                return true;
+            }
+            loading._image = new Image();
+            if (!loading._image->initWithImageFile(fullPath)) {
+                log("TextureCache: %s: cannot decode the image", fullPath.c_str());
+                GX_SAFE_RELEASE_NULL(loading._image);
+                log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
+                    loading._texturePath.c_str());
+                loading._stage = Loading::Stage::kDone;
+                return false;
+            }
+            return true;
+        }
+        case Loading::Stage::kUpload: {
+            TextureCache* textures = Director::getInstance()->getTextureCache();
+            Texture2D* texture = loading._image != nullptr
+                                     ? textures->addDecodedImage(loading._image, loading._texturePath)
+                                     : textures->addImage(loading._texturePath);
+            GX_SAFE_RELEASE_NULL(loading._image);
+            if (texture == nullptr) {
+                log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
+                    loading._texturePath.c_str());
+                loading._stage = Loading::Stage::kDone;
+                return false;
+            }
+            if (!readFormat(loading._dictionary, texture, plist, loading._format, loading._textureSize)) {
+                // As a whole load, a sheet without frames counts as loaded.
+                _loadedFileNames->insert(plist);
+                loading._stage = Loading::Stage::kDone;
+                return false;
+            }
+            // Held while frames are added: a purge between two steps must not take it.
+            texture->retain();
+            loading._texture = texture;
+            loading._nextFrame = entry(loading._dictionary, "frames").asValueMap().begin();
+            loading._stage = Loading::Stage::kFrames;
+            return true;
+        }
+        case Loading::Stage::kFrames: {
+            const ValueMap& frames = entry(loading._dictionary, "frames").asValueMap();
+            for (size_t n = 0; n < loading._framesPerStep && loading._nextFrame != frames.end();
+                 ++n, ++loading._nextFrame) {
+                addFrame(loading._nextFrame->first, loading._nextFrame->second, loading._format,
+                         loading._textureSize, loading._texture, plist, loading._ninePatchImage);
+            }
+            if (loading._nextFrame != frames.end()) {
+                return true;
+            }
+            _loadedFileNames->insert(plist);
+            GX_SAFE_RELEASE_NULL(loading._texture);
+            GX_SAFE_RELEASE_NULL(loading._ninePatchImage);
+            loading._stage = Loading::Stage::kDone;
+            return false;
+        }
+        case Loading::Stage::kDone:
+            break;
+    }
+    return false;
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName)

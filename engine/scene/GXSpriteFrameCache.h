@@ -11,12 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "renderer/GXGeometry.h"
 #include "runtime/GXMacros.h"
 #include "runtime/GXRef.h"
 #include "runtime/GXValue.h"
 
 namespace gx {
 
+class Image;
 class SpriteFrame;
 class Texture2D;
 
@@ -29,9 +31,41 @@ public:
     ~SpriteFrameCache() override;
     bool init();
 
+    // A sheet's loading cut into steps that a caller spreads over frames, so
+    // no frame pays for a large page whole: reading its list, decoding its
+    // page, making the page's texture, then its frames a batch at a time.
+    // Once stepped to the end the cache holds what addSpriteFramesWithFile
+    // would have given; a loading dropped before its end adds nothing more.
+    class Loading {
+    public:
+        Loading(std::string plist, size_t framesPerStep);
+        ~Loading();
+        const std::string& getPlist() const { return _plist; }
+        bool isDone() const { return _stage == Stage::kDone; }
+        GX_DISALLOW_COPY_AND_ASSIGN(Loading)
+
+    private:
+        friend class SpriteFrameCache;
+        enum class Stage { kRead, kDecode, kUpload, kFrames, kDone };
+        Stage _stage = Stage::kRead;
+        std::string _plist;
+        size_t _framesPerStep;
+        ValueMap _dictionary;
+        std::string _texturePath;
+        Image* _image = nullptr;
+        Texture2D* _texture = nullptr;
+        int _format = 0;
+        Size _textureSize;
+        ValueMap::const_iterator _nextFrame;
+        Image* _ninePatchImage = nullptr;
+    };
+
     // Loads the sheet and the texture it names (or the sheet's own name with
     // ".png"). A sheet already loaded under this name is not read again.
     void addSpriteFramesWithFile(const std::string& plist);
+    // Runs the loading's next step; false once it has ended (loaded, failed
+    // with its log line, or loaded already).
+    bool stepLoading(Loading& loading);
     void addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
     void addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName);
     void addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture);
@@ -65,6 +99,12 @@ public:
 
 private:
     void addFrames(const ValueMap& dictionary, Texture2D* texture, const std::string& source);
+    // The sheet's layout (0 to 3); false, with its log line, when it has no
+    // frames to add.
+    static bool readFormat(const ValueMap& dictionary, Texture2D* texture, const std::string& source, int& format,
+                           Size& textureSize);
+    void addFrame(const std::string& name, const Value& value, int format, const Size& textureSize,
+                  Texture2D* texture, const std::string& source, Image*& ninePatchImage);
     void eraseFrame(const std::string& name);
 
     std::unordered_map<std::string, SpriteFrame*> _spriteFrames;

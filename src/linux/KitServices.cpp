@@ -2,6 +2,7 @@
 // entry's home folder and desktop entry, the screen, the game window and the
 // platform flags.
 #include "linux/KitServices.h"
+#include "linux/KitServices_testing.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -604,7 +605,17 @@ void handleUserSignOut() {}
 
 }  // namespace Kit
 
+namespace {
+// No box of this desktop's is ever up while a frame runs: only tests raise one.
+bool messageBoxShown = false;
+}  // namespace
+
 bool MsgBox::isDisplayed()
 {
-    return false;
+    return messageBoxShown;
+}
+
+void KitServicesTesting::showMessageBox(bool shown)
+{
+    messageBoxShown = shown;
 }

@@ -216,21 +216,72 @@ void Profile::loadSpritesheet(const std::string& sheet)
              static_cast<int>((Kit::time() - start) * 1000.0));
 }
 
+// A pending sheet's loading in steps, with what its log line reports.
+struct Profile::SheetSteps {
+    // Frames are cheap (about 1 ms for 500 in an optimised build); the
+    // largest page's 2,640 still take a few frames rather than one.
+    static constexpr size_t kFramesPerStep = 500;
+    explicit SheetSteps(const std::string& sheet) : loading(sheet, kFramesPerStep) {}
+    gx::SpriteFrameCache::Loading loading;
+    int64_t memoryBefore = Kit::getMemoryUsage();
+    double seconds = 0;
+    double longest = 0;
+    int steps = 0;
+};
+
 bool Profile::loadPendingSheet(const std::string& sheet)
 {
     auto found = sheet.empty() ? _pendingSheets.begin() : std::find(_pendingSheets.begin(), _pendingSheets.end(), sheet);
     if (found == _pendingSheets.end()) {
         return false;
     }
+    if (_sheetSteps != nullptr && _sheetSteps->loading.getPlist() == *found) {
+        while (stepPendingSheet() && _sheetSteps != nullptr) {
+        }
+        return true;
+    }
     const std::string name = *found;
     _pendingSheets.erase(found);
     loadSpritesheet(name);
+    sheetsLoaded();
+    return true;
+}
+
+bool Profile::stepPendingSheet()
+{
+    if (_pendingSheets.empty()) {
+        return false;
+    }
+    if (_sheetSteps == nullptr) {
+        _sheetSteps = std::make_unique<SheetSteps>(_pendingSheets.front());
+    }
+    SheetSteps& steps = *_sheetSteps;
+    const double start = Kit::time();
+    const bool more = gx::SpriteFrameCache::getInstance()->stepLoading(steps.loading);
+    const double took = Kit::time() - start;
+    steps.seconds += took;
+    steps.longest = std::max(steps.longest, took);
+    steps.steps += 1;
+    if (more) {
+        return true;
+    }
+    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms in %d steps, the longest %dms", Tick::getTick(),
+             steps.loading.getPlist().c_str(), static_cast<long>(steps.memoryBefore / 1024),
+             static_cast<long>(Kit::getMemoryUsage() / 1024), static_cast<int>(steps.seconds * 1000.0), steps.steps,
+             static_cast<int>(steps.longest * 1000.0));
+    _pendingSheets.erase(_pendingSheets.begin());
+    _sheetSteps.reset();
+    sheetsLoaded();
+    return true;
+}
+
+void Profile::sheetsLoaded()
+{
     if (_pendingSheets.empty()) {
         loadAnimations(_animationTree);
         // Answers cached from the animations without frames are stale.
         ++profileChanges;
     }
-    return true;
 }
 
 void Profile::loadPendingSheets()
@@ -301,6 +352,7 @@ void Profile::clear()
     _animations.clear();  // the engine vectors release their animations
     _banks.clear();
     _pendingSheets.clear();
+    _sheetSteps.reset();
     _animationTree.clear();
 }
 

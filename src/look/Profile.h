@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,14 @@ public:
     // sheet is in (until then it has none).
     static Profile* getWithSheetsLater(const std::string& name);
     // Loads the named pending sheet, or the first with an empty name; after
-    // the last, builds the animations. False when it was not pending.
+    // the last, builds the animations. False when it was not pending. A
+    // sheet stepped part of the way is finished.
     bool loadPendingSheet(const std::string& sheet = {});
+    // One short step of loading the first pending sheet (its list, its
+    // page's decoding, its texture, a batch of its frames): a large page then
+    // costs no frame more than one of them. The sheet stops pending after its
+    // last step, as loadPendingSheet would leave it. False when none pends.
+    bool stepPendingSheet();
     // Loads every pending sheet now.
     void loadPendingSheets();
     const std::vector<std::string>& getPendingSheets() const { return _pendingSheets; }
@@ -195,6 +202,8 @@ private:
     static Profile* get(const std::string& name, const ValTree& tree, bool sheetsLater);
     static Profile* profileWithName(const std::string& name, const ValTree& tree, bool sheetsLater);
     void loadSpritesheet(const std::string& sheet);
+    // After a pending sheet is in: once none pends, builds the animations.
+    void sheetsLoaded();
 
     // A skinned animation name, "idle" + "-red", looked up as the joined
     // name without building it: the frame pass asks for skinned animations
@@ -226,6 +235,8 @@ private:
     AnimationMap _animations;
     std::vector<std::string> _banks;  // sound banks, loaded on request
     std::vector<std::string> _pendingSheets;  // sheets left for later, in file order
+    struct SheetSteps;
+    std::unique_ptr<SheetSteps> _sheetSteps;  // the first pending sheet's loading, while stepped
     ValTree _animationTree;                   // the "animations" entries, built again after them
     std::string _musicName;           // the last looping music played; kept across clear
     mutable std::vector<Loop> _loops;  // the loops playSound started, oldest first; kept across clear

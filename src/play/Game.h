@@ -84,7 +84,7 @@ public:
     // Whether the start-up's asset checksum matched.
     static bool isChecksumSuccess();
     // The shared profile's sheets wait until the first screen's first frame
-    // is on screen (unless that screen is play), then load one a frame.
+    // is on screen (unless that screen is play), then load a step a frame.
     // These load them now: one sheet a screen draws from at its start, or
     // every one left, before play or a menu needs them. Once every sheet is
     // in, SceneLayer::initialLoadComplete holds again.

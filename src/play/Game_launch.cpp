@@ -216,14 +216,16 @@ unsigned sharedSheetsFrom = 0;
 int sharedSheetsKey = 0;
 constexpr char kSharedSheetsName[] = "shared sheets";
 
-// One sheet a frame, so no frame of the title's rise stalls for all of them.
+// One step of a sheet a frame (its list, its page, its texture, a batch of
+// its frames), so no frame of the title's rise stalls for a whole sheet: the
+// largest page alone took 200 ms.
 void loadNextSharedSheet(float)
 {
     if (gx::Director::getInstance()->getTotalFrames() < sharedSheetsFrom) {
         return;
     }
     Profile* common = Profile::get(kCommon);
-    (void)common->loadPendingSheet();
+    (void)common->stepPendingSheet();
     if (common->getPendingSheets().empty()) {
         Game::finishSharedSheets();
     }

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Kit_files.h"
@@ -19,12 +22,14 @@
 #include "front/IntroLayer.h"
 #include "front/PreviewLayer.h"
 #include "front/TitleLayer.h"
+#include "linux/KitServices_testing.h"
 #include "look/Profile.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick_testing.h"
 #include "actions/GXAnimation.h"
 #include "renderer/GXTextureCache.h"
+#include "platform/GXGLView.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventKeyboard.h"
@@ -35,6 +40,8 @@
 #include "support/HandClock.h"
 #include "support/InChild.h"
 #include "support/TestSupport.h"
+#include "world/Maze.h"
+#include "world/World.h"
 
 namespace {
 
@@ -59,8 +66,8 @@ std::string shownScreen()
     for (gx::Node* child : Game::parent()->getChildren()) {
         if (dynamic_cast<TitleLayer*>(child) != nullptr) {
             shown = Interface::get()->choices.empty() ? "title" : "menu";
-        } else if (dynamic_cast<IntroLayer*>(child) != nullptr) {
-            shown = "intro";
+        } else if (auto* intro = dynamic_cast<IntroLayer*>(child)) {
+            shown = intro->presentsLabel->isVisible() ? "intro" : "intro-unlined";
         } else if (dynamic_cast<PreviewLayer*>(child) != nullptr) {
             shown = "preview";
         } else if (dynamic_cast<GenerateLayer*>(child) != nullptr) {
@@ -105,12 +112,46 @@ void traceSheets()
         << (ripple != nullptr ? ripple->getFrames().size() : 0) << " " << drawn << " " << blank << "\n";
 }
 
-// The run's script, read by the frame callback in the child.
+// The screens shown, "time screen" a line.
+std::string tracePath;
+
+// When the generation screen is first shown, the run's file "cells.txt"
+// gets the carved sub-squares of its maze (walked again here as the screen
+// walks it: 14 columns from column 7 of the first row), the cells it
+// listed, how many of them differ, and its cell sprites.
+void traceGeneration()
+{
+    const std::vector<V3i>& cells = GenerateLayer::getGeneratedPositions();
+    int carved = 0;
+    World::seed("", 0);
+    Maze maze;
+    const gx::Size design = gx::Director::getInstance()->getOpenGLView()->getDesignResolutionSize();
+    maze.setup(14, GenerateLayer::rowsForHeight(design.height), 7, 0);
+    maze.setGenerateCallback([&carved](int, int, int) { ++carved; });
+    (void)maze.generate();
+    std::set<std::tuple<int, int, int>> distinct;
+    for (const V3i& cell : cells) {
+        distinct.emplace(cell.x, cell.y, cell.z);
+    }
+    int sprites = 0;
+    for (gx::Node* child : Game::parent()->getChildren()) {
+        if (dynamic_cast<GenerateLayer*>(child) != nullptr) {
+            for (gx::Node* part : child->getChildren()) {
+                sprites += dynamic_cast<gx::Sprite*>(part) != nullptr ? 1 : 0;
+            }
+        }
+    }
+    const std::string cellsPath = std::filesystem::path(tracePath).replace_filename("cells.txt").string();
+    std::ofstream(cellsPath) << carved << " " << cells.size() << " " << distinct.size() << " " << sprites << "\n";
+}
+
+// The run's script, read by the frame callback in the child: keys, and
+// calls into the game at their times.
 std::vector<KeyEvent> script;
+std::vector<std::pair<double, std::function<void()>>> calls;
 double runSeconds = 0;
 double frameStep = 1.0 / 60;
 double startedAt = 0;
-std::string tracePath;
 std::string lastShown;
 int frameKey = 0;
 
@@ -129,12 +170,23 @@ void onFrame(float)
     if (shown != lastShown) {
         lastShown = shown;
         std::ofstream(tracePath, std::ios::app) << t << " " << shown << "\n";
+        if (shown == "generate") {
+            traceGeneration();
+        }
     }
     for (auto it = script.begin(); it != script.end();) {
         if (it->at <= t) {
             gx::EventKeyboard event(it->key, it->down);
             gx::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
             it = script.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = calls.begin(); it != calls.end();) {
+        if (it->first <= t) {
+            it->second();
+            it = calls.erase(it);
         } else {
             ++it;
         }
@@ -205,6 +257,7 @@ protected:
             game.run();
         });
         EXPECT_EQ(status, 0) << log();
+        calls.clear();
         std::vector<std::pair<double, std::string>> trace;
         std::istringstream in(testsupport::readFile(tracePath));
         double t = 0;
@@ -281,6 +334,75 @@ TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)
     const double title = firstShown(trace, "title");
     EXPECT_GT(title, 4.5) << "the key 0.5 s into the intro was ignored";
     EXPECT_LT(title, 4.6);
+}
+
+TEST_F(FrontEndFlow, AStartWithinASecondOfTheLastOrUnderAMessageBoxIsIgnored)
+{
+    testingRelease();
+    // Calls of startGame on the title; the first accepted one removes the
+    // title 2.618 s later, so all of them come before 3.6 s.
+    const struct {
+        double at;
+        bool messageBox;
+        bool accepted;
+    } cases[] = {
+        {1.0, false, true},
+        {1.5, false, false},
+        {1.9, false, false},
+        // 1.2 s after the last accepted start, though 0.3 s after the last call.
+        {2.2, false, true},
+        {2.7, false, false},
+        {3.3, true, false},
+        // An ignored call does not restart the second.
+        {3.45, false, true},
+    };
+    const std::string results = _root.file("starts.txt");
+    for (const auto& c : cases) {
+        calls.emplace_back(c.at, [box = c.messageBox, results] {
+            TitleLayer* title = TitleLayer::get();
+            const double before = title != nullptr ? title->lastStartTime : -1;
+            KitServicesTesting::showMessageBox(box);
+            if (title != nullptr) {
+                title->startGame();
+            }
+            KitServicesTesting::showMessageBox(false);
+            std::ofstream(results, std::ios::app) << (title != nullptr && title->lastStartTime != before) << "\n";
+        });
+    }
+    (void)run(3.5, {});
+    std::istringstream in(testsupport::readFile(results));
+    std::vector<bool> accepted;
+    for (int a = 0; in >> a;) {
+        accepted.push_back(a != 0);
+    }
+    ASSERT_EQ(accepted.size(), std::size(cases)) << log();
+    for (size_t i = 0; i < accepted.size(); ++i) {
+        EXPECT_EQ(accepted[i], cases[i].accepted) << "the call at " << cases[i].at << " s";
+    }
+    // Only the accepted starts begin a game.
+    const std::string text = log();
+    size_t starts = 0;
+    for (size_t at = text.find("Title: starting the new game"); at != std::string::npos;
+         at = text.find("Title: starting the new game", at + 1)) {
+        ++starts;
+    }
+    EXPECT_EQ(starts, 3u) << text;
+}
+
+TEST_F(FrontEndFlow, TheIntroHidesItsLineAfter12_25SecondsAndEndsInTheTitleAfter26_122)
+{
+    // A fresh root starts on the preview; a key after its first 1.618 s
+    // leads to the intro, which is then left alone.
+    const auto trace = run(30, {{2.0, Key::KEY_SPACE, true}, {2.2, Key::KEY_SPACE, false}}, 1.0 / 30);
+    const double intro = firstShown(trace, "intro");
+    ASSERT_GT(intro, 0) << log();
+    const double unlined = firstShown(trace, "intro-unlined");
+    const double title = firstShown(trace, "title");
+    ASSERT_GT(unlined, intro) << log();
+    EXPECT_NEAR(unlined - intro, 12.25, 1.0 / 30 + 1e-6);
+    ASSERT_GT(title, unlined) << log();
+    EXPECT_NEAR(title - intro, 26.122, 1.0 / 30 + 1e-6);
+    EXPECT_NE(log().find("Intro: done, on to the title"), std::string::npos) << log();
 }
 
 TEST_F(FrontEndFlow, TheSharedSheetsLoadAfterTheTitlesFirstFrameAndBeforeItsMenu)
@@ -390,6 +512,17 @@ TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_NE(text.find("cells in 8 rows", at), std::string::npos) << text;
     EXPECT_NE(text.find("Generation: done, the game scene starts with the intro"), std::string::npos) << text;
+    // The maze carves each cell's sub-squares one by one: a cell reached
+    // again is not listed or drawn again.
+    std::istringstream cells(testsupport::readFile(_root.file("cells.txt")));
+    int carved = 0;
+    size_t listed = 0;
+    size_t distinct = 0;
+    int sprites = 0;
+    ASSERT_TRUE(cells >> carved >> listed >> distinct >> sprites) << text;
+    EXPECT_GT(static_cast<size_t>(carved), listed);
+    EXPECT_EQ(listed, distinct);
+    EXPECT_EQ(static_cast<int>(listed), sprites);
 
     // A 4:3 window (640 by 480) is 315 design units high: 11 rows.
     testsupport::writeFile(_root.file("Saves.txt"), std::string("testRelease  ") + Kit::getProductRevision() +

@@ -14,6 +14,7 @@
 #include "entity/Entity.h"
 #include "front/Interface.h"
 #include "front/Interfaces.h"
+#include "linux/KitServices_testing.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/Game_testing.h"
@@ -93,6 +94,7 @@ protected:
         // the nodes they hold) before the next test.
         gx::Director::getInstance()->getActionManager()->removeAllActions();
         Interface::get()->cooldown = 0;
+        KitServicesTesting::showMessageBox(false);
         Game::setMyPlayerEid(0, 0);
         Entity::destroyNow(_eid);
         Interfaces::resetButtonRepeat();
@@ -245,6 +247,30 @@ TEST_F(MenuWidget, ConfirmEndsOnAPlainEntryAndOpensANextScreen)
             Interface::get()->choices[0].nextScreen = &gridScreen;
         },
         _parent);
+    EXPECT_TRUE(tap(kButtonA));
+    EXPECT_EQ(widget->choices.size(), 10u);
+}
+
+TEST_F(MenuWidget, AConfirmWhileAMessageBoxShowsIsIgnored)
+{
+    Interface* widget = Interface::get();
+    widget->show(
+        [] {
+            listScreen();
+            Interface::get()->choices[0].nextScreen = &gridScreen;
+        },
+        _parent);
+    // Neither the next screen opens nor a plain entry ends the menu.
+    KitServicesTesting::showMessageBox(true);
+    EXPECT_TRUE(tap(kButtonA));
+    EXPECT_EQ(widget->choices.size(), 5u);
+    widget->select(3);
+    EXPECT_TRUE(tap(kButtonA));
+    EXPECT_EQ(widget->selection, 3);
+    KitServicesTesting::showMessageBox(false);
+    // Once it is gone the same confirm acts.
+    EXPECT_FALSE(tap(kButtonA));
+    widget->select(0);
     EXPECT_TRUE(tap(kButtonA));
     EXPECT_EQ(widget->choices.size(), 10u);
 }

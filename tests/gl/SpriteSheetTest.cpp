@@ -257,6 +257,81 @@ TEST_F(SpriteSheets, ASheetWrittenByPlistlibLoads)
     EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(Size(10, 12)));
 }
 
+TEST_F(SpriteSheets, ALoadingInStepsEndsWithWhatAWholeLoadGives)
+{
+    // Seven frames, every other one rotated, in batches of three.
+    std::string frames;
+    for (int i = 0; i < 7; ++i) {
+        frames += "<key>s" + std::to_string(i) + "</key><dict><key>frame</key><string>{{" + std::to_string(i * 8) +
+                  ",2},{" + std::to_string(3 + i) + ",5}}</string><key>rotated</key>" +
+                  (i % 2 == 0 ? "<true/>" : "<false/>") + "<key>offset</key><string>{" + std::to_string(i) +
+                  ",-1}</string><key>sourceSize</key><string>{20,9}</string></dict>";
+    }
+    write("steps.plist", sheet(2, frames));
+    png("steps.png", 64, 16);
+    struct Seen {
+        Rect rect;
+        Vec2 offset;
+        Size original;
+        bool rotated;
+        Size texture;
+    };
+    const auto seen = [this] {
+        std::vector<Seen> all;
+        for (int i = 0; i < 7; ++i) {
+            SpriteFrame* f = _frames->getSpriteFrameByName("s" + std::to_string(i));
+            if (f == nullptr) {
+                return std::vector<Seen>{};
+            }
+            all.push_back({f->getRectInPixels(), f->getOffsetInPixels(), f->getOriginalSizeInPixels(), f->isRotated(),
+                           f->getTexture()->getContentSizeInPixels()});
+        }
+        return all;
+    };
+    _frames->addSpriteFramesWithFile("steps.plist");
+    const std::vector<Seen> whole = seen();
+    ASSERT_EQ(whole.size(), 7u);
+    SpriteFrameCache::destroyInstance();
+    gx::Director::getInstance()->getTextureCache()->removeTextureForKey(_dir.file("steps.png"));
+    _frames = SpriteFrameCache::getInstance();
+
+    // The list, the page's decoding, its texture, then 3 + 3 + 1 frames; the
+    // sheet counts as loaded only after its last frame.
+    SpriteFrameCache::Loading loading("steps.plist", 3);
+    int steps = 1;
+    while (_frames->stepLoading(loading)) {
+        EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("steps.plist")) << "step " << steps;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 6);
+    EXPECT_TRUE(loading.isDone());
+    EXPECT_TRUE(_frames->isSpriteFramesWithFileLoaded("steps.plist"));
+    EXPECT_NE(textureOf("steps.png"), nullptr);
+    const std::vector<Seen> stepped = seen();
+    ASSERT_EQ(stepped.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_TRUE(stepped[i].rect.equals(whole[i].rect)) << i;
+        EXPECT_EQ(stepped[i].offset, whole[i].offset) << i;
+        EXPECT_TRUE(stepped[i].original.equals(whole[i].original)) << i;
+        EXPECT_EQ(stepped[i].rotated, whole[i].rotated) << i;
+        EXPECT_TRUE(stepped[i].texture.equals(whole[i].texture)) << i;
+    }
+    EXPECT_FALSE(_frames->stepLoading(loading)) << "an ended loading does nothing more";
+
+    // Without its page: ended at the decoding, nothing added or recorded.
+    write("lost.plist", sheet(1, "<key>lost</key><dict><key>frame</key><string>{{0,0},{1,1}}</string></dict>"));
+    SpriteFrameCache::Loading lost("lost.plist", 3);
+    steps = 1;
+    while (_frames->stepLoading(lost)) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(_frames->getSpriteFrameByName("lost"), nullptr);
+    EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("lost.plist"));
+    EXPECT_TRUE(logged("lost.plist: its texture"));
+    forgetLines();
+}
+
 TEST_F(SpriteSheets, CacheRulesForNamesAndUse)
 {
     png("a.png");
