@@ -198,7 +198,7 @@ TEST_F(AreaBuild, TheStartAreaIsPinnedAndBuildsTheSameTwice)
     EXPECT_TRUE(area.visited);
     const std::string first = dump(area);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hashOf(first), 1238389976u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
+    EXPECT_EQ(hashOf(first), 1245219919u) << "the start area of " << kSeed << " changed; it now builds:\n" << first;
 
     area.deleteEntities();
     World::createArea();

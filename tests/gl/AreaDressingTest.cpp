@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ArchiveScene.h"
+#include "PixelWindow.h"
 #include "actions/GXActionManager.h"
 #include "area/Area.h"
 #include "area/AreaCreation.h"
@@ -21,6 +23,7 @@
 #include "base/Kit_directions.h"
 #include "base/Kit_random.h"
 #include "base/ValTree.h"
+#include "base/Words.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -34,7 +37,10 @@
 #include "look/Sprites.h"
 #include "look/Tex.h"
 #include "play/Game.h"
+#include "play/GameScene.h"
 #include "scene/GXLayer.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "systems/RenderSystem.h"
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
 #include "world/Maze.h"
@@ -497,6 +503,87 @@ TEST_F(AreaDressing, AShapeRangeOfNoWidthMakesItsLowCount)
         }));
         EXPECT_EQ(shapes, expected[i]);
         destroy(area, made);
+    }
+}
+
+// The overworld's own style asks for grass tufts and puddles: the start
+// area, built from the game's data and art, shows both where they stand:
+// the tufts in the grass colour, the puddles bluer than the ground below.
+TEST_F(AreaDressing, TheOverworldsTuftsAndPuddlesShowOverItsGround)
+{
+    World::createArea();
+    RenderSystem::animate(0, 1);
+    Area& area = Area::area();
+    ASSERT_EQ(area.pos.z, 0);
+    struct Shape {
+        Sprite* sprite;
+        bool puddle;
+    };
+    std::vector<Shape> shapes;
+    auto* cache = gx::SpriteFrameCache::getInstance();
+    for (uint32_t eid : area.entities) {
+        Sprite* sprite = spriteOf(eid);
+        for (int n = 0; sprite != nullptr && n < 6; ++n) {
+            for (const char* family : {"GrassTuft", "Puddle"}) {
+                gx::SpriteFrame* frame = cache->getSpriteFrameByName(family + std::to_string(n) + ".png");
+                if (frame != nullptr && sprite->isFrameDisplayed(frame)) {
+                    shapes.push_back({sprite, family[0] == 'P'});
+                }
+            }
+        }
+    }
+    const auto puddles = std::count_if(shapes.begin(), shapes.end(), [](const Shape& s) { return s.puddle; });
+    ASSERT_GT(puddles, 0) << "no puddle in the start area";
+    ASSERT_GT(shapes.size() - static_cast<size_t>(puddles), 0u) << "no grass tuft in the start area";
+
+    // A small grid over each shape, read with the shapes shown and hidden.
+    const gx::Vec2 layer = GameScene::getMainLayer()->getPosition();
+    const float p = static_cast<float>(Kit::pixel());
+    std::vector<std::array<int, 2>> points;
+    for (const Shape& s : shapes) {
+        for (int dy = -3; dy <= 3; dy += 3) {
+            for (int dx = -6; dx <= 6; dx += 3) {
+                points.push_back({static_cast<int>(s.sprite->getPositionX() + layer.x + static_cast<float>(dx) * p),
+                                  static_cast<int>(s.sprite->getPositionY() + layer.y + static_cast<float>(dy) * p)});
+            }
+        }
+    }
+    const std::vector<gltest::Rgba> shown = gltest::pixelsOfNextFrame(points);
+    for (const Shape& s : shapes) {
+        s.sprite->setVisible(false);
+    }
+    const std::vector<gltest::Rgba> bare = gltest::pixelsOfNextFrame(points);
+    ASSERT_EQ(shown.size(), points.size());
+    ASSERT_EQ(bare.size(), points.size());
+    const size_t perShape = points.size() / shapes.size();
+    const gx::Color3B grass = area.colors.at(static_cast<size_t>(Words::lookup(*Words::kColorTypes, "grass")));
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const bool puddle = shapes[i].puddle;
+        int seen = 0;
+        for (size_t k = i * perShape; k < (i + 1) * perShape; ++k) {
+            const gltest::Rgba& a = shown[k];
+            const gltest::Rgba& b = bare[k];
+            const int changed = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            if (changed < 24) {
+                continue;
+            }
+            if (puddle) {
+                // Water laid over the ground at its opacity: blue gains on red.
+                seen += (a[2] - a[0]) - (b[2] - b[0]) > 24 ? 1 : 0;
+            } else {
+                // A grey texel tinted by the grass: the grass colour's own hue.
+                const float sa = static_cast<float>(a[0] + a[1] + a[2]) + 1;
+                const float sg = static_cast<float>(grass.r + grass.g + grass.b) + 1;
+                const std::array<uint8_t, 3> g{grass.r, grass.g, grass.b};
+                bool hue = true;
+                for (int c = 0; c < 3; ++c) {
+                    hue = hue && std::fabs(static_cast<float>(a[c]) / sa - static_cast<float>(g[c]) / sg) < 0.05f;
+                }
+                seen += hue ? 1 : 0;
+            }
+        }
+        EXPECT_GE(seen, 3) << (puddle ? "puddle " : "tuft ") << i << " at " << shapes[i].sprite->getPositionX()
+                           << "," << shapes[i].sprite->getPositionY() << " does not show";
     }
 }
 

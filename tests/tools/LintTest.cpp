@@ -88,56 +88,71 @@ Files cleanSet()
         "\t\t\tbpm  96\n"                // 17
         "\t\t\tdirection  up\n"          // 18
         "\tground\n"                     // 19
-        "\t\ttiles\n"                    // 20
-        "\t\t\tfall  0\n"                // 21
-        "\t\ttexture\n"                  // 22
-        "\t\t\tterrain\n"                // 23
-        "\t\t\t\tsize  1x1\n"            // 24
-        "\t\t\t\tthresholds  6\n"        // 25
-        "\tmaze\n"                       // 26
-        "\t\tdifficulty  0.25\n"         // 27
-        "\tcolors\n"                     // 28
-        "\t\tdirt  b08850\n"             // 29
-        "\t\tgrass  5fa03c\n"            // 30
-        "\t\trock  8c8478\n"             // 31
-        "\t\tplant  4c8c30\n"            // 32
-        "\t\twater  3c78c8\n"            // 33
-        "cave\n"                         // 34
-        "\tattributes\n"                 // 35
-        "\t\tstyleChar  1\n"             // 36
-        "\t\tshape  rect\n"              // 37
-        "\t\twidth  3\n"                 // 38
-        "\t\theight  3\n"                // 39
-        "\t\twallThickness  1-2\n"       // 40
-        "\t\tnumRooms  5-6\n"            // 41
-        "\t\tnumKeys  0-1\n"             // 42
-        "\t\tnumPuzzles  0-1\n"          // 43
-        "\t\tnumSecrets  0-0\n"          // 44
-        "\t\tnumDarkRooms  0-1\n"        // 45
-        "\t\tnumOpenWalls  0-1\n"        // 46
-        "\t\tnumTunnels  0-0\n"          // 47
-        "\t\tfriction  1-1\n"            // 48
-        "\t\tgoalTeleport  overworld\n"  // 49
-        "\t\toutdoorness  0-0\n"         // 50
-        "\t\tlightness  0.3-0.7\n"       // 51
-        "\t\tflags  boss,goal\n"         // 52
-        "\t\titems  map1\n"              // 53
-        "\t\tbackground  none\n"         // 54
-        "\t\tground  tiles1\n"           // 55
-        "\t\twallType  wall\n"           // 56
-        "\t\tskyType  sky\n"             // 57
-        "\t\twaterType  none\n"          // 58
-        "\t\tmusic\n"                    // 59
-        "\t\t\tbpm  80\n"                // 60
-        "\t\t\tdirection  free\n"        // 61
-        "\tground\n"                     // 62
-        "\t\ttiles\n"                    // 63
-        "\t\t\tfall  1\n"                // 64
-        "\tcolors\n"                     // 65
-        "\t\tdirt  9c9488\n"             // 66
-        "\t\trock  7c7468\n"             // 67
-        "\t\tplant  5c7c48\n"            // 68
-        "\t\twater  4c6c8c\n";           // 69
+        "\t\tgrassShapes\n"              // 20
+        "\t\t\tformat  Tuft#.png\n"      // 21
+        "\t\t\tamount  2-4\n"            // 22
+        "\t\t\topacity  1\n"             // 23
+        "\t\t\tcolorType  grass\n"       // 24
+        "\t\ttiles\n"                    // 25
+        "\t\t\timages\n"                 // 26
+        "\t\t\t\ttile  Floor@_#.png\n"   // 27
+        "\t\t\tfall  0\n"                // 28
+        "\t\ttexture\n"                  // 29
+        "\t\t\tterrain\n"                // 30
+        "\t\t\t\tsize  1x1\n"            // 31
+        "\t\t\t\tthresholds  6\n"        // 32
+        "\tmaze\n"                       // 33
+        "\t\tdifficulty  0.25\n"         // 34
+        "\tcolors\n"                     // 35
+        "\t\tdirt  b08850\n"             // 36
+        "\t\tgrass  5fa03c\n"            // 37
+        "\t\trock  8c8478\n"             // 38
+        "\t\tplant  4c8c30\n"            // 39
+        "\t\twater  3c78c8\n"            // 40
+        "cave\n"                         // 41
+        "\tattributes\n"                 // 42
+        "\t\tstyleChar  1\n"             // 43
+        "\t\tshape  rect\n"              // 44
+        "\t\twidth  3\n"                 // 45
+        "\t\theight  3\n"                // 46
+        "\t\twallThickness  1-2\n"       // 47
+        "\t\tnumRooms  5-6\n"            // 48
+        "\t\tnumKeys  0-1\n"             // 49
+        "\t\tnumPuzzles  0-1\n"          // 50
+        "\t\tnumSecrets  0-0\n"          // 51
+        "\t\tnumDarkRooms  0-1\n"        // 52
+        "\t\tnumOpenWalls  0-1\n"        // 53
+        "\t\tnumTunnels  0-0\n"          // 54
+        "\t\tfriction  1-1\n"            // 55
+        "\t\tgoalTeleport  overworld\n"  // 56
+        "\t\toutdoorness  0-0\n"         // 57
+        "\t\tlightness  0.3-0.7\n"       // 58
+        "\t\tflags  boss,goal\n"         // 59
+        "\t\titems  map1\n"              // 60
+        "\t\tbackground  none\n"         // 61
+        "\t\tground  tiles1\n"           // 62
+        "\t\twallType  wall\n"           // 63
+        "\t\tskyType  sky\n"             // 64
+        "\t\twaterType  none\n"          // 65
+        "\t\tmusic\n"                    // 66
+        "\t\t\tbpm  80\n"                // 67
+        "\t\t\tdirection  free\n"        // 68
+        "\tground\n"                     // 69
+        "\t\tpuddleShapes\n"             // 70
+        "\t\t\tformat  Pool@#.png\n"     // 71
+        "\t\t\tamount  0-1\n"            // 72
+        "\t\t\topacity  0.5\n"           // 73
+        "\t\t\tcolorType  water\n"       // 74
+        "\t\ttiles\n"                    // 75
+        "\t\t\timages\n"                 // 76
+        "\t\t\t\ttile  Floor@_#.png\n"   // 77
+        "\t\t\t\tglow  Glow@_#.png\n"    // 78
+        "\t\t\tfall  1\n"                // 79
+        "\tcolors\n"                     // 80
+        "\t\tdirt  9c9488\n"             // 81
+        "\t\trock  7c7468\n"             // 82
+        "\t\tplant  5c7c48\n"            // 83
+        "\t\twater  4c6c8c\n";           // 84
     files["Entities.txt"] =
         "chest\n"                      // 1
         "\trender\n"                   // 2
@@ -186,7 +201,13 @@ Files cleanSet()
     files["Hit.ogg"] = "OggS";
     std::string strings = "menuTitle  Halvaron\nstory-hello  Kiel: Hello|there   Kiel: Off we go\n";
     std::vector<std::string> frames = {"Logo.png", "Slime0.png", "Slime1.png", "Chest0_0.png", "Chest1_0.png",
-                                       "Gate.png", "HudItemUnknown.png", "Lamp00.png", "Lamp10.png", "Glow.png"};
+                                       "Gate.png", "HudItemUnknown.png", "Lamp00.png", "Lamp10.png", "Glow.png",
+                                       "Tuft0.png", "Tuft1.png", "Pool10.png"};
+    for (int variant = 0; variant < 9; ++variant) {
+        for (const char* frame : {"Floor0_", "Floor1_", "Glow1_"}) {
+            frames.push_back(frame + std::to_string(variant) + ".png");
+        }
+    }
     for (ItemType type = 1; type <= kNumItemTypes; ++type) {
         if (Constants::getItemKey(type).empty()) {
             continue;
@@ -288,7 +309,7 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
          },
          "AreaCreation.cpp", 0, "world", "has no record for style letter \"0\""},
         {"entrance template missing for a dungeon style's letter",
-         [](Files& f) { replaceIn(f["Entities.txt"], "1entranceDungeon\n", "0entranceDungeon\n"); }, "World.txt", 36,
+         [](Files& f) { replaceIn(f["Entities.txt"], "1entranceDungeon\n", "0entranceDungeon\n"); }, "World.txt", 43,
          "world", "cave: no template \"1entranceDungeon\""},
         {"template image missing for one letter",
          [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Chest1_0.png</key>", ""); }, "Entities.txt", 3, "terrain",
@@ -309,13 +330,35 @@ TEST_F(Lint, ReportsEachPlantedFaultOnceWhereItIsAsked)
         {"style word outside its table", [](Files& f) { replaceIn(f["World.txt"], "fog1", "fog9"); }, "World.txt", 11,
          "world", "\"fog9\" is no word of its table"},
         {"dungeon style with an unknown dungeon flag",
-         [](Files& f) { replaceIn(f["World.txt"], "boss,goal", "boss,gaol"); }, "World.txt", 52, "world",
+         [](Files& f) { replaceIn(f["World.txt"], "boss,goal", "boss,gaol"); }, "World.txt", 59, "world",
          "\"gaol\" is no word of the dungeon flags table"},
         {"style item key that names no item", [](Files& f) { replaceIn(f["World.txt"], "map1", "mapp1"); },
-         "World.txt", 53, "world", "\"mapp1\" is no item key"},
+         "World.txt", 60, "world", "\"mapp1\" is no item key"},
         {"style bank that is not shipped",
          [](Files& f) { replaceIn(f["World.txt"], "\t\t\tbpm  80\n", "\t\t\tbpm  80\n\t\t\tbanks  Level1.bank\n"); },
-         "World.txt", 61, "sound", "cave: no sound bank \"Level1.bank\""},
+         "World.txt", 68, "sound", "cave: no sound bank \"Level1.bank\""},
+        {"style without its floor piece",
+         [](Files& f) { replaceIn(f["World.txt"], "\t\t\timages\n\t\t\t\ttile  Floor@_#.png\n", ""); },
+         "World.txt", 5, "world", "overworld: ground.tiles.images.tile is missing"},
+        {"floor piece without one of its nine variants",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Floor1_8.png</key>", ""); }, "World.txt", 77, "terrain",
+         "cave: ground.tiles.images.tile \"Floor@_#.png\" has no frame \"Floor1_8.png\""},
+        {"floor glow without one of its variants",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Glow1_3.png</key>", ""); }, "World.txt", 78, "terrain",
+         "has no frame \"Glow1_3.png\""},
+        {"shapes without a frame for the style's letter",
+         [](Files& f) { replaceIn(f["Sheet.plist"], "<key>Pool10.png</key>", ""); }, "World.txt", 71, "terrain",
+         "cave: ground.puddleShapes.format \"Pool@#.png\" has no frame for style letter \"1\""},
+        {"shape count running backwards", [](Files& f) { replaceIn(f["World.txt"], "amount  2-4", "amount  4-2"); },
+         "World.txt", 22, "world", "ground.grassShapes.amount \"4-2\" is no range"},
+        {"shapes drawn at no opacity", [](Files& f) { replaceIn(f["World.txt"], "opacity  0.5", "opacity  0"); },
+         "World.txt", 73, "world", "opacity \"0\" is no number above 0"},
+        {"shape colour type outside its table",
+         [](Files& f) { replaceIn(f["World.txt"], "colorType  grass", "colorType  gras"); }, "World.txt", 24, "world",
+         "\"gras\" is no word of the colour types table"},
+        {"shapes tinted with a colour the style does not give",
+         [](Files& f) { replaceIn(f["World.txt"], "colorType  water", "colorType  grass"); }, "World.txt", 74,
+         "world", "cave: ground.puddleShapes: the style gives no \"grass\" colour"},
         {"unknown flag word", [](Files& f) { replaceIn(f["Entities.txt"], "static,item", "static,bogus"); },
          "Entities.txt", 5, "world", "\"bogus\" is no word of the filters table"},
         {"unknown area flag word in a story rule",

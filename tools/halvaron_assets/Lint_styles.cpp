@@ -5,6 +5,7 @@
 // background or ground, or a dungeon of no rooms; this is where it shows.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "base/Constants.h"
 #include "base/Kit_parse.h"
@@ -38,6 +39,8 @@ const std::vector<StyleKey>& everyStyleKeys()
         {"attributes.music.bpm", {}},
         {"attributes.music.direction", {"up", "down", "free"}},
         {"ground.tiles.fall", {}},
+        // Sky bridges and falling floors lay floor pieces in every style.
+        {"ground.tiles.images.tile", {}},
         {"colors.dirt", {}},
         {"colors.rock", {}},
         {"colors.plant", {}},
@@ -149,6 +152,111 @@ void checkStyleSound(Run& run, const TextFile& file, const ValTree& style)
     }
 }
 
+// A number written whole, and nothing after it.
+bool readNumber(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+std::string withLetter(std::string name, char letter)
+{
+    std::replace(name.begin(), name.end(), '@', letter);
+    return name;
+}
+
+// Every '#' of the name written as the variant, unpadded.
+std::string withVariant(std::string name, int variant)
+{
+    const std::string number = std::to_string(variant);
+    for (size_t at = name.find('#'); at != std::string::npos; at = name.find('#', at + number.size())) {
+        name.replace(at, 1, number);
+    }
+    return name;
+}
+
+// The floor piece and its glow: the code puts the style letter for '@' and
+// each of the nine variants, unpadded, for '#'. A missing variant is an
+// invisible floor tile in one place out of nine.
+void checkGroundTiles(Run& run, const TextFile& file, const ValTree& style, char letter)
+{
+    for (const char* key : {"tile", "glow"}) {
+        const ValTree& node = style.query(std::string("ground.tiles.images.") + key);
+        const std::string name = withLetter(node.getStr(), letter);
+        if (name.empty()) {
+            continue;  // a missing tile is reported with the keys; no glow is allowed
+        }
+        for (int variant = 0; variant < 9; ++variant) {
+            const std::string frame = withVariant(name, variant);
+            if (!run.hasFrame(frame)) {
+                run.report("terrain", file.name(), file.lineOf(node),
+                           style.getKey() + ": ground.tiles.images." + key + " " + quoted(node.getStr()) +
+                               " has no frame " + quoted(frame));
+                break;
+            }
+        }
+    }
+}
+
+// The grass and puddle shapes: a list the code scatters is only seen when
+// its frames exist, its count is a range, its opacity is more than nothing
+// and its colour type is one the style gives (any other tints it white).
+void checkShapes(Run& run, const TextFile& file, const ValTree& style, char letter)
+{
+    const ValTree& colors = style.getChild("colors");
+    for (const char* listName : {"grassShapes", "puddleShapes"}) {
+        const ValTree& list = style.getChild("ground").getChild(listName);
+        if (list.isNull()) {
+            continue;
+        }
+        const std::string where = style.getKey() + ": ground." + listName;
+        const ValTree& format = list.getChild("format");
+        if (format.getStr().empty()) {
+            run.report("world", file.name(), file.lineOf(list), where + ".format is missing");
+        } else if (run.countFrames(withLetter(format.getStr(), letter)) < 1) {
+            run.report("terrain", file.name(), file.lineOf(format),
+                       where + ".format " + quoted(format.getStr()) + " has no frame for style letter " +
+                           quoted(std::string(1, letter)));
+        }
+        const ValTree& amount = list.getChild("amount");
+        const std::vector<std::string> ends = amount.getStrs('-');
+        double low = 0;
+        double high = 0;
+        if (ends.size() != 2 || !readNumber(ends[0], low) || !readNumber(ends[1], high) || low < 0 || high < low) {
+            run.report("world", file.name(), file.lineOf(amount.isNull() ? list : amount),
+                       where + ".amount " + quoted(amount.getStr()) + " is no range low-high");
+        }
+        const ValTree& opacity = list.getChild("opacity");
+        double alpha = 0;
+        if (!readNumber(opacity.getStr(), alpha) || alpha <= 0 || alpha > 1) {
+            run.report("world", file.name(), file.lineOf(opacity.isNull() ? list : opacity),
+                       where + ".opacity " + quoted(opacity.getStr()) + " is no number above 0 and at most 1");
+        }
+        // No colour type is grass, as the code reads it.
+        const ValTree& typeNode = list.getChild("colorType");
+        const std::string typeWord = typeNode.getStr().empty() ? "grass" : typeNode.getStr();
+        std::vector<std::string> unknown;
+        const int64_t type = Kit::parseFlags(typeWord, *Words::kColorTypes, unknown);
+        const int line = file.lineOf(typeNode.isNull() ? list : typeNode);
+        for (const std::string& word : unknown) {
+            run.report("world", file.name(), line,
+                       where + ".colorType: " + quoted(word) + " is no word of the colour types table");
+        }
+        if (!unknown.empty()) {
+            continue;
+        }
+        bool given = false;
+        for (const auto& entry : *Words::kColorTypes) {
+            given = given || (entry.second == type && !colors.getChild(entry.first).getStr().empty());
+        }
+        if (!given) {
+            run.report("world", file.name(), line,
+                       where + ": the style gives no " + quoted(typeWord) + " colour, so the shapes are white");
+        }
+    }
+}
+
 }  // namespace
 
 void checkStyles(Run& run)
@@ -198,6 +306,11 @@ void checkStyles(Run& run)
         if (!image.getStr().empty() && !run.hasFrame(image.getStr()) && !run.has(image.getStr())) {
             run.report("terrain", file.name(), file.lineOf(image),
                        style.getKey() + ": ground.image " + quoted(image.getStr()) + " has no frame in any sheet");
+        }
+        const std::string& styleChar = style.query("attributes.styleChar").getStr();
+        if (!styleChar.empty()) {
+            checkGroundTiles(run, file, style, styleChar[0]);
+            checkShapes(run, file, style, styleChar[0]);
         }
         checkStyleWords(run, file, style, dungeon);
         checkStyleSound(run, file, style);
