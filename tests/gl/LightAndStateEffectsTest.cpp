@@ -25,6 +25,7 @@
 #include "entity/System.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
+#include "fx/Particles.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "look/Kit_display.h"
@@ -461,10 +462,27 @@ TEST_F(LightAndStateEffects, AnItemGlowsInItsColourAndABlackOneNotAtAll)
             EXPECT_EQ(node->getChildrenCount(), 0);
             continue;
         }
-        ASSERT_EQ(node->getChildrenCount(), 2);
+        ASSERT_EQ(node->getChildrenCount(), 3);
+        int sprites = 0;
         for (gx::Node* child : node->getChildren()) {
-            EXPECT_EQ(child->getColor(), key);
-            EXPECT_EQ(static_cast<gx::Sprite*>(child)->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+            if (auto* sprite = dynamic_cast<gx::Sprite*>(child)) {
+                ++sprites;
+                EXPECT_EQ(sprite->getColor(), key);
+                EXPECT_EQ(sprite->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+            }
+        }
+        EXPECT_EQ(sprites, 2) << "the halo and the ring";
+        // Motes of the key's colour rise from a strip narrower than the item
+        // and fade as they go.
+        auto* motes = dynamic_cast<Particles*>(node->getChildren().back());
+        ASSERT_NE(motes, nullptr);
+        EXPECT_EQ(motes->getKind(), 1);
+        EXPECT_FLOAT_EQ(motes->getWidth(), 0.618f * node->getContentSize().width);
+        EXPECT_FLOAT_EQ(motes->getHeight(), 41.8f);
+        EXPECT_EQ(motes->getVec(), gx::Vec2(0, 1));
+        EXPECT_EQ(motes->getMaxOpacity(), 20);
+        for (const gx::Color3B& c : {motes->getMinColor(), motes->getMidColor(), motes->getMaxColor()}) {
+            EXPECT_EQ(c, key);
         }
     }
     area.colors = colors;
