@@ -694,6 +694,35 @@ TEST_F(LightAndStateEffects, AnAlarmFlashesItsCountAndASecondOneMakesNoLayer)
     EXPECT_FALSE(world()->isScheduled("alarmAnim"));
 }
 
+// A second alarm while one runs restarts its count at the new pace; the
+// running one keeps its own count, colour and fades.
+TEST_F(LightAndStateEffects, ASecondAlarmRestartsTheRunningOnesCountAtItsPace)
+{
+    const auto layer = [] {
+        gx::Node* found = nullptr;
+        for (gx::Node* child : world()->getChildren()) {
+            found = child->getLocalZOrder() == 9999 ? child : found;
+        }
+        return found;
+    };
+    Anims::alarm(3, 0.25f, gx::Color3B::RED, "");
+    run(0.55);  // two flashes
+    Anims::alarm(1, 0.5f, gx::Color3B::BLUE, "");
+    // From here its own three again, at the new pace: flashes 0.5, 1.0 and
+    // 1.5 s on, the end at 2.0 s.
+    run(1.05);
+    ASSERT_NE(layer(), nullptr);
+    EXPECT_EQ(layer()->getColor(), gx::Color3B::RED);
+    EXPECT_GT(layer()->getOpacity(), 0) << "flashing with its own fade of 0.125 s";
+    run(0.25);  // 1.3 s: down again (fading at the second's pace it would still be lit)
+    EXPECT_EQ(layer()->getOpacity(), 0);
+    run(0.6);  // 1.9 s
+    ASSERT_NE(layer(), nullptr) << "not ended by the second call's count, nor at the old pace";
+    run(0.15);  // 2.05 s
+    EXPECT_EQ(layer(), nullptr);
+    EXPECT_FALSE(world()->isScheduled("alarmAnim"));
+}
+
 TEST_F(LightAndStateEffects, CountdownShakesGrowAndStopWithTheCountdown)
 {
     const size_t before = Lens::getEffects().size();
