@@ -9,6 +9,7 @@
 
 #include "area/Area.h"
 #include "entity/Entity.h"
+#include "fx/Particles.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "look/Kit_display.h"
@@ -320,6 +321,7 @@ void Anims::itemGlow(gx::Node& node, ItemType item)
     // The halo breathes.
     Sprite* halo = Kit::sprite(nullptr, "CircleGradient.png", false, middle, gx::Vec2::ANCHOR_MIDDLE, &node, z,
                                gx::Color3B::WHITE);
+    halo->setCameraMask(GameScene::getLastCameraFlag(), false);
     halo->setColor(color);
     halo->setScale(0.475f);
     halo->setOpacity(160);
@@ -336,6 +338,10 @@ void Anims::itemGlow(gx::Node& node, ItemType item)
     ring->setOpacity(0);
     ring->setBlendFunc(gx::BlendFunc::ADDITIVE);
     pulseRing(ring, 0.3f, 0.2424f, 1.618f, 1.1f);
+
+    // Motes of the same colour drift up from it and fade.
+    Particles::create(1, 0.618f * size.width, 41.8f, gx::Vec2(0, 1), 0.3f, 1, 1, 2, 255, 255, 20, color, color, color,
+                      &node);
 }
 
 void Anims::pulseRing(Sprite* ring, float scaleX, float scaleY, float factor, float duration)

@@ -116,8 +116,9 @@ public:
     // icon, the small font for more than two digits, grey (dimmed: half).
     static gx::Label* itemQuantity(gx::Node* icon, const gx::Vec2& position, int quantity, bool dim);
 
-    // A breathing halo and a growing, fading ring in the item's colour
-    // around the node's middle; nothing for an item drawn black.
+    // A breathing halo, a growing, fading ring and rising motes in the
+    // item's colour around the node's middle; nothing for an item drawn
+    // black.
     static void itemGlow(gx::Node& node, ItemType item);
     // Forever: the ring shows at once at that scale and opacity 111, then
     // scales by factor and fades out, each easing out over duration.
@@ -422,9 +423,12 @@ public:
     // kItemInfoTag + n (slots 0..2).
     static constexpr int kItemInfoTag = 9004;
     // Opens the price panel of the store item eid (its render node's tag is
-    // its slot) while hero 0 stands within rangeX, rangeY of it and no
-    // transition but the purchase question runs, else closes it. Nothing
-    // for an item, sprite or panel that does not exist. Allocates nothing.
+    // its slot) while hero 0 stands within rangeX, rangeY of the slot's
+    // stand and no transition but the purchase question runs, else closes
+    // it: the panel unfolds (folds) and the stand's glow fades in and
+    // breathes (fades out), and the stand's item picture glows while open.
+    // Nothing when the stand, its picture or glow, or the panel is missing.
+    // Called every frame: only a change of state allocates.
     static void showItemInfo(uint32_t eid, float rangeX, float rangeY);
     // The size of the first open price panel; zero when none is open.
     static V2f getItemInfoSize();
@@ -718,3 +722,8 @@ public:
     // "itemParticles").
     static void itemParticles(uint32_t eid, float height, int opacity);
 };
+
+// The glow sprite of store slot n (child tag 2 of its "ItemSwitch" stand's
+// sprite), or null when the stand or its glow is missing.
+// (play/Anims_store.cpp)
+Sprite* getItemSwitchGlowSprite(int slot);

@@ -682,10 +682,21 @@ struct AlarmState {
     bool hadCountdown = false;
 };
 AlarmState alarmState;
+// What the running alarm flashes: set when an alarm starts, kept when a
+// second call only restarts its count at a new pace.
+struct AlarmLook {
+    int count = 0;
+    std::string sound;
+    float interval = 0;
+};
+AlarmLook alarmLook;
 int countdownIndex = 0;
 
-void alarmFlash(int count, const std::string& sound, float interval)
+void alarmFlash()
 {
+    const int count = alarmLook.count;
+    const float interval = alarmLook.interval;
+    const std::string& sound = alarmLook.sound;
     // The layer is looked up each time: the scene may have let it go.
     gx::Layer* main = GameScene::getMainLayer();
     gx::Node* layer = main != nullptr ? main->getChildByTag(kAlarmLayerTag) : nullptr;
@@ -772,11 +783,15 @@ void Anims::alarm(int count, float interval, const gx::Color3B& color, const std
     if (main == nullptr) {
         return;
     }
+    // Every alarm registers the same callback, which reads what to flash
+    // from the shared state: a second call while one runs only restarts
+    // the count (above) and takes the new pace, and makes no second layer.
+    const auto flash = [](float) { alarmFlash(); };
     if (main->isScheduled(kAlarmKey)) {
-        // The running alarm counts again at the new pace; no second layer.
-        main->schedule([](float) {}, interval, kAlarmKey);
+        main->schedule(flash, interval, kAlarmKey);
         return;
     }
+    alarmLook = AlarmLook{count, sound, interval};
     const gx::Size& framebuffer = Kit::getFramebufferSize();
     gx::LayerColor* layer =
         Kit::layerColor(main, gx::Color4B(color.r, color.g, color.b, 255), 3 * framebuffer.width,
@@ -784,7 +799,7 @@ void Anims::alarm(int count, float interval, const gx::Color3B& color, const std
     layer->setBlendFunc(gx::BlendFunc::ADDITIVE);
     layer->setOpacity(0);
     layer->setTag(kAlarmLayerTag);
-    main->schedule([count, sound, interval](float) { alarmFlash(count, sound, interval); }, interval, kAlarmKey);
+    main->schedule(flash, interval, kAlarmKey);
 }
 
 void Anims::countdownShakes(int n)

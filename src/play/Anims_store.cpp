@@ -26,8 +26,12 @@
 namespace {
 
 constexpr FluxType kStoreFluxBuyConfirm = 13;
-// The glow child of a shop stand's sprite.
+// The item picture and the glow children of a shop stand's sprite.
+constexpr int kStandItemTag = 1;
 constexpr int kStandGlowTag = 2;
+// The closing fades run under this tag, so a close asked every frame does
+// not start them again.
+constexpr int kClosingTag = 1;
 
 // The panel of a store slot on the play scene; null when there is none.
 gx::Node* itemInfoPanel(int slot)
@@ -39,7 +43,66 @@ gx::Node* itemInfoPanel(int slot)
     return scene->getChildByTag(Anims::kItemInfoTag + slot);
 }
 
+// The stand ("ItemSwitch" and its slot) of a store slot; 0 when none.
+uint32_t standOf(int slot)
+{
+    static const std::string kStands[3] = {"ItemSwitch0", "ItemSwitch1", "ItemSwitch2"};
+    return slot >= 0 && slot <= 2 ? NameComponent::find(kStands[slot], 0, 0) : 0;
+}
+
+Sprite* standSprite(uint32_t stand)
+{
+    const RenderComponent& render = System::Ent::getRender(stand);
+    return render.full() ? render.sprite : nullptr;
+}
+
+void openItemInfo(gx::Node& item, ItemType type, gx::Node& glow, gx::Node& panel)
+{
+    if (!glow.isVisible()) {
+        item.removeAllChildren();
+        Anims::itemGlow(item, type);
+        glow.stopAllActions();
+        glow.setOpacity(0);
+        glow.setVisible(true);
+        glow.runAction(gx::RepeatForever::create(
+            gx::Sequence::createWithTwoActions(gx::FadeTo::create(0.618f, 255), gx::FadeTo::create(1.236f, 128))));
+    }
+    if (!panel.isVisible()) {
+        Profile::get(kCommon)->playSound("dialogueOpen", false, 0, false);
+        panel.stopAllActions();
+        panel.setScale(2.5f, 0.01f);
+        panel.setVisible(true);
+        panel.runAction(gx::EaseExponentialOut::create(gx::ScaleTo::create(0.2f, 1.0f, 1.0f)));
+    }
+}
+
+void closeItemInfo(gx::Node& item, gx::Node& glow, gx::Node& panel)
+{
+    if (glow.isVisible()) {
+        item.removeAllChildren();
+        if (glow.getActionByTag(kClosingTag) == nullptr) {
+            glow.stopAllActions();
+            gx::Action* fade = gx::Sequence::createWithTwoActions(gx::FadeTo::create(0.808f, 0), gx::Hide::create());
+            fade->setTag(kClosingTag);
+            glow.runAction(fade);
+        }
+    }
+    if (panel.isVisible() && panel.getActionByTag(kClosingTag) == nullptr) {
+        panel.stopAllActions();
+        gx::Action* fold = gx::Sequence::createWithTwoActions(
+            gx::EaseExponentialOut::create(gx::ScaleTo::create(0.05f, 2.5f, 0.01f)), gx::Hide::create());
+        fold->setTag(kClosingTag);
+        panel.runAction(fold);
+    }
+}
+
 }  // namespace
+
+Sprite* getItemSwitchGlowSprite(int slot)
+{
+    Sprite* stand = standSprite(standOf(slot));
+    return stand != nullptr ? dynamic_cast<Sprite*>(stand->getChildByTag(kStandGlowTag)) : nullptr;
+}
 
 void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
 {
@@ -47,30 +110,26 @@ void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
     if (render.empty() || render.sprite == nullptr) {
         return;
     }
-    gx::Node* panel = itemInfoPanel(render.sprite->getTag());
-    System::Ent* hero = GameScene::hero(0);
-    if (panel == nullptr || hero == nullptr) {
+    const int slot = render.sprite->getTag();
+    const uint32_t stand = standOf(slot);
+    Sprite* standNode = standSprite(stand);
+    gx::Node* item = standNode != nullptr ? standNode->getChildByTag(kStandItemTag) : nullptr;
+    gx::Node* glow = getItemSwitchGlowSprite(slot);
+    gx::Node* panel = itemInfoPanel(slot);
+    if (item == nullptr || glow == nullptr || panel == nullptr) {
         return;
     }
-    const V3f& at = System::Ent::getPosition(eid).pos;
-    const V3f& stand = hero->position->pos;
-    const bool open = System::Ent::getItem(eid).type != 0 && std::abs(at.x - stand.x) <= rangeX &&
-                      std::abs(at.y - stand.y) <= rangeY && (!Flux::isFluxing() || Flux::getType() == kStoreFluxBuyConfirm);
-    // The stand under the item glows while its panel shows.
-    static const std::string kStands[3] = {"ItemSwitch0", "ItemSwitch1", "ItemSwitch2"};
-    const uint32_t standEid = NameComponent::find(kStands[render.sprite->getTag()], 0, 0);
-    Sprite* standSprite = standEid != 0 ? System::Ent::getRender(standEid).sprite : nullptr;
-    gx::Node* glow = standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr;
-    if (glow != nullptr) {
-        glow->setVisible(open);
-    }
-    if (open == panel->isVisible()) {
-        return;
-    }
+    const ItemType type = System::Ent::getItem(eid).type;
+    const V3f& at = System::Ent::getPosition(stand).pos;
+    const System::Ent* hero = GameScene::hero(0);
+    const bool near = hero != nullptr && std::abs(at.x - hero->position->pos.x) <= rangeX &&
+                      std::abs(at.y - hero->position->pos.y) <= rangeY;
+    const bool open = type != 0 && near && (!Flux::isFluxing() || Flux::getType() == kStoreFluxBuyConfirm);
     if (open) {
-        Profile::get(kCommon)->playSound("dialogueOpen", false, 0, false);
+        openItemInfo(*item, type, *glow, *panel);
+    } else {
+        closeItemInfo(*item, *glow, *panel);
     }
-    panel->setVisible(open);
 }
 
 V2f Anims::getItemInfoSize()
@@ -117,8 +176,7 @@ float Anims::purchaseItem(int slot)
             },
             0.6f, "dropItem");
     }
-    Sprite* standSprite = stand.full() ? stand.sprite : nullptr;
-    if (gx::Node* glow = standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr) {
+    if (gx::Node* glow = getItemSwitchGlowSprite(slot)) {
         glow->stopAllActions();
         glow->runAction(gx::Sequence::create(gx::FadeTo::create(0.2f, 0), gx::RemoveSelf::create(), nullptr));
         glow->setTag(0);

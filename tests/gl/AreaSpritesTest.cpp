@@ -281,8 +281,8 @@ TEST_F(AreaSprites, ALaunchedItemFliesToItsTargetAndTheResetSparesAnEntityThatTo
     EXPECT_EQ(component<CollisionComponent>(foe)->category, CollisionComponent::kFoe);
 }
 
-// The sprites an item's presentation adds: the flash, the halo and ring of
-// its glow, and a spark on the world layer tagged with the area.
+// The sprites an item's presentation adds: the flash, the halo, ring and
+// motes of its glow, and a spark on the world layer tagged with the area.
 struct Presentation {
     bool flashing;
     int glowSprites;
@@ -307,7 +307,7 @@ TEST_F(AreaSprites, NewItemsFlashGlowAndSparkleButNotInTheGoal)
     const uint32_t dropped = a.createItem(5, V3f(40, 50, 0), true, V3f(), 0);
     const Presentation shown = presentationOf(dropped, a, 0);
     EXPECT_TRUE(shown.flashing);
-    EXPECT_EQ(shown.glowSprites, 2) << "halo and ring";
+    EXPECT_EQ(shown.glowSprites, 3) << "halo, ring and motes";
     EXPECT_EQ(shown.sparks, 1);
     const uint32_t placed = a.createItem(5, V3f(80, 50, 0), false, V3f(), 0);
     EXPECT_EQ(presentationOf(placed, a, 1).sparks, 0) << "neither recorded nor thrown: no spark";

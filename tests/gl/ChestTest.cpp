@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "ArchiveScene.h"
@@ -26,6 +27,7 @@
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
+#include "fx/Particles.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
@@ -124,12 +126,26 @@ protected:
         return pixels;
     }
 
-    // What the entity's own sprite covers in the window now.
+    // What the entity's own sprite covers in the window now. An item's
+    // glow sends up motes at random places; they are left out.
     static Box drawnBy(uint32_t eid)
     {
         Sprite* sprite = System::Ent::getRender(eid).sprite;
         if (sprite == nullptr) {
             return Box();
+        }
+        std::vector<gx::Node*> motes;
+        const std::function<void(gx::Node*)> findMotes = [&](gx::Node* node) {
+            for (gx::Node* child : node->getChildren()) {
+                if (dynamic_cast<Particles*>(child) != nullptr && child->isVisible()) {
+                    motes.push_back(child);
+                }
+                findMotes(child);
+            }
+        };
+        findMotes(sprite);
+        for (gx::Node* node : motes) {
+            node->setVisible(false);
         }
         const Picture shown1 = drawnNow();
         const Picture shown2 = drawnNow();
@@ -137,6 +153,9 @@ protected:
         const Picture hidden1 = drawnNow();
         const Picture hidden2 = drawnNow();
         sprite->setVisible(true);
+        for (gx::Node* node : motes) {
+            node->setVisible(true);
+        }
         return differing(shown1, shown2, hidden1, hidden2);
     }
 

@@ -25,6 +25,7 @@
 #include "entity/System.h"
 #include "fx/Anims.h"
 #include "fx/Lens.h"
+#include "fx/Particles.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "look/Kit_display.h"
@@ -461,10 +462,27 @@ TEST_F(LightAndStateEffects, AnItemGlowsInItsColourAndABlackOneNotAtAll)
             EXPECT_EQ(node->getChildrenCount(), 0);
             continue;
         }
-        ASSERT_EQ(node->getChildrenCount(), 2);
+        ASSERT_EQ(node->getChildrenCount(), 3);
+        int sprites = 0;
         for (gx::Node* child : node->getChildren()) {
-            EXPECT_EQ(child->getColor(), key);
-            EXPECT_EQ(static_cast<gx::Sprite*>(child)->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+            if (auto* sprite = dynamic_cast<gx::Sprite*>(child)) {
+                ++sprites;
+                EXPECT_EQ(sprite->getColor(), key);
+                EXPECT_EQ(sprite->getBlendFunc(), gx::BlendFunc::ADDITIVE);
+            }
+        }
+        EXPECT_EQ(sprites, 2) << "the halo and the ring";
+        // Motes of the key's colour rise from a strip narrower than the item
+        // and fade as they go.
+        auto* motes = dynamic_cast<Particles*>(node->getChildren().back());
+        ASSERT_NE(motes, nullptr);
+        EXPECT_EQ(motes->getKind(), 1);
+        EXPECT_FLOAT_EQ(motes->getWidth(), 0.618f * node->getContentSize().width);
+        EXPECT_FLOAT_EQ(motes->getHeight(), 41.8f);
+        EXPECT_EQ(motes->getVec(), gx::Vec2(0, 1));
+        EXPECT_EQ(motes->getMaxOpacity(), 20);
+        for (const gx::Color3B& c : {motes->getMinColor(), motes->getMidColor(), motes->getMaxColor()}) {
+            EXPECT_EQ(c, key);
         }
     }
     area.colors = colors;
@@ -673,6 +691,35 @@ TEST_F(LightAndStateEffects, AnAlarmFlashesItsCountAndASecondOneMakesNoLayer)
     Anims::alarm(2, 0.001f, gx::Color3B::WHITE, "");
     run(0.1);
     EXPECT_EQ(layers(), 0);
+    EXPECT_FALSE(world()->isScheduled("alarmAnim"));
+}
+
+// A second alarm while one runs restarts its count at the new pace; the
+// running one keeps its own count, colour and fades.
+TEST_F(LightAndStateEffects, ASecondAlarmRestartsTheRunningOnesCountAtItsPace)
+{
+    const auto layer = [] {
+        gx::Node* found = nullptr;
+        for (gx::Node* child : world()->getChildren()) {
+            found = child->getLocalZOrder() == 9999 ? child : found;
+        }
+        return found;
+    };
+    Anims::alarm(3, 0.25f, gx::Color3B::RED, "");
+    run(0.55);  // two flashes
+    Anims::alarm(1, 0.5f, gx::Color3B::BLUE, "");
+    // From here its own three again, at the new pace: flashes 0.5, 1.0 and
+    // 1.5 s on, the end at 2.0 s.
+    run(1.05);
+    ASSERT_NE(layer(), nullptr);
+    EXPECT_EQ(layer()->getColor(), gx::Color3B::RED);
+    EXPECT_GT(layer()->getOpacity(), 0) << "flashing with its own fade of 0.125 s";
+    run(0.25);  // 1.3 s: down again (fading at the second's pace it would still be lit)
+    EXPECT_EQ(layer()->getOpacity(), 0);
+    run(0.6);  // 1.9 s
+    ASSERT_NE(layer(), nullptr) << "not ended by the second call's count, nor at the old pace";
+    run(0.15);  // 2.05 s
+    EXPECT_EQ(layer(), nullptr);
     EXPECT_FALSE(world()->isScheduled("alarmAnim"));
 }
 

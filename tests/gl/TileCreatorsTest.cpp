@@ -36,6 +36,7 @@
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
 #include "fx/Anims.h"
+#include "fx/Particles.h"
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "GLStateFixture.h"
@@ -1511,9 +1512,27 @@ TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
     ASSERT_NE(stand, 0u);
     gx::Node* glow = System::Ent::getRender(stand).sprite->getChildByTag(2);
     ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(getItemSwitchGlowSprite(0), glow);
+    EXPECT_EQ(getItemSwitchGlowSprite(1), nullptr) << "one stand only";
+    gx::Node* picture = System::Ent::getRender(stand).sprite->getChildByTag(1);
+    ASSERT_NE(picture, nullptr);
     gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(glow->isVisible());
+    // The game asks every frame.
+    const auto stay = [offer](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            Anims::showItemInfo(offer, 16, 24);
+            step();
+        }
+    };
+    const auto standAt = [heroEid](const V3f& at, FluxType flux) {
+        Flux::fluxType = flux;
+        Flux::fluxPhase = flux != 0 ? 1 : 0;
+        Entity::getWritable<PositionComponent>(heroEid).pos = at;
+    };
+    const V3f before(120, 60, 0);
+    const V3f across(300, 200, 0);
 
     // The purchase question (13) leaves the panel open; any other running
     // transition (a segue, 25) closes it.
@@ -1524,22 +1543,56 @@ TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
         bool lit;
     };
     const Stand stands[] = {
-        {"before the item", V3f(120, 60, 0), 0, true},
-        {"asked to buy", V3f(120, 60, 0), 13, true},
-        {"in a segue", V3f(120, 60, 0), 25, false},
-        {"asked again", V3f(120, 60, 0), 13, true},
-        {"across the shop", V3f(300, 200, 0), 0, false},
-        {"asked across the shop", V3f(300, 200, 0), 13, false},
+        {"before the item", before, 0, true},    {"asked to buy", before, 13, true},
+        {"in a segue", before, 25, false},       {"asked again", before, 13, true},
+        {"across the shop", across, 0, false},   {"asked across the shop", across, 13, false},
     };
     for (const Stand& s : stands) {
         SCOPED_TRACE(s.what);
-        Flux::fluxType = s.flux;
-        Flux::fluxPhase = s.flux != 0 ? 1 : 0;
-        Entity::getWritable<PositionComponent>(heroEid).pos = s.at;
-        Anims::showItemInfo(offer, 16, 24);
+        standAt(s.at, s.flux);
+        stay(1.0);
         EXPECT_EQ(glow->isVisible(), s.lit);
         EXPECT_EQ(panel->isVisible(), s.lit);
+        EXPECT_EQ(picture->getChildrenCount() > 0, s.lit) << "the picture glows while open";
     }
+
+    // Opening: the panel unfolds from a flat strip, the glow fades in and
+    // breathes between full and half, and the picture gets the item's glow
+    // with its motes.
+    standAt(before, 0);
+    Anims::showItemInfo(offer, 16, 24);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FLOAT_EQ(panel->getScaleX(), 2.5f);
+    EXPECT_FLOAT_EQ(panel->getScaleY(), 0.01f);
+    EXPECT_TRUE(glow->isVisible());
+    EXPECT_EQ(glow->getOpacity(), 0);
+    int motes = 0;
+    for (gx::Node* child : picture->getChildren()) {
+        motes += dynamic_cast<Particles*>(child) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(motes, 1);
+    stay(0.3);
+    EXPECT_NEAR(panel->getScaleX(), 1.0f, 0.01f);
+    EXPECT_NEAR(panel->getScaleY(), 1.0f, 0.01f);
+    stay(0.4);  // 0.7 s: just past full
+    EXPECT_GT(glow->getOpacity(), 230);
+    stay(1.2);  // 1.9 s: just past half
+    EXPECT_GE(glow->getOpacity(), 128);
+    EXPECT_LT(glow->getOpacity(), 160);
+
+    // Closing, asked every frame: the picture's glow goes at once, the
+    // panel folds away in 0.05 s and the stand's glow fades for 0.808 s.
+    standAt(across, 0);
+    Anims::showItemInfo(offer, 16, 24);
+    EXPECT_EQ(picture->getChildrenCount(), 0);
+    EXPECT_TRUE(glow->isVisible()) << "still fading";
+    stay(0.1);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(glow->isVisible());
+    EXPECT_LT(glow->getOpacity(), 160);
+    stay(0.75);  // 0.87 s
+    EXPECT_FALSE(glow->isVisible()) << "a close asked again does not restart the fade";
+
     Flux::fluxType = 0;
     Flux::fluxPhase = 0;
     // Leaving the shop takes its panel and the panel's breathing with it.
