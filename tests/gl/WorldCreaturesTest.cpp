@@ -21,18 +21,24 @@
 #include "ArchiveScene.h"
 #include "actions/GXAnimation.h"
 #include "area/Area.h"
+#include "area/AreaCreation.h"
+#include "base/Constants.h"
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/KitTypes.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
+#include "components/AIComponent.h"
+#include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/MoveComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
 #include "look/Profile.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
@@ -309,5 +315,112 @@ TEST_F(WorldCreatures, EachKindRunsTenSecondsBesideTheHeroWithoutAnUnknownWordOr
     }
 }
 
-}  // namespace
+// The pieces a room's pattern puts on its misc tiles, made the way the
+// room makes them. The brains wear the skin the room gives them (the
+// right one always alive, the left one only once the hero holds two of
+// the ending's item): they play their idle, so the skin shows. The goal's
+// shell keeps its place while the hero is far, and a near hero makes each
+// plate slide out along its own quarter and stand open, a slide that turns
+// no plate round; the northern ones in their "-N" frames.
+TEST_F(WorldCreatures, TheRoomsPiecesShowTheirSkinsAndTheGoalsShellOpensForANearHero)
+{
+    Area& area = Area::area();
+    const PatternType pattern = area.pattern;
+    for (const char* kind : {"BrainL", "BrainR", "GoalContainer"}) {
+        ASSERT_NE(loadedProfile(kind), nullptr) << kind;
+    }
+    System::Ent hero(Game::getMyPlayerEid(0));
+    const V3f heroAt = hero.position->pos;
+    // The frames an animation of a kind shows, with a skin.
+    const auto frames = [](const char* kind, const char* name, const char* skin) {
+        std::set<gx::SpriteFrame*> out;
+        gx::Animation* animation = loadedProfile(kind)->getAnimation(name, skin);
+        for (gx::AnimationFrame* frame : animation != nullptr ? animation->getFrames() : gx::Vector<gx::AnimationFrame*>()) {
+            out.insert(frame->getSpriteFrame());
+        }
+        return out;
+    };
+    const auto shown = [](uint32_t eid) { return System::Ent::getRender(eid).sprite->getShownFrame(); };
+    // The piece the pattern put on tile (x, y).
+    const auto made = [&](int x, int y) {
+        const size_t before = area.entities.size();
+        createMiscTile(area, x, y);
+        return area.entities.size() > before ? area.entities.back() : 0u;
+    };
 
+    area.pattern = 136;
+    ASSERT_EQ(hero.gear->count(kItemEnding), 0);
+    for (const int endings : {0, 2}) {
+        while (hero.gear->count(kItemEnding) < endings && hero.gear->increment(kItemEnding, 0)) {
+        }
+        ASSERT_EQ(hero.gear->count(kItemEnding), endings);
+        const uint32_t left = made(2, area.height / 2);
+        const uint32_t right = made(area.width - 3, area.height / 2);
+        ASSERT_NE(left, 0u);
+        ASSERT_NE(right, 0u);
+        EXPECT_EQ(System::Ent::getProfile(left).profile->getTitle(), "BrainL");
+        EXPECT_EQ(System::Ent::getProfile(right).profile->getTitle(), "BrainR");
+        step(24);
+        EXPECT_EQ(frames("BrainL", "idle", endings >= 2 ? "-alive" : "").count(shown(left)), 1u) << endings;
+        EXPECT_EQ(frames("BrainR", "idle", "-alive").count(shown(right)), 1u) << endings;
+        EXPECT_EQ(frames("BrainR", "idle", "").count(shown(right)), 0u) << "the right brain lies dead";
+        area.deleteEntity(left);
+        area.deleteEntity(right);
+    }
+
+    // A quarter each side of the middle, below it (mode 1: south-east,
+    // mirrored) and above it (mode 3: north-west, "-N").
+    area.pattern = 56;
+    const int midX = area.width / 2;
+    const int refY = area.height / 2 - 2;
+    struct Plate {
+        uint32_t eid;
+        int mode;
+        float dx, dy;  // the way it slides out
+        const char* skin;
+        bool flipped;
+    };
+    std::vector<Plate> plates = {{made(midX + 1, refY), 1, 1, -1, "", true},
+                                 {made(midX - 1, refY + 1), 3, -1, 1, "-N", false}};
+    // The hero six tiles off, inside the area: nothing opens.
+    hero.position->pos =
+        V3f((static_cast<float>(midX - 6) + 0.5f) * Area::blockSize.x, static_cast<float>(refY) * Area::blockSize.y,
+            heroAt.z);
+    step(60);
+    std::vector<V3f> closedAt;
+    for (const Plate& plate : plates) {
+        ASSERT_NE(plate.eid, 0u);
+        System::Ent ent(plate.eid);
+        EXPECT_EQ(ent.ai->mode, plate.mode);
+        EXPECT_EQ(ent.render->skin, plate.skin);
+        EXPECT_EQ(frames("GoalContainer", "idle", plate.skin).count(shown(plate.eid)), 1u) << plate.mode;
+        closedAt.push_back(ent.position->pos);
+    }
+    step(60);
+    for (size_t i = 0; i < plates.size(); ++i) {
+        EXPECT_EQ(System::Ent::getPosition(plates[i].eid).pos, closedAt[i]) << "a far hero moved a plate";
+    }
+    // The hero walks up to the prize.
+    hero.position->pos = V3f((static_cast<float>(midX) + 0.5f) * Area::blockSize.x,
+                             static_cast<float>(refY) * Area::blockSize.y, heroAt.z);
+    for (int frame = 0; frame < 15; ++frame) {
+        hero.health->invincibleTimer = 2;
+        step(12);
+    }
+    for (size_t i = 0; i < plates.size(); ++i) {
+        const Plate& plate = plates[i];
+        System::Ent ent(plate.eid);
+        SCOPED_TRACE(plate.mode);
+        EXPECT_EQ(ent.ai->mode, 9) << "it stands open";
+        const V3f moved = ent.position->pos - closedAt[i];
+        EXPECT_GT(moved.x * plate.dx, 8.0f) << moved.x;
+        EXPECT_GT(moved.y * plate.dy, 4.0f) << moved.y;
+        EXPECT_EQ(ent.render->sprite->isFlippedX(), plate.flipped);
+        EXPECT_EQ(frames("GoalContainer", "opened", plate.skin).count(shown(plate.eid)), 1u);
+        area.deleteEntity(plate.eid);
+    }
+    area.pattern = pattern;
+    hero.position->pos = heroAt;
+}
+
+}  // namespace

@@ -6,11 +6,13 @@
 // The areas are built, never drawn: drawing adds nothing to what is looked
 // up. Then, with their foes, each of those places that holds one plays 10 s
 // on the game's own loop: every creature in it stands on a profile read from
-// the archive, and the log names no unknown word.
+// the archive, and the log names no unknown word. The rooms of dungeons 2
+// to 10 and their side floors are played the same way.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 
 #include "ArchiveScene.h"
 #include "area/Area.h"
+#include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
@@ -150,18 +153,20 @@ const char* const kComplaints[] = {"Invisible RenderComponent", "No entity templ
                                    "No mood function"};
 
 // The complaints of a build's log, each after the area whose build wrote
-// it, leaving out owed templates; how many areas it saw built.
-std::vector<std::string> complaints(const std::string& log, const std::set<std::string>& owed, int& built)
+// it, leaving out owed templates; the areas it saw built ("x,y,z"), in
+// order.
+std::vector<std::string> complaints(const std::string& log, const std::set<std::string>& owed,
+                                    std::vector<std::string>& built)
 {
     std::vector<std::string> found;
     std::istringstream in(log);
     std::string area = "(before any area)";
-    built = 0;
+    built.clear();
     for (std::string line; std::getline(in, line);) {
         const size_t creating = line.find("Creating area ");
         if (creating != std::string::npos && line.find("done") == std::string::npos) {
             area = line.substr(creating + 14);
-            ++built;
+            built.push_back(area);
             continue;
         }
         const size_t quote = line.find("No entity template or profile \"");
@@ -209,38 +214,49 @@ std::string logWhile(std::string& path, const std::function<void()>& run)
     return log;
 }
 
-// The overworld's areas and dungeon 1's rooms, reported as failures when
-// the world has no such level or a level is a stray area.
-std::vector<V3i> firstPlaces(const std::string& seed)
+// The areas of the given levels, reported as failures when the world has
+// no such level or a level is a stray area: the overworld's maze and a
+// dungeon's rooms are many. With sideFloors a dungeon's side floors (its
+// extra levels) come with it.
+std::vector<V3i> placesOf(const std::string& seed, const std::vector<int>& levels, bool sideFloors)
 {
     std::vector<V3i> areas;
-    for (const int z : {0, 1}) {
+    for (const int z : levels) {
         if (!World::hasPos(World::getStartPos(z))) {
             ADD_FAILURE() << seed << ": level " << z << " has no first area";
             continue;
         }
         const std::vector<V3i> level = levelAreas(z);
-        // A whole level, not a stray area: the overworld's maze and dungeon
-        // 1's rooms are many.
         EXPECT_GT(level.size(), z == 0 ? 60u : 8u) << seed << ": level " << z;
         areas.insert(areas.end(), level.begin(), level.end());
+        if (!sideFloors || z == 0) {
+            continue;
+        }
+        for (const AreaMap::Entry& entry : worldstate::world.areas) {
+            const int extra = entry.second.pos.z;
+            if (Constants::isExtraLevel(extra) && Constants::getLevelZ(extra) == z) {
+                areas.push_back(entry.second.pos);
+            }
+        }
     }
     return areas;
 }
 
-// Makes every first place of the seed current in turn (the last one's
+// Makes every place of the seed's levels current in turn (the last one's
 // entities gone) and hands it to visit, which builds it, while the game's
 // log is open; then the log holds a build for each and no complaint, and
 // every place could be made current.
-void visitFirstPlaces(const std::string& seed, const std::function<void(const V3i&)>& visit)
+void visitPlaces(const std::string& seed, const std::vector<int>& levels, bool sideFloors,
+                 const std::function<void(const V3i&)>& visit)
 {
     const std::set<std::string> owed = owedTemplates();
     Area::createMainHero(10, 9);
-    const std::vector<V3i> areas = firstPlaces(seed);
+    const std::vector<V3i> areas = placesOf(seed, levels, sideFloors);
     if (::testing::Test::HasFailure()) {
         return;
     }
     std::vector<std::string> unplaced;
+    std::vector<std::string> placed;
     std::string logPath;
     const std::string log = logWhile(logPath, [&] {
         for (const V3i& p : areas) {
@@ -249,16 +265,20 @@ void visitFirstPlaces(const std::string& seed, const std::function<void(const V3
                 unplaced.push_back(posText(p));
                 continue;
             }
+            placed.push_back(posText(p));
             visit(p);
         }
         Area::area().deleteEntities();
     });
 
-    int built = 0;
+    std::vector<std::string> built;
     EXPECT_EQ(complaints(log, owed, built), std::vector<std::string>()) << seed;
-    // The log read is the one the builds wrote: a complaint cannot hide in
-    // another file.
-    EXPECT_EQ(built, static_cast<int>(areas.size() - unplaced.size())) << seed << ": log " << logPath;
+    // A place built again while it plays is still the place visited (seen
+    // in a goal room, where the hero stands on the prize and takes it).
+    built.erase(std::unique(built.begin(), built.end()), built.end());
+    // The log read is the one the builds wrote (a complaint cannot hide in
+    // another file), and nothing built an area no visit asked for.
+    EXPECT_EQ(built, placed) << seed << ": log " << logPath;
     EXPECT_EQ(unplaced, std::vector<std::string>()) << seed << ": areas setPos refuses";
 }
 
@@ -267,7 +287,7 @@ TEST_P(AreaFrames, EveryOverworldAreaAndEveryRoomOfDungeonOneShowAFrameForEveryS
     const std::string& seed = GetParam();
     ASSERT_FALSE(seed.empty()) << "Seeds.txt offers fewer than three words";
     std::vector<std::string> bare;
-    visitFirstPlaces(seed, [&](const V3i& p) {
+    visitPlaces(seed, {0, 1}, false, [&](const V3i& p) {
         const int shown = buildAndCountShown();
         // The first places are full ones; any area shows its ground's
         // edges, walls or scenery.
@@ -289,13 +309,14 @@ INSTANTIATE_TEST_SUITE_P(ThirdSeed, AreaFrames, ::testing::ValuesIn(framesSeed(2
 
 
 // The same places with their foes, each that holds one played for 10 s.
-class AreaFoes : public gltest::ArchiveScene, public ::testing::WithParamInterface<std::string> {
+class FoesPlay : public gltest::ArchiveScene {
 protected:
-    void SetUp() override
+    // The seed's world started with its foes.
+    void startWithFoes(const std::string& seed)
     {
         GLFixture::SetUp();
         Game::setIntSetting("noFoes", 0);
-        start(kFramesWindowWidth, kFramesWindowHeight, GetParam().c_str());
+        start(kFramesWindowWidth, kFramesWindowHeight, seed.c_str());
         tickDrive().isActiveWindow = [] { return true; };
         tickDrive().aiTick = &countedAITick;
         aiSteps() = 0;
@@ -371,50 +392,107 @@ protected:
             }
         }
     }
+
+    // Every place of the levels that holds a foe, played 10 s: its
+    // creatures stand on loaded profiles before and after, and its foes were
+    // given their steps. The places with foes, by level.
+    std::map<int, int> playPlacesWithFoes(const std::string& seed, const std::vector<int>& levels, bool sideFloors)
+    {
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+        _scene->setVisible(false);
+
+        std::vector<std::string> blank;
+        std::vector<std::string> unplayed;  // areas whose foes were not given their steps
+        std::map<int, int> placesWithFoes;  // by level
+        visitPlaces(seed, levels, sideFloors, [&](const V3i& p) {
+            World::createArea();
+            System::Ent hero(Game::getMyPlayerEid(0));
+            World::setValidPlayerPosition(hero);
+            if (countFoes() == 0) {
+                return;
+            }
+            ++placesWithFoes[Constants::getLevelZ(p.z)];
+            blankCreatures(posText(p), blank);
+            const int steps = playTenSeconds();
+            if (steps < 600) {
+                unplayed.push_back(posText(p) + ": " + std::to_string(steps) + " steps");
+            }
+            blankCreatures(posText(p) + " after 10 s", blank);
+        });
+        EXPECT_EQ(blank, std::vector<std::string>()) << seed << ": creatures on the blank profile";
+        EXPECT_EQ(unplayed, std::vector<std::string>()) << seed;
+        return placesWithFoes;
+    }
+};
+
+class AreaFoes : public FoesPlay, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override { startWithFoes(GetParam()); }
 };
 
 TEST_P(AreaFoes, EveryPlaceWithFoesPlaysTenSecondsOnLoadedProfilesWithoutAnUnknownWord)
 {
     const std::string& seed = GetParam();
     ASSERT_FALSE(seed.empty()) << "Seeds.txt offers fewer than three words";
-    Tick::scheduleUpdate(_scene);
-    while (Game::isPaused()) {
-        Game::setPaused(false, "test");
-    }
-    _scene->setVisible(false);
-
-    std::vector<std::string> blank;
-    std::vector<std::string> unplayed;  // areas whose foes were not given their steps
-    std::map<int, int> placesWithFoes;  // by level
-    int foes = 0;
-    visitFirstPlaces(seed, [&](const V3i& p) {
-        World::createArea();
-        System::Ent hero(Game::getMyPlayerEid(0));
-        World::setValidPlayerPosition(hero);
-        const int here = countFoes();
-        if (here == 0) {
-            return;
-        }
-        ++placesWithFoes[p.z];
-        foes += here;
-        blankCreatures(posText(p), blank);
-        const int steps = playTenSeconds();
-        if (steps < 600) {
-            unplayed.push_back(posText(p) + ": " + std::to_string(steps) + " steps");
-        }
-        blankCreatures(posText(p) + " after 10 s", blank);
-    });
-
-    EXPECT_EQ(blank, std::vector<std::string>()) << seed << ": creatures on the blank profile";
-    EXPECT_EQ(unplayed, std::vector<std::string>()) << seed;
+    std::map<int, int> placesWithFoes = playPlacesWithFoes(seed, {0, 1}, false);
     // Foes live on the overworld and in the dungeon both: neither level
     // was skipped.
-    EXPECT_GT(placesWithFoes[0], 10) << seed << ": " << foes << " foes in all";
-    EXPECT_GT(placesWithFoes[1], 2) << seed << ": " << foes << " foes in all";
+    EXPECT_GT(placesWithFoes[0], 10) << seed;
+    EXPECT_GT(placesWithFoes[1], 2) << seed;
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstSeed, AreaFoes, ::testing::ValuesIn(framesSeed(0)), seedName);
 INSTANTIATE_TEST_SUITE_P(SecondSeed, AreaFoes, ::testing::ValuesIn(framesSeed(1)), seedName);
 INSTANTIATE_TEST_SUITE_P(ThirdSeed, AreaFoes, ::testing::ValuesIn(framesSeed(2)), seedName);
+
+// Dungeons 2 to 10 with their side floors, in the same way: a seed's levels
+// in three bands, each band a suite of its own, so that the nine run side
+// by side.
+struct Band {
+    size_t seed;  // the word of "Seeds.txt"
+    int first;    // the dungeons, first to last
+    int last;
+};
+
+class DungeonFoes : public FoesPlay, public ::testing::WithParamInterface<Band> {
+protected:
+    void SetUp() override
+    {
+        _seed = framesSeed(GetParam().seed)[0];
+        startWithFoes(_seed);
+    }
+    std::string _seed;
+};
+
+TEST_P(DungeonFoes, EveryRoomWithFoesPlaysTenSecondsOnLoadedProfilesWithoutAnUnknownWord)
+{
+    const Band& band = GetParam();
+    ASSERT_FALSE(_seed.empty()) << "Seeds.txt offers fewer than three words";
+    std::vector<int> levels;
+    for (int z = band.first; z <= band.last; ++z) {
+        levels.push_back(z);
+    }
+    std::map<int, int> placesWithFoes = playPlacesWithFoes(_seed, levels, true);
+    // Every dungeon of the band has rooms with foes: none was skipped.
+    for (const int z : levels) {
+        EXPECT_GT(placesWithFoes[z], 1) << _seed << ": dungeon " << z;
+    }
+}
+
+const auto bandName = [](const ::testing::TestParamInfo<Band>& info) {
+    return "Dungeons" + std::to_string(info.param.first) + "to" + std::to_string(info.param.last);
+};
+INSTANTIATE_TEST_SUITE_P(FirstSeedLow, DungeonFoes, ::testing::Values(Band{0, 2, 4}), bandName);
+INSTANTIATE_TEST_SUITE_P(FirstSeedMid, DungeonFoes, ::testing::Values(Band{0, 5, 7}), bandName);
+INSTANTIATE_TEST_SUITE_P(FirstSeedHigh, DungeonFoes, ::testing::Values(Band{0, 8, 10}), bandName);
+INSTANTIATE_TEST_SUITE_P(SecondSeedLow, DungeonFoes, ::testing::Values(Band{1, 2, 4}), bandName);
+INSTANTIATE_TEST_SUITE_P(SecondSeedMid, DungeonFoes, ::testing::Values(Band{1, 5, 7}), bandName);
+INSTANTIATE_TEST_SUITE_P(SecondSeedHigh, DungeonFoes, ::testing::Values(Band{1, 8, 10}), bandName);
+INSTANTIATE_TEST_SUITE_P(ThirdSeedLow, DungeonFoes, ::testing::Values(Band{2, 2, 4}), bandName);
+INSTANTIATE_TEST_SUITE_P(ThirdSeedMid, DungeonFoes, ::testing::Values(Band{2, 5, 7}), bandName);
+INSTANTIATE_TEST_SUITE_P(ThirdSeedHigh, DungeonFoes, ::testing::Values(Band{2, 8, 10}), bandName);
 
 }  // namespace
