@@ -36,6 +36,7 @@
 #include "runtime/GXScheduler.h"
 #include "scene/GXNode.h"
 #include "scene/GXSprite.h"
+#include "text/GXLabel.h"
 #include "services/Steam.h"
 #include "support/HandClock.h"
 #include "support/InChild.h"
