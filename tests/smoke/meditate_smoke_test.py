@@ -97,10 +97,18 @@ class MeditateRevealSmoke(sword.SwordSmoke):
         opening = self.wait_for_match(run_start.OPEN_LINE)
         self.assertEqual(" ".join(opening.group(2, 3, 4)), SECRET_ROOM.replace(",", " "), "resumed in that room")
         self.wake()
+        # The hero's light still glides in after the doors open, at a pace
+        # set by the frame rate: the picture to compare with is the first
+        # that holds still for a second.
         before = self.shot("before")[2]
-        time.sleep(1.0)
-        still = self.shot("still")[2]
-        self.assertLess(box_change(before, still, DOOR_BOX), 5, "the wall changes on its own")
+        deadline = time.monotonic() + 20
+        while True:
+            time.sleep(1.0)
+            still = self.shot("still")[2]
+            if box_change(before, still, DOOR_BOX) < 5 or time.monotonic() > deadline:
+                break
+            before = still
+        self.assertLess(box_change(before, still, DOOR_BOX), 5, "the wall keeps changing on its own")
 
         # The press is let go as soon as the hero sits: a seated hero stands
         # up again at a button still held once its short sitting ends, and a
