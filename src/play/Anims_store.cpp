@@ -33,10 +33,32 @@ constexpr int kStandGlowTag = 2;
 gx::Node* itemInfoPanel(int slot)
 {
     gx::Layer* scene = GameScene::getMainScene();
-    if (scene == nullptr || slot < 0 || slot > 2) {
+    if (scene == nullptr || slot < 0 || slot >= Anims::kStoreSlots) {
         return nullptr;
     }
     return scene->getChildByTag(Anims::kItemInfoTag + slot);
+}
+
+// The name of a store slot's stand, "ItemSwitch" and the slot; made once,
+// as the panels are looked up every step.
+const std::string& standName(int slot)
+{
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> names;
+        for (int n = 0; n < Anims::kStoreSlots; ++n) {
+            names.push_back("ItemSwitch" + std::to_string(n));
+        }
+        return names;
+    }();
+    return kNames[static_cast<size_t>(slot)];
+}
+
+// The glow child of a store slot's stand; null when there is none.
+gx::Node* standGlow(int slot)
+{
+    const uint32_t standEid = NameComponent::find(standName(slot), 0, 0);
+    Sprite* standSprite = standEid != 0 ? System::Ent::getRender(standEid).sprite : nullptr;
+    return standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr;
 }
 
 }  // namespace
@@ -57,11 +79,7 @@ void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
     const bool open = System::Ent::getItem(eid).type != 0 && std::abs(at.x - stand.x) <= rangeX &&
                       std::abs(at.y - stand.y) <= rangeY && (!Flux::isFluxing() || Flux::getType() == kStoreFluxBuyConfirm);
     // The stand under the item glows while its panel shows.
-    static const std::string kStands[3] = {"ItemSwitch0", "ItemSwitch1", "ItemSwitch2"};
-    const uint32_t standEid = NameComponent::find(kStands[render.sprite->getTag()], 0, 0);
-    Sprite* standSprite = standEid != 0 ? System::Ent::getRender(standEid).sprite : nullptr;
-    gx::Node* glow = standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr;
-    if (glow != nullptr) {
+    if (gx::Node* glow = standGlow(render.sprite->getTag())) {
         glow->setVisible(open);
     }
     if (open == panel->isVisible()) {
@@ -75,7 +93,7 @@ void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
 
 V2f Anims::getItemInfoSize()
 {
-    for (int slot = 0; slot < 3; ++slot) {
+    for (int slot = 0; slot < kStoreSlots; ++slot) {
         auto* panel = dynamic_cast<gx::LayerColor*>(itemInfoPanel(slot));
         if (panel != nullptr && panel->isVisible()) {
             return V2f(panel->getContentSize().width, panel->getContentSize().height);
@@ -87,12 +105,11 @@ V2f Anims::getItemInfoSize()
 float Anims::purchaseItem(int slot)
 {
     constexpr float kPurchaseSeconds = 1.2f;
-    if (slot < 0 || slot > 2) {
+    if (slot < 0 || slot >= kStoreSlots) {
         return kPurchaseSeconds;
     }
-    const std::string number = std::to_string(slot);
-    const uint32_t standEid = NameComponent::find("ItemSwitch" + number, 0, 0);
-    const uint32_t holderEid = NameComponent::find("ItemHolder" + number, 0, 0);
+    const uint32_t standEid = NameComponent::find(standName(slot), 0, 0);
+    const uint32_t holderEid = NameComponent::find("ItemHolder" + std::to_string(slot), 0, 0);
     if (standEid != 0) {
         System::Ent(standEid).setAnimation("sink", 0);
     }
@@ -117,8 +134,7 @@ float Anims::purchaseItem(int slot)
             },
             0.6f, "dropItem");
     }
-    Sprite* standSprite = stand.full() ? stand.sprite : nullptr;
-    if (gx::Node* glow = standSprite != nullptr ? standSprite->getChildByTag(kStandGlowTag) : nullptr) {
+    if (gx::Node* glow = standGlow(slot)) {
         glow->stopAllActions();
         glow->runAction(gx::Sequence::create(gx::FadeTo::create(0.2f, 0), gx::RemoveSelf::create(), nullptr));
         glow->setTag(0);
