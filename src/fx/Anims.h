@@ -420,8 +420,11 @@ public:
 
     // ---- the store's price panels (play/Anims_store.cpp) ----------------------------
     // The tag on the play scene of the price panel of store slot n is
-    // kItemInfoTag + n (slots 0..2).
+    // kItemInfoTag + n.
     static constexpr int kItemInfoTag = 9004;
+    // A store lays out at most four items on stands (an area puts its items
+    // on holders only while it has four or fewer): slots 0..3.
+    static constexpr int kStoreSlots = 4;
     // Opens the price panel of the store item eid (its render node's tag is
     // its slot) while hero 0 stands within rangeX, rangeY of the slot's
     // stand and no transition but the purchase question runs, else closes
@@ -432,7 +435,7 @@ public:
     static void showItemInfo(uint32_t eid, float rangeX, float rangeY);
     // The size of the first open price panel; zero when none is open.
     static V2f getItemInfoSize();
-    // The purchase at store slot n (0..2): the stand sinks, the holder
+    // The purchase at store slot n (0..kStoreSlots-1): the stand sinks, the holder
     // retracts, the stand's item drops after 0.6 s, the glow and the price
     // panel fade away. Its length in seconds (1.2); missing pieces are left
     // out. (play/Anims_store.cpp)

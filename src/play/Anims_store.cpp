@@ -37,17 +37,24 @@ constexpr int kClosingTag = 1;
 gx::Node* itemInfoPanel(int slot)
 {
     gx::Layer* scene = GameScene::getMainScene();
-    if (scene == nullptr || slot < 0 || slot > 2) {
+    if (scene == nullptr || slot < 0 || slot >= Anims::kStoreSlots) {
         return nullptr;
     }
     return scene->getChildByTag(Anims::kItemInfoTag + slot);
 }
 
-// The stand ("ItemSwitch" and its slot) of a store slot; 0 when none.
+// The stand ("ItemSwitch" and its slot) of a store slot; 0 when none. The
+// names are made once, as the panels are looked up every step.
 uint32_t standOf(int slot)
 {
-    static const std::string kStands[3] = {"ItemSwitch0", "ItemSwitch1", "ItemSwitch2"};
-    return slot >= 0 && slot <= 2 ? NameComponent::find(kStands[slot], 0, 0) : 0;
+    static const std::vector<std::string> kStands = [] {
+        std::vector<std::string> names;
+        for (int n = 0; n < Anims::kStoreSlots; ++n) {
+            names.push_back("ItemSwitch" + std::to_string(n));
+        }
+        return names;
+    }();
+    return slot >= 0 && slot < Anims::kStoreSlots ? NameComponent::find(kStands[static_cast<size_t>(slot)], 0, 0) : 0;
 }
 
 Sprite* standSprite(uint32_t stand)
@@ -134,7 +141,7 @@ void Anims::showItemInfo(uint32_t eid, float rangeX, float rangeY)
 
 V2f Anims::getItemInfoSize()
 {
-    for (int slot = 0; slot < 3; ++slot) {
+    for (int slot = 0; slot < kStoreSlots; ++slot) {
         auto* panel = dynamic_cast<gx::LayerColor*>(itemInfoPanel(slot));
         if (panel != nullptr && panel->isVisible()) {
             return V2f(panel->getContentSize().width, panel->getContentSize().height);
@@ -146,12 +153,11 @@ V2f Anims::getItemInfoSize()
 float Anims::purchaseItem(int slot)
 {
     constexpr float kPurchaseSeconds = 1.2f;
-    if (slot < 0 || slot > 2) {
+    if (slot < 0 || slot >= kStoreSlots) {
         return kPurchaseSeconds;
     }
-    const std::string number = std::to_string(slot);
-    const uint32_t standEid = NameComponent::find("ItemSwitch" + number, 0, 0);
-    const uint32_t holderEid = NameComponent::find("ItemHolder" + number, 0, 0);
+    const uint32_t standEid = NameComponent::find(standName(slot), 0, 0);
+    const uint32_t holderEid = NameComponent::find("ItemHolder" + std::to_string(slot), 0, 0);
     if (standEid != 0) {
         System::Ent(standEid).setAnimation("sink", 0);
     }

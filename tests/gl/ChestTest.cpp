@@ -49,6 +49,10 @@ constexpr char kSeed[] = "BADGER";
 constexpr int kChestWide = 18;
 constexpr int kShutHigh = 16;
 constexpr int kOpenHigh = 20;
+// The small chest's: 12 wide, 9 high shut and 13 open.
+constexpr int kSmallWide = 12;
+constexpr int kSmallShutHigh = 9;
+constexpr int kSmallOpenHigh = 13;
 
 // The window's pixels, bottom row first, four bytes each.
 using Picture = std::vector<unsigned char>;
@@ -99,6 +103,10 @@ protected:
         Profile* chest = Profile::get("Chest");
         if (chest->empty()) {
             ASSERT_TRUE(chest->loadProfile("Chest", ValTree())) << "the chest's profile is not in the archive";
+        }
+        Profile* small = Profile::get("SmallChest");
+        if (small->empty()) {
+            ASSERT_TRUE(small->loadProfile("SmallChest", ValTree())) << "the small chest's profile is not in the archive";
         }
         _hero = playInCurrentArea();
         ASSERT_NE(_hero, 0u);
@@ -253,6 +261,50 @@ TEST_F(Chests, AChestShowsOpensAndItsRisenItemIsTakenFromBeforeIt)
                                                << hero.position->pos.x << ' ' << hero.position->pos.y;
     EXPECT_LE(hero.position->pos.y + System::Ent::getCollision(_hero).size.y, at.y + 0.5f)
         << "the hero walked into the chest";
+}
+
+// A room's small chest is drawn shut from its own frame; a hit flips its
+// lid up, it gives up its diamonds and stands open on the same spot.
+TEST_F(Chests, ASmallChestShowsShutAndStandsOpenAfterAHit)
+{
+    Area& area = Area::area();
+    System::Ent hero(_hero);
+    const V3f start = hero.position->pos;
+    const int x = static_cast<int>(start.x / Area::blockSize.x);
+    const int y = static_cast<int>(start.y / Area::blockSize.y);
+    const size_t before = area.entities.size();
+    area.createSmallChestTile(x, y);
+    ASSERT_EQ(area.entities.size(), before + 1) << "no small chest was made";
+    const uint32_t chest = area.entities.back();
+    ASSERT_NE(System::Ent::getItem(chest).type, 0) << "the chest holds nothing";
+    hero.position->pos = V3f(start.x - 100, start.y - 40, 0);
+    hero.position->lastPos = hero.position->pos;
+    for (int n = 0; n < 45; ++n) {
+        frame();
+    }
+
+    const Box shut = drawnBy(chest);
+    ASSERT_GT(shut.count, kSmallWide * kSmallShutHigh / 2) << "the small chest is not drawn";
+    const int scale = (shut.w() + kSmallWide / 2) / kSmallWide;
+    ASSERT_GE(scale, 1);
+    EXPECT_NEAR(shut.w(), kSmallWide * scale, 1);
+    EXPECT_NEAR(shut.h(), kSmallShutHigh * scale, 1);
+
+    const size_t held = area.entities.size();
+    HealthSystem::changeHP(chest, -1, 0);
+    EXPECT_EQ(System::Ent::getItem(chest).type, 0) << "the chest kept what it held";
+    EXPECT_GT(area.entities.size(), held) << "nothing came out of the chest";
+    for (int n = 0; n < 30; ++n) {
+        frame();
+    }
+    EXPECT_EQ(System::Ent::getRender(chest).sprite->getSpriteFrame(),
+              Profile::get("SmallChest")->getSpriteFrame("release", -1))
+        << "the small chest does not stand open";
+    const Box open = drawnBy(chest);
+    EXPECT_NEAR(open.w(), kSmallWide * scale, 1);
+    EXPECT_NEAR(open.h(), kSmallOpenHigh * scale, 1) << "no lid stands over the open chest";
+    EXPECT_NEAR(open.y0, shut.y0, 1) << "the chest moved as it opened";
+    EXPECT_NEAR(open.x0, shut.x0, 1) << "the chest moved as it opened";
 }
 
 }  // namespace chestview

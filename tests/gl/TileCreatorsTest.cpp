@@ -53,6 +53,7 @@
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "text/GXLabel.h"
 #include "systems/GearSystem.h"
 #include "systems/StorySystem.h"
 #include "support/AllocationCounter.h"
@@ -1657,6 +1658,100 @@ TEST_F(TileCreators, AFourthShopItemStandsWhereAnAreasItemWould)
     ASSERT_NE(fourth, 0u) << "the fourth item has no stand";
     EXPECT_EQ(System::Ent::getPosition(fourth).pos, middle);
     for (int slot = 0; slot < 4; ++slot) {
+        if (gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + slot)) {
+            panel->removeFromParentAndCleanup(true);
+        }
+    }
+}
+
+// Every stand of a four-item store, the fourth included, opens its own
+// price panel and lights its own stand while the hero stands before it,
+// also under the purchase question (which frames the open panel by its
+// size); buying from a stand takes that stand's panel and glow away.
+TEST_F(TileCreators, EachOfFourStandsShowsItsOwnPriceAndGlowAlsoWhenAskedToBuy)
+{
+    worldstate::entityData.parseData("ItemSwitch\n\trender\n\t\timage  Pillar.png\n"
+                                     "ItemHolder\n\trender\n\t\timage  Empty.png\n");
+    Area& shop = area(-3);
+    const std::vector<ItemType> wares = {kItemBomb, kItemLife, kItemGlove, kItemTophatBombs};
+    shop.items = wares;
+    const uint32_t heroEid = GameScene::_heroEids.back();
+    Game::setMyPlayerEid(heroEid, 0);
+    Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(300, 200, 0)));
+    GameScene::_heroes.clear();  // its handle again, now with a place
+    GameScene::_heroEids.clear();
+    System::Ent placed(heroEid);
+    GameScene::addHero(placed);
+    shop.createItems();
+
+    struct Slot {
+        uint32_t offer = 0;
+        gx::LayerColor* panel = nullptr;
+        gx::Node* glow = nullptr;
+    };
+    std::vector<Slot> slots(wares.size());
+    for (uint32_t eid : Entity::getAll(ItemComponent::cid)) {
+        const auto at = std::find(wares.begin(), wares.end(), System::Ent::getItem(eid).type);
+        if (at != wares.end()) {
+            slots[static_cast<size_t>(at - wares.begin())].offer = eid;
+        }
+    }
+    std::vector<std::string> prices;
+    for (size_t n = 0; n < slots.size(); ++n) {
+        SCOPED_TRACE(n);
+        Slot& slot = slots[n];
+        ASSERT_NE(slot.offer, 0u);
+        const uint32_t stand = NameComponent::find("ItemSwitch" + std::to_string(n), 0, 0);
+        ASSERT_NE(stand, 0u);
+        slot.glow = System::Ent::getRender(stand).sprite->getChildByTag(2);
+        slot.panel = dynamic_cast<gx::LayerColor*>(
+            GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + static_cast<int>(n)));
+        ASSERT_NE(slot.glow, nullptr);
+        ASSERT_NE(slot.panel, nullptr);
+        prices.push_back(std::to_string(System::Ent::getItem(slot.offer).price));
+    }
+    // Told apart by their prices, or a panel shown for the wrong stand
+    // would pass.
+    ASSERT_EQ(prices, (std::vector<std::string>{"10", "2", "170", "80"}));
+
+    // The price is the panel's last line.
+    const auto shownPrice = [](const gx::Node* panel) {
+        std::string last;
+        for (const gx::Node* child : panel->getChildren()) {
+            if (const auto* label = dynamic_cast<const gx::Label*>(child)) {
+                last = label->getString();
+            }
+        }
+        return last;
+    };
+    for (FluxType flux : {FluxType(0), FluxType(13)}) {
+        for (size_t asked = 0; asked < slots.size(); ++asked) {
+            SCOPED_TRACE(testing::Message() << "flux " << flux << ", before stand " << asked);
+            Flux::fluxType = flux;
+            Flux::fluxPhase = flux != 0 ? 1 : 0;
+            Entity::getWritable<PositionComponent>(heroEid).pos = System::Ent::getPosition(slots[asked].offer).pos;
+            GearSystem::animateStore(0);
+            for (size_t n = 0; n < slots.size(); ++n) {
+                EXPECT_EQ(slots[n].panel->isVisible(), n == asked) << "panel " << n;
+                EXPECT_EQ(slots[n].glow->isVisible(), n == asked) << "glow " << n;
+            }
+            EXPECT_EQ(shownPrice(slots[asked].panel), prices[asked]);
+            const gx::Size size = slots[asked].panel->getContentSize();
+            EXPECT_EQ(Anims::getItemInfoSize(), V2f(size.width, size.height));
+        }
+    }
+    Flux::fluxType = 0;
+    Flux::fluxPhase = 0;
+
+    // Bought from the fourth stand: its panel and glow fade and go.
+    EXPECT_NEAR(Anims::purchaseItem(3), 1.2f, 1e-6f);
+    for (int i = 0; i < 30; ++i) {
+        step();
+    }
+    EXPECT_EQ(GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + 3), nullptr);
+    EXPECT_EQ(System::Ent::getRender(NameComponent::find("ItemSwitch3", 0, 0)).sprite->getChildByTag(2), nullptr);
+    EXPECT_NE(GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + 2), nullptr) << "another stand's";
+    for (int slot = 0; slot < Anims::kStoreSlots; ++slot) {
         if (gx::Node* panel = GameScene::getMainScene()->getChildByTag(Anims::kItemInfoTag + slot)) {
             panel->removeFromParentAndCleanup(true);
         }
