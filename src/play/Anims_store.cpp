@@ -156,7 +156,7 @@ float Anims::purchaseItem(int slot)
     if (slot < 0 || slot >= kStoreSlots) {
         return kPurchaseSeconds;
     }
-    const uint32_t standEid = NameComponent::find(standName(slot), 0, 0);
+    const uint32_t standEid = standOf(slot);
     const uint32_t holderEid = NameComponent::find("ItemHolder" + std::to_string(slot), 0, 0);
     if (standEid != 0) {
         System::Ent(standEid).setAnimation("sink", 0);
