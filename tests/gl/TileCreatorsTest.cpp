@@ -1730,7 +1730,12 @@ TEST_F(TileCreators, EachOfFourStandsShowsItsOwnPriceAndGlowAlsoWhenAskedToBuy)
             Flux::fluxType = flux;
             Flux::fluxPhase = flux != 0 ? 1 : 0;
             Entity::getWritable<PositionComponent>(heroEid).pos = System::Ent::getPosition(slots[asked].offer).pos;
-            GearSystem::animateStore(0);
+            // Asked every frame, as play does: the stand left behind folds
+            // its panel and fades its glow out within a second.
+            for (int frame = 0; frame < 60; ++frame) {
+                GearSystem::animateStore(0);
+                step();
+            }
             for (size_t n = 0; n < slots.size(); ++n) {
                 EXPECT_EQ(slots[n].panel->isVisible(), n == asked) << "panel " << n;
                 EXPECT_EQ(slots[n].glow->isVisible(), n == asked) << "glow " << n;
