@@ -34,6 +34,10 @@ PILLARS = (110, 150)
 SHAFT_ROW = 76
 # The ground between them, below the door, where their two lights overlap.
 BETWEEN_PILLARS = [(x, y) for y in range(66, 83, 2) for x in range(120, 141, 2)]
+# The ground on each pillar's outer side, lit by its own lamp alone (the
+# other lamp's light barely reaches there), so that one lamp out shows.
+OUTER_SIDES = {"left": [(x, y) for y in range(66, 83, 2) for x in range(94, 105, 2)],
+               "right": [(x, y) for y in range(66, 83, 2) for x in range(156, 167, 2)]}
 
 
 def patch(rows, x, y, r=3):
@@ -123,6 +127,11 @@ class NightSmoke(run_start.RunStartSmoke):
         for x in PILLARS:
             self.assertLess(brightness(patch(noon, x, SHAFT_ROW, 1)), 70,
                             "no pillar's dark shaft at column %d of the start area" % x)
+        for side, places in OUTER_SIDES.items():
+            kept = min(places, key=lambda p: change(patch(noon, *p), patch(midnight, *p)))
+            self.assertLess(change(patch(noon, *kept), patch(midnight, *kept)), 25,
+                            "the ground beside the %s pillar lost its colour at night: %s at %s against %s "
+                            "(its lamp is out)" % (side, patch(midnight, *kept), kept, patch(noon, *kept)))
         lamp = min(BETWEEN_PILLARS, key=lambda p: change(patch(noon, *p), patch(midnight, *p)))
         lamp_noon, lamp_night = patch(noon, *lamp), patch(midnight, *lamp)
         mirrored = [(2 * feet[0] - x, y) for x, y in BETWEEN_PILLARS]
