@@ -262,6 +262,19 @@ protected:
         gx::Director::getInstance()->mainLoop();
     }
 
+    // Gives the scene's hero a place and takes its handle again, now with
+    // the place; its id.
+    static uint32_t placeHero(const V3f& at)
+    {
+        const uint32_t heroEid = GameScene::_heroEids.back();
+        Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(at));
+        GameScene::_heroes.clear();
+        GameScene::_heroEids.clear();
+        System::Ent placed(heroEid);
+        GameScene::addHero(placed);
+        return heroEid;
+    }
+
     // Runs the creator of tile (x, y) and answers what it appended.
     static std::vector<uint32_t> build(Area& a, int x, int y)
     {
@@ -1495,12 +1508,7 @@ TEST_F(TileCreators, AShopStandGlowsWhileItsPricePanelShows)
                                      "ItemHolder\n\trender\n\t\timage  Empty.png\n");
     Area& shop = area(-3);
     shop.items = {kItemBomb};
-    const uint32_t heroEid = GameScene::_heroEids.back();
-    Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(300, 200, 0)));
-    GameScene::_heroes.clear();  // its handle again, now with a place
-    GameScene::_heroEids.clear();
-    System::Ent placed(heroEid);
-    GameScene::addHero(placed);
+    const uint32_t heroEid = placeHero(V3f(300, 200, 0));
     shop.createItems();
     uint32_t offer = 0;
     for (uint32_t eid : shop.entities) {
@@ -1675,13 +1683,8 @@ TEST_F(TileCreators, EachOfFourStandsShowsItsOwnPriceAndGlowAlsoWhenAskedToBuy)
     Area& shop = area(-3);
     const std::vector<ItemType> wares = {kItemBomb, kItemLife, kItemGlove, kItemTophatBombs};
     shop.items = wares;
-    const uint32_t heroEid = GameScene::_heroEids.back();
+    const uint32_t heroEid = placeHero(V3f(300, 200, 0));
     Game::setMyPlayerEid(heroEid, 0);
-    Entity::addComponent(PositionComponent::cid, heroEid, new PositionComponent(V3f(300, 200, 0)));
-    GameScene::_heroes.clear();  // its handle again, now with a place
-    GameScene::_heroEids.clear();
-    System::Ent placed(heroEid);
-    GameScene::addHero(placed);
     shop.createItems();
 
     struct Slot {
