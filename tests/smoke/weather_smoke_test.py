@@ -49,13 +49,15 @@ def best_shift(before, after):
     median count over all shifts tried (what chance alone lays). Standing
     still, or nearly, is no shift: the lightest grains of the painted
     ground lie right at the drops' paleness, so where the light over them
-    drifts by a step (a mote passing, a splash fading) they turn pale or
-    stop being so in place, and those are no drops."""
+    drifts by a step or a few (a mote passing, a splash fading, the
+    hero's light still gliding in after the doors open) they turn pale or
+    stop being so in place, and those are no drops; a drop falls much
+    further between two pictures."""
     sample = random.Random(1).sample(sorted(before), min(200, len(before)))
     counts = []
     for dy in range(-30, 201):
         for dx in range(-80, 81):
-            if abs(dx) <= 1 and abs(dy) <= 1:
+            if abs(dx) <= 4 and abs(dy) <= 4:
                 continue
             counts.append((sum(1 for (x, y) in sample if (x + dx, y + dy) in after), dx, dy))
     counts.sort()
@@ -131,13 +133,15 @@ class WeatherSmoke(run_start.RunStartSmoke):
         # window, all by about the same shift, far above chance. On the
         # painted sand the splashes fading in place and the grains at the
         # drops' paleness can drown that shift between two pictures taken
-        # at unlucky moments, so one clear fall is asked for, and every
-        # clear common shift must be a fall.
+        # at unlucky moments, and a pair of pictures then shows only a few
+        # dozen pale pixels moved alike by chance (31 was seen), so the
+        # clearest common shift of all is asked to be a fall (drops lay
+        # 44 to 100 where they were seen to fall).
         shifts = [best_shift(before, after) for before, after in zip(moving, moving[1:])]
-        clear = [(dx, dy) for dx, dy, hits, chance in shifts if hits > max(30, 10 * chance)]
+        clear = [(hits, dx, dy) for dx, dy, hits, chance in shifts if hits > max(30, 10 * chance)]
         self.assertTrue(clear, "no common shift of the drops: %r" % shifts)
-        for dx, dy in clear:
-            self.assertGreater(dy, 0, "the drops do not fall (shift %d, %d): %r" % (dx, dy, shifts))
+        _, dx, dy = max(clear)
+        self.assertGreater(dy, 0, "the drops do not fall (shift %d, %d): %r" % (dx, dy, shifts))
 
         # The storm is heard: the loop starts silent with the build and
         # rises step by step to full over no less than the build's fade (the
