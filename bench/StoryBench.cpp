@@ -7,6 +7,12 @@
 // In the same run the baseline: the step with no node at all. Reported: the
 // median per step in microseconds. That such a step allocates nothing is
 // the story runner's tests' to check (they count allocations).
+//
+// The shipped script (assets/data/Story.txt): reading it as a new game or
+// a loaded one does (goal: under 20 ms), and one step with it (goal: under
+// 1 ms) in a level-1 area holding the hero, the companion and the 2,000
+// named entities, once every node that can run there has run (its actions
+// do nothing here) and only the tests are left.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "BenchArea.h"
+#include "platform/GXFileUtils.h"
 #include "base/ValTree.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
@@ -93,13 +100,9 @@ void build(int nodes)
     }
 }
 
-void BM_StoryStep(benchmark::State& state)
+// One story step an iteration; the median step in microseconds.
+void timeSteps(benchmark::State& state)
 {
-    build(static_cast<int>(state.range(0)));
-    // The first steps learn the statuses' names; later ones only set them.
-    for (int i = 0; i < 3; ++i) {
-        StorySystem::tick(1.0 / 60);
-    }
     std::vector<double> times;
     times.reserve(1 << 21);
     for (auto _ : state) {
@@ -109,12 +112,94 @@ void BM_StoryStep(benchmark::State& state)
     }
     std::sort(times.begin(), times.end());
     state.counters["median_us"] = times[times.size() / 2];
-    state.counters["queued"] = static_cast<double>(storysystem::storyActions.size());
+}
+
+// No story, hero or entity is left for the next benchmark.
+void leave()
+{
     StorySystem::clear();
     GameScene::_heroes.clear();
     Game::setMyPlayerEid(0, 0);
     Entity::dealloc();
 }
+
+void BM_StoryStep(benchmark::State& state)
+{
+    build(static_cast<int>(state.range(0)));
+    // The first steps learn the statuses' names; later ones only set them.
+    for (int i = 0; i < 3; ++i) {
+        StorySystem::tick(1.0 / 60);
+    }
+    timeSteps(state);
+    state.counters["queued"] = static_cast<double>(storysystem::storyActions.size());
+    leave();
+}
 BENCHMARK(BM_StoryStep)->Arg(0)->Arg(300)->ArgName("nodes")->MinTime(0.5);
+
+// Reads the shipped script from the sources' data folder.
+class ShippedScript {
+public:
+    ShippedScript() : _paths(gx::FileUtils::getInstance()->getSearchPaths())
+    {
+        gx::FileUtils::getInstance()->setSearchPaths({std::string(HALVARON_FIXTURES_DIR) + "/../../assets/data/"});
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+    }
+    ~ShippedScript()
+    {
+        gx::FileUtils::getInstance()->setSearchPaths(_paths);
+        gx::FileUtils::getInstance()->purgeCachedEntries();
+    }
+    ShippedScript(const ShippedScript&) = delete;
+    ShippedScript& operator=(const ShippedScript&) = delete;
+
+private:
+    std::vector<std::string> _paths;
+};
+
+void BM_ShippedStoryLoad(benchmark::State& state)
+{
+    const ShippedScript script;
+    StorySystem::clear();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        StorySystem::load(1);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["nodes"] = static_cast<double>(storysystem::storyNodes.size());
+    StorySystem::clear();
+}
+BENCHMARK(BM_ShippedStoryLoad)->MinTime(0.5);
+
+// Stands in for every action word's handler: nothing of the game is made
+// here (the handlers stay replaced for the rest of the program).
+void doNothing(const std::string&) {}
+
+void BM_ShippedStoryStep(benchmark::State& state)
+{
+    const ShippedScript script;
+    build(0);
+    const uint32_t voz = Entity::create();
+    Entity::addComponent(NameComponent::cid, voz, new NameComponent("Voz"));
+    Entity::addComponent(PositionComponent::cid, voz, new PositionComponent(V3f(150.0f, 20.0f, 0.0f)));
+    for (const char* word : {"activate", "animate", "anims", "comment", "dialogue", "input", "item", "lens",
+                             "lockExits", "mapLocation", "mode", "music", "near", "remove", "save", "scan", "shadowY",
+                             "skin", "sound", "spawn", "spawnAny", "stand", "unlockExits", "unspawn"}) {
+        StorySystem::addAction(word, &doNothing);
+    }
+    StorySystem::load(1);
+    // Ten seconds of steps, then on while actions run (an hour at most):
+    // every node that can run here runs and is marked.
+    for (int i = 0; i < 60 * 3600 && (i < 600 || StorySystem::isRunningActions()); ++i) {
+        StorySystem::tick(1.0 / 60);
+    }
+    timeSteps(state);
+    state.counters["nodes"] = static_cast<double>(storysystem::storyNodes.size());
+    state.counters["running"] = StorySystem::isRunningActions() ? 1 : 0;
+    leave();
+}
+BENCHMARK(BM_ShippedStoryStep)->MinTime(0.5);
 
 }  // namespace
