@@ -46,7 +46,14 @@ void HealthComponent::setDataWithPos(uint32_t eid, const ValTree&, const V3f& pl
     // The byte holds hit points + 1, so 0 means nothing was stored.
     const unsigned stored = Blocks::getData(area.pos, x, y);
     if (stored != 0) {
-        HealthSystem::setHP(eid, static_cast<int>(stored) - 1, false);
+        const int hp = static_cast<int>(stored) - 1;
+        // An entity that heals every blow at once kept less than its
+        // maximum only after a blow that lifts the healing (its "activate");
+        // it comes back lifted, so that it shows the hit points it kept.
+        if (hp < health->maxHp) {
+            health->flags &= ~uint64_t{kInstantRecharge};
+        }
+        HealthSystem::setHP(eid, hp, false);
     }
 }
 

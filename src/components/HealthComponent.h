@@ -68,7 +68,9 @@ public:
 
     // Placing an entity that stores its hit points (storeHP) in the tile it
     // stands on: it remembers the place, and a value kept there on an
-    // earlier visit becomes its hit points again. The template is not read.
+    // earlier visit becomes its hit points again (below the maximum without
+    // instantRecharge, which only a lifting blow lets it keep). The template
+    // is not read.
     // Nothing for eid 0 or without a health component.
     static void setDataWithPos(uint32_t eid, const ValTree& tmpl, const V3f& placement, Area& area);
 
