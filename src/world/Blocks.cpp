@@ -21,6 +21,11 @@ float Blocks::blockSizeX = 16.0f;
 float Blocks::blockSizeY = 16.0f;
 float Blocks::blockSizeZ = 16.0f;
 
+// The store's own way to its level records.
+struct BlocksTable {
+    static std::array<Blocks::Level, Blocks::kNumLevels>& levels() { return Blocks::s_levels; }
+};
+
 namespace {
 
 using Cell = Blocks::Cell;
@@ -46,9 +51,14 @@ constexpr std::array<Level, Blocks::kNumLevels> blankTable()
     return table;
 }
 
+}  // namespace
+
 // Records stay in place from start to exit, so a freed store still answers
 // (with zeros) whoever asks after dealloc; only the grids come and go.
-std::array<Level, Blocks::kNumLevels> _levels = blankTable();
+std::array<Blocks::Level, Blocks::kNumLevels> Blocks::s_levels = blankTable();
+
+namespace {
+
 std::array<std::unique_ptr<Cell[]>, Blocks::kNumLevels> _grids;
 bool _hasTable = false;
 
@@ -60,7 +70,7 @@ bool isLevelZ(int z)
 
 const Level& levelOrBlank(int z)
 {
-    return isLevelZ(z) ? _levels[static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ)]
+    return isLevelZ(z) ? BlocksTable::levels()[static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ)]
                        : kBlankLevel;
 }
 
@@ -223,7 +233,7 @@ void Blocks::alloc(int z, int areasX, int areasY, int tilesX, int tilesY)
     }
     _hasTable = true;
     const unsigned i = static_cast<unsigned>(z) - static_cast<unsigned>(kMinZ);
-    Level& level = _levels[i];
+    Level& level = BlocksTable::levels()[i];
     if (level.width > 0 && level.height > 0) {
         return;
     }
@@ -239,8 +249,8 @@ void Blocks::alloc(int z, int areasX, int areasY, int tilesX, int tilesY)
 
 void Blocks::dealloc()
 {
-    for (size_t i = 0; i < _levels.size(); ++i) {
-        _levels[i] = kBlankLevel;
+    for (size_t i = 0; i < BlocksTable::levels().size(); ++i) {
+        BlocksTable::levels()[i] = kBlankLevel;
         _grids[i].reset();
     }
     _hasTable = false;
@@ -286,7 +296,7 @@ Blocks::Cell& Blocks::rawClamped(const V3i& area, int x, int y)
 
 // ---- cell accessors -------------------------------------------------------------------
 
-TileType Blocks::get(const V3i& area, int x, int y)
+TileType Blocks::getSlow(const V3i& area, int x, int y)
 {
     return cellTile(clampedCell(area, x, y));
 }
@@ -303,20 +313,12 @@ void Blocks::set(const V3i& area, int x, int y, TileType from, TileType to)
     }
 }
 
-bool Blocks::is(const V3i& area, int x, int y, TileType t)
-{
-    return get(area, x, y) == t;
-}
 
 bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
 {
     return tileListed(get(area, x, y), list);
 }
 
-bool Blocks::is(const V3i& area, int x, int y, const TileSet& set)
-{
-    return set.has(get(area, x, y));
-}
 
 Blocks::TileSet::TileSet(const TileList& list)
 {
@@ -328,7 +330,7 @@ Blocks::TileSet::TileSet(const TileList& list)
     }
 }
 
-int Blocks::getZ(const V3i& area, int x, int y)
+int Blocks::getZSlow(const V3i& area, int x, int y)
 {
     return zOf(clampedCell(area, x, y));
 }
@@ -511,10 +513,13 @@ int64_t stepsInside(int64_t p, int d, int size)
     if (first < 0 || first >= size) {
         return 0;
     }
-    if (d == 0) {
-        return INT64_MAX;
+    // The unit steps of the casts without a division: they are most calls.
+    switch (d) {
+    case 0: return INT64_MAX;
+    case 1: return size - 1 - p;
+    case -1: return p;
+    default: return d > 0 ? (size - 1 - p) / d : p / -int64_t(d);
     }
-    return d > 0 ? (size - 1 - p) / d : p / -int64_t(d);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 // Main thread only. Every accessor is a few integer operations on one
 // array and allocates nothing.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -214,4 +215,58 @@ public:
                       TileType t);
     static void shape(const V3i& area, const V3i& centre, ShapeType shape, int w, int h,
                       TileType t, const ShapeFilter& filter);
+
+private:
+    // The level records by z - kMinZ (see Blocks.cpp), here so the clamped
+    // reads below can be inline: world creation makes tens of millions.
+    static std::array<Level, kNumLevels> s_levels;
+    friend struct BlocksTable;
+    // The clamped cell of an allocated level.
+    static Cell clampedRead(const Level& level, const V3i& area, int x, int y)
+    {
+        int64_t px = x + int64_t(level.tilesX) * area.x;
+        int64_t py = y + int64_t(level.tilesY) * area.y;
+        px = px < 0 ? 0 : (px >= level.width ? level.width - 1 : px);
+        py = py < 0 ? 0 : (py >= level.height ? level.height - 1 : py);
+        return level.cells[px + py * level.width];
+    }
+    // The allocated level of z, or null.
+    static const Level* gridOf(int z)
+    {
+        const unsigned i = static_cast<unsigned>(z) - static_cast<unsigned>(kMinZ);
+        if (i >= static_cast<unsigned>(kNumLevels)) {
+            return nullptr;
+        }
+        const Level& level = s_levels[i];
+        return level.width > 0 && level.height > 0 ? &level : nullptr;
+    }
+    // The out-of-line forms, for levels without cells.
+    static TileType getSlow(const V3i& area, int x, int y);
+    static int getZSlow(const V3i& area, int x, int y);
 };
+
+inline TileType Blocks::get(const V3i& area, int x, int y)
+{
+    const Level* level = gridOf(area.z);
+    return level ? static_cast<TileType>(clampedRead(*level, area, x, y) & 255u) : getSlow(area, x, y);
+}
+
+inline bool Blocks::is(const V3i& area, int x, int y, TileType t)
+{
+    return get(area, x, y) == t;
+}
+
+inline bool Blocks::is(const V3i& area, int x, int y, const TileSet& set)
+{
+    return set.has(get(area, x, y));
+}
+
+inline int Blocks::getZ(const V3i& area, int x, int y)
+{
+    const Level* level = gridOf(area.z);
+    if (level == nullptr) {
+        return getZSlow(area, x, y);
+    }
+    const unsigned stored = static_cast<unsigned>(clampedRead(*level, area, x, y) >> 40) & 255u;
+    return stored == 0 ? 0 : static_cast<int>(stored) - 127;
+}
