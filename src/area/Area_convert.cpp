@@ -168,7 +168,7 @@ void Area::convertWalls()
     const bool tower3 = styleChar == 'T' && World::getStyleKey(pos.z) == "tower3";
 
     if (!(pf & kPatternFlagNoClearing)) {
-        const std::vector<TileType>& near = pos.z == 0 ? *kTilesNearEdgePathOverworld : *kTilesNearEdgePath;
+        const Blocks::TileSet near(pos.z == 0 ? *kTilesNearEdgePathOverworld : *kTilesNearEdgePath);
         for (int y = 1; y <= height - 2; ++y) {
             for (int x = 1; x <= width - 2; ++x) {
                 if (!Blocks::is(pos, x, y, near) && Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0)) {

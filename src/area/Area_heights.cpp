@@ -95,10 +95,11 @@ void Area::setTileZs()
     }
 
     // Casts from every boundary tile, two tiles into the neighbours too.
+    const Blocks::TileSet boundary(g);
     const int c = level ? 2 * W : 8 * W;
     for (int y = -2; y <= H + 1; ++y) {
         for (int x = -2; x <= W + 1; ++x) {
-            if (!Blocks::isEdge(pos, x, y, g)) {
+            if (!Blocks::isEdge(pos, x, y, boundary)) {
                 continue;
             }
             Blocks::setZ(pos, x, y, -1);
@@ -107,11 +108,11 @@ void Area::setTileZs()
                 int dy = 0;
                 addCompassDir(static_cast<CompassDir>(k), dx, dy);
                 // The overworld's water does not deepen northwards.
-                if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(pos, x - dx, y - dy, g)) {
-                    Blocks::depthCast(pos, x, y, dx, dy, -2, c / 2, -1, false, g);
+                if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(pos, x - dx, y - dy, boundary)) {
+                    Blocks::depthCast(pos, x, y, dx, dy, -2, c / 2, -1, false, boundary);
                 }
-                if (!Blocks::is(pos, x + dx, y + dy, g)) {
-                    Blocks::depthCast(pos, x, y, dx, dy, 1, c, 1, true, g);
+                if (!Blocks::is(pos, x + dx, y + dy, boundary)) {
+                    Blocks::depthCast(pos, x, y, dx, dy, 1, c, 1, true, boundary);
                 }
             }
         }
@@ -149,7 +150,7 @@ void Area::setTileZs()
                 if (r >= 5) {
                     t = t / static_cast<float>(r) * 5.0f;
                 }
-                z = static_cast<float>(lroundf(t + 1.0f));
+                z = static_cast<float>(roundHalfAway(t + 1.0f));
                 if (!condition.empty() && Blocks::isRandSuccess(pos, x, y, condition)) {
                     z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
                 }

@@ -287,6 +287,17 @@ bool Area::isExitPathTo(int x, int y, int tx, int ty) const
             continue;
         }
         const int hw = e.openingWidth >> 1;
+        // Every point of the line lies between the opening and the target
+        // (each kept within the area): a tile beyond that box by more than
+        // hw cannot be on it.
+        const int x0 = clampi(e.opening.x, 0, width - 1);
+        const int x1 = clampi(tx, 0, width - 1);
+        const int y0 = clampi(e.opening.y, 0, height - 1);
+        const int y1 = clampi(ty, 0, height - 1);
+        if (x < std::min(x0, x1) - hw || x > std::max(x0, x1) + hw || y < std::min(y0, y1) - hw ||
+            y > std::max(y0, y1) + hw) {
+            continue;
+        }
         const bool leavesAcross = e.side == kDirSouth || e.side == kDirNorth;
         for (int j = 0; j <= n; ++j) {
             // Two steps straight off the edge, then a line to the target.
@@ -294,8 +305,8 @@ bool Area::isExitPathTo(int x, int y, int tx, int ty) const
             const float u = n > 2 ? static_cast<float>(std::max(j - 2, 0)) / static_cast<float>(n - 2) : 0.0f;
             const float sx = leavesAcross ? u : t;
             const float sy = leavesAcross ? t : u;
-            const int px = clampi(e.opening.x + static_cast<int>(lroundf(sx * static_cast<float>(ddx))), 0, width - 1);
-            const int py = clampi(e.opening.y + static_cast<int>(lroundf(sy * static_cast<float>(ddy))), 0, height - 1);
+            const int px = clampi(e.opening.x + roundHalfAway(sx * static_cast<float>(ddx)), 0, width - 1);
+            const int py = clampi(e.opening.y + roundHalfAway(sy * static_cast<float>(ddy)), 0, height - 1);
             if (std::abs(x - px) <= hw && std::abs(y - py) <= hw) {
                 return true;
             }

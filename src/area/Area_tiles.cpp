@@ -45,9 +45,16 @@ int Area::count(const std::vector<TileType>& kinds) const
 
 void Area::countTiles()
 {
+    // Counted in a table first: one map visit per kind, not per tile.
+    int counts[256] = {};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            ++tileCounts[Blocks::get(pos, x, y)];
+            ++counts[Blocks::get(pos, x, y) & 255];
+        }
+    }
+    for (int t = 0; t < 256; ++t) {
+        if (counts[t] > 0) {
+            tileCounts[t] += counts[t];
         }
     }
 }
@@ -60,7 +67,12 @@ int Area::getTileCount(TileType t) const
 
 bool Area::areSurroundingTiles(int x, int y, TileType t) const
 {
-    return areSurroundingTiles(x, y, std::vector<TileType>{t});
+    for (int i = 0; i < 4; ++i) {
+        if (Blocks::get(pos, x + kNeighbourX[i], y + kNeighbourY[i]) != t) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Area::areSurroundingTiles(int x, int y, const std::vector<TileType>& kinds) const
@@ -75,7 +87,12 @@ bool Area::areSurroundingTiles(int x, int y, const std::vector<TileType>& kinds)
 
 bool Area::areAnySurroundingTiles(int x, int y, TileType t) const
 {
-    return areAnySurroundingTiles(x, y, std::vector<TileType>{t});
+    for (int i = 0; i < 4; ++i) {
+        if (Blocks::get(pos, x + kNeighbourX[i], y + kNeighbourY[i]) == t) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Area::areAnySurroundingTiles(int x, int y, const std::vector<TileType>& kinds) const

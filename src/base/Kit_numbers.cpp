@@ -63,8 +63,6 @@ float halfPeriods(float t, float p)
 
 }  // namespace
 
-int clampi(int x, int lo, int hi) { return clampOrdered(x, lo, hi); }
-int clampi0(int x) { return std::max(x, 0); }
 float clampf(float x, float lo, float hi) { return clampOrdered(finiteOrZero(x, FLT_MAX), lo, hi); }
 double clampd(double x, double lo, double hi) { return clampOrdered(finiteOrZero(x, DBL_MAX), lo, hi); }
 float clampf01(float x) { return clampUnit(x); }
@@ -94,7 +92,6 @@ int squared(int x) { return static_cast<int>(static_cast<unsigned>(x) * static_c
 float squared(float x) { return x * x; }
 double squared(double x) { return x * x; }
 
-int manhattanDist(int x1, int y1, int x2, int y2) { return std::abs(x2 - x1) + std::abs(y2 - y1); }
 
 float reciprocal(float x) { return x == 0 ? 0 : 1 / x; }
 double reciprocal(double x) { return x == 0 ? 0 : 1 / x; }

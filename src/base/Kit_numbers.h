@@ -25,8 +25,13 @@ int randomUnique(int count, std::vector<int>& used);
 // Clamps: with lo above hi the result is always lo. In the float and double
 // forms a NaN counts as 0 and an infinity of either sign as the largest
 // finite value, so both infinities give the upper bound.
-int clampi(int x, int lo, int hi);
-int clampi0(int x);
+// The integer forms are inline: world creation calls them for every tile.
+inline int clampi(int x, int lo, int hi)
+{
+    const int top = lo > hi ? lo : hi;
+    return x > top ? top : (x > lo ? x : lo);
+}
+inline int clampi0(int x) { return x > 0 ? x : 0; }
 float clampf(float x, float lo, float hi);
 double clampd(double x, double lo, double hi);
 float clampf01(float x);   // NaN gives 0, either infinity 1
@@ -47,7 +52,24 @@ int withinRange(int a, int b, float t);  // a + round(t * (b - a)), kept within 
 int squared(int x);
 float squared(float x);
 double squared(double x);
-int manhattanDist(int x1, int y1, int x2, int y2);
+// lroundf (halves away from zero) for |x| below 2^31, without the library
+// call: the tile passes round once or twice per tile. x - trunc(x) is exact
+// in floats, so the result is the same to the bit.
+inline int roundHalfAway(float x)
+{
+    int i = static_cast<int>(x);
+    const float f = x - static_cast<float>(i);
+    if (f >= 0.5f) {
+        ++i;
+    } else if (f <= -0.5f) {
+        --i;
+    }
+    return i;
+}
+inline int manhattanDist(int x1, int y1, int x2, int y2)
+{
+    return (x2 > x1 ? x2 - x1 : x1 - x2) + (y2 > y1 ? y2 - y1 : y1 - y2);
+}
 float reciprocal(float x);    // 0 for 0
 double reciprocal(double x);
 float prepRoundf(float x);

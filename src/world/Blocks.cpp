@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,11 @@
 float Blocks::blockSizeX = 16.0f;
 float Blocks::blockSizeY = 16.0f;
 float Blocks::blockSizeZ = 16.0f;
+
+// The store's own way to its level records.
+struct BlocksTable {
+    static std::array<Blocks::Level, Blocks::kNumLevels>& levels() { return Blocks::s_levels; }
+};
 
 namespace {
 
@@ -45,9 +51,14 @@ constexpr std::array<Level, Blocks::kNumLevels> blankTable()
     return table;
 }
 
+}  // namespace
+
 // Records stay in place from start to exit, so a freed store still answers
 // (with zeros) whoever asks after dealloc; only the grids come and go.
-std::array<Level, Blocks::kNumLevels> _levels = blankTable();
+std::array<Blocks::Level, Blocks::kNumLevels> Blocks::s_levels = blankTable();
+
+namespace {
+
 std::array<std::unique_ptr<Cell[]>, Blocks::kNumLevels> _grids;
 bool _hasTable = false;
 
@@ -59,7 +70,7 @@ bool isLevelZ(int z)
 
 const Level& levelOrBlank(int z)
 {
-    return isLevelZ(z) ? _levels[static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ)]
+    return isLevelZ(z) ? BlocksTable::levels()[static_cast<unsigned>(z) - static_cast<unsigned>(Blocks::kMinZ)]
                        : kBlankLevel;
 }
 
@@ -222,7 +233,7 @@ void Blocks::alloc(int z, int areasX, int areasY, int tilesX, int tilesY)
     }
     _hasTable = true;
     const unsigned i = static_cast<unsigned>(z) - static_cast<unsigned>(kMinZ);
-    Level& level = _levels[i];
+    Level& level = BlocksTable::levels()[i];
     if (level.width > 0 && level.height > 0) {
         return;
     }
@@ -238,8 +249,8 @@ void Blocks::alloc(int z, int areasX, int areasY, int tilesX, int tilesY)
 
 void Blocks::dealloc()
 {
-    for (size_t i = 0; i < _levels.size(); ++i) {
-        _levels[i] = kBlankLevel;
+    for (size_t i = 0; i < BlocksTable::levels().size(); ++i) {
+        BlocksTable::levels()[i] = kBlankLevel;
         _grids[i].reset();
     }
     _hasTable = false;
@@ -285,7 +296,7 @@ Blocks::Cell& Blocks::rawClamped(const V3i& area, int x, int y)
 
 // ---- cell accessors -------------------------------------------------------------------
 
-TileType Blocks::get(const V3i& area, int x, int y)
+TileType Blocks::getSlow(const V3i& area, int x, int y)
 {
     return cellTile(clampedCell(area, x, y));
 }
@@ -302,17 +313,24 @@ void Blocks::set(const V3i& area, int x, int y, TileType from, TileType to)
     }
 }
 
-bool Blocks::is(const V3i& area, int x, int y, TileType t)
-{
-    return get(area, x, y) == t;
-}
 
 bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
 {
     return tileListed(get(area, x, y), list);
 }
 
-int Blocks::getZ(const V3i& area, int x, int y)
+
+Blocks::TileSet::TileSet(const TileList& list)
+{
+    for (TileType t : list) {
+        const unsigned u = static_cast<unsigned>(t);
+        if (u < 256u) {
+            _bits[u >> 6] |= uint64_t(1) << (u & 63u);
+        }
+    }
+}
+
+int Blocks::getZSlow(const V3i& area, int x, int y)
 {
     return zOf(clampedCell(area, x, y));
 }
@@ -446,7 +464,7 @@ bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileLi
     return all;
 }
 
-bool testWindow(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+bool testWindow(const V3i& area, const V3i& centre, int w, int h, const Blocks::TileSet& set,
                 unsigned flags, bool all)
 {
     const Level& level = levelOrBlank(area.z);
@@ -465,7 +483,7 @@ bool testWindow(const V3i& area, const V3i& centre, int w, int h, const TileList
             if (tx < 0 || tx >= level.tilesX || ty < 0 || ty >= level.tilesY) {
                 continue;
             }
-            if (tileListed(Blocks::get(area, tx, ty), list) != all) {
+            if (set.has(Blocks::get(area, tx, ty)) != all) {
                 return !all;
             }
         }
@@ -487,18 +505,40 @@ void forRect(int x1, int x2, int y1, int y2, F f)
     }
 }
 
+// How many steps of d from p, counted from the first, stay within 0..size - 1
+// before the first that does not (none when the first leaves already).
+int64_t stepsInside(int64_t p, int d, int size)
+{
+    const int64_t first = p + d;
+    if (first < 0 || first >= size) {
+        return 0;
+    }
+    // The unit steps of the casts without a division: they are most calls.
+    switch (d) {
+    case 0: return INT64_MAX;
+    case 1: return size - 1 - p;
+    case -1: return p;
+    default: return d > 0 ? (size - 1 - p) / d : p / -int64_t(d);
+    }
+}
+
 }  // namespace
 
 bool Blocks::isEdge(const V3i& area, int x, int y, const TileList& list)
 {
+    return isEdge(area, x, y, TileSet(list));
+}
+
+bool Blocks::isEdge(const V3i& area, int x, int y, const TileSet& set)
+{
     const Level& level = levelOrBlank(area.z);
     const Abs p = absolute(level, area, x, y);
-    if (!inside(level, p) || !tileListed(cellTile(cellAt(level, p)), list)) {
+    if (!inside(level, p) || !set.has(cellTile(cellAt(level, p)))) {
         return false;
     }
     for (const auto& step : kStraight) {
         const Abs n{p.x + step[0], p.y + step[1]};
-        if (inside(level, n) && !tileListed(cellTile(cellAt(level, n)), list)) {
+        if (inside(level, n) && !set.has(cellTile(cellAt(level, n)))) {
             return true;
         }
     }
@@ -518,13 +558,19 @@ bool Blocks::areAny(const V3i& area, int x, int y, int d, unsigned flags, const 
 bool Blocks::areAll(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
                     unsigned flags)
 {
-    return testWindow(area, centre, w, h, list, flags, true);
+    return testWindow(area, centre, w, h, TileSet(list), flags, true);
 }
 
 bool Blocks::areAny(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
                     unsigned flags)
 {
-    return testWindow(area, centre, w, h, list, flags, false);
+    return testWindow(area, centre, w, h, TileSet(list), flags, false);
+}
+
+bool Blocks::areAny(const V3i& area, const V3i& centre, int w, int h, const TileSet& set,
+                    unsigned flags)
+{
+    return testWindow(area, centre, w, h, set, flags, false);
 }
 
 int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
@@ -605,16 +651,31 @@ void Blocks::getCornerDepths(const V3i& area, int x, int y, float scale, float o
 void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
                        bool stopWhenIn, const TileList& list)
 {
+    depthCast(area, x, y, dx, dy, z, n, dz, stopWhenIn, TileSet(list));
+}
+
+void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
+                       bool stopWhenIn, const TileSet& set)
+{
     if (n < 2) {
         return;
     }
+    // The walk is counted out first (n - 1 tiles at most, none beyond the
+    // level's edge), so each step is one pointer move: world creation casts
+    // over a million steps.
     const Level& level = levelOrBlank(area.z);
-    Abs p = absolute(level, area, x, y);
-    p = {p.x + dx, p.y + dy};
+    const Abs start = absolute(level, area, x, y);
+    const int64_t steps = std::min({int64_t(n) - 1, stepsInside(start.x, dx, level.width),
+                                    stepsInside(start.y, dy, level.height)});
+    if (steps <= 0) {
+        return;
+    }
+    const int64_t stride = dx + int64_t(dy) * level.width;
+    Cell* next = &level.cells[start.x + dx + (start.y + dy) * level.width];
     int target = z;
-    for (int step = 1; inside(level, p); p = {p.x + dx, p.y + dy}) {
-        Cell& cell = cellAt(level, p);
-        if (tileListed(cellTile(cell), list) == stopWhenIn) {
+    for (int64_t step = 0; step < steps; ++step, next += stride) {
+        Cell& cell = *next;
+        if (set.has(cellTile(cell)) == stopWhenIn) {
             return;
         }
         const int existing = zOf(cell);
@@ -625,9 +686,6 @@ void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int
         } else {
             setZOf(cell, target);
             target += dz;
-        }
-        if (++step == n) {
-            return;
         }
     }
 }

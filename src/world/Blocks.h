@@ -24,6 +24,7 @@
 // Main thread only. Every accessor is a few integer operations on one
 // array and allocates nothing.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +46,21 @@ public:
 
     using Cell = uint64_t;
     using TileList = std::vector<TileType>;
+    // A list's tiles as a table: one lookup per tile where a loop tests many
+    // tiles against the same list (a list scan each time cost world creation
+    // more than the tiles' own work).
+    class TileSet {
+    public:
+        explicit TileSet(const TileList& list);
+        bool has(TileType t) const
+        {
+            const unsigned u = static_cast<unsigned>(t);
+            return u < 256u && ((_bits[u >> 6] >> (u & 63u)) & 1u) != 0;
+        }
+
+    private:
+        uint64_t _bits[4] = {0, 0, 0, 0};
+    };
     // Decides per candidate tile whether a shape writes it (see shape).
     using ShapeFilter = std::function<bool(int, int)>;
 
@@ -104,6 +120,7 @@ public:
     static void set(const V3i& area, int x, int y, TileType from, TileType to);
     static bool is(const V3i& area, int x, int y, TileType t);            // clamped
     static bool is(const V3i& area, int x, int y, const TileList& list);  // clamped
+    static bool is(const V3i& area, int x, int y, const TileSet& set);    // clamped
 
     // Ground level: clamped read, 0 when unset; the write keeps z within
     // -127..128, so -127 itself is stored as "unset".
@@ -141,6 +158,7 @@ public:
     // A listed tile inside the level with a straight neighbour inside the
     // level that is not listed (strict).
     static bool isEdge(const V3i& area, int x, int y, const TileList& list);
+    static bool isEdge(const V3i& area, int x, int y, const TileSet& set);
     // The tiles at distance d: flag 1 the four straight ones, flag 2 the four
     // diagonal ones, never the tile itself. areAll: every tested tile listed
     // (true when nothing is tested, false for any test against an empty list);
@@ -153,6 +171,8 @@ public:
     static bool areAll(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
                        unsigned flags);
     static bool areAny(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
+                       unsigned flags);
+    static bool areAny(const V3i& area, const V3i& centre, int w, int h, const TileSet& set,
                        unsigned flags);
     // Tiles equal to t (or listed) in the inclusive rectangle between the two
     // x bounds and the two y bounds, in either order. Both x bounds first.
@@ -179,6 +199,8 @@ public:
     // keeps it, and the walk goes on from that level.
     static void depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
                           bool stopWhenIn, const TileList& list);
+    static void depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
+                          bool stopWhenIn, const TileSet& set);
 
     // ---- fills: strict writes of byte 0 ----------------------------------------------
     static void rect(const V3i& area, int x1, int x2, int y1, int y2, TileType t);
@@ -193,4 +215,58 @@ public:
                       TileType t);
     static void shape(const V3i& area, const V3i& centre, ShapeType shape, int w, int h,
                       TileType t, const ShapeFilter& filter);
+
+private:
+    // The level records by z - kMinZ (see Blocks.cpp), here so the clamped
+    // reads below can be inline: world creation makes tens of millions.
+    static std::array<Level, kNumLevels> s_levels;
+    friend struct BlocksTable;
+    // The clamped cell of an allocated level.
+    static Cell clampedRead(const Level& level, const V3i& area, int x, int y)
+    {
+        int64_t px = x + int64_t(level.tilesX) * area.x;
+        int64_t py = y + int64_t(level.tilesY) * area.y;
+        px = px < 0 ? 0 : (px >= level.width ? level.width - 1 : px);
+        py = py < 0 ? 0 : (py >= level.height ? level.height - 1 : py);
+        return level.cells[px + py * level.width];
+    }
+    // The allocated level of z, or null.
+    static const Level* gridOf(int z)
+    {
+        const unsigned i = static_cast<unsigned>(z) - static_cast<unsigned>(kMinZ);
+        if (i >= static_cast<unsigned>(kNumLevels)) {
+            return nullptr;
+        }
+        const Level& level = s_levels[i];
+        return level.width > 0 && level.height > 0 ? &level : nullptr;
+    }
+    // The out-of-line forms, for levels without cells.
+    static TileType getSlow(const V3i& area, int x, int y);
+    static int getZSlow(const V3i& area, int x, int y);
 };
+
+inline TileType Blocks::get(const V3i& area, int x, int y)
+{
+    const Level* level = gridOf(area.z);
+    return level ? static_cast<TileType>(clampedRead(*level, area, x, y) & 255u) : getSlow(area, x, y);
+}
+
+inline bool Blocks::is(const V3i& area, int x, int y, TileType t)
+{
+    return get(area, x, y) == t;
+}
+
+inline bool Blocks::is(const V3i& area, int x, int y, const TileSet& set)
+{
+    return set.has(get(area, x, y));
+}
+
+inline int Blocks::getZ(const V3i& area, int x, int y)
+{
+    const Level* level = gridOf(area.z);
+    if (level == nullptr) {
+        return getZSlow(area, x, y);
+    }
+    const unsigned stored = static_cast<unsigned>(clampedRead(*level, area, x, y) >> 40) & 255u;
+    return stored == 0 ? 0 : static_cast<int>(stored) - 127;
+}

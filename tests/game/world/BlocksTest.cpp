@@ -439,6 +439,50 @@ TEST_F(BlocksTest, CornerDepthsAndDepthCasts)
     EXPECT_EQ(Blocks::getZ(area, 4, 0), 0) << "n below 2 does nothing";
 }
 
+TEST_F(BlocksTest, CastsEndAtTheLevelsEdgeWithoutWrapping)
+{
+    // Rising casts over an empty level (no wall to stop them), from level
+    // tile (19, 10) near the north-east corner unless said otherwise: each
+    // writes 1, 2, ... on exactly the tiles of its ray inside the level, so
+    // the count of tiles with a level and the level of the farthest one show
+    // a walk that stops early, runs on into the next row or wraps around.
+    struct Case {
+        const char* name;
+        int x, y, dx, dy, n;
+        int tiles;  // written, the last at (x, y) + tiles * (dx, dy)
+    };
+    const Case cases[] = {
+        {"east", 19, 10, 1, 0, 100, 1},
+        {"west", 19, 10, -1, 0, 100, 19},
+        {"north", 19, 10, 0, 1, 100, 1},
+        {"south", 19, 10, 0, -1, 100, 10},
+        {"north-east", 19, 10, 1, 1, 100, 1},
+        {"north-west", 19, 10, -1, 1, 100, 1},
+        {"south-east", 19, 10, 1, -1, 100, 1},
+        {"south-west", 19, 10, -1, -1, 100, 10},
+        {"west, n 5", 19, 10, -1, 0, 5, 4},
+        {"from outside, entering at once", -1, 3, 1, 0, 100, 21},
+        {"from outside, first step outside", -2, 3, 1, 0, 100, 0},
+        {"two at a time east", 2, 3, 2, 0, 100, 9},
+    };
+    const V3i level(0, 0, kZ);
+    for (const Case& c : cases) {
+        Blocks::dealloc();
+        Blocks::alloc(kZ, 3, 2, kTilesX, kTilesY);
+        Blocks::depthCast(level, c.x, c.y, c.dx, c.dy, 1, c.n, 1, true, {kTileWall});
+        int written = 0;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                written += Blocks::getZ(level, X, Y) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(written, c.tiles) << c.name;
+        if (c.tiles > 0) {
+            EXPECT_EQ(Blocks::getZ(level, c.x + c.tiles * c.dx, c.y + c.tiles * c.dy), c.tiles) << c.name;
+        }
+    }
+}
+
 TEST_F(BlocksTest, ShapesStayInTheirAreaExceptRectangles)
 {
     // Two areas of 21 x 20 tiles on level 1.
