@@ -104,8 +104,8 @@ BENCHMARK(BM_FireExplosionCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // ---- the busiest frame ------------------------------------------------------
 // Five 3 s fire explosions thrown at once in the play scene, stepped frame
 // by frame on the director's scheduler (the keyed bursts, then the
-// particles' actions), 1/60 s a frame, until the last particle has burnt
-// out: each burst takes a sprite from the pool and runs its flight, burn
+// particles' actions) and ended by clearing the autorelease pool as the
+// director does, 1/60 s a frame, until the last particle has burnt out: each burst takes a sprite from the pool and runs its flight, burn
 // and fade on it (goal: at most 1 ms of CPU for the busiest frame, and the
 // pool never spent). One iteration is one whole blast; its time is the
 // busiest frame's, in this thread's CPU time. The counters give the median
@@ -202,6 +202,9 @@ void BM_FireExplosionsBusiestFrame(benchmark::State& state)
         for (int frame = 0; frame < kBlastFrames; ++frame) {
             const double start = threadSeconds();
             scheduler->update(static_cast<float>(kBlastFrame));
+            // The frame ends as the director ends it, releasing what it made
+            // and let go: the actions of particles burnt out are freed then.
+            gx::PoolManager::getInstance()->getCurrentPool()->clear();
             const double took = threadSeconds() - start;
             if (took > worst) {
                 worst = took;

@@ -1,4 +1,5 @@
 #include "actions/GXActionInterval.h"
+#include "actions/GXActionInterval_repeat.h"
 
 #include <cfloat>
 #include <cmath>
@@ -420,19 +421,24 @@ void RepeatForever::startWithTarget(Node* target)
 
 void RepeatForever::step(float dt)
 {
-    _innerAction->step(dt);
-    if (!_innerAction->isDone()) {
+    stepRepeating(*_innerAction, _target, dt);
+}
+
+void stepRepeating(ActionInterval& inner, Node* target, float dt)
+{
+    inner.step(dt);
+    if (!inner.isDone()) {
         return;
     }
     // Carry the overshoot into the next run; whole runs beyond it are dropped.
-    const float duration = _innerAction->getDuration();
-    float diff = _innerAction->getElapsed() - duration;
+    const float duration = inner.getDuration();
+    float diff = inner.getElapsed() - duration;
     if (diff > duration) {
         diff = std::fmod(diff, duration);
     }
-    _innerAction->startWithTarget(_target);
-    _innerAction->step(0.0f);
-    _innerAction->step(diff);
+    inner.startWithTarget(target);
+    inner.step(0.0f);
+    inner.step(diff);
 }
 
 // ---- DelayTime ---------------------------------------------------------------------------

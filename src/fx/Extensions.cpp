@@ -15,6 +15,7 @@
 #include <cmath>
 #include <utility>
 
+#include "actions/GXActionInterval_repeat.h"
 #include "actions/GXAnimate.h"
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
@@ -175,6 +176,7 @@ BurnOut* BurnOut::create(const Steps& steps)
     auto* action = new BurnOut();
     action->_steps = steps;
     GX_SAFE_RETAIN(action->_steps.end);
+    action->_looping = action->_loop.initWithAnimation(steps.loop);
     float* time = action->_stepTime;
     time[kFlight] = keptDuration(steps.flightTime);
     time[kGround] = 0.0f;
@@ -209,6 +211,19 @@ void BurnOut::startWithTarget(gx::Node* target)
 {
     gx::ActionInterval::startWithTarget(target);
     _last[kSteps - 1] = -1;
+    if (_looping) {
+        _loop.startWithTarget(target);
+    }
+}
+
+// The loop steps first, as it did when it ran as an action of its own ahead
+// of the steps: in the frame the burn ends it still shows its next frame.
+void BurnOut::step(float dt)
+{
+    if (_looping) {
+        gx::stepRepeating(_loop, _target, dt);
+    }
+    gx::ActionInterval::step(dt);
 }
 
 void BurnOut::stop()
@@ -308,9 +323,7 @@ void BurnOut::updatePart(int level, int part, float t)
             }
             break;
         case kStopLoop:
-            if (_target != nullptr) {
-                _target->stopActionByTag(_steps.loopTag);
-            }
+            _looping = false;
             break;
         case kEnd:
             _endAction->update(t);

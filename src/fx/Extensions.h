@@ -7,12 +7,12 @@
 
 #include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
+#include "actions/GXAnimate.h"
 #include "renderer/GXGeometry.h"
 #include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
 
 namespace gx {
-class Animate;
 class Animation;
 class FadeOut;
 class GLProgramState;
@@ -34,22 +34,23 @@ protected:
     float _z = -1.0f;
 };
 
-// A burning particle's life after it is thrown, in one action: it waits out
-// its flight, drops to the ground's draw order, burns, stops its burning
-// loop (the target's action tagged loopTag), waits, plays its end animation,
-// fades out and leaves its parent. The timing is, to the last bit, that of
-// those eight steps folded into nested two-step Sequences (each level
-// splitting its time by the float ratio of its first part), which is what
-// the particles were drawn with; only the end animation and the fade are
-// made as actions, and only when their turn comes, so a burst of hundreds of
-// particles does not allocate twenty objects for each of them.
+// A burning particle's life after it is thrown, in one action: it plays its
+// burning loop over and over while it waits out its flight, drops to the
+// ground's draw order and burns; then the loop stops, and it waits, plays its
+// end animation, fades out and leaves its parent. The timing is, to the last
+// bit, that of the loop run as a RepeatForever of its own stepped just before
+// eight steps folded into nested two-step Sequences (each level splitting its
+// time by the float ratio of its first part), which is what the particles
+// were drawn with. The loop is played inside the action; the end animation
+// and the fade are made as actions only when their turn comes, so a burst of
+// hundreds of particles makes few objects for each of them.
 class BurnOut : public gx::ActionInterval {
 public:
     struct Steps {
         float flightTime = 0;
         float groundZ = 0;
         float burnTime = 0;
-        int loopTag = 0;
+        gx::Animation* loop = nullptr;  // played until the burn ends; null plays none
         float wait = 0;
         gx::Animation* end = nullptr;  // null plays nothing for its step
         float fadeTime = 0;
@@ -58,6 +59,7 @@ public:
 
     void startWithTarget(gx::Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float time) override;
 
 protected:
@@ -79,6 +81,9 @@ private:
     float _stepTime[kSteps] = {};   // each step's duration as an action keeps it
     float _split[kSteps] = {};      // per level, its first part's share
     int _last[kSteps] = {};         // per level, the part that ran last (-1: none)
+    // The burning loop, held here rather than made as an action of its own.
+    gx::Animate _loop;
+    bool _looping = false;
     gx::Animate* _endAction = nullptr;
     gx::FadeOut* _fadeAction = nullptr;
 };

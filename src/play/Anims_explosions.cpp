@@ -43,8 +43,6 @@ namespace {
 
 constexpr TileType kHoleTile = 20;
 constexpr ColorType kBlastWater = 4;
-// The action tag of a burning particle's loop.
-constexpr int kBurnLoopTag = 1;
 
 TileType blastTileAt(const V3i& area, float x, float y)
 {
@@ -172,9 +170,10 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
 
     Sprite* sprite = Kit::sprite(loop->getFrames().at(0)->getSpriteFrame(), "", true, start, gx::Vec2(0.5f, 0), layer,
                                  z, gx::Color3B::WHITE);
-    gx::Action* burning = gx::RepeatForever::create(gx::Animate::create(loop));
-    burning->setTag(kBurnLoopTag);
-    sprite->runAction(burning);
+    if (sinks) {
+        // Burns until it goes under; one that lands plays its loop in its burn-out.
+        sprite->runAction(gx::RepeatForever::create(gx::Animate::create(loop)));
+    }
     sprite->setScale(p.scale);
     const std::vector<gx::Color3B>& palette = *p.palette;
     sprite->setColor(palette.at(static_cast<size_t>(drand(palette.size()))));
@@ -185,7 +184,7 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
         steps.flightTime = p.flightTime;
         steps.groundZ = RenderComponent::getZOrder(kZOrderLow, 3);
         steps.burnTime = p.burnTime;
-        steps.loopTag = kBurnLoopTag;
+        steps.loop = loop;
         steps.wait = drandf01() * p.fadeTime;
         steps.end = end;
         steps.fadeTime = p.fadeTime;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <cmath>
 #include <set>
@@ -105,6 +107,27 @@ protected:
         const unsigned before = getDrandIndex();
         call();
         return (getDrandIndex() + 1024 - before) % 1024;
+    }
+
+    // Makes effects on a layer of their own over a black cover of the whole
+    // window, both drawn by the window's own camera, and lifts what make
+    // added over the cover, whatever order it gave them.
+    void overBlack(const std::function<void(gx::Layer&)>& make)
+    {
+        gx::Layer* top = gx::Layer::create();
+        _scene->addChild(top);
+        gx::LayerColor* cover = gx::LayerColor::create(gx::Color4B(0, 0, 0, 255), kEffectsWidth, kEffectsHeight);
+        top->addChild(cover);
+        cover->setGlobalZOrder(2990);
+        const uint16_t worldFlag = Kit::getCameraFlag();
+        Kit::setCameraFlag(static_cast<uint16_t>(1));
+        make(*top);
+        Kit::setCameraFlag(worldFlag);
+        for (gx::Node* child : top->getChildren()) {
+            if (child != cover) {
+                child->setGlobalZOrder(std::max(child->getGlobalZOrder(), 3000.0f));
+            }
+        }
     }
 
     // Runs the scheduler (callbacks and actions) for seconds.
@@ -608,17 +631,9 @@ TEST_F(Effects, AFreezingGasFromTheCreatureBuilderIsAnIcyCloudThatGoes)
 
 TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
 {
-    // A black cover over everything, and the burst over it in the middle.
-    gx::Layer* top = gx::Layer::create();
-    _scene->addChild(top);
-    gx::LayerColor* cover = gx::LayerColor::create(gx::Color4B(0, 0, 0, 255), kEffectsWidth, kEffectsHeight);
-    top->addChild(cover);
-    cover->setGlobalZOrder(2990);
-    // Drawn by the window's own camera, as the cover is.
-    const uint16_t worldFlag = Kit::getCameraFlag();
-    Kit::setCameraFlag(static_cast<uint16_t>(1));
-    Anims::explosionOval(*top, 3000, gx::Vec2(kEffectsWidth / 2.0f, kEffectsHeight / 2.0f), 1.0f, 128);
-    Kit::setCameraFlag(worldFlag);
+    overBlack([](gx::Layer& top) {
+        Anims::explosionOval(top, 3000, gx::Vec2(kEffectsWidth / 2.0f, kEffectsHeight / 2.0f), 1.0f, 128);
+    });
     advance(0.25f);
     testsupport::fakeNow += 1.0 / 60.0;
     const std::vector<gltest::Rgba> seen = gltest::pixelsOfNextFrame({{kEffectsWidth / 2, kEffectsHeight / 2}, {4, 4}});
@@ -626,6 +641,54 @@ TEST_F(Effects, AnAdditiveBurstLightsWhatItCovers)
     EXPECT_LT(seen[1][0] + seen[1][1] + seen[1][2], 30) << "the cover is black";
     EXPECT_GT(seen[0][0], seen[1][0] + 40) << "the burst brightens the middle";
     EXPECT_GT(seen[0][2], seen[1][2] + 40);
+}
+
+// A small explosion's ring, once its core has gone, is a thin line round an
+// empty middle, grown to twice its scale across (its 32 px picture scaled
+// from a quarter by eight); by 0.618 s it has faded away.
+TEST_F(Effects, ASmallExplosionsRingGrowsRoundAnEmptyMiddleAndFades)
+{
+    overBlack([](gx::Layer& top) {
+        Anims::smallExplosion(top, gx::Vec2(kEffectsWidth / 2.0f, kEffectsHeight / 2.0f), 0, 1.0f,
+                              gx::Color3B::WHITE);
+    });
+    std::vector<std::array<int, 2>> row;
+    for (int x = 0; x < kEffectsWidth; ++x) {
+        row.push_back({x, kEffectsHeight / 2});
+    }
+    // Where the row through the middle is lit, as distances from the middle.
+    const auto litDistances = [&row] {
+        testsupport::fakeNow += 1.0 / 60.0;
+        const std::vector<gltest::Rgba> seen = gltest::pixelsOfNextFrame(row);
+        std::vector<int> lit;
+        for (size_t x = 0; x < seen.size(); ++x) {
+            if (seen[x][0] + seen[x][1] + seen[x][2] > 60) {
+                lit.push_back(static_cast<int>(x) - kEffectsWidth / 2);
+            }
+        }
+        return lit;
+    };
+
+    advance(0.35f);  // grown eightfold by 0.3 s, the core gone at 0.309 s
+    const std::vector<int> lit = litDistances();
+    ASSERT_FALSE(lit.empty()) << "the ring shows";
+    int nearest = kEffectsWidth;
+    int farthest = 0;
+    bool left = false;
+    bool right = false;
+    for (const int d : lit) {
+        nearest = std::min(nearest, std::abs(d));
+        farthest = std::max(farthest, std::abs(d));
+        left = left || d < 0;
+        right = right || d > 0;
+    }
+    EXPECT_TRUE(left && right) << "round the middle";
+    EXPECT_GE(nearest, 26) << "an empty middle: a ring, not a disc (lit from " << nearest << " px)";
+    EXPECT_LE(farthest, 36) << "twice its scale across (lit to " << farthest << " px)";
+    EXPECT_LE(farthest - nearest, 6) << "a thin line (lit from " << nearest << " to " << farthest << " px)";
+
+    advance(0.3f);
+    EXPECT_TRUE(litDistances().empty()) << "faded away by 0.618 s";
 }
 
 TEST_F(Effects, AnAnimationOfItsOwnPlaysOnTheMainLayerAndGoesAfterOnePlayUnlessLooped)

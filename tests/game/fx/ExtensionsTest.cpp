@@ -104,11 +104,12 @@ gx::Animation* sheetAnimation(float firstX, int count)
     return gx::Animation::createWithSpriteFrames(frames, 0.1f);
 }
 
-// A particle thrown as the explosions throw it: its burning loop (tagged),
-// its life after the throw and an arc, stepped frame by frame with dts
-// from the list taken round and round.
-std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& steps, gx::Animation* loop,
-                                        const std::vector<float>& dts, int frames)
+// A particle thrown as the explosions throw it: its life after the throw
+// and an arc, stepped frame by frame with dts from the list taken round and
+// round. As eight steps in a row, its burning loop runs as an action of its
+// own ahead of them, tagged for the step that stops it.
+std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& steps, const std::vector<float>& dts,
+                                        int frames)
 {
     constexpr int kLoopTag = 7;
     auto manager = testsupport::Owned<gx::ActionManager>(new gx::ActionManager());
@@ -117,15 +118,13 @@ std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& st
     testsupport::Owned<Sprite> held(sprite);
     sprite->setActionManager(manager.get());
     stage.get()->addChild(sprite);
-    sprite->setSpriteFrame(loop->getFrames().at(0)->getSpriteFrame());
-    gx::Action* burning = gx::RepeatForever::create(gx::Animate::create(loop));
-    burning->setTag(kLoopTag);
-    sprite->runAction(burning);
+    sprite->setSpriteFrame(steps.loop->getFrames().at(0)->getSpriteFrame());
     if (oneAction) {
-        BurnOut::Steps tagged = steps;
-        tagged.loopTag = kLoopTag;
-        sprite->runAction(BurnOut::create(tagged));
+        sprite->runAction(BurnOut::create(steps));
     } else {
+        gx::Action* burning = gx::RepeatForever::create(gx::Animate::create(steps.loop));
+        burning->setTag(kLoopTag);
+        sprite->runAction(burning);
         gx::Vector<gx::FiniteTimeAction*> list(8);
         list.pushBack(gx::DelayTime::create(steps.flightTime));
         list.pushBack(SetGlobalZ::create(steps.groundZ));
@@ -175,11 +174,12 @@ TEST_F(Actions, ABurnOutShowsEveryFrameWhatItsEightStepsInARowShowed)
         steps.flightTime = c.flight;
         steps.groundZ = -503.0f;
         steps.burnTime = c.burn;
+        steps.loop = loop.get();
         steps.wait = c.wait;
         steps.end = end.get();
         steps.fadeTime = c.fade;
-        const std::vector<ParticleLook> before = throwParticle(false, steps, loop.get(), c.dts, c.frames);
-        const std::vector<ParticleLook> now = throwParticle(true, steps, loop.get(), c.dts, c.frames);
+        const std::vector<ParticleLook> before = throwParticle(false, steps, c.dts, c.frames);
+        const std::vector<ParticleLook> now = throwParticle(true, steps, c.dts, c.frames);
         ASSERT_EQ(now.size(), before.size());
         for (size_t i = 0; i < now.size(); ++i) {
             ASSERT_TRUE(now[i] == before[i])
