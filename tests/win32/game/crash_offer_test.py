@@ -72,7 +72,7 @@ class CrashOfferUnderWine(wine_game.WineGame):
     def answer(self, *keys):
         """Waits for the offer's box and presses its buttons' keys in it."""
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Send Report\\?$"],
-                               env=self.env, capture_output=True, text=True, timeout=300, check=True)
+                               env=self.env, capture_output=True, text=True, timeout=120, check=True)
         box = found.stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", box], env=self.env, check=True)
         for key in keys:
