@@ -258,6 +258,14 @@ if(HALVARON_TESTS)
     add_test(NAME win32.title COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/game/title_test.py)
     set_tests_properties(win32.title PROPERTIES LABELS "win32;gl" TIMEOUT 600 RUN_SERIAL TRUE SKIP_RETURN_CODE 77
       ENVIRONMENT "HALVARON_GAME_DIR=${CMAKE_BINARY_DIR}/game;HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
+    # Played from the title into the first area by keys.
+    add_test(NAME win32.play COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/game/play_test.py)
+    set_tests_properties(win32.play PROPERTIES LABELS "win32;gl" TIMEOUT 900 RUN_SERIAL TRUE SKIP_RETURN_CODE 77
+      ENVIRONMENT "HALVARON_GAME_DIR=${CMAKE_BINARY_DIR}/game;HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
+    # The next start after a crash offers to send the report.
+    add_test(NAME win32.crash-offer COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/game/crash_offer_test.py)
+    set_tests_properties(win32.crash-offer PROPERTIES LABELS "win32;gl" TIMEOUT 900 RUN_SERIAL TRUE
+      SKIP_RETURN_CODE 77 ENVIRONMENT "HALVARON_GAME_DIR=${CMAKE_BINARY_DIR}/game;HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh;HALVARON_CRASHER=$<TARGET_FILE:halvaron_crasher>")
   endif()
 
   # Each program in the Wine prefix that scripts/build-windows.sh made (a

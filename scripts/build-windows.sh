@@ -5,8 +5,9 @@
 # libgx.dll, the stand-ins' DLLs and Halvaron.exe, which is laid out with its
 # archive in build-windows*/game/ (the program in its bin/ folder).
 # Where this machine runs no 32-bit programs (a kernel without ia32
-# emulation), the same sources are built for 64-bit Windows as well
-# (build-windows64/) and that build's tests run under 64-bit Wine instead.
+# emulation, or no 32-bit Wine), the same sources are built for 64-bit
+# Windows instead (build-windows64/) and that build's tests run under 64-bit
+# Wine; the 32-bit build is then not made, and the script says why.
 # Idempotent: installs only what is missing (scripts/install-deps.sh with
 # HALVARON_NEED_WINDOWS=1) and rebuilds only what changed.
 # Extra arguments go to ctest. HALVARON_JOBS sets the parallel jobs (default:
@@ -37,18 +38,21 @@ build_for() {  # build folder, architecture
   cmake --build "$1" -j "$jobs"
 }
 
-build_for build-windows i686
-tested=build-windows
-if ! wine_env_for build-windows/tests_win32_versioned.exe; then
-  echo "build-windows: the 32-bit tests cannot run: $wine_env_reason;" \
-       "running the same tests built for 64-bit Windows"
+# A 32-bit build this machine cannot run is not made: its tests would not
+# run, and its libraries alone take longer than the rest of the leg.
+if wine32_unavailable; then
+  echo "build-windows: the 32-bit build is owed here: $wine_env_reason;" \
+       "building and testing for 64-bit Windows instead"
   build_for build-windows64 x86_64
   tested=build-windows64
-  wine_env_for build-windows64/tests_win32_versioned.exe || {
-    echo "build-windows: not run: $wine_env_reason" >&2
-    exit 0
-  }
+else
+  build_for build-windows i686
+  tested=build-windows
 fi
+wine_env_for "$tested/tests_win32_versioned.exe" || {
+  echo "build-windows: not run: $wine_env_reason" >&2
+  exit 0
+}
 
 # One prefix for the whole run: making one takes longer than the tests.
 prefix=$(mktemp -d)

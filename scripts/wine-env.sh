@@ -1,4 +1,20 @@
 # Sourced by the scripts that run Windows programs under Wine.
+
+# wine32_unavailable: returns 0, with wine_env_reason set, when this machine
+# cannot run 32-bit Windows programs.
+wine32_unavailable() {
+  if [ ! -x /usr/lib/wine/wine ]; then
+    wine_env_reason="32-bit Wine (wine32:i386) is not installed"
+    return 0
+  fi
+  # The kernel may have its 32-bit support switched off (ia32_emulation).
+  if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    wine_env_reason="this kernel runs no 32-bit programs (ia32 emulation is off), so 32-bit Wine cannot start"
+    return 0
+  fi
+  return 1
+}
+
 # wine_env_for PROGRAM.exe: exports the Wine loader and server that run the
 # program (Debian's 32-bit or 64-bit Wine, by the program's PE header) and
 # quiet settings (a WINEDEBUG already set is kept); returns 1 with
@@ -17,13 +33,7 @@ wine_env_for() {
       fi
       export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64 ;;
     PE32*)
-      if [ ! -x /usr/lib/wine/wine ]; then
-        wine_env_reason="32-bit Wine (wine32:i386) is not installed"
-        return 1
-      fi
-      # The kernel may have its 32-bit support switched off (ia32_emulation).
-      if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-        wine_env_reason="this kernel runs no 32-bit programs (ia32 emulation is off), so 32-bit Wine cannot start"
+      if wine32_unavailable; then
         return 1
       fi
       export WINELOADER=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32 ;;

@@ -16,6 +16,7 @@
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/Kit_numbers.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_platform.h"
 #include "services/Kit_sound.h"
 #include "base/Kit_text.h"
@@ -96,7 +97,11 @@ void offerCrashReport(const std::string& root, const std::string& savePath)
         (void)saved.parseData(saveText);
     }
     const ValTree& settings = saved.getChild(GameLocal::settingsKey());
-    const std::string endpoint = settings.getChild("reportEndpoint").getStr();
+    // The service's address is kept as base64 text: the save file's format
+    // reads "//" as the start of a comment, which cuts a web address after
+    // its scheme.
+    std::string endpoint;
+    Kit::decodeBase64(settings.getChild("reportEndpoint").getStr().c_str(), endpoint);
     std::string credential = settings.getChild("reportCredential").getStr();
     if (endpoint.empty()) {
         return;

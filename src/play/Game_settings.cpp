@@ -111,7 +111,13 @@ std::string systemLanguage()
 
 const std::string& Game::getPlatformCode()
 {
+    // Names the settings subtree and the pads' binding family, so a save file
+    // carried between the two systems keeps each one's settings apart.
+#ifdef _WIN32
+    static const std::string code = "windows";
+#else
     static const std::string code = "linux";
+#endif
     return code;
 }
 

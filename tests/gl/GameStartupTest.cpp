@@ -18,6 +18,7 @@
 #include "play/GameScene.h"
 #include "front/IntroLayer.h"
 #include "base/Kit_files.h"
+#include "base/Kit_parse.h"
 #include "base/Kit_platform.h"
 #include "front/PreviewLayer.h"
 #include "services/Steam.h"
@@ -27,6 +28,7 @@
 #include "runtime/GXScheduler.h"
 #include "scene/GXNode.h"
 #include "support/InChild.h"
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -274,9 +276,20 @@ TEST_F(GameStartup, AWorldThatCannotBeCreatedRefusesTheGameWithItsBox)
     EXPECT_EQ(lastLine(text), "Game exiting cleanly");
 }
 
+// The settings line naming a report service, its address in base64 as the
+// save file keeps it.
+std::string reportEndpointLine(const std::string& url)
+{
+    std::string text;
+    Kit::encodeBase64(reinterpret_cast<const unsigned char*>(url.data()), url.size(), text);
+    return "\treportEndpoint  " + text + "\n";
+}
+
 TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)
 {
-    const std::string settings = "settings-linux\n\treportEndpoint  http://127.0.0.1:9/report\n";
+    testsupport::LoopbackServer service(_root);
+    ASSERT_NE(service.port(), 0);
+    const std::string settings = "settings-linux\n" + reportEndpointLine(service.url("/store"));
     // A clean previous run, or none: no question.
     writeSave(settings);
     testsupport::writeFile(_root.file("Log.txt"), std::string(300, 'x') + "\nGame exiting cleanly\n");
@@ -289,13 +302,16 @@ TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)
     EXPECT_EQ(boxes().rfind("Send Report?\nLooks like Halvaron may have crashed.", 0), 0u) << boxes();
     EXPECT_NE(boxes().find("See Log.txt and Saves.txt.)\n[Yes|Yes, Always|No]\n"), std::string::npos) << boxes();
     EXPECT_EQ(log().find("Sending error report"), std::string::npos) << log();
+    EXPECT_EQ(service.storedBody(), "");
 
-    // "Yes, Always" sends and is remembered in the settings.
+    // "Yes, Always" sends the log to the service and is remembered in the
+    // settings.
     std::filesystem::remove(_root.file("boxes.txt"));
     testsupport::writeFile(_root.file("Log.txt"), "killed\n");
     ASSERT_EQ(run({1}), 0);
     EXPECT_NE(log().find("Sending error report (always from now on)..."), std::string::npos) << log();
     EXPECT_NE(testsupport::readFile(_root.file("Saves.txt")).find("alwaysSendReport  1"), std::string::npos);
+    EXPECT_NE(service.storedBody().find("killed\n"), std::string::npos) << service.storedBody();
 
     // From then on it sends without asking.
     std::filesystem::remove(_root.file("boxes.txt"));
@@ -308,7 +324,7 @@ TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)
 TEST_F(GameStartup, ConsentIsReadFromTheSettingNotFromAnyText)
 {
     // A pad name that happens to hold the setting's line gives no consent.
-    writeSave("settings-linux\n\treportEndpoint  http://127.0.0.1:9/report\n\tpadName  alwaysSendReport  1\n");
+    writeSave("settings-linux\n" + reportEndpointLine("http://127.0.0.1:9/report") + "\tpadName  alwaysSendReport  1\n");
     testsupport::writeFile(_root.file("Log.txt"), "killed\n");
     ASSERT_EQ(run({2}), 0);
     EXPECT_EQ(boxes().rfind("Send Report?\n", 0), 0u) << boxes();

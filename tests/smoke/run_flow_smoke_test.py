@@ -100,6 +100,24 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.assertGreater(run_start.hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
         time.sleep(1.5)  # the stand-up ends
 
+    def companion_wakes_the_hero(self):
+        """A new game's first area: the doors part and the companion wakes
+        the hero, its lines waiting for Return; then the hero stands up
+        (its hearts show)."""
+        self.wait_for_match(run_start.OPEN_DONE)
+        self.wait_for(story.WAITS, 30)
+        for _ in range(8):
+            if story.GOES_ON in self.log():
+                break
+            self.tap("Return", 0.3)
+            time.sleep(0.7)
+        self.wait_for(story.GOES_ON, 10)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        self.assertGreater(run_start.hearts(self.shot("awake")[2]), 0, "no hearts after the companion's lines")
+        time.sleep(1.5)  # the stand-up ends
+
     def walks_right(self):
         before = run_start.hero(self.shot("before-walk")[2])
         self.assertIsNotNone(before, "the hero is not on the screen")
@@ -268,21 +286,9 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.wait_for("Flux intro, ", seconds=60)
         self.hold_until("Return", "Flux intro done", seconds=60)
 
-        # Into play: the doors part and the companion wakes the hero, its
-        # lines waiting for Return; then the hero stands up and walks.
-        self.wait_for_match(run_start.OPEN_DONE)
-        self.wait_for(story.WAITS, 30)
-        for _ in range(8):
-            if story.GOES_ON in self.log():
-                break
-            self.tap("Return", 0.3)
-            time.sleep(0.7)
-        self.wait_for(story.GOES_ON, 10)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
-            time.sleep(0.2)
-        self.assertGreater(run_start.hearts(self.shot("awake")[2]), 0, "no hearts after the companion's lines")
-        time.sleep(1.5)  # the stand-up ends
+        # Into play: the doors part and the companion wakes the hero; then
+        # the hero walks.
+        self.companion_wakes_the_hero()
         self.assertGreaterEqual(self.walks_right(), 10, "the hero does not walk:\n" + self.log())
 
         # Save and quit to the title: slot A reads ABCDEF in the permadeath

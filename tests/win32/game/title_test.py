@@ -15,20 +15,14 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "smoke"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wine_game  # noqa: E402
 from front_smoke_test import read_xwd  # noqa: E402
 
-GAME_DIR = os.environ.get("HALVARON_GAME_DIR", "")
-WINE_RUN = os.environ.get("HALVARON_WINE_RUN", "")
+GAME_DIR = wine_game.GAME_DIR
+WINE_RUN = wine_game.WINE_RUN
 TITLE = "Title: first frame on screen"
 CLEAN_EXIT = "Game exiting cleanly"
-
-
-def wine_can_run(program):
-    """The reason Wine cannot run the program here, or None."""
-    check = subprocess.run(["bash", "-c", '. "$1/wine-env.sh"; wine_env_for "$2" || { echo "$wine_env_reason"; exit 1; }',
-                            "check", os.path.dirname(WINE_RUN), program], capture_output=True, text=True)
-    return None if check.returncode == 0 else check.stdout.strip()
 
 
 class TitleUnderWine(unittest.TestCase):
@@ -129,11 +123,4 @@ class TitleUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not os.path.isdir(GAME_DIR) or not WINE_RUN:
-        print("HALVARON_GAME_DIR and HALVARON_WINE_RUN must be set", file=sys.stderr)
-        sys.exit(2)
-    reason = wine_can_run(os.path.join(GAME_DIR, "bin", "Halvaron.exe"))
-    if reason:
-        print("not run: %s" % reason)
-        sys.exit(77)
-    unittest.main()
+    wine_game.main()
