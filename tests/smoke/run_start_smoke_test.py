@@ -83,14 +83,19 @@ def lit(rows, x0, x1):
 AREA_WIDTH = 420
 
 
+def deep_blue(r, g, b):
+    """Whether a pixel has the deep blue of the hero's cloak in daylight:
+    blue at least twice the red, since rocks and cliffs tinted in an area's
+    colour are bluish too, though never that deep; and blue at least twice
+    the green, since water shows deep blue too, even in its darkest shade
+    holding more green than the cloak."""
+    return b > r + 50 and b > g + 30 and b >= 2 * r and b >= 2 * g
+
+
 def hero(rows):
-    """The middle (x, y) of the hero's blue cloak in the picture, or None:
-    only deep blue counts (blue at least twice the red), since rocks and
-    cliffs tinted in an area's colour are bluish too, though never that
-    deep; and blue at least twice the green, since water shows deep blue
-    too, even in its darkest shade holding more green than the cloak."""
+    """The middle (x, y) of the hero's blue cloak in the picture, or None."""
     points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row[:AREA_WIDTH - 6])
-              if b > r + 50 and b > g + 30 and b >= 2 * r and b >= 2 * g]
+              if deep_blue(r, g, b)]
     if not points:
         return None
     return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))

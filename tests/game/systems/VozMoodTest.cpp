@@ -16,9 +16,11 @@
 #include "look/Sprites.h"
 #include "base/ValTree.h"
 #include "components/LightComponent.h"
+#include "components/ItemComponent.h"
 #include "components/ProfileComponent.h"
 #include "systems/AISystem.h"
 #include "systems/AISystem_testing.h"
+#include "systems/GearSystem.h"
 #include "systems/RenderSystem.h"
 #include "systems/StorySystem.h"
 
@@ -302,6 +304,33 @@ TEST_F(VozMoodTest, TheCompanionTalksNowOrLaterButNotOverItself)
     EXPECT_TRUE(StorySystem::getStatus("vozScanFail"));
     StorySystem::tick(Tick::kStep);
     EXPECT_FALSE(StorySystem::getStatus("vozScanFail"));
+}
+
+// A find that is not stocked in shops (a glove, say) is worth a word from
+// the companion, a moment after it comes out; diamonds are not.
+TEST_F(VozMoodTest, TheCompanionSpeaksUpOnlyForAFindThatIsNotStocked)
+{
+    struct Case {
+        ItemType item;
+        bool talks;
+    };
+    const Case cases[] = {{kItemGlove, true}, {kItemDiamond, false}};
+    float x = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Constants::getItemKey(c.item));
+        ASSERT_EQ(Constants::isStockableItem(c.item), !c.talks);
+        render->animName.clear();
+        const uint32_t pot = Entity::create();
+        attach(pot, new PositionComponent(V3f(x, 60, 0)));
+        attach(pot, new ItemComponent(c.item, 0));
+        attach(pot, new CollisionComponent(CollisionComponent::kWater, 0, V3f(16, 16, 16), 0, 0));
+        x += 40;
+        System::Ent ent(pot);
+        ASSERT_TRUE(GearSystem::emitItem(ent, false));
+        EXPECT_EQ(render->animName, "") << "at once";
+        seconds(0.8);
+        EXPECT_EQ(render->animName == "talk", c.talks);
+    }
 }
 
 TEST_F(VozMoodTest, AScanRevealsTenHiddenItemsWithinReach)
