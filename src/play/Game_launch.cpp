@@ -123,11 +123,13 @@ void offerCrashReport(const std::string& root, const std::string& savePath)
             return;
         }
     }
-    // The credential travels only where the connection is encrypted.
+    // The credential travels only where the connection is encrypted, and
+    // only in its header: the save file sent holds it too, so its line is
+    // left out of the copy that is sent.
     if (endpoint.compare(0, 8, "https://") != 0) {
         credential.clear();
     }
-    const bool sent = Kit::upload({logPath, savePath}, endpoint, credential);
+    const bool sent = Kit::upload({logPath, savePath}, endpoint, credential, "reportCredential");
     Kit::logOpen();
     if (sent) {
         Kit::log("Sending error report%s...", how);

@@ -12,7 +12,32 @@ namespace Kit {
 
 const char* const kUploadBoundary = "----------b-o-u-n-d-a-r-y";
 
-bool buildUploadBody(const std::vector<std::string>& paths, std::string& body)
+namespace {
+
+// The text without the lines whose first word (after the indentation) is key.
+std::string withoutLines(const std::string& text, const std::string& key)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const size_t word = text.find_first_not_of(" \t", start);
+        const size_t after = word + key.size();
+        const bool dropped = word < end && text.compare(word, key.size(), key) == 0 &&
+                             (after >= end || text[after] == ' ' || text[after] == '\t' || text[after] == '\r' ||
+                              text[after] == '\n');
+        if (!dropped) {
+            kept.append(text, start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
+
+}  // namespace
+
+bool buildUploadBody(const std::vector<std::string>& paths, std::string& body, const std::string& withheld)
 {
     const std::string boundary = kUploadBoundary;
     std::string built;
@@ -24,6 +49,9 @@ bool buildUploadBody(const std::vector<std::string>& paths, std::string& body)
         }
         // The service reads each file as text: a zero byte ends it.
         contents.resize(std::strlen(contents.c_str()));
+        if (!withheld.empty()) {
+            contents = withoutLines(contents, withheld);
+        }
         built += "\r\n--" + boundary + "\r\n";
         built += "Content-Disposition: attachment; name=\"" + name + "\"; filename=\"" + name + "\"\r\n";
         built += "Content-Type: application/octet-stream\r\n\r\n";
@@ -50,13 +78,14 @@ std::string uploadAnswerText(const std::string& dataString, const std::vector<ch
     return text;
 }
 
-bool upload(const std::vector<std::string>& paths, const std::string& url, const std::string& credential)
+bool upload(const std::vector<std::string>& paths, const std::string& url, const std::string& credential,
+            const std::string& withheld)
 {
     if (paths.empty() || url.empty()) {
         return false;
     }
     std::string body;
-    if (!buildUploadBody(paths, body)) {
+    if (!buildUploadBody(paths, body, withheld)) {
         return false;
     }
     std::vector<std::string> headers;

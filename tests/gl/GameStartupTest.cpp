@@ -289,7 +289,10 @@ TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)
 {
     testsupport::LoopbackServer service(_root);
     ASSERT_NE(service.port(), 0);
-    const std::string settings = "settings-linux\n" + reportEndpointLine(service.url("/store"));
+    // A credential over plain http goes neither in a header nor in the save
+    // file that is sent.
+    const std::string settings =
+        "settings-linux\n" + reportEndpointLine(service.url("/store")) + "\treportCredential  c2VjcmV0\n";
     // A clean previous run, or none: no question.
     writeSave(settings);
     testsupport::writeFile(_root.file("Log.txt"), std::string(300, 'x') + "\nGame exiting cleanly\n");
@@ -312,6 +315,9 @@ TEST_F(GameStartup, CrashReportIsOfferedOnlyAfterAnUncleanRun)
     EXPECT_NE(log().find("Sending error report (always from now on)..."), std::string::npos) << log();
     EXPECT_NE(testsupport::readFile(_root.file("Saves.txt")).find("alwaysSendReport  1"), std::string::npos);
     EXPECT_NE(service.storedBody().find("killed\n"), std::string::npos) << service.storedBody();
+    EXPECT_NE(service.storedBody().find("reportEndpoint"), std::string::npos) << service.storedBody();
+    EXPECT_EQ(service.storedBody().find("c2VjcmV0"), std::string::npos) << service.storedBody();
+    EXPECT_EQ(service.storedHeaders().find("Authorization"), std::string::npos) << service.storedHeaders();
 
     // From then on it sends without asking.
     std::filesystem::remove(_root.file("boxes.txt"));

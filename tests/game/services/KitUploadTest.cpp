@@ -76,6 +76,24 @@ TEST_F(KitUpload, BodyHoldsEachFileAsAnAttachment)
     EXPECT_EQ(body.find("CD"), std::string::npos);
 }
 
+TEST_F(KitUpload, WithheldLinesStayOutOfEveryPart)
+{
+    // Only lines whose first word is the key go, at any indentation and
+    // with Windows line ends; a longer word and a later word stay.
+    testsupport::writeFile(_dir.file("Saves.txt"),
+                           "settings-linux\n\treportCredential  c2VjcmV0\n\tpadName  reportCredential\n"
+                           "\treportCredentialHint  1\r\n  reportCredential\r\nreportCredential\tX\nlast");
+    std::string body;
+    ASSERT_TRUE(Kit::buildUploadBody(files(), body, "reportCredential"));
+    EXPECT_NE(body.find("octet-stream\r\n\r\nsettings-linux\n\tpadName  reportCredential\n"
+                        "\treportCredentialHint  1\r\nlast\r\n--"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("c2VjcmV0"), std::string::npos) << body;
+    // The log's part is untouched.
+    EXPECT_NE(body.find("octet-stream\r\n\r\nA\r\n--"), std::string::npos) << body;
+}
+
 TEST_F(KitUpload, NothingIsSentWithoutEveryFileOrAnAddress)
 {
     std::string body = "untouched";
