@@ -50,7 +50,7 @@ class PlayTool(unittest.TestCase):
         self.assertEqual(status, 0, said)
         with open(self.path("walk.txt")) as recorded:
             text = recorded.read()
-        self.assertIn("playback  1,7,0,0 123,0,right 141,0,~right 213,0,right 333,0,~right 333,0,up 393,0,~up ",
+        self.assertIn("playback  2,7,0,0 123,0,right 141,0,~right 213,0,right 333,0,~right 333,0,up 393,0,~up ",
                       text)
         # The live run's end, pinned: the tick, the hero's place, what the
         # area remembers of its named creatures and where they stand.

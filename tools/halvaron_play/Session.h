@@ -7,6 +7,11 @@
 // by the file's steps per frame and draws once, without waiting for the
 // wall clock. An X display must be open (run under Xvfb).
 //
+// A recording is made in the replay's own mode: the game plays back the
+// button changes the plan makes as it makes them, so whatever the game does
+// differently in a replay (a story dialogue is a remark that does not stop
+// play) it does while recording too, and the replay meets the same game.
+//
 // A recording file is a save slot's tree text: the start save, "playback"
 // (the recorded buttons and areas) and "replay", what the replay must meet:
 //
