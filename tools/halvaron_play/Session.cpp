@@ -48,6 +48,7 @@
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
 #include "world/Blocks.h"
+#include "world/Dungeon.h"
 #include "world/Maze.h"
 #include "world/Pathfinder.h"
 #include "world/World.h"
@@ -590,10 +591,30 @@ private:
         Area::getTilePos(Entity::get<PositionComponent>(Game::getMyPlayerEid(0)).pos, x, y);
     }
 
-    // The side of area `at` the maze's way to `goal` leaves by, and the half
-    // of that side (0 west or south, 1 east or north) it passes.
+    // The side of area `at` the level's way to `goal` leaves by, and the
+    // half of that side (0 west or south, 1 east or north, -1 its middle)
+    // it passes: on a dungeon level from room to room through their doors
+    // (in the middle of a side), elsewhere along the maze's sub-squares.
     bool nextSide(const V3i& at, const V3i& goal, Dir& side, int& half) const
     {
+        if (!World::hasMaze(at.z)) {
+            const Dungeon& dungeon = World::getDungeon(at.z);
+            if (dungeon.pathfindWidth() <= 0) {
+                return false;
+            }
+            CellList rooms;
+            const Cell from(at.x, at.y);
+            dungeon.getPath(from, Cell(goal.x, goal.y), rooms, Maze::kPathSteps);
+            if (rooms.size() < 2) {
+                return false;
+            }
+            if (rooms.front() != from) {
+                std::reverse(rooms.begin(), rooms.end());
+            }
+            side = Pathfinder::getDir(rooms[0], rooms[1]);
+            half = -1;
+            return true;
+        }
         const Maze& maze = World::getMaze(at.z);
         const Area& area = Area::area();
         int tx = 0;
@@ -627,12 +648,13 @@ private:
     }
 
     // The goal for leaving by a side: a tile just outside the area beyond the
-    // middle of that half, which route() turns into the nearest open edge tile.
+    // middle of that half (or of the side), which route() turns into the
+    // nearest tile the hero can reach.
     static Cell edgeGoal(Dir side, int half)
     {
         const Area& area = Area::area();
         const int along = side == kDirNorth || side == kDirSouth ? area.width : area.height;
-        const int middle = half == 0 ? along / 4 : (3 * along) / 4;
+        const int middle = half < 0 ? along / 2 : half == 0 ? along / 4 : (3 * along) / 4;
         switch (side) {
             case kDirSouth:
                 return Cell(middle, -1);
@@ -647,8 +669,9 @@ private:
     }
 
     // The arrows for one step towards `goal`. With a side to leave by, the
-    // goal lies outside the area: the walk ends at the reachable edge tile of
-    // that side nearest it, and from there the arrow of the side is held.
+    // goal lies just outside the area: the walk ends at the reachable tile
+    // nearest it (an open edge, or the tile before a closed door), and from
+    // there the arrow of the side is held.
     bool route(const Cell& goal, int side, unsigned& wanted)
     {
         Area& area = Area::area();
@@ -661,12 +684,7 @@ private:
         Cell target(-1, -1);
         int bestScore = INT_MAX;
         for (const auto& [cell, cost] : costs) {
-            const bool onEdge = side < 0 ? cell == goal
-                                         : (side == kDirSouth && cell.second == 0) ||
-                                               (side == kDirNorth && cell.second == area.height - 1) ||
-                                               (side == kDirWest && cell.first == 0) ||
-                                               (side == kDirEast && cell.first == area.width - 1);
-            if (!onEdge) {
+            if (side < 0 && cell != goal) {
                 continue;
             }
             // Nearest the goal first, then the shorter walk; ties by place.
@@ -773,7 +791,8 @@ std::string EndState::describe() const
 
 // ---- recording ---------------------------------------------------------------------------
 
-Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive)
+Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive,
+               const std::string& endSave)
 {
     Outcome outcome;
     std::string startText;
@@ -819,10 +838,10 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     // The plan's commands, one step of play at a time.
     size_t next = 0;
     int waitUntil = -1;  // the step a wait or a limit ends at
-    bool startChecked = false;
     bool ended = false;
     int endTick = 0;
     EndState end;
+    std::string endText;
     std::string failure;
     Recorder recorder;
     Steering steering(recorder);
@@ -835,22 +854,18 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
             Recorder& recorder;
             ~Flush() { recorder.flush(); }
         } flush{recorder};
-        if (!startChecked && Area::area().isActive()) {
-            // Playback puts the hero elsewhere in such an area than this run
-            // did, so its replay would walk from another place.
-            startChecked = true;
-            if (World::playbackStartsLower(Area::area())) {
-                failure = planPath + ": the start area " + posText(World::getPos()) +
-                          " replays with the hero 78 lower than it is recorded: start the plan at the start "
-                          "of the overworld or the ship";
-                return false;
-            }
-        }
         if (next == plan.steps.size()) {
             // The last buttons reached the hero (and the recording) in this step.
             ended = true;
             endTick = tick;
             end = currentState();
+            if (!endSave.empty()) {
+                // The game saved where the run ends, over the start's own
+                // keys (the world seed among them): the next plan's start.
+                Game::loadSaveText(start);
+                Game::saveGame(World::getPos(), -1);
+                endText = slotText();
+            }
             return false;
         }
         while (next < plan.steps.size()) {
@@ -943,6 +958,14 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     if (!written.flush()) {
         outcome.message = "cannot write " + out;
         return outcome;
+    }
+    if (!endSave.empty()) {
+        std::ofstream saved(endSave, std::ios::binary | std::ios::trunc);
+        saved << endText;
+        if (!saved.flush()) {
+            outcome.message = "cannot write " + endSave;
+            return outcome;
+        }
     }
     outcome.ok = true;
     shell.keepFolder = false;

@@ -63,8 +63,11 @@ struct Outcome {
 };
 
 // Runs the plan and writes the recording file to `out`. `planPath` names
-// the plan in the file; a start save is found beside it.
-Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive);
+// the plan in the file; a start save is found beside it. With `endSave`,
+// the game saved at the run's end (a slot text) is written there too: the
+// start of a plan that goes on from where this one ends.
+Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive,
+               const std::string& endSave = "");
 
 // Replays the recording file to its end. A run that leaves the recorded
 // areas fails at once with "diverged at step N: area expected X,Y,Z, met
