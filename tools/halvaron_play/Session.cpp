@@ -654,7 +654,7 @@ private:
     {
         const Area& area = Area::area();
         const int along = side == kDirNorth || side == kDirSouth ? area.width : area.height;
-        const int middle = half < 0 ? along / 2 : half == 0 ? along / 4 : (3 * along) / 4;
+        const int middle = half < 0 ? (along - 1) / 2 : half == 0 ? along / 4 : (3 * along) / 4;
         switch (side) {
             case kDirSouth:
                 return Cell(middle, -1);
