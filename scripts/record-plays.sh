@@ -2,7 +2,9 @@
 # Records every plan of assets/recordings/ again with the play tool, on an X
 # display of its own: attractN.plan into assets/data/Saves-attractN.txt (the
 # title's attract games, packed into the archive), every other NAME.plan into
-# assets/recordings/NAME.txt (the playthrough's segments, in name order). Run it after a
+# assets/recordings/NAME.txt (the playthrough's segments, in name order, each
+# also writing NAME.end, the game saved at its end, where the next segment's
+# plan starts: "start playthroughNN.end"). Run it after a
 # change that moves a recording, and commit the new files with the change.
 # Usage: scripts/record-plays.sh [build folder (default build-test)] [plan name...]
 set -euo pipefail
@@ -22,10 +24,12 @@ else
 fi
 for plan in "${plans[@]}"; do
   name=$(basename "$plan" .plan)
+  extra=()
   case "$name" in
     attract[0-9]) out="assets/data/Saves-$name.txt" ;;
+    playthrough[0-9]*) out="assets/recordings/$name.txt"; extra=(--end-save "assets/recordings/$name.end") ;;
     *) out="assets/recordings/$name.txt" ;;
   esac
   echo "record-plays: $plan -> $out"
-  ./scripts/with-xvfb.sh "$tool" record "$plan" "$out"
+  ./scripts/with-xvfb.sh "$tool" record "$plan" "$out" "${extra[@]}"
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A blow as a player sees it, in the real game on an X display: the play
-tool records a plan in which BADGER's hero, loaded into dungeon one's first
-room with its foes about, walks down into its blob and waits; then it replays the
+tool records a plan in which FALCON's hero, loaded into dungeon one's first
+room with its foes about, walks west and down into its blob and waits; then it replays the
 recording and writes the frames around the hero's first blow (the frame
 before it, the frame drawn after it and the frame 0.3 s later). The frame
 after the blow reads red in the window's four corners; 0.3 s later the
@@ -19,12 +19,16 @@ import unittest
 PLAY = os.environ.get("HALVARON_PLAY", "")
 ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
 
-START = "megaSeed  BADGER\npositions  ,\np  0,0,1\nhp  12\n"
-PLAN = """# The hero walks down into the room's blob, then stands among the foes.
+START = "megaSeed  FALCON\npositions  ,\np  1,1,1\nhp  12\n"
+PLAN = """# The hero gets up, walks west and down into the room's blob, then stands
+# among the foes.
 start blow.start
 wait 1
+press left
+wait 3
+release left
 press down
-wait 2
+wait 1.5
 release down
 wait 8
 """

@@ -24,14 +24,16 @@ TEST(Plan, AWholePlanReadsIntoItsSteps)
         "release up\n"
         "until area 3,-2,0 within 20\n"
         "until tile 10,4 within 8\n"
-        "until mark wakeUp within 9\n";
+        "until mark wakeUp within 9\n"
+        "walk to area 4,1,0 within 60\n"
+        "walk to tile 12,3 within 8.5\n";
     Plan plan;
     std::string error;
     ASSERT_TRUE(playtool::parsePlan(text, "first.plan", plan, error)) << error;
     EXPECT_EQ(plan.seed, "BADGER");
     EXPECT_TRUE(plan.startSave.empty());
     EXPECT_EQ(plan.stepsPerFrame, 15);
-    ASSERT_EQ(plan.steps.size(), 6u);
+    ASSERT_EQ(plan.steps.size(), 8u);
     EXPECT_EQ(plan.steps[0].kind, PlanStep::kPress);
     EXPECT_EQ(plan.steps[0].buttons, (std::vector<int>{kButtonRight, kButtonUp}));
     EXPECT_EQ(plan.steps[0].line, 5);
@@ -48,6 +50,13 @@ TEST(Plan, AWholePlanReadsIntoItsSteps)
     EXPECT_EQ(plan.steps[5].kind, PlanStep::kUntilMark);
     EXPECT_EQ(plan.steps[5].mark, "wakeUp");
     EXPECT_EQ(plan.steps[5].line, 10);
+    EXPECT_EQ(plan.steps[6].kind, PlanStep::kWalkArea);
+    EXPECT_EQ(plan.steps[6].area, V3i(4, 1, 0));
+    EXPECT_DOUBLE_EQ(plan.steps[6].seconds, 60);
+    EXPECT_EQ(plan.steps[7].kind, PlanStep::kWalkTile);
+    EXPECT_EQ(plan.steps[7].tileX, 12);
+    EXPECT_EQ(plan.steps[7].tileY, 3);
+    EXPECT_DOUBLE_EQ(plan.steps[7].seconds, 8.5);
 
     ASSERT_TRUE(playtool::parsePlan("start attract0.start\npress start\n", "a.plan", plan, error)) << error;
     EXPECT_EQ(plan.startSave, "attract0.start");
@@ -78,6 +87,17 @@ TEST(Plan, BadLinesAreRefusedWithTheirFileAndLine)
         {"area of a word", "seed BADGER\nuntil area 1,b,0 within 9\n", "p.plan:2: an area is X,Y,Z"},
         {"negative tile", "seed BADGER\nuntil tile -1,4 within 9\n", "p.plan:2: a tile is X,Y, both 0 or more"},
         {"limit of no time", "seed BADGER\nuntil mark wakeUp within 0\n",
+         "p.plan:2: the limit must be seconds above 0"},
+        {"walk without a limit", "seed BADGER\nwalk to area 1,2,0\n",
+         "p.plan:2: walk takes: to area X,Y,Z | to tile X,Y, then within SECONDS"},
+        {"walk without to", "seed BADGER\nwalk area 1,2,0 within 9\n",
+         "p.plan:2: walk takes: to area X,Y,Z | to tile X,Y, then within SECONDS"},
+        {"walk to a mark", "seed BADGER\nwalk to mark wakeUp within 9\n",
+         "p.plan:2: walk goes to an area or a tile, not \"mark\""},
+        {"walk to a flat area", "seed BADGER\n\nwalk to area 1,2 within 9\n", "p.plan:3: an area is X,Y,Z"},
+        {"walk to a negative tile", "seed BADGER\nwalk to tile 3,-4 within 9\n",
+         "p.plan:2: a tile is X,Y, both 0 or more"},
+        {"walk with no time", "seed BADGER\nwalk to tile 3,4 within -2\n",
          "p.plan:2: the limit must be seconds above 0"},
         {"two starts", "seed BADGER\nstart a.start\n", "p.plan:2: the plan already names its start"},
         {"a seed in small letters", "seed badger\n", "p.plan:1: \"badger\" is no world seed (capital letters and digits)"},

@@ -2,9 +2,11 @@
 """The play tool in the real game (an X display of its own): a short walk is
 recorded live and its recording replays, twice, to the same pinned end
 (tick, the hero's place, the area's named creatures); a plan whose wait is never
-met fails at its line, and one that starts where a replay would put the hero
-elsewhere is refused; a recording whose first change of area was planted
-elsewhere is reported diverging at that very step, with both areas.
+met fails at its line, and one that starts inside a level (where a replay puts
+the hero at the doorway) records from there and replays; a plan starting from a
+playthrough segment's end save is steered through a dungeon and writes its own
+end save; a recording whose first change of area was planted elsewhere is
+reported diverging at that very step, with both areas.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -50,7 +52,7 @@ class PlayTool(unittest.TestCase):
         self.assertEqual(status, 0, said)
         with open(self.path("walk.txt")) as recorded:
             text = recorded.read()
-        self.assertIn("playback  1,7,0,0 123,0,right 141,0,~right 213,0,right 333,0,~right 333,0,up 393,0,~up ",
+        self.assertIn("playback  2,7,0,0 123,0,right 141,0,~right 213,0,right 333,0,~right 333,0,up 393,0,~up ",
                       text)
         # The live run's end, pinned: the tick, the hero's place, what the
         # area remembers of its named creatures and where they stand.
@@ -76,14 +78,36 @@ class PlayTool(unittest.TestCase):
         self.assertIn(never + ":3: not met within 1.5 s", said)
         self.assertFalse(os.path.exists(self.path("never.txt")), "a failed plan writes no recording")
 
-        # A start inside a level would replay from its doorway, elsewhere
-        # than it was recorded: the plan is refused before it runs.
+        # A start inside a level puts the hero at its doorway, 78 lower than
+        # the area's usual place, in a replay: the recording starts there
+        # too, as it is made in the replay's own mode, and replays.
         self.write("store.start", "megaSeed  BADGER\npositions  ,\np  0,0,-5\n")
-        store = self.write("store.plan", "start store.start\nwait 0.5\n")
+        store = self.write("store.plan", "start store.start\nsteps 15\nwait 1\npress up\nwait 0.5\nrelease up\nwait 0.5\n")
         status, said = run("record", store, self.path("store.txt"))
-        self.assertEqual(status, 1, said)
-        self.assertIn(store + ": the start area 0,0,-5 replays with the hero 78 lower", said)
-        self.assertFalse(os.path.exists(self.path("store.txt")))
+        self.assertEqual(status, 0, said)
+        self.assertIn("area 0,0,-5", said)
+        status, said = run("replay", self.path("store.txt"))
+        self.assertEqual(status, 0, said)
+
+    def test_a_plan_from_a_segments_end_save_is_steered_through_a_dungeon_and_saves_its_own_end(self):
+        # The playthrough's first segment ends in the first dungeon's first
+        # room (1,1,1); its west side is an open wall into room 0,1,1. The
+        # hero is steered there room by room, and the game saved at the end
+        # stands in that room, with the seed and the rooms seen.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough01.end")) as source:
+            self.write("first.end", source.read())
+        plan = self.write("west.plan", "start first.end\nsteps 15\nwait 2\nwalk to area 0,1,1 within 30\nwait 1\n")
+        status, said = run("record", plan, self.path("west.txt"), "--end-save", self.path("west.end"))
+        self.assertEqual(status, 0, said)
+        self.assertIn("area 0,1,1, hp 12", said)
+        with open(self.path("west.end")) as saved:
+            end = saved.read()
+        self.assertIn("megaSeed  FALCON\n", end)
+        self.assertIn("\np  0,1,1\n", end)
+        self.assertRegex(end, r"positions  [-0-9, ]*1,1,1 0,1,1\n")
+        self.assertNotIn("playback", end)
+        status, said = run("replay", self.path("west.txt"))
+        self.assertEqual(status, 0, said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

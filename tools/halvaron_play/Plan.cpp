@@ -147,6 +147,10 @@ public:
             if (!until(words, step)) {
                 return false;
             }
+        } else if (command == "walk") {
+            if (!walk(words, step)) {
+                return false;
+            }
         } else {
             return fail("unknown command \"" + command + "\"");
         }
@@ -172,28 +176,56 @@ private:
         if (!readSeconds(words[4], step.seconds)) {
             return fail("the limit must be seconds above 0");
         }
-        const std::string& what = words[1];
-        if (what == "area") {
-            int xyz[3];
-            if (!readInts(words[2], 3, xyz)) {
-                return fail("an area is X,Y,Z");
-            }
-            step.kind = PlanStep::kUntilArea;
-            step.area = V3i(xyz[0], xyz[1], xyz[2]);
-        } else if (what == "tile") {
-            int xy[2];
-            if (!readInts(words[2], 2, xy) || xy[0] < 0 || xy[1] < 0) {
-                return fail("a tile is X,Y, both 0 or more");
-            }
-            step.kind = PlanStep::kUntilTile;
-            step.tileX = xy[0];
-            step.tileY = xy[1];
-        } else if (what == "mark") {
+        if (words[1] == "mark") {
             step.kind = PlanStep::kUntilMark;
             step.mark = words[2];
-        } else {
-            return fail("until waits for an area, a tile or a mark, not \"" + what + "\"");
+            return true;
         }
+        if (words[1] != "area" && words[1] != "tile") {
+            return fail("until waits for an area, a tile or a mark, not \"" + words[1] + "\"");
+        }
+        if (!place(words[1], words[2], step)) {
+            return false;
+        }
+        step.kind = words[1] == "area" ? PlanStep::kUntilArea : PlanStep::kUntilTile;
+        return true;
+    }
+
+    bool walk(const std::vector<std::string>& words, PlanStep& step)
+    {
+        if (words.size() != 6 || words[1] != "to" || words[4] != "within") {
+            return fail("walk takes: to area X,Y,Z | to tile X,Y, then within SECONDS");
+        }
+        if (!readSeconds(words[5], step.seconds)) {
+            return fail("the limit must be seconds above 0");
+        }
+        if (words[2] != "area" && words[2] != "tile") {
+            return fail("walk goes to an area or a tile, not \"" + words[2] + "\"");
+        }
+        if (!place(words[2], words[3], step)) {
+            return false;
+        }
+        step.kind = words[2] == "area" ? PlanStep::kWalkArea : PlanStep::kWalkTile;
+        return true;
+    }
+
+    // An area "X,Y,Z" or a tile "X,Y" into the step.
+    bool place(const std::string& what, const std::string& where, PlanStep& step)
+    {
+        if (what == "area") {
+            int xyz[3];
+            if (!readInts(where, 3, xyz)) {
+                return fail("an area is X,Y,Z");
+            }
+            step.area = V3i(xyz[0], xyz[1], xyz[2]);
+            return true;
+        }
+        int xy[2];
+        if (!readInts(where, 2, xy) || xy[0] < 0 || xy[1] < 0) {
+            return fail("a tile is X,Y, both 0 or more");
+        }
+        step.tileX = xy[0];
+        step.tileY = xy[1];
         return true;
     }
 

@@ -12,6 +12,11 @@
 //   until tile 10,4 within 8    stands on that tile of its area,
 //   until mark wakeUp within 9  or the story has that mark; past the
 //                               limit (seconds) the plan fails
+//   walk to area 3,2,0 within 60  steers the hero there with the arrow
+//   walk to tile 10,4 within 8    buttons (an area of the level it is on,
+//                                 or a tile of its area), along the ways
+//                                 the level's map and the area's tiles
+//                                 leave open; past the limit the plan fails
 //
 // Buttons are the game's words: up, left, down, right, a, b, x, y, l, r,
 // select, start. A plan names exactly one of seed and start.
@@ -24,12 +29,12 @@
 namespace playtool {
 
 struct PlanStep {
-    enum Kind { kPress, kRelease, kWait, kUntilArea, kUntilTile, kUntilMark };
+    enum Kind { kPress, kRelease, kWait, kUntilArea, kUntilTile, kUntilMark, kWalkArea, kWalkTile };
     Kind kind = kWait;
     std::vector<int> buttons;  // kPress, kRelease: ButtonType values
     double seconds = 0;        // kWait: the time; kUntil*: the limit
-    V3i area;                  // kUntilArea
-    int tileX = 0;             // kUntilTile
+    V3i area;                  // kUntilArea, kWalkArea
+    int tileX = 0;             // kUntilTile, kWalkTile
     int tileY = 0;
     std::string mark;          // kUntilMark
     int line = 0;              // where it stands in the plan, for messages

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "base/Kit_log.h"
 #include "base/Kit_platform.h"
 #include "base/ValTree.h"
+#include "base/Words.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/PositionComponent.h"
@@ -45,6 +47,10 @@
 #include "scene/GXNode.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
+#include "world/Blocks.h"
+#include "world/Dungeon.h"
+#include "world/Maze.h"
+#include "world/Pathfinder.h"
 #include "world/World.h"
 
 namespace playtool {
@@ -475,6 +481,274 @@ bool runUntil(Shell& shell, int steps, int budgetFrames, const std::function<boo
     return false;
 }
 
+// ---- the recording ---------------------------------------------------------------------
+
+// Records a run the way a replay plays it: the game runs in playback mode,
+// as in every replay (a story dialogue then speaks as a remark instead of
+// stopping play for a key, which in a recorded run would have moved every
+// step after it), and the tool writes the records itself: each change of
+// area, and each button change it makes, handed to the game as a record of
+// this very step so that the game takes it exactly as a replay will.
+class Recorder {
+public:
+    // Before every step of play: the area, when it changed.
+    void step(int tick)
+    {
+        if (Game::isPlayingGame() && World::getPos() != _lastArea) {
+            _lastArea = World::getPos();
+            _text += std::to_string(tick) + "," + posText(_lastArea) + " ";
+        }
+    }
+
+    // A button of player 0 goes down or up in the step after `tick`, the
+    // one about to run (its input counts the tick on first).
+    void button(int tick, int button, bool down)
+    {
+        const std::string record = std::to_string(tick + 1) + ",0," + (down ? "" : "~") +
+                                   Words::lookup(Words::kButtons, static_cast<unsigned>(button)) + " ";
+        _text += record;
+        _pending += record;
+    }
+
+    // Hands this step's button records to the game, before it takes input.
+    void flush()
+    {
+        if (!_pending.empty()) {
+            V3i none;
+            InputSystem::setPlaybackData(_pending, none);
+            _pending.clear();
+        }
+    }
+
+    const std::string& text() const { return _text; }
+
+private:
+    std::string _text;
+    std::string _pending;
+    V3i _lastArea = V3i::INVALID;
+};
+
+// ---- steering the hero --------------------------------------------------------------------
+
+// Holds the arrow buttons of player 0 so that the hero walks towards a goal:
+// a tile of its area, or another area of its level. The way is found on the
+// level's maze (sub-squares) and on the area's tiles, routed by the hero's
+// own collisions, without touching anything the game keeps: the recording
+// gets plain button changes only, and a replay needs no steering.
+class Steering {
+public:
+    explicit Steering(Recorder& recorder) : _recorder(recorder) {}
+
+    // One step of the way to tile (x, y) of the hero's area; false when that
+    // tile cannot be reached from where the hero stands.
+    bool towardsTile(int x, int y, std::string& why)
+    {
+        unsigned wanted = 0;
+        if (!route(Cell(x, y), -1, wanted)) {
+            why = "no way to tile " + std::to_string(x) + "," + std::to_string(y) + " of area " +
+                  posText(World::getPos());
+            return false;
+        }
+        return hold(wanted, why);
+    }
+
+    // One step of the way to the area `goal` of the hero's level.
+    bool towardsArea(const V3i& goal, std::string& why)
+    {
+        const V3i at = World::getPos();
+        if (goal.z != at.z) {
+            why = "area " + posText(goal) + " lies on another level than " + posText(at);
+            return false;
+        }
+        Dir side = kDirSouth;
+        int half = 0;
+        if (!nextSide(at, goal, side, half)) {
+            why = "the map has no way from area " + posText(at) + " to " + posText(goal);
+            return false;
+        }
+        unsigned wanted = 0;
+        if (!route(edgeGoal(side, half), side, wanted)) {
+            why = "no way to the " + std::string(kSideNames[side]) + " side of area " + posText(at);
+            return false;
+        }
+        return hold(wanted, why);
+    }
+
+    // Lets go of every arrow the steering holds.
+    bool stop(std::string& why) { return hold(0, why); }
+
+private:
+    static constexpr const char* kSideNames[] = {"south", "west", "north", "east"};
+    static constexpr int kArrows[] = {kButtonDown, kButtonLeft, kButtonUp, kButtonRight};  // by Dir
+    // How far (world units) the hero may stand beside the line of its way
+    // before it is steered back to the middle of the tiles.
+    static constexpr float kSlack = 2.5f;
+
+    static unsigned bit(Dir d) { return 1u << static_cast<unsigned>(d); }
+
+    static void heroTile(int& x, int& y)
+    {
+        Area::getTilePos(Entity::get<PositionComponent>(Game::getMyPlayerEid(0)).pos, x, y);
+    }
+
+    // The side of area `at` the level's way to `goal` leaves by, and the
+    // half of that side (0 west or south, 1 east or north, -1 its middle)
+    // it passes: on a dungeon level from room to room through their doors
+    // (in the middle of a side), elsewhere along the maze's sub-squares.
+    bool nextSide(const V3i& at, const V3i& goal, Dir& side, int& half) const
+    {
+        if (!World::hasMaze(at.z)) {
+            const Dungeon& dungeon = World::getDungeon(at.z);
+            if (dungeon.pathfindWidth() <= 0) {
+                return false;
+            }
+            CellList rooms;
+            const Cell from(at.x, at.y);
+            dungeon.getPath(from, Cell(goal.x, goal.y), rooms, Maze::kPathSteps);
+            if (rooms.size() < 2) {
+                return false;
+            }
+            if (rooms.front() != from) {
+                std::reverse(rooms.begin(), rooms.end());
+            }
+            side = Pathfinder::getDir(rooms[0], rooms[1]);
+            half = -1;
+            return true;
+        }
+        const Maze& maze = World::getMaze(at.z);
+        const Area& area = Area::area();
+        int tx = 0;
+        int ty = 0;
+        heroTile(tx, ty);
+        const Cell start(2 * at.x + (2 * tx >= area.width ? 1 : 0), 2 * at.y + (2 * ty >= area.height ? 1 : 0));
+        CellList best;
+        for (int q = 0; q < 4; ++q) {
+            const Cell end(2 * goal.x + (q & 1), 2 * goal.y + (q >> 1));
+            CellList path;
+            maze.getPath(start, end, path, Maze::kPathSteps);
+            if (!path.empty() && (best.empty() || path.size() < best.size())) {
+                best = path;
+            }
+        }
+        if (best.empty()) {
+            return false;
+        }
+        if (best.front() != start) {
+            std::reverse(best.begin(), best.end());
+        }
+        for (size_t i = 1; i < best.size(); ++i) {
+            if ((best[i].first >> 1) != at.x || (best[i].second >> 1) != at.y) {
+                side = Pathfinder::getDir(best[i - 1], best[i]);
+                const bool across = side == kDirNorth || side == kDirSouth;
+                half = (across ? best[i - 1].first : best[i - 1].second) & 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The goal for leaving by a side: a tile just outside the area beyond the
+    // middle of that half (or of the side), which route() turns into the
+    // nearest tile the hero can reach.
+    static Cell edgeGoal(Dir side, int half)
+    {
+        const Area& area = Area::area();
+        const int along = side == kDirNorth || side == kDirSouth ? area.width : area.height;
+        const int middle = half < 0 ? (along - 1) / 2 : half == 0 ? along / 4 : (3 * along) / 4;
+        switch (side) {
+            case kDirSouth:
+                return Cell(middle, -1);
+            case kDirNorth:
+                return Cell(middle, area.height);
+            case kDirWest:
+                return Cell(-1, middle);
+            case kDirEast:
+                return Cell(area.width, middle);
+        }
+        return Cell(0, 0);
+    }
+
+    // The arrows for one step towards `goal`. With a side to leave by, the
+    // goal lies just outside the area: the walk ends at the reachable tile
+    // nearest it (an open edge, or the tile before a closed door), and from
+    // there the arrow of the side is held.
+    bool route(const Cell& goal, int side, unsigned& wanted)
+    {
+        Area& area = Area::area();
+        Cell here;
+        heroTile(here.first, here.second);
+        area.findPathfindStart(here.first, here.second);
+        CellCosts costs;
+        area.pathfindEid = Game::getMyPlayerEid(0);
+        area.getCosts(here, costs, area.width * area.height);
+        Cell target(-1, -1);
+        int bestScore = INT_MAX;
+        for (const auto& [cell, cost] : costs) {
+            if (side < 0 && cell != goal) {
+                continue;
+            }
+            // Nearest the goal first, then the shorter walk; ties by place.
+            const int score = (std::abs(cell.first - goal.first) + std::abs(cell.second - goal.second)) * 4096 + cost;
+            if (score < bestScore || (score == bestScore && cell < target)) {
+                bestScore = score;
+                target = cell;
+            }
+        }
+        CellList path;
+        if (target.first >= 0 && target != here) {
+            area.getPath(here, target, path, area.width * area.height);
+        }
+        area.pathfindEid = 0;
+        if (target.first < 0) {
+            return false;
+        }
+        const V3f& pos = Entity::get<PositionComponent>(Game::getMyPlayerEid(0)).pos;
+        if (target == here) {
+            if (side >= 0) {
+                wanted = bit(static_cast<Dir>(side)) | centre(here, static_cast<Dir>(side), pos);
+            }
+            return true;
+        }
+        if (path.size() < 2) {
+            return false;
+        }
+        if (path.front() != here) {
+            std::reverse(path.begin(), path.end());
+        }
+        const Dir way = Pathfinder::getDir(path[0], path[1]);
+        wanted = bit(way) | centre(path[1], way, pos);
+        return true;
+    }
+
+    // The arrow that brings the hero back to the middle of `cell` across the
+    // way it walks, or none while it is near enough.
+    static unsigned centre(const Cell& cell, Dir way, const V3f& pos)
+    {
+        const float cx = (static_cast<float>(cell.first) + 0.5f) * Blocks::blockSizeX;
+        const float cy = static_cast<float>(cell.second) * Blocks::blockSizeY;
+        if (way == kDirNorth || way == kDirSouth) {
+            return pos.x < cx - kSlack ? bit(kDirEast) : pos.x > cx + kSlack ? bit(kDirWest) : 0;
+        }
+        return pos.y < cy - kSlack ? bit(kDirNorth) : pos.y > cy + kSlack ? bit(kDirSouth) : 0;
+    }
+
+    // Presses and releases arrows until those of `wanted` are the ones down.
+    bool hold(unsigned wanted, std::string&)
+    {
+        for (const Dir d : kDirs) {
+            const bool down = (wanted & bit(d)) != 0;
+            if (down != ((_held & bit(d)) != 0)) {
+                _recorder.button(Tick::getTick(), kArrows[d], down);
+            }
+        }
+        _held = wanted;
+        return true;
+    }
+
+    Recorder& _recorder;
+    unsigned _held = 0;
+};
+
 // The area records of a recording text, in order.
 std::vector<std::pair<int, V3i>> areaRecords(const std::string& text)
 {
@@ -517,7 +791,8 @@ std::string EndState::describe() const
 
 // ---- recording ---------------------------------------------------------------------------
 
-Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive)
+Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive,
+               const std::string& endSave)
 {
     Outcome outcome;
     std::string startText;
@@ -550,11 +825,11 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     }
     const std::string start = slotText();
 
-    InputSystem::setPlaybackMode(kPlaybackRecord);
-    V3i none;
-    InputSystem::setPlaybackData("", none);
+    // Started as a replay starts: at the start area, in playback mode.
+    Game::setSaveGameKeyVal("playback", "0," + posText(V3i(Game::getSaveGameKeyVal("p"), ',')) + " ");
     shell.startRun();
-    if (!GameScene::createScene(kFluxOpen)) {
+    V3i startArea;
+    if (!Game::playRecording(startArea)) {
         outcome.message = "the play scene was not made: " + World::getError();
         return outcome;
     }
@@ -563,30 +838,34 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     // The plan's commands, one step of play at a time.
     size_t next = 0;
     int waitUntil = -1;  // the step a wait or a limit ends at
-    bool startChecked = false;
     bool ended = false;
     int endTick = 0;
     EndState end;
+    std::string endText;
     std::string failure;
+    Recorder recorder;
+    Steering steering(recorder);
     const EveryStep planSteps([&]() {
         const int tick = Tick::getTick();
         logWhere(tick);
-        if (!startChecked && Area::area().isActive()) {
-            // Playback puts the hero elsewhere in such an area than this run
-            // did, so its replay would walk from another place.
-            startChecked = true;
-            if (World::playbackStartsLower(Area::area())) {
-                failure = planPath + ": the start area " + posText(World::getPos()) +
-                          " replays with the hero 78 lower than it is recorded: start the plan at the start "
-                          "of the overworld or the ship";
-                return false;
-            }
-        }
+        recorder.step(tick);
+        // What this step pressed reaches the game as it takes input.
+        struct Flush {
+            Recorder& recorder;
+            ~Flush() { recorder.flush(); }
+        } flush{recorder};
         if (next == plan.steps.size()) {
             // The last buttons reached the hero (and the recording) in this step.
             ended = true;
             endTick = tick;
             end = currentState();
+            if (!endSave.empty()) {
+                // The game saved where the run ends, over the start's own
+                // keys (the world seed among them): the next plan's start.
+                Game::loadSaveText(start);
+                Game::saveGame(World::getPos(), -1);
+                endText = slotText();
+            }
             return false;
         }
         while (next < plan.steps.size()) {
@@ -596,13 +875,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                 case PlanStep::kPress:
                 case PlanStep::kRelease:
                     for (int button : step.buttons) {
-                        const uint32_t code = Input::getCode(Binding(button, 0));
-                        if (code == 0) {
-                            failure = planPath + ":" + std::to_string(step.line) + ": no key is bound to " +
-                                      std::to_string(button);
-                            return false;
-                        }
-                        InputSystem::setButtonDown(code, step.kind == PlanStep::kPress, kInputKeyboard);
+                        recorder.button(tick, button, step.kind == PlanStep::kPress);
                     }
                     met = true;
                     break;
@@ -621,6 +894,22 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                 case PlanStep::kUntilMark:
                     met = StorySystem::has(step.mark);
                     break;
+                case PlanStep::kWalkArea:
+                case PlanStep::kWalkTile: {
+                    met = step.kind == PlanStep::kWalkArea ? World::getPos() == step.area
+                                                           : heroOnTile(step.tileX, step.tileY);
+                    std::string why;
+                    const bool steered = met ? steering.stop(why)
+                                         : step.kind == PlanStep::kWalkArea
+                                             ? steering.towardsArea(step.area, why)
+                                             : steering.towardsTile(step.tileX, step.tileY, why);
+                    if (!steered) {
+                        failure = planPath + ":" + std::to_string(step.line) + ": " + why + " (step " +
+                                  std::to_string(tick) + ")";
+                        return false;
+                    }
+                    break;
+                }
             }
             if (!met && step.kind != PlanStep::kWait) {
                 if (waitUntil < 0) {
@@ -651,7 +940,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 
     ValTree file;
     file.parseData(start);
-    file.addChild("playback", InputSystem::getPlaybackData());
+    file.addChild("playback", recorder.text());
     file.addChild("replay.plan", planPath);
     file.addChild("replay.steps", std::to_string(plan.stepsPerFrame));
     file.addChild("replay.endTick", std::to_string(endTick));
@@ -669,6 +958,14 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     if (!written.flush()) {
         outcome.message = "cannot write " + out;
         return outcome;
+    }
+    if (!endSave.empty()) {
+        std::ofstream saved(endSave, std::ios::binary | std::ios::trunc);
+        saved << endText;
+        if (!saved.flush()) {
+            outcome.message = "cannot write " + endSave;
+            return outcome;
+        }
     }
     outcome.ok = true;
     shell.keepFolder = false;

@@ -7,6 +7,11 @@
 // by the file's steps per frame and draws once, without waiting for the
 // wall clock. An X display must be open (run under Xvfb).
 //
+// A recording is made in the replay's own mode: the game plays back the
+// button changes the plan makes as it makes them, so whatever the game does
+// differently in a replay (a story dialogue is a remark that does not stop
+// play) it does while recording too, and the replay meets the same game.
+//
 // A recording file is a save slot's tree text: the start save, "playback"
 // (the recorded buttons and areas) and "replay", what the replay must meet:
 //
@@ -58,8 +63,11 @@ struct Outcome {
 };
 
 // Runs the plan and writes the recording file to `out`. `planPath` names
-// the plan in the file; a start save is found beside it.
-Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive);
+// the plan in the file; a start save is found beside it. With `endSave`,
+// the game saved at the run's end (a slot text) is written there too: the
+// start of a plan that goes on from where this one ends.
+Outcome record(const Plan& plan, const std::string& planPath, const std::string& out, const std::string& archive,
+               const std::string& endSave = "");
 
 // Replays the recording file to its end. A run that leaves the recorded
 // areas fails at once with "diverged at step N: area expected X,Y,Z, met

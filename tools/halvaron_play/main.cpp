@@ -1,6 +1,6 @@
 // The play tool: records a plan into a recording file, and replays one.
 //
-//   halvaron_play record PLAN OUT [--archive FILE]
+//   halvaron_play record PLAN OUT [--archive FILE] [--end-save FILE]
 //   halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER]
 //
 // The archive defaults to "Assets.zp" beside the program (the build
@@ -8,7 +8,8 @@
 // (scripts/with-xvfb.sh). Exit status 0 when the run did what it should,
 // 1 when it failed (the reason is printed), 2 for a wrong command line.
 // --blow-pictures writes the frames around the hero's first blow into the
-// folder (see Session.h).
+// folder (see Session.h); --end-save writes the game saved at the
+// recording's end, the start of the plan that follows it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +25,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: halvaron_play record PLAN OUT [--archive FILE]\n"
+                 "usage: halvaron_play record PLAN OUT [--archive FILE] [--end-save FILE]\n"
                  "       halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER]\n");
     return 2;
 }
@@ -43,18 +44,19 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string archive = defaultArchive();
     std::string pictures;
+    std::string endSave;
     for (size_t i = 0; i < args.size();) {
-        if (args[i] == "--archive" || args[i] == "--blow-pictures") {
+        if (args[i] == "--archive" || args[i] == "--blow-pictures" || args[i] == "--end-save") {
             if (i + 1 >= args.size()) {
                 return usage();
             }
-            (args[i] == "--archive" ? archive : pictures) = args[i + 1];
+            (args[i] == "--archive" ? archive : args[i] == "--end-save" ? endSave : pictures) = args[i + 1];
             args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
         } else {
             ++i;
         }
     }
-    if (args.empty() || (!pictures.empty() && args[0] != "replay")) {
+    if (args.empty() || (!pictures.empty() && args[0] != "replay") || (!endSave.empty() && args[0] != "record")) {
         return usage();
     }
     // The game sends standard output and error to its log once it starts:
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
             std::fclose(report);
             return 1;
         }
-        outcome = playtool::record(plan, args[1], args[2], archive);
+        outcome = playtool::record(plan, args[1], args[2], archive, endSave);
     } else if (args[0] == "replay" && args.size() == 2) {
         outcome = playtool::replay(args[1], archive, pictures);
     } else {
