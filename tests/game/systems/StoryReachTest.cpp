@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/Kit_parse.h"
-#include "base/Kit_text.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
 #include "components/NameComponent.h"
@@ -25,6 +23,7 @@
 #include "flow/StoryNode.h"
 #include "game/systems/CombatFixture.h"
 #include "platform/GXFileUtils.h"
+#include "support/ShippedStory.h"
 #include "support/TestSupport.h"
 #include "support/WorldChecks.h"
 #include "systems/StorySystem.h"
@@ -79,29 +78,7 @@ bool startsOutro(const StoryNode& node)
     return false;
 }
 
-// The items a node's "item" actions hand over, with their counts.
-std::vector<std::pair<ItemType, int>> givenItems(const StoryNode& node)
-{
-    std::vector<std::pair<ItemType, int>> given;
-    for (const auto& action : node.actions) {
-        if (action.first != "item") {
-            continue;
-        }
-        std::vector<std::string> w;
-        split(action.second, ' ', w, true);
-        if (w.empty()) {
-            continue;
-        }
-        ItemType item = StoryNode::parseWorldItem(w[0]);
-        if (item == 0) {
-            item = Constants::getItemType(w[0]);
-        }
-        if (item != 0) {
-            given.emplace_back(item, w.size() > 1 ? parseInt(w[1]) : static_cast<int>(Constants::getItemMax(item)));
-        }
-    }
-    return given;
-}
+using shippedstory::givenItems;
 
 class StoryReach : public CombatFixture, public testing::WithParamInterface<std::string> {
 protected:
@@ -330,7 +307,7 @@ TEST_P(StoryReach, TheCloseIsReachedWithAndWithoutTheLastSmithStep)
 
     // The steps that hand over the fifth count.
     const auto lastStep = [smith](const StoryNode& node) {
-        for (const auto& [item, count] : storyreach::givenItems(node)) {
+        for (const auto& [item, count] : shippedstory::givenItems(node)) {
             if (item == smith && count >= 5) {
                 return true;
             }
