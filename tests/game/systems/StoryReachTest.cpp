@@ -4,7 +4,8 @@
 // hold and the ones earlier nodes hand over, until nothing new can run.
 // The close (the node that starts the outro) must be among them both with
 // every smith step taken and with the last one never taken, the two counts
-// the close chooses its ending by. A failure names the first node on the
+// the close chooses its ending by; on the way the story hands over the
+// ship's fall and the close's items that the game reads. A failure names the first node on the
 // way that nothing lets run, and why.
 #include <gtest/gtest.h>
 
@@ -324,6 +325,11 @@ TEST_P(StoryReach, TheCloseIsReachedWithAndWithoutTheLastSmithStep)
     std::map<std::string, int> done = reach([](const StoryNode&) { return false; }, held);
     EXPECT_EQ(done.count(close), 1u) << "every part found: " << whyNot(close, done, held);
     EXPECT_EQ(held[smith], 5) << "every part found: " << whyNot(last, done, held);
+    // What the game reads of the ship's fall and of the close is handed
+    // over on the way: the fallen ship's two, and the close's four by the
+    // final meditation.
+    EXPECT_EQ(held[kItemShipFall], 2) << "the ship's fall: " << whyNot("shipDown", done, held);
+    EXPECT_EQ(held[kItemEnding], 4) << "the close's items: " << whyNot("towerBrain1c", done, held);
 
     // The last part never found: those steps never run, and the close is
     // still reached, with the count at four.
