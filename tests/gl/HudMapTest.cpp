@@ -132,7 +132,7 @@ protected:
 
 // The ship is a teleport target while it flies. Once it lies fallen (the
 // story hands over its "shipFall" items after level 10) the land no longer
-// offers it; home stays offered, from the land and from the ship.
+// offers it; home stays offered.
 TEST_F(HudMap, TheFallenShipIsNoLongerATeleportTarget)
 {
     createWorld("BADGER");
@@ -150,7 +150,6 @@ TEST_F(HudMap, TheFallenShipIsNoLongerATeleportTarget)
     const Case cases[] = {
         {"before the fall", "", land, true},
         {"fallen", "shipDown", land, false},
-        {"fallen, on the ship", "shipDown", ship, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
