@@ -15,6 +15,7 @@
 #include "area/Area.h"
 #include "world/Dungeon.h"
 #include "HudFixture.h"
+#include "support/ShippedStory.h"
 #include "base/KitTypes.h"
 #include "base/Kit_numbers.h"
 #include "world/Maze.h"
@@ -128,6 +129,37 @@ protected:
 
     std::vector<std::string> _searchPaths;
 };
+
+// The ship is a teleport target while it flies. Once it lies fallen (the
+// story hands over its "shipFall" items after level 10) the land no longer
+// offers it; home stays offered.
+TEST_F(HudMap, TheFallenShipIsNoLongerATeleportTarget)
+{
+    createWorld("BADGER");
+    gear().counts[54] = 1;  // the teleport item
+    const V3i ship = World::getStartPos(-2);
+    const V3i home = World::getStartPos(0);
+    const V3i land = cellsOf(0).back();
+    ASSERT_TRUE(ship.isValid());
+    struct Case {
+        const char* when;
+        const char* node;  // the story node whose count is held; "" for none
+        V3i from;
+        bool shipOffered;
+    };
+    const Case cases[] = {
+        {"before the fall", "", land, true},
+        {"fallen", "shipDown", land, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        gear().counts[kItemShipFall] = *c.node == 0 ? 0 : shippedstory::gives(c.node, kItemShipFall);
+        std::vector<V3i> destinations;
+        World::getTeleportDestinations(destinations, c.from);
+        EXPECT_EQ(std::count(destinations.begin(), destinations.end(), ship), c.shipOffered ? 1 : 0);
+        EXPECT_EQ(std::count(destinations.begin(), destinations.end(), home), 1);
+    }
+}
 
 // On the 16 x 8 overworld the window of 11 x 5 cells follows the hero and
 // stops at the level's edge; a redraw reuses every node.

@@ -40,6 +40,7 @@
 #include "game/AreaTestSupport.h"
 #include "game/ProfileDefs.h"
 #include "GLStateFixture.h"
+#include "support/ShippedStory.h"
 #include "game/world/DungeonTestAccess.h"
 #include "look/Kit_display.h"
 #include "look/Sprites.h"
@@ -934,6 +935,70 @@ TEST_F(TileCreators, ADoorWithoutARecordOpensWhiteWithItsLightsHidden)
         const uint32_t light = NameComponent::find("DoorLight", half, 0);
         ASSERT_NE(light, 0u);
         EXPECT_FALSE(System::Ent::getRender(light).sprite->isVisible());
+    }
+}
+
+// The doors of the ship and of the last level burn orange once the ship
+// lies fallen (the story's two "shipFall") or the close has begun (the
+// first "ending", on arriving before the great mind): both lamps of a door,
+// an open one's too, turn orange and pulse between full and half light.
+// One "shipFall" (the fall under way) is not enough, and other levels keep
+// their lamps.
+TEST_F(TileCreators, TheLastDoorsPulseOrangeOnceTheShipHasFallenOrTheCloseHasBegun)
+{
+    const gx::Color3B orange(0xff, 0xa1, 0x0c);
+    struct Case {
+        const char* name;
+        int z;
+        ItemType item;
+        int held;
+        bool pulse;
+    };
+    const int fallen = shippedstory::gives("shipDown", kItemShipFall);
+    const int closing = shippedstory::gives("towerBrain1a", kItemEnding);
+    const Case cases[] = {
+        {"the ship before the fall", -2, kItemShipFall, 0, false},
+        {"the ship as it falls", -2, kItemShipFall, 1, false},
+        {"the ship fallen", -2, kItemShipFall, fallen, true},
+        {"level 10, the ship fallen", 10, kItemShipFall, fallen, true},
+        {"level 10, the close begun", 10, kItemEnding, closing, true},
+        {"level 9, the close begun", 9, kItemEnding, closing, false},
+    };
+    gx::ActionManager* actions = gx::Director::getInstance()->getActionManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::clearEntities();
+        Area& a = area(c.z, {{c.item, c.held}});
+        Blocks::set(a.pos, 20, 9, kTileDoor);
+        std::vector<Sprite*> lamps;
+        for (uint32_t eid : build(a, 20, 9)) {
+            if (Entity::getComponent(DoorComponent::cid, eid) == nullptr) {
+                continue;
+            }
+            for (const char* name : {"DoorLight", "DoorLightGlow"}) {
+                const uint32_t lamp = NameComponent::find(name, eid, 0);
+                if (lamp != 0 && System::Ent::getRender(lamp).sprite != nullptr) {
+                    lamps.push_back(System::Ent::getRender(lamp).sprite);
+                }
+            }
+        }
+        ASSERT_GE(lamps.size(), 2u) << "two halves, a light each (and most a glow)";
+        int lowest = 255;
+        int highest = 0;
+        for (int i = 0; i < 8; ++i) {
+            actions->update(0.05f);
+            for (const Sprite* lamp : lamps) {
+                lowest = std::min(lowest, static_cast<int>(lamp->getOpacity()));
+                highest = std::max(highest, static_cast<int>(lamp->getOpacity()));
+            }
+        }
+        for (const Sprite* lamp : lamps) {
+            EXPECT_EQ(lamp->getColor() == orange, c.pulse);
+        }
+        if (c.pulse) {
+            EXPECT_EQ(highest, 255);
+            EXPECT_LT(lowest, 200) << "down towards half light";
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "flow/Flux_testing.h"
 #include "fmod/FmodStandIn.h"
 #include "game/AreaTestSupport.h"
+#include "support/ShippedStory.h"
 #include "systems/MusicSystem.h"
 #include "world/AreaPatterns.h"
 #include "world/World.h"
@@ -47,6 +48,7 @@ TEST(AreaAmbience, EachPlaceStartsTheMusicItsRulesChoose)
                 bool styleChange;       // the area entered differs in style from the one left
                 const char* chosen;
                 const char* started;    // the first words of the sound layer's call
+                int shipFall = 0;       // the "shipFall" items held
             };
             const char* kFiles = "files\n\tfile  EntranceAmbienceB.wav\n\tfile  EntranceAmbienceC.wav\n"
                                          "\tfile  BeforeBossAmbienceB.wav\n";
@@ -94,6 +96,13 @@ TEST(AreaAmbience, EachPlaceStartsTheMusicItsRulesChoose)
                 {"an entrance with one file", 0, kFlagEntrance, 0, true, BossStatus::undefeated,
                  "files\n\tfile  EntranceAmbienceB.wav\n", "", 0, false, "EntranceAmbienceB.wav",
                  "System::playSound EntranceAmbienceB.ogg"},
+                // Home is quiet once the ship lies fallen (the count the
+                // story hands over), not while it falls.
+                {"home after the fall", 0, 0, kPatternHome, true, BossStatus::undefeated, "event  event:/World", "",
+                 0, false, "SilenceStereo.wav", "System::playSound SilenceStereo.ogg",
+                 shippedstory::gives("shipDown", kItemShipFall)},
+                {"home as the ship falls", 0, 0, kPatternHome, true, BossStatus::undefeated, "event  event:/World",
+                 "", 0, false, "event:/World", "EventInstance::start event:/World", 1},
             };
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.place);
@@ -105,6 +114,7 @@ TEST(AreaAmbience, EachPlaceStartsTheMusicItsRulesChoose)
                 if (c.sword) {
                     gear[kItemSword] = 1;
                 }
+                gear[kItemShipFall] = c.shipFall;
                 gametest::addHero(gear);
 
                 std::string style = "style\n\tattributes\n\t\tmusic\n";

@@ -36,6 +36,7 @@
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 #include "support/HandClock.h"
+#include "support/ShippedStory.h"
 #include "support/SteppedClock.h"
 #include "support/TestGLView.h"
 #include "systems/StorySystem.h"
@@ -565,6 +566,16 @@ TEST_F(ZeroCases, ZeroComesWhereTheRouteAndThePlaceCallForHim)
              defeat(2, 10);
              gametest::addArea(V3i(2, 3, 0)).pattern = kPatternVelleOverworld;
              gametest::addHero({{kItemSuperBombContainer2, 1}});
+             return onTheRoute();
+         },
+         true, edge, 1, kCompassNone, "invisible", "zeroEngaged1", 1, true, 0, false},
+        {"the Velle route, too, once the ship lies fallen and the hero can meditate",
+         [] () -> Area& {
+             defeat(2, 10);
+             gametest::addArea(V3i(2, 3, 0)).pattern = kPatternVelleOverworld;
+             gametest::addHero({{kItemSword, 1},
+                                {kItemMeditate, 1},
+                                {kItemShipFall, shippedstory::gives("shipDown", kItemShipFall)}});
              return onTheRoute();
          },
          true, edge, 1, kCompassNone, "invisible", "zeroEngaged1", 1, true, 0, false},

@@ -26,6 +26,7 @@
 #include "scene/GXScene.h"
 #include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
+#include "support/ShippedStory.h"
 #include "support/SteppedClock.h"
 #include "support/TestGLView.h"
 
@@ -360,7 +361,8 @@ TEST_F(TickTest, PlayTimeGrowsOnlyWhileAPlayerPlays)
             addPlayer();
             if (c.finalScene) {
                 GameScene::hero(0)->input->flags |= 0x100;  // sitting
-                GameScene::hero(0)->gear->counts[364] = 4;  // every ending piece
+                // What the meditation before the great mind hands over.
+                GameScene::hero(0)->gear->counts[364] = shippedstory::gives("towerBrain1c", 364);
             }
         }
         Area::area().pattern = c.finalScene ? 136 : 0;  // the brain's tower

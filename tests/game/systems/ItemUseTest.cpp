@@ -24,6 +24,7 @@
 #include "systems/InputSystem_testing.h"
 #include "world/AreaPatterns.h"
 #include "world/World.h"
+#include "support/ShippedStory.h"
 
 namespace itemusetest {
 
@@ -501,7 +502,8 @@ TEST_F(ItemUseTest, TheTeleportWorksOnTheShipOrInACompletedAreaBeforeTheLastLeve
         }
         std::map<ItemType, int> counts{{kItemTeleport, 1}};
         if (c.ending) {
-            counts[kItemEnding] = 1;
+            // What arriving before the great mind hands over.
+            counts[kItemEnding] = shippedstory::gives("towerBrain1a", kItemEnding);
         }
         addHero(counts);
         EXPECT_EQ(InputSystem::canUseTeleport(), c.allowed);

@@ -4,7 +4,8 @@
 // hold and the ones earlier nodes hand over, until nothing new can run.
 // The close (the node that starts the outro) must be among them both with
 // every smith step taken and with the last one never taken, the two counts
-// the close chooses its ending by. A failure names the first node on the
+// the close chooses its ending by; on the way the story hands over the
+// ship's fall and the close's items that the game reads. A failure names the first node on the
 // way that nothing lets run, and why.
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "base/Kit_parse.h"
-#include "base/Kit_text.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
 #include "components/NameComponent.h"
@@ -25,6 +24,7 @@
 #include "flow/StoryNode.h"
 #include "game/systems/CombatFixture.h"
 #include "platform/GXFileUtils.h"
+#include "support/ShippedStory.h"
 #include "support/TestSupport.h"
 #include "support/WorldChecks.h"
 #include "systems/StorySystem.h"
@@ -79,29 +79,7 @@ bool startsOutro(const StoryNode& node)
     return false;
 }
 
-// The items a node's "item" actions hand over, with their counts.
-std::vector<std::pair<ItemType, int>> givenItems(const StoryNode& node)
-{
-    std::vector<std::pair<ItemType, int>> given;
-    for (const auto& action : node.actions) {
-        if (action.first != "item") {
-            continue;
-        }
-        std::vector<std::string> w;
-        split(action.second, ' ', w, true);
-        if (w.empty()) {
-            continue;
-        }
-        ItemType item = StoryNode::parseWorldItem(w[0]);
-        if (item == 0) {
-            item = Constants::getItemType(w[0]);
-        }
-        if (item != 0) {
-            given.emplace_back(item, w.size() > 1 ? parseInt(w[1]) : static_cast<int>(Constants::getItemMax(item)));
-        }
-    }
-    return given;
-}
+using shippedstory::givenItems;
 
 class StoryReach : public CombatFixture, public testing::WithParamInterface<std::string> {
 protected:
@@ -330,7 +308,7 @@ TEST_P(StoryReach, TheCloseIsReachedWithAndWithoutTheLastSmithStep)
 
     // The steps that hand over the fifth count.
     const auto lastStep = [smith](const StoryNode& node) {
-        for (const auto& [item, count] : storyreach::givenItems(node)) {
+        for (const auto& [item, count] : shippedstory::givenItems(node)) {
             if (item == smith && count >= 5) {
                 return true;
             }
@@ -347,6 +325,11 @@ TEST_P(StoryReach, TheCloseIsReachedWithAndWithoutTheLastSmithStep)
     std::map<std::string, int> done = reach([](const StoryNode&) { return false; }, held);
     EXPECT_EQ(done.count(close), 1u) << "every part found: " << whyNot(close, done, held);
     EXPECT_EQ(held[smith], 5) << "every part found: " << whyNot(last, done, held);
+    // What the game reads of the ship's fall and of the close is handed
+    // over on the way: the fallen ship's two, and the close's four by the
+    // final meditation.
+    EXPECT_EQ(held[kItemShipFall], 2) << "the ship's fall: " << whyNot("shipDown", done, held);
+    EXPECT_EQ(held[kItemEnding], 4) << "the close's items: " << whyNot("towerBrain1c", done, held);
 
     // The last part never found: those steps never run, and the close is
     // still reached, with the count at four.

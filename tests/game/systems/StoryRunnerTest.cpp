@@ -1104,6 +1104,8 @@ TEST_F(ShippedStory, TheFirstDayRunsItsBeatsInTheOrderAPlayerMeetsThem)
 TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
 {
     const ItemType droidsmith = Constants::getItemType("droidsmith");
+    const ItemType shipFall = Constants::getItemType("shipFall");
+    const ItemType ending = Constants::getItemType("ending");
     // The land's pool as a world makes it: the last is the smith's hidden part.
     worldstate::world.overworldItems = {Constants::getItemType("tophat"), Constants::getItemType("compass"),
                                         Constants::getItemType("amber")};
@@ -1221,6 +1223,7 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     EXPECT_TRUE(StorySystem::has("shipFallen"));
     EXPECT_EQ(queued().back(), "dialogue shipFalling3");
     finish();
+    EXPECT_EQ(gear().count(shipFall), 0) << "a memory: the ship still flies";
 
     // The forge: each step hands over the next count, the fifth only with
     // the part hidden in the land.
@@ -1246,6 +1249,18 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     finish();
     EXPECT_EQ(gear().count(droidsmith), 5);
 
+    // The ship's own level beaten: back on the land it lies fallen.
+    worldstate::world.bossStatuses[10] = BossStatus::defeated;
+    enter(2, 10, 0);
+    stay(2.0);
+    EXPECT_EQ(gear().count(shipFall), 0) << "only back on the land";
+    enter(4, 0, 0);
+    stay(0.5);
+    EXPECT_FALSE(StorySystem::has("shipDown"));
+    stay(2.0);
+    finish();
+    EXPECT_EQ(gear().count(shipFall), 2);
+
     // The great mind: the companion, the meditation the game asks for and
     // marks at the press, and the close once it ends.
     enter(0, 10, 0);
@@ -1253,8 +1268,13 @@ TEST_F(ShippedStory, TheLaterBeatsRunWhereTheGameAndTheirMarksAllow)
     stay(1.5);
     EXPECT_TRUE(StorySystem::has("towerBrain1a"));
     finish();
+    EXPECT_EQ(gear().count(ending), 1) << "the close's first piece, on arriving";
     EXPECT_TRUE(StorySystem::canRunAction("towerBrain1b", Area::area(), 0.0, {{"manual", true}, {"meditating", true}},
                                           true));
+    StorySystem::setStatus("meditating", true);
+    steps(1);
+    finish();
+    EXPECT_EQ(gear().count(ending), 4) << "sitting before the great mind: the clock stops";
     stay(1.0);
     EXPECT_FALSE(StorySystem::has("towerEnd")) << "only once the meditation has ended";
     StorySystem::setStatus("meditateFinished", true);
