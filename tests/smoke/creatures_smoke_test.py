@@ -3,8 +3,8 @@
 saved slot of seed BADGER opens straight into play; the hero wakes and
 walks north out of the start area into the meadow above it (7 1 0), where
 the pale blob lives. Before that, the start area's squirrel shows on the
-sand and is somewhere else 2 s later. Its own colours show in the window, and two pictures
-2 s apart show it in another place. The log holds no line of a behaviour
+sand and is somewhere else within 6 s. Its own colours show in the window, and two pictures
+2 s apart show the meadow's creatures in another place. The log holds no line of a behaviour
 word the interpreter does not know, nor of a creature's frame missing.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
@@ -71,6 +71,12 @@ def squirrels(rows):
     return boxes
 
 
+def moved_by(a, b):
+    """How far apart the middles of two boxes (x, y, width, height) lie, in
+    the larger of the two directions."""
+    return max(abs((a[0] + a[2] / 2) - (b[0] + b[2] / 2)), abs((a[1] + a[3] / 2) - (b[1] + b[3] / 2)))
+
+
 class CreaturesSmoke(run_start.RunStartSmoke):
     # The creatures are what this test looks for.
     settings = run_start.SETTINGS.replace("\tnoFoes  1\n", "")
@@ -80,13 +86,23 @@ class CreaturesSmoke(run_start.RunStartSmoke):
         self.start()
         self.wait_for_match(run_start.OPEN_DONE)
         time.sleep(1.0)
-        # The start area's squirrel shows on the sand and scurries about.
+        # The start area's squirrel shows on the sand and scurries about. It
+        # sits for up to 2.5 s between scurries, so two pictures 2 s apart
+        # can both fall inside one sit: it is watched for 6 s instead, and
+        # must show somewhere else in one of the pictures (its idle frames
+        # alone shift its fur's box by a pixel).
         before = squirrels(self.shot("squirrel-a")[2])
-        time.sleep(2.0)
-        after = squirrels(self.shot("squirrel-b")[2])
         self.assertEqual(len(before), 1, "no squirrel (or more than one) on the start area's sand: %s" % before)
-        self.assertEqual(len(after), 1, "no squirrel (or more than one) on the start area's sand: %s" % after)
-        self.assertNotEqual(before[0][:2], after[0][:2], "the squirrel sat still for 2 s")
+        seen = []
+        deadline = time.monotonic() + 6.0
+        while time.monotonic() < deadline:
+            time.sleep(1.0)
+            after = squirrels(self.shot("squirrel-b")[2])
+            seen.append(after)
+            if len(after) == 1 and moved_by(before[0], after[0]) >= 4:
+                break
+        else:
+            self.fail("the squirrel sat still for 6 s: first %s, then %s" % (before, seen))
         # Woken, the hero walks north up the start area's valley (the route
         # of the run-start smoke test) into the neighbour.
         self.key("Right")
