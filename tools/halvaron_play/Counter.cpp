@@ -79,7 +79,8 @@ std::string countLine(const std::vector<CounterFrame>& frames, size_t first)
         return "the counter counted " + num(from) + " -> " + num(shownValue(last)) + " by step " + num(last.tick) +
                ", at most " + num(most) + " a frame";
     }
-    return "the counter counted " + num(from) + " -> " + num(goal) + " over " + num(static_cast<int>(settled - first + 1)) +
+    const int frameCount = static_cast<int>(settled - first + 1);
+    return "the counter counted " + num(from) + " -> " + num(goal) + " over " + num(frameCount) +
            " frames, at most " + num(most) + " a frame, and showed " + num(goal) + " to step " + num(last.tick);
 }
 
@@ -107,7 +108,8 @@ bool parseCounterText(const std::string& text, std::vector<CounterFrame>& frames
         }
         CounterFrame f;
         const std::string shown = piece.substr(slash + 1);
-        if (!readCount(piece.substr(0, colon), f.tick) || !readCount(piece.substr(colon + 1, slash - colon - 1), f.held) ||
+        if (!readCount(piece.substr(0, colon), f.tick) ||
+            !readCount(piece.substr(colon + 1, slash - colon - 1), f.held) ||
             (shown != "-" && (!readCount(shown, f.shown) || f.shown < 0))) {
             return false;
         }
@@ -153,24 +155,31 @@ std::string checkCounter(const std::vector<CounterFrame>& frames, const std::vec
                    num(heldTarget(f.held)) + " held";
         }
         if (std::abs(now - before) > maxPerFrame) {
-            return atStep(f.tick) + "the counter jumped from " + num(before) + " to " + num(now) + " in one frame (it counts " +
-                   "at most " + num(maxPerFrame) + " a frame)";
+            return atStep(f.tick) + "the counter jumped from " + num(before) + " to " + num(now) +
+                   " in one frame (it counts at most " + num(maxPerFrame) + " a frame)";
         }
         if (f.held != p.held) {
             const bool counting = i >= 2 && shownValue(frames[i - 2]) != before;
             if (before != heldTarget(p.held) && !counting) {
-                return atStep(p.tick) + "the counter stood at " + num(before) + ", not at the " + num(heldTarget(p.held)) +
-                       " held";
+                return atStep(p.tick) + "the counter stood at " + num(before) + ", not at the " +
+                       num(heldTarget(p.held)) + " held";
             }
             const std::string taken = changesBetween(changes, p.tick, f.tick);
-            summary += (summary.empty() ? "" : "; ") +
-                       (taken.empty() ? "diamonds " + num(p.held) + " -> " + num(f.held) + " by step " + num(f.tick) : taken) +
-                       "; " + countLine(frames, i);
+            const std::string change =
+                taken.empty() ? "diamonds " + num(p.held) + " -> " + num(f.held) + " by step " + num(f.tick) : taken;
+            summary += (summary.empty() ? "" : "; ") + change + "; " + countLine(frames, i);
         }
     }
-    if (!frames.empty() && shownValue(frames.back()) != heldTarget(frames.back().held)) {
-        return atStep(frames.back().tick) + "(the last frame) the counter shows " + num(shownValue(frames.back())) +
-               ", not the " + num(heldTarget(frames.back().held)) + " held";
+    if (frames.empty()) {
+        return "";
+    }
+    // A run may end during a count; a counter that stands still short of
+    // what is held has stopped.
+    const CounterFrame& end = frames.back();
+    const bool moving = frames.size() > 1 && shownValue(frames[frames.size() - 2]) != shownValue(end);
+    if (shownValue(end) != heldTarget(end.held) && !moving) {
+        return atStep(end.tick) + "(the last frame) the counter shows " + num(shownValue(end)) + ", not the " +
+               num(heldTarget(end.held)) + " held";
     }
     return "";
 }

@@ -53,7 +53,8 @@ bool parseCounterText(const std::string& text, std::vector<CounterFrame>& frames
 // - a change starts the count from the number held before it, unless the
 //   counter was still counting towards that number;
 // - the row is not hidden while diamonds are held;
-// - at the run's last frame the counter shows what is held.
+// - at the run's last frame the counter shows what is held, or is still
+//   counting towards it.
 // `summary` gets one line per change: the diamonds before and after, the
 // item and its worth, and how the counter went.
 std::string checkCounter(const std::vector<CounterFrame>& frames, const std::vector<DiamondChange>& changes,
