@@ -24,6 +24,7 @@
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/Kit_platform.h"
+#include "base/Kit_text.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
 #include "components/GearComponent.h"
@@ -32,6 +33,7 @@
 #include "components/ProfileComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
+#include "halvaron_play/Counter.h"
 #include "look/Kit_display.h"
 #include "look/Profile.h"
 #include "platform/GXGLView.h"
@@ -45,6 +47,7 @@
 #include "runtime/GXEventListenerCustom.h"
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
+#include "text/GXLabel.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
 #include "world/Blocks.h"
@@ -331,6 +334,87 @@ private:
     bool _afterWritten = false;
     int _written = 0;
     std::string _error;
+};
+
+// ---- the diamond counter ----------------------------------------------------------------
+
+// Watches the hero's diamonds before every step of play and the HUD's
+// diamond row after every drawn frame (see Counter.h). Reading one label
+// and one count a frame costs next to nothing, and only the tool does it.
+class DiamondWatch {
+public:
+    explicit DiamondWatch(int steps)
+        // The count's timer fires at most this often in a frame's time; one
+        // more for its rounding.
+        : _maxPerFrame(static_cast<int>(std::floor(steps * static_cast<double>(Tick::kStep) /
+                                                   static_cast<double>(GameScene::kDiamondCountInterval) +
+                                                   1e-6)) +
+                       1)
+    {
+        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            gx::Director::EVENT_AFTER_DRAW, [this](gx::EventCustom*) { afterDraw(); });
+    }
+    ~DiamondWatch() { gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener); }
+    DiamondWatch(const DiamondWatch&) = delete;
+    DiamondWatch& operator=(const DiamondWatch&) = delete;
+
+    // Before step `tick`: a change of the diamonds is the last step's, made
+    // by the item that step took (a pickup names it to the transitions).
+    void step(int tick)
+    {
+        if (_stopped || !Game::isPlayingGame()) {
+            return;
+        }
+        const int held = heldNow();
+        if (!_started) {
+            _started = true;
+        } else if (held != _held) {
+            DiamondChange change;
+            change.tick = tick - 1;
+            change.from = _held;
+            change.to = held;
+            const ItemType item = Flux::getItem();
+            change.item = Constants::getItemKey(item);
+            if (Constants::isDiamonds(item) || Constants::isDiamondStash(item)) {
+                change.worth = static_cast<int>(Constants::getItemPrice(item));
+            }
+            change.top = Entity::get<GearComponent>(Game::getMyPlayerEid(0)).getMax(kItemDiamond);
+            _changes.push_back(change);
+        }
+        _held = held;
+    }
+
+    // The run has reached its end: later frames are not kept.
+    void stop() { _stopped = true; }
+
+    const std::vector<CounterFrame>& frames() const { return _frames; }
+
+    // "" when the counter followed the diamonds; `summary` tells how.
+    std::string check(std::string& summary) const { return checkCounter(_frames, _changes, _maxPerFrame, summary); }
+
+private:
+    static int heldNow() { return Entity::get<GearComponent>(Game::getMyPlayerEid(0)).count(kItemDiamond); }
+
+    void afterDraw()
+    {
+        gx::Label* label = GameScene::getHudCounterLabel(0);
+        if (!_started || _stopped || label == nullptr) {
+            return;
+        }
+        CounterFrame frame;
+        frame.tick = Tick::getTick();
+        frame.held = heldNow();
+        frame.shown = label->isVisible() ? parseInt(label->getString()) : -1;
+        _frames.push_back(frame);
+    }
+
+    const int _maxPerFrame;
+    gx::EventListenerCustom* _listener = nullptr;
+    bool _started = false;
+    bool _stopped = false;
+    int _held = 0;
+    std::vector<CounterFrame> _frames;
+    std::vector<DiamondChange> _changes;
 };
 
 // ---- the state a run reaches ------------------------------------------------------------
@@ -772,6 +856,20 @@ std::vector<std::pair<int, V3i>> areaRecords(const std::string& text)
     return areas;
 }
 
+// The first frame at which a replay's diamond counter differs from the recorded one.
+std::string counterDivergence(const std::vector<CounterFrame>& recorded, const std::vector<CounterFrame>& met)
+{
+    size_t i = 0;
+    while (i < recorded.size() && i < met.size() && recorded[i] == met[i]) {
+        ++i;
+    }
+    const auto piece = [](const std::vector<CounterFrame>& frames, size_t at) {
+        return at < frames.size() ? counterText({frames[at]}) : std::string("no frame");
+    };
+    return "the diamond counter diverged at drawn frame " + std::to_string(i + 1) + ": recorded " +
+           piece(recorded, i) + ", met " + piece(met, i) + " (tick:held/shown)";
+}
+
 std::string slotText()
 {
     ValTree body = Game::getSaveGameKey("");
@@ -845,10 +943,12 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     std::string failure;
     Recorder recorder;
     Steering steering(recorder);
+    DiamondWatch diamonds(plan.stepsPerFrame);
     const EveryStep planSteps([&]() {
         const int tick = Tick::getTick();
         logWhere(tick);
         recorder.step(tick);
+        diamonds.step(tick);
         // What this step pressed reaches the game as it takes input.
         struct Flush {
             Recorder& recorder;
@@ -859,6 +959,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
             ended = true;
             endTick = tick;
             end = currentState();
+            diamonds.stop();
             if (!endSave.empty()) {
                 // The game saved where the run ends, over the start's own
                 // keys (the world seed among them): the next plan's start.
@@ -937,6 +1038,13 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
         outcome.message = failure;
         return outcome;
     }
+    // A counter that misbehaves now is not kept as what replays must meet.
+    std::string counted;
+    const std::string counterFault = diamonds.check(counted);
+    if (!counterFault.empty()) {
+        outcome.message = "the diamond counter: " + counterFault;
+        return outcome;
+    }
 
     ValTree file;
     file.parseData(start);
@@ -950,6 +1058,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     file.addChild("replay.story", end.story);
     file.addChild("replay.hero", end.hero);
     file.addChild("replay.foes", end.foes);
+    file.addChild("replay.counter", counterText(diamonds.frames()));
     InputSystem::setPlaybackMode(kPlaybackNone);
     std::string text;
     file.write(text);
@@ -971,7 +1080,8 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     shell.keepFolder = false;
     outcome.folder.clear();
     outcome.message = "recorded " + out + ": " + std::to_string(endTick) + " steps (" +
-                      Kit::format("%.1f", endTick * static_cast<double>(Tick::kStep)) + " s), " + end.describe();
+                      Kit::format("%.1f", endTick * static_cast<double>(Tick::kStep)) + " s), " + end.describe() +
+                      (counted.empty() ? "" : "; " + counted);
     return outcome;
 }
 
@@ -1004,6 +1114,13 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     const bool placesRecorded = !expect.getChild("hero").isNull();
     wanted.hero = expect.getChild("hero").getStr();
     wanted.foes = expect.getChild("foes").getStr();
+    // Recordings made before the counter was kept replay without it.
+    const bool counterRecorded = !expect.getChild("counter").isNull();
+    std::vector<CounterFrame> recordedCounter;
+    if (!parseCounterText(expect.getChild("counter").getStr(), recordedCounter)) {
+        outcome.message = file + ": replay.counter is no list of \"tick:held/shown\" pieces";
+        return outcome;
+    }
 
     Shell shell;
     if (!shell.open(archive, outcome)) {
@@ -1020,6 +1137,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     Game::eraseSaveGame();
 
     const BlowPictures blow(pictures);
+    DiamondWatch diamonds(steps);
     size_t area = 0;  // the area record in force
     bool ended = false;
     std::string failure;
@@ -1027,6 +1145,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     const EveryStep checks([&]() {
         const int tick = Tick::getTick();
         logWhere(tick);
+        diamonds.step(tick);
         if (!Game::isPlayingGame()) {
             return true;  // nothing is recorded then either
         }
@@ -1041,6 +1160,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         if (tick >= endTick) {
             ended = true;
             met = currentState();
+            diamonds.stop();
             if (!placesRecorded) {
                 met.hero.clear();
                 met.foes.clear();
@@ -1057,9 +1177,19 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         outcome.message = failure;
         return outcome;
     }
+    std::string counted;
+    const std::string counterFault = diamonds.check(counted);
+    if (!counterFault.empty()) {
+        outcome.message = "the diamond counter: " + counterFault;
+        return outcome;
+    }
     if (!(met == wanted)) {
         outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
                           wanted.describe();
+        return outcome;
+    }
+    if (counterRecorded && diamonds.frames() != recordedCounter) {
+        outcome.message = counterDivergence(recordedCounter, diamonds.frames());
         return outcome;
     }
     if (!blow.problem().empty()) {
@@ -1069,7 +1199,8 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     outcome.ok = true;
     shell.keepFolder = false;
     outcome.folder.clear();
-    outcome.message = "replayed " + file + " to step " + std::to_string(endTick) + ": " + met.describe();
+    outcome.message = "replayed " + file + " to step " + std::to_string(endTick) + ": " + met.describe() +
+                      (counted.empty() ? "" : "; " + counted);
     return outcome;
 }
 

@@ -25,12 +25,19 @@
 //       story  wakeUp
 //       hero  412.500,388.125,0.000
 //       foes  Blob=2; Blob@301.2,140.0
+//       counter  7:0/0 22:0/0 ... 735:50/5 750:50/10 ...
 //
 // The replay compares the hero's area with the recording's area records
 // at every step and, at endTick, the whole end state. "hero" (the hero's
 // place) and "foes" (the area's records of named creatures, then where each
 // living one stands) are compared when the recording has them: recordings
-// made before they were written still replay.
+// made before they were written still replay. So is "counter", the HUD's
+// diamond counter at every drawn frame of play ("tick:held/shown",
+// Counter.h), frame by frame. Both runs also check that the counter follows
+// the diamonds: each rise of them by exactly what the diamonds taken are
+// worth, counted up a few a frame from the old number to the new one, which
+// then stays; a run whose counter does not fails ("the diamond counter: ...")
+// and a passing one names each change in its summary.
 
 #include <string>
 
