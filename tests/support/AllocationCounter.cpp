@@ -111,7 +111,12 @@ bool madeByLibrary()
 void onMalloc(const volatile void*, size_t)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (!gTracing.load(std::memory_order_relaxed) || tTracing) {
+    if (!gTracing.load(std::memory_order_relaxed)) {
+        return;
+    }
+    if (tTracing) {
+        // The unwinder's own, inside the C runtime and libgcc.
+        gLibraryAllocations.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     tTracing = true;

@@ -25,8 +25,9 @@ private:
 // system swapping and polling, and their threads). A library asks for its
 // own memory as it sees fit; a whole frame drawn through Mesa's software
 // rasteriser does, however the frame was handed to it. An allocation the C
-// or C++ runtime makes goes to whoever called the runtime. Each allocation
-// is traced while one of these lives, so it suits frames, not tight loops.
+// or C++ runtime makes goes to whoever called the runtime; the tracing's own
+// unwinding counts with the libraries. Each allocation is traced while one
+// of these lives, so it suits frames, not tight loops.
 // One at a time.
 class ProgramAllocationCount {
 public:
