@@ -208,6 +208,14 @@ std::string GLProgramCache::getShaderMacrosForLight() const
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const
 {
+    return getGLProgram(key.c_str());
+}
+
+GLProgram* GLProgramCache::getGLProgram(const char* key) const
+{
+    if (key == nullptr) {
+        return nullptr;
+    }
     auto found = _programs.find(key);
     return found != _programs.end() ? found->second : nullptr;
 }

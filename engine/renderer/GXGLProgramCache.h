@@ -11,8 +11,9 @@
 //
 // The cache owns one reference to every program in it. Main (GL) thread only.
 
+#include <functional>
+#include <map>
 #include <string>
-#include <unordered_map>
 
 #include "runtime/GXRef.h"
 
@@ -52,15 +53,21 @@ public:
 
     // Null for a key never added, or added with null.
     GLProgram* getGLProgram(const std::string& key) const;
+    // The same for a name like the built-ins' SHADER_NAME_ ones, looked up
+    // without making a string of it (every sprite's initialisation asks);
+    // null for null.
+    GLProgram* getGLProgram(const char* key) const;
     // Stores the program (null allowed) under the key, releasing a program
     // stored there before.
     void addGLProgram(GLProgram* program, const std::string& key);
-    const std::unordered_map<std::string, GLProgram*>& getPrograms() const { return _programs; }
+    // Ordered with a transparent comparison, so a plain name finds its entry.
+    using Programs = std::map<std::string, GLProgram*, std::less<>>;
+    const Programs& getPrograms() const { return _programs; }
 
 private:
     bool reloadBuiltIn(const std::string& key, int kind);
 
-    std::unordered_map<std::string, GLProgram*> _programs;
+    Programs _programs;
     EventDispatcher* _dispatcher = nullptr;  // retained while listening
     EventListenerCustom* _configListener = nullptr;  // retained
 };

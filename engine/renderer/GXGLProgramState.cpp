@@ -292,6 +292,11 @@ GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* glprogram)
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& glProgramName)
 {
+    return getOrCreateWithGLProgramName(glProgramName.c_str());
+}
+
+GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const char* glProgramName)
+{
     GLProgram* glprogram = GLProgramCache::getInstance()->getGLProgram(glProgramName);
     return glprogram != nullptr ? getOrCreateWithGLProgram(glprogram) : nullptr;
 }

@@ -160,6 +160,8 @@ public:
     static GLProgramState* getOrCreateWithGLProgram(GLProgram* glprogram);
     // The shared state of the program cached under the key; null for none.
     static GLProgramState* getOrCreateWithGLProgramName(const std::string& glProgramName);
+    // The same without making a string of the name.
+    static GLProgramState* getOrCreateWithGLProgramName(const char* glProgramName);
     // A private state (autoreleased); null for a null program.
     static GLProgramState* create(GLProgram* glprogram);
     // A private state of the program cached under "vertex+fragment+defines",

@@ -62,7 +62,10 @@ protected:
     float _depth = 0.0f;
 };
 
-// Runs a stored function when the renderer reaches it.
+// Runs a stored function when the renderer reaches it. The command keeps
+// the transform and flags of its frame for the function to read back: a
+// function capturing the node alone fits inside std::function and is set
+// once, where one capturing a transform is heap-allocated at every frame.
 class CustomCommand : public RenderCommand {
 public:
     CustomCommand() { _type = Type::CUSTOM_COMMAND; }
@@ -70,6 +73,8 @@ public:
     void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
     {
         RenderCommand::init(globalZOrder, modelViewTransform, flags);
+        _transform = modelViewTransform;
+        _flags = flags;
     }
     // Stores the global order only.
     void init(float globalZOrder) { _globalOrder = globalZOrder; }
@@ -79,8 +84,15 @@ public:
             func();
         }
     }
+    // What the last three-argument init was given.
+    const Mat4& getTransform() const { return _transform; }
+    uint32_t getFlags() const { return _flags; }
 
     std::function<void()> func;
+
+private:
+    Mat4 _transform;
+    uint32_t _flags = 0;
 };
 
 // XXH32 (seed 0) of the program's GL name, the texture, the blend source and

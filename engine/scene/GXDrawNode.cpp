@@ -85,7 +85,16 @@ float dot(const Vec2& a, const Vec2& b)
 
 }  // namespace
 
-DrawNode::DrawNode() = default;
+DrawNode::DrawNode()
+{
+    _customCommand.func = [this] { onDraw(_customCommand.getTransform(), _customCommand.getFlags()); };
+    _customCommandGLPoint.func = [this] {
+        onDrawGLPoint(_customCommandGLPoint.getTransform(), _customCommandGLPoint.getFlags());
+    };
+    _customCommandGLLine.func = [this] {
+        onDrawGLLine(_customCommandGLLine.getTransform(), _customCommandGLLine.getFlags());
+    };
+}
 
 DrawNode::~DrawNode()
 {
@@ -440,17 +449,14 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (_bufferCount != 0) {
         _customCommand.init(_globalZOrder, transform, flags);
-        _customCommand.func = [this, transform, flags]() { onDraw(transform, flags); };
         renderer->addCommand(&_customCommand);
     }
     if (_bufferCountGLPoint != 0) {
         _customCommandGLPoint.init(_globalZOrder, transform, flags);
-        _customCommandGLPoint.func = [this, transform, flags]() { onDrawGLPoint(transform, flags); };
         renderer->addCommand(&_customCommandGLPoint);
     }
     if (_bufferCountGLLine != 0) {
         _customCommandGLLine.init(_globalZOrder, transform, flags);
-        _customCommandGLLine.func = [this, transform, flags]() { onDrawGLLine(transform, flags); };
         renderer->addCommand(&_customCommandGLLine);
     }
 }

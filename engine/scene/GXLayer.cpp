@@ -168,7 +168,10 @@ void Layer::setAccelerometerInterval(double interval)
 
 // ---- LayerColor -------------------------------------------------------------------------------
 
-LayerColor::LayerColor() = default;
+LayerColor::LayerColor()
+{
+    _customCommand.func = [this] { onDraw(_customCommand.getTransform(), _customCommand.getFlags()); };
+}
 LayerColor::~LayerColor() = default;
 
 LayerColor* LayerColor::create()
@@ -241,7 +244,6 @@ void LayerColor::updateColor()
 void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     _customCommand.init(_globalZOrder, transform, flags);
-    _customCommand.func = [this, transform, flags]() { onDraw(transform, flags); };
     renderer->addCommand(&_customCommand);
 
     for (int i = 0; i < 4; ++i) {

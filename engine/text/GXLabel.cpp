@@ -196,6 +196,9 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
     reset();
     _hAlignment = hAlignment;
     _vAlignment = vAlignment;
+    _customCommand.func = [this] {
+        onDraw(_customCommand.getTransform(), (_customCommand.getFlags() & FLAGS_TRANSFORM_DIRTY) != 0);
+    };
 
     // Held by the label too: a director reset drops every listener, and the
     // label still removes its own when it goes.
@@ -758,8 +761,6 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     }
     if (_shadowEnabled || _currentLabelType == LabelKind::TTF || _currentLabelType == LabelKind::STRING_TEXTURE) {
         _customCommand.init(_globalZOrder, transform, flags);
-        const bool transformUpdated = (flags & FLAGS_TRANSFORM_DIRTY) != 0;
-        _customCommand.func = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };
         renderer->addCommand(&_customCommand);
         return;
     }

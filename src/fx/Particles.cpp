@@ -77,7 +77,7 @@ Particles::Particles()
     // The program is looked up at the first draw, so that a node can be
     // made and stepped before there is a GL context.
     // Set once: a frame's draw then only copies the transform.
-    _command.func = [this]() { onDraw(_drawTransform, _drawFlags); };
+    _command.func = [this]() { onDraw(_command.getTransform(), _command.getFlags()); };
 }
 
 Particles::~Particles()
@@ -293,8 +293,6 @@ void Particles::draw(gx::Renderer* renderer, const gx::Mat4& transform, uint32_t
         return;
     }
     _command.init(_globalZOrder, transform, flags);
-    _drawTransform = transform;
-    _drawFlags = flags;
     renderer->addCommand(&_command);
 }
 

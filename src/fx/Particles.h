@@ -161,6 +161,4 @@ private:
     Vertex* _vertices = nullptr;
     gx::BlendFunc _blendFunc = gx::BlendFunc::ALPHA_PREMULTIPLIED;
     gx::CustomCommand _command;
-    gx::Mat4 _drawTransform;
-    uint32_t _drawFlags = 0;
 };

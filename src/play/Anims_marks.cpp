@@ -286,6 +286,112 @@ void Anims::smoke(const gx::Vec2& pos, const gx::Vec2& spread, int count, float 
     }
 }
 
+namespace {
+
+// A dust puff in flight: a pooled sprite that grows over the first quarter
+// of its time, drifts over the first half (both easing out) and fades out
+// over the whole, then goes back to the pool.
+struct Puff {
+    Sprite* sprite = nullptr;
+    uint32_t handout = 0;
+    float time = 0;
+    float duration = 0;
+    float scale = 0;
+    gx::Vec2 from;
+    gx::Vec2 drift;
+    float opacity = 0;
+};
+
+// Steps every dust puff of the layer it is on. A hero's every turn raises
+// dust; made of actions, each puff cost seven engine objects and the action
+// manager's entry, all allocated in the frame of the turn. The stepper and
+// its room are made once; it is never drawn.
+class DustStepper : public gx::Node {
+public:
+    static constexpr size_t kRoom = 256;
+    static constexpr float kStartScale = 0.01f;
+
+    // The layer's stepper, made and attached on the first call.
+    static DustStepper& on(gx::Layer& layer)
+    {
+        static DustStepper* stepper = nullptr;
+        if (stepper == nullptr || stepper->getParent() != &layer) {
+            if (stepper != nullptr) {
+                stepper->release();
+            }
+            stepper = new DustStepper();
+            stepper->init();
+            stepper->setVisible(false);
+            layer.addChild(stepper);
+            stepper->scheduleUpdate();
+        }
+        return *stepper;
+    }
+
+    ~DustStepper() override
+    {
+        while (_count > 0) {
+            drop(0);
+        }
+    }
+
+    // A full room ends the oldest puff early. The sprite is held while its
+    // puff lives, so a pool taken down under it leaves no dangling pointer.
+    void add(const Puff& puff)
+    {
+        if (_count == kRoom) {
+            finish(0);
+        }
+        puff.sprite->retain();
+        _puffs[_count++] = puff;
+    }
+
+    void update(float dt) override
+    {
+        for (size_t i = 0; i < _count;) {
+            Puff& p = _puffs[i];
+            if (!p.sprite->isHandout(p.handout)) {
+                drop(i);  // the pool took its sprite back
+                continue;
+            }
+            p.time += dt;
+            if (p.time >= p.duration) {
+                finish(i);
+                continue;
+            }
+            const float grown = easeOut(p.time, 0.25f * p.duration);
+            p.sprite->setScale(kStartScale + (p.scale - kStartScale) * grown);
+            p.sprite->setPosition(p.from + p.drift * easeOut(p.time, 0.5f * p.duration));
+            p.sprite->setOpacity(static_cast<uint8_t>(std::lround(p.opacity * (1 - p.time / p.duration))));
+            ++i;
+        }
+    }
+
+private:
+    // The sine ease out of time over span, 1 once span has passed.
+    static float easeOut(float time, float span)
+    {
+        return time >= span ? 1.0f : std::sin(0.5f * gx::kPi * time / span);
+    }
+
+    void finish(size_t i)
+    {
+        Sprites::unget(_puffs[i].sprite, _puffs[i].handout);
+        drop(i);
+    }
+
+    void drop(size_t i)
+    {
+        _puffs[i].sprite->release();
+        _puffs[i] = _puffs[--_count];
+    }
+
+    Puff _puffs[kRoom];
+    size_t _count = 0;
+};
+
+}  // namespace
+
 void Anims::dust(const gx::Vec2& pos, int count, float duration)
 {
     gx::Layer* layer = GameScene::getMainLayer();
@@ -298,6 +404,7 @@ void Anims::dust(const gx::Vec2& pos, int count, float duration)
         count >>= 1;
         opacity = 24;
     }
+    DustStepper& stepper = DustStepper::on(*layer);
     for (int i = 0; i < count; ++i) {
         const float t = drandf01();
         const float jx = drandf();
@@ -312,16 +419,19 @@ void Anims::dust(const gx::Vec2& pos, int count, float duration)
         }
         puff->setUserData(Anims::areaKey());
         puff->setColor(color);
-        puff->setOpacity(1);
-        puff->setScale(0.01f);
-        puff->runAction(
-            gx::EaseSineOut::create(gx::ScaleTo::create(0.25f * duration, (pixel ? 2.0f : 0.05f) * drandf01())));
+        puff->setOpacity(static_cast<uint8_t>(opacity));
+        puff->setScale(DustStepper::kStartScale);
+        Puff record;
+        record.sprite = puff;
+        record.handout = puff->getHandout();
+        record.duration = duration;
+        record.scale = (pixel ? 2.0f : 0.05f) * drandf01();
         const float r = drandf01();
         const float x = drandf();
-        puff->runAction(gx::EaseSineOut::create(gx::MoveBy::create(
-            0.5f * duration, gx::Vec2((pixel ? 3.0f : 2.0f) * x, (pixel ? 2.0f : 3.0f) * r))));
-        puff->runAction(gx::Sequence::create(gx::FadeTo::create(0, static_cast<uint8_t>(opacity)),
-                                             gx::FadeOut::create(duration), gx::RemoveSelf::create(), nullptr));
+        record.from = p;
+        record.drift = gx::Vec2((pixel ? 3.0f : 2.0f) * x, (pixel ? 2.0f : 3.0f) * r);
+        record.opacity = static_cast<float>(opacity);
+        stepper.add(record);
     }
 }
 

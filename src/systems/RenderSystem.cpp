@@ -117,7 +117,9 @@ gx::GLProgram::UniformsHalvaron& uniforms()
 
 // The lit programs in the order they receive the block. "BlendFast" is
 // asked for too but never cached by the game, so it never receives it.
-const char* const kLitPrograms[] = {"Blend",          "BlendDark",          "BlendFast", "Reflection",
+// Strings made once: without a program the frame pass looks them all up
+// again every frame.
+const std::string kLitPrograms[] = {"Blend",          "BlendDark",          "BlendFast", "Reflection",
                                     "ReflectionNoRipple", "Blur", "BlurWater"};
 // The light ellipses are drawn on the 420 by 240 view but measured on a
 // window that is wider by an eighth of the difference.
@@ -852,7 +854,7 @@ void sortLights(const Area& area, float flickerDraw)
 void RenderSystem::findPrograms()
 {
     forgetPrograms();
-    for (const char* name : kLitPrograms) {
+    for (const std::string& name : kLitPrograms) {
         gx::GLProgramState* state = Kit::getShader(name);
         if (state != nullptr && state->getGLProgram() != nullptr) {
             // Held, so a program cache emptied under us leaves no dangling

@@ -26,18 +26,27 @@
 #include "scene/GXSpriteFrameCache.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
+#include "systems/RenderSystem.h"
 #include "world/World.h"
 
 namespace gltest {
 
 class ArchiveScene : public GLFixture {
 protected:
-    // Opens a window of that size and starts the play scene of the seed.
-    void start(int width, int height, const char* seed)
+    // Opens a window of that size and starts the play scene of the seed, at
+    // that graphics setting (PlayStage.h); at 0, the game's default, with
+    // the programs the launch caches lighting, blurring and combining it.
+    void start(int width, int height, const char* seed, int graphicsPerformance = 1)
     {
         ASSERT_NE(openAttached(width, height), nullptr);
         keepGLDriverLoaded();
         gx::GL::invalidateStateCache();
+        if (graphicsPerformance == 0) {
+            _savedPerformance = RenderSystem::getPerformance();
+            _programs = true;
+            ASSERT_GT(Game::cacheShaders(false), 0);
+            RenderSystem::setPerformance(0);
+        }
         testsupport::useHandClock(true);
         ASSERT_EQ(testsupport::runCommand("unzip -q -o '" HALVARON_BINARY_DIR "/Assets.zp' -d '" + _dir.path() + "'"),
                   0);
@@ -57,7 +66,7 @@ protected:
         }
         World::setVerbosity(-1);
         World::init();
-        _scene = startPlayScene(seed);
+        _scene = startPlayScene(seed, graphicsPerformance);
         ASSERT_NE(_scene, nullptr);
         // Other tests' windows on the shared display may take the focus; an
         // unfocused game pauses itself, and the loop these tests step must not.
@@ -96,6 +105,10 @@ protected:
     void TearDown() override
     {
         endPlayScene();
+        if (_programs) {
+            RenderSystem::forgetPrograms();  // the window and its programs go
+            RenderSystem::setPerformance(_savedPerformance);
+        }
         Game::getSaves().clear();
         GameLocal::settingsDirty = false;
         // The profiles read from this archive must not serve later tests.
@@ -111,6 +124,8 @@ protected:
     testsupport::TempDir _dir;
     std::vector<std::string> _searchPaths;
     gx::Scene* _scene = nullptr;
+    bool _programs = false;
+    int _savedPerformance = 0;
 };
 
 }  // namespace gltest

@@ -29,10 +29,10 @@ namespace gltest {
 
 // The running scene holding the play scene; null, with the failure
 // reported, when the scene or the world could not be made.
-inline gx::Scene* startPlayScene(const char* seed)
+inline gx::Scene* startPlayScene(const char* seed, int graphicsPerformance = 1)
 {
     std::string error;
-    gx::Scene* scene = testsupport::makePlayScene(seed, error);
+    gx::Scene* scene = testsupport::makePlayScene(seed, error, graphicsPerformance);
     if (scene == nullptr) {
         ADD_FAILURE() << error;
     }

@@ -17,6 +17,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteBatchNode.h"
+#include "support/AllocationCounter.h"
 #include "support/Owned.h"
 
 namespace {
@@ -201,6 +202,55 @@ TEST_F(BatchFixture, OneCommandDrawsTheWholeBatchInOrder)
     batch->removeAllChildrenWithCleanup(true);
     gltest::drawInWindow(batch);
     EXPECT_EQ(log.draws().size(), 0u);
+}
+
+// The sprite benchmark's count: a hundred frames of moving sprites, each
+// queueing its own command or all of them in batch nodes, allocate nothing
+// of ours once the first frame has sized the queues (the driver's own
+// allocations inside each draw aside).
+TEST_F(BatchFixture, AHundredFramesOfMovingSpritesAllocateNothing)
+{
+    if (!testsupport::countingAllocations()) {
+        GTEST_SKIP() << "allocations are counted in the sanitized build only";
+    }
+    constexpr int kSprites = 600;  // more than one batch node's atlas holds
+    int lit[2] = {0, 0};
+    for (const bool batched : {false, true}) {
+        auto root = testsupport::retained(gx::Node::create());
+        std::vector<Sprite*> sprites;
+        gx::Node* parent = root.get();
+        for (int i = 0; i < kSprites; ++i) {
+            if (batched && i % 256 == 0) {
+                parent = SpriteBatchNode::createWithTexture(_texture, 256);
+                root->addChild(parent);
+            }
+            sprites.push_back(sprite(0, 0));
+            parent->addChild(sprites.back());
+        }
+        const auto frame = [&sprites](int f) {
+            for (size_t i = 0; i < sprites.size(); ++i) {
+                // Ten columns 7 pixels apart, walking right a pixel a frame.
+                sprites[i]->setPosition(static_cast<float>((i / 64 * 7 + static_cast<size_t>(f)) % 64),
+                                        static_cast<float>(i % 64));
+            }
+        };
+        frame(0);
+        gltest::drawInWindow(root.get());
+        const testsupport::ProgramAllocationCount count;
+        for (int f = 1; f <= 100; ++f) {
+            frame(f);
+            gltest::drawInWindow(root.get());
+        }
+        EXPECT_EQ(count.allocations(), 0u) << (batched ? "batched" : "one command a sprite") << ", the first by\n"
+                                           << count.firstAllocation();
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                lit[batched ? 1 : 0] += pixelAt(x, y)[0] != 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(lit[0], 1000) << "about 1,200 pixels: the ten columns two pixels wide";
+    EXPECT_EQ(lit[1], lit[0]) << "both ways draw the same";
 }
 
 }  // namespace

@@ -22,12 +22,15 @@
 namespace testsupport {
 
 // The running scene holding the play scene; null, with why in error, when
-// the scene or the world could not be made.
-inline gx::Scene* makePlayScene(const std::string& seed, std::string& error)
+// the scene or the world could not be made. The graphics setting 1 draws
+// through one buffer straight to the window; 0, the game's own default,
+// through two, the second combining the first with its program, which must
+// be cached already.
+inline gx::Scene* makePlayScene(const std::string& seed, std::string& error, int graphicsPerformance = 1)
 {
     Kit::setFramebufferSize(gx::Size(0, 0));
     Kit::setCameraFlag(static_cast<uint16_t>(1));
-    Game::setIntSetting("graphicsPerformance", 1);  // one buffer, straight to the window
+    Game::setIntSetting("graphicsPerformance", graphicsPerformance);
     if (!GameScene::createScene(0)) {
         error = "the play scene was not made";
         return nullptr;
