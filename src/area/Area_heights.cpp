@@ -104,9 +104,8 @@ void Area::setTileZs()
             }
             Blocks::setZ(pos, x, y, -1);
             for (int k = 0; k < 8; ++k) {
-                int dx = 0;
-                int dy = 0;
-                addCompassDir(static_cast<CompassDir>(k), dx, dy);
+                const int dx = kCompassSteps[k][0];
+                const int dy = kCompassSteps[k][1];
                 // The overworld's water does not deepen northwards.
                 if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(pos, x - dx, y - dy, boundary)) {
                     Blocks::depthCast(pos, x, y, dx, dy, -2, c / 2, -1, false, boundary);
@@ -137,6 +136,7 @@ void Area::setTileZs()
     const float a = range.size() > 0 ? static_cast<float>(range[0]) : 0.0f;
     const float b = range.size() > 1 ? static_cast<float>(range[1]) : 0.0f;
     const std::string& condition = ground.query("tiles.tileZ.if").getStr();
+    const Blocks::RandCondition raised(condition);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int z0 = Blocks::getZ(pos, x, y);
@@ -151,7 +151,7 @@ void Area::setTileZs()
                     t = t / static_cast<float>(r) * 5.0f;
                 }
                 z = static_cast<float>(roundHalfAway(t + 1.0f));
-                if (!condition.empty() && Blocks::isRandSuccess(pos, x, y, condition)) {
+                if (!condition.empty() && raised.holds(pos, x, y)) {
                     z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
                 }
             }
