@@ -168,10 +168,28 @@ void Area::convertWalls()
     const bool tower3 = styleChar == 'T' && World::getStyleKey(pos.z) == "tower3";
 
     if (!(pf & kPatternFlagNoClearing)) {
+        // An inner tile beside one of these is cleared. Clearing writes a tile
+        // none of them, so the order of the tests does not matter, and where
+        // the area is whole in the grid its rows are read straight (the window
+        // test per tile cost this pass most of its time).
         const Blocks::TileSet near(pos.z == 0 ? *kTilesNearEdgePathOverworld : *kTilesNearEdgePath);
+        int64_t stride = 0;
+        const Blocks::Level& level = Blocks::level(pos.z);
+        const Blocks::Cell* cells = Blocks::areaCells(pos, width, height, stride);
+        if (width > level.tilesX || height > level.tilesY) {
+            cells = nullptr;  // the window test leaves out the tiles beyond the area's own
+        }
+        const auto nearAt = [&](int x, int y) { return near.has(static_cast<TileType>(cells[x + y * stride] & 255u)); };
+        const auto nearAround = [&](int x, int y) {
+            if (cells == nullptr) {
+                return Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0);
+            }
+            return nearAt(x - 1, y - 1) || nearAt(x, y - 1) || nearAt(x + 1, y - 1) || nearAt(x - 1, y) ||
+                   nearAt(x + 1, y) || nearAt(x - 1, y + 1) || nearAt(x, y + 1) || nearAt(x + 1, y + 1);
+        };
         for (int y = 1; y <= height - 2; ++y) {
             for (int x = 1; x <= width - 2; ++x) {
-                if (!Blocks::is(pos, x, y, near) && Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0)) {
+                if (!Blocks::is(pos, x, y, near) && nearAround(x, y)) {
                     Blocks::set(pos, x, y, kTileEmpty);
                 }
             }

@@ -606,8 +606,9 @@ int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
 
 int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list)
 {
+    const TileSet set(list);
     int n = 0;
-    forRect(x1, x2, y1, y2, [&](int x, int y) { n += tileListed(get(area, x, y), list); });
+    forRect(x1, x2, y1, y2, [&](int x, int y) { n += set.has(get(area, x, y)); });
     return n;
 }
 
@@ -676,6 +677,35 @@ void Blocks::getCornerDepths(const V3i& area, int x, int y, float scale, float o
     }
 }
 
+namespace {
+
+// The steps of a depth cast, one loop for each sign of dz (the cast's
+// commonest calls come from the height pass, a few million a world): a tile
+// already at a level between 0 and the target, on dz's side, keeps it and
+// the walk goes on from there.
+template <int Sign>
+void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bool stopWhenIn,
+               const Blocks::TileSet& set)
+{
+    for (int64_t step = 0; step < steps; ++step, next += stride) {
+        Cell& cell = *next;
+        if (set.has(cellTile(cell)) == stopWhenIn) {
+            return;
+        }
+        const int existing = zOf(cell);
+        const bool keeps = (Sign > 0 && existing > 0 && target >= existing) ||
+                           (Sign < 0 && existing < 0 && target <= existing);
+        if (keeps) {
+            target = existing + dz;
+        } else {
+            setZOf(cell, target);
+            target += dz;
+        }
+    }
+}
+
+}  // namespace
+
 void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
                        bool stopWhenIn, const TileList& list)
 {
@@ -699,22 +729,13 @@ void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int
         return;
     }
     const int64_t stride = dx + int64_t(dy) * level.width;
-    Cell* next = &level.cells[start.x + dx + (start.y + dy) * level.width];
-    int target = z;
-    for (int64_t step = 0; step < steps; ++step, next += stride) {
-        Cell& cell = *next;
-        if (set.has(cellTile(cell)) == stopWhenIn) {
-            return;
-        }
-        const int existing = zOf(cell);
-        const bool keeps = (existing > 0 && target >= existing && dz > 0) ||
-                           (existing < 0 && target <= existing && dz < 0);
-        if (keeps) {
-            target = existing + dz;
-        } else {
-            setZOf(cell, target);
-            target += dz;
-        }
+    Cell* first = &level.cells[start.x + dx + (start.y + dy) * level.width];
+    if (dz > 0) {
+        castSteps<1>(first, stride, steps, z, dz, stopWhenIn, set);
+    } else if (dz < 0) {
+        castSteps<-1>(first, stride, steps, z, dz, stopWhenIn, set);
+    } else {
+        castSteps<0>(first, stride, steps, z, dz, stopWhenIn, set);
     }
 }
 
