@@ -650,6 +650,27 @@ int Blocks::getDepth(const V3i& area, int x, int y, const TileList& list, int ma
     // One table for all the rings: each ring tests up to eight tiles.
     const TileSet set(list);
     const auto listed = [&set](TileType t) { return set.has(t); };
+    // Where every ring lies inside the level no read is clamped, and the
+    // rings are read as offsets from the tile's cell.
+    const Level& level = levelOrBlank(area.z);
+    const Abs p = absolute(level, area, x, y);
+    if (maxDepth > 0 && level.width > 0 && p.x - maxDepth >= 0 && p.x + maxDepth < level.width &&
+        p.y - maxDepth >= 0 && p.y + maxDepth < level.height) {
+        const Cell* centre = &cellAt(level, p);
+        const int64_t w = level.width;
+        for (int d = 1; d <= maxDepth; ++d) {
+            const bool straight = (flags & 1u) == 0 ||
+                                  (set.has(cellTile(centre[-d * w])) && set.has(cellTile(centre[-d])) &&
+                                   set.has(cellTile(centre[d * w])) && set.has(cellTile(centre[d])));
+            const bool diagonal = (flags & 2u) == 0 ||
+                                  (set.has(cellTile(centre[d - d * w])) && set.has(cellTile(centre[-d - d * w])) &&
+                                   set.has(cellTile(centre[-d + d * w])) && set.has(cellTile(centre[d + d * w])));
+            if (!straight || !diagonal) {
+                return d - 1;
+            }
+        }
+        return maxDepth;
+    }
     for (int ring = 1; ring <= maxDepth; ++ring) {
         if (!testRing(area, x, y, ring, flags, listed, true)) {
             return ring - 1;
