@@ -189,7 +189,7 @@ void Area::convertWalls()
         };
         for (int y = 1; y <= height - 2; ++y) {
             for (int x = 1; x <= width - 2; ++x) {
-                if (!Blocks::is(pos, x, y, near) && nearAround(x, y)) {
+                if (!(cells != nullptr ? nearAt(x, y) : Blocks::is(pos, x, y, near)) && nearAround(x, y)) {
                     Blocks::set(pos, x, y, kTileEmpty);
                 }
             }
