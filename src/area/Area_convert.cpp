@@ -106,9 +106,15 @@ void Area::bushesToTrees()
 
 void Area::rocksToPillars()
 {
+    // Only a rock with no rock beside it changes, so no change alters another
+    // tile's test; the area's own tiles are read from the grid's rows.
+    int64_t stride = 0;
+    const Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (Blocks::is(pos, x, y, kTileRock) && !areAnySurroundingTiles(x, y, kTileRock)) {
+            const TileType t = cells != nullptr ? static_cast<TileType>(cells[x + y * stride] & 255u)
+                                                : Blocks::get(pos, x, y);
+            if (t == kTileRock && !areAnySurroundingTiles(x, y, kTileRock)) {
                 Blocks::set(pos, x, y, kTilePillar);
             }
         }
