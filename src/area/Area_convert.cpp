@@ -30,6 +30,26 @@ void replaceAll(const Area& area, TileType from, TileType to)
     Blocks::rect(area.pos, 0, area.width - 1, 0, area.height - 1, from, to);
 }
 
+// The area's own tiles (0..width - 1, 0..height - 1), read from the grid's
+// rows where the area lies whole in its level and through the clamped
+// accessor elsewhere: the passes below read each of them once or more.
+class OwnTiles {
+public:
+    explicit OwnTiles(const Area& area)
+        : _pos(area.pos), _cells(Blocks::areaCells(area.pos, area.width, area.height, _stride))
+    {
+    }
+    TileType at(int x, int y) const
+    {
+        return _cells != nullptr ? static_cast<TileType>(_cells[x + y * _stride] & 255u) : Blocks::get(_pos, x, y);
+    }
+
+private:
+    V3i _pos;
+    int64_t _stride = 0;
+    const Blocks::Cell* _cells;
+};
+
 }  // namespace
 
 // ---- materials -------------------------------------------------------------------------
@@ -106,15 +126,10 @@ void Area::bushesToTrees()
 
 void Area::rocksToPillars()
 {
-    // Only a rock with no rock beside it changes, so no change alters another
-    // tile's test; the area's own tiles are read from the grid's rows.
-    int64_t stride = 0;
-    const Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
+    const OwnTiles own(*this);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const TileType t = cells != nullptr ? static_cast<TileType>(cells[x + y * stride] & 255u)
-                                                : Blocks::get(pos, x, y);
-            if (t == kTileRock && !areAnySurroundingTiles(x, y, kTileRock)) {
+            if (own.at(x, y) == kTileRock && !areAnySurroundingTiles(x, y, kTileRock)) {
                 Blocks::set(pos, x, y, kTilePillar);
             }
         }
@@ -172,6 +187,7 @@ void Area::convertWalls()
     const int dW = dungeon.pathfindWidth();
     const int dH = dungeon.pathfindHeight();
     const bool tower3 = styleChar == 'T' && World::getStyleKey(pos.z) == "tower3";
+    const OwnTiles own(*this);
 
     if (!(pf & kPatternFlagNoClearing)) {
         // An inner tile beside one of these is cleared. Clearing writes a tile
@@ -179,15 +195,13 @@ void Area::convertWalls()
         // the area is whole in the grid its rows are read straight (the window
         // test per tile cost this pass most of its time).
         const Blocks::TileSet near(pos.z == 0 ? *kTilesNearEdgePathOverworld : *kTilesNearEdgePath);
-        int64_t stride = 0;
         const Blocks::Level& level = Blocks::level(pos.z);
-        const Blocks::Cell* cells = Blocks::areaCells(pos, width, height, stride);
-        if (width > level.tilesX || height > level.tilesY) {
-            cells = nullptr;  // the window test leaves out the tiles beyond the area's own
-        }
-        const auto nearAt = [&](int x, int y) { return near.has(static_cast<TileType>(cells[x + y * stride] & 255u)); };
+        // The window test leaves out tiles beyond the area's own, which only
+        // an area wider or taller than the level's areas has.
+        const bool inTiles = width <= level.tilesX && height <= level.tilesY;
+        const auto nearAt = [&](int x, int y) { return near.has(own.at(x, y)); };
         const auto nearAround = [&](int x, int y) {
-            if (cells == nullptr) {
+            if (!inTiles) {
                 return Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0);
             }
             return nearAt(x - 1, y - 1) || nearAt(x, y - 1) || nearAt(x + 1, y - 1) || nearAt(x - 1, y) ||
@@ -195,7 +209,7 @@ void Area::convertWalls()
         };
         for (int y = 1; y <= height - 2; ++y) {
             for (int x = 1; x <= width - 2; ++x) {
-                if (!(cells != nullptr ? nearAt(x, y) : Blocks::is(pos, x, y, near)) && nearAround(x, y)) {
+                if (!nearAt(x, y) && nearAround(x, y)) {
                     Blocks::set(pos, x, y, kTileEmpty);
                 }
             }
@@ -245,7 +259,7 @@ void Area::convertWalls()
         const bool stairs = (flags & (kFlagDownstairs | kFlagUpstairs)) != 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if (!Blocks::is(pos, x, y, kTileWall)) {
+                if (own.at(x, y) != kTileWall) {
                     continue;
                 }
                 if (wallTile != kTileSky) {
@@ -266,7 +280,7 @@ void Area::convertWalls()
 
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (Blocks::is(pos, x, y, kTileWater) && areAnySurroundingTiles(x, y, kTileSky)) {
+            if (own.at(x, y) == kTileWater && areAnySurroundingTiles(x, y, kTileSky)) {
                 Blocks::set(pos, x, y, kTileEmpty);
             }
         }
