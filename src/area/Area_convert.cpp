@@ -30,6 +30,26 @@ void replaceAll(const Area& area, TileType from, TileType to)
     Blocks::rect(area.pos, 0, area.width - 1, 0, area.height - 1, from, to);
 }
 
+// The area's own tiles (0..width - 1, 0..height - 1), read from the grid's
+// rows where the area lies whole in its level and through the clamped
+// accessor elsewhere: the passes below read each of them once or more.
+class OwnTiles {
+public:
+    explicit OwnTiles(const Area& area)
+        : _pos(area.pos), _cells(Blocks::areaCells(area.pos, area.width, area.height, _stride))
+    {
+    }
+    TileType at(int x, int y) const
+    {
+        return _cells != nullptr ? static_cast<TileType>(_cells[x + y * _stride] & 255u) : Blocks::get(_pos, x, y);
+    }
+
+private:
+    V3i _pos;
+    int64_t _stride = 0;
+    const Blocks::Cell* _cells;
+};
+
 }  // namespace
 
 // ---- materials -------------------------------------------------------------------------
@@ -106,9 +126,10 @@ void Area::bushesToTrees()
 
 void Area::rocksToPillars()
 {
+    const OwnTiles own(*this);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (Blocks::is(pos, x, y, kTileRock) && !areAnySurroundingTiles(x, y, kTileRock)) {
+            if (own.at(x, y) == kTileRock && !areAnySurroundingTiles(x, y, kTileRock)) {
                 Blocks::set(pos, x, y, kTilePillar);
             }
         }
@@ -166,12 +187,29 @@ void Area::convertWalls()
     const int dW = dungeon.pathfindWidth();
     const int dH = dungeon.pathfindHeight();
     const bool tower3 = styleChar == 'T' && World::getStyleKey(pos.z) == "tower3";
+    const OwnTiles own(*this);
 
     if (!(pf & kPatternFlagNoClearing)) {
+        // An inner tile beside one of these is cleared. Clearing writes a tile
+        // none of them, so the order of the tests does not matter, and where
+        // the area is whole in the grid its rows are read straight (the window
+        // test per tile cost this pass most of its time).
         const Blocks::TileSet near(pos.z == 0 ? *kTilesNearEdgePathOverworld : *kTilesNearEdgePath);
+        const Blocks::Level& level = Blocks::level(pos.z);
+        // The window test leaves out tiles beyond the area's own, which only
+        // an area wider or taller than the level's areas has.
+        const bool inTiles = width <= level.tilesX && height <= level.tilesY;
+        const auto nearAt = [&](int x, int y) { return near.has(own.at(x, y)); };
+        const auto nearAround = [&](int x, int y) {
+            if (!inTiles) {
+                return Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0);
+            }
+            return nearAt(x - 1, y - 1) || nearAt(x, y - 1) || nearAt(x + 1, y - 1) || nearAt(x - 1, y) ||
+                   nearAt(x + 1, y) || nearAt(x - 1, y + 1) || nearAt(x, y + 1) || nearAt(x + 1, y + 1);
+        };
         for (int y = 1; y <= height - 2; ++y) {
             for (int x = 1; x <= width - 2; ++x) {
-                if (!Blocks::is(pos, x, y, near) && Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0)) {
+                if (!nearAt(x, y) && nearAround(x, y)) {
                     Blocks::set(pos, x, y, kTileEmpty);
                 }
             }
@@ -221,7 +259,7 @@ void Area::convertWalls()
         const bool stairs = (flags & (kFlagDownstairs | kFlagUpstairs)) != 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if (!Blocks::is(pos, x, y, kTileWall)) {
+                if (own.at(x, y) != kTileWall) {
                     continue;
                 }
                 if (wallTile != kTileSky) {
@@ -242,7 +280,7 @@ void Area::convertWalls()
 
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (Blocks::is(pos, x, y, kTileWater) && areAnySurroundingTiles(x, y, kTileSky)) {
+            if (own.at(x, y) == kTileWater && areAnySurroundingTiles(x, y, kTileSky)) {
                 Blocks::set(pos, x, y, kTileEmpty);
             }
         }

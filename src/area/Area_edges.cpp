@@ -73,7 +73,9 @@ void Area::blendEdges()
     };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (!Blocks::is(pos, x, y, kTilesBlendable)) {
+            // Only the two western columns and the southern row take a
+            // neighbour's tile: the rest are not even looked at.
+            if ((x > 1 && y != 0) || !Blocks::is(pos, x, y, kTilesBlendable)) {
                 continue;
             }
             if (pos.x > 0) {

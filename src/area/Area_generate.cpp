@@ -34,12 +34,14 @@ bool isBombableDoor(DoorType t)
 
 void Area::generateTiles()
 {
+    int64_t stride = 0;
+    Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Blocks::Cell r1 = drandu(255);
             const Blocks::Cell r2 = drandu(255);
             const Blocks::Cell r3 = drandu(255);
-            Blocks::raw(pos, x, y) |= (r1 << 8) | (r2 << 16) | (r3 << 24);
+            (cells != nullptr ? cells[x + y * stride] : Blocks::raw(pos, x, y)) |= (r1 << 8) | (r2 << 16) | (r3 << 24);
         }
     }
     setOpenPaths();

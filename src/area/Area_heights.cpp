@@ -21,11 +21,28 @@ void Area::setTileZs()
     const bool overworld = pos.z == 0;
     const bool hasStairs = hiddenStairs != V3i(0, 0, 0);
 
+    // The area's own tiles straight from the grid's rows where it lies whole
+    // in the level (the pass reads every tile several times); the accessors
+    // answer for anything else.
+    int64_t stride = 0;
+    const Blocks::Cell* const cells = Blocks::areaCells(pos, W, H, stride);
+    const auto tileAt = [&](int x, int y) {
+        return cells != nullptr ? static_cast<TileType>(cells[x + y * stride] & 255u) : Blocks::get(pos, x, y);
+    };
+    const auto zAt = [&](int x, int y) {
+        if (cells == nullptr) {
+            return Blocks::getZ(pos, x, y);
+        }
+        // Byte 5 of a cell: the ground level + 127, 0 when unset.
+        const unsigned stored = static_cast<unsigned>(cells[x + y * stride] >> 40) & 255u;
+        return stored == 0 ? 0 : static_cast<int>(stored) - 127;
+    };
+
     // Mountain heights: rings of mountain around a tile, and taller towards
     // the overworld's north.
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            if (!Blocks::is(pos, x, y, kTileMountain)) {
+            if (tileAt(x, y) != kTileMountain) {
                 continue;
             }
             const int d = Blocks::getDepth(pos, x, y, kTilesMountain, 6, 3);
@@ -104,9 +121,8 @@ void Area::setTileZs()
             }
             Blocks::setZ(pos, x, y, -1);
             for (int k = 0; k < 8; ++k) {
-                int dx = 0;
-                int dy = 0;
-                addCompassDir(static_cast<CompassDir>(k), dx, dy);
+                const int dx = kCompassSteps[k][0];
+                const int dy = kCompassSteps[k][1];
                 // The overworld's water does not deepen northwards.
                 if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(pos, x - dx, y - dy, boundary)) {
                     Blocks::depthCast(pos, x, y, dx, dy, -2, c / 2, -1, false, boundary);
@@ -123,7 +139,7 @@ void Area::setTileZs()
     int zmax = 0;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            const int z = Blocks::getZ(pos, x, y);
+            const int z = zAt(x, y);
             if (z > 0 && (pmin == 0 || z < pmin)) {
                 pmin = z;
             }
@@ -137,9 +153,10 @@ void Area::setTileZs()
     const float a = range.size() > 0 ? static_cast<float>(range[0]) : 0.0f;
     const float b = range.size() > 1 ? static_cast<float>(range[1]) : 0.0f;
     const std::string& condition = ground.query("tiles.tileZ.if").getStr();
+    const Blocks::RandCondition raised(condition);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            const int z0 = Blocks::getZ(pos, x, y);
+            const int z0 = zAt(x, y);
             float z = 0.0f;
             if (pattern == kPatternBoss6 && z0 == 1) {
                 z = 1.0f;
@@ -151,7 +168,7 @@ void Area::setTileZs()
                     t = t / static_cast<float>(r) * 5.0f;
                 }
                 z = static_cast<float>(roundHalfAway(t + 1.0f));
-                if (!condition.empty() && Blocks::isRandSuccess(pos, x, y, condition)) {
+                if (!condition.empty() && raised.holds(pos, x, y)) {
                     z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
                 }
             }

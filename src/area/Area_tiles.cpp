@@ -47,9 +47,11 @@ void Area::countTiles()
 {
     // Counted in a table first: one map visit per kind, not per tile.
     int counts[256] = {};
+    int64_t stride = 0;
+    const Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            ++counts[Blocks::get(pos, x, y) & 255];
+            ++counts[(cells != nullptr ? cells[x + y * stride] : Blocks::get(pos, x, y)) & 255];
         }
     }
     for (int t = 0; t < 256; ++t) {

@@ -273,8 +273,12 @@ void Area::addLake()
         }
     }
 
-    // Free the ends of every bridge, river bridges included.
-    for (int y = 0; y < height; ++y) {
+    // Free the ends of every bridge, river bridges included. Only a bridge
+    // tile within one tile of the area frees anything, and most areas have
+    // none: one count over that rim first spares them the neighbour tests.
+    static const std::vector<TileType> kBridgeRuns = {kTileBridgeV, kTileBridgeH};
+    const bool bridges = Blocks::count(pos, -1, width, -1, height, kBridgeRuns) > 0;
+    for (int y = 0; y < (bridges ? height : 0); ++y) {
         for (int x = 0; x < width; ++x) {
             if (Blocks::is(pos, x, y, kTilesBridges)) {
                 continue;

@@ -11,8 +11,6 @@ namespace {
 
 // Unit steps, indexed by direction.
 constexpr int kDirSteps[4][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
-constexpr int kCompassSteps[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1},
-                                     {0, 1},  {1, 1},   {1, 0},  {1, -1}};
 // Offsets of the quarters within their 2 by 2 block.
 constexpr int kQuadrantOffsets[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
 

@@ -79,6 +79,9 @@ void getX2Y2(int x, int y, Quadrant q, int& outX, int& outY);
 const char* toStr(Quadrant q);  // "se", "sw", "nw", "ne"; "sw" for anything else
 
 // ---- CompassDir ----------------------------------------------------------------
+// The unit step (x, y) of each direction, south first.
+inline constexpr int kCompassSteps[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1},
+                                            {0, 1},  {1, 1},   {1, 0},  {1, -1}};
 void addCompassDir(CompassDir d, int& x, int& y);
 // The step between neighbouring cells: W or E when x differs, else S or N;
 // none when either is invalid or x and y agree. Never a diagonal.

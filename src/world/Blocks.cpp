@@ -284,6 +284,17 @@ Blocks::Cell& Blocks::raw(const V3i& area, int x, int y)
     return cell ? *cell : zeroedScratch();
 }
 
+Blocks::Cell* Blocks::areaCells(const V3i& area, int w, int h, int64_t& rowStride)
+{
+    const Level& level = levelOrBlank(area.z);
+    const Abs p = absolute(level, area, 0, 0);
+    rowStride = level.width;
+    if (w <= 0 || h <= 0 || !inside(level, p) || !inside(level, {p.x + w - 1, p.y + h - 1})) {
+        return nullptr;
+    }
+    return &cellAt(level, p);
+}
+
 Blocks::Cell& Blocks::rawWrapped(const V3i& area, int x, int y)
 {
     return wrappedCell(area, x, y);
@@ -417,22 +428,34 @@ float Blocks::getRandf(const V3i& area, int x, int y, const std::string& name)
     return b == kTile ? -1.0f : wrappedByte(area, x, y, b) / 255.0f;
 }
 
-// The form is "randD > T" or "randD < T": the digit at index 4, the
-// operator at 6 and the number from 8 on, so the blanks are required.
 bool Blocks::isRandSuccess(const V3i& area, int x, int y, const std::string& condition)
 {
+    return RandCondition(condition).holds(area, x, y);
+}
+
+// The form is "randD > T" or "randD < T": the digit at index 4, the
+// operator at 6 and the number from 8 on, so the blanks are required.
+Blocks::RandCondition::RandCondition(const std::string& condition)
+{
     if (condition == "1") {
-        return true;
+        _kind = kAlways;
+        return;
     }
     const Byte b = randByteNamed(condition);
-    if (b == kTile || condition.size() < 9) {
-        return false;
+    if (b == kTile || condition.size() < 9 || (condition[6] != '>' && condition[6] != '<')) {
+        return;
     }
-    const float value = wrappedByte(area, x, y, b) / 255.0f;
-    const float threshold = std::strtof(condition.c_str() + 8, nullptr);
-    switch (condition[6]) {
-    case '>': return value >= threshold;
-    case '<': return value < threshold;
+    _kind = condition[6] == '>' ? kAtLeast : kBelow;
+    _byte = b;
+    _threshold = std::strtof(condition.c_str() + 8, nullptr);
+}
+
+bool Blocks::RandCondition::holds(const V3i& area, int x, int y) const
+{
+    switch (_kind) {
+    case kAlways: return true;
+    case kAtLeast: return wrappedByte(area, x, y, static_cast<Byte>(_byte)) / 255.0f >= _threshold;
+    case kBelow: return wrappedByte(area, x, y, static_cast<Byte>(_byte)) / 255.0f < _threshold;
     default: return false;
     }
 }
@@ -445,10 +468,10 @@ namespace {
 constexpr int kStraight[4][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
 constexpr int kDiagonal[4][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
 
-// One walk for both questions: "all" stops at the first tile not tileListed,
-// "any" at the first tileListed one.
-bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list,
-              bool all)
+// One walk for both questions: "all" stops at the first tile not listed,
+// "any" at the first listed one. listed(t) answers for a list or a set.
+template <class Listed>
+bool testRing(const V3i& area, int x, int y, int d, unsigned flags, Listed listed, bool all)
 {
     for (int set = 0; set < 2; ++set) {
         if ((flags & (1u << set)) == 0) {
@@ -456,12 +479,24 @@ bool testRing(const V3i& area, int x, int y, int d, unsigned flags, const TileLi
         }
         const int(&steps)[4][2] = set == 0 ? kStraight : kDiagonal;
         for (const auto& step : steps) {
-            if (tileListed(Blocks::get(area, x + step[0] * d, y + step[1] * d), list) != all) {
+            if (listed(Blocks::get(area, x + step[0] * d, y + step[1] * d)) != all) {
                 return !all;
             }
         }
     }
     return all;
+}
+
+// The cells of an area's first tile and the step between its rows, or null
+// where its tiles are not all cells of the level (a level without cells, an
+// area beyond the level's areas): those read through the clamped accessor.
+const Cell* areaOrigin(const Level& level, const V3i& area)
+{
+    if (level.width <= 0 || level.height <= 0 || area.x < 0 || area.x >= level.areasX || area.y < 0 ||
+        area.y >= level.areasY) {
+        return nullptr;
+    }
+    return &level.cells[int64_t(level.tilesX) * area.x + int64_t(level.tilesY) * area.y * level.width];
 }
 
 bool testWindow(const V3i& area, const V3i& centre, int w, int h, const Blocks::TileSet& set,
@@ -470,20 +505,25 @@ bool testWindow(const V3i& area, const V3i& centre, int w, int h, const Blocks::
     const Level& level = levelOrBlank(area.z);
     const int hw = w >> 1;
     const int hh = h >> 1;
-    for (int dy = -hh; dy <= hh; ++dy) {
-        for (int dx = -hw; dx <= hw; ++dx) {
+    // Offsets that leave the area are skipped: clip them once, not per tile.
+    const int64_t dxLo = std::max<int64_t>(-hw, -int64_t(centre.x));
+    const int64_t dxHi = std::min<int64_t>(hw, int64_t(level.tilesX) - 1 - centre.x);
+    const int64_t dyLo = std::max<int64_t>(-hh, -int64_t(centre.y));
+    const int64_t dyHi = std::min<int64_t>(hh, int64_t(level.tilesY) - 1 - centre.y);
+    const Cell* origin = areaOrigin(level, area);
+    for (int64_t dy = dyLo; dy <= dyHi; ++dy) {
+        const int ty = static_cast<int>(centre.y + dy);
+        for (int64_t dx = dxLo; dx <= dxHi; ++dx) {
             if ((flags & 1) && dx != 0 && dy != 0) {
                 continue;
             }
             if ((flags & 2) && std::abs(dx) != std::abs(dy)) {
                 continue;
             }
-            const int tx = centre.x + dx;
-            const int ty = centre.y + dy;
-            if (tx < 0 || tx >= level.tilesX || ty < 0 || ty >= level.tilesY) {
-                continue;
-            }
-            if (set.has(Blocks::get(area, tx, ty)) != all) {
+            const int tx = static_cast<int>(centre.x + dx);
+            const TileType t = origin != nullptr ? cellTile(origin[tx + int64_t(ty) * level.width])
+                                                 : Blocks::get(area, tx, ty);
+            if (set.has(t) != all) {
                 return !all;
             }
         }
@@ -529,30 +569,14 @@ bool Blocks::isEdge(const V3i& area, int x, int y, const TileList& list)
     return isEdge(area, x, y, TileSet(list));
 }
 
-bool Blocks::isEdge(const V3i& area, int x, int y, const TileSet& set)
-{
-    const Level& level = levelOrBlank(area.z);
-    const Abs p = absolute(level, area, x, y);
-    if (!inside(level, p) || !set.has(cellTile(cellAt(level, p)))) {
-        return false;
-    }
-    for (const auto& step : kStraight) {
-        const Abs n{p.x + step[0], p.y + step[1]};
-        if (inside(level, n) && !set.has(cellTile(cellAt(level, n)))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool Blocks::areAll(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list)
 {
-    return testRing(area, x, y, d, flags, list, true);
+    return testRing(area, x, y, d, flags, [&list](TileType t) { return tileListed(t, list); }, true);
 }
 
 bool Blocks::areAny(const V3i& area, int x, int y, int d, unsigned flags, const TileList& list)
 {
-    return testRing(area, x, y, d, flags, list, false);
+    return testRing(area, x, y, d, flags, [&list](TileType t) { return tileListed(t, list); }, false);
 }
 
 bool Blocks::areAll(const V3i& area, const V3i& centre, int w, int h, const TileList& list,
@@ -582,16 +606,18 @@ int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
 
 int Blocks::count(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list)
 {
+    const TileSet set(list);
     int n = 0;
-    forRect(x1, x2, y1, y2, [&](int x, int y) { n += tileListed(get(area, x, y), list); });
+    forRect(x1, x2, y1, y2, [&](int x, int y) { n += set.has(get(area, x, y)); });
     return n;
 }
 
 bool Blocks::hasAnyAbove(const V3i& area, int x, int y, const TileList& list)
 {
+    const TileSet set(list);
     const int top = levelOrBlank(area.z).tilesY;
     for (int row = y; row < top; ++row) {
-        if (tileListed(get(area, x, row), list)) {
+        if (set.has(get(area, x, row))) {
             return true;
         }
     }
@@ -621,8 +647,32 @@ void Blocks::findClosest(const V3i& area, const TileList& list, int x, int y, in
 int Blocks::getDepth(const V3i& area, int x, int y, const TileList& list, int maxDepth,
                      unsigned flags)
 {
+    // One table for all the rings: each ring tests up to eight tiles.
+    const TileSet set(list);
+    const auto listed = [&set](TileType t) { return set.has(t); };
+    // Where every ring lies inside the level no read is clamped, and the
+    // rings are read as offsets from the tile's cell.
+    const Level& level = levelOrBlank(area.z);
+    const Abs p = absolute(level, area, x, y);
+    if (maxDepth > 0 && level.width > 0 && p.x - maxDepth >= 0 && p.x + maxDepth < level.width &&
+        p.y - maxDepth >= 0 && p.y + maxDepth < level.height) {
+        const Cell* centre = &cellAt(level, p);
+        const int64_t w = level.width;
+        for (int d = 1; d <= maxDepth; ++d) {
+            const bool straight = (flags & 1u) == 0 ||
+                                  (set.has(cellTile(centre[-d * w])) && set.has(cellTile(centre[-d])) &&
+                                   set.has(cellTile(centre[d * w])) && set.has(cellTile(centre[d])));
+            const bool diagonal = (flags & 2u) == 0 ||
+                                  (set.has(cellTile(centre[d - d * w])) && set.has(cellTile(centre[-d - d * w])) &&
+                                   set.has(cellTile(centre[-d + d * w])) && set.has(cellTile(centre[d + d * w])));
+            if (!straight || !diagonal) {
+                return d - 1;
+            }
+        }
+        return maxDepth;
+    }
     for (int ring = 1; ring <= maxDepth; ++ring) {
-        if (!areAll(area, x, y, ring, flags, list)) {
+        if (!testRing(area, x, y, ring, flags, listed, true)) {
             return ring - 1;
         }
     }
@@ -648,6 +698,35 @@ void Blocks::getCornerDepths(const V3i& area, int x, int y, float scale, float o
     }
 }
 
+namespace {
+
+// The steps of a depth cast, one loop for each sign of dz (the cast's
+// commonest calls come from the height pass, a few million a world): a tile
+// already at a level between 0 and the target, on dz's side, keeps it and
+// the walk goes on from there.
+template <int Sign>
+void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bool stopWhenIn,
+               const Blocks::TileSet& set)
+{
+    for (int64_t step = 0; step < steps; ++step, next += stride) {
+        Cell& cell = *next;
+        if (set.has(cellTile(cell)) == stopWhenIn) {
+            return;
+        }
+        const int existing = zOf(cell);
+        const bool keeps = (Sign > 0 && existing > 0 && target >= existing) ||
+                           (Sign < 0 && existing < 0 && target <= existing);
+        if (keeps) {
+            target = existing + dz;
+        } else {
+            setZOf(cell, target);
+            target += dz;
+        }
+    }
+}
+
+}  // namespace
+
 void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
                        bool stopWhenIn, const TileList& list)
 {
@@ -671,22 +750,13 @@ void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int
         return;
     }
     const int64_t stride = dx + int64_t(dy) * level.width;
-    Cell* next = &level.cells[start.x + dx + (start.y + dy) * level.width];
-    int target = z;
-    for (int64_t step = 0; step < steps; ++step, next += stride) {
-        Cell& cell = *next;
-        if (set.has(cellTile(cell)) == stopWhenIn) {
-            return;
-        }
-        const int existing = zOf(cell);
-        const bool keeps = (existing > 0 && target >= existing && dz > 0) ||
-                           (existing < 0 && target <= existing && dz < 0);
-        if (keeps) {
-            target = existing + dz;
-        } else {
-            setZOf(cell, target);
-            target += dz;
-        }
+    Cell* first = &level.cells[start.x + dx + (start.y + dy) * level.width];
+    if (dz > 0) {
+        castSteps<1>(first, stride, steps, z, dz, stopWhenIn, set);
+    } else if (dz < 0) {
+        castSteps<-1>(first, stride, steps, z, dz, stopWhenIn, set);
+    } else {
+        castSteps<0>(first, stride, steps, z, dz, stopWhenIn, set);
     }
 }
 

@@ -110,6 +110,11 @@ public:
     // The whole cell. Outside the level (strict), or on a level without
     // cells (wrapped, clamped), the scratch cell, zeroed first.
     static Cell& raw(const V3i& area, int x, int y);
+    // For loops over the tiles (0..w - 1, 0..h - 1) of an area: the cell of
+    // its tile (0, 0), tile (x, y) being at x + y * rowStride from it. Null
+    // when any of those tiles is not a cell of the level (then go through
+    // the accessors, which say what such a tile reads).
+    static Cell* areaCells(const V3i& area, int w, int h, int64_t& rowStride);
     static Cell& rawWrapped(const V3i& area, int x, int y);
     static Cell& rawClamped(const V3i& area, int x, int y);
 
@@ -153,6 +158,19 @@ public:
     // A data file's tile condition: "1" always holds; "randD > T" holds when
     // byte D / 255 >= T, "randD < T" when it is below T. Anything else fails.
     static bool isRandSuccess(const V3i& area, int x, int y, const std::string& condition);
+    // The same condition read once, for loops that test it on every tile of
+    // an area (parsing its number per tile cost more than the tile's work).
+    class RandCondition {
+    public:
+        explicit RandCondition(const std::string& condition);
+        bool holds(const V3i& area, int x, int y) const;
+
+    private:
+        enum Kind : int { kNever, kAlways, kAtLeast, kBelow };
+        Kind _kind = kNever;
+        int _byte = 0;
+        float _threshold = 0.0f;
+    };
 
     // ---- neighbourhood queries (clamped reads unless said otherwise) -------------
     // A listed tile inside the level with a straight neighbour inside the
@@ -259,6 +277,29 @@ inline bool Blocks::is(const V3i& area, int x, int y, TileType t)
 inline bool Blocks::is(const V3i& area, int x, int y, const TileSet& set)
 {
     return set.has(get(area, x, y));
+}
+
+// Inline: the height pass asks it of every tile of every area and its rim.
+inline bool Blocks::isEdge(const V3i& area, int x, int y, const TileSet& set)
+{
+    const Level* level = gridOf(area.z);
+    if (level == nullptr) {
+        return false;
+    }
+    const int64_t px = x + int64_t(level->tilesX) * area.x;
+    const int64_t py = y + int64_t(level->tilesY) * area.y;
+    if (px < 0 || px >= level->width || py < 0 || py >= level->height) {
+        return false;
+    }
+    const Cell* cell = &level->cells[px + py * level->width];
+    if (!set.has(static_cast<TileType>(*cell & 255u))) {
+        return false;
+    }
+    // South, west, north, east, each only where it lies inside the level.
+    return (py > 0 && !set.has(static_cast<TileType>(cell[-level->width] & 255u))) ||
+           (px > 0 && !set.has(static_cast<TileType>(cell[-1] & 255u))) ||
+           (py + 1 < level->height && !set.has(static_cast<TileType>(cell[level->width] & 255u))) ||
+           (px + 1 < level->width && !set.has(static_cast<TileType>(cell[1] & 255u)));
 }
 
 inline int Blocks::getZ(const V3i& area, int x, int y)

@@ -87,27 +87,37 @@ void PerlinNoise::seed()
     }
 }
 
-float PerlinNoise::getNoise(float x, float y, float z) const
+namespace {
+
+// One axis of a sample: the lattice cell (0..255), the offset inside it and
+// its fade.
+struct Axis {
+    int cell;
+    float offset;
+    float faded;
+};
+
+Axis axis(float t)
 {
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    const float fz = std::floor(z);
-    const int X = static_cast<int>(fx) & 255;
-    const int Y = static_cast<int>(fy) & 255;
-    const int Z = static_cast<int>(fz) & 255;
-    x -= fx;
-    y -= fy;
-    z -= fz;
-    const float u = fade(x);
-    const float v = fade(y);
-    const float w = fade(z);
-    const int* p = permutation;
-    const int A = p[X] + Y;
-    const int AA = p[A] + Z;
-    const int AB = p[A + 1] + Z;
-    const int B = p[X + 1] + Y;
-    const int BA = p[B] + Z;
-    const int BB = p[B + 1] + Z;
+    const float f = std::floor(t);
+    const float offset = t - f;
+    return {static_cast<int>(f) & 255, offset, fade(offset)};
+}
+
+float noiseAt(const int* p, const Axis& ax, const Axis& ay, const Axis& az)
+{
+    const float x = ax.offset;
+    const float y = ay.offset;
+    const float z = az.offset;
+    const float u = ax.faded;
+    const float v = ay.faded;
+    const float w = az.faded;
+    const int A = p[ax.cell] + ay.cell;
+    const int AA = p[A] + az.cell;
+    const int AB = p[A + 1] + az.cell;
+    const int B = p[ax.cell + 1] + ay.cell;
+    const int BA = p[B] + az.cell;
+    const int BB = p[B + 1] + az.cell;
     const float n =
         lerp(w,
              lerp(v, lerp(u, grad(p[AA], x, y, z), grad(p[BA], x - 1, y, z)),
@@ -115,6 +125,13 @@ float PerlinNoise::getNoise(float x, float y, float z) const
              lerp(v, lerp(u, grad(p[AA + 1], x, y, z - 1), grad(p[BA + 1], x - 1, y, z - 1)),
                   lerp(u, grad(p[AB + 1], x, y - 1, z - 1), grad(p[BB + 1], x - 1, y - 1, z - 1))));
     return (n + 1.0f) * 0.5f;
+}
+
+}  // namespace
+
+float PerlinNoise::getNoise(float x, float y, float z) const
+{
+    return noiseAt(permutation, axis(x), axis(y), axis(z));
 }
 
 void PerlinNoise::generate(unsigned ax, unsigned ay, unsigned tx, unsigned ty, unsigned k)
@@ -134,11 +151,13 @@ void PerlinNoise::generate(unsigned ax, unsigned ay, unsigned tx, unsigned ty, u
 
     float lo = 1.0f;
     float hi = 0.0f;
+    // A row shares its y and every sample its z: each is worked out once.
+    const Axis depth = axis(0.618f);
     for (unsigned r = 0; r < height; ++r) {
+        const Axis row = axis(static_cast<float>(r) / static_cast<float>(height) * 10.0f);
         for (unsigned c = 0; c < width; ++c) {
-            const float v = getNoise(static_cast<float>(c) / static_cast<float>(width) * 10.0f,
-                                     static_cast<float>(r) / static_cast<float>(height) * 10.0f,
-                                     0.618f);
+            const float v =
+                noiseAt(permutation, axis(static_cast<float>(c) / static_cast<float>(width) * 10.0f), row, depth);
             noise[c + r * width] = v;
             lo = std::min(lo, v);
             hi = std::max(hi, v);

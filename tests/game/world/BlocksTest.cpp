@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -353,6 +354,70 @@ TEST_F(BlocksTest, NeighbourhoodQueries)
     EXPECT_TRUE(Blocks::hasAnyAbove(area, 3, 4, walls));
     EXPECT_FALSE(Blocks::hasAnyAbove(area, 3, 5, walls));
     EXPECT_FALSE(Blocks::hasAnyAbove(area, 3, kTilesY, {kTileEmpty}));
+}
+
+// A mountain's depth is read straight from the grid where all its rings lie
+// inside the level and through the clamped reads near the level's edge:
+// both must give the first ring (as areAll tests it) that is not all listed,
+// for every tile of the level and a rim beyond it, every mix of ring kinds.
+TEST_F(BlocksTest, DepthIsTheFirstRingNotAllListedEverywhere)
+{
+    // Walls everywhere but a scatter of open tiles, so depths of 0 to 5 occur.
+    for (int Y = 0; Y < kHeight; ++Y) {
+        for (int X = 0; X < kWidth; ++X) {
+            const bool open = (X * 7 + Y * 13) % 17 == 0 || (X == 10 && Y == 6);
+            Blocks::set(V3i(0, 0, kZ), X, Y, open ? kTileEmpty : kTileWall);
+        }
+    }
+    const std::vector<TileType> walls{kTileWall, kTileRock};
+    int deepest = 0;
+    int interior = 0;
+    for (const V3i& area : {V3i(0, 0, kZ), V3i(1, 1, kZ), V3i(2, 1, kZ)}) {
+        for (int y = -3; y < kTilesY + 3; ++y) {
+            for (int x = -3; x < kTilesX + 3; ++x) {
+                for (unsigned flags : {1u, 2u, 3u}) {
+                    int rings = 0;
+                    while (rings < 5 && Blocks::areAll(area, x, y, rings + 1, flags, walls)) {
+                        ++rings;
+                    }
+                    ASSERT_EQ(Blocks::getDepth(area, x, y, walls, 5, flags), rings)
+                        << "area " << area.x << "," << area.y << " tile " << x << "," << y << " flags " << flags;
+                    deepest = std::max(deepest, rings);
+                    const int X = x + area.x * kTilesX;
+                    const int Y = y + area.y * kTilesY;
+                    interior += X >= 5 && X < kWidth - 5 && Y >= 5 && Y < kHeight - 5;
+                }
+            }
+        }
+    }
+    EXPECT_GE(deepest, 4) << "the scatter leaves deep tiles";
+    EXPECT_GT(interior, 0) << "some tiles have every ring inside the level";
+}
+
+// The cells of an area for row loops are the cells the strict accessor
+// reaches, and there are none where a tile of the block is not in the level.
+TEST_F(BlocksTest, AreaCellsAreTheCellsOfTheAreasTiles)
+{
+    int64_t stride = 0;
+    for (const V3i& area : {V3i(0, 0, kZ), V3i(2, 1, kZ)}) {
+        Blocks::Cell* cells = Blocks::areaCells(area, kTilesX, kTilesY, stride);
+        ASSERT_NE(cells, nullptr);
+        for (int y = 0; y < kTilesY; ++y) {
+            for (int x = 0; x < kTilesX; ++x) {
+                ASSERT_EQ(&cells[x + y * stride], &Blocks::raw(area, x, y)) << x << "," << y;
+            }
+        }
+    }
+    // A block reaching past the level's edge, an area beyond it, an empty
+    // block, a level without cells.
+    EXPECT_EQ(Blocks::areaCells(V3i(2, 1, kZ), kTilesX + 1, kTilesY, stride), nullptr);
+    EXPECT_EQ(Blocks::areaCells(V3i(2, 1, kZ), kTilesX, kTilesY + 1, stride), nullptr);
+    EXPECT_NE(Blocks::areaCells(V3i(1, 0, kZ), kTilesX + 1, kTilesY + 1, stride), nullptr)
+        << "a block spilling into the neighbours inside the level";
+    EXPECT_EQ(Blocks::areaCells(V3i(3, 0, kZ), 1, 1, stride), nullptr);
+    EXPECT_EQ(Blocks::areaCells(V3i(-1, 0, kZ), 1, 1, stride), nullptr);
+    EXPECT_EQ(Blocks::areaCells(V3i(0, 0, kZ), 0, 1, stride), nullptr);
+    EXPECT_EQ(Blocks::areaCells(V3i(0, 0, 3), 1, 1, stride), nullptr);
 }
 
 TEST_F(BlocksTest, CountsAndClosestTiles)
