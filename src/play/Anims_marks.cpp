@@ -311,20 +311,22 @@ public:
     static constexpr size_t kRoom = 256;
     static constexpr float kStartScale = 0.01f;
 
-    // The layer's stepper, made and attached on the first call.
+    // The layer's stepper, made and attached on the first call. It lives and
+    // goes with its layer, so no puff outlives the play scene whose pool
+    // lent its sprite.
     static DustStepper& on(gx::Layer& layer)
     {
-        static DustStepper* stepper = nullptr;
-        if (stepper == nullptr || stepper->getParent() != &layer) {
-            if (stepper != nullptr) {
-                stepper->release();
-            }
-            stepper = new DustStepper();
-            stepper->init();
-            stepper->setVisible(false);
-            layer.addChild(stepper);
-            stepper->scheduleUpdate();
+        static const std::string kName = "dustStepper";
+        if (auto* found = dynamic_cast<DustStepper*>(layer.getChildByName(kName))) {
+            return *found;
         }
+        auto* stepper = new DustStepper();
+        stepper->init();
+        stepper->setName(kName);
+        stepper->setVisible(false);
+        layer.addChild(stepper);
+        stepper->release();
+        stepper->scheduleUpdate();
         return *stepper;
     }
 

@@ -1023,11 +1023,12 @@ TEST_F(ScriptedPhases, TheStatueFallsAcrossFiveTimesItsWidthInADustCloud)
     Flux::fluxPhases.clear();
     startPhase();
     EXPECT_EQ(System::Ent(statue).health->hp, 0) << "brought down at once";
-    // The play layer's nodes shown and moving (its sprites come from a pool).
+    // The play layer's nodes shown (its sprites come from a pool, hidden
+    // while not handed out; the dust puffs are stepped without actions).
     const auto busyNodes = [] {
         int n = 0;
         for (const gx::Node* child : GameScene::getMainLayer()->getChildren()) {
-            n += child->isVisible() && child->getNumberOfRunningActions() > 0 ? 1 : 0;
+            n += child->isVisible() ? 1 : 0;
         }
         return n;
     };

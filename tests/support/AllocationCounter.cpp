@@ -74,6 +74,22 @@ bool isRuntime(const char* file)
     return false;
 }
 
+// The C library, opened once before any trace.
+void* cLibrary()
+{
+    static void* const handle = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return handle;
+}
+
+// The sanitizer's interceptors live in our program under the C library's
+// own names (a driver's qsort_r passes through one on its way to the C
+// library, which allocates): such a frame is the runtime's, not ours.
+bool isInterceptor(const Dl_info& info)
+{
+    return info.dli_sname != nullptr && cLibrary() != nullptr &&
+           (std::strncmp(info.dli_sname, "__interceptor_", 14) == 0 || dlsym(cLibrary(), info.dli_sname) != nullptr);
+}
+
 // Traces the allocation being made: true when a system library made it.
 // Ours keeps its frames when it is the first.
 bool madeByLibrary()
@@ -94,6 +110,9 @@ bool madeByLibrary()
             continue;
         }
         if (info.dli_fbase == programBase()) {
+            if (isInterceptor(info)) {
+                continue;
+            }
             break;
         }
         if (info.dli_fname != nullptr && !isRuntime(info.dli_fname)) {
@@ -140,6 +159,7 @@ ProgramAllocationCount::ProgramAllocationCount()
     void* frames[1];
     backtrace(frames, 1);
     programBase();
+    cLibrary();
     gFirstFrames.store(0);
     _start = gAllocations.load();
     _libraryStart = gLibraryAllocations.load();
