@@ -64,9 +64,16 @@ void Animate::setAnimation(Animation* animation)
     }
 }
 
-Sprite* Animate::targetSprite() const
+// Cast once per start: a burst of particles shows hundreds of frames a
+// frame. A start always casts afresh (a new target may stand where an old
+// one stood), and so does a target set some other way.
+Sprite* Animate::targetSprite()
 {
-    return dynamic_cast<Sprite*>(_target);
+    if (_target != _castTarget) {
+        _castTarget = _target;
+        _targetSprite = dynamic_cast<Sprite*>(_target);
+    }
+    return _targetSprite;
 }
 
 Animate* Animate::clone() const
@@ -95,6 +102,8 @@ Animate* Animate::reverse() const
 void Animate::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    _castTarget = target;
+    _targetSprite = dynamic_cast<Sprite*>(target);
     GX_SAFE_RELEASE_NULL(_origFrame);
     if (_animation != nullptr && _animation->getRestoreOriginalFrame()) {
         if (Sprite* sprite = targetSprite()) {

@@ -51,7 +51,7 @@ public:
     void update(float t) override;
 
 protected:
-    Sprite* targetSprite() const;
+    Sprite* targetSprite();
 
     std::vector<float> _splitTimes;
     int _nextFrame = 0;
@@ -60,6 +60,8 @@ protected:
     Animation* _animation = nullptr;  // retained
     EventCustom* _frameDisplayedEvent = nullptr;  // made on first need
     AnimationFrame::DisplayedEventInfo _frameDisplayedEventInfo;
+    Node* _castTarget = nullptr;  // the target _targetSprite was cast from
+    Sprite* _targetSprite = nullptr;
 };
 
 }  // namespace gx

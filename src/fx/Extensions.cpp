@@ -177,6 +177,9 @@ BurnOut* BurnOut::create(const Steps& steps)
     action->_steps = steps;
     GX_SAFE_RETAIN(action->_steps.end);
     action->_looping = action->_loop.initWithAnimation(steps.loop);
+    if (steps.jumpHeight > 0) {
+        action->_jump.initWithDuration(steps.flightTime, steps.jumpBy, steps.jumpHeight, 1);
+    }
     float* time = action->_stepTime;
     time[kFlight] = keptDuration(steps.flightTime);
     time[kGround] = 0.0f;
@@ -214,16 +217,30 @@ void BurnOut::startWithTarget(gx::Node* target)
     if (_looping) {
         _loop.startWithTarget(target);
     }
+    _jumping = _steps.jumpHeight > 0;
+    if (_jumping) {
+        _jump.startWithTarget(target);
+    }
 }
 
 // The loop steps first, as it did when it ran as an action of its own ahead
 // of the steps: in the frame the burn ends it still shows its next frame.
+// The arc steps last, as its own action run after this one did, and ends as
+// the action manager ended it; a particle that has left has no arc to step.
 void BurnOut::step(float dt)
 {
     if (_looping) {
         gx::stepRepeating(_loop, _target, dt);
     }
+    _left = false;
     gx::ActionInterval::step(dt);
+    if (_jumping && !_left) {
+        _jump.step(dt);
+        if (_jump.isDone()) {
+            _jump.stop();
+            _jumping = false;
+        }
+    }
 }
 
 void BurnOut::stop()
@@ -333,6 +350,7 @@ void BurnOut::updatePart(int level, int part, float t)
             break;
         case kLeave:
             if (_target != nullptr) {
+                _left = true;
                 _target->removeFromParentAndCleanup(true);
             }
             break;

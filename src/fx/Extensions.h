@@ -8,6 +8,7 @@
 #include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
 #include "actions/GXAnimate.h"
+#include "actions/GXPropertyActions.h"
 #include "renderer/GXGeometry.h"
 #include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
@@ -43,7 +44,9 @@ protected:
 // time by the float ratio of its first part), which is what the particles
 // were drawn with. The loop is played inside the action; the end animation
 // and the fade are made as actions only when their turn comes, so a burst of
-// hundreds of particles makes few objects for each of them.
+// hundreds of particles makes few objects for each of them. The arc of a
+// thrown particle can be played inside it too, stepped as a JumpBy of its
+// own run just after it was.
 class BurnOut : public gx::ActionInterval {
 public:
     struct Steps {
@@ -54,6 +57,9 @@ public:
         float wait = 0;
         gx::Animation* end = nullptr;  // null plays nothing for its step
         float fadeTime = 0;
+        // Above 0: one jump of that height over the flight, moving by jumpBy.
+        float jumpHeight = 0;
+        gx::Vec2 jumpBy;
     };
     static BurnOut* create(const Steps& steps);
 
@@ -84,6 +90,10 @@ private:
     // The burning loop, held here rather than made as an action of its own.
     gx::Animate _loop;
     bool _looping = false;
+    // The arc, held here rather than run as an action of its own.
+    gx::JumpBy _jump;
+    bool _jumping = false;
+    bool _left = false;  // the particle left its parent in this step
     gx::Animate* _endAction = nullptr;
     gx::FadeOut* _fadeAction = nullptr;
 };
