@@ -60,7 +60,8 @@ protected:
     Animation* _animation = nullptr;  // retained
     EventCustom* _frameDisplayedEvent = nullptr;  // made on first need
     AnimationFrame::DisplayedEventInfo _frameDisplayedEventInfo;
-    Node* _castTarget = nullptr;  // the target _targetSprite was cast from
+    bool _cast = false;           // _targetSprite cast since the start
+    Node* _castTarget = nullptr;  // the target it was cast from
     Sprite* _targetSprite = nullptr;
 };
 

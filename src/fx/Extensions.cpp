@@ -173,6 +173,20 @@ float keptDuration(float d)
 
 BurnOut* BurnOut::create(const Steps& steps)
 {
+    BurnOut* action = made(steps);
+    action->autorelease();
+    return action;
+}
+
+void BurnOut::run(gx::Node& target, const Steps& steps)
+{
+    BurnOut* action = made(steps);
+    target.runAction(action);
+    action->release();
+}
+
+BurnOut* BurnOut::made(const Steps& steps)
+{
     auto* action = new BurnOut();
     action->_steps = steps;
     GX_SAFE_RETAIN(action->_steps.end);
@@ -199,7 +213,6 @@ BurnOut* BurnOut::create(const Steps& steps)
         first = whole;
     }
     action->initWithDuration(first);
-    action->autorelease();
     return action;
 }
 

@@ -62,6 +62,9 @@ public:
         gx::Vec2 jumpBy;
     };
     static BurnOut* create(const Steps& steps);
+    // Runs a new one on target, held by the target alone: a burst of
+    // hundreds leaves the autorelease pool nothing to let go.
+    static void run(gx::Node& target, const Steps& steps);
 
     void startWithTarget(gx::Node* target) override;
     void stop() override;
@@ -74,6 +77,8 @@ protected:
 
 private:
     static constexpr int kSteps = 8;
+    // A new one with the caller's reference.
+    static BurnOut* made(const Steps& steps);
     // Level k (1 to 7) runs level k-1 (step 0 for level 1), then step k.
     void startLevel(int level);
     void updateLevel(int level, float t);

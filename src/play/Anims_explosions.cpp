@@ -192,7 +192,7 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
         // Its arc goes in the burn-out: one action for the whole particle.
         steps.jumpHeight = p.jumpHeight;
         steps.jumpBy = offset;
-        sprite->runAction(BurnOut::create(steps));
+        BurnOut::run(*sprite, steps);
     } else {
         const std::string sinkSound = p.sinkSoundKey;
         sprite->runAction(gx::Sequence::createWithTwoActions(
