@@ -219,7 +219,6 @@ BurnOut* BurnOut::made(const Steps& steps)
 BurnOut::~BurnOut()
 {
     GX_SAFE_RELEASE(_steps.end);
-    GX_SAFE_RELEASE(_endAction);
     GX_SAFE_RELEASE(_fadeAction);
 }
 
@@ -326,11 +325,11 @@ void BurnOut::startPart(int level, int part)
     }
     const int step = part == 0 ? kFlight : level;
     if (step == kEnd) {
-        if (_endAction == nullptr) {
-            _endAction = gx::Animate::create(_steps.end);
-            _endAction->retain();
+        if (!_endMade) {
+            _endAction.initWithAnimation(_steps.end);
+            _endMade = true;
         }
-        _endAction->startWithTarget(_target);
+        _endAction.startWithTarget(_target);
     } else if (step == kFade) {
         if (_fadeAction == nullptr) {
             _fadeAction = gx::FadeOut::create(_steps.fadeTime);
@@ -356,7 +355,7 @@ void BurnOut::updatePart(int level, int part, float t)
             _looping = false;
             break;
         case kEnd:
-            _endAction->update(t);
+            _endAction.update(t);
             break;
         case kFade:
             _fadeAction->update(t);
@@ -380,7 +379,7 @@ void BurnOut::stopPart(int level, int part)
     }
     const int step = part == 0 ? kFlight : level;
     if (step == kEnd) {
-        _endAction->stop();
+        _endAction.stop();
     } else if (step == kFade) {
         _fadeAction->stop();
     }

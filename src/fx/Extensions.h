@@ -42,9 +42,9 @@ protected:
 // bit, that of the loop run as a RepeatForever of its own stepped just before
 // eight steps folded into nested two-step Sequences (each level splitting its
 // time by the float ratio of its first part), which is what the particles
-// were drawn with. The loop is played inside the action; the end animation
-// and the fade are made as actions only when their turn comes, so a burst of
-// hundreds of particles makes few objects for each of them. The arc of a
+// were drawn with. The loop and the end animation are played inside the
+// action; the fade is made as an action only when its turn comes, so a burst
+// of hundreds of particles makes few objects for each of them. The arc of a
 // thrown particle can be played inside it too, stepped as a JumpBy of its
 // own run just after it was.
 class BurnOut : public gx::ActionInterval {
@@ -99,7 +99,10 @@ private:
     gx::JumpBy _jump;
     bool _jumping = false;
     bool _left = false;  // the particle left its parent in this step
-    gx::Animate* _endAction = nullptr;
+    // The end animation, held here too, made when its turn first comes: the
+    // particles of one burst all reach it in the same frame.
+    gx::Animate _endAction;
+    bool _endMade = false;
     gx::FadeOut* _fadeAction = nullptr;
 };
 
