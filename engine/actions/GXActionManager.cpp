@@ -2,6 +2,8 @@
 
 #include <uthash.h>
 
+#include <cstring>
+
 #include "actions/GXAction.h"
 #include "runtime/gxCArray.h"
 #include "scene/GXNode.h"
@@ -18,12 +20,24 @@ struct _hashElement {
     UT_hash_handle hh;
 };
 
+namespace {
+
+constexpr int kMostSpare = 1024;
+
+}  // namespace
+
 ActionManager::~ActionManager()
 {
     for (_hashElement* element = _targets; element != nullptr;) {
         auto* next = static_cast<_hashElement*>(element->hh.next);
         removeAllActionsFromTarget(element->target);
         element = next;
+    }
+    while (_spare != nullptr) {
+        _hashElement* next = static_cast<_hashElement*>(_spare->hh.next);
+        gxArrayFree(_spare->actions);
+        free(_spare);
+        _spare = next;
     }
 }
 
@@ -36,10 +50,19 @@ _hashElement* ActionManager::find(const Node* target) const
 
 void ActionManager::deleteHashElement(_hashElement* element)
 {
-    gxArrayFree(element->actions);
     HASH_DEL(_targets, element);
     Node* target = element->target;
-    free(element);
+    if (_spareCount < kMostSpare && (element->actions == nullptr || element->actions->num == 0)) {
+        _gxArray* actions = element->actions;
+        std::memset(static_cast<void*>(element), 0, sizeof(*element));
+        element->actions = actions;
+        element->hh.next = _spare;
+        _spare = element;
+        ++_spareCount;
+    } else {
+        gxArrayFree(element->actions);
+        free(element);
+    }
     target->release();
 }
 
@@ -69,7 +92,14 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
     GX_ASSERT(action != nullptr && target != nullptr, "addAction needs an action and a target");
     _hashElement* element = find(target);
     if (element == nullptr) {
-        element = static_cast<_hashElement*>(calloc(1, sizeof(*element)));
+        if (_spare != nullptr) {
+            element = _spare;
+            _spare = static_cast<_hashElement*>(element->hh.next);
+            --_spareCount;
+            element->hh.next = nullptr;
+        } else {
+            element = static_cast<_hashElement*>(calloc(1, sizeof(*element)));
+        }
         element->paused = paused;
         target->retain();
         element->target = target;

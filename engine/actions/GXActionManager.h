@@ -52,6 +52,11 @@ private:
     _hashElement* _targets = nullptr;
     _hashElement* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
+    // Records of targets whose actions all ended, kept with their emptied
+    // lists for the next targets: a burst of particles starts hundreds of
+    // targets in one frame and ends them a few seconds later.
+    _hashElement* _spare = nullptr;
+    int _spareCount = 0;
 };
 
 }  // namespace gx

@@ -64,9 +64,18 @@ void Animate::setAnimation(Animation* animation)
     }
 }
 
-Sprite* Animate::targetSprite() const
+// Cast once per start, when the first frame is shown: a burst of particles
+// starts hundreds of animations in one frame and shows hundreds of frames a
+// frame after. A start always casts afresh (a new target may stand where an
+// old one stood), and so does a target set some other way.
+Sprite* Animate::targetSprite()
 {
-    return dynamic_cast<Sprite*>(_target);
+    if (!_cast || _target != _castTarget) {
+        _cast = true;
+        _castTarget = _target;
+        _targetSprite = dynamic_cast<Sprite*>(_target);
+    }
+    return _targetSprite;
 }
 
 Animate* Animate::clone() const
@@ -95,6 +104,7 @@ Animate* Animate::reverse() const
 void Animate::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    _cast = false;
     GX_SAFE_RELEASE_NULL(_origFrame);
     if (_animation != nullptr && _animation->getRestoreOriginalFrame()) {
         if (Sprite* sprite = targetSprite()) {

@@ -51,7 +51,7 @@ public:
     void update(float t) override;
 
 protected:
-    Sprite* targetSprite() const;
+    Sprite* targetSprite();
 
     std::vector<float> _splitTimes;
     int _nextFrame = 0;
@@ -60,6 +60,9 @@ protected:
     Animation* _animation = nullptr;  // retained
     EventCustom* _frameDisplayedEvent = nullptr;  // made on first need
     AnimationFrame::DisplayedEventInfo _frameDisplayedEventInfo;
+    bool _cast = false;           // _targetSprite cast since the start
+    Node* _castTarget = nullptr;  // the target it was cast from
+    Sprite* _targetSprite = nullptr;
 };
 
 }  // namespace gx

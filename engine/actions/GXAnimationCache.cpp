@@ -8,6 +8,7 @@
 namespace gx {
 
 AnimationCache* AnimationCache::s_sharedAnimationCache = nullptr;
+uint64_t AnimationCache::s_changes = 0;
 
 namespace {
 
@@ -36,6 +37,7 @@ void AnimationCache::destroyInstance()
 
 AnimationCache::~AnimationCache()
 {
+    ++s_changes;
     for (auto& entry : _animations) {
         entry.second->release();
     }
@@ -52,6 +54,7 @@ void AnimationCache::addAnimation(Animation* animation, const std::string& name)
     animation->retain();
     auto it = _animations.find(name);
     if (it != _animations.end()) {
+        ++s_changes;
         it->second->release();
         it->second = animation;
     } else {
@@ -66,6 +69,7 @@ void AnimationCache::removeAnimation(const std::string& name)
     }
     auto it = _animations.find(name);
     if (it != _animations.end()) {
+        ++s_changes;
         Animation* animation = it->second;
         _animations.erase(it);
         animation->release();

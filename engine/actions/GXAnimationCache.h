@@ -13,6 +13,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -39,6 +40,10 @@ public:
     void removeAnimation(const std::string& name);
     // Null for an unknown name; no reference is added.
     Animation* getAnimation(const std::string& name);
+    // Counts every animation let go by any cache (replaced, removed or
+    // dropped with its cache): a pointer got while the count stood still is
+    // still stored. Adding under a new name does not count.
+    static uint64_t changes() { return s_changes; }
 
     // `plist` is the file's name as the caller knows it; sheets are found
     // beside it.
@@ -55,6 +60,7 @@ private:
 
     std::unordered_map<std::string, Animation*> _animations;  // each retained
     static AnimationCache* s_sharedAnimationCache;
+    static uint64_t s_changes;
 };
 
 }  // namespace gx

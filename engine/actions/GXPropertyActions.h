@@ -148,13 +148,15 @@ public:
     // False for a negative count.
     bool initWithDuration(float duration, const Vec2& position, float height, int jumps);
 
+    // Public so that an action can hold one as a part of itself.
+    JumpBy() = default;
+
     JumpBy* clone() const override;
     JumpBy* reverse() const override;
     void startWithTarget(Node* target) override;
     void update(float time) override;
 
 protected:
-    JumpBy() = default;
 
     Vec2 _startPosition;
     Vec2 _delta;

@@ -251,27 +251,32 @@ void Scheduler::unscheduleTimer(void* target, const std::function<bool(Timer*)>&
         if (timer == nullptr || !matches(timer)) {
             continue;
         }
-        // A timer removed while it runs stays alive until its step ends.
-        if (timer == element->currentTimer && !element->currentTimerSalvaged) {
-            element->currentTimer->retain();
-            element->currentTimerSalvaged = true;
-        }
         if (auto* cb = dynamic_cast<TimerTargetCallback*>(timer)) {
             element->keyed.erase(cb->getKey());
         }
-        gxArrayRemoveObjectAtIndex(element->timers, i, true);
-        // Keep the update loop from skipping the next timer.
-        if (element->timerIndex >= i) {
-            element->timerIndex--;
-        }
-        if (element->timers->num == 0) {
-            if (_currentTarget == element) {
-                _currentTargetSalvaged = true;
-            } else {
-                removeHashElement(element);
-            }
-        }
+        removeTimerAt(element, i);
         return;
+    }
+}
+
+void Scheduler::removeTimerAt(_hashSelectorEntry* element, int64_t i)
+{
+    // A timer removed while it runs stays alive until its step ends.
+    if (element->timers->arr[i] == element->currentTimer && !element->currentTimerSalvaged) {
+        element->currentTimer->retain();
+        element->currentTimerSalvaged = true;
+    }
+    gxArrayRemoveObjectAtIndex(element->timers, i, true);
+    // Keep the update loop from skipping the next timer.
+    if (element->timerIndex >= i) {
+        element->timerIndex--;
+    }
+    if (element->timers->num == 0) {
+        if (_currentTarget == element) {
+            _currentTargetSalvaged = true;
+        } else {
+            removeHashElement(element);
+        }
     }
 }
 
@@ -282,7 +287,7 @@ void Scheduler::unschedule(const std::string& key, void* target)
     }
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
-    if (element == nullptr) {
+    if (element == nullptr || element->timers == nullptr) {
         return;
     }
     const auto found = element->keyed.find(key);
@@ -290,7 +295,17 @@ void Scheduler::unschedule(const std::string& key, void* target)
         return;
     }
     Timer* timer = found->second;
-    unscheduleTimer(target, [timer](Timer* t) { return t == timer; });
+    // A one-off timer cancels itself as it fires: it is the one the walk
+    // stands on, so no search (hundreds of keyed bursts fire from one node).
+    int64_t index = element->timerIndex;
+    if (timer != element->currentTimer || index < 0 || index >= element->timers->num ||
+        element->timers->arr[index] != timer) {
+        index = gxArrayGetIndexOfObject(element->timers, timer);
+    }
+    element->keyed.erase(found);
+    if (index != -1) {
+        removeTimerAt(element, index);
+    }
 }
 
 void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)

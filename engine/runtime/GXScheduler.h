@@ -147,6 +147,8 @@ private:
     void scheduleTimer(Timer* timer, void* target, bool paused,
                        const std::function<bool(Timer*)>& sameIdentity, float interval);
     void unscheduleTimer(void* target, const std::function<bool(Timer*)>& matches);
+    // Removes the timer at index i of the record (the record goes with its last).
+    void removeTimerAt(_hashSelectorEntry* element, int64_t i);
     void removeHashElement(_hashSelectorEntry* element);
     void removeUpdateFromHash(_listEntry* entry);
     void priorityIn(_listEntry** list, const gxSchedulerFunc& callback, void* target, int priority, bool paused);

@@ -175,8 +175,10 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         _quad = V3F_C4B_T2F_Quad{};
         _quad.tl.colors = _quad.bl.colors = _quad.tr.colors = _quad.br.colors = Color4B::WHITE;
 
-        setGLProgramState(
-            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+        // The name made into a string once: sprites are initialised by the
+        // hundred when a pool hands them out.
+        static const std::string kDefaultProgram = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
+        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(kDefaultProgram));
         setTexture(texture);
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);

@@ -173,10 +173,27 @@ float keptDuration(float d)
 
 BurnOut* BurnOut::create(const Steps& steps)
 {
+    BurnOut* action = made(steps);
+    action->autorelease();
+    return action;
+}
+
+void BurnOut::run(gx::Node& target, const Steps& steps)
+{
+    BurnOut* action = made(steps);
+    target.runAction(action);
+    action->release();
+}
+
+BurnOut* BurnOut::made(const Steps& steps)
+{
     auto* action = new BurnOut();
     action->_steps = steps;
     GX_SAFE_RETAIN(action->_steps.end);
     action->_looping = action->_loop.initWithAnimation(steps.loop);
+    if (steps.jumpHeight > 0) {
+        action->_jump.initWithDuration(steps.flightTime, steps.jumpBy, steps.jumpHeight, 1);
+    }
     float* time = action->_stepTime;
     time[kFlight] = keptDuration(steps.flightTime);
     time[kGround] = 0.0f;
@@ -196,14 +213,12 @@ BurnOut* BurnOut::create(const Steps& steps)
         first = whole;
     }
     action->initWithDuration(first);
-    action->autorelease();
     return action;
 }
 
 BurnOut::~BurnOut()
 {
     GX_SAFE_RELEASE(_steps.end);
-    GX_SAFE_RELEASE(_endAction);
     GX_SAFE_RELEASE(_fadeAction);
 }
 
@@ -214,16 +229,30 @@ void BurnOut::startWithTarget(gx::Node* target)
     if (_looping) {
         _loop.startWithTarget(target);
     }
+    _jumping = _steps.jumpHeight > 0;
+    if (_jumping) {
+        _jump.startWithTarget(target);
+    }
 }
 
 // The loop steps first, as it did when it ran as an action of its own ahead
 // of the steps: in the frame the burn ends it still shows its next frame.
+// The arc steps last, as its own action run after this one did, and ends as
+// the action manager ended it; a particle that has left has no arc to step.
 void BurnOut::step(float dt)
 {
     if (_looping) {
         gx::stepRepeating(_loop, _target, dt);
     }
+    _left = false;
     gx::ActionInterval::step(dt);
+    if (_jumping && !_left) {
+        _jump.step(dt);
+        if (_jump.isDone()) {
+            _jump.stop();
+            _jumping = false;
+        }
+    }
 }
 
 void BurnOut::stop()
@@ -296,11 +325,11 @@ void BurnOut::startPart(int level, int part)
     }
     const int step = part == 0 ? kFlight : level;
     if (step == kEnd) {
-        if (_endAction == nullptr) {
-            _endAction = gx::Animate::create(_steps.end);
-            _endAction->retain();
+        if (!_endMade) {
+            _endAction.initWithAnimation(_steps.end);
+            _endMade = true;
         }
-        _endAction->startWithTarget(_target);
+        _endAction.startWithTarget(_target);
     } else if (step == kFade) {
         if (_fadeAction == nullptr) {
             _fadeAction = gx::FadeOut::create(_steps.fadeTime);
@@ -326,13 +355,14 @@ void BurnOut::updatePart(int level, int part, float t)
             _looping = false;
             break;
         case kEnd:
-            _endAction->update(t);
+            _endAction.update(t);
             break;
         case kFade:
             _fadeAction->update(t);
             break;
         case kLeave:
             if (_target != nullptr) {
+                _left = true;
                 _target->removeFromParentAndCleanup(true);
             }
             break;
@@ -349,7 +379,7 @@ void BurnOut::stopPart(int level, int part)
     }
     const int step = part == 0 ? kFlight : level;
     if (step == kEnd) {
-        _endAction->stop();
+        _endAction.stop();
     } else if (step == kFade) {
         _fadeAction->stop();
     }

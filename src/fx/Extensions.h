@@ -8,6 +8,7 @@
 #include "actions/GXActionInstant.h"
 #include "actions/GXActionInterval.h"
 #include "actions/GXAnimate.h"
+#include "actions/GXPropertyActions.h"
 #include "renderer/GXGeometry.h"
 #include "runtime/gxTypes.h"
 #include "renderer/GXVec2.h"
@@ -41,9 +42,11 @@ protected:
 // bit, that of the loop run as a RepeatForever of its own stepped just before
 // eight steps folded into nested two-step Sequences (each level splitting its
 // time by the float ratio of its first part), which is what the particles
-// were drawn with. The loop is played inside the action; the end animation
-// and the fade are made as actions only when their turn comes, so a burst of
-// hundreds of particles makes few objects for each of them.
+// were drawn with. The loop and the end animation are played inside the
+// action; the fade is made as an action only when its turn comes, so a burst
+// of hundreds of particles makes few objects for each of them. The arc of a
+// thrown particle can be played inside it too, stepped as a JumpBy of its
+// own run just after it was.
 class BurnOut : public gx::ActionInterval {
 public:
     struct Steps {
@@ -54,8 +57,14 @@ public:
         float wait = 0;
         gx::Animation* end = nullptr;  // null plays nothing for its step
         float fadeTime = 0;
+        // Above 0: one jump of that height over the flight, moving by jumpBy.
+        float jumpHeight = 0;
+        gx::Vec2 jumpBy;
     };
     static BurnOut* create(const Steps& steps);
+    // Runs a new one on target, held by the target alone: a burst of
+    // hundreds leaves the autorelease pool nothing to let go.
+    static void run(gx::Node& target, const Steps& steps);
 
     void startWithTarget(gx::Node* target) override;
     void stop() override;
@@ -68,6 +77,8 @@ protected:
 
 private:
     static constexpr int kSteps = 8;
+    // A new one with the caller's reference.
+    static BurnOut* made(const Steps& steps);
     // Level k (1 to 7) runs level k-1 (step 0 for level 1), then step k.
     void startLevel(int level);
     void updateLevel(int level, float t);
@@ -84,7 +95,14 @@ private:
     // The burning loop, held here rather than made as an action of its own.
     gx::Animate _loop;
     bool _looping = false;
-    gx::Animate* _endAction = nullptr;
+    // The arc, held here rather than run as an action of its own.
+    gx::JumpBy _jump;
+    bool _jumping = false;
+    bool _left = false;  // the particle left its parent in this step
+    // The end animation, held here too, made when its turn first comes: the
+    // particles of one burst all reach it in the same frame.
+    gx::Animate _endAction;
+    bool _endMade = false;
     gx::FadeOut* _fadeAction = nullptr;
 };
 

@@ -202,6 +202,21 @@ gx::Animation* sharedAnim(const std::string& pattern)
     // it is reset, before the frames and textures go. Names from "@shared:".
     static uint64_t madeAt = 0;
     static std::vector<std::string> kept;
+    // What this asks the store, remembered by pattern while neither the
+    // frames nor the store have let anything go: a burst of hundreds of
+    // particles asks for the same two every time, and building each key
+    // to look it up cost more than the rest of the answer.
+    static std::unordered_map<std::string, gx::Animation*> known;
+    static uint64_t knownFrames = 0;
+    static uint64_t knownStore = 0;
+    if (knownFrames == gx::SpriteFrameCache::changes() && knownStore == gx::AnimationCache::changes()) {
+        const auto found = known.find(pattern);
+        if (found != known.end()) {
+            return found->second;
+        }
+    } else {
+        known.clear();
+    }
     gx::AnimationCache* store = gx::AnimationCache::getInstance();
     if (madeAt != gx::SpriteFrameCache::changes()) {
         for (const std::string& key : kept) {
@@ -212,12 +227,21 @@ gx::Animation* sharedAnim(const std::string& pattern)
     }
     static std::string key;
     key.assign("@shared:").append(pattern);
-    if (gx::Animation* made = store->getAnimation(key)) {
-        return made;
+    gx::Animation* made = store->getAnimation(key);
+    if (made == nullptr) {
+        made = anim(pattern, 0.1f, false, false, -1, -1);
+        store->addAnimation(made, key);
+        kept.push_back(key);
     }
-    gx::Animation* made = anim(pattern, 0.1f, false, false, -1, -1);
-    store->addAnimation(made, key);
-    kept.push_back(key);
+    // Stamped after the purge above, which the store counts; the frames'
+    // stamp is the one the purge went by, so frames changed while making
+    // this one are seen next time.
+    if (knownFrames != madeAt || knownStore != gx::AnimationCache::changes()) {
+        known.clear();
+        knownFrames = madeAt;
+        knownStore = gx::AnimationCache::changes();
+    }
+    known.emplace(pattern, made);
     return made;
 }
 

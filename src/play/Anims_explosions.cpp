@@ -168,15 +168,16 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
     const float v = drandf();
     const gx::Vec2 start(pos.x + 2 * v, pos.y + 2 * u + p.dropHeight);
 
-    Sprite* sprite = Kit::sprite(loop->getFrames().at(0)->getSpriteFrame(), "", true, start, gx::Vec2(0.5f, 0), layer,
-                                 z, gx::Color3B::WHITE);
+    // The colour is drawn next in any case, so the sprite is made in it.
+    const std::vector<gx::Color3B>& palette = *p.palette;
+    const gx::Color3B color = palette.at(static_cast<size_t>(drand(palette.size())));
+    Sprite* sprite =
+        Kit::sprite(loop->getFrames().at(0)->getSpriteFrame(), "", true, start, gx::Vec2(0.5f, 0), layer, z, color);
     if (sinks) {
         // Burns until it goes under; one that lands plays its loop in its burn-out.
         sprite->runAction(gx::RepeatForever::create(gx::Animate::create(loop)));
     }
     sprite->setScale(p.scale);
-    const std::vector<gx::Color3B>& palette = *p.palette;
-    sprite->setColor(palette.at(static_cast<size_t>(drand(palette.size()))));
     sprite->setUserData(Anims::areaKey());
 
     if (!sinks) {
@@ -188,7 +189,10 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
         steps.wait = drandf01() * p.fadeTime;
         steps.end = end;
         steps.fadeTime = p.fadeTime;
-        sprite->runAction(BurnOut::create(steps));
+        // Its arc goes in the burn-out: one action for the whole particle.
+        steps.jumpHeight = p.jumpHeight;
+        steps.jumpBy = offset;
+        BurnOut::run(*sprite, steps);
     } else {
         const std::string sinkSound = p.sinkSoundKey;
         sprite->runAction(gx::Sequence::createWithTwoActions(
@@ -205,7 +209,7 @@ void littleExplosion(const gx::Vec2& pos, const Particle& p)
                 Anims::sink(self, 0.05f, 2, 0, true);
             })));
     }
-    if (p.jumpHeight > 0) {
+    if (sinks && p.jumpHeight > 0) {
         sprite->runAction(gx::JumpBy::create(p.flightTime, offset, p.jumpHeight, 1));
     }
     if (p.dropHeight != 0) {

@@ -172,6 +172,38 @@ TEST(Scheduler, TimerUnschedulingItselfStillLetsTheNextTimerRun)
     EXPECT_TRUE(scheduler->isScheduled("second", &target));
 }
 
+// A burst that goes off cancels itself where the walk stands; one that
+// cancels others, before and after it, must still leave the walk on the
+// right timer, so each of the rest fires once.
+TEST(Scheduler, AOneOffTimerCancellingOthersByKeyLeavesTheRestToFireOnce)
+{
+    testsupport::Owned<Scheduler> scheduler(new Scheduler());
+    int target = 0;
+    std::string order;
+    const char* keys[] = {"a", "b", "c", "d", "e"};
+    for (const char* key : keys) {
+        // All but the first are due in the first real update.
+        const float delay = std::string(key) == "a" ? 0.05f : 0.01f;
+        scheduler->schedule(
+            [&order, &scheduler, &target, key](float) {
+                order += key;
+                if (std::string(key) == "c") {
+                    scheduler->unschedule("a", &target);
+                    scheduler->unschedule("d", &target);
+                }
+            },
+            &target, 0, 0, delay, false, key);
+    }
+    scheduler->update(0);
+    scheduler->update(0.02f);
+    EXPECT_EQ(order, "bce");
+    for (const char* key : keys) {
+        EXPECT_FALSE(scheduler->isScheduled(key, &target)) << key;
+    }
+    scheduler->update(0.05f);
+    EXPECT_EQ(order, "bce") << "nothing cancelled or fired fires again";
+}
+
 TEST(Scheduler, UnscheduleAllForOwnTargetThenRescheduleKeepsRecord)
 {
     testsupport::Owned<Scheduler> scheduler(new Scheduler());

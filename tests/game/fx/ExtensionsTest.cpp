@@ -107,9 +107,10 @@ gx::Animation* sheetAnimation(float firstX, int count)
 // A particle thrown as the explosions throw it: its life after the throw
 // and an arc, stepped frame by frame with dts from the list taken round and
 // round. As eight steps in a row, its burning loop runs as an action of its
-// own ahead of them, tagged for the step that stops it.
+// own ahead of them, tagged for the step that stops it. The arc runs as an
+// action of its own after them, or inside the one action when arcInside.
 std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& steps, const std::vector<float>& dts,
-                                        int frames)
+                                        int frames, bool arcInside = false)
 {
     constexpr int kLoopTag = 7;
     auto manager = testsupport::Owned<gx::ActionManager>(new gx::ActionManager());
@@ -120,7 +121,12 @@ std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& st
     stage.get()->addChild(sprite);
     sprite->setSpriteFrame(steps.loop->getFrames().at(0)->getSpriteFrame());
     if (oneAction) {
-        sprite->runAction(BurnOut::create(steps));
+        BurnOut::Steps given = steps;
+        if (arcInside) {
+            given.jumpHeight = 20;
+            given.jumpBy = gx::Vec2(30, 12);
+        }
+        sprite->runAction(BurnOut::create(given));
     } else {
         gx::Action* burning = gx::RepeatForever::create(gx::Animate::create(steps.loop));
         burning->setTag(kLoopTag);
@@ -136,7 +142,9 @@ std::vector<ParticleLook> throwParticle(bool oneAction, const BurnOut::Steps& st
         list.pushBack(gx::RemoveSelf::create());
         sprite->runAction(gx::Sequence::create(list));
     }
-    sprite->runAction(gx::JumpBy::create(steps.flightTime, gx::Vec2(30, 12), 20, 1));
+    if (!arcInside) {
+        sprite->runAction(gx::JumpBy::create(steps.flightTime, gx::Vec2(30, 12), 20, 1));
+    }
     manager.get()->resumeTarget(sprite);  // the stage is not running: its actions wait paused
     std::vector<ParticleLook> looks;
     for (int i = 0; i < frames; ++i) {
@@ -193,6 +201,48 @@ TEST_F(Actions, ABurnOutShowsEveryFrameWhatItsEightStepsInARowShowed)
         EXPECT_EQ(now.back().opacity, 0) << c.name;
         EXPECT_EQ(now.back().globalZ, -503.0f) << c.name;
         EXPECT_EQ(now.back().frame, end.get()->getFrames().back()->getSpriteFrame()) << c.name;
+    }
+}
+
+TEST_F(Actions, ABurnOutWithItsArcInsideShowsEveryFrameWhatTheStepsAndAJumpOfItsOwnShowed)
+{
+    auto loop = testsupport::retained(sheetAnimation(0, 3));
+    auto end = testsupport::retained(sheetAnimation(10, 4));
+    struct Case {
+        const char* name;
+        float flight, burn, wait, fade;
+        std::vector<float> dts;
+        int frames;
+    };
+    // Frames across the arc's end and its top, an arc of no time at all, and
+    // a stall that ends the arc and the whole particle in one step (the arc
+    // must not move a particle that has gone back to the pool).
+    const std::vector<Case> cases = {
+        {"even frames", 0.618f, 1.1f, 0.0f, 0.0f, {1.0f / 60}, 200},
+        {"uneven frames", 0.618f, 1.1f, 0.37f, 0.2f, {0.016f, 0.033f, 0.1f, 0.007f, 0.05f, 0.0f}, 200},
+        {"a frame on the arc's end", 0.5f, 1.0f, 0.1f, 0.1f, {0.125f}, 30},
+        {"no flight", 0.0f, 1.0f, 0.0f, 0.3f, {1.0f / 30}, 60},
+        {"a stall", 0.618f, 1.1f, 0.5f, 1.0f, {1.0f / 60, 20.0f}, 3},
+    };
+    for (const Case& c : cases) {
+        BurnOut::Steps steps;
+        steps.flightTime = c.flight;
+        steps.groundZ = -503.0f;
+        steps.burnTime = c.burn;
+        steps.loop = loop.get();
+        steps.wait = c.wait;
+        steps.end = end.get();
+        steps.fadeTime = c.fade;
+        const std::vector<ParticleLook> before = throwParticle(false, steps, c.dts, c.frames);
+        const std::vector<ParticleLook> now = throwParticle(true, steps, c.dts, c.frames, true);
+        ASSERT_EQ(now.size(), before.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            ASSERT_TRUE(now[i] == before[i])
+                << c.name << ", frame " << i << ": at " << now[i].position.x << "," << now[i].position.y
+                << " against " << before[i].position.x << "," << before[i].position.y << ", on stage "
+                << now[i].onStage << " against " << before[i].onStage;
+        }
+        EXPECT_FALSE(now.back().onStage) << c.name;
     }
 }
 

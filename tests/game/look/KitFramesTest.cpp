@@ -7,6 +7,7 @@
 
 #include "look/Kit_sprites.h"
 #include "actions/GXAnimation.h"
+#include "actions/GXAnimationCache.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
 
@@ -151,6 +152,15 @@ TEST_F(FramesTest, ASharedAnimationIsMadeOnceUntilAFrameChanges)
     ASSERT_EQ(shorter->getFrames().size(), 2) << "it stops where the family now ends";
     EXPECT_EQ(Kit::getSpriteFrame(shorter, 0), frame("SharedFire0.png"));
     EXPECT_EQ(Kit::getSpriteFrame(shorter, 1), frame("SharedFire1.png"));
+
+    // The director's reset empties the animation store while the frames
+    // stay: the next caller gets one the new store holds, not the one let go.
+    EXPECT_EQ(Kit::sharedAnim("SharedFire#.png"), shorter);
+    gx::AnimationCache::destroyInstance();
+    gx::Animation* afresh = Kit::sharedAnim("SharedFire#.png");
+    EXPECT_EQ(gx::AnimationCache::getInstance()->getAnimation("@shared:SharedFire#.png"), afresh);
+    ASSERT_NE(afresh, nullptr);
+    EXPECT_EQ(afresh->getFrames().size(), 2);
 }
 
 TEST_F(FramesTest, AnimationFramesByIndexCountFromTheEnd)
