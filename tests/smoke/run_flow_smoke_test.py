@@ -151,6 +151,7 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.tap("Return")
         self.wait_for("Pause: the menu closed with 0")
         self.wait_for("Flux pause done")
+        time.sleep(0.5)
         self.assertGreaterEqual(self.walks_right(), 10, "the hero does not walk after continue:\n" + self.log())
         self.assertEqual(self.saves(), saved, "continue wrote the save file")
 
