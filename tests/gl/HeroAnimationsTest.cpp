@@ -96,15 +96,21 @@ protected:
         ArchiveScene::TearDown();
     }
 
+    // A profile an earlier test of the run left emptied, read again.
+    static void readProfile(const char* name)
+    {
+        Profile* profile = Profile::get(name);
+        ASSERT_NE(profile, nullptr) << name;
+        if (profile->empty()) {
+            ASSERT_TRUE(profile->loadProfile(name, ValTree())) << name;
+        }
+    }
+
     // The new game's hero travelling with the companion, in the start area
     // with the game's loop running on it, unpaused: the companion's entity.
     uint32_t companionInPlay()
     {
-        // Read again when an earlier test of the run left it emptied.
-        Profile* profile = Profile::get("Voz");
-        if (profile != nullptr && profile->empty()) {
-            EXPECT_TRUE(profile->loadProfile("Voz", ValTree()));
-        }
+        readProfile("Voz");
         Area::createMainHero(10, 9);
         System::Ent hero(Game::getMyPlayerEid(0));
         hero.gear->counts[kItemVoz] = 2;  // travelling with the hero
@@ -436,6 +442,7 @@ TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
     ASSERT_EQ(voz.health->hp, maxHp);
 
     Heard heard(_dir.path());
+    readProfile("Blob");
     const uint32_t foe = Area::area().createAI("Blob", held, true, 0, 0, 1, 1, 1);
     ASSERT_NE(foe, 0u);
     // The foe keeps on the companion and holds it where it is.
