@@ -470,6 +470,10 @@ public:
     // The entity's light shrinks to no size in 20 steps over duration (21
     // calls, the last leaving 0); its depth is kept. Nothing without a light.
     static void shrinkLight(uint32_t eid, float duration);
+    // The entity's light at its base size again, a shrink under way
+    // stopped first (it would go on taking from the light it gave back).
+    // The light is found even while shrunk to no size.
+    static void restoreLight(uint32_t eid);
     // After delay the entity plays its "release" animation over duration (or
     // shrinks), its light and its children shrink, and at delay + duration
     // it goes with its children. Ignored while one is under way.

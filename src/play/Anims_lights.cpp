@@ -123,6 +123,18 @@ void Anims::shrinkLight(uint32_t eid, float duration)
         duration / 20, 20, 0, keyFor("shrinkLightComponent%d", eid));
 }
 
+void Anims::restoreLight(uint32_t eid)
+{
+    if (gx::Layer* layer = GameScene::getMainLayer()) {
+        layer->unschedule(keyFor("shrinkLightComponent%d", eid));
+    }
+    // Shrunk to nothing, the light reads as blank: look it up as it is.
+    auto* light = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, eid));
+    if (light != nullptr) {
+        light->size = light->baseSize;
+    }
+}
+
 void Anims::removeLight(uint32_t eid, float delay, float duration)
 {
     gx::Layer* layer = GameScene::getMainLayer();

@@ -564,11 +564,9 @@ void moodVoz(System::Ent& ent)
     if (ent.health->hp == 0 && ent.health->full() && (coop || (toLeader && d2 < arrive))) {
         ent.health->hp = ent.health->maxHp;
         ent.setAnimation("idle", -1);
-        // A light shrunk to nothing reads as blank, yet it is the one to
-        // light up again.
-        if (auto* own = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, ent.eid))) {
-            own->size = own->baseSize;
-        }
+        // Up before its fall's dimming has run out (beside the hero, or in
+        // co-op), the dimming must stop too, or it takes the light again.
+        Anims::restoreLight(ent.eid);
         revived = true;
     }
 

@@ -5,9 +5,14 @@
 // and the frame pass gives it a picture at once. In the game's own loop,
 // the companion following the hero and Zero in each mode an area gives him
 // show only animations of their own profiles, and Zero does what the mode
-// asks. The companion chats in play, in an animation of its own.
+// asks. The companion chats in play, in an animation of its own; a foe's
+// blows knock it out and it comes round only by reaching the hero again;
+// and player 2, pressing buttons of a pad of their own, flies it and raises
+// its shield.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +25,8 @@
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
+#include "components/HealthComponent.h"
+#include "components/LightComponent.h"
 #include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -27,12 +34,15 @@
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "entity/System.h"
+#include "flow/Flux.h"
+#include "fmod/FmodStandIn.h"
 #include "fx/Anims.h"
 #include "look/Kit_display.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "play/Input.h"
 #include "play/Game_testing.h"
 #include "play/Tick.h"
 #include "platform/GXFileUtils.h"
@@ -41,9 +51,11 @@
 #include "scene/GXScene.h"
 #include "scene/GXSpriteFrame.h"
 #include "scene/GXSpriteFrameCache.h"
+#include "services/Kit_sound.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
+#include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/RenderSystem.h"
 #include "world/Blocks.h"
@@ -79,7 +91,121 @@ protected:
     void TearDown() override
     {
         endPlayLoop();
+        Input::setHuman(1, false);
+        Input::clearBindings(1);
         ArchiveScene::TearDown();
+    }
+
+    // A profile an earlier test of the run left emptied, read again.
+    static void readProfile(const char* name)
+    {
+        Profile* profile = Profile::get(name);
+        ASSERT_NE(profile, nullptr) << name;
+        if (profile->empty()) {
+            ASSERT_TRUE(profile->loadProfile(name, ValTree())) << name;
+        }
+    }
+
+    // The new game's hero travelling with the companion, in the start area
+    // with the game's loop running on it, unpaused: the companion's entity.
+    uint32_t companionInPlay()
+    {
+        readProfile("Voz");
+        Area::createMainHero(10, 9);
+        System::Ent hero(Game::getMyPlayerEid(0));
+        hero.gear->counts[kItemVoz] = 2;  // travelling with the hero
+        World::createArea();
+        World::setValidPlayerPosition(hero);
+        Area::createHeroes(10, 9);
+        GameScene::setHeroStates();  // as entering an area does
+        Tick::scheduleUpdate(_scene);
+        while (Game::isPaused()) {
+            Game::setPaused(false, "test");
+        }
+        return NameComponent::find("Voz", 0, 0);
+    }
+};
+
+// The start area's foes gone, as they go at the end of a step.
+void clearFoes()
+{
+    std::vector<uint32_t> foes;
+    for (const uint32_t ai : Entity::getAll(AIComponent::cid)) {
+        if ((System::Ent::getCollision(ai).baseCategory & CollisionComponent::kFoe) != 0) {
+            foes.push_back(ai);
+        }
+    }
+    for (const uint32_t foe : foes) {
+        Area::area().deleteEntity(foe);
+    }
+}
+
+// The centres of n open tiles side by side on one row of the area, each
+// inside its margin for a body of that size; empty when no row has them.
+std::vector<V3f> openRow(const Area& area, const V3f& size, int n)
+{
+    for (int y = 2; y < area.height - 2; ++y) {
+        int run = 0;
+        for (int x = 2; x < area.width - 2; ++x) {
+            const gx::Vec2 p = Area::getTilePos(x, y);
+            const bool open = Blocks::is(area.pos, x, y, kTileEmpty) && Blocks::is(area.pos, x, y - 1, kTileEmpty) &&
+                              Blocks::is(area.pos, x, y + 1, kTileEmpty) && area.isWithinMargin(V3f(p.x, p.y, 0), size);
+            run = open ? run + 1 : 0;
+            if (run == n) {
+                std::vector<V3f> row;
+                for (int i = x - n + 1; i <= x; ++i) {
+                    const gx::Vec2 c = Area::getTilePos(i, y);
+                    row.emplace_back(c.x, c.y, 0);
+                }
+                return row;
+            }
+        }
+    }
+    return {};
+}
+
+float apart(const V3f& a, const V3f& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// The companion's light, read even while shrunk to nothing (a blank one
+// then, to the entity's handle).
+V3f lightSize(uint32_t eid)
+{
+    const auto* light = static_cast<const LightComponent*>(Entity::getComponent(LightComponent::cid, eid));
+    return light != nullptr ? light->size : V3f(-1, -1, -1);
+}
+
+// The sound layer on the stand-in device with its calls recorded and the
+// archive's sounds searched, for as long as it lives.
+class Heard {
+public:
+    explicit Heard(const std::string& archive)
+    {
+        gx::FileUtils::getInstance()->addSearchPath(archive + "/Assets/Sounds/");
+        FMOD::StandIn::reset();
+        FMOD::StandIn::allowDevice(false);
+        FMOD::StandIn::useManualClock(true);
+        Kit::startSoundEngine();
+        FMOD::StandIn::recordCalls(true);
+    }
+    ~Heard()
+    {
+        FMOD::StandIn::recordCalls(false);
+        Kit::endSoundEngine();
+        FMOD::StandIn::reset();
+    }
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+    // How often the sound file of that name has started.
+    static int count(const std::string& name)
+    {
+        int n = 0;
+        for (const std::string& call : FMOD::StandIn::calls()) {
+            n += call.rfind("System::playSound " + name, 0) == 0 ? 1 : 0;
+        }
+        return n;
     }
 };
 
@@ -200,18 +326,9 @@ testing::AssertionResult watch(uint32_t eid, double seconds, Shown& shown)
 // hero has stood for ten, scans a hidden item and raises its shield.
 TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
 {
-    Area::createMainHero(10, 9);
-    System::Ent hero(Game::getMyPlayerEid(0));
-    hero.gear->counts[kItemVoz] = 2;  // travelling with the hero
-    World::createArea();
-    World::setValidPlayerPosition(hero);
-    Area::createHeroes(10, 9);
-    const uint32_t eid = NameComponent::find("Voz", 0, 0);
+    const uint32_t eid = companionInPlay();
     ASSERT_NE(eid, 0u) << "a hero who holds the companion has it beside it";
-    Tick::scheduleUpdate(_scene);
-    while (Game::isPaused()) {
-        Game::setPaused(false, "test");
-    }
+    System::Ent hero(Game::getMyPlayerEid(0));
     const Profile* profile = System::Ent::getProfile(eid).profile;
     ASSERT_NE(profile, nullptr);
     ASSERT_FALSE(profile->empty());
@@ -242,15 +359,7 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
     // Beside the hero standing, with no foe about, it chats four seconds
     // into the area.
     Area& area = Area::area();
-    std::vector<uint32_t> foes;
-    for (const uint32_t ai : Entity::getAll(AIComponent::cid)) {
-        if ((System::Ent::getCollision(ai).baseCategory & CollisionComponent::kFoe) != 0) {
-            foes.push_back(ai);
-        }
-    }
-    for (const uint32_t foe : foes) {
-        area.deleteEntity(foe);
-    }
+    clearFoes();
     stepLoop(4);  // the deleted go at the end of a step
     ASSERT_EQ(AISystem::countLive(CollisionComponent::kFoe), 0) << "the start area is to be quiet";
     Shown chat;
@@ -307,6 +416,163 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
         ASSERT_TRUE(watch(eid, 1.0 / 15, shield));
     }
     EXPECT_TRUE(shield.began("shield", 0, 1e9)) << "showed" << shield.list();
+}
+
+// A foe on the companion, far from the hero, knocks it out with its blows,
+// each of them heard. It falls, its light goes out and it keeps its fallen
+// look while it drifts after the hero (no death of the game: that is for
+// the hero); only within 40 units of the hero does it come round, with its
+// light and every hit point back, and shows its own animations again.
+TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
+{
+    const uint32_t eid = companionInPlay();
+    ASSERT_NE(eid, 0u);
+    clearFoes();
+    stepLoop(4);
+    System::Ent voz(eid);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    const std::vector<V3f> row = openRow(Area::area(), voz.collision->size, 9);
+    ASSERT_FALSE(row.empty()) << "no open row in the start area";
+    const V3f held = row.front();
+    hero.position->pos = hero.position->lastPos = row.back();
+    ASSERT_GT(apart(held, row.back()), 100.0f);
+    const V3f lit = lightSize(eid);
+    ASSERT_GT(lit.x, 0.0f) << "the companion has no light";
+    const int maxHp = voz.health->maxHp;
+    ASSERT_EQ(voz.health->hp, maxHp);
+
+    Heard heard(_dir.path());
+    readProfile("Blob");
+    const uint32_t foe = Area::area().createAI("Blob", held, true, 0, 0, 1, 1, 1);
+    ASSERT_NE(foe, 0u);
+    // The foe keeps on the companion and holds it where it is.
+    std::vector<int> blows;  // its hit points after each
+    for (int frame = 0; frame < 15 * 12 && voz.health->hp > 0; ++frame) {
+        voz.position->pos = voz.position->lastPos = held;
+        System::Ent(foe).position->pos = held;
+        stepLoop(4);
+        if (voz.health->hp != (blows.empty() ? maxHp : blows.back())) {
+            blows.push_back(voz.health->hp);
+        }
+    }
+    std::string hps;
+    for (const int hp : blows) {
+        hps += " " + std::to_string(hp);
+    }
+    ASSERT_EQ(voz.health->hp, 0) << "the foe's blows never knocked it out:" << hps;
+    EXPECT_GE(blows.size(), 2u) << "one blow took all its hit points";
+    EXPECT_EQ(Heard::count("VozHurt"), static_cast<int>(blows.size())) << "not a cry for each blow";
+    Area::area().deleteEntity(foe);
+    EXPECT_NE(Flux::fluxType, kFluxDeath) << "the companion's fall played the hero's death";
+
+    const Profile& profile = *voz.profile->profile;
+    gx::SpriteFrame* fallen = profile.getSpriteFrame("release", voz.render->skin, -1);
+    ASSERT_NE(fallen, nullptr) << "the companion has no fall";
+    float downFarthest = 0;  // the farthest from the hero it was seen fallen
+    float cameRound = -1;    // how far from the hero it came round
+    float dimmest = lit.x;    // its light while it lay
+    for (int frame = 0; frame < 15 * 10 && cameRound < 0; ++frame) {
+        stepLoop(4);
+        const float d = apart(voz.position->pos, hero.position->pos);
+        if (voz.health->hp > 0) {
+            cameRound = d;
+            break;
+        }
+        if (voz.render->animName.find("release") != std::string::npos) {
+            continue;  // still falling
+        }
+        ASSERT_EQ(voz.render->currentFrame, fallen) << "knocked out, " << d << " from the hero, it shows '"
+                                                    << voz.render->animName << "'";
+        dimmest = std::min(dimmest, static_cast<float>(lightSize(eid).x));
+        downFarthest = std::max(downFarthest, d);
+    }
+    EXPECT_LT(dimmest, 0.1f * lit.x) << "knocked out, its light still shone";
+    ASSERT_GE(cameRound, 0.0f) << "it never came round";
+    EXPECT_GT(downFarthest, 60.0f) << "it came round far from the hero";
+    EXPECT_LT(cameRound, 40.0f + 4.0f) << "came round while still away from the hero";
+    EXPECT_EQ(voz.health->hp, maxHp);
+    EXPECT_EQ(lightSize(eid), lit) << "its light did not come back";
+    Shown after;
+    ASSERT_TRUE(watch(eid, 1, after));
+    EXPECT_EQ(voz.health->hp, maxHp);
+    EXPECT_EQ(lightSize(eid), lit) << "its light went out again";
+}
+
+// Player 2 takes the companion with a press on a pad of their own: it flies
+// the way they hold, away from the hero it would otherwise follow, and
+// stops when they let go; letting go of B raises its shield, heard, and not
+// again while it cools down; knocked out, it is up as soon as its fall has
+// played, however far the hero.
+TEST_F(HeroAnimations, PlayerTwoFliesTheCompanionAndRaisesItsShield)
+{
+    const uint32_t eid = companionInPlay();
+    ASSERT_NE(eid, 0u);
+    clearFoes();
+    stepLoop(4);
+    System::Ent voz(eid);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    hero.gear->counts[kItemVozShield] = 1;
+    const std::vector<V3f> row = openRow(Area::area(), voz.collision->size, 9);
+    ASSERT_FALSE(row.empty()) << "no open row in the start area";
+    hero.position->pos = hero.position->lastPos = row.front();
+    voz.position->pos = voz.position->lastPos = row[4];
+    const V3f lit = lightSize(eid);
+    stepLoop(4);
+    ASSERT_FALSE(Input::isHuman(1));
+
+    constexpr uint32_t kPad = 0x4242u << 16;
+    constexpr uint32_t kPadRight = kPad | 1;
+    constexpr uint32_t kPadB = kPad | 2;
+    Input::setBinding(kPadRight, kButtonRight, 1);
+    Input::setBinding(kPadB, kButtonB, 1);
+    const int joins = Game::getIntSetting("enablePlayer2", 0);
+    Game::setIntSetting("enablePlayer2", 0);  // a press of player 2 joins
+    Heard heard(_dir.path());
+
+    InputSystem::setButtonDown(kPadRight, true, kInputXbox360);
+    EXPECT_TRUE(Input::isHuman(1)) << "player 2's press did not join";
+    const float from = voz.position->pos.x;
+    Shown flying;
+    ASSERT_TRUE(watch(eid, 1, flying));
+    const float speed = voz.move->speed.x;
+    const float flown = voz.position->pos.x - from;
+    EXPECT_GT(flown, 0.6f * speed) << "held right for a second it went " << flown << "; showed" << flying.list();
+    EXPECT_LT(flown, 1.05f * speed) << "faster than its own speed";
+
+    InputSystem::setButtonDown(kPadRight, false, kInputXbox360);
+    stepLoop(16);  // its short glide out
+    const V3f stopped = voz.position->pos;
+    stepLoop(60);
+    EXPECT_LT(apart(voz.position->pos, stopped), 1.0f) << "it went on after player 2 let go";
+
+    const auto tapB = [] {
+        InputSystem::setButtonDown(kPadB, true, kInputXbox360);
+        stepLoop(4);
+        InputSystem::setButtonDown(kPadB, false, kInputXbox360);
+    };
+    tapB();
+    Shown shield;
+    ASSERT_TRUE(watch(eid, 0.5, shield));
+    EXPECT_TRUE(shield.began("shield", 0, 1e9)) << "showed" << shield.list();
+    EXPECT_EQ(Heard::count("VozShield"), 1);
+    tapB();
+    ASSERT_TRUE(watch(eid, 1, shield));
+    EXPECT_EQ(Heard::count("VozShield"), 1) << "a second shield within its cooldown";
+
+    // Knocked out far from the hero: up again once its fall has played.
+    ASSERT_GT(apart(voz.position->pos, hero.position->pos), 60.0f);
+    HealthSystem::forceChangeHP(eid, -voz.health->hp, 0);
+    ASSERT_EQ(voz.health->hp, 0);
+    bool fell = false;
+    for (int frame = 0; frame < 15 * 2 && voz.health->hp == 0; ++frame) {
+        stepLoop(4);
+        fell = fell || voz.render->animName.find("release") != std::string::npos;
+    }
+    EXPECT_TRUE(fell) << "it was not seen to fall";
+    EXPECT_EQ(voz.health->hp, voz.health->maxHp) << "player 2's companion stayed down";
+    stepLoop(60);
+    EXPECT_EQ(lightSize(eid), lit) << "its light did not come back";
+    Game::setIntSetting("enablePlayer2", joins);
 }
 
 // Zero as Area::createZeroNPC leaves him, in each mode an area gives him
