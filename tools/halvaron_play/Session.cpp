@@ -30,6 +30,7 @@
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "components/ItemComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "entity/Entity.h"
@@ -537,7 +538,21 @@ void logWhere(int tick)
     if (position.full()) {
         Area::getTilePos(position.pos, x, y);
     }
-    Kit::log("Play: step %d, area %s, hero on tile %d,%d", tick, posText(World::getPos()).c_str(), x, y);
+    // What offers an item here (one lying about, a chest), and its tile:
+    // a walk's likely goal.
+    std::string items;
+    for (const unsigned eid : Area::area().entities) {
+        const ItemComponent& item = Entity::get<ItemComponent>(eid);
+        const PositionComponent& at = Entity::get<PositionComponent>(eid);
+        if (eid != Game::getMyPlayerEid(0) && !item.empty() && at.full()) {
+            int ix = -1;
+            int iy = -1;
+            Area::getTilePos(at.pos, ix, iy);
+            items += " " + Constants::getItemKey(item.type) + "@" + std::to_string(ix) + "," + std::to_string(iy);
+        }
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s", tick, posText(World::getPos()).c_str(), x, y,
+             items.empty() ? "" : "; items", items.c_str());
 }
 
 // Gives up a run whose game stopped stepping (a phase that waits for a
