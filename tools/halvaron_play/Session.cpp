@@ -648,7 +648,7 @@ private:
 // searched as often as wanted. Asking the area itself costs a collision
 // query for every step the search tries, four a tile and twice over for a
 // flood and a path: about a millisecond a route in a dungeon room of a
-// thousand entities, in every step of a walk.
+// thousand entities, and a route was searched in every step of a walk.
 class TileGrid : public Pathfinder {
 public:
     // Takes the hero's area as it stands now.
@@ -847,17 +847,49 @@ private:
     {
         Area& area = Area::area();
         const uint32_t hero = Game::getMyPlayerEid(0);
-        Cell here;
-        heroTile(here.first, here.second);
-        area.findPathfindStart(here.first, here.second);
+        Cell stand;
+        heroTile(stand.first, stand.second);
         // Foes and pushed blocks move: the tiles are asked again once a
         // drawn frame's worth of steps, and at once in a new area.
         const int tick = Tick::getTick();
+        bool fresh = false;
         if (World::getPos() != _gridArea || tick < _gridTick || tick - _gridTick >= kGridSteps) {
             _grid.take(area, hero);
             _gridArea = World::getPos();
             _gridTick = tick;
+            fresh = true;
         }
+        // The hero crosses a tile in many steps: the way is searched again
+        // only when its tile, the goal or the tiles' answers change.
+        if (fresh || stand != _stand || goal != _goal || side != _side) {
+            _stand = stand;
+            _goal = goal;
+            _side = side;
+            _found = search(goal, side, stand);
+        }
+        if (!_found) {
+            return false;
+        }
+        const V3f& pos = Entity::get<PositionComponent>(hero).pos;
+        if (_target == _here) {
+            if (side >= 0) {
+                wanted = alongOrAcross(static_cast<Dir>(side), centre(_here, static_cast<Dir>(side), pos));
+            }
+            return true;
+        }
+        const Dir way = Pathfinder::getDir(_here, _next);
+        wanted = alongOrAcross(way, centre(_next, way, pos));
+        return true;
+    }
+
+    // Finds, from the open tile nearest `stand`, the tile to walk to (the
+    // goal, or with a side the reachable tile nearest the goal) and the next
+    // tile of the way there; false when there is none.
+    bool search(const Cell& goal, int side, const Cell& stand)
+    {
+        const Area& area = Area::area();
+        Cell here = stand;
+        area.findPathfindStart(here.first, here.second);
         const int cells = area.width * area.height;
         CellCosts costs;
         _grid.getCosts(here, costs, cells);
@@ -876,28 +908,22 @@ private:
         }
         _here = here;
         _target = target;
-        CellList path;
-        if (target.first >= 0 && target != here) {
-            _grid.getPath(here, target, path, cells);
-        }
+        _next = here;
         if (target.first < 0) {
             return false;
         }
-        const V3f& pos = Entity::get<PositionComponent>(hero).pos;
         if (target == here) {
-            if (side >= 0) {
-                wanted = alongOrAcross(static_cast<Dir>(side), centre(here, static_cast<Dir>(side), pos));
-            }
             return true;
         }
+        CellList path;
+        _grid.getPath(here, target, path, cells);
         if (path.size() < 2) {
             return false;
         }
         if (path.front() != here) {
             std::reverse(path.begin(), path.end());
         }
-        const Dir way = Pathfinder::getDir(path[0], path[1]);
-        wanted = alongOrAcross(way, centre(path[1], way, pos));
+        _next = path[1];
         return true;
     }
 
@@ -940,8 +966,15 @@ private:
     Recorder& _recorder;
     unsigned _held = 0;
     TileGrid _grid;
+    // The last search: asked from the hero's tile `_stand` for `_goal` and
+    // `_side`, it found the way from `_here` to `_target` by `_next`.
+    Cell _stand{-1, -1};
+    Cell _goal{-1, -1};
+    int _side = -2;
+    bool _found = false;
     Cell _here;
     Cell _target;
+    Cell _next;
     V3i _gridArea = V3i::INVALID;
     int _gridTick = 0;
 };
