@@ -221,6 +221,14 @@ public:
     // an entity is routed (pathfindEid), its box there touches nothing that
     // stops it.
     bool pathfindIsOpen(int x, int y, Dir dir) const override;
+    // Whether tile (x, y) may be entered, by the same rule: a step's answer
+    // depends on the tile entered alone, so a caller routing many times over
+    // one moment of the area can ask each tile once.
+    bool pathfindCanEnter(int x, int y) const;
+    // Where a routed entity of box `size` is taken to stand on tile (x, y):
+    // its box in the middle of the tile's collision band, which lies half a
+    // tile north of the band getTilePos rounds to.
+    static V3f pathfindPlace(int x, int y, const V3f& size);
     int pathfindCost(int, int, Dir) const override { return 1; }
 
     // ---- routing (Area_pathfind.cpp) -----------------------------------------------------------

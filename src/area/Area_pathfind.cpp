@@ -28,6 +28,11 @@ int64_t lastPathfindTick = 0;
 bool Area::pathfindIsOpen(int x, int y, Dir dir) const
 {
     addDir(dir, x, y);
+    return pathfindCanEnter(x, y);
+}
+
+bool Area::pathfindCanEnter(int x, int y) const
+{
     if (pathfindEid == 0) {
         return isValidPos(x, y) && Blocks::is(pos, x, y, kTilesOpen);
     }
@@ -39,9 +44,13 @@ bool Area::pathfindIsOpen(int x, int y, Dir dir) const
     if ((body.mask & kFilterFire) != 0 && (move.flags & MoveComponent::kNoGravity) == 0) {
         mask |= kFilterFire;
     }
-    const V3f at((static_cast<float>(x) + 0.5f) * blockSize.x,
-                 static_cast<float>(y) * blockSize.y + blockSize.y / 2 - body.size.y / 2, 0.0f);
-    return CollisionSystem::getCollision(pathfindEid, mask, at, body.size) == 0;
+    return CollisionSystem::getCollision(pathfindEid, mask, pathfindPlace(x, y, body.size), body.size) == 0;
+}
+
+V3f Area::pathfindPlace(int x, int y, const V3f& size)
+{
+    return V3f((static_cast<float>(x) + 0.5f) * blockSize.x,
+               static_cast<float>(y) * blockSize.y + blockSize.y / 2 - size.y / 2, 0.0f);
 }
 
 void Area::findPathfindStart(int& x, int& y) const

@@ -5,9 +5,10 @@ recorded live and its recording replays, twice, to the same pinned end
 met fails at its line, and one that starts inside a level (where a replay puts
 the hero at the doorway) records from there and replays; a plan starting from a
 playthrough segment's end save is steered through a dungeon and writes its own
-end save; a recording whose first change of area was planted elsewhere is
-reported diverging at that very step, with both areas; a recording that
-claims a bombed pillar still standing fails at its end.
+end save, and one is steered past rows of pools and wall corners; a recording
+whose first change of area was planted elsewhere is reported diverging at that
+very step, with both areas; a recording that claims a bombed pillar still
+standing fails at its end.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -123,6 +124,21 @@ class PlayTool(unittest.TestCase):
         self.assertRegex(said, r"ended at step \d+ with .*kept \[[^]]*BombablePillar@10,14=0/0[^]]*\], "
                          r"the hero on tile [0-9,]+; recorded ")
         self.assertIn("BombablePillar@10,14=4/-", said)
+
+    def test_a_walk_passes_rows_of_pools_and_wall_corners_in_dungeon_rooms(self):
+        # From the first dungeon's first room east to the room of its first
+        # key: room 1,2,1 is strewn with pools a tile wide, whose collision
+        # band lies half a tile north of the tile a hero's place rounds to,
+        # and room 2,2,1 leads along walls whose corners a hero off the
+        # middle of its row grazes. A hero steered to the rounded tile's
+        # middle, or held against a corner with both arrows, stood still.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough01.end")) as source:
+            self.write("first.end", source.read())
+        plan = self.write("east.plan", "start first.end\nsteps 15\nwait 1\nwalk to area 1,2,1 within 15\n"
+                          "walk to area 2,2,1 within 15\nwalk to area 3,2,1 within 20\n")
+        status, said = run("record", plan, self.path("east.txt"))
+        self.assertEqual(status, 0, said)
+        self.assertIn("area 3,2,1, hp 12", said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

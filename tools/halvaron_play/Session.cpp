@@ -27,8 +27,10 @@
 #include "base/Kit_text.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
+#include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "components/ItemComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -51,7 +53,6 @@
 #include "text/GXLabel.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
-#include "world/Blocks.h"
 #include "world/Dungeon.h"
 #include "world/Maze.h"
 #include "world/Pathfinder.h"
@@ -517,9 +518,13 @@ int stepsFor(double seconds)
 
 // The check run before every step of play, while one is set.
 std::function<bool()> stepCheck;
+// How many times it has run: the play scene's end drops it from the clock's
+// list, and only this count tells (the title may go on stepping the clock).
+int stepChecksRun = 0;
 
 void runStepCheck()
 {
+    ++stepChecksRun;
     if (stepCheck && stepCheck()) {
         Tick::scheduleBeforeTick(&runStepCheck, Tick::kStep);
     } else {
@@ -554,7 +559,21 @@ void logWhere(int tick)
     if (position.full()) {
         Area::getTilePos(position.pos, x, y);
     }
-    Kit::log("Play: step %d, area %s, hero on tile %d,%d", tick, posText(World::getPos()).c_str(), x, y);
+    // What offers an item here (one lying about, a chest), and its tile:
+    // a walk's likely goal.
+    std::string items;
+    for (const unsigned eid : Area::area().entities) {
+        const ItemComponent& item = Entity::get<ItemComponent>(eid);
+        const PositionComponent& at = Entity::get<PositionComponent>(eid);
+        if (eid != Game::getMyPlayerEid(0) && !item.empty() && at.full()) {
+            int ix = -1;
+            int iy = -1;
+            Area::getTilePos(at.pos, ix, iy);
+            items += " " + Constants::getItemKey(item.type) + "@" + std::to_string(ix) + "," + std::to_string(iy);
+        }
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s", tick, posText(World::getPos()).c_str(), x, y,
+             items.empty() ? "" : "; items", items.c_str());
 }
 
 // Gives up a run whose game stopped stepping (a phase that waits for a
@@ -567,6 +586,8 @@ bool runUntil(Shell& shell, int steps, int budgetFrames, const std::function<boo
 {
     int lastTick = Tick::getTick();
     int stalled = 0;
+    int lastChecks = stepChecksRun;
+    int unchecked = 0;
     for (int frame = 0; frame < budgetFrames; ++frame) {
         if (done()) {
             return true;
@@ -577,6 +598,13 @@ bool runUntil(Shell& shell, int steps, int budgetFrames, const std::function<boo
             stalled = 0;
         } else if (++stalled > kStalledFrames) {
             why = "the game stopped stepping at step " + std::to_string(lastTick);
+            return false;
+        }
+        if (stepChecksRun != lastChecks) {
+            lastChecks = stepChecksRun;
+            unchecked = 0;
+        } else if (++unchecked > kStalledFrames) {
+            why = "the play scene ended with the run unfinished (the hero fell, or the game left play; see its log)";
             return false;
         }
     }
@@ -636,6 +664,61 @@ private:
 
 // ---- steering the hero --------------------------------------------------------------------
 
+// The area's tiles as the hero may walk them at one moment: each tile asked
+// once whether the hero's box fits there (Area::pathfindCanEnter), then
+// searched as often as wanted. Asking the area itself costs a collision
+// query for every step the search tries, four a tile and twice over for a
+// flood and a path: about a millisecond a route in a dungeon room of a
+// thousand entities, and a route was searched in every step of a walk.
+class TileGrid : public Pathfinder {
+public:
+    // Takes the hero's area as it stands now.
+    void take(Area& area, uint32_t hero)
+    {
+        _width = area.width;
+        _height = area.height;
+        _open.assign(static_cast<size_t>(std::max(0, _width * _height)), 0);
+        area.pathfindEid = hero;
+        for (int y = 0; y < _height; ++y) {
+            for (int x = 0; x < _width; ++x) {
+                _open[index(x, y)] = area.pathfindCanEnter(x, y) ? 1 : 0;
+            }
+        }
+        area.pathfindEid = 0;
+    }
+
+    int pathfindWidth() const override { return _width; }
+    int pathfindHeight() const override { return _height; }
+    bool pathfindIsOpen(int x, int y, Dir dir) const override
+    {
+        addDir(dir, x, y);
+        return x >= 0 && x < _width && y >= 0 && y < _height && _open[index(x, y)] != 0;
+    }
+    int pathfindCost(int, int, Dir) const override { return 1; }
+
+    // The grid as text, north row first: "." open, "#" closed, "@" the
+    // hero's tile, "*" the tile it was steered to.
+    std::string picture(const Cell& here, const Cell& target) const
+    {
+        std::string text;
+        for (int y = _height - 1; y >= 0; --y) {
+            for (int x = 0; x < _width; ++x) {
+                const Cell cell(x, y);
+                text += cell == here ? '@' : cell == target ? '*' : _open[index(x, y)] != 0 ? '.' : '#';
+            }
+            text += "  " + std::to_string(y) + "\n";
+        }
+        return text;
+    }
+
+private:
+    size_t index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x); }
+
+    int _width = 0;
+    int _height = 0;
+    std::vector<unsigned char> _open;
+};
+
 // Holds the arrow buttons of player 0 so that the hero walks towards a goal:
 // a tile of its area, or another area of its level. The way is found on the
 // level's maze (sub-squares) and on the area's tiles, routed by the hero's
@@ -682,6 +765,9 @@ public:
 
     // Lets go of every arrow the steering holds.
     bool stop(std::string& why) { return hold(0, why); }
+
+    // The tiles as the last route saw them, for a plan's writer.
+    std::string picture() const { return _grid.picture(_here, _target); }
 
 private:
     static constexpr const char* kSideNames[] = {"south", "west", "north", "east"};
@@ -781,12 +867,53 @@ private:
     bool route(const Cell& goal, int side, unsigned& wanted)
     {
         Area& area = Area::area();
-        Cell here;
-        heroTile(here.first, here.second);
+        const uint32_t hero = Game::getMyPlayerEid(0);
+        Cell stand;
+        heroTile(stand.first, stand.second);
+        // Foes and pushed blocks move: the tiles are asked again once a
+        // drawn frame's worth of steps, and at once in a new area.
+        const int tick = Tick::getTick();
+        bool fresh = false;
+        if (World::getPos() != _gridArea || tick < _gridTick || tick - _gridTick >= kGridSteps) {
+            _grid.take(area, hero);
+            _gridArea = World::getPos();
+            _gridTick = tick;
+            fresh = true;
+        }
+        // The hero crosses a tile in many steps: the way is searched again
+        // only when its tile, the goal or the tiles' answers change.
+        if (fresh || stand != _stand || goal != _goal || side != _side) {
+            _stand = stand;
+            _goal = goal;
+            _side = side;
+            _found = search(goal, side, stand);
+        }
+        if (!_found) {
+            return false;
+        }
+        const V3f& pos = Entity::get<PositionComponent>(hero).pos;
+        if (_target == _here) {
+            if (side >= 0) {
+                wanted = alongOrAcross(static_cast<Dir>(side), centre(_here, static_cast<Dir>(side), pos));
+            }
+            return true;
+        }
+        const Dir way = Pathfinder::getDir(_here, _next);
+        wanted = alongOrAcross(way, centre(_next, way, pos));
+        return true;
+    }
+
+    // Finds, from the open tile nearest `stand`, the tile to walk to (the
+    // goal, or with a side the reachable tile nearest the goal) and the next
+    // tile of the way there; false when there is none.
+    bool search(const Cell& goal, int side, const Cell& stand)
+    {
+        const Area& area = Area::area();
+        Cell here = stand;
         area.findPathfindStart(here.first, here.second);
+        const int cells = area.width * area.height;
         CellCosts costs;
-        area.pathfindEid = Game::getMyPlayerEid(0);
-        area.getCosts(here, costs, area.width * area.height);
+        _grid.getCosts(here, costs, cells);
         Cell target(-1, -1);
         int bestScore = INT_MAX;
         for (const auto& [cell, cost] : costs) {
@@ -800,42 +927,45 @@ private:
                 target = cell;
             }
         }
-        CellList path;
-        if (target.first >= 0 && target != here) {
-            area.getPath(here, target, path, area.width * area.height);
-        }
-        area.pathfindEid = 0;
+        _here = here;
+        _target = target;
+        _next = here;
         if (target.first < 0) {
             return false;
         }
-        const V3f& pos = Entity::get<PositionComponent>(Game::getMyPlayerEid(0)).pos;
         if (target == here) {
-            if (side >= 0) {
-                wanted = bit(static_cast<Dir>(side)) | centre(here, static_cast<Dir>(side), pos);
-            }
             return true;
         }
+        CellList path;
+        _grid.getPath(here, target, path, cells);
         if (path.size() < 2) {
             return false;
         }
         if (path.front() != here) {
             std::reverse(path.begin(), path.end());
         }
-        const Dir way = Pathfinder::getDir(path[0], path[1]);
-        wanted = bit(way) | centre(path[1], way, pos);
+        _next = path[1];
         return true;
     }
 
-    // The arrow that brings the hero back to the middle of `cell` across the
-    // way it walks, or none while it is near enough.
+    // The arrow of the way, or only the one that brings the hero back to
+    // the middle while it stands off it: held together, a hero whose box
+    // grazed a wall's corner pushed into it and did not move either way.
+    static unsigned alongOrAcross(Dir way, unsigned across) { return across != 0 ? across : bit(way); }
+
+    // The arrow that brings the hero back across the way it walks to where
+    // the route took its box to stand on `cell`, or none while it is near
+    // enough. (Aimed at the rounded tile's own middle instead, a hero
+    // walking along a row of water stood within the slack yet with its box
+    // over the water's band, and pushed against it for good.)
     static unsigned centre(const Cell& cell, Dir way, const V3f& pos)
     {
-        const float cx = (static_cast<float>(cell.first) + 0.5f) * Blocks::blockSizeX;
-        const float cy = static_cast<float>(cell.second) * Blocks::blockSizeY;
+        const V3f& size = Entity::get<CollisionComponent>(Game::getMyPlayerEid(0)).size;
+        const V3f place = Area::pathfindPlace(cell.first, cell.second, size);
         if (way == kDirNorth || way == kDirSouth) {
-            return pos.x < cx - kSlack ? bit(kDirEast) : pos.x > cx + kSlack ? bit(kDirWest) : 0;
+            return pos.x < place.x - kSlack ? bit(kDirEast) : pos.x > place.x + kSlack ? bit(kDirWest) : 0;
         }
-        return pos.y < cy - kSlack ? bit(kDirNorth) : pos.y > cy + kSlack ? bit(kDirSouth) : 0;
+        return pos.y < place.y - kSlack ? bit(kDirNorth) : pos.y > place.y + kSlack ? bit(kDirSouth) : 0;
     }
 
     // Presses and releases arrows until those of `wanted` are the ones down.
@@ -851,8 +981,23 @@ private:
         return true;
     }
 
+    // Steps between two looks at the area's tiles.
+    static constexpr int kGridSteps = 15;
+
     Recorder& _recorder;
     unsigned _held = 0;
+    TileGrid _grid;
+    // The last search: asked from the hero's tile `_stand` for `_goal` and
+    // `_side`, it found the way from `_here` to `_target` by `_next`.
+    Cell _stand{-1, -1};
+    Cell _goal{-1, -1};
+    int _side = -2;
+    bool _found = false;
+    Cell _here;
+    Cell _target;
+    Cell _next;
+    V3i _gridArea = V3i::INVALID;
+    int _gridTick = 0;
 };
 
 // The area records of a recording text, in order.
@@ -1042,6 +1187,10 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                     failure = planPath + ":" + std::to_string(step.line) + ": not met within " +
                               Kit::format("%g", step.seconds) + " s (step " + std::to_string(tick) + ", " +
                               currentState().describe() + ")";
+                    if (step.kind == PlanStep::kWalkArea || step.kind == PlanStep::kWalkTile) {
+                        Kit::log("Play: the walk of line %d ends on these tiles of area %s:\n%s", step.line,
+                                 posText(World::getPos()).c_str(), steering.picture().c_str());
+                    }
                     return false;
                 }
             }
