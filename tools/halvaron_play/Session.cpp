@@ -53,6 +53,7 @@
 #include "text/GXLabel.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
+#include "world/Blocks.h"
 #include "world/Dungeon.h"
 #include "world/Maze.h"
 #include "world/Pathfinder.h"
