@@ -265,7 +265,9 @@ protected:
             game.run();
         });
         EXPECT_EQ(status, 0) << log();
+        // The child used them up; this process still holds them.
         calls.clear();
+        introStall = 0;
         std::vector<std::pair<double, std::string>> trace;
         std::istringstream in(testsupport::readFile(tracePath));
         double t = 0;
@@ -357,6 +359,10 @@ TEST_F(FrontEndFlow, TheKeyThatLeavesThePreviewNeverSkipsTheIntroHoweverLongItsF
     const double title = firstShown(trace, "title");
     EXPECT_GE(title, 7.0) << "the preview's key skipped the intro\n" << log();
     EXPECT_LT(title, 7.1) << log();
+    // The late frame is on the record, timed from the intro's clock: the
+    // stall and the step of the frame it was made in.
+    EXPECT_NE(log().find("Intro: first frame on screen 3016.7 ms after its clock started"), std::string::npos)
+        << log();
 }
 
 TEST_F(FrontEndFlow, AStartWithinASecondOfTheLastOrUnderAMessageBoxIsIgnored)
