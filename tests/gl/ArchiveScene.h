@@ -85,9 +85,23 @@ protected:
         }
         return Game::getMyPlayerEid(0);
     }
+    // Four steps of the game's loop and one drawn frame.
+    static void drawFrame()
+    {
+        testsupport::fakeNow += Tick::kStep * 4;
+        gx::Director::getInstance()->mainLoop();
+    }
+    // That many steps of the game's loop, four to a drawn frame.
+    static void playSteps(int steps)
+    {
+        for (int i = 0; i < steps; i += 4) {
+            drawFrame();
+        }
+    }
     // Ends what a test that ran the game's loop on the scene leaves running
     // (a transition, with the fade layer the first one made and kept, and
-    // the loop's scheduled update), before the scene goes.
+    // the loop's scheduled update), before the scene goes. The fixture's
+    // end calls it too, so a test stopped by an assertion leaves nothing.
     void endPlayLoop()
     {
         Flux::forceEndPhase();
@@ -104,6 +118,9 @@ protected:
     }
     void TearDown() override
     {
+        if (_scene != nullptr) {
+            endPlayLoop();
+        }
         endPlayScene();
         if (_programs) {
             RenderSystem::forgetPrograms();  // the window and its programs go

@@ -149,15 +149,7 @@ protected:
     void TearDown() override
     {
         Kit::setGameRoot(_savedRoot);
-        endPlayLoop();
         ArchiveScene::TearDown();
-    }
-
-    // Four steps of the loop and one drawn frame.
-    static void frame()
-    {
-        testsupport::fakeNow += Tick::kStep * 4;
-        gx::Director::getInstance()->mainLoop();
     }
 
     // The window's pixels of the next frame, bottom row first.
@@ -166,7 +158,7 @@ protected:
         std::vector<unsigned char> pixels(static_cast<size_t>(kStairsWidth * kStairsHeight * 4));
         gltest::onNextFrame(
             [&pixels] { glReadPixels(0, 0, kStairsWidth, kStairsHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); },
-            [] { frame(); });
+            [] { drawFrame(); });
         return pixels;
     }
 
@@ -191,7 +183,7 @@ protected:
             const float dx = target.x - at.x;
             const float dy = target.y - at.y;
             hold(std::fabs(dx) > 1.5f ? (dx > 0 ? kCompassE : kCompassW) : (dy > 0 ? kCompassN : kCompassS));
-            frame();
+            drawFrame();
         }
         hold(kCompassNone);
         return Flux::is(flux);
@@ -230,7 +222,7 @@ protected:
         System::Ent hero(_hero);
         World::setValidPlayerPosition(hero);
         GameScene::setHeroStates();
-        frame();
+        drawFrame();
     }
 
     // The window's pixel (bottom row first) over a world point.
@@ -300,14 +292,14 @@ TEST_F(AreaChanges, TheHeroGoesDownTheStairsAndClimbsBackOutBesideThem)
     // Standing there, the stairs do not take the hero again; walking away
     // and back onto them does.
     for (int n = 0; n < 30; ++n) {
-        frame();
+        drawFrame();
     }
     EXPECT_EQ(Flux::getType(), kFluxNone) << "the stairs took the hero as it stood beside them";
     EXPECT_EQ(World::getPos(), _start);
     const V3f before = System::Ent(_hero).position->pos;
     hold(kCompassS);
     for (int n = 0; n < 10; ++n) {
-        frame();
+        drawFrame();
     }
     hold(kCompassNone);
     EXPECT_LT(System::Ent(_hero).position->pos.y, before.y) << "the hero cannot walk after the stairs";
@@ -321,12 +313,12 @@ constexpr int kHudRows = 40;
 TEST_F(AreaChanges, HalfWayThroughTheSlideNorthTheScreenShowsBothAreas)
 {
     for (int n = 0; n < 10; ++n) {
-        frame();
+        drawFrame();
     }
     const std::vector<unsigned char> before = nextPixels();
     for (int n = 0; n < kFlightSteps / 4 && !Flux::is(kFluxSlide); ++n) {
         hold(kCompassN);
-        frame();
+        drawFrame();
     }
     ASSERT_TRUE(Flux::is(kFluxSlide)) << "walking north did not leave the start area: the hero stands at "
                                       << System::Ent(_hero).position->pos.x << ' '
@@ -354,7 +346,7 @@ TEST_F(AreaChanges, HalfWayThroughTheSlideNorthTheScreenShowsBothAreas)
     ASSERT_FALSE(middle.empty());
     EXPECT_LT(nearest, 0.1) << "no frame near the middle of the slide";
     for (int n = 0; n < 10; ++n) {
-        frame();
+        drawFrame();
     }
     const std::vector<unsigned char> after = nextPixels();
 
@@ -402,7 +394,7 @@ TEST_F(AreaChanges, ADungeonEntranceTeleportsToTheRoomBeforeTheBossOnceItIsVisit
         _hero = Game::getMyPlayerEid(0);
         System::Ent hero(_hero);
         World::setValidPlayerPosition(hero);
-        frame();
+        drawFrame();
     };
     enter(entrance);
     EXPECT_EQ(exitOfFlux(kTeleporter), 0u) << "a teleporter before the room was seen";
@@ -451,7 +443,7 @@ TEST_F(AreaChanges, AStyleTwoDungeonsWayDownShowsItsCarvedMouthAndTakesTheHeroUn
     _hero = Game::getMyPlayerEid(0);
     System::Ent hero(_hero);
     World::setValidPlayerPosition(hero);
-    frame();
+    drawFrame();
 
     uint32_t mouth = 0;
     for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
@@ -527,18 +519,18 @@ TEST_F(AreaChanges, InDungeonOneTheHeroStopsAtAWallsFaceAndPassesAnOpenDoor)
         System::Ent hero(_hero);
         hero.position->pos = V3f((static_cast<float>(from.x) + 0.5f) * bw, static_cast<float>(from.y) * Area::blockSize.y, 0);
         hero.position->lastPos = hero.position->pos;
-        frame();
+        drawFrame();
         ASSERT_EQ(heroTile(), from);
     }
     const CompassDir toWall = step > 0 ? kCompassE : kCompassW;
     for (int n = 0; n < 3 * 15; ++n) {  // three seconds
         hold(toWall);
-        frame();
+        drawFrame();
     }
     const float stopped = System::Ent(_hero).position->pos.x;
     for (int n = 0; n < 15; ++n) {
         hold(toWall);
-        frame();
+        drawFrame();
         EXPECT_EQ(heroTile().y, from.y);
     }
     hold(kCompassNone);
@@ -572,7 +564,7 @@ TEST_F(AreaChanges, InDungeonOneTheHeroStopsAtAWallsFaceAndPassesAnOpenDoor)
         } else {
             hold(side);
         }
-        frame();
+        drawFrame();
     }
     hold(kCompassNone);
     ASSERT_TRUE(Flux::is(kFluxSlide)) << "the open door did not let the hero through; it stands at "
@@ -649,7 +641,7 @@ TEST_F(AreaChanges, TheHeroCrossesABridgeButCannotStepIntoTheWaterBesideIt)
                              static_cast<float>(start.y) * Area::blockSize.y, 0);
     hero.position->lastPos = hero.position->pos;
     for (int n = 0; n < 5; ++n) {
-        frame();
+        drawFrame();
     }
     ASSERT_EQ(heroTile(), start);
 
@@ -678,7 +670,7 @@ TEST_F(AreaChanges, TheHeroCrossesABridgeButCannotStepIntoTheWaterBesideIt)
     // Onto the bridge's first tile, then hard towards the water beside it.
     for (int n = 0; n < kFlightSteps / 4 && heroTile() == start; ++n) {
         hold(across);
-        frame();
+        drawFrame();
     }
     const V3i onBridge = heroTile();
     ASSERT_TRUE(Blocks::is(areaPos, onBridge.x, onBridge.y, kTilesBridges))
@@ -686,7 +678,7 @@ TEST_F(AreaChanges, TheHeroCrossesABridgeButCannotStepIntoTheWaterBesideIt)
         << areaPos.y << "; it stands on " << onBridge.x << "," << onBridge.y;
     for (int n = 0; n < 2 * 15; ++n) {
         hold(aside);
-        frame();
+        drawFrame();
         ASSERT_TRUE(onLandOrBridge()) << "the hero walked into the water, at " << System::Ent(_hero).position->pos.x << "," << System::Ent(_hero).position->pos.y << " box " << System::Ent(_hero).collision->size.x << "x" << System::Ent(_hero).collision->size.y << " tiles " << Area::blockSize.x << "x" << Area::blockSize.y;
     }
     {
@@ -704,7 +696,7 @@ TEST_F(AreaChanges, TheHeroCrossesABridgeButCannotStepIntoTheWaterBesideIt)
     // And across to the land at the far end.
     for (int n = 0; n < kFlightSteps / 4 && heroTile() != end; ++n) {
         hold(across);
-        frame();
+        drawFrame();
         ASSERT_TRUE(onLandOrBridge()) << "the hero walked into the water, at " << System::Ent(_hero).position->pos.x << "," << System::Ent(_hero).position->pos.y << " box " << System::Ent(_hero).collision->size.x << "x" << System::Ent(_hero).collision->size.y << " tiles " << Area::blockSize.x << "x" << Area::blockSize.y;
     }
     hold(kCompassNone);

@@ -111,19 +111,6 @@ protected:
         _hero = playInCurrentArea();
         ASSERT_NE(_hero, 0u);
     }
-    void TearDown() override
-    {
-        endPlayLoop();
-        ArchiveScene::TearDown();
-    }
-
-    // Four steps of the loop and one drawn frame.
-    static void frame()
-    {
-        testsupport::fakeNow += Tick::kStep * 4;
-        gx::Director::getInstance()->mainLoop();
-    }
-
     // The same moment drawn again: the clock stands, so nothing moves.
     static Picture drawnNow()
     {
@@ -196,7 +183,7 @@ TEST_F(Chests, AChestShowsOpensAndItsRisenItemIsTakenFromBeforeIt)
     hero.position->pos = V3f(at.x - 120, at.y - 40, 0);
     hero.position->lastPos = hero.position->pos;
     for (int n = 0; n < 45; ++n) {
-        frame();
+        drawFrame();
     }
 
     // Shut, it is drawn from its own frame, tinted with the area's colour.
@@ -213,7 +200,7 @@ TEST_F(Chests, AChestShowsOpensAndItsRisenItemIsTakenFromBeforeIt)
     EXPECT_EQ(System::Ent::getHealth(chest).flags & HealthComponent::kShieldUntilComplete, 0u);
     EXPECT_EQ(System::Ent::getRender(chest).animName, "activate");
     for (int n = 0; n < 15; ++n) {
-        frame();
+        drawFrame();
     }
 
     // A blow opens it: the lid swings up and the glove rises.
@@ -225,7 +212,7 @@ TEST_F(Chests, AChestShowsOpensAndItsRisenItemIsTakenFromBeforeIt)
     const uint32_t plain = area.createItem(kItemGlove, V3f(at.x + 60, at.y + 1, at.z), false, V3f(), 32.0f);
     ASSERT_NE(plain, 0u);
     for (int n = 0; n < 90; ++n) {
-        frame();
+        drawFrame();
     }
     const Profile* profile = Profile::get("Chest");
     EXPECT_EQ(System::Ent::getRender(chest).sprite->getSpriteFrame(), profile->getSpriteFrame("release", -1))
@@ -254,7 +241,7 @@ TEST_F(Chests, AChestShowsOpensAndItsRisenItemIsTakenFromBeforeIt)
     hero.input->clearDirection();
     hero.input->setButtonDown(kCompassN, true);
     for (int n = 0; n < 40 && hero.gear->count(kItemGlove) == 0; ++n) {
-        frame();
+        drawFrame();
     }
     hero.input->clearDirection();
     EXPECT_EQ(hero.gear->count(kItemGlove), 1) << "the hero before the chest never took the glove; it stands at "
@@ -280,7 +267,7 @@ TEST_F(Chests, ASmallChestShowsShutAndStandsOpenAfterAHit)
     hero.position->pos = V3f(start.x - 100, start.y - 40, 0);
     hero.position->lastPos = hero.position->pos;
     for (int n = 0; n < 45; ++n) {
-        frame();
+        drawFrame();
     }
 
     const Box shut = drawnBy(chest);
@@ -295,7 +282,7 @@ TEST_F(Chests, ASmallChestShowsShutAndStandsOpenAfterAHit)
     EXPECT_EQ(System::Ent::getItem(chest).type, 0) << "the chest kept what it held";
     EXPECT_GT(area.entities.size(), held) << "nothing came out of the chest";
     for (int n = 0; n < 30; ++n) {
-        frame();
+        drawFrame();
     }
     EXPECT_EQ(System::Ent::getRender(chest).sprite->getSpriteFrame(),
               Profile::get("SmallChest")->getSpriteFrame("release", -1))

@@ -95,29 +95,19 @@ protected:
         while (Game::isPaused()) {
             Game::setPaused(false, "test");
         }
-        frames(4);
+        playSteps(4);
         // The new game's hero lies where it woke: a first press stands it up.
         press(true);
-        frames(4);
+        playSteps(4);
         press(false);
-        frames(120);
+        playSteps(120);
         // Facing east, the way the shots then fly.
         hero.move->lastDir = kCompassE;
     }
     void TearDown() override
     {
         InputSystem::setButtonDown(kShotsKeyA, false, kInputKeyboard);
-        endPlayLoop();
         ArchiveScene::TearDown();
-    }
-
-    // n steps of the loop, four to a drawn frame.
-    static void frames(int n)
-    {
-        for (int i = 0; i < n; i += 4) {
-            testsupport::fakeNow += Tick::kStep * 4;
-            gx::Director::getInstance()->mainLoop();
-        }
     }
 
     // The window as the next frame draws it, without stepping the game.
@@ -214,9 +204,9 @@ TEST_F(ItemShots, TheThrownHatThePalmBoltAndTheGhostBladeShowOnScreen)
          [this] {
              equip(kItemTophat);
              press(true);
-             frames(8);
+             playSteps(8);
              press(false);
-             frames(8);
+             playSteps(8);
              return AttackSystem::find(CollisionComponent::kTophat);
          },
          false},
@@ -224,9 +214,9 @@ TEST_F(ItemShots, TheThrownHatThePalmBoltAndTheGhostBladeShowOnScreen)
          [this] {
              equip(kItemPalm);
              press(true);
-             frames(20);
+             playSteps(20);
              press(false);
-             frames(8);
+             playSteps(8);
              return madeFrom("PalmBolt");
          },
          true},
@@ -235,13 +225,13 @@ TEST_F(ItemShots, TheThrownHatThePalmBoltAndTheGhostBladeShowOnScreen)
              equip(kItemSword, {kItemGhostSword});
              // The first press draws the sword, the next swings it.
              press(true);
-             frames(4);
+             playSteps(4);
              press(false);
-             frames(60);
+             playSteps(60);
              press(true);
-             frames(4);
+             playSteps(4);
              press(false);
-             frames(8);
+             playSteps(8);
              return NameComponent::find("GhostSword", 0, 0);
          },
          true},
@@ -262,7 +252,7 @@ TEST_F(ItemShots, TheThrownHatThePalmBoltAndTheGhostBladeShowOnScreen)
         }
         // Done with it before the next: the hero is free again.
         GameScene::destroyAnyEid(shot);
-        frames(60);
+        playSteps(60);
         System::Ent hero(_hero);
         hero.render->flags = (hero.render->flags & ~RenderComponent::kAnimInputLocked) |
                              RenderComponent::kAnimOverridable;

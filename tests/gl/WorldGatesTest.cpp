@@ -72,24 +72,8 @@ protected:
         GLFixture::SetUp();
         start(kWidth, kHeight, kSeed);
     }
-    void TearDown() override
-    {
-        endPlayLoop();
-        ArchiveScene::TearDown();
-    }
-
-    // Four steps of the loop and one drawn frame.
-    static void frame()
-    {
-        testsupport::fakeNow += Tick::kStep * 4;
-        gx::Director::getInstance()->mainLoop();
-    }
-    static void frames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            frame();
-        }
-    }
+    // That many drawn frames, four steps of the loop each.
+    static void frames(int n) { playSteps(4 * n); }
 
     // Open tiles of the start area, three apart from each other and from
     // where the hero starts (the tile playInCurrentArea puts it on), so that

@@ -44,8 +44,9 @@ class AttractSmoke(interface.InterfaceHarness):
             time.sleep(0.1)
         else:
             self.fail("the intro did not come back after the pause:\n" + self.log())
-        time.sleep(2.0)
-        self.hold_until("Return", "Intro: skipped, on to the title", seconds=30)
+        # The intro's keys are taken from 0.909 s after its music starts.
+        self.at(1.0, time.monotonic())
+        self.press_until("Return", "Intro: skipped, on to the title", seconds=30)
 
     def test_idle_title_plays_a_recording_that_moves_and_ends_at_its_pause(self):
         self.start()

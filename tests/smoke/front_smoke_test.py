@@ -33,6 +33,9 @@ GRID = [chr(ord("A") + i) for i in range(26)] + ["Del", "OK"]
 PANEL_KEYS = [("Up", "keyUpArrow"), ("Down", "keyDownArrow"), ("Left", "keyLeftArrow"),
               ("Right", "keyRightArrow"), ("Return", "keyEnter"), ("q", "keyQ"), ("z", "keyZ"),
               ("x", "keyX"), ("c", "keyC"), ("v", "keyV"), ("Tab", "keyTab"), ("Escape", "keyEscape")]
+# A key bound to none of the buttons: the intro and the preview take any
+# key, the menus only bound ones.
+UNBOUND_KEY = "space"
 BUTTON_WORDS = ["up", "down", "left", "right", "a", "b", "x", "y", "l", "r", "select", "start"]
 # The same twelve bindings as "Saves.txt" holds them: a game root with them
 # goes from the title straight to the slots.
@@ -140,28 +143,58 @@ class FrontEndSmoke(unittest.TestCase):
         finally:
             subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
 
-    def tap(self, name, seconds=0.25):
+    def tap(self, name, seconds=0.25, after=0.5):
         """A press for the menus, which move once on the release. Held a
         quarter of a second, within the key repeat's first 0.333 s: a longer
         hold moves on the repeat, and when the key's release comes late on a
-        busy machine (past 0.533 s) it moves a second time."""
+        busy machine (past 0.533 s) it moves a second time. Then a pause of
+        after seconds for the game to take the release; a caller that waits
+        for the log line the release brings passes 0."""
         subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
         time.sleep(seconds)
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
-        time.sleep(0.5)
+        time.sleep(after)
+
+    def press_until(self, name, line, seconds=60):
+        """Presses the key until the log shows the line, each press held
+        until the line shows or 1.5 s pass. The preview and the intro
+        swallow the keys of their first moments (1.618 s and 0.909 s), which
+        a loaded machine may stretch: a press that came too early is
+        followed by another, where a fixed wait past those moments would
+        wait longer than most starts need. The time the line appeared (once
+        more than before the first press)."""
+        before = self.log().count(line)
+        deadline = time.monotonic() + seconds
+        while True:
+            subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+            try:
+                until = min(deadline, time.monotonic() + 1.5)
+                while self.log().count(line) == before and time.monotonic() < until:
+                    self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+                    time.sleep(0.05)
+                if self.log().count(line) > before:
+                    return time.monotonic()
+            finally:
+                subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+            if time.monotonic() >= deadline:
+                self.fail("no %r after %d s of presses:\n%s" % (line, seconds, self.log()))
+            time.sleep(0.1)
 
     def open_title_menu(self):
         """From the launch through the preview and the skipped intro until
         the title's menu opens."""
         self.wait_for("GameScene creation took")
-        # The preview swallows a key held into its first 1.618 s for good.
-        time.sleep(2.0)
-        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
-        # The intro swallows keys in its first 0.909 s.
+        self.press_until("Return", "Preview: a key, on to the intro")
+        # The intro's keys are taken from 0.909 s after its music starts.
         intro = self.wait_for("Music starting event:/TitleTheme")
-        self.at(2.0, intro)
-        self.hold_until("Return", "Intro: skipped, on to the title")
-        self.open_menu_after_skip()
+        self.at(1.0, intro)
+        # Skipped by a key bound to no button: the title never takes its
+        # release for one, so the menu opens on the next press's release,
+        # where after a skip by Return it may open on that key's release or
+        # not (open_menu_after_skip waits seconds to tell).
+        self.press_until(UNBOUND_KEY, "Intro: skipped, on to the title")
+        self.key("Return")
+        self.wait_for("Title: the menu opens")
 
     def open_menu_after_skip(self):
         """The end of a key press opens the title's menu. The key that
@@ -206,7 +239,7 @@ class FrontEndSmoke(unittest.TestCase):
                 return
             up = at in entries and entries.index(at) > entries.index(entry)
             moves = len(CURSOR_LINE.findall(log))
-            self.tap("Up" if up else "Down")
+            self.tap("Up" if up else "Down", after=0)
             deadline = time.monotonic() + 5
             while time.monotonic() < deadline and len(CURSOR_LINE.findall(self.log())) == moves:
                 time.sleep(0.1)
@@ -227,7 +260,7 @@ class FrontEndSmoke(unittest.TestCase):
             else:
                 name = "Left" if index > target else "Right"
             moves = len(CURSOR_LINE.findall(self.log()))
-            self.tap(name)
+            self.tap(name, after=0)
             deadline = time.monotonic() + 5
             while time.monotonic() < deadline and len(CURSOR_LINE.findall(self.log())) == moves:
                 time.sleep(0.1)

@@ -165,9 +165,7 @@ class LanguageIntroSmoke(interface.InterfaceHarness):
             out.write("settings-linux\n\twindowSize  240p\n\tlanguage  %s\n%s" % (code, front.BINDINGS))
         self.start()
         self.wait_for("GameScene creation took")
-        # The preview swallows a key held into its first 1.618 s for good.
-        time.sleep(2.0)
-        self.hold_until("Return", "Preview: a key, on to the intro", seconds=60)
+        self.press_until("Return", "Preview: a key, on to the intro")
         intro = self.wait_for("Music starting event:/TitleTheme")
         # The line is typed out over some 8.7 s and stays until 12.25 s;
         # every 1.6 s it glitches into the alien glyphs, whose widths

@@ -103,7 +103,6 @@ class LanguageSmoke(interface.InterfaceHarness):
         self.start()
         self.open_title_menu()
         self.wait_for(entries_line(english, SLOT_KEYS))
-        time.sleep(1.0)
         self.choose(english["menuSettings"])
         self.wait_for(entries_line(english, HUB_KEYS))
         english_hub = self.settled_shot("hub-en")
@@ -127,7 +126,7 @@ class LanguageSmoke(interface.InterfaceHarness):
                 self.assertGreater(len(letters ^ english_ink), 500, "the hub's letters are the English ones")
                 self.assertGreater(len(letters), len(english_ink) // 3, "the %s hub shows few letters" % code)
                 # Its slots too; the hub again, on the language row.
-                self.tap("q", 0.2)
+                self.tap("q", 0.2, after=0)
                 self.wait_for(entries_line(texts, SLOT_KEYS))
                 slots = self.settled_shot("slots-" + code)
                 self.assertGreater(len(ink(slots)), 150, "the %s slots show few letters" % code)
@@ -138,7 +137,7 @@ class LanguageSmoke(interface.InterfaceHarness):
         # Back to English, three steps left: the first picture again.
         for _ in STEPS:
             before = self.log().count("Menu: entries")
-            self.tap("Left", 0.2)
+            self.tap("Left", 0.2, after=0)
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and self.log().count("Menu: entries") == before:
                 time.sleep(0.1)

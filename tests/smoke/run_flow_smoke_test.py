@@ -91,12 +91,19 @@ class RunFlowSmoke(run_start.RunStartSmoke):
             return f.read()
 
     def wake(self):
+        """Once the doors have parted, the wake key stands the hero up: it
+        is pressed again while no hearts show (the hero takes no input in
+        the doors' last moments), so the first press need not wait those
+        out."""
         self.wait_for_match(run_start.OPEN_DONE)
-        time.sleep(1.0)
-        self.key("Right")
         deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and run_start.hearts(self.shot("awake")[2]) == 0:
-            time.sleep(0.2)
+        while time.monotonic() < deadline:
+            self.key("Right")
+            shown = time.monotonic() + 2
+            while time.monotonic() < shown and run_start.hearts(self.shot("awake")[2]) == 0:
+                time.sleep(0.2)
+            if run_start.hearts(self.shot("awake")[2]) > 0:
+                break
         self.assertGreater(run_start.hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
         time.sleep(1.5)  # the stand-up ends
 
@@ -132,8 +139,12 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         # The start key pauses: the pause menu, the screen dimmed.
         _, _, playing = self.shot("playing")
         self.pause(1)
-        time.sleep(1.5)  # the dim layer fades in over 1 s
-        _, _, paused = self.shot("paused")
+        # The dim layer fades in over 1 s; a loaded machine draws slowly.
+        deadline = time.monotonic() + 10
+        paused = self.shot("paused")[2]
+        while time.monotonic() < deadline and story.brightness(paused) >= story.brightness(playing):
+            time.sleep(0.2)
+            paused = self.shot("paused")[2]
         self.assertLess(story.brightness(paused), story.brightness(playing), "the paused game is not dimmed")
 
         # Continue: play goes on, the hero walks, nothing was saved.
@@ -146,7 +157,6 @@ class RunFlowSmoke(run_start.RunStartSmoke):
 
         # Back out of the menu: also continue, also nothing saved.
         self.pause(2)
-        time.sleep(1.0)
         self.tap("q")
         self.wait_for_match(re.compile(r"Pause: the menu closed with 0[\s\S]*Pause: the menu closed with 0"))
         time.sleep(0.5)
@@ -154,7 +164,6 @@ class RunFlowSmoke(run_start.RunStartSmoke):
 
         # Save and quit: the slot is written, the title shows.
         self.pause(3)
-        time.sleep(1.0)
         self.choose("Save and Quit")
         self.wait_for("Pause: the menu closed with 1")
         self.wait_for("GameScene::clearScene()")
@@ -173,18 +182,14 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.wake()
         saved = self.saves()
         self.pause(1)
-        time.sleep(1.0)
         self.choose("Quit")
         self.wait_for_menu(CONFIRM_ENTRIES)
-        time.sleep(1.0)
         # "No" (selected first) leads back to the pause menu.
         self.tap("Return")
         self.wait_for_menu(PAUSE_ENTRIES, 2)
         self.assertEqual(self.saves(), saved, "no wrote the save file")
-        time.sleep(1.0)
         self.choose("Quit")
         self.wait_for_menu(CONFIRM_ENTRIES, 2)
-        time.sleep(1.0)
         self.choose("Yes")
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Pause: the menu closed with 2", self.log())
@@ -263,18 +268,15 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         self.start()
         self.open_title_menu()
         self.wait_for_match(re.compile(r'Menu: entries "New Game", "New Game", "New Game"'))
-        time.sleep(1.0)
 
         # Slot A, one life, then the letters A to F on the grid.
         self.tap("Return")
         self.wait_for_match(re.compile(r'Menu: entries "Regular", "One Life"'))
-        time.sleep(1.0)
         self.choose("One Life")
         self.wait_for_match(re.compile(r'Menu: entries "A", "B", "C"'))
-        time.sleep(1.0)
         self.type_seed("ABCDEF")
         # The sixth letter moved the cursor to "OK".
-        time.sleep(0.5)
+        self.wait_for("Menu: the cursor is on OK")
         self.tap("Return")
         self.wait_for("Menu: a new game in slot 0 with the seed ABCDEF")
         self.wait_for("Generation: ", seconds=60)
@@ -294,7 +296,6 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         # Save and quit to the title: slot A reads ABCDEF in the permadeath
         # colour.
         self.pause(1)
-        time.sleep(1.0)
         self.choose("Save and Quit")
         self.wait_for("Pause: the menu closed with 1")
         self.wait_for(BACK_TO_TITLE)
@@ -307,10 +308,19 @@ class RunFlowSmoke(run_start.RunStartSmoke):
             self.key("Return")
             time.sleep(1.0)
         self.wait_for_match(re.compile(r'Menu: entries "ABCDEF", "New Game", "New Game"'))
-        time.sleep(1.5)
-        _, _, rows = self.shot("title-slots")
-        near = sum(1 for row in rows for (r, g, b) in row
-                   if abs(r - PERMADEATH[0]) <= 24 and abs(g - PERMADEATH[1]) <= 24 and abs(b - PERMADEATH[2]) <= 24)
+
+        def permadeath_pixels():
+            _, _, rows = self.shot("title-slots")
+            return sum(1 for row in rows for (r, g, b) in row
+                       if abs(r - PERMADEATH[0]) <= 24 and abs(g - PERMADEATH[1]) <= 24 and
+                       abs(b - PERMADEATH[2]) <= 24)
+
+        # The entries fade in; a loaded machine draws slowly.
+        deadline = time.monotonic() + 10
+        near = permadeath_pixels()
+        while near <= 20 and time.monotonic() < deadline:
+            time.sleep(0.2)
+            near = permadeath_pixels()
         self.assertGreater(near, 20, "no text in the permadeath colour on the title")
 
         # Slot A again continues the same world with the doors opening.

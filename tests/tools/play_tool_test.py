@@ -6,7 +6,8 @@ met fails at its line, and one that starts inside a level (where a replay puts
 the hero at the doorway) records from there and replays; a plan starting from a
 playthrough segment's end save is steered through a dungeon and writes its own
 end save; a recording whose first change of area was planted elsewhere is
-reported diverging at that very step, with both areas.
+reported diverging at that very step, with both areas; a recording that
+claims a bombed pillar still standing fails at its end.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -108,6 +109,20 @@ class PlayTool(unittest.TestCase):
         self.assertNotIn("playback", end)
         status, said = run("replay", self.path("west.txt"))
         self.assertEqual(status, 0, said)
+
+    def test_a_fallen_pillar_claimed_standing_fails_the_bomb_replay_at_its_end(self):
+        # The bomb's recording keeps each pillar's fall ("name@tile=hp/kept");
+        # one that claims the middle pillar unhurt and unrecorded must not
+        # meet the replay, which brings it down and keeps its record.
+        with open(os.path.join(SOURCE, "assets", "recordings", "bomb.txt")) as source:
+            text = source.read()
+        self.assertIn("BombablePillar@10,14=0/0", text)
+        standing = text.replace("BombablePillar@10,14=0/0", "BombablePillar@10,14=4/-")
+        status, said = run("replay", self.write("standing.txt", standing))
+        self.assertEqual(status, 1, said)
+        self.assertRegex(said, r"ended at step \d+ with .*kept \[[^]]*BombablePillar@10,14=0/0[^]]*\], "
+                         r"the hero on tile [0-9,]+; recorded ")
+        self.assertIn("BombablePillar@10,14=4/-", said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

@@ -29,6 +29,7 @@
 #include "base/Words.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
 #include "entity/Entity.h"
@@ -443,6 +444,10 @@ EndState currentState()
     const PositionComponent& place = Entity::get<PositionComponent>(hero);
     if (!place.empty()) {
         state.hero = Kit::format("%.3f,%.3f,%.3f", decimal(place.pos.x), decimal(place.pos.y), decimal(place.pos.z));
+        int x = 0;
+        int y = 0;
+        Area::getTilePos(place.pos, x, y);
+        state.tile = std::to_string(x) + "," + std::to_string(y);
     }
     // The named creatures: what the area remembers of them, then where each
     // one the scene holds stands, in the order the build made them.
@@ -463,6 +468,23 @@ EndState currentState()
         if (named.count(title) != 0) {
             state.foes += (state.foes.empty() ? "" : "; ") + title + "@" +
                           Kit::format("%.1f,%.1f", decimal(at.pos.x), decimal(at.pos.y));
+        }
+    }
+    // What the area keeps of things that remember their health (placed
+    // with a keeping spot): one hurt, or with a record kept, by tile.
+    for (const unsigned eid : area.entities) {
+        const auto* health = static_cast<const HealthComponent*>(Entity::getComponent(HealthComponent::cid, eid));
+        if (health == nullptr || health->empty() || health->storePos == V3f(0, 0, 0)) {
+            continue;
+        }
+        int x = 0;
+        int y = 0;
+        Area::getTilePos(health->storePos, x, y);
+        const unsigned stored = Blocks::getData(area.pos, x, y);
+        if (health->hp < health->maxHp || stored != 0) {
+            state.kept += (state.kept.empty() ? "" : "; ") + NameComponent::getAnyName(eid) + "@" +
+                          std::to_string(x) + "," + std::to_string(y) + "=" + std::to_string(health->hp) + "/" +
+                          (stored == 0 ? std::string("-") : std::to_string(static_cast<int>(stored) - 1));
         }
     }
     std::map<std::string, int> story;
@@ -884,7 +906,8 @@ std::string slotText()
 std::string EndState::describe() const
 {
     return "area " + posText(area) + ", hp " + std::to_string(hp) + ", items [" + items + "], story [" + story +
-           "]" + (hero.empty() ? "" : ", hero " + hero) + (foes.empty() ? "" : ", foes [" + foes + "]");
+           "]" + (hero.empty() ? "" : ", hero " + hero) + (foes.empty() ? "" : ", foes [" + foes + "]") +
+           (kept.empty() ? "" : ", kept [" + kept + "]") + (tile.empty() ? "" : ", the hero on tile " + tile);
 }
 
 // ---- recording ---------------------------------------------------------------------------
@@ -1058,6 +1081,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     file.addChild("replay.story", end.story);
     file.addChild("replay.hero", end.hero);
     file.addChild("replay.foes", end.foes);
+    file.addChild("replay.kept", end.kept);
     file.addChild("replay.counter", counterText(diamonds.frames()));
     InputSystem::setPlaybackMode(kPlaybackNone);
     std::string text;
@@ -1114,6 +1138,8 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     const bool placesRecorded = !expect.getChild("hero").isNull();
     wanted.hero = expect.getChild("hero").getStr();
     wanted.foes = expect.getChild("foes").getStr();
+    const bool keptRecorded = !expect.getChild("kept").isNull();
+    wanted.kept = expect.getChild("kept").getStr();
     // Recordings made before the counter was kept replay without it.
     const bool counterRecorded = !expect.getChild("counter").isNull();
     std::vector<CounterFrame> recordedCounter;
@@ -1164,6 +1190,9 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
             if (!placesRecorded) {
                 met.hero.clear();
                 met.foes.clear();
+            }
+            if (!keptRecorded) {
+                met.kept.clear();
             }
             return false;
         }

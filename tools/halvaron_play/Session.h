@@ -25,13 +25,17 @@
 //       story  wakeUp
 //       hero  412.500,388.125,0.000
 //       foes  Blob=2; Blob@301.2,140.0
+//       kept  BombablePillar@10,14=0/0
 //       counter  7:0/0 22:0/0 ... 735:50/5 750:50/10 ...
 //
 // The replay compares the hero's area with the recording's area records
 // at every step and, at endTick, the whole end state. "hero" (the hero's
 // place) and "foes" (the area's records of named creatures, then where each
 // living one stands) are compared when the recording has them: recordings
-// made before they were written still replay. So is "counter", the HUD's
+// made before they were written still replay. So is "kept", what the area
+// keeps of its things that remember their health (a gate pillar brought
+// down stays down): "name@tile=hp/kept" of each one hurt or with a kept
+// record, the kept number "-" while none is. So is "counter", the HUD's
 // diamond counter at every drawn frame of play ("tick:held/shown",
 // Counter.h), frame by frame. Both runs also check that the counter follows
 // the diamonds: each rise of them by exactly what the diamonds taken are
@@ -54,11 +58,13 @@ struct EndState {
     std::string story;    // the story's marks, "name" or "name=value", by name
     std::string hero;     // the hero's place, "x,y,z" in thousandths
     std::string foes;     // "record=count" pieces of the area, then "name@x,y" of each living one
+    std::string kept;     // "name@x,y=hp/kept" of each thing whose health the area keeps, hurt or kept
+    std::string tile;     // the hero's tile "x,y", shown only (the place above holds it)
 
     bool operator==(const EndState& other) const
     {
         return area == other.area && hp == other.hp && items == other.items && story == other.story &&
-               hero == other.hero && foes == other.foes;
+               hero == other.hero && foes == other.foes && kept == other.kept;
     }
     std::string describe() const;
 };
