@@ -14,10 +14,12 @@
 // a title that comes after other screens), so both and their sum are given.
 // The first launch of each kind runs before the rounds and is shown apart:
 // it finds the shader cache and the file cache cold.
+// A second program (an older build, say) may be given: it runs in the same
+// rounds, in a root of its own, so the two are compared under one load.
 //
 // Usage (Release build, as ./run.sh makes it):
 //   scripts/with-xvfb.sh ./build-release/halvaron_launch_bench \
-//       ./build-release/halvaron ./build-release/Assets.zp [ROUNDS]
+//       ./build-release/halvaron ./build-release/Assets.zp [ROUNDS [OTHER_PROGRAM]]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -232,7 +234,7 @@ int main(int argc, char** argv)
         return runBare();
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM ARCHIVE [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM ARCHIVE [ROUNDS [OTHER_PROGRAM]]\n", argv[0]);
         return 2;
     }
     const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : kDefaultRounds;
@@ -241,59 +243,83 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // A game root of its own: the program, its archive, and a save file that
-    // makes it a testing release (the title first, no preview).
-    char folder[] = "/tmp/halvaron-launch-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string root = folder;
+    // A game root of its own for each program: the program, its archive, and
+    // a save file that makes it a testing release (the title first, no
+    // preview). The game's home is its root, so its settings and shader
+    // cache stay there.
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::copy_file(argv[1], root + "/halvaron", error);
-    if (!error) {
-        fs::copy_file(argv[2], root + "/Assets.zp", error);
-    }
-    if (error) {
-        std::fprintf(stderr, "cannot copy the program and its archive: %s\n", error.message().c_str());
-        return 1;
-    }
-    std::ofstream(root + "/Saves.txt") << "testRelease  " << Kit::getProductRevision() << "\n";
-
-    // The game's home is its root, so its settings and shader cache stay there.
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "HOME=", 5) != 0) {
             env.emplace_back(*entry);
         }
     }
-    std::vector<std::string> gameEnv = env;
-    gameEnv.push_back("HOME=" + root);
+    struct Entrant {
+        std::string root;
+        std::vector<std::string> env;
+        GameTimes cold;
+        std::vector<double> launch;
+        std::vector<double> title;
+        std::vector<double> sum;
+    };
+    std::vector<Entrant> games;
+    for (const char* program : {argv[1], argc > 4 ? argv[4] : nullptr}) {
+        if (program == nullptr) {
+            continue;
+        }
+        char folder[] = "/tmp/halvaron-launch-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        Entrant game;
+        game.root = folder;
+        std::error_code error;
+        fs::copy_file(program, game.root + "/halvaron", error);
+        if (!error) {
+            fs::copy_file(argv[2], game.root + "/Assets.zp", error);
+        }
+        if (error) {
+            std::fprintf(stderr, "cannot copy the program and its archive: %s\n", error.message().c_str());
+            return 1;
+        }
+        std::ofstream(game.root + "/Saves.txt") << "testRelease  " << Kit::getProductRevision() << "\n";
+        game.env = env;
+        game.env.push_back("HOME=" + game.root);
+        games.push_back(game);
+    }
     const std::string self = fs::canonical("/proc/self/exe").string();
 
     const double coldBare = timeBare(self, env);
-    const GameTimes cold = timeGame(root, gameEnv);
+    for (Entrant& game : games) {
+        game.cold = timeGame(game.root, game.env);
+    }
     std::vector<double> bare;
-    std::vector<double> launch;
-    std::vector<double> title;
-    std::vector<double> sum;
     for (int i = 0; i < rounds; ++i) {
         bare.push_back(timeBare(self, env));
-        const GameTimes times = timeGame(root, gameEnv);
-        launch.push_back(times.launch);
-        title.push_back(times.title);
-        sum.push_back(times.launch + times.title);
+        for (Entrant& game : games) {
+            const GameTimes times = timeGame(game.root, game.env);
+            game.launch.push_back(times.launch);
+            game.title.push_back(times.title);
+            game.sum.push_back(times.launch + times.title);
+        }
     }
-    fs::remove_all(root, error);
 
     std::printf("%d rounds, interleaved; ms     %8s %8s %8s %10s\n", rounds, "median", "min", "max", "first run");
     row("bare window, start to first swap", bare, coldBare);
-    row("game, start to title's first frame", launch, cold.launch);
-    row("title, made to its first frame", title, cold.title);
-    row("launch + title", sum, cold.launch + cold.title);
-    const double result = median(sum);
-    std::printf("goal: launch + title within %.0f ms: %s (median %.1f ms)\n", kGoalSeconds * 1000,
-                result <= kGoalSeconds ? "met" : "NOT met", result * 1000);
+    for (size_t g = 0; g < games.size(); ++g) {
+        const Entrant& game = games[g];
+        if (games.size() > 1) {
+            std::printf("%s\n", g == 0 ? argv[1] : argv[4]);
+        }
+        row("game, start to title's first frame", game.launch, game.cold.launch);
+        row("title, made to its first frame", game.title, game.cold.title);
+        row("launch + title", game.sum, game.cold.launch + game.cold.title);
+        const double result = median(game.sum);
+        std::printf("goal: launch + title within %.0f ms: %s (median %.1f ms)\n", kGoalSeconds * 1000,
+                    result <= kGoalSeconds ? "met" : "NOT met", result * 1000);
+        std::error_code error;
+        fs::remove_all(game.root, error);
+    }
     return 0;
 }

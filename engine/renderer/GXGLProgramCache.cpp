@@ -217,12 +217,24 @@ GLProgram* GLProgramCache::getGLProgram(const char* key) const
         return nullptr;
     }
     auto found = _programs.find(key);
+    if (found == _programs.end() && _provider && !_providing) {
+        _providing = true;
+        _provider(key);
+        _providing = false;
+        found = _programs.find(key);
+    }
+    return found != _programs.end() ? found->second : nullptr;
+}
+
+GLProgram* GLProgramCache::findGLProgram(const std::string& key) const
+{
+    auto found = _programs.find(key);
     return found != _programs.end() ? found->second : nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
-    GLProgram* previous = getGLProgram(key);
+    GLProgram* previous = findGLProgram(key);
     if (previous == program) {
         return;
     }

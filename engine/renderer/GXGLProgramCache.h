@@ -9,6 +9,9 @@
 // treating null as a missing shader. The director destroys the cache when it
 // resets; the next getInstance builds new programs.
 //
+// A provider may be set for programs built on first use: a lookup of a key
+// not in the cache asks it once, and looks again.
+//
 // The cache owns one reference to every program in it. Main (GL) thread only.
 
 #include <functional>
@@ -51,12 +54,19 @@ public:
     // The maximum light counts of the configuration as define lines.
     std::string getShaderMacrosForLight() const;
 
-    // Null for a key never added, or added with null.
+    // Null for a key never added, or added with null, that the provider
+    // did not add either.
     GLProgram* getGLProgram(const std::string& key) const;
     // The same for a name like the built-ins' SHADER_NAME_ ones, looked up
     // without making a string of it (every sprite's initialisation asks);
     // null for null.
     GLProgram* getGLProgram(const char* key) const;
+    // Called with a key the cache lacks; it may add that key's program with
+    // addGLProgram. Not asked again while it runs. Empty: none.
+    using Provider = std::function<void(const std::string& key)>;
+    // As getGLProgram without asking the provider.
+    GLProgram* findGLProgram(const std::string& key) const;
+    void setProvider(Provider provider) { _provider = std::move(provider); }
     // Stores the program (null allowed) under the key, releasing a program
     // stored there before.
     void addGLProgram(GLProgram* program, const std::string& key);
@@ -68,6 +78,8 @@ private:
     bool reloadBuiltIn(const std::string& key, int kind);
 
     Programs _programs;
+    Provider _provider;
+    mutable bool _providing = false;
     EventDispatcher* _dispatcher = nullptr;  // retained while listening
     EventListenerCustom* _configListener = nullptr;  // retained
 };

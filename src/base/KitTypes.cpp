@@ -354,6 +354,19 @@ uint32_t hash32(uint32_t value, uint32_t& hash)
     return hash32(bytes, hash, 4, true);
 }
 
+uint32_t hash32Zeros(uint32_t hash, uint32_t count)
+{
+    // hash * prime^count, modulo 2^32 as every step of the byte loop is.
+    uint32_t factor = kFnvPrime;
+    for (; count != 0; count >>= 1) {
+        if ((count & 1u) != 0) {
+            hash *= factor;
+        }
+        factor *= factor;
+    }
+    return hash;
+}
+
 uint8_t hash8(const char* text)
 {
     uint32_t x = hashText(text);

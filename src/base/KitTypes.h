@@ -277,6 +277,10 @@ namespace Kit {
 uint32_t hash32(const unsigned char* bytes, uint32_t& hash, int length, bool exactLength);
 // The four bytes of value, lowest first.
 uint32_t hash32(uint32_t value, uint32_t& hash);
+// Count zero bytes hashed onto hash as it stands (no start from the offset
+// basis): each multiplies by the prime alone, so a long run of zeros costs a
+// few squarings instead of a pass over them.
+uint32_t hash32Zeros(uint32_t hash, uint32_t count);
 // A C string folded to 8 or 16 bits; at most 1024 bytes are read, and the
 // empty string hashes its terminating zero.
 uint8_t hash8(const char* text);

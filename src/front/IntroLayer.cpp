@@ -146,6 +146,9 @@ IntroLayer::IntroLayer()
 
     TitleLayer::playMusic();
     startTime = screenNow();
+    // Its clock runs from here: a first frame that comes late eats into the
+    // typed line's 12.25 s, so the log says how late it came.
+    logFirstFrame("Intro", Kit::upTime(), "its clock started");
     presentsText = Game::getLocalizedString("presents");
     for (char& c : presentsText) {
         if (c == '|') {

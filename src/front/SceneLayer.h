@@ -14,6 +14,14 @@ public:
     // The title's menu opens only while this holds: the launch clears it
     // while the shared sheets wait to be loaded after the first frame.
     static bool initialLoadComplete;
+
+protected:
+    // Logs once, when the first frame after this call has reached the
+    // screen, how long that took from since (an up time): "<screen>: first
+    // frame on screen N ms after <what>, U s uptime". The start-up's speed as
+    // a player meets it, and a slow machine's long first frame on the record.
+    // The listener goes with the layer.
+    void logFirstFrame(const char* screen, double since, const char* what);
 };
 
 // The screens' clock in seconds: the toolkit's time, never negative.

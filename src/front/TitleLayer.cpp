@@ -44,8 +44,6 @@
 #include "actions/GXPropertyActions.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXDirector.h"
-#include "runtime/GXEventDispatcher.h"
-#include "runtime/GXEventListenerCustom.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "text/GXLabel.h"
@@ -218,19 +216,7 @@ TitleLayer::TitleLayer()
     startTime = screenNow();
     scheduleUpdate();
 
-    // The start-up's speed as a player meets it: how long from the making of
-    // the screen until its first frame is on screen. The listener goes with
-    // the screen.
-    auto* firstFrame = gx::EventListenerCustom::create(gx::Director::EVENT_AFTER_SWAP, [this](gx::EventCustom*) {
-        if (firstFrameShown) {
-            return;
-        }
-        firstFrameShown = true;
-        const double now = Kit::upTime();
-        Kit::log("Title: first frame on screen %.1f ms after the screen was begun, %.3f s uptime\n",
-                 (now - madeAt) * 1000, now);
-    });
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(firstFrame, this);
+    logFirstFrame("Title", madeAt, "the screen was begun");
 }
 
 TitleLayer::~TitleLayer()

@@ -102,10 +102,9 @@ public:
     double startTime = 0;
     // The fixed step in which the menu last stepped.
     int lastMenuTick = -1;
-    // When the screen began to be made (up time), and whether its first
-    // frame has reached the screen (logged with the time it took).
+    // When the screen began to be made (up time); its first frame on screen
+    // is logged with the time it took.
     double madeAt = 0;
-    bool firstFrameShown = false;
 
 private:
     void thanksStep();

@@ -234,6 +234,12 @@ gx::GLProgramState* getShader(const std::string& name)
     return program != nullptr ? gx::GLProgramState::getOrCreateWithGLProgram(program) : nullptr;
 }
 
+gx::GLProgramState* getBuiltShader(const std::string& name)
+{
+    gx::GLProgram* program = gx::GLProgramCache::getInstance()->findGLProgram(name);
+    return program != nullptr ? gx::GLProgramState::getOrCreateWithGLProgram(program) : nullptr;
+}
+
 void setShader(gx::Node* node, const std::string& name)
 {
     gx::GLProgramState* state = getShader(name);

@@ -69,6 +69,9 @@ gx::SpriteBatchNode* batchNode(gx::Node* parent, gx::Texture2D* texture, const g
 // ---- shaders by name -------------------------------------------------------------
 // The shared program state of the named program, or null.
 gx::GLProgramState* getShader(const std::string& name);
+// As getShader, but a program that waits to be built on first use is not
+// built: for lookups made every frame whether anything draws or not.
+gx::GLProgramState* getBuiltShader(const std::string& name);
 // Nothing when the program is unknown.
 void setShader(gx::Node* node, const std::string& name);
 

@@ -25,7 +25,7 @@
 // subtree), Game_bindings.cpp (input bindings), Game_strings.cpp (the
 // language's texts, fonts and profanity filter), Game_achievements.cpp
 // (achievements granted once per game), Game_shaders.cpp (the shading
-// programs compiled at launch).
+// programs, compiled at launch or on first use).
 
 #include <cstdint>
 #include <functional>
@@ -266,6 +266,13 @@ public:
     // Every program the game draws with, in the launch order; the two
     // reflection programs only without noReflection. The number built.
     static int cacheShaders(bool noReflection);
+    // The same programs built later instead: each is built the first time
+    // the program cache is asked for it, or by cacheNextShader, whichever
+    // comes first. The number waiting.
+    static int cacheShadersLater(bool noReflection);
+    // Builds the next waiting program; false when none waits.
+    static bool cacheNextShader();
+    static int getWaitingShaderCount();
 
     // ---- language strings, fonts and the profanity filter ------------------
     // Loads the strings of a language (English fills the keys it lacks; an

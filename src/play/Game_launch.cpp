@@ -238,6 +238,40 @@ void loadNextSharedSheet(float)
     }
 }
 
+// The game's programs, one a frame from the first screen's second frame on;
+// one that is drawn with earlier is built when first asked for.
+int programsKey = 0;
+unsigned programsFrom = 0;
+constexpr char kProgramsName[] = "game programs";
+
+void buildNextProgram(float)
+{
+    if (gx::Director::getInstance()->getTotalFrames() < programsFrom) {
+        return;
+    }
+    if (!Game::cacheNextShader()) {
+        gx::Director::getInstance()->getScheduler()->unschedule(kProgramsName, &programsKey);
+    }
+}
+
+// The programs before the first frame only for a start straight into play,
+// which draws with them at once; the title, preview and intro draw with
+// none, and compiling them all took a quarter of the start on a
+// software-rendered display.
+void cachePrograms()
+{
+    const bool noReflection = Game::getBoolSetting("noReflection", false);
+    const char* const how = noReflection ? " (noReflection)" : "";
+    if (firstScene == Game::kFirstSceneGame) {
+        Kit::log("%d programs compiled%s", Game::cacheShaders(noReflection), how);
+        return;
+    }
+    Kit::log("%d programs to compile after the first frame%s", Game::cacheShadersLater(noReflection), how);
+    gx::Director* director = gx::Director::getInstance();
+    programsFrom = director->getTotalFrames() + 1;
+    director->getScheduler()->schedule(&buildNextProgram, &programsKey, 0, false, kProgramsName);
+}
+
 // The shared profile without its sheets, which the first screen does not
 // draw from: on a software-rendered display they cost more than the rest of
 // the start. Play draws from them in its first frame, so a start straight
@@ -374,9 +408,7 @@ bool Game::applicationDidFinishLaunching()
     Kit::enableMusic(!getBoolSetting("noMusic", false));
     Kit::startSoundEngine();
     loadSharedProfile();
-    const bool noReflection = getBoolSetting("noReflection", false);
-    const int programs = cacheShaders(noReflection);
-    Kit::log("%d programs compiled%s", programs, noReflection ? " (noReflection)" : "");
+    cachePrograms();
     for (int slot = 0; slot < 4; ++slot) {
         RenderSystem::setUniformTexture(slot, nullptr);
     }
@@ -487,6 +519,9 @@ void Game::loadSharedSheet(const std::string& sheet)
 
 void Game::finishSharedSheets()
 {
+    // Play draws with the programs from its first frame.
+    while (cacheNextShader()) {
+    }
     if (!sharedSheetsWait) {
         return;
     }

@@ -1,11 +1,16 @@
 // The game's shading programs: sources from the built-in table, include
-// lines expanded, compiled into the engine's program cache at launch.
+// lines expanded, compiled into the engine's program cache at launch or,
+// when the first screen draws with none of them, on first use.
 #include "play/Game.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/Kit_log.h"
+#include "systems/RenderSystem.h"
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXShaders.h"
@@ -91,22 +96,89 @@ bool Game::cacheShader(const std::string& vertexName, const std::string& fragmen
     return true;
 }
 
-int Game::cacheShaders(bool noReflection)
+namespace {
+
+// The stages of the game's programs, vertex and fragment; an empty name is
+// the engine's default sprite stage. The launch order.
+std::vector<std::pair<const char*, const char*>> launchPrograms(bool noReflection)
 {
-    int built = 0;
+    std::vector<std::pair<const char*, const char*>> programs;
     for (const char* fragment : {"Blend", "BlendDark", "Blur", "BlurOff", "BlurWater", "Combine"}) {
-        built += cacheShader("", fragment) ? 1 : 0;
+        programs.emplace_back("", fragment);
     }
     if (!noReflection) {
-        built += cacheShader("", "Reflection") ? 1 : 0;
-        built += cacheShader("", "ReflectionNoRipple") ? 1 : 0;
+        programs.emplace_back("", "Reflection");
+        programs.emplace_back("", "ReflectionNoRipple");
     }
-    built += cacheShader("", "Psychedelic") ? 1 : 0;
-    built += cacheShader("", "CubeWaves") ? 1 : 0;
-    built += cacheShader("", "Sphere") ? 1 : 0;
-    built += cacheShader("Flash", "") ? 1 : 0;
-    built += cacheShader("Freeze", "") ? 1 : 0;
-    built += cacheShader("", "Shield") ? 1 : 0;
-    built += cacheShader("", "Past") ? 1 : 0;
+    for (const char* fragment : {"Psychedelic", "CubeWaves", "Sphere"}) {
+        programs.emplace_back("", fragment);
+    }
+    programs.emplace_back("Flash", "");
+    programs.emplace_back("Freeze", "");
+    programs.emplace_back("", "Shield");
+    programs.emplace_back("", "Past");
+    return programs;
+}
+
+// The programs not built yet, by the key the cache knows them under.
+std::vector<std::pair<const char*, const char*>> waiting;
+
+const char* keyOf(const std::pair<const char*, const char*>& stages)
+{
+    return stages.second[0] != '\0' ? stages.second : stages.first;
+}
+
+bool buildWaiting(std::vector<std::pair<const char*, const char*>>::iterator at)
+{
+    const std::pair<const char*, const char*> stages = *at;
+    waiting.erase(at);
+    const bool built = Game::cacheShader(stages.first, stages.second);
+    if (waiting.empty()) {
+        gx::GLProgramCache::getInstance()->setProvider(nullptr);
+        // The lighting pass took what was built so far; now it finds all.
+        RenderSystem::forgetPrograms();
+    }
     return built;
+}
+
+}  // namespace
+
+int Game::cacheShaders(bool noReflection)
+{
+    waiting.clear();
+    gx::GLProgramCache::getInstance()->setProvider(nullptr);
+    int built = 0;
+    for (const auto& stages : launchPrograms(noReflection)) {
+        built += cacheShader(stages.first, stages.second) ? 1 : 0;
+    }
+    return built;
+}
+
+int Game::cacheShadersLater(bool noReflection)
+{
+    waiting = launchPrograms(noReflection);
+    // A screen that draws with one before its turn builds it there and then.
+    gx::GLProgramCache::getInstance()->setProvider([](const std::string& key) {
+        const auto at = std::find_if(waiting.begin(), waiting.end(),
+                                     [&key](const auto& stages) { return key == keyOf(stages); });
+        if (at != waiting.end()) {
+            Kit::log("Program %s compiled on first use", key.c_str());
+            (void)buildWaiting(at);
+        }
+    });
+    return static_cast<int>(waiting.size());
+}
+
+bool Game::cacheNextShader()
+{
+    if (waiting.empty()) {
+        return false;
+    }
+    (void)buildWaiting(waiting.begin());
+    return true;
+}
+
+int Game::getWaitingShaderCount()
+{
+    return static_cast<int>(waiting.size());
 }

@@ -88,10 +88,13 @@ int checksum(const std::string& path, uint32_t& value, char* buffer, int size)
     if (isChecksumContentFile(path)) {
         // A failed read counts as nothing read, never as a negative length.
         n = std::max(0, std::min(size, readFront(path, buffer, size)));
-        std::memset(buffer + n, 0, static_cast<size_t>(size + 1 - n));
+        buffer[n] = 0;
         // The whole window is hashed, zero filling included: the expected
-        // value of every shipped set was computed that way.
-        hash32(reinterpret_cast<const unsigned char*>(buffer), value, size, true);
+        // value of every shipped set was computed that way. Most content
+        // files are a few kilobytes, so the zeros are added in one step
+        // rather than byte by byte (the start-up waits for this).
+        hash32(reinterpret_cast<const unsigned char*>(buffer), value, n, true);
+        value = hash32Zeros(value, static_cast<uint32_t>(size - n));
     } else {
         n = sizeOf(path);
     }

@@ -462,7 +462,7 @@ void RenderSystem::animate(double frameTime, double alpha)
             RenderSystem::findPrograms();
         }
         if (_shaderCombine == nullptr) {
-            _shaderCombine = Kit::getShader("Combine");
+            _shaderCombine = Kit::getBuiltShader("Combine");
             if (_shaderCombine != nullptr) {
                 _shaderCombine->retain();
             }
@@ -854,8 +854,11 @@ void sortLights(const Area& area, float flickerDraw)
 void RenderSystem::findPrograms()
 {
     forgetPrograms();
+    // Asked every frame, on the front end's screens too, which draw with
+    // none of them: programs still waiting to be built are left to their
+    // turn, and the set is looked up afresh once the last is built.
     for (const std::string& name : kLitPrograms) {
-        gx::GLProgramState* state = Kit::getShader(name);
+        gx::GLProgramState* state = Kit::getBuiltShader(name);
         if (state != nullptr && state->getGLProgram() != nullptr) {
             // Held, so a program cache emptied under us leaves no dangling
             // pointer behind.

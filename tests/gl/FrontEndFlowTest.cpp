@@ -155,6 +155,9 @@ double frameStep = 1.0 / 60;
 double startedAt = 0;
 std::string lastShown;
 int frameKey = 0;
+// Seconds the clock jumps at the intro's first frame, as a slow machine's
+// first frame of a new screen takes them; used once.
+double introStall = 0;
 
 void onFrame(float)
 {
@@ -173,6 +176,10 @@ void onFrame(float)
         std::ofstream(tracePath, std::ios::app) << t << " " << shown << "\n";
         if (shown == "generate") {
             traceGeneration();
+        }
+        if (shown.rfind("intro", 0) == 0) {
+            fakeNow += introStall;
+            introStall = 0;
         }
     }
     for (auto it = script.begin(); it != script.end();) {
@@ -258,7 +265,9 @@ protected:
             game.run();
         });
         EXPECT_EQ(status, 0) << log();
+        // The child used them up; this process still holds them.
         calls.clear();
+        introStall = 0;
         std::vector<std::pair<double, std::string>> trace;
         std::istringstream in(testsupport::readFile(tracePath));
         double t = 0;
@@ -335,6 +344,25 @@ TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)
     const double title = firstShown(trace, "title");
     EXPECT_GT(title, 4.5) << "the key 0.5 s into the intro was ignored";
     EXPECT_LT(title, 4.6);
+}
+
+TEST_F(FrontEndFlow, TheKeyThatLeavesThePreviewNeverSkipsTheIntroHoweverLongItsFirstFrame)
+{
+    // The preview's key is still held when the intro's first frame ends 3 s
+    // late, past the intro's 0.909 s of ignored keys: only a fresh press
+    // skips it.
+    introStall = 3;
+    const auto trace = run(8, {{2.0, Key::KEY_SPACE, true}, {6.0, Key::KEY_SPACE, false}, {7.0, Key::KEY_SPACE, true}});
+    const double intro = firstShown(trace, "intro");
+    EXPECT_GT(intro, 2.6) << log();
+    EXPECT_LT(intro, 2.7);
+    const double title = firstShown(trace, "title");
+    EXPECT_GE(title, 7.0) << "the preview's key skipped the intro\n" << log();
+    EXPECT_LT(title, 7.1) << log();
+    // The late frame is on the record, timed from the intro's clock: the
+    // stall and the step of the frame it was made in.
+    EXPECT_NE(log().find("Intro: first frame on screen 3016.7 ms after its clock started"), std::string::npos)
+        << log();
 }
 
 TEST_F(FrontEndFlow, AStartWithinASecondOfTheLastOrUnderAMessageBoxIsIgnored)

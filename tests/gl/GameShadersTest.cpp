@@ -81,6 +81,45 @@ TEST_F(GameShadersTest, WithoutReflectionsTheirProgramsAreNotBuilt)
     }
 }
 
+TEST_F(GameShadersTest, ProgramsLeftForLaterBuildOnFirstUseOrInTurn)
+{
+    gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
+    ASSERT_EQ(Game::cacheShadersLater(true), 13);
+    // Nothing is built up front, and the lookups made every frame build
+    // nothing either.
+    for (const char* name : kLaunchPrograms) {
+        EXPECT_EQ(cache->findGLProgram(name), nullptr) << name;
+    }
+    EXPECT_EQ(Kit::getBuiltShader("Combine"), nullptr);
+    EXPECT_EQ(Game::getWaitingShaderCount(), 13);
+
+    // Asked for before its turn: built there and then, and only that one.
+    Sprite* sprite = greySprite(255);
+    sprite->setShader("Flash");
+    EXPECT_EQ(sprite->getShader(), "Flash");
+    EXPECT_NE(cache->findGLProgram("Flash"), nullptr);
+    EXPECT_EQ(cache->findGLProgram("Freeze"), nullptr);
+    EXPECT_EQ(Game::getWaitingShaderCount(), 12);
+    EXPECT_EQ(cache->getGLProgram("Reflection"), nullptr) << "not among the waiting without reflections";
+
+    int turns = 0;
+    while (Game::cacheNextShader()) {
+        ++turns;
+    }
+    EXPECT_EQ(turns, 12);
+    for (const char* name : kLaunchPrograms) {
+        EXPECT_NE(cache->findGLProgram(name), nullptr) << name;
+    }
+    EXPECT_EQ(Game::getWaitingShaderCount(), 0);
+    EXPECT_FALSE(logged("failed")) << "no stage failed to compile or link";
+
+    // Building them all at once forgets what was waiting.
+    ASSERT_EQ(Game::cacheShadersLater(false), 15);
+    EXPECT_EQ(Game::cacheShaders(true), 13);
+    EXPECT_EQ(Game::getWaitingShaderCount(), 0);
+    EXPECT_EQ(cache->getGLProgram("Reflection"), nullptr);
+}
+
 TEST_F(GameShadersTest, FlashAndFreezeTintTheVertexColourAndKeepTheDefaultFragmentStage)
 {
     ASSERT_EQ(Game::cacheShaders(true), 13);

@@ -226,6 +226,11 @@ TEST_F(GameStartup, FirstScreenFollowsTestingReleaseAndSavedGames)
     ASSERT_NE(titleFrame, std::string::npos) << titled;
     const size_t titleSheet = titled.find("Loaded spritesheet Sheet.plist");
     EXPECT_TRUE(titleSheet == std::string::npos || titleSheet > titleFrame) << titled;
+    // Nor does it draw with the game's programs: they are left for later,
+    // and none is built on the way to its first frame.
+    EXPECT_LT(titled.find("15 programs to compile after the first frame\n"), titleFrame) << titled;
+    const size_t builtEarly = titled.find("compiled on first use");
+    EXPECT_TRUE(builtEarly == std::string::npos || builtEarly > titleFrame) << titled;
 
     // A saved game in slot 2 alone with "skipMenu" goes straight to play,
     // whose first frame draws from the shared sheets: they load first.
@@ -238,6 +243,8 @@ TEST_F(GameStartup, FirstScreenFollowsTestingReleaseAndSavedGames)
     const size_t playSheet = played.find("Loaded spritesheet Sheet.plist");
     ASSERT_NE(playSheet, std::string::npos) << played;
     EXPECT_LT(playSheet, played.find("GameScene creation took")) << played;
+    // And with the programs, which play draws with from its first frame.
+    EXPECT_LT(played.find("15 programs compiled\n"), played.find("GameScene creation took")) << played;
     EXPECT_EQ(lastLine(played), "Game exiting cleanly");
 }
 

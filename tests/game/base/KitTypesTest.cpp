@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "base/Kit.h"
 #include "base/KitTypes.h"
@@ -276,6 +277,22 @@ TEST(KitHash, Fnv1)
     // At most 1024 bytes are read.
     const std::string longText(2000, 'q');
     EXPECT_EQ(Kit::hash16(longText.c_str()), Kit::hash16(longText.substr(0, 1024).c_str()));
+}
+
+TEST(KitHash, ARunOfZerosAddsAsTheByteLoopDoes)
+{
+    // Start hashes and run lengths around the power's bits, up to the
+    // checksum's whole window.
+    for (const uint32_t start : {0x811c9dc5u, 0u, 0xdeadbeefu}) {
+        for (const uint32_t count : {0u, 1u, 2u, 3u, 7u, 8u, 255u, 4096u, 262143u, 262144u}) {
+            const std::vector<unsigned char> zeros(count, 0);
+            uint32_t looped = start;
+            for (const unsigned char byte : zeros) {
+                looped = (looped * 16777619u) ^ byte;
+            }
+            EXPECT_EQ(Kit::hash32Zeros(start, count), looped) << start << " " << count;
+        }
+    }
 }
 
 }  // namespace
