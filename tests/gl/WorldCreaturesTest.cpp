@@ -163,9 +163,18 @@ protected:
         start(420, 240, kCreatureSeed);
         // The game plays: nothing holds the creatures.
         playInCurrentArea();
+        // The scene is hidden: under a software renderer a frame's drawing
+        // is most of its time, and nothing checked here is drawn (the
+        // steps, the animations and the log run as in a shown scene).
+        if (_scene != nullptr) {
+            _scene->setVisible(false);
+        }
     }
     void TearDown() override
     {
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
         endPlayLoop();
         ArchiveScene::TearDown();
     }
