@@ -71,14 +71,23 @@ protected:
     {
         GLFixture::SetUp();
         start(kWidth, kHeight, kSeed);
+        // The scene is hidden: under a software renderer a frame's drawing
+        // is most of its time, and nothing checked here is drawn (a fallen
+        // pillar's heap is the frame its sprite shows).
+        if (_scene != nullptr) {
+            _scene->setVisible(false);
+        }
     }
     void TearDown() override
     {
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
         endPlayLoop();
         ArchiveScene::TearDown();
     }
 
-    // Four steps of the loop and one drawn frame.
+    // Four steps of the loop and one frame.
     static void frame()
     {
         testsupport::fakeNow += Tick::kStep * 4;
