@@ -179,10 +179,9 @@ protected:
         ArchiveScene::TearDown();
     }
 
-    // n steps on the game's loop, twelve to a drawn frame (five frames a
-    // second of play; the clock takes up to fifteen steps in a slow frame),
-    // which keeps the table's 10 s runs quick: the checks watch the steps,
-    // and the drawn frames cost about half of the suite's time.
+    // n steps on the game's loop, twelve to a frame (five frames a second
+    // of play; the clock takes up to fifteen steps in a slow frame), which
+    // keeps the table's 10 s runs quick: the checks watch the steps.
     static constexpr int kStepsPerFrame = 12;
     static void step(int n)
     {
