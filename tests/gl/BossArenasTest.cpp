@@ -99,9 +99,19 @@ protected:
         GLFixture::SetUp();
         start(420, 240, kArenaSeed);
         tickDrive().isActiveWindow = [] { return true; };
+        // The scene is hidden: under a software renderer a frame's drawing
+        // is most of its time, and nothing checked here is drawn (the steps,
+        // the animations and the log run as they do in a shown scene). A
+        // night arena shows it again: its night is the game's lighting.
+        if (_scene != nullptr) {
+            _scene->setVisible(false);
+        }
     }
     void TearDown() override
     {
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
         // A fallen hero's death phase may still run: it ends with the scene.
         endPlayLoop();
         if (_lit) {
@@ -163,6 +173,7 @@ protected:
             // the boss room through the dungeon's rooms, lit as the game
             // lights them.
             _lit = true;
+            _scene->setVisible(true);
             if (Game::cacheShaders(false) == 0 || enterArea(World::getStartPos(z)) == 0) {
                 ADD_FAILURE() << "no lit first room of dungeon " << z;
                 return {};

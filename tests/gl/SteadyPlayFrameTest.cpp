@@ -31,6 +31,8 @@ constexpr char kSeed[] = "BADGER";
 // Frames of a sixtieth of a second.
 constexpr int kSettleFrames = 360;
 constexpr int kCountedFrames = 100;
+// The settling frames drawn before the count.
+constexpr int kDrawnSettleFrames = 60;
 // A walk turns back after this many frames, well inside the area.
 constexpr int kLeg = 24;
 
@@ -72,7 +74,13 @@ protected:
     // Counts our program's allocations over the steady frames.
     void expectSteadyFramesAllocateNothing(bool walking)
     {
+        // The loop settles on a hidden scene (a software renderer's drawing
+        // is most of a frame's time, and what settles there is the game's
+        // state); the last settling frames are drawn, so the drawing's own
+        // stores have grown before the count.
+        _scene->setVisible(false);
         for (int n = 0; n < kSettleFrames; ++n) {
+            _scene->setVisible(n >= kSettleFrames - kDrawnSettleFrames);
             frame(n, walking);
         }
         const V3f before = System::Ent::getPosition(_hero).pos;

@@ -163,17 +163,25 @@ protected:
         start(420, 240, kCreatureSeed);
         // The game plays: nothing holds the creatures.
         playInCurrentArea();
+        // The scene is hidden: under a software renderer a frame's drawing
+        // is most of its time, and nothing checked here is drawn (the
+        // steps, the animations and the log run as in a shown scene).
+        if (_scene != nullptr) {
+            _scene->setVisible(false);
+        }
     }
     void TearDown() override
     {
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
         endPlayLoop();
         ArchiveScene::TearDown();
     }
 
-    // n steps on the game's loop, twelve to a drawn frame (five frames a
-    // second of play; the clock takes up to fifteen steps in a slow frame),
-    // which keeps the table's 10 s runs quick: the checks watch the steps,
-    // and the drawn frames cost about half of the suite's time.
+    // n steps on the game's loop, twelve to a frame (five frames a second
+    // of play; the clock takes up to fifteen steps in a slow frame), which
+    // keeps the table's 10 s runs quick: the checks watch the steps.
     static constexpr int kStepsPerFrame = 12;
     static void step(int n)
     {

@@ -71,7 +71,21 @@ protected:
     {
         GLFixture::SetUp();
         start(kWidth, kHeight, kSeed);
+        // The scene is hidden: under a software renderer a frame's drawing
+        // is most of its time, and nothing checked here is drawn (a fallen
+        // pillar's heap is the frame its sprite shows).
+        if (_scene != nullptr) {
+            _scene->setVisible(false);
+        }
     }
+    void TearDown() override
+    {
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
+        ArchiveScene::TearDown();
+    }
+
     // That many drawn frames, four steps of the loop each.
     static void frames(int n) { playSteps(4 * n); }
 
