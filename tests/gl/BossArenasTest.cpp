@@ -90,7 +90,6 @@ const Arena kArenas[] = {
 const Arena kFights[] = {
     {"Pulverizer", "stone", 1, 0, 30, false, 0, 1000},
     {"ThiefBoss", "harwk", 1, 0, 70},
-    {"Metatron", "psychedelic", 1, 0, 40, false, 1.5f, 50},
 };
 
 // The chances of every steered fight: each fight plays out the same in
