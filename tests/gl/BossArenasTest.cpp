@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArchiveScene.h"
@@ -25,6 +27,7 @@
 #include "base/Kit_directions.h"
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
+#include "base/Kit_random.h"
 #include "base/ValTree.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
@@ -49,6 +52,7 @@
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
+#include "systems/CollisionSystem.h"
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 
@@ -63,6 +67,8 @@ struct Arena {
     int floor = 0;      // a side floor of the dungeon ("9 x 1" in Foes.txt is floor 1), or its own level
     float bait = 0;     // how near a steered hero waits for the boss's next blow
     bool night = false; // it comes out only by night: the hero walks through its dungeon first
+    float strikeFor = 0; // how long into its open time a steered hero still goes in to strike (0: all of it)
+    float flee = 30;     // within this, a warning sends a steered hero away as well as across
 };
 
 const Arena kArenas[] = {
@@ -82,9 +88,13 @@ const Arena kArenas[] = {
 
 // The fights a steered hero wins.
 const Arena kFights[] = {
-    {"Pulverizer", "stone", 1, 0, 30},
+    {"Pulverizer", "stone", 1, 0, 30, false, 0, 1000},
     {"ThiefBoss", "harwk", 1, 0, 70},
 };
+
+// The chances of every steered fight: each fight plays out the same in
+// every run, whatever ran before it.
+constexpr unsigned kFightSeed = 1;
 
 // The middle of an entity's box on the ground.
 gx::Vec2 middle(const System::Ent& ent)
@@ -249,6 +259,9 @@ protected:
     public:
         explicit Player(uint32_t hero) : _hero(hero) {}
 
+        // Every later walk goes the way steer turns it.
+        void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
+
         // The sword's button: the first press draws it, each later one
         // swings it.
         void pressSword()
@@ -270,6 +283,9 @@ protected:
                                           false);
                 _sword = false;
             }
+            if (_steer) {
+                dir = _steer(dir);
+            }
             if (dir == kCompassNone) {
                 hero.input->clearDirection();
             } else {
@@ -278,28 +294,45 @@ protected:
         }
         // Walks to the spot beside the target from which a stroke reaches it
         // without touching it (on the side the hero stands), and strikes
-        // from there. True on the frame of a stroke.
+        // from there. True on the frame of a stroke. A press swings the way
+        // the hero faced the step before (its walk this frame has not turned
+        // it yet), so the hero comes to the spot walking towards the target,
+        // and backs off to come in again whenever it faces elsewhere.
         bool strike(const System::Ent& target)
         {
             System::Ent hero(_hero);
             const gx::Vec2 at = middle(hero);
             const gx::Vec2 aim = middle(target);
             const float side = at.x <= aim.x ? -1.0f : 1.0f;
-            const float reach = 0.5f * (hero.collision->size.x + target.collision->size.x) + 5.0f;
-            const gx::Vec2 spot(aim.x + side * reach, aim.y);
-            const float dx = spot.x - at.x;
-            const float dy = spot.y - at.y;
-            if (std::fabs(dx) > 3.0f || std::fabs(dy) > 2.0f) {
-                walk(compassDirectionFromVector(std::fabs(dx) > 3.0f ? dx : 0.0f, std::fabs(dy) > 2.0f ? dy : 0.0f,
-                                                kCompassAll));
+            const CompassDir facing = side < 0 ? kCompassE : kCompassW;
+            const CompassDir outward = side < 0 ? kCompassW : kCompassE;
+            const float reach = 0.5f * (hero.collision->size.x + target.collision->size.x) + 6.0f;
+            // How much further from the target than the spot the hero stands.
+            const float out = side * (at.x - aim.x) - reach;
+            const float dy = aim.y - at.y;
+            _backing = out < -1.0f || (_backing && out < 6.0f);
+            if (_backing) {
+                walk(outward);
+                return false;
+            }
+            if (std::fabs(dy) > 2.0f) {
+                walk(compassDirectionFromVector(out > 3.0f ? -side : 0.0f, dy, kCompassAll));
+                return false;
+            }
+            if (out > 3.0f) {
+                walk(facing);
+                return false;
+            }
+            if (compassDirOnlyFour(hero.move->lastDir) != facing) {
+                _backing = true;
+                walk(outward);
                 return false;
             }
             if (_sword || hero.input->hasCooldown(hero.gear->getEquipIndex(kItemSword))) {
                 walk(kCompassNone);
                 return false;
             }
-            // Facing it: a step towards it with the press.
-            walk(side < 0 ? kCompassE : kCompassW);
+            walk(kCompassNone);
             pressSword();
             return true;
         }
@@ -307,7 +340,111 @@ protected:
     private:
         uint32_t _hero;
         bool _sword = false;
+        bool _backing = false;  // walking off, to come in again facing the target
+        // What the hero's eyes change in each walk (none: it walks as asked).
+        std::function<CompassDir(CompassDir)> _steer;
     };
+};
+
+// A player's eye on the foes' shots in flight: a way to walk that keeps the
+// hero clear of every shot over the next few frames, as near the way it
+// wants as can be. Each shot is seen where it is and where it was a frame
+// before; a shot first seen flies on the way it faces.
+class ShotWatch {
+public:
+    explicit ShotWatch(uint32_t hero) : _hero(hero) {}
+
+    // Once a drawn frame, before the hero walks.
+    void look()
+    {
+        std::map<uint32_t, Shot> now;
+        for (uint32_t eid : Entity::getAll(CollisionComponent::cid)) {
+            System::Ent shot(eid);
+            if ((shot.collision->category & CollisionComponent::kShotFoe) == 0 || shot.position->empty()) {
+                continue;
+            }
+            const gx::Vec2 at = middle(shot);
+            gx::Vec2 step;
+            const auto was = _shots.find(eid);
+            if (was != _shots.end()) {
+                step = gx::Vec2(at.x - was->second.at.x, at.y - was->second.at.y);
+            } else if (shot.move->full() && shot.move->lastDir != kCompassNone) {
+                step = vectorFromCompassDirection(shot.move->lastDir);
+                step.normalize();
+                step = step * (shot.move->speed.x / 15.0f);
+            }
+            now[eid] = Shot{at, step};
+        }
+        _shots.swap(now);
+    }
+
+    CompassDir clear(CompassDir wanted) const
+    {
+        const float safe = 10.0f;
+        if (clearance(wanted) > safe) {
+            return wanted;
+        }
+        CompassDir best = wanted;
+        float bestScore = -1e9f;
+        for (int d = -1; d < 8; ++d) {
+            const CompassDir dir = static_cast<CompassDir>(d);
+            const float room = clearance(dir);
+            // Any clear way, the nearest to the one wanted; else the least close.
+            int turn = 0;
+            if (wanted != kCompassNone && dir != kCompassNone) {
+                const int diff = ((d - wanted) % 8 + 8) % 8;
+                turn = std::min(diff, 8 - diff);
+            } else if (dir != wanted) {
+                turn = 2;
+            }
+            const float score = room > safe ? 1000.0f - static_cast<float>(turn) : room;
+            if (score > bestScore) {
+                bestScore = score;
+                best = dir;
+            }
+        }
+        return best;
+    }
+
+private:
+    struct Shot {
+        gx::Vec2 at;
+        gx::Vec2 step;  // a drawn frame's flight
+    };
+
+    // The nearest any shot comes to the hero over the next frames, the
+    // hero walking the way (4 px a frame, as its speed gives; a wall there
+    // keeps it where it is).
+    float clearance(CompassDir dir) const
+    {
+        const System::Ent hero(_hero);
+        gx::Vec2 walk;
+        if (dir != kCompassNone) {
+            walk = vectorFromCompassDirection(dir);
+            walk.normalize();
+            walk = walk * 4.0f;
+            const V3f& at = hero.position->pos;
+            const V3f ahead(at.x + 2.0f * walk.x, at.y + 2.0f * walk.y, at.z);
+            if (CollisionSystem::getCollision(hero.eid, hero.move->mask, ahead, hero.collision->size) != 0) {
+                walk = gx::Vec2();
+            }
+        }
+        const gx::Vec2 from = middle(hero);
+        float nearest = 1e9f;
+        for (const auto& entry : _shots) {
+            const Shot& shot = entry.second;
+            for (int t = 0; t <= 6; ++t) {
+                const float ft = static_cast<float>(t);
+                const float dx = from.x + walk.x * ft - shot.at.x - shot.step.x * ft;
+                const float dy = from.y + walk.y * ft - shot.at.y - shot.step.y * ft;
+                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+            }
+        }
+        return nearest;
+    }
+
+    uint32_t _hero;
+    std::map<uint32_t, Shot> _shots;
 };
 
 class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
@@ -454,10 +591,15 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     const uint32_t bossEid = bosses[0];
     const uint32_t heroEid = Game::getMyPlayerEid(0);
     Player player(heroEid);
+    ShotWatch shots(heroEid);
     player.pressSword();
     step(4);
     player.walk(kCompassNone);
     step(60);
+    player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
+    // The fight's chances drawn from a seed of its own: the same fight
+    // whichever tests ran before it in the program.
+    seedDrands(kFightSeed);
     ASSERT_TRUE(System::Ent::getGear(heroEid).ready[static_cast<size_t>(
         System::Ent::getGear(heroEid).getEquipIndex(kItemSword))])
         << "the first press draws the sword";
@@ -477,6 +619,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         if (hero.health->hp <= 0 || boss.health->hp <= 0) {
             break;
         }
+        shots.look();
         const std::string& anim = boss.render->animName;
         const bool warning =
             boss.ai->mode >= 2 || anim.rfind("raise", 0) == 0 || anim.rfind("aim", 0) == 0;
@@ -495,8 +638,13 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             }
             away.normalize();
             const gx::Vec2 across(-away.y * dodgeSide, away.x * dodgeSide);
-            player.walk(compassDirectionFromVector(away.x + across.x, away.y + across.y, kCompassAll));
-        } else if (boss.ai->mode == 1) {
+            // Near, its blow is what threatens: away and across; further
+            // off, its shots: across its line only.
+            const float off = distance < arena.flee ? 1.0f : 0.0f;
+            player.walk(compassDirectionFromVector(off * away.x + across.x, off * away.y + across.y, kCompassAll));
+        } else if (boss.ai->mode == 1 && (arena.strikeFor == 0 || open < arena.strikeFor * 15)) {
+            // Early in its open time (as long as the row says): the rest of
+            // it goes to getting clear before it rises.
             strokes += player.strike(boss) ? 1 : 0;
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
