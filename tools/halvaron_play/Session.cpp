@@ -34,11 +34,14 @@
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
+#include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
 #include "halvaron_play/Counter.h"
+#include "halvaron_play/Gate.h"
 #include "look/Kit_display.h"
 #include "look/Profile.h"
+#include "look/Sprites.h"
 #include "platform/GXGLView.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
@@ -418,6 +421,192 @@ private:
     int _held = 0;
     std::vector<CounterFrame> _frames;
     std::vector<DiamondChange> _changes;
+};
+
+// ---- a gate opened by its switch --------------------------------------------------------
+
+// Where a point of a world node shows in the window, in pixels from its
+// bottom left: the world is drawn into the first buffer, each buffer is shown
+// by its sprite (into the next buffer, or the window), and the window's own
+// camera draws the last sprite, which the camera effects move and scale.
+gx::Vec2 windowPixel(const gx::Node* node, const gx::Vec2& local)
+{
+    gx::Director* director = gx::Director::getInstance();
+    const gx::Size win = director->getWinSize();
+    gx::Vec2 p = node->convertToWorldSpace(local);
+    for (int i = 0; i < 2; ++i) {
+        const GameScene::Buffer& buffer = GameScene::getBuffer(i);
+        if (buffer.camera == nullptr || buffer.sprite == nullptr) {
+            break;
+        }
+        const gx::Vec2 drawn = buffer.camera->projectGL(gx::Vec3(p.x, p.y, 0));
+        const gx::Size shown = buffer.sprite->getContentSize();
+        p = buffer.sprite->convertToWorldSpace(
+            gx::Vec2(drawn.x / win.width * shown.width, drawn.y / win.height * shown.height));
+    }
+    const gx::Camera* camera = gx::Camera::getDefaultCamera();
+    if (camera != nullptr) {
+        p = camera->projectGL(gx::Vec3(p.x, p.y, 0));
+    }
+    const gx::Size frame = director->getOpenGLView()->getFrameSize();
+    return gx::Vec2(p.x * frame.width / win.width, p.y * frame.height / win.height);
+}
+
+// Watches the gate of the hero's area that a switch opens (Gate.h): before
+// every step, whether its posts have appeared (the post is the gate
+// sprite's child tagged 1) and whether the hero stands on its lane; after
+// the frames drawn 0.1 s to 0.8 s after the opening, the window's pixels
+// over each post. Until a gate opens, a step looks at the area's names only.
+class GateWatch {
+public:
+    GateWatch()
+    {
+        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            gx::Director::EVENT_AFTER_DRAW, [this](gx::EventCustom*) { afterDraw(); });
+    }
+    ~GateWatch() { gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener); }
+    GateWatch(const GateWatch&) = delete;
+    GateWatch& operator=(const GateWatch&) = delete;
+
+    // Before step `tick`: what the last step did.
+    void step(int tick)
+    {
+        if (_stopped || !Game::isPlayingGame()) {
+            return;
+        }
+        if (_run.opened < 0 && !posts().empty()) {
+            _run.opened = tick - 1;
+        }
+        if (_run.opened >= 0 && _run.through < 0 && heroOnLane()) {
+            _run.through = tick - 1;
+        }
+    }
+
+    // The run has reached its end: the frames read back are compared now
+    // if no later frame did.
+    void stop()
+    {
+        compare();
+        _stopped = true;
+    }
+
+    const GateRun& run() const { return _run; }
+
+private:
+    // What the window shows over one post, in a rectangle fixed at the
+    // first frame read: the post's box, reaching down as far as it sinks.
+    struct Picture {
+        uint32_t gate = 0;
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        std::vector<unsigned char> first;
+        std::vector<unsigned char> last;
+    };
+
+    static constexpr int kPostTag = 1;
+    static constexpr float kPostSinks = 6;
+
+    // The gates of the area that show a post, with it.
+    static std::vector<std::pair<uint32_t, gx::Node*>> posts()
+    {
+        std::vector<std::pair<uint32_t, gx::Node*>> found;
+        for (const unsigned eid : Area::area().entities) {
+            const auto* name = static_cast<const NameComponent*>(Entity::getComponent(NameComponent::cid, eid));
+            const auto* render = static_cast<const RenderComponent*>(Entity::getComponent(RenderComponent::cid, eid));
+            if (name == nullptr || name->name != "Gate2" || render == nullptr || render->sprite == nullptr) {
+                continue;
+            }
+            if (gx::Node* post = render->sprite->getChildByTag(kPostTag)) {
+                found.emplace_back(eid, post);
+            }
+        }
+        return found;
+    }
+
+    static bool heroOnLane()
+    {
+        const PositionComponent& position = Entity::get<PositionComponent>(Game::getMyPlayerEid(0));
+        int x = -1;
+        int y = -1;
+        if (position.full()) {
+            Area::getTilePos(position.pos, x, y);
+        }
+        return x >= 0 && Blocks::get(World::getPos(), x, y) == kTileMooring;
+    }
+
+    void afterDraw()
+    {
+        if (_stopped || _compared || _run.opened < 0) {
+            return;
+        }
+        const int tick = Tick::getTick();
+        if (tick < _run.opened + kGateReadFrom) {
+            return;
+        }
+        if (tick > _run.opened + kGateReadTo) {
+            compare();
+            return;
+        }
+        const gx::Size frame = gx::Director::getInstance()->getOpenGLView()->getFrameSize();
+        if (_pictures.empty()) {
+            _run.readFrom = tick;
+            for (const auto& [gate, post] : posts()) {
+                const gx::Rect box = post->getBoundingBox();
+                const gx::Node* parent = post->getParent();
+                const gx::Vec2 low = windowPixel(parent, gx::Vec2(box.getMinX(), box.getMinY() - kPostSinks));
+                const gx::Vec2 high = windowPixel(parent, gx::Vec2(box.getMaxX(), box.getMaxY()));
+                Picture picture;
+                picture.gate = gate;
+                picture.x = static_cast<int>(std::floor(std::min(low.x, high.x)));
+                picture.y = static_cast<int>(std::floor(std::min(low.y, high.y)));
+                picture.w = static_cast<int>(std::ceil(std::max(low.x, high.x))) - picture.x;
+                picture.h = static_cast<int>(std::ceil(std::max(low.y, high.y))) - picture.y;
+                // Only a post wholly in the window is read.
+                if (picture.x >= 0 && picture.y >= 0 && picture.w > 0 && picture.h > 0 &&
+                    picture.x + picture.w <= static_cast<int>(frame.width) &&
+                    picture.y + picture.h <= static_cast<int>(frame.height)) {
+                    picture.first = read(picture);
+                    _pictures.push_back(std::move(picture));
+                }
+            }
+            return;
+        }
+        _run.readTo = tick;
+        for (Picture& picture : _pictures) {
+            picture.last = read(picture);
+        }
+    }
+
+    static std::vector<unsigned char> read(const Picture& picture)
+    {
+        std::vector<unsigned char> rgb(static_cast<size_t>(picture.w) * static_cast<size_t>(picture.h) * 3, 0);
+        gx::experimental::FrameBuffer::applyDefaultFBO();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(picture.x, picture.y, picture.w, picture.h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    }
+
+    void compare()
+    {
+        if (_compared || _run.readTo < 0) {
+            return;
+        }
+        _compared = true;
+        for (const Picture& picture : _pictures) {
+            ++_run.posts;
+            if (picture.first != picture.last) {
+                ++_run.changed;
+            }
+        }
+    }
+
+    gx::EventListenerCustom* _listener = nullptr;
+    GateRun _run;
+    std::vector<Picture> _pictures;
+    bool _compared = false;
+    bool _stopped = false;
 };
 
 // ---- the state a run reaches ------------------------------------------------------------
@@ -1113,11 +1302,13 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     Recorder recorder;
     Steering steering(recorder);
     DiamondWatch diamonds(plan.stepsPerFrame);
+    GateWatch gate;
     const EveryStep planSteps([&]() {
         const int tick = Tick::getTick();
         logWhere(tick);
         recorder.step(tick);
         diamonds.step(tick);
+        gate.step(tick);
         // What this step pressed reaches the game as it takes input.
         struct Flush {
             Recorder& recorder;
@@ -1129,6 +1320,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
             endTick = tick;
             end = currentState();
             diamonds.stop();
+            gate.stop();
             if (!endSave.empty()) {
                 // The game saved where the run ends, over the start's own
                 // keys (the world seed among them): the next plan's start.
@@ -1218,6 +1410,15 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
         outcome.message = "the diamond counter: " + counterFault;
         return outcome;
     }
+    // So is a gate that opened and did not behave; a run that opened none
+    // keeps no gate line.
+    std::string gateSummary;
+    const bool gateOpened = gate.run().opened >= 0;
+    const std::string gateFault = gateOpened ? checkGate(gate.run(), gateSummary) : "";
+    if (!gateFault.empty()) {
+        outcome.message = "the gate: " + gateFault;
+        return outcome;
+    }
 
     ValTree file;
     file.parseData(start);
@@ -1233,6 +1434,9 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     file.addChild("replay.foes", end.foes);
     file.addChild("replay.kept", end.kept);
     file.addChild("replay.counter", counterText(diamonds.frames()));
+    if (gateOpened) {
+        file.addChild("replay.gate", gateText(gate.run()));
+    }
     InputSystem::setPlaybackMode(kPlaybackNone);
     std::string text;
     file.write(text);
@@ -1255,7 +1459,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     outcome.folder.clear();
     outcome.message = "recorded " + out + ": " + std::to_string(endTick) + " steps (" +
                       Kit::format("%.1f", endTick * static_cast<double>(Tick::kStep)) + " s), " + end.describe() +
-                      (counted.empty() ? "" : "; " + counted);
+                      (counted.empty() ? "" : "; " + counted) + (gateSummary.empty() ? "" : "; " + gateSummary);
     return outcome;
 }
 
@@ -1297,6 +1501,13 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         outcome.message = file + ": replay.counter is no list of \"tick:held/shown\" pieces";
         return outcome;
     }
+    // A recording that opened a gate keeps what it met of it.
+    const bool gateRecorded = !expect.getChild("gate").isNull();
+    GateRun recordedGate;
+    if (gateRecorded && !parseGateText(expect.getChild("gate").getStr(), recordedGate)) {
+        outcome.message = file + ": replay.gate is no \"" + gateText(GateRun()) + "\" line";
+        return outcome;
+    }
 
     Shell shell;
     if (!shell.open(archive, outcome)) {
@@ -1314,6 +1525,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
 
     const BlowPictures blow(pictures);
     DiamondWatch diamonds(steps);
+    GateWatch gate;
     size_t area = 0;  // the area record in force
     bool ended = false;
     std::string failure;
@@ -1322,6 +1534,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         const int tick = Tick::getTick();
         logWhere(tick);
         diamonds.step(tick);
+        gate.step(tick);
         if (!Game::isPlayingGame()) {
             return true;  // nothing is recorded then either
         }
@@ -1337,6 +1550,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
             ended = true;
             met = currentState();
             diamonds.stop();
+            gate.stop();
             if (!placesRecorded) {
                 met.hero.clear();
                 met.foes.clear();
@@ -1371,6 +1585,19 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         outcome.message = counterDivergence(recordedCounter, diamonds.frames());
         return outcome;
     }
+    std::string gateSummary;
+    if (gateRecorded) {
+        const std::string gateFault = checkGate(gate.run(), gateSummary);
+        if (!gateFault.empty()) {
+            outcome.message = "the gate: " + gateFault;
+            return outcome;
+        }
+        if (!(gate.run() == recordedGate)) {
+            outcome.message = "the gate: recorded \"" + gateText(recordedGate) + "\", met \"" + gateText(gate.run()) +
+                              "\"";
+            return outcome;
+        }
+    }
     if (!blow.problem().empty()) {
         outcome.message = blow.problem();
         return outcome;
@@ -1379,7 +1606,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     shell.keepFolder = false;
     outcome.folder.clear();
     outcome.message = "replayed " + file + " to step " + std::to_string(endTick) + ": " + met.describe() +
-                      (counted.empty() ? "" : "; " + counted);
+                      (counted.empty() ? "" : "; " + counted) + (gateSummary.empty() ? "" : "; " + gateSummary);
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include "base/Kit_parse.h"
 #include "look/Kit_sprites.h"
 #include "base/ValTree.h"
+#include "base/Words.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 #include "platform/GXFileUtils.h"
@@ -195,6 +196,21 @@ TEST(WorldDataFiles, TheEntityFileHasEveryTemplateTilesAskFor)
         EXPECT_FALSE(World::getAnyEntityData(name, '1').isNull()) << name;
     }
     EXPECT_EQ(World::getEntityData("TChest.render.image").getStr(), "ChestTower0.png");
+}
+
+// The mooring gate as the data makes it: a hat thrown on the switch in its
+// pond presses it (the contact activates it), and its water, the gate's own
+// among it, goes into the reflection mask, where the posts of an opened gate
+// are drawn.
+TEST(WorldDataFiles, TheMooringsSwitchTakesAThrownHatAndItsWaterReflects)
+{
+    WorldFiles files(kAssetData);
+    const ValTree& hatSwitch = World::getEntityData("tophatSwitch.collision");
+    EXPECT_NE(Kit::parseFlags(hatSwitch.getChild("mask").getStr(), Words::kFilters) & 0x20000u, 0u) << "tophat";
+    EXPECT_NE(Kit::parseFlags(hatSwitch.getChild("flags").getStr(), Words::kCollisionFlags) & 0x4u, 0u)
+        << "activateCollision: nothing presses it";
+    EXPECT_NE(Kit::parseFlags(World::getEntityData("water.render.flags").getStr(), Words::kRenderFlags) & 0x400u, 0u)
+        << "reflectionMask: the water reflects nothing";
 }
 
 TEST(WorldDataFiles, EveryFoeKindReadsToARealRule)
