@@ -114,7 +114,8 @@ TEST_F(EntityTemplates, TheGamesOwnTemplatesArePlacedOnTheirTiles)
 
     const uint32_t button = area->autoEntity("tophatSwitch", V3f(100, 50, 0));
     EXPECT_EQ(System::Ent(button).name().name, "tophatSwitch");
-    EXPECT_EQ(System::Ent::getCollision(button).flags, uint64_t(CollisionComponent::kActivateSwitch));
+    // A contact presses it; pressed, it sets off what carries activateSwitch.
+    EXPECT_EQ(System::Ent::getCollision(button).flags, uint64_t(CollisionComponent::kActivateCollision));
     EXPECT_EQ(System::Ent::getCollision(button).mask, uint64_t(CollisionComponent::kTophat));
 
     // A chest in a tower level is the tower's own, elsewhere the shared one.
