@@ -124,6 +124,9 @@ protected:
         }
         return NameComponent::find("Voz", 0, 0);
     }
+    // The companion in play with the start area's foes gone and the loop
+    // run a frame on: its entity, 0 when it is not made.
+    uint32_t companionAlone();
 };
 
 // The start area's foes gone, as they go at the end of a step.
@@ -232,6 +235,16 @@ void stepLoop(int n)
         testsupport::fakeNow += Tick::kStep * 4;
         gx::Director::getInstance()->mainLoop();
     }
+}
+
+uint32_t HeroAnimations::companionAlone()
+{
+    const uint32_t eid = companionInPlay();
+    if (eid != 0) {
+        clearFoes();
+        stepLoop(4);
+    }
+    return eid;
 }
 
 TEST_F(HeroAnimations, TheNewGamesHeroHasEveryPoseInEverySkin)
@@ -425,10 +438,8 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
 // light and every hit point back, and shows its own animations again.
 TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
 {
-    const uint32_t eid = companionInPlay();
+    const uint32_t eid = companionAlone();
     ASSERT_NE(eid, 0u);
-    clearFoes();
-    stepLoop(4);
     System::Ent voz(eid);
     System::Ent hero(Game::getMyPlayerEid(0));
     const std::vector<V3f> row = openRow(Area::area(), voz.collision->size, 9);
@@ -505,10 +516,8 @@ TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
 // played, however far the hero.
 TEST_F(HeroAnimations, PlayerTwoFliesTheCompanionAndRaisesItsShield)
 {
-    const uint32_t eid = companionInPlay();
+    const uint32_t eid = companionAlone();
     ASSERT_NE(eid, 0u);
-    clearFoes();
-    stepLoop(4);
     System::Ent voz(eid);
     System::Ent hero(Game::getMyPlayerEid(0));
     hero.gear->counts[kItemVozShield] = 1;
