@@ -104,6 +104,48 @@ gx::Animation* sheetAnimation(float firstX, int count)
     return gx::Animation::createWithSpriteFrames(frames, 0.1f);
 }
 
+// One particle's timing in the side-by-side tables below.
+struct BurnCase {
+    const char* name;
+    float flight, burn, wait, fade;
+    std::vector<float> dts;
+    int frames;
+};
+
+BurnOut::Steps burnSteps(const BurnCase& c, gx::Animation* loop, gx::Animation* end)
+{
+    BurnOut::Steps steps;
+    steps.flightTime = c.flight;
+    steps.groundZ = -503.0f;
+    steps.burnTime = c.burn;
+    steps.loop = loop;
+    steps.wait = c.wait;
+    steps.end = end;
+    steps.fadeTime = c.fade;
+    return steps;
+}
+
+// Whether the one action showed every frame what the steps showed; the first
+// frame that differs, told in full, when not.
+testing::AssertionResult sameLooks(const BurnCase& c, const std::vector<ParticleLook>& now,
+                                   const std::vector<ParticleLook>& before)
+{
+    if (now.size() != before.size()) {
+        return testing::AssertionFailure() << c.name << ": " << now.size() << " frames against " << before.size();
+    }
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (!(now[i] == before[i])) {
+            return testing::AssertionFailure()
+                   << c.name << ", frame " << i << ": frame x " << now[i].frame->getRect().origin.x << " against "
+                   << before[i].frame->getRect().origin.x << ", opacity " << now[i].opacity << " against "
+                   << before[i].opacity << ", z " << now[i].globalZ << " against " << before[i].globalZ << ", at "
+                   << now[i].position.x << "," << now[i].position.y << " against " << before[i].position.x << ","
+                   << before[i].position.y << ", on stage " << now[i].onStage << " against " << before[i].onStage;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 // A particle thrown as the explosions throw it: its life after the throw
 // and an arc, stepped frame by frame with dts from the list taken round and
 // round. As eight steps in a row, its burning loop runs as an action of its
@@ -160,15 +202,9 @@ TEST_F(Actions, ABurnOutShowsEveryFrameWhatItsEightStepsInARowShowed)
 {
     auto loop = testsupport::retained(sheetAnimation(0, 3));
     auto end = testsupport::retained(sheetAnimation(10, 4));
-    struct Case {
-        const char* name;
-        float flight, burn, wait, fade;
-        std::vector<float> dts;
-        int frames;
-    };
     // Even and uneven frames, frames that end on the steps' bounds, no wait
     // or flight at all, and one long stall that jumps over every step.
-    const std::vector<Case> cases = {
+    const std::vector<BurnCase> cases = {
         {"even frames", 0.618f, 2.618f, 0.37f, 1.0f, {1.0f / 60}, 400},
         {"uneven frames", 0.618f, 2.618f, 0.8123f, 1.0f, {0.016f, 0.033f, 0.1f, 0.007f, 0.05f, 0.0f}, 300},
         {"bounds on frames", 0.5f, 2.0f, 0.25f, 0.5f, {0.125f}, 60},
@@ -177,25 +213,11 @@ TEST_F(Actions, ABurnOutShowsEveryFrameWhatItsEightStepsInARowShowed)
         // Each frame ends exactly where a step ends, as the steps' sums go.
         {"frames on the bounds", 0.618f, 2.618f, 0.37f, 1.0f, {1.0f / 60, 0.618f, 2.618f, 0.37f, 0.4f, 1.0f}, 6},
     };
-    for (const Case& c : cases) {
-        BurnOut::Steps steps;
-        steps.flightTime = c.flight;
-        steps.groundZ = -503.0f;
-        steps.burnTime = c.burn;
-        steps.loop = loop.get();
-        steps.wait = c.wait;
-        steps.end = end.get();
-        steps.fadeTime = c.fade;
+    for (const BurnCase& c : cases) {
+        const BurnOut::Steps steps = burnSteps(c, loop.get(), end.get());
         const std::vector<ParticleLook> before = throwParticle(false, steps, c.dts, c.frames);
         const std::vector<ParticleLook> now = throwParticle(true, steps, c.dts, c.frames);
-        ASSERT_EQ(now.size(), before.size());
-        for (size_t i = 0; i < now.size(); ++i) {
-            ASSERT_TRUE(now[i] == before[i])
-                << c.name << ", frame " << i << ": frame x " << now[i].frame->getRect().origin.x << " against "
-                << before[i].frame->getRect().origin.x << ", opacity " << now[i].opacity << " against "
-                << before[i].opacity << ", z " << now[i].globalZ << " against " << before[i].globalZ
-                << ", on stage " << now[i].onStage << " against " << before[i].onStage;
-        }
+        ASSERT_TRUE(sameLooks(c, now, before));
         // The particle went through every step: burnt, ended and left.
         EXPECT_FALSE(now.back().onStage) << c.name;
         EXPECT_EQ(now.back().opacity, 0) << c.name;
@@ -208,40 +230,21 @@ TEST_F(Actions, ABurnOutWithItsArcInsideShowsEveryFrameWhatTheStepsAndAJumpOfIts
 {
     auto loop = testsupport::retained(sheetAnimation(0, 3));
     auto end = testsupport::retained(sheetAnimation(10, 4));
-    struct Case {
-        const char* name;
-        float flight, burn, wait, fade;
-        std::vector<float> dts;
-        int frames;
-    };
     // Frames across the arc's end and its top, an arc of no time at all, and
     // a stall that ends the arc and the whole particle in one step (the arc
     // must not move a particle that has gone back to the pool).
-    const std::vector<Case> cases = {
+    const std::vector<BurnCase> cases = {
         {"even frames", 0.618f, 1.1f, 0.0f, 0.0f, {1.0f / 60}, 200},
         {"uneven frames", 0.618f, 1.1f, 0.37f, 0.2f, {0.016f, 0.033f, 0.1f, 0.007f, 0.05f, 0.0f}, 200},
         {"a frame on the arc's end", 0.5f, 1.0f, 0.1f, 0.1f, {0.125f}, 30},
         {"no flight", 0.0f, 1.0f, 0.0f, 0.3f, {1.0f / 30}, 60},
         {"a stall", 0.618f, 1.1f, 0.5f, 1.0f, {1.0f / 60, 20.0f}, 3},
     };
-    for (const Case& c : cases) {
-        BurnOut::Steps steps;
-        steps.flightTime = c.flight;
-        steps.groundZ = -503.0f;
-        steps.burnTime = c.burn;
-        steps.loop = loop.get();
-        steps.wait = c.wait;
-        steps.end = end.get();
-        steps.fadeTime = c.fade;
+    for (const BurnCase& c : cases) {
+        const BurnOut::Steps steps = burnSteps(c, loop.get(), end.get());
         const std::vector<ParticleLook> before = throwParticle(false, steps, c.dts, c.frames);
         const std::vector<ParticleLook> now = throwParticle(true, steps, c.dts, c.frames, true);
-        ASSERT_EQ(now.size(), before.size());
-        for (size_t i = 0; i < now.size(); ++i) {
-            ASSERT_TRUE(now[i] == before[i])
-                << c.name << ", frame " << i << ": at " << now[i].position.x << "," << now[i].position.y
-                << " against " << before[i].position.x << "," << before[i].position.y << ", on stage "
-                << now[i].onStage << " against " << before[i].onStage;
-        }
+        ASSERT_TRUE(sameLooks(c, now, before));
         EXPECT_FALSE(now.back().onStage) << c.name;
     }
 }
