@@ -8,7 +8,7 @@ playthrough segment's end save is steered through a dungeon and writes its own
 end save, and one is steered past rows of pools and wall corners; a recording
 whose first change of area was planted elsewhere is reported diverging at that
 very step, with both areas; a recording that claims a bombed pillar still
-standing fails at its end.
+standing fails at its end; a walk round a pond's bank steps on past a corner.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -139,6 +139,19 @@ class PlayTool(unittest.TestCase):
         status, said = run("record", plan, self.path("east.txt"))
         self.assertEqual(status, 0, said)
         self.assertIn("area 3,2,1, hp 12", said)
+
+    def test_a_walk_round_a_ponds_bank_steps_on_where_it_cannot_come_back_to_the_middle(self):
+        # BADGER's mooring (4,5,0) from its start on tile 10,4 to the pond's
+        # west bank (5,9): on tile 6,5 the hero stands east of the middle of
+        # the tile north of it, with the wall of row 5 west of it. Held
+        # only to the west, to come back to the middle first, it stood
+        # there for good while the pond's foe beat it down.
+        self.write("mooring.start", "megaSeed  BADGER\npositions  ,\ntime  109.5\nitems\n\ttophat  1\n"
+                   "\tvoz  2\nA  tophat\nhp  12\nstory  wakeUp\np  4,5,0\n")
+        plan = self.write("bank.plan", "start mooring.start\nsteps 15\nwait 2\nwalk to tile 5,9 within 6\n")
+        status, said = run("record", plan, self.path("bank.txt"))
+        self.assertEqual(status, 0, said)
+        self.assertIn("the hero on tile 5,9", said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

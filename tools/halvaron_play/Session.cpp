@@ -1073,6 +1073,10 @@ private:
         // The hero crosses a tile in many steps: the way is searched again
         // only when its tile, the goal or the tiles' answers change.
         if (fresh || stand != _stand || goal != _goal || side != _side) {
+            if (stand != _stand) {
+                _acrossBlocked = false;
+                _stillSteps = 0;
+            }
             _stand = stand;
             _goal = goal;
             _side = side;
@@ -1089,7 +1093,19 @@ private:
             return true;
         }
         const Dir way = Pathfinder::getDir(_here, _next);
-        wanted = alongOrAcross(way, centre(_next, way, pos));
+        const unsigned across = centre(_next, way, pos);
+        // Off the middle beside a wall (a bank's corner below a wider row),
+        // the arrow back to it may not move the hero at all until it has
+        // stepped on along its way: held for good, the hero stood there
+        // while a foe beat it down. Once it stays put, the way's own arrow
+        // takes over until the hero's tile changes.
+        if (across != 0 && _held == across && pos == _lastPos) {
+            _acrossBlocked = _acrossBlocked || ++_stillSteps >= kStillSteps;
+        } else {
+            _stillSteps = 0;
+        }
+        _lastPos = pos;
+        wanted = _acrossBlocked ? bit(way) : alongOrAcross(way, across);
         return true;
     }
 
@@ -1173,6 +1189,10 @@ private:
 
     // Steps between two looks at the area's tiles.
     static constexpr int kGridSteps = 15;
+    // Steps the arrow back to the middle may leave the hero where it stands
+    // before the way's arrow is held instead (a press reaches the hero a
+    // step late).
+    static constexpr int kStillSteps = 4;
 
     Recorder& _recorder;
     unsigned _held = 0;
@@ -1188,6 +1208,12 @@ private:
     Cell _next;
     V3i _gridArea = V3i::INVALID;
     int _gridTick = 0;
+    // The hero's place at the last step, the steps the arrow back to the
+    // middle has left it there, and whether that arrow gave way to the
+    // way's own on this tile.
+    V3f _lastPos;
+    int _stillSteps = 0;
+    bool _acrossBlocked = false;
 };
 
 // The area records of a recording text, in order.
