@@ -8,7 +8,8 @@ playthrough segment's end save is steered through a dungeon and writes its own
 end save, and one is steered past rows of pools and wall corners; a recording
 whose first change of area was planted elsewhere is reported diverging at that
 very step, with both areas; a recording that claims a bombed pillar still
-standing fails at its end; a walk round a pond's bank steps on past a corner.
+standing fails at its end; a walk round a pond's bank steps on past a corner;
+a gate recording whose gate line or hat throw is tampered with fails.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -152,6 +153,28 @@ class PlayTool(unittest.TestCase):
         status, said = run("record", plan, self.path("bank.txt"))
         self.assertEqual(status, 0, said)
         self.assertIn("the hero on tile 5,9", said)
+
+    def test_a_gate_replay_fails_when_its_line_or_its_throw_is_tampered_with(self):
+        # The gate's recording pins what its watch met; one that claims the
+        # lane walked a step later, or whose hat is never thrown, must fail
+        # on the gate, saying how.
+        with open(os.path.join(SOURCE, "assets", "recordings", "gate.txt")) as source:
+            text = source.read()
+        line = re.search(r"gate  (opened \d+ .* through (\d+))\n", text)
+        self.assertIsNotNone(line, "the recording keeps its gate line")
+        later = line.group(1)[:line.start(2) - line.start(1)] + str(int(line.group(2)) + 1)
+        throw = re.search(r"\d+,0,a \d+,0,~a ", text)
+        self.assertIsNotNone(throw, "the recording throws the hat")
+        cases = [
+            ("later.txt", text.replace(line.group(1), later),
+             'the gate: recorded "%s", met "%s"' % (later, line.group(1))),
+            ("unthrown.txt", text.replace(throw.group(0), ""), "the gate: the gate was never opened"),
+        ]
+        for name, tampered, fault in cases:
+            with self.subTest(name):
+                status, said = run("replay", self.write(name, tampered))
+                self.assertEqual(status, 1, said)
+                self.assertIn(fault, said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

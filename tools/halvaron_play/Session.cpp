@@ -48,11 +48,13 @@
 #include "play/Input.h"
 #include "play/Tick.h"
 #include "renderer/GXFrameBuffer.h"
+#include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
+#include "scene/GXScene.h"
 #include "text/GXLabel.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
@@ -456,7 +458,8 @@ gx::Vec2 windowPixel(const gx::Node* node, const gx::Vec2& local)
 // every step, whether its posts have appeared (the post is the gate
 // sprite's child tagged 1) and whether the hero stands on its lane; after
 // the frames drawn 0.1 s to 0.8 s after the opening, the window's pixels
-// over each post. Until a gate opens, a step looks at the area's names only.
+// over each post, and the same frame drawn again with the posts hidden.
+// Until a gate opens, a step looks at the area's names only.
 class GateWatch {
 public:
     GateWatch()
@@ -503,6 +506,8 @@ private:
         int h = 0;
         std::vector<unsigned char> first;
         std::vector<unsigned char> last;
+        bool seenFirst = false;
+        bool seenLast = false;
     };
 
     static constexpr int kPostTag = 1;
@@ -571,12 +576,57 @@ private:
                     _pictures.push_back(std::move(picture));
                 }
             }
+            const std::vector<std::vector<unsigned char>> bare = readBare();
+            for (size_t i = 0; i < _pictures.size(); ++i) {
+                _pictures[i].seenFirst = bare[i] != _pictures[i].first;
+            }
             return;
         }
         _run.readTo = tick;
         for (Picture& picture : _pictures) {
             picture.last = read(picture);
         }
+        const std::vector<std::vector<unsigned char>> bare = readBare();
+        for (size_t i = 0; i < _pictures.size(); ++i) {
+            _pictures[i].seenLast = bare[i] != _pictures[i].last;
+        }
+    }
+
+    // The window over each picture with the frame drawn again, the posts
+    // hidden; then drawn once more as it was, for whatever reads it next and
+    // for the screen. Drawing moves nothing in the game: no update runs.
+    std::vector<std::vector<unsigned char>> readBare() const
+    {
+        std::vector<gx::Node*> shown;
+        for (const auto& [gate, post] : posts()) {
+            if (post->isVisible()) {
+                post->setVisible(false);
+                shown.push_back(post);
+            }
+        }
+        redraw();
+        std::vector<std::vector<unsigned char>> bare;
+        for (const Picture& picture : _pictures) {
+            bare.push_back(read(picture));
+        }
+        for (gx::Node* post : shown) {
+            post->setVisible(true);
+        }
+        redraw();
+        return bare;
+    }
+
+    // The frame drawn again as the director draws it, without its update.
+    static void redraw()
+    {
+        gx::Director* director = gx::Director::getInstance();
+        gx::Renderer* renderer = director->getRenderer();
+        renderer->clear();
+        gx::experimental::FrameBuffer::clearAllFBOs();
+        if (gx::Scene* scene = director->getRunningScene()) {
+            scene->render(renderer);
+        }
+        renderer->render();
     }
 
     static std::vector<unsigned char> read(const Picture& picture)
@@ -596,9 +646,9 @@ private:
         _compared = true;
         for (const Picture& picture : _pictures) {
             ++_run.posts;
-            if (picture.first != picture.last) {
-                ++_run.changed;
-            }
+            _run.changed += picture.first != picture.last ? 1 : 0;
+            _run.seenFirst += picture.seenFirst ? 1 : 0;
+            _run.seenLast += picture.seenLast ? 1 : 0;
         }
     }
 
@@ -1602,15 +1652,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         outcome.message = "the diamond counter: " + counterFault;
         return outcome;
     }
-    if (!(met == wanted)) {
-        outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
-                          wanted.describe();
-        return outcome;
-    }
-    if (counterRecorded && diamonds.frames() != recordedCounter) {
-        outcome.message = counterDivergence(recordedCounter, diamonds.frames());
-        return outcome;
-    }
+    // A gate that misbehaved tells why a run ended elsewhere: checked first.
     std::string gateSummary;
     if (gateRecorded) {
         const std::string gateFault = checkGate(gate.run(), gateSummary);
@@ -1623,6 +1665,15 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
                               "\"";
             return outcome;
         }
+    }
+    if (!(met == wanted)) {
+        outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
+                          wanted.describe();
+        return outcome;
+    }
+    if (counterRecorded && diamonds.frames() != recordedCounter) {
+        outcome.message = counterDivergence(recordedCounter, diamonds.frames());
+        return outcome;
     }
     if (!blow.problem().empty()) {
         outcome.message = blow.problem();
