@@ -3,7 +3,8 @@
 // in the first frame and seen in the last, and a hero who walks the lane
 // once they stand pass; a gate never opened, frames read outside that
 // window, posts that stay as they were, posts seen too soon or not at all,
-// a lane walked too early or never fail, each saying which. The recording's line reads back as written.
+// a lane walked too early or never fail, each saying which. The recording's
+// line reads back as written.
 
 #include <gtest/gtest.h>
 

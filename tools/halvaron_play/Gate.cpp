@@ -62,9 +62,9 @@ std::string checkGate(const GateRun& run, std::string& summary)
                " (0.1 s to 0.8 s after): nothing rose there";
     }
     if (run.seenFirst > 0) {
-        return opened + ", but " + n(run.seenFirst) + " of its " + n(run.posts) + " posts on screen were seen already at step " +
-               n(run.readFrom) + ", " + secondsAfter(run.readFrom - run.opened) +
-               " after: they did not come up out of the water";
+        return opened + ", but " + n(run.seenFirst) + " of its " + n(run.posts) +
+               " posts on screen were seen already at step " + n(run.readFrom) + ", " +
+               secondsAfter(run.readFrom - run.opened) + " after: they did not come up out of the water";
     }
     if (run.seenLast < run.posts) {
         return opened + ", but " + n(run.posts - run.seenLast) + " of its " + n(run.posts) +
@@ -79,8 +79,8 @@ std::string checkGate(const GateRun& run, std::string& summary)
                secondsAfter(run.through - run.opened) + " after: before its posts stood (1.62 s)";
     }
     summary = opened + "; its " + n(run.posts) + " posts on screen changed between " + frames +
-              ", unseen in the first, all seen in the last; the hero walked onto its lane at step " + n(run.through) + ", " +
-              secondsAfter(run.through - run.opened) + " after";
+              ", unseen in the first, all seen in the last; the hero walked onto its lane at step " +
+              n(run.through) + ", " + secondsAfter(run.through - run.opened) + " after";
     return "";
 }
 
