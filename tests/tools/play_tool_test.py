@@ -8,8 +8,9 @@ playthrough segment's end save is steered through a dungeon and writes its own
 end save, and one is steered past rows of pools and wall corners; a recording
 whose first change of area was planted elsewhere is reported diverging at that
 very step, with both areas; a recording that claims a bombed pillar still
-standing fails at its end; a walk round a pond's bank steps on past a corner;
-a gate recording whose gate line or hat throw is tampered with fails.
+standing fails at its end; walks by a mooring step on past a bank's corner and
+leave by a door beside the map's way; a gate recording whose gate line or hat
+throw is tampered with fails.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -141,18 +142,26 @@ class PlayTool(unittest.TestCase):
         self.assertEqual(status, 0, said)
         self.assertIn("area 3,2,1, hp 12", said)
 
-    def test_a_walk_round_a_ponds_bank_steps_on_where_it_cannot_come_back_to_the_middle(self):
-        # BADGER's mooring (4,5,0) from its start on tile 10,4 to the pond's
-        # west bank (5,9): on tile 6,5 the hero stands east of the middle of
-        # the tile north of it, with the wall of row 5 west of it. Held
-        # only to the west, to come back to the middle first, it stood
-        # there for good while the pond's foe beat it down.
-        self.write("mooring.start", "megaSeed  BADGER\npositions  ,\ntime  109.5\nitems\n\ttophat  1\n"
-                   "\tvoz  2\nA  tophat\nhp  12\nstory  wakeUp\np  4,5,0\n")
-        plan = self.write("bank.plan", "start mooring.start\nsteps 15\nwait 2\nwalk to tile 5,9 within 6\n")
-        status, said = run("record", plan, self.path("bank.txt"))
-        self.assertEqual(status, 0, said)
-        self.assertIn("the hero on tile 5,9", said)
+    def test_walks_by_badgers_mooring_step_on_past_a_banks_corner_and_leave_by_the_door(self):
+        # From the mooring's start (4,5,0, tile 10,4) to the pond's west bank
+        # (5,9): on tile 6,5 the hero stands east of the middle of the tile
+        # north of it, with the wall of row 5 west of it; held only to the
+        # west, to come back to the middle first, it stood there for good
+        # while the pond's foe beat it down. From the start of the area north
+        # of it (4,6,0) to the mooring: the way out is the south door (tiles
+        # 8 to 12 of the south edge) and the map's way passes its east half;
+        # steered to the tile nearest that half's middle by plain distance,
+        # the hero stood three rows in from the edge, against the wall.
+        cases = [("bank", "4,5,0", "walk to tile 5,9 within 6", "the hero on tile 5,9"),
+                 ("door", "4,6,0", "walk to area 4,5,0 within 6", "area 4,5,0, hp 12")]
+        for name, area, walk, reached in cases:
+            with self.subTest(name):
+                self.write(name + ".start", "megaSeed  BADGER\npositions  ,\ntime  109.5\nitems\n\ttophat  1\n"
+                           "\tvoz  2\nA  tophat\nhp  12\nstory  wakeUp\np  %s\n" % area)
+                plan = self.write(name + ".plan", "start %s.start\nsteps 15\nwait 2\n%s\n" % (name, walk))
+                status, said = run("record", plan, self.path(name + ".txt"))
+                self.assertEqual(status, 0, said)
+                self.assertIn(reached, said)
 
     def test_a_gate_replay_fails_when_its_line_or_its_throw_is_tampered_with(self):
         # The gate's recording pins what its watch met; one that claims the

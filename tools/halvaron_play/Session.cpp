@@ -1176,8 +1176,15 @@ private:
             if (side < 0 && cell != goal) {
                 continue;
             }
-            // Nearest the goal first, then the shorter walk; ties by place.
-            const int score = (std::abs(cell.first - goal.first) + std::abs(cell.second - goal.second)) * 4096 + cost;
+            // Nearest the side first, then nearest the goal along it, then the
+            // shorter walk; ties by place. (Nearest the goal by plain
+            // distance, a tile three rows in from the side beat one on its
+            // edge three tiles along it: the hero stood there against the
+            // wall beside the way out, holding the side's arrow.)
+            const bool across = side == kDirNorth || side == kDirSouth;
+            const int toSide = std::abs(across ? cell.second - goal.second : cell.first - goal.first);
+            const int along = std::abs(across ? cell.first - goal.first : cell.second - goal.second);
+            const int score = (toSide * 256 + along) * 4096 + cost;
             if (score < bestScore || (score == bestScore && cell < target)) {
                 bestScore = score;
                 target = cell;
