@@ -8,7 +8,9 @@ playthrough segment's end save is steered through a dungeon and writes its own
 end save, and one is steered past rows of pools and wall corners; a recording
 whose first change of area was planted elsewhere is reported diverging at that
 very step, with both areas; a recording that claims a bombed pillar still
-standing fails at its end.
+standing fails at its end; walks by a mooring step on past a bank's corner and
+leave by a door beside the map's way; a gate recording whose gate line or hat
+throw is tampered with fails.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -139,6 +141,49 @@ class PlayTool(unittest.TestCase):
         status, said = run("record", plan, self.path("east.txt"))
         self.assertEqual(status, 0, said)
         self.assertIn("area 3,2,1, hp 12", said)
+
+    def test_walks_by_badgers_mooring_step_on_past_a_banks_corner_and_leave_by_the_door(self):
+        # From the mooring's start (4,5,0, tile 10,4) to the pond's west bank
+        # (5,9): on tile 6,5 the hero stands east of the middle of the tile
+        # north of it, with the wall of row 5 west of it; held only to the
+        # west, to come back to the middle first, it stood there for good
+        # while the pond's foe beat it down. From the start of the area north
+        # of it (4,6,0) to the mooring: the way out is the south door (tiles
+        # 8 to 12 of the south edge) and the map's way passes its east half;
+        # steered to the tile nearest that half's middle by plain distance,
+        # the hero stood three rows in from the edge, against the wall.
+        cases = [("bank", "4,5,0", "walk to tile 5,9 within 6", "the hero on tile 5,9"),
+                 ("door", "4,6,0", "walk to area 4,5,0 within 6", "area 4,5,0, hp 12")]
+        for name, area, walk, reached in cases:
+            with self.subTest(name):
+                self.write(name + ".start", "megaSeed  BADGER\npositions  ,\ntime  109.5\nitems\n\ttophat  1\n"
+                           "\tvoz  2\nA  tophat\nhp  12\nstory  wakeUp\np  %s\n" % area)
+                plan = self.write(name + ".plan", "start %s.start\nsteps 15\nwait 2\n%s\n" % (name, walk))
+                status, said = run("record", plan, self.path(name + ".txt"))
+                self.assertEqual(status, 0, said)
+                self.assertIn(reached, said)
+
+    def test_a_gate_replay_fails_when_its_line_or_its_throw_is_tampered_with(self):
+        # The gate's recording pins what its watch met; one that claims the
+        # lane walked a step later, or whose hat is never thrown, must fail
+        # on the gate, saying how.
+        with open(os.path.join(SOURCE, "assets", "recordings", "gate.txt")) as source:
+            text = source.read()
+        line = re.search(r"gate  (opened \d+ .* through (\d+))\n", text)
+        self.assertIsNotNone(line, "the recording keeps its gate line")
+        later = line.group(1)[:line.start(2) - line.start(1)] + str(int(line.group(2)) + 1)
+        throw = re.search(r"\d+,0,a \d+,0,~a ", text)
+        self.assertIsNotNone(throw, "the recording throws the hat")
+        cases = [
+            ("later.txt", text.replace(line.group(1), later),
+             'the gate: recorded "%s", met "%s"' % (later, line.group(1))),
+            ("unthrown.txt", text.replace(throw.group(0), ""), "the gate: the gate was never opened"),
+        ]
+        for name, tampered, fault in cases:
+            with self.subTest(name):
+                status, said = run("replay", self.write(name, tampered))
+                self.assertEqual(status, 1, said)
+                self.assertIn(fault, said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

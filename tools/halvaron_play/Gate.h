@@ -9,10 +9,15 @@
 // - two frames read back from the window, the first drawn from 0.1 s after
 //   that step and the last drawn up to 0.8 s after it, and how many of the
 //   posts on screen in both show other pixels in the second;
+// - in each of the two, how many of those posts are seen: the window over
+//   the post differs from the same frame drawn again with the posts hidden.
+//   The water under a post moves all the time, so a change between the two
+//   frames alone does not tell that a post came up; a post seen in the last
+//   frame and not in the first does;
 // - the first step after which the hero stands on the lane.
 //
 // A recording keeps it as its "gate" line:
-//   "opened 612 read 618 660 posts 5 changed 5 through 713".
+//   "opened 612 read 618 660 posts 5 changed 5 seen 0 5 through 713".
 
 #include <string>
 
@@ -30,12 +35,15 @@ struct GateRun {
     int readTo = -1;    // the step of the last one
     int posts = 0;      // the posts on screen in both frames
     int changed = 0;    // of them, those whose pixels differ between the two
+    int seenFirst = 0;  // of them, those seen over the water in the first frame
+    int seenLast = 0;   // and in the last
     int through = -1;   // the first step the hero stood on the lane; -1 never
 
     bool operator==(const GateRun& other) const
     {
         return opened == other.opened && readFrom == other.readFrom && readTo == other.readTo &&
-               posts == other.posts && changed == other.changed && through == other.through;
+               posts == other.posts && changed == other.changed && seenFirst == other.seenFirst &&
+               seenLast == other.seenLast && through == other.through;
     }
 };
 
@@ -44,8 +52,9 @@ std::string gateText(const GateRun& run);
 bool parseGateText(const std::string& text, GateRun& run);
 
 // "" when the gate behaved for a player, else what did not: it opened, its
-// posts changed on screen between the frames read 0.1 s to 0.8 s after, and
-// the hero walked onto the lane, not before the posts stood. `summary` tells
+// posts changed on screen between the frames read 0.1 s to 0.8 s after,
+// none seen in the first and all in the last (they came up out of the
+// water), and the hero walked onto the lane, not before the posts stood. `summary` tells
 // how it went.
 std::string checkGate(const GateRun& run, std::string& summary);
 

@@ -48,11 +48,13 @@
 #include "play/Input.h"
 #include "play/Tick.h"
 #include "renderer/GXFrameBuffer.h"
+#include "renderer/GXRenderer.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXEventDispatcher.h"
 #include "runtime/GXEventListenerCustom.h"
 #include "scene/GXCamera.h"
 #include "scene/GXNode.h"
+#include "scene/GXScene.h"
 #include "text/GXLabel.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
@@ -456,7 +458,8 @@ gx::Vec2 windowPixel(const gx::Node* node, const gx::Vec2& local)
 // every step, whether its posts have appeared (the post is the gate
 // sprite's child tagged 1) and whether the hero stands on its lane; after
 // the frames drawn 0.1 s to 0.8 s after the opening, the window's pixels
-// over each post. Until a gate opens, a step looks at the area's names only.
+// over each post, and the same frame drawn again with the posts hidden.
+// Until a gate opens, a step looks at the area's names only.
 class GateWatch {
 public:
     GateWatch()
@@ -503,6 +506,8 @@ private:
         int h = 0;
         std::vector<unsigned char> first;
         std::vector<unsigned char> last;
+        bool seenFirst = false;
+        bool seenLast = false;
     };
 
     static constexpr int kPostTag = 1;
@@ -571,12 +576,57 @@ private:
                     _pictures.push_back(std::move(picture));
                 }
             }
+            const std::vector<std::vector<unsigned char>> bare = readBare();
+            for (size_t i = 0; i < _pictures.size(); ++i) {
+                _pictures[i].seenFirst = bare[i] != _pictures[i].first;
+            }
             return;
         }
         _run.readTo = tick;
         for (Picture& picture : _pictures) {
             picture.last = read(picture);
         }
+        const std::vector<std::vector<unsigned char>> bare = readBare();
+        for (size_t i = 0; i < _pictures.size(); ++i) {
+            _pictures[i].seenLast = bare[i] != _pictures[i].last;
+        }
+    }
+
+    // The window over each picture with the frame drawn again, the posts
+    // hidden; then drawn once more as it was, for whatever reads it next and
+    // for the screen. Drawing moves nothing in the game: no update runs.
+    std::vector<std::vector<unsigned char>> readBare() const
+    {
+        std::vector<gx::Node*> shown;
+        for (const auto& [gate, post] : posts()) {
+            if (post->isVisible()) {
+                post->setVisible(false);
+                shown.push_back(post);
+            }
+        }
+        redraw();
+        std::vector<std::vector<unsigned char>> bare;
+        for (const Picture& picture : _pictures) {
+            bare.push_back(read(picture));
+        }
+        for (gx::Node* post : shown) {
+            post->setVisible(true);
+        }
+        redraw();
+        return bare;
+    }
+
+    // The frame drawn again as the director draws it, without its update.
+    static void redraw()
+    {
+        gx::Director* director = gx::Director::getInstance();
+        gx::Renderer* renderer = director->getRenderer();
+        renderer->clear();
+        gx::experimental::FrameBuffer::clearAllFBOs();
+        if (gx::Scene* scene = director->getRunningScene()) {
+            scene->render(renderer);
+        }
+        renderer->render();
     }
 
     static std::vector<unsigned char> read(const Picture& picture)
@@ -596,9 +646,9 @@ private:
         _compared = true;
         for (const Picture& picture : _pictures) {
             ++_run.posts;
-            if (picture.first != picture.last) {
-                ++_run.changed;
-            }
+            _run.changed += picture.first != picture.last ? 1 : 0;
+            _run.seenFirst += picture.seenFirst ? 1 : 0;
+            _run.seenLast += picture.seenLast ? 1 : 0;
         }
     }
 
@@ -1073,6 +1123,10 @@ private:
         // The hero crosses a tile in many steps: the way is searched again
         // only when its tile, the goal or the tiles' answers change.
         if (fresh || stand != _stand || goal != _goal || side != _side) {
+            if (stand != _stand) {
+                _acrossBlocked = false;
+                _stillSteps = 0;
+            }
             _stand = stand;
             _goal = goal;
             _side = side;
@@ -1089,7 +1143,19 @@ private:
             return true;
         }
         const Dir way = Pathfinder::getDir(_here, _next);
-        wanted = alongOrAcross(way, centre(_next, way, pos));
+        const unsigned across = centre(_next, way, pos);
+        // Off the middle beside a wall (a bank's corner below a wider row),
+        // the arrow back to it may not move the hero at all until it has
+        // stepped on along its way: held for good, the hero stood there
+        // while a foe beat it down. Once it stays put, the way's own arrow
+        // takes over until the hero's tile changes.
+        if (across != 0 && _held == across && pos == _lastPos) {
+            _acrossBlocked = _acrossBlocked || ++_stillSteps >= kStillSteps;
+        } else {
+            _stillSteps = 0;
+        }
+        _lastPos = pos;
+        wanted = _acrossBlocked ? bit(way) : alongOrAcross(way, across);
         return true;
     }
 
@@ -1110,8 +1176,15 @@ private:
             if (side < 0 && cell != goal) {
                 continue;
             }
-            // Nearest the goal first, then the shorter walk; ties by place.
-            const int score = (std::abs(cell.first - goal.first) + std::abs(cell.second - goal.second)) * 4096 + cost;
+            // Nearest the side first, then nearest the goal along it, then the
+            // shorter walk; ties by place. (Nearest the goal by plain
+            // distance, a tile three rows in from the side beat one on its
+            // edge three tiles along it: the hero stood there against the
+            // wall beside the way out, holding the side's arrow.)
+            const bool across = side == kDirNorth || side == kDirSouth;
+            const int toSide = std::abs(across ? cell.second - goal.second : cell.first - goal.first);
+            const int along = std::abs(across ? cell.first - goal.first : cell.second - goal.second);
+            const int score = (toSide * 256 + along) * 4096 + cost;
             if (score < bestScore || (score == bestScore && cell < target)) {
                 bestScore = score;
                 target = cell;
@@ -1173,6 +1246,10 @@ private:
 
     // Steps between two looks at the area's tiles.
     static constexpr int kGridSteps = 15;
+    // Steps the arrow back to the middle may leave the hero where it stands
+    // before the way's arrow is held instead (a press reaches the hero a
+    // step late).
+    static constexpr int kStillSteps = 4;
 
     Recorder& _recorder;
     unsigned _held = 0;
@@ -1188,6 +1265,12 @@ private:
     Cell _next;
     V3i _gridArea = V3i::INVALID;
     int _gridTick = 0;
+    // The hero's place at the last step, the steps the arrow back to the
+    // middle has left it there, and whether that arrow gave way to the
+    // way's own on this tile.
+    V3f _lastPos;
+    int _stillSteps = 0;
+    bool _acrossBlocked = false;
 };
 
 // The area records of a recording text, in order.
@@ -1576,15 +1659,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         outcome.message = "the diamond counter: " + counterFault;
         return outcome;
     }
-    if (!(met == wanted)) {
-        outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
-                          wanted.describe();
-        return outcome;
-    }
-    if (counterRecorded && diamonds.frames() != recordedCounter) {
-        outcome.message = counterDivergence(recordedCounter, diamonds.frames());
-        return outcome;
-    }
+    // A gate that misbehaved tells why a run ended elsewhere: checked first.
     std::string gateSummary;
     if (gateRecorded) {
         const std::string gateFault = checkGate(gate.run(), gateSummary);
@@ -1597,6 +1672,15 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
                               "\"";
             return outcome;
         }
+    }
+    if (!(met == wanted)) {
+        outcome.message = "ended at step " + std::to_string(endTick) + " with " + met.describe() + "; recorded " +
+                          wanted.describe();
+        return outcome;
+    }
+    if (counterRecorded && diamonds.frames() != recordedCounter) {
+        outcome.message = counterDivergence(recordedCounter, diamonds.frames());
+        return outcome;
     }
     if (!blow.problem().empty()) {
         outcome.message = blow.problem();
