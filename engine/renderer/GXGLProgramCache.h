@@ -8,7 +8,7 @@
 // left out. Anyone may add programs under keys of their
 // own: the game stores its shaders at launch and fetches them by name,
 // treating null as a missing shader. The director destroys the cache when it
-// resets; the next getInstance builds new programs.
+// resets; the next getInstance makes a new one.
 //
 // A provider may be set for programs built on first use: a lookup of a key
 // not in the cache asks it once, and looks again.
