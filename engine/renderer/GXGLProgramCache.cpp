@@ -1,6 +1,7 @@
 #include "renderer/GXGLProgramCache.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXShaders.h"
@@ -112,8 +113,9 @@ GLProgramCache::~GLProgramCache()
 
 bool GLProgramCache::init()
 {
-    loadDefaultGLPrograms();
-
+    // The built-ins are compiled when first asked for: a screen draws with a
+    // few of the 28, and compiling them all stood in the way of the first
+    // frame on a software-rendered display.
     // Removed again by the destructor, so the callback never outlives the cache.
     _configListener = EventListenerCustom::create(Configuration::CONFIG_FILE_LOADED,
                                                   [this](EventCustom*) { reloadDefaultGLProgramsRelativeToLights(); });
@@ -127,13 +129,33 @@ bool GLProgramCache::init()
 void GLProgramCache::loadDefaultGLPrograms()
 {
     for (const BuiltIn& builtIn : kBuiltIns) {
-        auto* program = new GLProgram();
-        if (!loadDefaultGLProgram(program, builtIn.kind) || _programs.count(builtIn.key) != 0) {
-            program->release();
-            continue;
-        }
-        _programs.emplace(builtIn.key, program);
+        (void)buildBuiltIn(builtIn.key);
     }
+}
+
+GLProgramCache::Programs::const_iterator GLProgramCache::buildBuiltIn(const char* key) const
+{
+    auto found = _programs.find(key);
+    if (found != _programs.end()) {
+        return found;
+    }
+    const BuiltIn* builtIn = nullptr;
+    for (const BuiltIn& each : kBuiltIns) {
+        if (std::strcmp(each.key, key) == 0) {
+            builtIn = &each;
+        }
+    }
+    // One that failed is not compiled again at every ask: it was logged once.
+    if (builtIn == nullptr || _builtInsTried.test(static_cast<size_t>(builtIn->kind))) {
+        return found;
+    }
+    _builtInsTried.set(static_cast<size_t>(builtIn->kind));
+    auto* program = new GLProgram();
+    if (!const_cast<GLProgramCache*>(this)->loadDefaultGLProgram(program, builtIn->kind)) {
+        program->release();
+        return found;
+    }
+    return _programs.emplace(builtIn->key, program).first;
 }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int kind)
@@ -216,7 +238,7 @@ GLProgram* GLProgramCache::getGLProgram(const char* key) const
     if (key == nullptr) {
         return nullptr;
     }
-    auto found = _programs.find(key);
+    auto found = buildBuiltIn(key);
     if (found == _programs.end() && _provider && !_providing) {
         _providing = true;
         _provider(key);
@@ -228,13 +250,14 @@ GLProgram* GLProgramCache::getGLProgram(const char* key) const
 
 GLProgram* GLProgramCache::findGLProgram(const std::string& key) const
 {
-    auto found = _programs.find(key);
+    auto found = buildBuiltIn(key.c_str());
     return found != _programs.end() ? found->second : nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
-    GLProgram* previous = findGLProgram(key);
+    auto found = _programs.find(key);
+    GLProgram* previous = found != _programs.end() ? found->second : nullptr;
     if (previous == program) {
         return;
     }

@@ -1,19 +1,21 @@
 #pragma once
 // The one place where shader programs are held by key.
 //
-// The first getInstance compiles the engine's 28 built-in programs (so a GL
-// context must be current by then) and stores each under its key
-// (GLProgram::SHADER_NAME_... and SHADER_3D_...); a built-in that fails to
-// build is logged and left out. Anyone may add programs under keys of their
+// The engine's 28 built-in programs are each compiled when first asked for
+// (so a GL context must be current then) and stored under its key
+// (GLProgram::SHADER_NAME_... and SHADER_3D_...); getPrograms lists only
+// those built so far. A built-in that fails to build is logged once and
+// left out. Anyone may add programs under keys of their
 // own: the game stores its shaders at launch and fetches them by name,
 // treating null as a missing shader. The director destroys the cache when it
-// resets; the next getInstance builds new programs.
+// resets; the next getInstance makes a new one.
 //
 // A provider may be set for programs built on first use: a lookup of a key
 // not in the cache asks it once, and looks again.
 //
 // The cache owns one reference to every program in it. Main (GL) thread only.
 
+#include <bitset>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,9 +41,10 @@ public:
     GLProgramCache();
     ~GLProgramCache() override;
 
-    // Builds the built-ins and listens for a loaded configuration file, whose
+    // Listens for a loaded configuration file, whose
     // light counts the lit programs are compiled with.
     bool init();
+    // Builds every built-in not built yet.
     void loadDefaultGLPrograms();
     // Builds an existing program from the sources of built-in kind 0 to 27;
     // false when it fails (logged) or the kind is unknown (program untouched).
@@ -76,8 +79,13 @@ public:
 
 private:
     bool reloadBuiltIn(const std::string& key, int kind);
+    // The entry of the key, compiling it first when it is a built-in not yet
+    // asked for; end() when there is none.
+    Programs::const_iterator buildBuiltIn(const char* key) const;
 
-    Programs _programs;
+    // Filled as the built-ins are first asked for, from const lookups.
+    mutable Programs _programs;
+    mutable std::bitset<32> _builtInsTried;
     Provider _provider;
     mutable bool _providing = false;
     EventDispatcher* _dispatcher = nullptr;  // retained while listening

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <future>
 #include <sstream>
 
@@ -242,6 +243,71 @@ void onLoadingThread(const std::function<void()>& job)
 
 namespace {
 
+// Background jobs not yet waited for, and the tests' gate that holds them
+// before they begin. Guarded by their own lock, never the layer's: a job
+// takes the layer lock when it lands.
+struct Background {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool held = false;
+    std::vector<std::future<void>> jobs;
+};
+
+Background& background()
+{
+    static Background state;
+    return state;
+}
+
+}  // namespace
+
+void inBackground(std::function<void()> job)
+{
+    Background& b = background();
+    std::lock_guard<std::mutex> guard(b.lock);
+    b.jobs.erase(std::remove_if(b.jobs.begin(), b.jobs.end(),
+                                [](const std::future<void>& done) {
+                                    return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                                }),
+                 b.jobs.end());
+    b.jobs.push_back(std::async(std::launch::async, [job = std::move(job)] {
+        Background& gate = background();
+        {
+            std::unique_lock<std::mutex> wait(gate.lock);
+            gate.opened.wait(wait, [&gate] { return !gate.held; });
+        }
+        job();
+    }));
+}
+
+void waitForBackground()
+{
+    Background& b = background();
+    std::vector<std::future<void>> jobs;
+    {
+        std::lock_guard<std::mutex> guard(b.lock);
+        if (b.held) {
+            return;
+        }
+        jobs.swap(b.jobs);
+    }
+    for (std::future<void>& job : jobs) {
+        job.wait();
+    }
+}
+
+void holdBackground(bool held)
+{
+    Background& b = background();
+    {
+        std::lock_guard<std::mutex> guard(b.lock);
+        b.held = held;
+    }
+    b.opened.notify_all();
+}
+
+namespace {
+
 bool readMs(const std::string& word, int* out)
 {
     if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
@@ -415,6 +481,8 @@ void useManualClock(bool on)
 
 void advanceClock(double milliseconds)
 {
+    // Loads take no time on the hand-stepped clock: what was started lands first.
+    waitForBackground();
     Guard guard(layerLock());
     if (milliseconds > 0) {
         _manualMs += milliseconds;
@@ -434,6 +502,7 @@ bool deviceOpen()
 
 int render(float* stereo, int frames)
 {
+    waitForBackground();
     Guard guard(layerLock());
     if (systems().empty() || systems().back()->output != nullptr || frames <= 0) {
         return 0;
@@ -498,8 +567,15 @@ std::vector<EventLayout> events()
     return layouts;
 }
 
+void holdLoads(bool held)
+{
+    holdBackground(held);
+}
+
 void reset()
 {
+    holdBackground(false);
+    waitForBackground();
     Guard guard(layerLock());
     _recording = false;
     _calls.clear();

@@ -69,6 +69,12 @@ FMOD_RESULT readWhole(ByteSource& source, std::string* bytes);
 // Runs the job on the layer's loading thread and waits for it; the job must
 // not take the layer lock.
 void onLoadingThread(const std::function<void()>& job);
+// Runs the job on a thread of its own without waiting; it may take the layer
+// lock. waitForBackground waits for every job started so far (never with
+// the layer lock held; it returns at once while the tests hold loads).
+void inBackground(std::function<void()> job);
+void waitForBackground();
+void holdBackground(bool held);
 
 // ---- Ogg Vorbis ----------------------------------------------------------------------
 
@@ -210,6 +216,7 @@ OutputPtr openOutput(SystemImpl& system);
 
 class StudioImpl;
 class DescriptionImpl;
+struct StemLoad;
 
 // What a stem of an event answers to: a select plays it only while the
 // parameter, rounded, equals value (parameters never set read 0); Scale
@@ -258,6 +265,9 @@ class InstanceImpl final : public Studio::EventInstance {
 public:
     DescriptionImpl* description = nullptr;
     bool playing = false;
+    // Started while stems it plays were still being decoded in the
+    // background: its timeline holds at its start, silent, until they land.
+    bool waiting = false;
     bool paused = false;
     double timelineMs = 0;
     // A position set while stopped is where the next start begins;
@@ -285,11 +295,25 @@ public:
     std::vector<Stem> stems;
     std::string folder;  // of the bank, where its stems are found
     std::vector<std::unique_ptr<InstanceImpl>> instances;
-    // Per stem, its samples once an instance needed them (null before).
+    // Per stem, its samples once an instance needed them (null before), and
+    // whether a background decode of it is under way.
     std::vector<std::shared_ptr<const DecodedStem>> decoded;
+    std::vector<bool> pending;
+    // The background decodes under way, told when the event goes away.
+    std::vector<std::shared_ptr<StemLoad>> loads;
+    ~DescriptionImpl();
     // A position on the timeline after time has run past its end: round the
     // loop region when there is one, otherwise round the whole length.
     double wrap(double ms) const;
+};
+
+// Stems of one event decoded in the background; owner is cleared (with the
+// layer lock held) when the event is unloaded first.
+struct StemLoad {
+    DescriptionImpl* owner = nullptr;
+    std::vector<size_t> stems;
+    std::vector<std::string> paths;
+    FileSystem files;
 };
 
 class BankImpl final : public Studio::Bank {

@@ -414,7 +414,7 @@ void mixEvents(SystemImpl& system, float* stereo, int frames)
     for (const auto& bank : system.studio->banks) {
         for (const auto& description : bank->events) {
             for (const auto& instance : description->instances) {
-                if (instance->playing && !instance->paused && !instance->stems.empty()) {
+                if (instance->playing && !instance->waiting && !instance->paused && !instance->stems.empty()) {
                     mixInstance(*instance, gain * instance->volume, stereo, frames);
                 }
             }

@@ -38,7 +38,13 @@ void failPlaySound(bool on);  // System::playSound gives no channel
 // Channels and event timelines run on the layer's clock: the system's
 // monotonic clock, or with a manual clock only what advanceClock adds.
 void useManualClock(bool on);
+// Sample data that an event's start decodes in the background has landed
+// before the clock moves by hand (so loads take no time on it) and before
+// render mixes, unless loads are held.
 void advanceClock(double milliseconds);
+// While held, background loads wait before they begin, so a test can see an
+// event that is still starting; letting go lets them run.
+void holdLoads(bool held);
 
 // ---- output --------------------------------------------------------------------------
 // Whether a system initialised from now on may open the sound device (true

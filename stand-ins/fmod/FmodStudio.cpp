@@ -15,10 +15,17 @@ namespace local {
 void InstanceImpl::settle()
 {
     const double t = now();
-    if (playing && !paused && t > measuredAt) {
+    if (playing && !waiting && !paused && t > measuredAt) {
         timelineMs = description->wrap(timelineMs + (t - measuredAt));
     }
     measuredAt = t;
+}
+
+DescriptionImpl::~DescriptionImpl()
+{
+    for (const auto& load : loads) {
+        load->owner = nullptr;
+    }
 }
 
 double DescriptionImpl::wrap(double ms) const
@@ -48,12 +55,70 @@ const char* instancePath(EventInstance* instance)
     return static_cast<InstanceImpl*>(instance)->description->path.c_str();
 }
 
+// The stems the instance plays under its parameters (with name set to value
+// when given) that are neither decoded nor being decoded. Lock held.
+std::vector<size_t> stemsToDecode(InstanceImpl* self, const char* name = nullptr, float value = 0.0f)
+{
+    DescriptionImpl& description = *self->description;
+    description.decoded.resize(description.stems.size());
+    description.pending.resize(description.stems.size());
+    std::vector<size_t> wanted;
+    for (size_t k = 0; k < description.stems.size(); ++k) {
+        if (description.decoded[k] == nullptr && !description.pending[k] &&
+            stemMix(self->parameters, description.stems[k], name, value).on) {
+            wanted.push_back(k);
+        }
+    }
+    return wanted;
+}
+
+// Gives the instance every stem decoded so far that it lacks. Lock held.
+void takeDecoded(InstanceImpl* self)
+{
+    const DescriptionImpl& description = *self->description;
+    for (size_t k = 0; k < self->stems.size() && k < description.decoded.size(); ++k) {
+        if (self->stems[k].sound == nullptr) {
+            self->stems[k].sound = description.decoded[k];
+        }
+    }
+}
+
+// A waiting instance begins once no stem it plays is still being decoded:
+// its timeline runs from where it was started from this moment on, so the
+// music begins at its first sample rather than joining late. Lock held.
+void beginIfReady(InstanceImpl* self)
+{
+    if (!self->waiting) {
+        return;
+    }
+    const DescriptionImpl& description = *self->description;
+    for (size_t k = 0; k < description.stems.size() && k < description.pending.size(); ++k) {
+        if (description.pending[k] && stemMix(self->parameters, description.stems[k]).on) {
+            return;
+        }
+    }
+    self->waiting = false;
+    self->measuredAt = now();
+    self->mixFromTimeline = true;
+    takeDecoded(self);
+}
+
+std::vector<std::shared_ptr<DecodedStem>> decodeAll(const FileSystem& files, const std::vector<std::string>& paths)
+{
+    std::vector<std::shared_ptr<DecodedStem>> made;
+    for (const std::string& path : paths) {
+        made.push_back(decodeStem(files, path));
+    }
+    return made;
+}
+
 // Decodes the stems the instance plays under its parameters (with name set
-// to value when name is given) that no instance needed before, so mixing
-// never decodes: the files are read on the loading thread with the lock
-// released, and the mixer goes on meanwhile. Called without the lock; the
-// instance then takes up every stem decoded so far. Parameters change every
-// frame, so when nothing new is wanted this allocates nothing.
+// to value when given) that no instance needed before, so mixing never
+// decodes: the files are read on the loading thread with the lock released,
+// and the mixer goes on meanwhile. Called without the lock; the instance
+// then takes up every stem decoded so far. Parameters change every frame,
+// so when nothing new is wanted this allocates nothing. Stems a start is
+// decoding in the background are left to land.
 void decodeAhead(InstanceImpl* self, const char* name = nullptr, float value = 0.0f)
 {
     std::vector<size_t> wanted;
@@ -62,24 +127,17 @@ void decodeAhead(InstanceImpl* self, const char* name = nullptr, float value = 0
     {
         Guard guard(layerLock());
         DescriptionImpl& description = *self->description;
-        description.decoded.resize(description.stems.size());
-        for (size_t k = 0; k < description.stems.size(); ++k) {
-            if (description.decoded[k] == nullptr && stemMix(self->parameters, description.stems[k], name, value).on) {
-                wanted.push_back(k);
-                paths.push_back(description.folder + description.stems[k].file);
-            }
+        wanted = stemsToDecode(self, name, value);
+        for (size_t k : wanted) {
+            paths.push_back(description.folder + description.stems[k].file);
         }
         if (!wanted.empty()) {
             files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
         }
     }
-    std::vector<std::shared_ptr<DecodedStem>> made(wanted.size());
+    std::vector<std::shared_ptr<DecodedStem>> made;
     if (!wanted.empty()) {
-        onLoadingThread([&] {
-            for (size_t i = 0; i < wanted.size(); ++i) {
-                made[i] = decodeStem(files, paths[i]);
-            }
-        });
+        onLoadingThread([&] { made = decodeAll(files, paths); });
     }
     Guard guard(layerLock());
     DescriptionImpl& description = *self->description;
@@ -88,9 +146,32 @@ void decodeAhead(InstanceImpl* self, const char* name = nullptr, float value = 0
             description.decoded[wanted[i]] = made[i];
         }
     }
-    for (size_t k = 0; k < self->stems.size() && k < description.decoded.size(); ++k) {
-        if (self->stems[k].sound == nullptr) {
-            self->stems[k].sound = description.decoded[k];
+    takeDecoded(self);
+}
+
+// The end of a start's background decode: the stems are kept by their event
+// and every instance that waited on them begins. Runs on the load's thread.
+void landStems(const std::shared_ptr<StemLoad>& load)
+{
+    const std::vector<std::shared_ptr<DecodedStem>> made = decodeAll(load->files, load->paths);
+    Guard guard(layerLock());
+    DescriptionImpl* description = load->owner;
+    if (description == nullptr) {
+        return;  // the bank was unloaded meanwhile
+    }
+    for (size_t i = 0; i < load->stems.size(); ++i) {
+        const size_t k = load->stems[i];
+        if (description->decoded[k] == nullptr) {
+            description->decoded[k] = made[i];
+        }
+        description->pending[k] = false;
+    }
+    auto& loads = description->loads;
+    loads.erase(std::remove(loads.begin(), loads.end(), load), loads.end());
+    for (const auto& instance : description->instances) {
+        if (instance->playing) {
+            takeDecoded(instance.get());
+            beginIfReady(instance.get());
         }
     }
 }
@@ -247,8 +328,12 @@ FMOD_RESULT System::release()
         Guard guard(layerLock());
         output = std::move(self->lowLevel->output);
     }
-    // The mixer thread takes the lock for every block: stop it without holding it.
+    // The mixer thread takes the lock for every block, and so does a
+    // background decode as it lands: stop and finish them without holding it
+    // (a decode reads through the game's file callbacks, which must not
+    // outlive the system).
     output.reset();
+    waitForBackground();
     Guard guard(layerLock());
     record("Studio::System::release");
     delete self;
@@ -337,7 +422,6 @@ FMOD_RESULT EventDescription::getLength(int* length)
 FMOD_RESULT EventInstance::start()
 {
     auto* self = static_cast<InstanceImpl*>(this);
-    decodeAhead(self);
     Guard guard(layerLock());
     self->settle();
     if (!self->startAtTimeline) {
@@ -346,14 +430,31 @@ FMOD_RESULT EventInstance::start()
     self->startAtTimeline = false;
     self->playing = true;
     self->mixFromTimeline = true;
-    // The stems were decoded above, through the game's file callbacks when
-    // it installed them; a stem that fails to open stays silent and the
-    // rest play. Stems a later parameter selects are decoded then.
-    const DescriptionImpl& description = *self->description;
+    DescriptionImpl& description = *self->description;
     self->stems.assign(description.stems.size(), StemPlay());
-    for (size_t k = 0; k < self->stems.size() && k < description.decoded.size(); ++k) {
-        self->stems[k].sound = description.decoded[k];
+    // Stems no instance played before are decoded in the background, as the
+    // real layer loads sample data, through the game's file callbacks when
+    // it installed them: the caller's frame does not wait for a whole song
+    // (the title's theme held back the game's first picture). Until they
+    // land the instance is starting: silent, its timeline at its start. A
+    // stem that fails to open stays silent and the rest play. Stems a later
+    // parameter selects are decoded then.
+    const std::vector<size_t> wanted = stemsToDecode(self);
+    if (!wanted.empty()) {
+        auto load = std::make_shared<StemLoad>();
+        load->owner = &description;
+        load->stems = wanted;
+        for (size_t k : wanted) {
+            load->paths.push_back(description.folder + description.stems[k].file);
+            description.pending[k] = true;
+        }
+        load->files = static_cast<BankImpl*>(description.bank)->studio->lowLevel->files;
+        description.loads.push_back(load);
+        inBackground([load] { landStems(load); });
     }
+    self->waiting = true;
+    self->measuredAt = now();
+    beginIfReady(self);
     record("EventInstance::start %s", instancePath(this));
     return FMOD_OK;
 }
@@ -367,6 +468,7 @@ FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode)
     }
     self->settle();
     self->playing = false;
+    self->waiting = false;
     self->startAtTimeline = false;
     self->stems.clear();
     record("EventInstance::stop %s %s", instancePath(this),
@@ -400,8 +502,10 @@ FMOD_RESULT EventInstance::getPlaybackState(FMOD_STUDIO_PLAYBACK_STATE* state)
         return FMOD_ERR_INVALID_PARAM;
     }
     Guard guard(layerLock());
-    *state = static_cast<InstanceImpl*>(this)->playing ? FMOD_STUDIO_PLAYBACK_PLAYING
-                                                       : FMOD_STUDIO_PLAYBACK_STOPPED;
+    const auto* self = static_cast<InstanceImpl*>(this);
+    *state = !self->playing  ? FMOD_STUDIO_PLAYBACK_STOPPED
+             : self->waiting ? FMOD_STUDIO_PLAYBACK_STARTING
+                             : FMOD_STUDIO_PLAYBACK_PLAYING;
     return FMOD_OK;
 }
 
@@ -416,6 +520,8 @@ FMOD_RESULT EventInstance::setParameterValue(const char* name, float value)
     }
     Guard guard(layerLock());
     self->parameters[name] = value;
+    // A stem still loading may no longer be wanted.
+    beginIfReady(self);
     record("EventInstance::setParameterValue %s %s %g", instancePath(this), name, value);
     return FMOD_OK;
 }

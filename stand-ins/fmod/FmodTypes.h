@@ -78,6 +78,8 @@ enum FMOD_STUDIO_STOP_MODE : int {
 enum FMOD_STUDIO_PLAYBACK_STATE : int {
     FMOD_STUDIO_PLAYBACK_PLAYING = 0,
     FMOD_STUDIO_PLAYBACK_STOPPED = 2,
+    // Started, its sample data still loading: silent, its timeline held.
+    FMOD_STUDIO_PLAYBACK_STARTING = 3,
 };
 
 enum FMOD_SPEAKERMODE : int {

@@ -139,13 +139,18 @@ TEST_F(GLPrograms, TheCacheHoldsTheBuiltInsEachLinkedByGL)
         "Shader3DPosition", "Shader3DPositionTexture", "Shader3DSkinPositionTexture", "Shader3DPositionNormal",
         "Shader3DPositionNormalTexture", "Shader3DSkinPositionNormalTexture", "Shader3DParticleColor",
         "Shader3DParticleTexture", "Shader3DSkybox", "Shader3DTerrain", "ShaderCameraClear"};
+    // A new cache holds none of them: each is built when first asked for.
+    GLProgramCache::destroyInstance();
     GLProgramCache* cache = GLProgramCache::getInstance();
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(cache->getPrograms().size(), keys.size());
+    EXPECT_TRUE(cache->getPrograms().empty());
     std::vector<GLuint> names;
     for (const std::string& key : keys) {
+        const size_t before = cache->getPrograms().size();
         GLProgram* program = cache->getGLProgram(key);
         ASSERT_NE(program, nullptr) << key;
+        EXPECT_EQ(cache->getPrograms().size(), before + 1) << key;
+        EXPECT_EQ(cache->getGLProgram(key), program) << key << " asked again is the same program";
         EXPECT_EQ(linkStatus(program->getProgram()), GL_TRUE) << key;
         EXPECT_EQ(program->getKey(), key);
         names.push_back(program->getProgram());
@@ -184,9 +189,106 @@ TEST_F(GLPrograms, TheCacheHoldsTheBuiltInsEachLinkedByGL)
         EXPECT_NE(program->getProgram(), names[i]) << keys[i];
         EXPECT_EQ(linkStatus(program->getProgram()), GL_TRUE) << keys[i];
     }
-    // A new cache after the old one is destroyed builds new objects.
+    // A new cache after the old one is destroyed builds new objects, again
+    // only those asked for.
     GLProgramCache::destroyInstance();
-    EXPECT_EQ(GLProgramCache::getInstance()->getPrograms().size(), keys.size());
+    cache = GLProgramCache::getInstance();
+    EXPECT_TRUE(cache->getPrograms().empty());
+    ASSERT_NE(cache->findGLProgram(keys[1]), nullptr);
+    EXPECT_EQ(cache->getPrograms().size(), 1u);
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(cache->getPrograms().size(), keys.size());
+}
+
+// Each program the screens draw with, built when first asked for in a new
+// cache, draws what its sources say: a quad over the whole window in one
+// colour, read back from its middle.
+TEST_F(GLPrograms, BuiltInsFirstAskedForDrawRight)
+{
+    struct Case {
+        const char* key;
+        const char* colourUniform;  // set to kUniform when given
+        uint32_t expected;          // RGBA bytes read back
+    };
+    constexpr float kVertex[4] = {0.2f, 0.6f, 1.0f, 1.0f};  // (51, 153, 255)
+    constexpr float kUniform[4] = {1.0f, 0.4f, 0.0f, 1.0f};  // (255, 102, 0)
+    const uint32_t vertexColour = 0xffff9933;
+    const uint32_t uniformColour = 0xff0066ff;
+    const Case cases[] = {
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_COLOR, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE, nullptr, 0xffffffff},
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, "u_color", uniformColour},
+        {GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR, nullptr, vertexColour},
+        {GLProgram::SHADER_NAME_POSITION_U_COLOR, "u_color", uniformColour},
+        {GLProgram::SHADER_NAME_LABEL_NORMAL, "u_textColor", 0xff003d33},  // (0.2, 0.6 x 0.4, 0)
+    };
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    ASSERT_TRUE(cache->getPrograms().empty());
+
+    // One white texel, opaque.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+    const float coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    float colours[16];
+    for (int i = 0; i < 16; ++i) {
+        colours[i] = kVertex[i % 4];
+    }
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glDisable(GL_BLEND);
+    glViewport(0, 0, 64, 64);
+    for (const Case& c : cases) {
+        const size_t before = cache->getPrograms().size();
+        GLProgram* program = cache->getGLProgram(c.key);
+        ASSERT_NE(program, nullptr) << c.key;
+        EXPECT_EQ(cache->getPrograms().size(), before + 1) << c.key << ": built by this ask alone";
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(program->getProgram());
+        for (const char* matrix : {"GX_MVPMatrix", "GX_PMatrix"}) {
+            const GLint at = glGetUniformLocation(program->getProgram(), matrix);
+            if (at >= 0) {
+                glUniformMatrix4fv(at, 1, GL_FALSE, identity);
+            }
+        }
+        const GLint sampler = glGetUniformLocation(program->getProgram(), "GX_Texture0");
+        if (sampler >= 0) {
+            glUniform1i(sampler, 0);
+        }
+        if (c.colourUniform != nullptr) {
+            glUniform4fv(glGetUniformLocation(program->getProgram(), c.colourUniform), 1, kUniform);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 4, GL_FLOAT, GL_FALSE, 0, positions);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, colours);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coords);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        uint32_t pixel = 0;
+        glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        EXPECT_EQ(pixel, c.expected) << c.key << std::hex << ": read 0x" << pixel;
+    }
+    for (GLuint index : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
+                         GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
+        glDisableVertexAttribArray(index);
+    }
+    glUseProgram(0);
+    glDeleteTextures(1, &texture);
+    gx::GL::invalidateStateCache();
 }
 
 TEST_F(GLPrograms, GameProgramsAreHeldByKeyWithOneReferenceEach)

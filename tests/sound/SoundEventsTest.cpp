@@ -244,6 +244,56 @@ TEST_F(Events, PlaybackFollowsPauseVolumePositionAndTheLoopRegion)
     }
 }
 
+// A start does not wait for its stems: they are decoded in the background,
+// and until they land the event is starting, silent, its timeline held at
+// its start however long that takes; then it plays from its first sample,
+// exactly as an event whose stems were ready.
+TEST_F(Events, AStartDecodesItsStemsInTheBackgroundAndBeginsAtItsFirstSample)
+{
+    StandIn::holdLoads(true);
+    FMOD::Studio::EventInstance* early = start("event:/Test/Mix");
+    ASSERT_NE(early, nullptr);
+    FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+    ASSERT_EQ(early->getPlaybackState(&state), FMOD_OK);
+    EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_STARTING);
+    StandIn::advanceClock(300);
+    int position = -1;
+    ASSERT_EQ(early->getTimelinePosition(&position), FMOD_OK);
+    EXPECT_EQ(position, 0) << "the timeline waits for the samples";
+    EXPECT_EQ(peakOf(render(0.05)), 0.0) << "nothing is heard while starting";
+    // A second instance stopped while starting stays stopped when the samples land.
+    FMOD::Studio::EventInstance* dropped = start("event:/Test/Mix");
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_EQ(dropped->stop(FMOD_STUDIO_STOP_IMMEDIATE), FMOD_OK);
+
+    StandIn::holdLoads(false);
+    const std::vector<float> heard = render(0.3);
+    ASSERT_EQ(early->getPlaybackState(&state), FMOD_OK);
+    EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);
+    ASSERT_EQ(dropped->getPlaybackState(&state), FMOD_OK);
+    EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_STOPPED);
+    ASSERT_EQ(early->stop(FMOD_STUDIO_STOP_IMMEDIATE), FMOD_OK);
+
+    // Its stems now kept, the same event starts at once: the same samples.
+    FMOD::Studio::EventInstance* ready = start("event:/Test/Mix");
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(ready->getPlaybackState(&state), FMOD_OK);
+    EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);
+    EXPECT_EQ(render(0.3), heard);
+    EXPECT_NEAR(toneLevel(heard, 220), 0.5, 0.05);
+    EXPECT_NEAR(toneLevel(heard, 6000), 0.5, 0.05);
+
+    // A bank unloaded while its stems are still being decoded: they land on nothing.
+    ASSERT_EQ(ready->stop(FMOD_STUDIO_STOP_IMMEDIATE), FMOD_OK);
+    StandIn::holdLoads(true);
+    FMOD::Studio::EventInstance* notes = start("event:/Test/Notes");
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(_bank->unload(), FMOD_OK);
+    _bank = nullptr;
+    StandIn::holdLoads(false);
+    EXPECT_EQ(peakOf(render(0.05)), 0.0);
+}
+
 TEST(GameSounds, TheGamesArchiveLoadsItsBanksAndPlaysTheTitleTheme)
 {
     const std::string log = soundtest::inGame(
