@@ -17,6 +17,7 @@
 #include "world/Blocks.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
+#include "base/Kit_randomBytes.h"
 #include "world/Maze.h"
 #include "base/ValTree.h"
 #include "world/World.h"
@@ -38,10 +39,10 @@ void Area::generateTiles()
     Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Blocks::Cell r1 = drandu(255);
-            const Blocks::Cell r2 = drandu(255);
-            const Blocks::Cell r3 = drandu(255);
-            (cells != nullptr ? cells[x + y * stride] : Blocks::raw(pos, x, y)) |= (r1 << 8) | (r2 << 16) | (r3 << 24);
+            unsigned char r[3];
+            drandBytes(r, 3);
+            (cells != nullptr ? cells[x + y * stride] : Blocks::raw(pos, x, y)) |=
+                (Blocks::Cell(r[0]) << 8) | (Blocks::Cell(r[1]) << 16) | (Blocks::Cell(r[2]) << 24);
         }
     }
     setOpenPaths();

@@ -741,6 +741,29 @@ void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bo
     }
 }
 
+// The rising casts of the height pass (start 1, one more a tile), most of
+// whose steps meet a tile already lower: castSteps<1, true> with the level
+// byte compared as stored (a level z above 0 is stored as z + 127) and no
+// lower clamp, the target never being below 1.
+void riseSteps(Cell* next, int64_t stride, int64_t steps, const Blocks::TileSet& set)
+{
+    constexpr Cell kZBits = Cell(255) << 40;
+    int target = 1;
+    for (; steps > 0; --steps, next += stride) {
+        const Cell cell = *next;
+        if (set.has(cellTile(cell))) {
+            return;
+        }
+        const int stored = static_cast<int>((cell >> 40) & 255u);
+        if (stored > 127 && stored - 127 <= target) {
+            target = stored - 126;
+            continue;
+        }
+        *next = (cell & ~kZBits) | (Cell(std::min(target, 128) + 127) << 40);
+        ++target;
+    }
+}
+
 // Steps of a unit d from p that stay inside 0..size - 1 (p inside).
 int64_t unitStepsInside(int64_t p, int d, int64_t size)
 {
@@ -780,21 +803,24 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
                 continue;
             }
             setZOf(*cell, -1);
+            // Away from the level's edge the tiles behind and ahead need no clamp.
+            const bool inner = px > 0 && px + 1 < width && py > 0 && py + 1 < height;
             for (int k = 0; k < 8; ++k) {
                 const int dx = kCompassSteps[k][0];
                 const int dy = kCompassSteps[k][1];
                 const int64_t stride = dx + dy * width;
                 const int64_t room = std::min(unitStepsInside(px, dx, width), unitStepsInside(py, dy, height));
-                if (k % 2 == 0 && !(overworld && k == kCompassN) && !clampedIn(px - dx, py - dy)) {
+                if (k % 2 == 0 && !(overworld && k == kCompassN) &&
+                    !(inner ? inSet(cell[-stride]) : clampedIn(px - dx, py - dy))) {
                     const int64_t steps = std::min<int64_t>(reach / 2 - 1, room);
                     if (steps > 0) {
                         castSteps<-1, false>(cell + stride, stride, steps, -2, -1, set);
                     }
                 }
-                if (!clampedIn(px + dx, py + dy)) {
+                if (!(inner ? inSet(cell[stride]) : clampedIn(px + dx, py + dy))) {
                     const int64_t steps = std::min<int64_t>(reach - 1, room);
                     if (steps > 0) {
-                        castSteps<1, true>(cell + stride, stride, steps, 1, 1, set);
+                        riseSteps(cell + stride, stride, steps, set);
                     }
                 }
             }
