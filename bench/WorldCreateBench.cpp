@@ -1,10 +1,11 @@
 // Whole worlds from a fixed list of 20 seeds, as a new game makes them: the
 // median and 95th-percentile wall time of one world, the attempts each seed
 // needed, and where the time went (summed over a seed's attempts, averaged
-// over the seeds). The goal is a median of at most 100 ms per world. The
-// pinned seeds among them must yield the pinned world hashes that the tests
-// check too, so an optimised build makes the same worlds as the sanitized
-// one; a mismatch stops the benchmark with the hash it got.
+// over the seeds). The goal is a median of at most 16.7 ms per world (one
+// frame) on two cores. The pinned seeds among them must yield the pinned
+// world hashes that the tests check too, so an optimised build makes the
+// same worlds as the sanitized one; a mismatch stops the benchmark with the
+// hash it got.
 //
 // Run by hand in a Release build (two cores, as CI may have):
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -12,9 +13,11 @@
 //   taskset -c 0,1 build-release/halvaron_bench --benchmark_filter='BM_WorldCreate/'
 //       --benchmark_repetitions=3   (one command line)
 //
-// Measured with our data (g++ Release, two of eight cores, five repetitions
-// of the 20 seeds): median 64 ms a world (p95 68 ms) at a load of about 5,
-// 102 ms (p95 114 ms) at a load of 17 from other builds.
+// Measured with our data (g++ -O2, cores 0 and 1 shared with other work at
+// a load of about 15, the old and new programs alternately, 8 rounds of 3
+// repetitions each): median 35 ms a world (p95 49 ms) against 42 ms (p95
+// 57 ms) before the height pass walked the grid directly; the height pass
+// (tileZs) 12 ms of it, the layouts and per-area passes most of the rest.
 //
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned

@@ -18,6 +18,31 @@ namespace {
 constexpr PatternType kPatternDungeonGate = 16;
 constexpr unsigned kMapVisited = 2;  // GameScene::hasMapPos: the visited form
 
+// The straight side (south, west, north or east) towards a tile seen from the
+// area's centre. Layout passes ask it of most tiles of every area, so each
+// offset within reach is worked out once, by the same float test, and kept.
+CompassDir straightSideOf(int dx, int dy)
+{
+    constexpr unsigned kStraight = 85;  // south, west, north and east
+    constexpr int kReach = 128;
+    constexpr signed char kUnknown = -2;
+    static signed char known[2 * kReach][2 * kReach];
+    static bool started = false;
+    if (dx < -kReach || dx >= kReach || dy < -kReach || dy >= kReach) {
+        return compassDirectionFromVector(static_cast<float>(dx), static_cast<float>(dy), kStraight);
+    }
+    if (!started) {
+        std::fill(&known[0][0], &known[0][0] + sizeof known, kUnknown);
+        started = true;
+    }
+    signed char& side = known[dy + kReach][dx + kReach];
+    if (side == kUnknown) {
+        side = static_cast<signed char>(
+            compassDirectionFromVector(static_cast<float>(dx), static_cast<float>(dy), kStraight));
+    }
+    return static_cast<CompassDir>(side);
+}
+
 }  // namespace
 
 void Area::setDoors(const std::vector<DungeonDoor>& list)
@@ -66,9 +91,7 @@ bool Area::hasDoor(CompassDir d) const
 
 const DungeonDoor& Area::getDoor(int x, int y) const
 {
-    const unsigned straight = 85;  // south, west, north and east
-    return getDoor(compassDirectionFromVector(static_cast<float>(x - centerX),
-                                              static_cast<float>(y - centerY), straight));
+    return getDoor(straightSideOf(x - centerX, y - centerY));
 }
 
 CompassDir Area::getDoorDir(const DungeonDoor& door) const

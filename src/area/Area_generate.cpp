@@ -10,6 +10,7 @@
 // stores); the cave (other side levels); the walled room (dungeon levels).
 #include "area/Area.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "world/Blocks.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
+#include "base/Kit_randomBytes.h"
 #include "world/Maze.h"
 #include "base/ValTree.h"
 #include "world/World.h"
@@ -36,12 +38,18 @@ void Area::generateTiles()
 {
     int64_t stride = 0;
     Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
+    // Three random bytes a tile, drawn tile by tile along each row.
+    unsigned char r[3 * Blocks::kMaxCount];
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Blocks::Cell r1 = drandu(255);
-            const Blocks::Cell r2 = drandu(255);
-            const Blocks::Cell r3 = drandu(255);
-            (cells != nullptr ? cells[x + y * stride] : Blocks::raw(pos, x, y)) |= (r1 << 8) | (r2 << 16) | (r3 << 24);
+        for (int x0 = 0; x0 < width; x0 += Blocks::kMaxCount) {
+            const int n = std::min(width - x0, Blocks::kMaxCount);
+            drandBytes(r, static_cast<size_t>(3 * n));
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + i;
+                (cells != nullptr ? cells[x + y * stride] : Blocks::raw(pos, x, y)) |=
+                    (Blocks::Cell(r[3 * i]) << 8) | (Blocks::Cell(r[3 * i + 1]) << 16) |
+                    (Blocks::Cell(r[3 * i + 2]) << 24);
+            }
         }
     }
     setOpenPaths();

@@ -5,11 +5,13 @@
 #include "area/Area.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
+#include "world/Blocks_heights.h"
 #include "base/Kit_directions.h"
 #include "base/Kit_numbers.h"
 #include "base/ValTree.h"
@@ -25,7 +27,7 @@ void Area::setTileZs()
     // in the level (the pass reads every tile several times); the accessors
     // answer for anything else.
     int64_t stride = 0;
-    const Blocks::Cell* const cells = Blocks::areaCells(pos, W, H, stride);
+    Blocks::Cell* const cells = Blocks::areaCells(pos, W, H, stride);
     const auto tileAt = [&](int x, int y) {
         return cells != nullptr ? static_cast<TileType>(cells[x + y * stride] & 255u) : Blocks::get(pos, x, y);
     };
@@ -37,20 +39,57 @@ void Area::setTileZs()
         const unsigned stored = static_cast<unsigned>(cells[x + y * stride] >> 40) & 255u;
         return stored == 0 ? 0 : static_cast<int>(stored) - 127;
     };
+    const auto setZAt = [&](int x, int y, int z) {
+        if (cells == nullptr) {
+            Blocks::setZ(pos, x, y, z);
+            return;
+        }
+        Blocks::Cell& cell = cells[x + y * stride];
+        cell = (cell & ~(Blocks::Cell(255) << 40)) | (Blocks::Cell(clampi(z, -127, 128) + 127) << 40);
+    };
 
     // Mountain heights: rings of mountain around a tile, and taller towards
-    // the overworld's north.
+    // the overworld's north. The tile sets are made once, and whether a
+    // column holds a tile that makes short mountains at or above a row is
+    // answered from the column's highest such row, found at its first
+    // mountain (the rows are the area's own when the grid view exists and
+    // the level's areas are as tall as this one).
+    const Blocks::TileSet mountains(*kTilesMountain);
+    const Blocks::TileSet makesShort(*kTilesThatMakeShortMountains);
+    const bool columnsRead = cells != nullptr && Blocks::level(pos.z).tilesY == H && W <= Blocks::kMaxCount;
+    std::array<int, Blocks::kMaxCount> highestShort;
+    bool columnsStarted = false;
+    const auto anyShortAbove = [&](int x, int y) {
+        if (!columnsRead) {
+            return Blocks::hasAnyAbove(pos, x, y, kTilesThatMakeShortMountains);
+        }
+        if (!columnsStarted) {
+            std::fill_n(highestShort.begin(), W, -2);
+            columnsStarted = true;
+        }
+        int& highest = highestShort[static_cast<size_t>(x)];
+        if (highest == -2) {
+            highest = -1;
+            for (int row = H - 1; row >= 0; --row) {
+                if (makesShort.has(tileAt(x, row))) {
+                    highest = row;
+                    break;
+                }
+            }
+        }
+        return highest >= y;
+    };
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             if (tileAt(x, y) != kTileMountain) {
                 continue;
             }
-            const int d = Blocks::getDepth(pos, x, y, kTilesMountain, 6, 3);
+            const int d = blockheights::depth(pos, x, y, mountains, 6, 3);
             int h = d + 1;
             if (overworld && hasStairs && !exitHidden && y >= hiddenStairs.y && y <= hiddenStairs.y + 1 &&
                 std::abs(x - hiddenStairs.x) <= 2) {
                 h += std::min(3, H - 1 - y);
-            } else if (!Blocks::hasAnyAbove(pos, x, y, kTilesThatMakeShortMountains)) {
+            } else if (!anyShortAbove(x, y)) {
                 if (overworld) {
                     h += (flags & kFlagEntrance) ? clampi(H - 1 - y, 0, 3) : clampi(pos.y >> 1, 0, H - 1 - y);
                 } else if (pos.z < 0) {
@@ -113,26 +152,7 @@ void Area::setTileZs()
 
     // Casts from every boundary tile, two tiles into the neighbours too.
     const Blocks::TileSet boundary(g);
-    const int c = level ? 2 * W : 8 * W;
-    for (int y = -2; y <= H + 1; ++y) {
-        for (int x = -2; x <= W + 1; ++x) {
-            if (!Blocks::isEdge(pos, x, y, boundary)) {
-                continue;
-            }
-            Blocks::setZ(pos, x, y, -1);
-            for (int k = 0; k < 8; ++k) {
-                const int dx = kCompassSteps[k][0];
-                const int dy = kCompassSteps[k][1];
-                // The overworld's water does not deepen northwards.
-                if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(pos, x - dx, y - dy, boundary)) {
-                    Blocks::depthCast(pos, x, y, dx, dy, -2, c / 2, -1, false, boundary);
-                }
-                if (!Blocks::is(pos, x + dx, y + dy, boundary)) {
-                    Blocks::depthCast(pos, x, y, dx, dy, 1, c, 1, true, boundary);
-                }
-            }
-        }
-    }
+    blockheights::fromEdges(pos, W, H, boundary, level ? 2 * W : 8 * W, overworld);
 
     // Levelling of land into steps 1..6.
     int pmin = 0;
@@ -173,7 +193,7 @@ void Area::setTileZs()
                 }
             }
             if (static_cast<int>(z) != z0) {
-                Blocks::setZ(pos, x, y, static_cast<int>(z));
+                setZAt(x, y, static_cast<int>(z));
             }
         }
     }

@@ -3,6 +3,7 @@
 // it draws from the random table; it reads stored bytes only.
 #include "area/Area.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "world/AreaPatterns.h"
@@ -276,8 +277,32 @@ void Area::addLake()
     // Free the ends of every bridge, river bridges included. Only a bridge
     // tile within one tile of the area frees anything, and most areas have
     // none: one count over that rim first spares them the neighbour tests.
+    // Read from the rows, stopping at the first bridge. A rim tile beyond the
+    // level's edge reads as the nearest edge tile, itself in the area or its
+    // rim, so whether any is a bridge only needs the rim inside the level.
     static const std::vector<TileType> kBridgeRuns = {kTileBridgeV, kTileBridgeH};
-    const bool bridges = Blocks::count(pos, -1, width, -1, height, kBridgeRuns) > 0;
+    const auto bridgeNear = [this]() {
+        int64_t stride = 0;
+        const Blocks::Cell* const cells = Blocks::areaCells(pos, width, height, stride);
+        if (cells == nullptr) {
+            return Blocks::count(pos, -1, width, -1, height, kBridgeRuns) > 0;
+        }
+        const int x0 = Blocks::isValidBeyond(pos, -1, 0) ? -1 : 0;
+        const int x1 = Blocks::isValidBeyond(pos, width, 0) ? width : width - 1;
+        const int y0 = Blocks::isValidBeyond(pos, 0, -1) ? -1 : 0;
+        const int y1 = Blocks::isValidBeyond(pos, 0, height) ? height : height - 1;
+        for (int y = y0; y <= y1; ++y) {
+            const Blocks::Cell* const row = cells + y * stride;
+            for (int x = x0; x <= x1; ++x) {
+                const TileType t = static_cast<TileType>(row[x] & 255u);
+                if (t == kTileBridgeV || t == kTileBridgeH) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const bool bridges = bridgeNear();
     for (int y = 0; y < (bridges ? height : 0); ++y) {
         for (int x = 0; x < width; ++x) {
             if (Blocks::is(pos, x, y, kTilesBridges)) {

@@ -3,6 +3,7 @@
 // every number here staying exactly the same for the same seed and the same
 // order of draws.
 #include "base/Kit_random.h"
+#include "base/Kit_randomBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,25 @@ void setDrandIndex(unsigned index)
             Kit::log("  drand index %u => %u, value %u", index, drandIndex, drands[drandIndex]);
         }
     }
+}
+
+void drandBytes(unsigned char* out, size_t n)
+{
+    if (drandVerbosity > 2) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = advance() % 255u;
+            logDraw(255, r);
+            out[i] = static_cast<unsigned char>(r);
+        }
+        return;
+    }
+    // Unlogged, the index can stay in a register for the whole run.
+    unsigned index = drandIndex;
+    for (size_t i = 0; i < n; ++i) {
+        index = (index + 1) & kDrandMask;
+        out[i] = static_cast<unsigned char>(drands[index] % 255u);
+    }
+    drandIndex = index;
 }
 
 unsigned long drandu(unsigned long n)

@@ -6,6 +6,7 @@
 //   queries       neighbourhoods, counts, nearest tiles, depths
 //   fills         rectangles and shapes
 #include "world/Blocks.h"
+#include "world/Blocks_heights.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "base/Kit.h"
 #include "base/KitTypes.h"
+#include "base/Kit_directions.h"
 
 float Blocks::blockSizeX = 16.0f;
 float Blocks::blockSizeY = 16.0f;
@@ -648,7 +650,11 @@ int Blocks::getDepth(const V3i& area, int x, int y, const TileList& list, int ma
                      unsigned flags)
 {
     // One table for all the rings: each ring tests up to eight tiles.
-    const TileSet set(list);
+    return blockheights::depth(area, x, y, TileSet(list), maxDepth, flags);
+}
+
+int blockheights::depth(const V3i& area, int x, int y, const Blocks::TileSet& set, int maxDepth, unsigned flags)
+{
     const auto listed = [&set](TileType t) { return set.has(t); };
     // Where every ring lies inside the level no read is clamped, and the
     // rings are read as offsets from the tile's cell.
@@ -656,7 +662,7 @@ int Blocks::getDepth(const V3i& area, int x, int y, const TileList& list, int ma
     const Abs p = absolute(level, area, x, y);
     if (maxDepth > 0 && level.width > 0 && p.x - maxDepth >= 0 && p.x + maxDepth < level.width &&
         p.y - maxDepth >= 0 && p.y + maxDepth < level.height) {
-        const Cell* centre = &cellAt(level, p);
+        const Blocks::Cell* centre = &cellAt(level, p);
         const int64_t w = level.width;
         for (int d = 1; d <= maxDepth; ++d) {
             const bool straight = (flags & 1u) == 0 ||
@@ -700,17 +706,16 @@ void Blocks::getCornerDepths(const V3i& area, int x, int y, float scale, float o
 
 namespace {
 
-// The steps of a depth cast, one loop for each sign of dz (the cast's
-// commonest calls come from the height pass, a few million a world): a tile
-// already at a level between 0 and the target, on dz's side, keeps it and
-// the walk goes on from there.
-template <int Sign>
-void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bool stopWhenIn,
-               const Blocks::TileSet& set)
+// The steps of a depth cast, one loop for each sign of dz and each stop rule
+// (the cast's commonest calls come from the height pass, a few million a
+// world): a tile already at a level between 0 and the target, on dz's side,
+// keeps it and the walk goes on from there.
+template <int Sign, bool StopWhenIn>
+void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, const Blocks::TileSet& set)
 {
     for (int64_t step = 0; step < steps; ++step, next += stride) {
         Cell& cell = *next;
-        if (set.has(cellTile(cell)) == stopWhenIn) {
+        if (set.has(cellTile(cell)) == StopWhenIn) {
             return;
         }
         const int existing = zOf(cell);
@@ -725,7 +730,103 @@ void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bo
     }
 }
 
+template <int Sign>
+void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bool stopWhenIn,
+               const Blocks::TileSet& set)
+{
+    if (stopWhenIn) {
+        castSteps<Sign, true>(next, stride, steps, target, dz, set);
+    } else {
+        castSteps<Sign, false>(next, stride, steps, target, dz, set);
+    }
+}
+
+// The rising casts of the height pass (start 1, one more a tile), most of
+// whose steps meet a tile already lower: castSteps<1, true> with the level
+// byte compared as stored (a level z above 0 is stored as z + 127) and no
+// lower clamp, the target never being below 1.
+void riseSteps(Cell* next, int64_t stride, int64_t steps, const Blocks::TileSet& set)
+{
+    constexpr Cell kZBits = Cell(255) << 40;
+    int target = 1;
+    for (; steps > 0; --steps, next += stride) {
+        const Cell cell = *next;
+        if (set.has(cellTile(cell))) {
+            return;
+        }
+        const int stored = static_cast<int>((cell >> 40) & 255u);
+        if (stored > 127 && stored - 127 <= target) {
+            target = stored - 126;
+            continue;
+        }
+        *next = (cell & ~kZBits) | (Cell(std::min(target, 128) + 127) << 40);
+        ++target;
+    }
+}
+
+// Steps of a unit d from p that stay inside 0..size - 1 (p inside).
+int64_t unitStepsInside(int64_t p, int d, int64_t size)
+{
+    return d > 0 ? size - 1 - p : (d < 0 ? p : INT64_MAX);
+}
+
 }  // namespace
+
+void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSet& set, int reach, bool overworld)
+{
+    const Level& level = levelOrBlank(area.z);
+    const int64_t width = level.width;
+    const int64_t height = level.height;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // Off the level nothing is an edge; the tiles behind and ahead are read
+    // clamped, as Blocks::is reads them.
+    const Abs origin = absolute(level, area, 0, 0);
+    const int64_t y0 = std::max<int64_t>(origin.y - 2, 0);
+    const int64_t y1 = std::min<int64_t>(origin.y + h + 1, height - 1);
+    const int64_t x0 = std::max<int64_t>(origin.x - 2, 0);
+    const int64_t x1 = std::min<int64_t>(origin.x + w + 1, width - 1);
+    const auto inSet = [&set](Blocks::Cell cell) { return set.has(cellTile(cell)); };
+    const auto clampedIn = [&](int64_t x, int64_t y) {
+        return inSet(cellAt(level, {std::clamp<int64_t>(x, 0, width - 1), std::clamp<int64_t>(y, 0, height - 1)}));
+    };
+    for (int64_t py = y0; py <= y1; ++py) {
+        for (int64_t px = x0; px <= x1; ++px) {
+            Blocks::Cell* cell = &cellAt(level, {px, py});
+            if (!inSet(*cell)) {
+                continue;
+            }
+            const bool edge = (py > 0 && !inSet(cell[-width])) || (px > 0 && !inSet(cell[-1])) ||
+                              (py + 1 < height && !inSet(cell[width])) || (px + 1 < width && !inSet(cell[1]));
+            if (!edge) {
+                continue;
+            }
+            setZOf(*cell, -1);
+            // Away from the level's edge the tiles behind and ahead need no clamp.
+            const bool inner = px > 0 && px + 1 < width && py > 0 && py + 1 < height;
+            for (int k = 0; k < 8; ++k) {
+                const int dx = kCompassSteps[k][0];
+                const int dy = kCompassSteps[k][1];
+                const int64_t stride = dx + dy * width;
+                const int64_t room = std::min(unitStepsInside(px, dx, width), unitStepsInside(py, dy, height));
+                if (k % 2 == 0 && !(overworld && k == kCompassN) &&
+                    !(inner ? inSet(cell[-stride]) : clampedIn(px - dx, py - dy))) {
+                    const int64_t steps = std::min<int64_t>(reach / 2 - 1, room);
+                    if (steps > 0) {
+                        castSteps<-1, false>(cell + stride, stride, steps, -2, -1, set);
+                    }
+                }
+                if (!(inner ? inSet(cell[stride]) : clampedIn(px + dx, py + dy))) {
+                    const int64_t steps = std::min<int64_t>(reach - 1, room);
+                    if (steps > 0) {
+                        riseSteps(cell + stride, stride, steps, set);
+                    }
+                }
+            }
+        }
+    }
+}
 
 void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int n, int dz,
                        bool stopWhenIn, const TileList& list)

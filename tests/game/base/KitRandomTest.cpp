@@ -9,6 +9,7 @@
 
 #include "support/InChild.h"
 #include "base/Kit.h"
+#include "base/Kit_randomBytes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -60,6 +61,30 @@ TEST(Drand, IndexWalksAndWraps)
     }
     EXPECT_EQ(drandu(0), drandAt(0)) << "the 1024th draw reads entry 0";
     EXPECT_EQ(getDrandMax(), 0xFFFFFFFFu);
+}
+
+// Bytes in bulk are the single draws of drandu(255), across the table's wrap,
+// and leave the index where those draws would.
+TEST(Drand, BytesInBulkAreTheSingleDraws)
+{
+    for (const unsigned start : {0u, 1000u}) {
+        seedDrands(77);
+        setDrandIndex(start);
+        std::vector<unsigned long> single;
+        for (int i = 0; i < 40; ++i) {
+            single.push_back(drandu(255));
+        }
+        const unsigned after = getDrandIndex();
+        seedDrands(77);
+        setDrandIndex(start);
+        unsigned char bytes[40];
+        drandBytes(bytes, 3);
+        drandBytes(bytes + 3, 37);
+        EXPECT_EQ(getDrandIndex(), after) << start;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(bytes[i], single[static_cast<size_t>(i)]) << "draw " << i << " from " << start;
+        }
+    }
 }
 
 // The guard hands the index back on every way out of its scope; it is one

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "world/Blocks.h"
+#include "world/Blocks_heights.h"
+#include "base/Kit_directions.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
 #include "support/AllocationCounter.h"
@@ -544,6 +547,93 @@ TEST_F(BlocksTest, CastsEndAtTheLevelsEdgeWithoutWrapping)
         EXPECT_EQ(written, c.tiles) << c.name;
         if (c.tiles > 0) {
             EXPECT_EQ(Blocks::getZ(level, c.x + c.tiles * c.dx, c.y + c.tiles * c.dy), c.tiles) << c.name;
+        }
+    }
+}
+
+// The height pass's casts over a whole area walk the grid directly; they must
+// leave every cell as the tile-by-tile edge test, setZ and depthCast calls do
+// (the casts keep the lower level, so their order shows in the result too).
+// Areas at each side and corner of the level, whose rims reach beyond it,
+// over a scatter of boundary tiles and of levels already set either side of 0.
+TEST_F(BlocksTest, EdgeCastsOverAnAreaAreTheTileByTileCasts)
+{
+    const std::vector<TileType> list{kTileWall, kTileWater};
+    const Blocks::TileSet set(list);
+    const auto byAccessors = [&](const V3i& area, int reach, bool overworld) {
+        for (int y = -2; y <= kTilesY + 1; ++y) {
+            for (int x = -2; x <= kTilesX + 1; ++x) {
+                if (!Blocks::isEdge(area, x, y, set)) {
+                    continue;
+                }
+                Blocks::setZ(area, x, y, -1);
+                for (int k = 0; k < 8; ++k) {
+                    const int dx = kCompassSteps[k][0];
+                    const int dy = kCompassSteps[k][1];
+                    if (k % 2 == 0 && !(overworld && k == kCompassN) && !Blocks::is(area, x - dx, y - dy, set)) {
+                        Blocks::depthCast(area, x, y, dx, dy, -2, reach / 2, -1, false, set);
+                    }
+                    if (!Blocks::is(area, x + dx, y + dy, set)) {
+                        Blocks::depthCast(area, x, y, dx, dy, 1, reach, 1, true, set);
+                    }
+                }
+            }
+        }
+    };
+    struct Case {
+        V3i area;
+        int reach;
+        bool overworld;
+        int percentBoundary;
+    };
+    const Case cases[] = {
+        {V3i(0, 0, kZ), 14, false, 35}, {V3i(1, 0, kZ), 14, true, 35},  {V3i(2, 1, kZ), 56, true, 20},
+        {V3i(1, 1, kZ), 56, false, 20}, {V3i(2, 0, kZ), 3, false, 35},  {V3i(0, 1, kZ), 5, true, 50},
+        {V3i(1, 0, kZ), 56, true, 8},   {V3i(1, 1, kZ), 14, true, 65},
+    };
+    uint32_t random = 12345;
+    const auto next = [&random](uint32_t n) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % n;
+    };
+    const V3i whole(0, 0, kZ);
+    for (const Case& c : cases) {
+        std::vector<Blocks::Cell> before;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                const bool boundary = next(100) < static_cast<uint32_t>(c.percentBoundary);
+                Blocks::raw(whole, X, Y) = 0;
+                Blocks::set(whole, X, Y, boundary ? list[next(2)] : kTileEmpty);
+                Blocks::setZ(whole, X, Y, static_cast<int>(next(11)) - 5);
+                before.push_back(Blocks::raw(whole, X, Y));
+            }
+        }
+        const auto cells = [&]() {
+            std::vector<Blocks::Cell> now;
+            for (int Y = 0; Y < kHeight; ++Y) {
+                for (int X = 0; X < kWidth; ++X) {
+                    now.push_back(Blocks::raw(whole, X, Y));
+                }
+            }
+            return now;
+        };
+        const auto restore = [&]() {
+            for (int Y = 0; Y < kHeight; ++Y) {
+                for (int X = 0; X < kWidth; ++X) {
+                    Blocks::raw(whole, X, Y) = before[static_cast<size_t>(X + Y * kWidth)];
+                }
+            }
+        };
+        byAccessors(c.area, c.reach, c.overworld);
+        const std::vector<Blocks::Cell> expected = cells();
+        ASSERT_NE(expected, before) << "the casts change levels";
+        restore();
+        blockheights::fromEdges(c.area, kTilesX, kTilesY, set, c.reach, c.overworld);
+        const std::vector<Blocks::Cell> got = cells();
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            ASSERT_EQ(got[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+                << "level tile " << i % kWidth << "," << i / kWidth << " from area " << c.area.x << ","
+                << c.area.y << " reach " << c.reach << (c.overworld ? " overworld" : "");
         }
     }
 }
