@@ -76,9 +76,11 @@ struct QuickAttribute {
     uint32_t name, nameLength, value, valueLength;
 };
 
+// White space as tinyxml2 counts it (the C locale's isspace): vertical
+// tabs and form feeds too.
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
 }
 
 bool isNameStart(char c)
@@ -107,6 +109,7 @@ public:
         size_t p = 0;
         const size_t n = _text.size();
         bool element = false;
+        bool declarationsOnly = true;  // declarations may only open the document
         while (p < n) {
             const size_t tag = _text.find('<', p);
             const size_t textEnd = tag == std::string::npos ? n : tag;
@@ -146,7 +149,9 @@ public:
                         return false;
                     }
                     p = end + 3;
+                    declarationsOnly = false;
                 } else if (open.empty() && _text.compare(p, 8, "!DOCTYPE") == 0) {
+                    declarationsOnly = false;
                     const size_t end = _text.find('>', p);
                     if (end == std::string::npos ||
                         std::string_view(_text.data() + p, end - p).find('[') != std::string_view::npos) {
@@ -158,7 +163,7 @@ public:
                 }
             } else if (c == '?') {
                 const size_t end = _text.find("?>", p + 1);
-                if (!open.empty() || element || end == std::string::npos) {
+                if (!declarationsOnly || end == std::string::npos) {
                     return false;
                 }
                 p = end + 2;
@@ -166,6 +171,7 @@ public:
                 return false;
             } else {
                 element = true;
+                declarationsOnly = false;
             }
         }
         return element && open.empty();

@@ -133,6 +133,7 @@ TEST(SAXParser, TheQuickReaderAgreesWithTinyxml2)
         "        </dict>\n    </dict>\n    <key>n</key><integer>-3</integer><real>0.5</real>\n</dict>\n</plist>\n",
         "<a x = 'one' y=\"two\"  z=''><b/><c q=\"1\" /></a>",
         "<a>  lead and trail  <b>in</b>  </a>",
+        "<a>\v <b\fx='1'\v/>\f</a>",
         "<a>before<!-- note -->after</a>",
         "<a>\n  <!-- only a comment -->\n</a>",
         "<a>  </a><b>second root</b>",
@@ -150,6 +151,7 @@ TEST(SAXParser, TheQuickReaderAgreesWithTinyxml2)
         "</a>",
         "text<a/>",
         "<?xml version=\"1.0\"?>",
+        "<!-- first --><?xml version=\"1.0\"?><a/>",
         "",
     };
     for (const char* xml : documents) {
