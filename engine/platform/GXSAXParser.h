@@ -1,9 +1,11 @@
 #pragma once
 // XML as a stream of events: an element starts (with its attributes), text
-// arrives, an element ends. tinyxml2 parses the document; a visitor walks it
-// in document order and hands each node to the delegate as one event. The
-// property-list reader is the delegate the engine uses. Make a parser on the
-// stack for one document.
+// arrives, an element ends. A quick reader gives the events of the plain
+// documents our tools write straight from their bytes; any other document
+// (entities, CDATA, errors, ...) is parsed by tinyxml2, and a visitor walks
+// its tree in document order, one event a node. Both give the same events.
+// The property-list reader is the delegate the engine uses. Make a parser on
+// the stack for one document.
 
 #include <cstddef>
 #include <string>
@@ -31,9 +33,11 @@ public:
     bool init(const char* encoding);
     void setDelegator(SAXDelegator* delegator) { _delegator = delegator; }
 
-    // False, with a log line, when tinyxml2 cannot parse the document; the
+    // False, with a log line, when the document cannot be parsed; the
     // delegate then receives no event.
     [[nodiscard]] bool parse(const char* xmlData, size_t dataLength);
+    // The same through tinyxml2 alone: what the quick reader must agree with.
+    [[nodiscard]] bool parseWithTinyxml2(const char* xmlData, size_t dataLength);
     // Reads the file through the current file-access object; false when it is
     // missing, empty or unreadable (no event is sent).
     [[nodiscard]] bool parse(const std::string& filename);

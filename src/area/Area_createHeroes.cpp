@@ -144,6 +144,9 @@ void Area::createHeroes(int x, int y)
             companion.ai->setMood(kMoodVoz);
             companion.ai->flags |= AIComponent::kRunWhilePaused;
             GameScene::addHero(companion);
+            // Dressed (its light among it) as it joins: a loaded game
+            // dresses the heroes before the companions are made.
+            GameScene::setHeroState(companion);
             Anims::createShieldSprites(eid);
             if (companion.render->full()) {
                 companion.setAnimation(kIdle, -1);
@@ -170,6 +173,7 @@ void Area::createHeroes(int x, int y)
                 companion.ai->mode = Input::isHuman(1) ? AIComponent::kModeHuman : 0;
             }
             GameScene::addHero(companion);
+            GameScene::setHeroState(companion);
             Anims::createShieldSprites(eid);
         }
     } else if (!velle && velleEid != 0) {
@@ -183,6 +187,7 @@ void Area::createHeroes(int x, int y)
             giveName(eid, "Smith");
             System::Ent companion(eid);
             GameScene::addHero(companion);
+            GameScene::setHeroState(companion);
             Anims::createShieldSprites(eid);
         }
     } else if (!smith && smithEid != 0) {

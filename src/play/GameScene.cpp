@@ -431,11 +431,16 @@ void GameScene::addHero(System::Ent& hero)
 void GameScene::setHeroStates()
 {
     for (System::Ent& hero : _heroes) {
-        HealthSystem::setState(hero);
-        MoveSystem::setState(hero);
-        AttackSystem::setState(hero);
-        RenderSystem::setSkin(hero);
+        setHeroState(hero);
     }
+}
+
+void GameScene::setHeroState(System::Ent& hero)
+{
+    HealthSystem::setState(hero);
+    MoveSystem::setState(hero);
+    AttackSystem::setState(hero);
+    RenderSystem::setSkin(hero);
 }
 
 System::Ent* GameScene::hero(int i)

@@ -109,6 +109,8 @@ public:
     // Derives every hero's health, movement and attack state again from its
     // gear (after the sword is drawn or put away, an item is taken, ...).
     static void setHeroStates();
+    // The same for one hero, as one joining the others is given it at once.
+    static void setHeroState(System::Ent& hero);
     // Removes every occurrence; the handles are rebuilt once when one was.
     static bool removeHero(uint32_t eid);
     // Creatures that follow the heroes to the next area instead of being

@@ -636,21 +636,32 @@ void dressVoz(const System::Ent& ent)
 {
     const GearComponent& mine = System::Ent::getGear(Game::getMyPlayerEid(0));
     ent.render->skin = mine.count(kItemVozStashe) > 0 ? "-stashe" : "";
-    const float d = clampf(static_cast<float>(ent.gear->countVozLights()) * 0.05f + 0.07f, 0.0f, 0.4f);
+    // The lights it wears are the hero's finds: the companion carries no gear.
+    const float d = clampf(static_cast<float>(mine.countVozLights()) * 0.05f + 0.07f, 0.0f, 0.4f);
     if (d <= 0) {
         return;
     }
+    // Knocked out, it lies dark: its size waits in baseSize, which its
+    // revival restores (a door or an item picked up meanwhile must not light
+    // it again).
+    const bool down = ent.health->full() && ent.health->hp == 0;
     auto* light = static_cast<LightComponent*>(Entity::getComponent(LightComponent::cid, ent.eid));
     if (light != nullptr && light->full()) {
-        light->size = V3f(d, d, 0);
+        light->baseSize = V3f(d, d, 0);
+        if (!down) {
+            light->size = light->baseSize;
+        }
         return;
     }
     const gx::Color3B tone = applyTone(Constants::getItemColor(kItemVozLight), 2.0f);
     const gx::Color4F color(tone.r / 255.0f, tone.g / 255.0f, tone.b / 255.0f, 0.0f);
-    Entity::addComponent(LightComponent::cid, ent.eid,
-                         new LightComponent(V3f(d, d, 0), V3f(0, 0, 0), color,
-                                            LightComponent::kCastShadows | LightComponent::kTransient |
-                                                LightComponent::kNoRemove));
+    auto* made = new LightComponent(V3f(d, d, 0), V3f(0, 0, 0), color,
+                                    LightComponent::kCastShadows | LightComponent::kTransient |
+                                        LightComponent::kNoRemove);
+    if (down) {
+        made->size = V3f(0, 0, 0);
+    }
+    Entity::addComponent(LightComponent::cid, ent.eid, made);
     // The new light casts shadows of its own.
     RenderSystem::createShadows();
 }

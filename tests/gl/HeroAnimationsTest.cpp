@@ -108,16 +108,18 @@ protected:
 
     // The new game's hero travelling with the companion, in the start area
     // with the game's loop running on it, unpaused: the companion's entity.
+    // Made in a loaded game's order: the heroes dressed from the gear read,
+    // then the companions made.
     uint32_t companionInPlay()
     {
         readProfile("Voz");
         Area::createMainHero(10, 9);
         System::Ent hero(Game::getMyPlayerEid(0));
         hero.gear->counts[kItemVoz] = 2;  // travelling with the hero
+        GameScene::setHeroStates();
         World::createArea();
         World::setValidPlayerPosition(hero);
         Area::createHeroes(10, 9);
-        GameScene::setHeroStates();  // as entering an area does
         Tick::scheduleUpdate(_scene);
         while (Game::isPaused()) {
             Game::setPaused(false, "test");
@@ -341,6 +343,7 @@ TEST_F(HeroAnimations, TheCompanionShowsItsOwnAnimationsWhileItFollows)
 {
     const uint32_t eid = companionInPlay();
     ASSERT_NE(eid, 0u) << "a hero who holds the companion has it beside it";
+    EXPECT_GT(lightSize(eid).x, 0.0f) << "made after the heroes were dressed, it has no light";
     System::Ent hero(Game::getMyPlayerEid(0));
     const Profile* profile = System::Ent::getProfile(eid).profile;
     ASSERT_NE(profile, nullptr);
@@ -482,6 +485,8 @@ TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
     float downFarthest = 0;  // the farthest from the hero it was seen fallen
     float cameRound = -1;    // how far from the hero it came round
     float dimmest = lit.x;    // its light while it lay
+    float dressedAt = -1;     // its light when the heroes were dressed while it lay
+    float relit = -1;         // its brightest after that
     for (int frame = 0; frame < 15 * 10 && cameRound < 0; ++frame) {
         stepLoop(4);
         const float d = apart(voz.position->pos, hero.position->pos);
@@ -496,17 +501,32 @@ TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
                                                     << voz.render->animName << "'";
         dimmest = std::min(dimmest, static_cast<float>(lightSize(eid).x));
         downFarthest = std::max(downFarthest, d);
+        if (relit >= 0) {
+            relit = std::max(relit, static_cast<float>(lightSize(eid).x));
+        } else {
+            // A door or an item picked up while it lies dresses the heroes
+            // again, here a light the hero found for the companion.
+            hero.gear->counts[kItemVozLight] = 1;
+            dressedAt = lightSize(eid).x;
+            GameScene::setHeroStates();
+            relit = 0;
+        }
     }
     EXPECT_LT(dimmest, 0.1f * lit.x) << "knocked out, its light still shone";
+    ASSERT_GE(relit, 0.0f) << "never seen lying after its fall";
+    EXPECT_LE(relit, dressedAt) << "dressed while it lay, its light grew again";
     ASSERT_GE(cameRound, 0.0f) << "it never came round";
     EXPECT_GT(downFarthest, 60.0f) << "it came round far from the hero";
     EXPECT_LT(cameRound, 40.0f + 4.0f) << "came round while still away from the hero";
     EXPECT_EQ(voz.health->hp, maxHp);
-    EXPECT_EQ(lightSize(eid), lit) << "its light did not come back";
+    // Back with the size its one more light gives it (0.05 each).
+    const V3f brighter(lit.x + 0.05f, lit.y + 0.05f, lit.z);
+    EXPECT_NEAR(lightSize(eid).x, brighter.x, 1e-5f) << "its light did not come back, or not with its new light";
+    EXPECT_NEAR(lightSize(eid).y, brighter.y, 1e-5f);
     Shown after;
     ASSERT_TRUE(watch(eid, 1, after));
     EXPECT_EQ(voz.health->hp, maxHp);
-    EXPECT_EQ(lightSize(eid), lit) << "its light went out again";
+    EXPECT_NEAR(lightSize(eid).x, brighter.x, 1e-5f) << "its light went out again";
 }
 
 // Player 2 takes the companion with a press on a pad of their own: it flies

@@ -120,6 +120,58 @@ TEST(SAXParser, DocumentsWithoutElementsAndBrokenDocuments)
     EXPECT_TRUE(quiet.parse("<a/>", 4));
 }
 
+// The quick reader of plain documents and tinyxml2 give the same events and
+// the same answer, for what the quick reader reads and for what it leaves to
+// tinyxml2 (entities, CDATA, carriage returns, errors).
+TEST(SAXParser, TheQuickReaderAgreesWithTinyxml2)
+{
+    const char* documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n    "
+        "<key>frames</key>\n    <dict>\n        <key>A.png</key>\n        <dict>\n            <key>frame</key>\n"
+        "            <string>{{1,2},{3,4}}</string>\n            <key>rotated</key>\n            <false/>\n"
+        "        </dict>\n    </dict>\n    <key>n</key><integer>-3</integer><real>0.5</real>\n</dict>\n</plist>\n",
+        "<a x = 'one' y=\"two\"  z=''><b/><c q=\"1\" /></a>",
+        "<a>  lead and trail  <b>in</b>  </a>",
+        "<a>\v <b\fx='1'\v/>\f</a>",
+        "<a>before<!-- note -->after</a>",
+        "<a>\n  <!-- only a comment -->\n</a>",
+        "<a>  </a><b>second root</b>",
+        "<ns:a-b.c_d>x</ns:a-b.c_d >",
+        "<a>x &amp; y</a>",
+        "<a><![CDATA[<raw>]]></a>",
+        "<a>line\r\nnext</a>",
+        "<a x=\"&lt;\"/>",
+        "<a x=\"1\" x=\"2\"/>",
+        "<a><b></a>",
+        "<a>text",
+        "<a></ab>",
+        "<ab></a>",
+        "<a x=1></a>",
+        "</a>",
+        "text<a/>",
+        "<?xml version=\"1.0\"?>",
+        "<!-- first --><?xml version=\"1.0\"?><a/>",
+        "",
+    };
+    for (const char* xml : documents) {
+        SCOPED_TRACE(xml);
+        const std::string text = xml;
+        EventLog quick;
+        EventLog tree;
+        gx::SAXParser a;
+        gx::SAXParser b;
+        a.setDelegator(&quick);
+        b.setDelegator(&tree);
+        testing::internal::CaptureStdout();
+        const bool quickOk = a.parse(text.data(), text.size());
+        const bool treeOk = b.parseWithTinyxml2(text.data(), text.size());
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(quickOk, treeOk);
+        EXPECT_EQ(quick.events, tree.events);
+    }
+}
+
 TEST_F(FileAccessTest, ParsingAFileGoesThroughTheFileAccessObject)
 {
     put("res/Doc.xml", "<a x=\"y\">t</a>");

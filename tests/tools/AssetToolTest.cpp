@@ -116,9 +116,11 @@ TEST_F(AssetTool, ArchiveHoldsTheSourcesUnderTheGamesNames)
         if (!want->second.empty()) {
             EXPECT_EQ(entry.bytes, _sources.at(want->second));
         }
-        const bool seekable = entry.name.find(".ogg") != std::string::npos ||
-                              entry.name.find(".bank") != std::string::npos;
-        EXPECT_EQ(entry.info.compressionMethod, seekable ? 0u : 8u);
+        // Sounds are stored for seeking, pictures because they are deflated already.
+        const bool stored = entry.name.find(".ogg") != std::string::npos ||
+                            entry.name.find(".bank") != std::string::npos ||
+                            entry.name.find(".png") != std::string::npos;
+        EXPECT_EQ(entry.info.compressionMethod, stored ? 0u : 8u);
         ++want;
     }
 

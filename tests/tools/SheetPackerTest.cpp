@@ -1,9 +1,10 @@
 // The sheet packer: trimming and the offsets that undo it, padding and
 // extended edges, no overlaps, the page limit, the same page for the same
-// frames, the property list as the engine and Python read it, and the
-// numbered-family checks.
+// frames, its rows written unfiltered, the property list as the engine and
+// Python read it, and the numbered-family checks.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <sstream>
@@ -167,6 +168,39 @@ TEST(SheetPacker, SameFramesInAnyOrderGiveTheSameSheet)
     ASSERT_GT(a.size(), 26u);
     EXPECT_EQ(a[25], 6);
     EXPECT_EQ(a.find("tIME"), std::string::npos);
+}
+
+// The game decodes its pages at launch: rows written with no filter (type 0)
+// cost it nothing to undo, where a Paeth row costs a sum per byte. A smooth
+// gradient is what the adaptive choice would filter.
+TEST(SheetPacker, PagesAreWrittenWithUnfilteredRows)
+{
+    Picture page(40, 12);
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            page.at(x, y) = Rgba{uint8_t(x * 6), uint8_t(y * 20), uint8_t(x + y), 255};
+        }
+    }
+    std::string png, error;
+    ASSERT_TRUE(assets::encodePng(page, png, error)) << error;
+    std::string compressed;  // every IDAT chunk's data, in order
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(png[i])); };
+        const uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (png.compare(at + 4, 4, "IDAT") == 0) {
+            compressed += png.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    const size_t rowBytes = 1 + size_t(page.width) * 4;
+    std::vector<unsigned char> rows(rowBytes * size_t(page.height) + 1);
+    uLongf size = rows.size();
+    ASSERT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()),
+              Z_OK);
+    ASSERT_EQ(size, rowBytes * size_t(page.height));
+    for (int y = 0; y < page.height; ++y) {
+        EXPECT_EQ(rows[size_t(y) * rowBytes], 0) << "row " << y << " is filtered";
+    }
 }
 
 TEST(SheetPacker, RefusesWhatDoesNotFitOnePage)

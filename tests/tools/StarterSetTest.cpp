@@ -132,8 +132,8 @@ TEST_F(StarterSet, ArchiveKeepsTheGamesRules)
         EXPECT_LT(entry.name.size(), 256u);
         EXPECT_EQ(entry.readResult, gx::UNZ_OK);
         const std::string extension = entry.name.substr(entry.name.rfind('.'));
-        const bool seekable = extension == ".ogg" || extension == ".bank";
-        EXPECT_EQ(entry.info.compressionMethod, seekable ? 0u : 8u);
+        const bool stored = extension == ".ogg" || extension == ".bank" || extension == ".png";
+        EXPECT_EQ(entry.info.compressionMethod, stored ? 0u : 8u);
         // Every entry sits where the game looks for its bare name.
         EXPECT_EQ(FileUtilsZip::entryNameFor(entry.name.substr(entry.name.rfind('/') + 1)), entry.name);
     }

@@ -28,10 +28,14 @@ bool isSkipped(const std::string& name)
     return name.empty() || name[0] == '.' || name.back() == '~';
 }
 
+// Sound banks and streams are stored so the sound engine can seek in them;
+// pictures are deflated already, and a second deflate only made the launch
+// inflate every page twice.
 ZipWriter::Method methodFor(const std::string& entry)
 {
-    return endsWith(entry, ".bank") || endsWith(entry, ".ogg") ? ZipWriter::Method::Stored
-                                                               : ZipWriter::Method::Deflated;
+    return endsWith(entry, ".bank") || endsWith(entry, ".ogg") || endsWith(entry, ".png")
+               ? ZipWriter::Method::Stored
+               : ZipWriter::Method::Deflated;
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// The shared profile's six sheets, read from a built archive as the game
+// reads them at launch (through its archive file access): the whole load as
+// Profile::loadSpritesheet does it, one sheet after the other, and the same
+// load cut into its passes, each over all six sheets, to show where the time
+// goes: reading the lists out of the archive, parsing them, reading the
+// pages, decoding them, making their textures, and adding the frames.
+// Each iteration starts from empty frame and texture caches.
+// Arg 0 reads the build's own archive; arg 1 the archive named by
+// HALVARON_BASELINE_ARCHIVE (say, one built before a change), skipped when
+// unset, so both are timed in one run.
+// Needs a display: run under `scripts/with-xvfb.sh` with
+// LIBGL_ALWAYS_SOFTWARE=1, from a Release build that has built its archive
+// (`--target assets`).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchContext.h"
+#include "platform/GXFileUtils.h"
+#include "platform/GXImage.h"
+#include "renderer/GXTexture2D.h"
+#include "renderer/GXTextureCache.h"
+#include "scene/GXSpriteFrameCache.h"
+#include "services/FileUtilsZip.h"
+
+namespace {
+
+const std::vector<std::string> kSheets = {"Hud.plist",      "Buttons.plist", "Backgrounds.plist",
+                                          "32.plist",       "NoShadow.plist", "Shadow.plist"};
+
+// The archive of the arg installed as the game installs it; false when
+// there is no display or no such archive.
+bool archiveReady(benchmark::State& state)
+{
+    static const bool display = benchContext();
+    static int installed = -1;
+    const int which = static_cast<int>(state.range(0));
+    if (!display) {
+        return false;
+    }
+    if (which == installed) {
+        return true;
+    }
+    const char* baseline = std::getenv("HALVARON_BASELINE_ARCHIVE");
+    if (which == 1 && baseline == nullptr) {
+        return false;
+    }
+    auto* files = new FileUtilsZip(which == 0 ? std::string(HALVARON_BINARY_DIR) + "/Assets.zp" : baseline);
+    if (!files->init() || !files->loadFiles()) {
+        delete files;
+        return false;
+    }
+    gx::FileUtils::setDelegate(files);
+    installed = which;
+    return true;
+}
+
+void emptyCaches()
+{
+    gx::SpriteFrameCache::destroyInstance();
+    gx::Director::getInstance()->getTextureCache()->removeAllTextures();
+}
+
+void BM_CommonSheetsLoad(benchmark::State& state)
+{
+    if (!archiveReady(state)) {
+        state.SkipWithError("no display or no such archive");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyCaches();
+        state.ResumeTiming();
+        for (const std::string& sheet : kSheets) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+        }
+        benchmark::DoNotOptimize(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("x"));
+    }
+    emptyCaches();
+}
+BENCHMARK(BM_CommonSheetsLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The passes one at a time, over all six sheets (second arg: 0 read the
+// lists, 1 parse them, 2 read the pages, 3 decode them, 4 make textures,
+// 5 add frames).
+void BM_CommonSheetsPass(benchmark::State& state)
+{
+    if (!archiveReady(state)) {
+        state.SkipWithError("no display or no such archive");
+        return;
+    }
+    gx::FileUtils* files = gx::FileUtils::getInstance();
+    const int pass = static_cast<int>(state.range(1));
+    std::vector<gx::Data> lists;
+    std::vector<gx::Data> pages;
+    for (const std::string& sheet : kSheets) {
+        lists.push_back(files->getDataFromFile(sheet));
+        pages.push_back(files->getDataFromFile(sheet.substr(0, sheet.size() - 6) + ".png"));
+    }
+    std::vector<gx::ValueMap> maps;
+    std::vector<gx::Image*> images;
+    for (size_t i = 0; i < kSheets.size(); ++i) {
+        maps.push_back(files->getValueMapFromData(reinterpret_cast<const char*>(lists[i].getBytes()),
+                                                  static_cast<int>(lists[i].getSize())));
+        images.push_back(new gx::Image());
+        if (!images.back()->initWithImageData(pages[i].getBytes(), pages[i].getSize())) {
+            state.SkipWithError("a page does not decode");
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyCaches();
+        std::vector<gx::Texture2D*> textures;
+        if (pass == 5) {
+            for (gx::Image* image : images) {
+                textures.push_back(new gx::Texture2D());
+                (void)textures.back()->initWithImage(image);
+            }
+        }
+        state.ResumeTiming();
+        for (size_t i = 0; i < kSheets.size(); ++i) {
+            switch (pass) {
+            case 0:
+                benchmark::DoNotOptimize(files->getDataFromFile(kSheets[i]).getSize());
+                break;
+            case 1:
+                benchmark::DoNotOptimize(files->getValueMapFromData(
+                    reinterpret_cast<const char*>(lists[i].getBytes()), static_cast<int>(lists[i].getSize())));
+                break;
+            case 2:
+                benchmark::DoNotOptimize(
+                    files->getDataFromFile(kSheets[i].substr(0, kSheets[i].size() - 6) + ".png").getSize());
+                break;
+            case 3: {
+                auto* image = new gx::Image();
+                benchmark::DoNotOptimize(image->initWithImageData(pages[i].getBytes(), pages[i].getSize()));
+                image->release();
+                break;
+            }
+            case 4: {
+                auto* texture = new gx::Texture2D();
+                benchmark::DoNotOptimize(texture->initWithImage(images[i]));
+                texture->release();
+                break;
+            }
+            default:
+                gx::SpriteFrameCache::getInstance()->addSpriteFramesWithDictionary(maps[i], textures[i]);
+                break;
+            }
+        }
+        state.PauseTiming();
+        for (gx::Texture2D* texture : textures) {
+            texture->release();
+        }
+        state.ResumeTiming();
+    }
+    for (gx::Image* image : images) {
+        image->release();
+    }
+    emptyCaches();
+}
+BENCHMARK(BM_CommonSheetsPass)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
