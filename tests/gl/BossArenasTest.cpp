@@ -28,9 +28,9 @@
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/Kit_random.h"
-#include "base/ValTree.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -42,7 +42,6 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
-#include "look/Profile.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
@@ -148,6 +147,8 @@ protected:
         RenderSystem::setAttributes(pos);
         World::setValidPlayerPosition(hero);
         hero.health->hp = hero.health->maxHp;
+        // As an arrival ends: a locked room locks its ways out.
+        CollisionSystem::checkCompletion(Area::area());
         if (_scene->getChildByTag(Tick::kSchedulerTag) == nullptr) {
             Tick::scheduleUpdate(_scene);
         }
@@ -172,11 +173,6 @@ protected:
         }
         if (arena.floor > 0) {
             z = Constants::getExtraLevelZ(z, arena.floor + 4);  // the side floors are extra levels 5 and up
-        }
-        // An earlier test of the run may have emptied the cached profile.
-        Profile* profile = Profile::get(arena.boss);
-        if (profile != nullptr && profile->empty()) {
-            profile->loadProfile(arena.boss, ValTree());
         }
         if (arena.night) {
             // The game's lighting decides what night is: a player comes to
@@ -357,7 +353,7 @@ public:
     // Once a drawn frame, before the hero walks.
     void look()
     {
-        std::map<uint32_t, Shot> now;
+        std::map<uint64_t, Shot> now;
         for (uint32_t eid : Entity::getAll(CollisionComponent::cid)) {
             System::Ent shot(eid);
             if ((shot.collision->category & CollisionComponent::kShotFoe) == 0 || shot.position->empty()) {
@@ -365,7 +361,10 @@ public:
             }
             const gx::Vec2 at = middle(shot);
             gx::Vec2 step;
-            const auto was = _shots.find(eid);
+            // Known by its stamp: an eid is given again as soon as it is
+            // freed, so a new shot on a spent one's eid is one first seen.
+            const uint64_t stamp = Entity::getStamp(eid);
+            const auto was = _shots.find(stamp);
             if (was != _shots.end()) {
                 step = gx::Vec2(at.x - was->second.at.x, at.y - was->second.at.y);
             } else if (shot.move->full() && shot.move->lastDir != kCompassNone) {
@@ -373,7 +372,7 @@ public:
                 step.normalize();
                 step = step * (shot.move->speed.x / 15.0f);
             }
-            now[eid] = Shot{at, step};
+            now[stamp] = Shot{at, step};
         }
         _shots.swap(now);
     }
@@ -444,7 +443,7 @@ private:
     }
 
     uint32_t _hero;
-    std::map<uint32_t, Shot> _shots;
+    std::map<uint64_t, Shot> _shots;  // by stamp
 };
 
 class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
@@ -515,6 +514,34 @@ TEST_P(BossArenas, StrokesNeitherHoldItOpenNorKeepItFromItsBlow)
     const std::vector<uint32_t> bosses = enterArena(arena);
     ASSERT_FALSE(bosses.empty());
     keepsToItsOwnTime(arena.boss, bosses[0]);
+}
+
+// A boss room locks its ways out while its boss lives, each time it is
+// built: a player who dies, quits to the title or starts a new game in the
+// middle of the fight and comes back finds it locked again, and so does
+// the next boss room after a fight left locked.
+TEST_F(BossArenas, ABossRoomBuiltAgainLocksItsWaysOutAgain)
+{
+    const Arena& arena = kArenas[0];
+    const auto waysOut = [] {
+        std::vector<uint64_t> categories;
+        for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+            categories.push_back(System::Ent::getCollision(eid).category);
+        }
+        return categories;
+    };
+    for (int visit = 1; visit <= 2; ++visit) {
+        if (visit == 2) {
+            Area::area().deleteEntities();
+        }
+        ASSERT_FALSE(enterArena(arena).empty()) << "visit " << visit;
+        step(8);
+        const std::vector<uint64_t> categories = waysOut();
+        ASSERT_EQ(categories.size(), 4u) << "visit " << visit;
+        for (uint64_t category : categories) {
+            EXPECT_EQ(category, CollisionComponent::kStatic) << "visit " << visit << ": a way out stays open";
+        }
+    }
 }
 
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
