@@ -544,6 +544,39 @@ TEST_F(BossArenas, ABossRoomBuiltAgainLocksItsWaysOutAgain)
     }
 }
 
+// A boss held on its way still comes to its next blow: the Metatron gliding
+// at the hero into the corner of its hall's west wall stays where it is,
+// and its time to the next warning runs on meanwhile, so a hero standing
+// near sees its wings go up within a few seconds.
+TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
+{
+    const std::vector<uint32_t> found = enterArena(kArenas[2]);
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent boss(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    step(60);
+    // Where a fight left them: the hero cornered by the wall, the boss
+    // gliding at it from 23 px off, into the wall's foot.
+    const V3f heroAt(19.0f, 131.7f, 1.0f);
+    boss.position->pos = boss.position->lastPos = V3f(42.1f, 123.6f, 2.0f);
+    boss.ai->mode = 0;
+    boss.ai->timer = 0.9;
+    boss.render->setAnimation("idle", -1);
+    bool held = true;
+    bool raised = false;
+    int frame = 0;
+    for (; frame < 6 * 15 && !raised; ++frame) {
+        hero.position->pos = hero.position->lastPos = heroAt;
+        hero.health->hp = hero.health->maxHp;
+        step(4);
+        held = held && boss.position->pos.x == 42.1f;
+        raised = boss.ai->mode == 2;
+    }
+    EXPECT_TRUE(held) << "the wall no longer holds it: this no longer shows a held boss";
+    EXPECT_TRUE(raised) << "held " << frame / 15 << " s with the hero near, it never raised its wings (timer "
+                        << boss.ai->timer << ")";
+}
+
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
 // one: a hero walking in finds it in its boss room. It hides from a hero
 // who faces it (nothing can touch it, and it comes no nearer) and, once the
