@@ -52,6 +52,7 @@
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
+#include "systems/HealthSystem.h"
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 
@@ -68,6 +69,7 @@ struct Arena {
     bool night = false; // it comes out only by night: the hero walks through its dungeon first
     float strikeFor = 0; // how long into its open time a steered hero still goes in to strike (0: all of it)
     float flee = 30;     // within this, a warning sends a steered hero away as well as across
+    ItemType wears = 0;  // an armour a steered hero wears against the dungeon's own air (0: none)
 };
 
 const Arena kArenas[] = {
@@ -89,6 +91,8 @@ const Arena kArenas[] = {
 const Arena kFights[] = {
     {"Pulverizer", "stone", 1, 0, 30, false, 0, 1000},
     {"ThiefBoss", "harwk", 1, 0, 70},
+    // Its dungeon's air is poison: the hero wears the armour against it.
+    {"AcidBoss", "acid", 1, 0, 35, false, 1.5, 40, kItemPoisonArmor},
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -650,6 +654,11 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     ASSERT_EQ(bosses.size(), 1u);
     const uint32_t bossEid = bosses[0];
     const uint32_t heroEid = Game::getMyPlayerEid(0);
+    if (arena.wears != 0) {
+        System::Ent hero(heroEid);
+        hero.gear->increment(arena.wears, 1);
+        HealthSystem::setState(hero);
+    }
     Player player(heroEid);
     ShotWatch shots(heroEid);
     player.pressSword();
