@@ -93,6 +93,7 @@ const Arena kFights[] = {
     {"ThiefBoss", "harwk", 1, 0, 70},
     // Its dungeon's air is poison: the hero wears the armour against it.
     {"AcidBoss", "acid", 1, 0, 35, false, 1.5, 40, kItemPoisonArmor},
+    {"Metatron", "psychedelic", 1, 0, 50, false, 1.0, 60},  // the first such dungeon
 };
 
 // The chances of every steered fight: each fight plays out the same in
