@@ -121,7 +121,16 @@ Profile* Profile::profileWithName(const std::string& name, const ValTree& tree, 
     auto& cache = profiles();
     auto found = cache.find(name);
     if (found != cache.end() && found->second != nullptr) {
-        return found->second;
+        // An emptied profile (clear) is read again when next asked, into
+        // the same object, which components point at. Left empty, every
+        // later creature, chest or door of the kind would be refused as a
+        // blank, and a room built after the emptying would differ from the
+        // same room built before it.
+        Profile* cached = found->second;
+        if (cached->empty()) {
+            cached->loadProfile(name, tree, sheetsLater);
+        }
+        return cached;
     }
     // Profile names are bare kinds; a full stop would name some other file.
     if (name.find('.') != std::string::npos) {

@@ -39,7 +39,8 @@ public:
     ~Profile() override;
 
     // ---- the cache ----------------------------------------------------------
-    // The cached profile of the name, loaded from its file on first use.
+    // The cached profile of the name, loaded from its file on first use and
+    // again on the first use after it was emptied (clear).
     static Profile* get(const std::string& name);
     // The same, built from tree when the name is not cached yet and tree has
     // children (an inline profile); a later tree under the same name is

@@ -55,6 +55,7 @@
 #include "scene/GXRenderTexture.h"
 #include "services/Steam.h"
 #include "systems/DoorSystem.h"
+#include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/MoveSystem.h"
 #include "systems/MusicSystem.h"
@@ -326,6 +327,7 @@ void restoreItemRecords(Area& area)
 // Step 17: one exit per side, whether or not a door leads on.
 void createExits(Area& area)
 {
+    ExitSystem::forgetLock();  // they are made open, whatever the area before left locked
     const float w = area.size.x;
     const float h = area.size.y;
     const gx::Rect& m = area.margin;

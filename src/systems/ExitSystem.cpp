@@ -52,6 +52,11 @@ bool ExitSystem::areExitsLocked()
     return _locked;
 }
 
+void ExitSystem::forgetLock()
+{
+    _locked = false;
+}
+
 bool ExitSystem::isExitDisabled(const V3f& pos)
 {
     const float reach = 2.0f * Area::blockSize.x;

@@ -28,9 +28,9 @@
 #include "base/Kit_files.h"
 #include "base/Kit_log.h"
 #include "base/Kit_random.h"
-#include "base/ValTree.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -42,7 +42,6 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
-#include "look/Profile.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Tick.h"
@@ -53,6 +52,7 @@
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
+#include "systems/HealthSystem.h"
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 
@@ -69,6 +69,7 @@ struct Arena {
     bool night = false; // it comes out only by night: the hero walks through its dungeon first
     float strikeFor = 0; // how long into its open time a steered hero still goes in to strike (0: all of it)
     float flee = 30;     // within this, a warning sends a steered hero away as well as across
+    ItemType wears = 0;  // an armour a steered hero wears against the dungeon's own air (0: none)
 };
 
 const Arena kArenas[] = {
@@ -90,6 +91,9 @@ const Arena kArenas[] = {
 const Arena kFights[] = {
     {"Pulverizer", "stone", 1, 0, 30, false, 0, 1000},
     {"ThiefBoss", "harwk", 1, 0, 70},
+    // Its dungeon's air is poison: the hero wears the armour against it.
+    {"AcidBoss", "acid", 1, 0, 35, false, 1.5, 40, kItemPoisonArmor},
+    {"Metatron", "psychedelic", 1, 0, 50, false, 1.0, 60},  // the first such dungeon
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -148,6 +152,8 @@ protected:
         RenderSystem::setAttributes(pos);
         World::setValidPlayerPosition(hero);
         hero.health->hp = hero.health->maxHp;
+        // As an arrival ends: a locked room locks its ways out.
+        CollisionSystem::checkCompletion(Area::area());
         if (_scene->getChildByTag(Tick::kSchedulerTag) == nullptr) {
             Tick::scheduleUpdate(_scene);
         }
@@ -172,11 +178,6 @@ protected:
         }
         if (arena.floor > 0) {
             z = Constants::getExtraLevelZ(z, arena.floor + 4);  // the side floors are extra levels 5 and up
-        }
-        // An earlier test of the run may have emptied the cached profile.
-        Profile* profile = Profile::get(arena.boss);
-        if (profile != nullptr && profile->empty()) {
-            profile->loadProfile(arena.boss, ValTree());
         }
         if (arena.night) {
             // The game's lighting decides what night is: a player comes to
@@ -357,7 +358,7 @@ public:
     // Once a drawn frame, before the hero walks.
     void look()
     {
-        std::map<uint32_t, Shot> now;
+        std::map<uint64_t, Shot> now;
         for (uint32_t eid : Entity::getAll(CollisionComponent::cid)) {
             System::Ent shot(eid);
             if ((shot.collision->category & CollisionComponent::kShotFoe) == 0 || shot.position->empty()) {
@@ -365,7 +366,10 @@ public:
             }
             const gx::Vec2 at = middle(shot);
             gx::Vec2 step;
-            const auto was = _shots.find(eid);
+            // Known by its stamp: an eid is given again as soon as it is
+            // freed, so a new shot on a spent one's eid is one first seen.
+            const uint64_t stamp = Entity::getStamp(eid);
+            const auto was = _shots.find(stamp);
             if (was != _shots.end()) {
                 step = gx::Vec2(at.x - was->second.at.x, at.y - was->second.at.y);
             } else if (shot.move->full() && shot.move->lastDir != kCompassNone) {
@@ -373,7 +377,7 @@ public:
                 step.normalize();
                 step = step * (shot.move->speed.x / 15.0f);
             }
-            now[eid] = Shot{at, step};
+            now[stamp] = Shot{at, step};
         }
         _shots.swap(now);
     }
@@ -444,7 +448,7 @@ private:
     }
 
     uint32_t _hero;
-    std::map<uint32_t, Shot> _shots;
+    std::map<uint64_t, Shot> _shots;  // by stamp
 };
 
 class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
@@ -515,6 +519,67 @@ TEST_P(BossArenas, StrokesNeitherHoldItOpenNorKeepItFromItsBlow)
     const std::vector<uint32_t> bosses = enterArena(arena);
     ASSERT_FALSE(bosses.empty());
     keepsToItsOwnTime(arena.boss, bosses[0]);
+}
+
+// A boss room locks its ways out while its boss lives, each time it is
+// built: a player who dies, quits to the title or starts a new game in the
+// middle of the fight and comes back finds it locked again, and so does
+// the next boss room after a fight left locked.
+TEST_F(BossArenas, ABossRoomBuiltAgainLocksItsWaysOutAgain)
+{
+    const Arena& arena = kArenas[0];
+    const auto waysOut = [] {
+        std::vector<uint64_t> categories;
+        for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+            categories.push_back(System::Ent::getCollision(eid).category);
+        }
+        return categories;
+    };
+    for (int visit = 1; visit <= 2; ++visit) {
+        if (visit == 2) {
+            Area::area().deleteEntities();
+        }
+        ASSERT_FALSE(enterArena(arena).empty()) << "visit " << visit;
+        step(8);
+        const std::vector<uint64_t> categories = waysOut();
+        ASSERT_EQ(categories.size(), 4u) << "visit " << visit;
+        for (uint64_t category : categories) {
+            EXPECT_EQ(category, CollisionComponent::kStatic) << "visit " << visit << ": a way out stays open";
+        }
+    }
+}
+
+// A boss held on its way still comes to its next blow: the Metatron gliding
+// at the hero into the corner of its hall's west wall stays where it is,
+// and its time to the next warning runs on meanwhile, so a hero standing
+// near sees its wings go up within a few seconds.
+TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
+{
+    const std::vector<uint32_t> found = enterArena(kArenas[2]);
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent boss(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    step(60);
+    // Where a fight left them: the hero cornered by the wall, the boss
+    // gliding at it from 23 px off, into the wall's foot.
+    const V3f heroAt(19.0f, 131.7f, 1.0f);
+    boss.position->pos = boss.position->lastPos = V3f(42.1f, 123.6f, 2.0f);
+    boss.ai->mode = 0;
+    boss.ai->timer = 0.9;
+    boss.render->setAnimation("idle", -1);
+    bool held = true;
+    bool raised = false;
+    int frame = 0;
+    for (; frame < 6 * 15 && !raised; ++frame) {
+        hero.position->pos = hero.position->lastPos = heroAt;
+        hero.health->hp = hero.health->maxHp;
+        step(4);
+        held = held && boss.position->pos.x == 42.1f;
+        raised = boss.ai->mode == 2;
+    }
+    EXPECT_TRUE(held) << "the wall no longer holds it: this no longer shows a held boss";
+    EXPECT_TRUE(raised) << "held " << frame / 15 << " s with the hero near, it never raised its wings (timer "
+                        << boss.ai->timer << ")";
 }
 
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
@@ -590,6 +655,11 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     ASSERT_EQ(bosses.size(), 1u);
     const uint32_t bossEid = bosses[0];
     const uint32_t heroEid = Game::getMyPlayerEid(0);
+    if (arena.wears != 0) {
+        System::Ent hero(heroEid);
+        hero.gear->increment(arena.wears, 1);
+        HealthSystem::setState(hero);
+    }
     Player player(heroEid);
     ShotWatch shots(heroEid);
     player.pressSword();

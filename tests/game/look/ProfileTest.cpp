@@ -108,6 +108,30 @@ TEST(Profile, LoadsItsFileOnceAndLooksAgainForAMissingOne)
     EXPECT_EQ(Profile::forAll([](Profile&) {}), count + 1);
 }
 
+// Emptying a cached profile only unloads it: the next request reads it
+// again, from its file or from the inline tree it comes with, into the
+// object that components already point at.
+TEST(Profile, AnEmptiedProfileIsReadAgainWhenNextAsked)
+{
+    ProfileFiles files;
+    files.write("Mothling.txt", "attributes\n\thealth\n\t\thp  2\n");
+    Profile* profile = Profile::get("Mothling");
+    ASSERT_FALSE(profile->empty());
+    profile->clear();
+    ASSERT_TRUE(profile->empty());
+    EXPECT_EQ(Profile::get("Mothling"), profile);
+    EXPECT_FALSE(profile->empty());
+    EXPECT_EQ(profile->getTitle(), "Mothling");
+    EXPECT_EQ(profile->getAttribute("health.hp").getInt(), 2);
+
+    const ValTree knight = inlineProfile(kKnight);
+    Profile* inlined = Profile::get("KnightOfTests", knight);
+    inlined->clear();
+    EXPECT_EQ(Profile::get("KnightOfTests", knight), inlined);
+    EXPECT_EQ(inlined->getTitle(), "KnightOfTests");
+    EXPECT_EQ(inlined->getAttribute("shadow.offset").getStr(), "3,4");
+}
+
 // Frames named in the engine's frame cache for one test; each frame's rect x
 // is its number, so a shown frame tells which one it is.
 class ProfileFrames : public ::testing::Test {
