@@ -641,9 +641,12 @@ TEST_F(HeroAnimations, ZeroAnswersEachModeWithAnimationsOfHisOwn)
         {20, "idle", {"idle", "talk"}, 1},
         {30, "invisible", {"idle", "talk"}, 1},
     };
+    // Handles hold their components' addresses, which move as the area
+    // makes entities (its butterflies, a new Zero): each is taken afresh.
+    const uint32_t heroEid = hero.eid;
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
-        const V3f heroAt = hero.position->pos;
+        const V3f heroAt = System::Ent(heroEid).position->pos;
         const uint32_t eid = Area::area().createAI("Zero", heroAt + V3f(100, 0, 0), true, 0, 0, 1, 1, 1);
         ASSERT_NE(eid, 0u);
         System::Ent zero(eid);
@@ -655,9 +658,10 @@ TEST_F(HeroAnimations, ZeroAnswersEachModeWithAnimationsOfHisOwn)
 
         std::vector<std::string> seen;
         for (int frame = 0; frame < 64 && NameComponent::find("Zero", 0, 0) == eid; ++frame) {
-            hero.position->pos = heroAt;
+            System::Ent(heroEid).position->pos = heroAt;
             if (frame == 15) {
-                zero.position->pos = zero.position->lastPos = heroAt + V3f(30, 0, 0);
+                System::Ent moved(eid);
+                moved.position->pos = moved.position->lastPos = heroAt + V3f(30, 0, 0);
             }
             stepLoop(4);
             if (NameComponent::find("Zero", 0, 0) != eid) {
