@@ -636,8 +636,14 @@ void dressVoz(const System::Ent& ent)
 {
     const GearComponent& mine = System::Ent::getGear(Game::getMyPlayerEid(0));
     ent.render->skin = mine.count(kItemVozStashe) > 0 ? "-stashe" : "";
-    // The lights it wears are the hero's finds: the companion carries no gear.
-    const float d = clampf(static_cast<float>(mine.countVozLights()) * 0.05f + 0.07f, 0.0f, 0.4f);
+    // The lights it wears: each of the three kinds, held by the companion
+    // itself (a second player's finds) or by the hero (whose finds they are
+    // in a game alone: the companion picks nothing up then).
+    int lights = 0;
+    for (ItemType kind = kItemVozLight; kind < kItemVozLight + 3; ++kind) {
+        lights += ent.gear->count(kind) > 0 || mine.count(kind) > 0 ? 1 : 0;
+    }
+    const float d = clampf(static_cast<float>(lights) * 0.05f + 0.07f, 0.0f, 0.4f);
     if (d <= 0) {
         return;
     }

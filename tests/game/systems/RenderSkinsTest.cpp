@@ -217,6 +217,11 @@ TEST_F(RenderSkins, TheCompanionsLightGrowsWithItsLightsAndItsStacheIsTheLeaders
     EXPECT_EQ(&Entity::get<LightComponent>(voz), first) << "the same light";
     EXPECT_FLOAT_EQ(Entity::get<LightComponent>(voz).size.x, 0.12f);
     EXPECT_EQ(Entity::get<RenderComponent>(voz).skin, "-stashe");
+
+    // Alone, the hero is the one who finds them; a kind both hold counts once.
+    gear(leader, {{86, 1}, {88, 1}, {89, 1}});
+    RenderSystem::setSkin(System::Ent(voz));
+    EXPECT_FLOAT_EQ(Entity::get<LightComponent>(voz).size.x, 0.17f) << "the hero's two finds and its own";
 }
 
 TEST_F(RenderSkins, AChargeKeepsItsFacingAndTheHeroStatesPutOnTheSkin)
