@@ -703,12 +703,14 @@ TEST_F(HeroAnimations, ZeroAnswersEachModeWithAnimationsOfHisOwn)
         if (c.stays >= 0) {
             EXPECT_EQ(stays, c.stays == 1) << "showed" << shown;
         }
+        // Checked each case: a death and return would restore his hearts.
+        EXPECT_EQ(System::Ent(heroEid).health->hp, heroHp) << "something in the room hurt the hero";
+        EXPECT_FALSE(Flux::isFluxing()) << "the area is being left or remade";
         if (stays) {
             Area::area().deleteEntity(eid);
         }
         stepLoop(4);
     }
-    EXPECT_EQ(System::Ent(heroEid).health->hp, heroHp) << "something in the room still hurt the hero";
 }
 
 }  // namespace
