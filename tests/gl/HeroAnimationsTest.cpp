@@ -623,6 +623,17 @@ TEST_F(HeroAnimations, ZeroAnswersEachModeWithAnimationsOfHisOwn)
     if (profile->empty()) {
         ASSERT_TRUE(profile->loadProfile("Zero", ValTree()));
     }
+    // The area's own creatures fight a hero who stands still: over the nine
+    // cases they kill him, and his death and return remake the area, Zero
+    // with it. Only Zero and the hero are to be in the room.
+    const std::vector<uint32_t> others = Entity::getAll(AIComponent::cid);
+    for (uint32_t eid : others) {
+        if (eid != hero.eid) {
+            Area::area().deleteEntity(eid);
+        }
+    }
+    stepLoop(1);
+    const int heroHp = System::Ent(hero.eid).health->hp;
 
     struct Case {
         int mode;
@@ -692,6 +703,9 @@ TEST_F(HeroAnimations, ZeroAnswersEachModeWithAnimationsOfHisOwn)
         if (c.stays >= 0) {
             EXPECT_EQ(stays, c.stays == 1) << "showed" << shown;
         }
+        // Checked each case: a death and return would restore his hearts.
+        EXPECT_EQ(System::Ent(heroEid).health->hp, heroHp) << "something in the room hurt the hero";
+        EXPECT_FALSE(Flux::isFluxing()) << "the area is being left or remade";
         if (stays) {
             Area::area().deleteEntity(eid);
         }
