@@ -246,6 +246,26 @@ private:
     int _framesRun = 0;
 };
 
+// ---- after each drawn frame ------------------------------------------------------------
+
+// Calls its function after every frame the director draws, while it lives:
+// the watches below read the window back then. Declared as a watch's last
+// member, it is gone before anything the function reads.
+class AfterEachDraw {
+public:
+    explicit AfterEachDraw(std::function<void()> call)
+    {
+        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+            gx::Director::EVENT_AFTER_DRAW, [call = std::move(call)](gx::EventCustom*) { call(); });
+    }
+    ~AfterEachDraw() { gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener); }
+    AfterEachDraw(const AfterEachDraw&) = delete;
+    AfterEachDraw& operator=(const AfterEachDraw&) = delete;
+
+private:
+    gx::EventListenerCustom* _listener = nullptr;
+};
+
 // ---- pictures of the first blow ---------------------------------------------------------
 
 // Reads every drawn frame back from the window; the first frame drawn after
@@ -256,16 +276,8 @@ class BlowPictures {
 public:
     explicit BlowPictures(std::string folder) : _folder(std::move(folder))
     {
-        if (_folder.empty()) {
-            return;
-        }
-        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            gx::Director::EVENT_AFTER_DRAW, [this](gx::EventCustom*) { afterDraw(); });
-    }
-    ~BlowPictures()
-    {
-        if (_listener != nullptr) {
-            gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
+        if (!_folder.empty()) {
+            _afterDraw = std::make_unique<AfterEachDraw>([this] { afterDraw(); });
         }
     }
     BlowPictures(const BlowPictures&) = delete;
@@ -334,7 +346,6 @@ private:
     }
 
     std::string _folder;
-    gx::EventListenerCustom* _listener = nullptr;
     std::vector<unsigned char> _last;
     std::vector<unsigned char> _now;
     int _hp = -1;
@@ -342,6 +353,7 @@ private:
     bool _afterWritten = false;
     int _written = 0;
     std::string _error;
+    std::unique_ptr<AfterEachDraw> _afterDraw;  // none without a folder
 };
 
 // ---- the diamond counter ----------------------------------------------------------------
@@ -359,10 +371,7 @@ public:
                                                    1e-6)) +
                        1)
     {
-        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            gx::Director::EVENT_AFTER_DRAW, [this](gx::EventCustom*) { afterDraw(); });
     }
-    ~DiamondWatch() { gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener); }
     DiamondWatch(const DiamondWatch&) = delete;
     DiamondWatch& operator=(const DiamondWatch&) = delete;
 
@@ -417,12 +426,12 @@ private:
     }
 
     const int _maxPerFrame;
-    gx::EventListenerCustom* _listener = nullptr;
     bool _started = false;
     bool _stopped = false;
     int _held = 0;
     std::vector<CounterFrame> _frames;
     std::vector<DiamondChange> _changes;
+    AfterEachDraw _afterDraw{[this] { afterDraw(); }};
 };
 
 // ---- a gate opened by its switch --------------------------------------------------------
@@ -462,12 +471,7 @@ gx::Vec2 windowPixel(const gx::Node* node, const gx::Vec2& local)
 // Until a gate opens, a step looks at the area's names only.
 class GateWatch {
 public:
-    GateWatch()
-    {
-        _listener = gx::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            gx::Director::EVENT_AFTER_DRAW, [this](gx::EventCustom*) { afterDraw(); });
-    }
-    ~GateWatch() { gx::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener); }
+    GateWatch() = default;
     GateWatch(const GateWatch&) = delete;
     GateWatch& operator=(const GateWatch&) = delete;
 
@@ -652,11 +656,11 @@ private:
         }
     }
 
-    gx::EventListenerCustom* _listener = nullptr;
     GateRun _run;
     std::vector<Picture> _pictures;
     bool _compared = false;
     bool _stopped = false;
+    AfterEachDraw _afterDraw{[this] { afterDraw(); }};
 };
 
 // ---- the state a run reaches ------------------------------------------------------------
