@@ -83,9 +83,12 @@ const std::vector<Camera*>& Scene::getCameras()
 
 void Scene::render(Renderer* renderer)
 {
+    // A hidden scene shows nothing, so its cameras neither clear nor draw:
+    // the director has cleared the window already, and a camera's brush
+    // would still fill it with a quad every frame that nobody sees.
     const Mat4& transform = getNodeToParentTransform();
     for (Camera* camera : getCameras()) {
-        if (!camera->isVisible()) {
+        if (!isVisible() || !camera->isVisible()) {
             continue;
         }
         Camera::_visitingCamera = camera;

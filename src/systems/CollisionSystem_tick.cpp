@@ -107,13 +107,14 @@ bool holdsSwordButton(const System::Ent& e)
     return false;
 }
 
-// An exit O that E touches; true when it fired.
-void touchExit(System::Ent& e, System::Ent& o)
+// An exit that E touches.
+void touchExit(System::Ent& e, uint32_t other)
 {
-    if (o.render->full() && o.render->sprite != nullptr && !o.render->sprite->isVisible()) {
+    const RenderComponent& render = Entity::get<RenderComponent>(other);
+    if (render.full() && render.sprite != nullptr && !render.sprite->isVisible()) {
         return;
     }
-    ExitComponent& exit = o.exit();
+    ExitComponent& exit = Entity::getWritable<ExitComponent>(other);
     if (exit.empty() || exit.disabled || !World::hasPos(exit.area)) {
         return;
     }
@@ -138,22 +139,25 @@ void contactPass(System::Ent& e, uint32_t me)
     }
     for (uint32_t other : _met) {
         collision.flags |= CollisionComponent::kContacted;
-        System::Ent o(other);
-        if ((o.collision->flags & CollisionComponent::kActivateNoCollision) != 0) {
+        // Only the two kinds every contact reads: a full handle of the other
+        // looked up ten kinds per contact per step.
+        CollisionComponent& oCollision = Entity::getWritable<CollisionComponent>(other);
+        const HealthComponent& oHealth = Entity::get<HealthComponent>(other);
+        if ((oCollision.flags & CollisionComponent::kActivateNoCollision) != 0) {
             continue;
         }
         if ((collision.flags & CollisionComponent::kActivateCollision) != 0 && collision.full()) {
             CollisionSystem::activate(e.eid, other, CollisionComponent::kActivateCollision);
         }
-        if ((o.collision->flags & CollisionComponent::kActivateCollision) != 0 && o.collision->full()) {
+        if ((oCollision.flags & CollisionComponent::kActivateCollision) != 0 && oCollision.full()) {
             CollisionSystem::activate(other, e.eid, CollisionComponent::kActivateCollision);
         }
-        if ((o.collision->category & CollisionComponent::kItem) != 0) {
+        if ((oCollision.category & CollisionComponent::kItem) != 0) {
             GearSystem::pickupItem(Area::area(), e, other, e.eid);
         }
-        const bool otherDead = o.health->full() && o.health->hp <= 0;
-        if (o.collision->damage != 0 && e.health->full() && !otherDead) {
-            o.collision->flags |= CollisionComponent::kContacted;
+        const bool otherDead = oHealth.full() && oHealth.hp <= 0;
+        if (oCollision.damage != 0 && e.health->full() && !otherDead) {
+            oCollision.flags |= CollisionComponent::kContacted;
             uint32_t target = e.eid;
             const uint32_t parent = e.name().parent;
             if ((collision.flags & CollisionComponent::kPassthrough) != 0 && parent != 0) {
@@ -162,8 +166,8 @@ void contactPass(System::Ent& e, uint32_t me)
             _damages.push_back({other, static_cast<uint32_t>(_damages.size()), target});
             continue;
         }
-        if ((o.collision->category & CollisionComponent::kExit) != 0) {
-            touchExit(e, o);
+        if ((oCollision.category & CollisionComponent::kExit) != 0) {
+            touchExit(e, other);
         }
     }
     if (_met.empty() && e.eid == me) {
@@ -278,12 +282,16 @@ void CollisionSystem::tick(double dt)
         }
     }
     for (uint32_t eid : _walk) {
-        System::Ent e(eid);
-        if (e.collision->empty() || e.position->empty() ||
-            (paused && (e.ai->flags & AIComponent::kRunWhilePaused) == 0)) {
+        // Most collision entities (tiles, pots, dressing) meet nothing: their
+        // step reads three kinds, and only an entity whose contacts are
+        // walked gets a full handle.
+        CollisionComponent* const found = writableCollision(eid);
+        const PositionComponent& position = Entity::get<PositionComponent>(eid);
+        if (found == nullptr || position.empty() ||
+            (paused && (Entity::get<AIComponent>(eid).flags & AIComponent::kRunWhilePaused) == 0)) {
             continue;
         }
-        CollisionComponent& collision = *e.collision;
+        CollisionComponent& collision = *found;
         if (collision.damageTimer > 0) {
             collision.damageTimer -= dt;
             if (collision.damageTimer <= 0) {
@@ -295,9 +303,14 @@ void CollisionSystem::tick(double dt)
             _collisionEids.emplace_back(eid, false);
         }
         if ((collision.flags & CollisionComponent::kActivateNoCollision) == 0) {
-            contactPass(e, me);
+            // Without a mask the pass meets nothing and only the hero's
+            // standing clear of everything counts.
+            if (collision.mask != 0 || eid == me) {
+                System::Ent e(eid);
+                contactPass(e, me);
+            }
         } else if (collision.mask == 0 ||
-                   getCollision(eid, collision.mask, e.position->pos, collision.size) == 0) {
+                   getCollision(eid, collision.mask, position.pos, collision.size) == 0) {
             activate(eid, 0, CollisionComponent::kActivateNoCollision);
         }
     }
@@ -310,11 +323,13 @@ void CollisionSystem::tickTouching(double dt)
     (void)dt;
     _walk = Entity::getAll(CollisionComponent::cid);
     for (uint32_t eid : _walk) {
-        System::Ent s(eid);
-        CollisionComponent& collision = *s.collision;
-        if (collision.empty() || (collision.flags & CollisionComponent::kTrackTouching) == 0) {
+        // Few entities track what they touch: the rest cost one lookup.
+        CollisionComponent* const found = writableCollision(eid);
+        if (found == nullptr || (found->flags & CollisionComponent::kTrackTouching) == 0) {
             continue;
         }
+        CollisionComponent& collision = *found;
+        System::Ent s(eid);
         collision.lastTouching = collision.touching;
         const uint64_t mask = s.move->mask;
         const float step = 1.0f / 60.0f;

@@ -1,6 +1,7 @@
 // Camera background brushes and cube textures on Mesa: what each brush leaves
 // in the colour and depth buffers of a frame buffer, the GL state it gives
-// back, and a sky box drawn from six faces.
+// back, a scene's camera clearing the window only while the scene is shown,
+// and a sky box drawn from six faces.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GLCallLog.h"
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
 #include "renderer/GXFrameBuffer.h"
@@ -19,6 +21,8 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXCamera.h"
 #include "scene/GXCameraBackgroundBrush.h"
+#include "scene/GXScene.h"
+#include "scene/GXSprite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -28,6 +32,7 @@ using gx::CameraBackgroundBrush;
 using gx::experimental::FrameBuffer;
 using gx::experimental::RenderTarget;
 using gx::experimental::RenderTargetDepthStencil;
+using gltest::GLCallLog;
 using gltest::pixelAt;
 using gltest::Rgba;
 
@@ -136,6 +141,57 @@ TEST_F(Brush, AColourBrushFillsTheViewportOpaqueAndSetsTheDepth)
     _camera->clearBackground();
     EXPECT_EQ(pixelAt(48, 24), (Rgba{128, 128, 128, 128}));
     EXPECT_NEAR(depthAt(48, 24), 0.25f, 1e-6f);
+}
+
+// A running scene whose camera paints the window red with a colour brush,
+// and a green sprite over the left half, drawn in the director's own frames
+// (the director clears the window blue first).
+class SceneCameras : public gltest::GLStateFixture {};
+
+TEST_F(SceneCameras, AShownSceneClearsAndDrawsEveryFrameAndAHiddenOneDrawsNothing)
+{
+    gx::Director* director = gx::Director::getInstance();
+    director->setClearColor(gx::Color4F(0, 0, 1, 1));
+    auto* scene = gx::Scene::create();
+    scene->getDefaultCamera()->setBackgroundBrush(
+        CameraBackgroundBrush::createColorBrush(gx::Color4F(1, 0, 0, 1), 0.0f));
+    gx::Texture2D* white = gltest::whiteTexture();
+    ASSERT_NE(white, nullptr);
+    auto* sprite = gx::Sprite::createWithTexture(white, gx::Rect(0, 0, 2, 2));
+    sprite->setAnchorPoint(gx::Vec2(0, 0));
+    sprite->setPosition(gx::Vec2(0, 0));
+    sprite->setScale(16, 32);  // 32 x 64: the window's left half
+    sprite->setColor(gx::Color3B(0, 255, 0));
+    scene->addChild(sprite);
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    const Rgba red{255, 0, 0, 255};
+    const Rgba green{0, 255, 0, 255};
+    const Rgba blue{0, 0, 255, 255};
+    struct Frame {
+        bool shown;
+        size_t draws;  // the brush's quad, then the sprite's batch
+        Rgba left;
+        Rgba right;
+    };
+    // Shown again after hiding, it draws as it did before.
+    for (const Frame& frame : {Frame{true, 2, green, red}, Frame{false, 0, blue, blue}, Frame{true, 2, green, red}}) {
+        SCOPED_TRACE(frame.shown ? "shown" : "hidden");
+        scene->setVisible(frame.shown);
+        GLCallLog log;
+        const std::vector<Rgba> seen = gltest::pixelsOfNextFrame({{{16, 32}}, {{48, 32}}});
+        const std::vector<gltest::GLCall> draws = log.draws();
+        ASSERT_EQ(draws.size(), frame.draws);
+        if (frame.draws == 2) {
+            EXPECT_EQ(draws[0].bufferBound, 0u) << "the brush draws its quad first";
+            EXPECT_EQ(draws[0].count, 6);
+            EXPECT_NE(draws[1].bufferBound, 0u) << "then the renderer's batch";
+            EXPECT_EQ(draws[1].count, 6);
+        }
+        EXPECT_EQ(seen, (std::vector<Rgba>{frame.left, frame.right}));
+    }
+    director->setClearColor(gx::Color4F(0, 0, 0, 1));
 }
 
 // Six faces, each one colour, written as PNG by the image writer.
