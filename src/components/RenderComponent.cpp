@@ -172,7 +172,7 @@ bool RenderComponent::empty() const
 bool RenderComponent::operator==(const RenderComponent& o) const
 {
     return sprite == o.sprite && currentFrame == o.currentFrame && splitSprite == o.splitSprite &&
-           label == o.label && extraSprites == o.extraSprites && animTime == o.animTime &&
+           label == o.label && extraSprites == o.extraSprites && animTime == o.animTime && poseTime == o.poseTime &&
            animName == o.animName && nextAnimName == o.nextAnimName && skin == o.skin &&
            animLoops == o.animLoops && nextAnimLoops == o.nextAnimLoops && zLayer == o.zLayer &&
            baseZLayer == o.baseZLayer && zOffset == o.zOffset && baseZOffset == o.baseZOffset &&
@@ -256,6 +256,7 @@ void RenderComponent::clear()
     label = nullptr;
     extraSprites.clear();
     animTime = 0;
+    poseTime = 0;
     animName.clear();
     nextAnimName.clear();
     skin.clear();
@@ -603,6 +604,7 @@ void RenderComponent::setAnimation(const std::string& name, int loops, const std
         return;
     }
     animTime = 0;
+    poseTime = 0;
     animName = name;
     animLoops = loops;
     nextAnimName = next;

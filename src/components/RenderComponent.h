@@ -115,7 +115,7 @@ public:
     // range holds level (all for a level below 0), picked by fraction (0..1).
     static void chooseSkin(uint32_t eid, float level, float fraction);
     // The animation to play (a key of the entity's profile), loops extra
-    // plays (-1 for ever), then next; restarts the animation clock. Nothing
+    // plays (-1 for ever), then next; restarts the animation clocks. Nothing
     // on an empty component.
     void setAnimation(const std::string& name, int loops, const std::string& next = "", int nextLoops = 0);
 
@@ -163,7 +163,11 @@ public:
     Sprite* splitSprite = nullptr;            // the submerged part, on the split layer
     gx::Label* label = nullptr;
     std::vector<Sprite*> extraSprites;        // copy every new frame; not owned
-    double animTime = 0;                      // seconds into the current animation
+    double animTime = 0;                      // seconds into the current animation, by drawn frames
+    // Seconds into a holding pose (not overridable, or input locked) on the
+    // game's step clock: the steps end such a pose, so what the steps read
+    // of it does not hang on how many of them a drawn frame runs.
+    double poseTime = 0;
     std::string animName;
     std::string nextAnimName;
     std::string skin;                         // appended to animation names

@@ -232,6 +232,11 @@ void step(const TickDrive& drive)
     }
     drive.systemTick(dt);
     drive.inputPostTick(dt);
+    if (playing) {
+        // Last, as the drawn frame after a step would: a pose ends after as
+        // many steps whatever the steps a frame runs.
+        drive.renderTick(dt);
+    }
     drive.communityUpdate();
 
     // Standard error feeds the log file.
@@ -373,6 +378,7 @@ TickDrive TickDrive::game()
     drive.secretTick = &SecretSystem::tick;
     drive.aiTick = &AISystem::tick;
     drive.systemTick = &System::tick;
+    drive.renderTick = &RenderSystem::tick;
     drive.inputPostTick = &InputSystem::postTick;
     drive.communityUpdate = &Kit::communityUpdate;
     drive.healthAnimate = &HealthSystem::animate;

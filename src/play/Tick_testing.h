@@ -59,6 +59,7 @@ struct TickDrive {
     Step aiTick;
     Step systemTick;
     Step inputPostTick;
+    Step renderTick;  // while a player plays
     void (*communityUpdate)();
 
     // The animate pass, in calling order.

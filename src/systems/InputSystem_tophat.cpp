@@ -66,7 +66,7 @@ bool canThrow(const System::Ent& hero)
         return false;
     }
     return render.animName.find("catch") != std::string::npos ||
-           (render.animName.find("melee") != std::string::npos && render.animTime > 0.3);
+           (render.animName.find("melee") != std::string::npos && render.poseTime > 0.3);
 }
 
 // The element a crafted hat adds, and the effects it plays on the hat.

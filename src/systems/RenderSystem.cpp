@@ -317,32 +317,66 @@ void animateReflection(System::Ent& ent)
     }
 }
 
-void animateFrames(System::Ent& ent, double dt)
+// A pose that holds its entity: one the walk may not override, or one that
+// locks the buttons. The game reads these inside its steps (may the hero
+// throw, swing, blink, use an item?), so the steps end them by their own
+// clock; the frame pass only draws them.
+bool holds(const RenderComponent& render)
+{
+    return (render.flags & (RenderComponent::kAnimOverridable | RenderComponent::kAnimInputLocked)) !=
+           RenderComponent::kAnimOverridable;
+}
+
+// How long one play of the animation lasts on this entity.
+double playLength(const System::Ent& ent, const gx::Animation& animation)
+{
+    double duration = animation.getDuration();
+    const float speed = ent.move->speedScale;
+    if (ent.move->full() && speed != 0 && speed != 1 && ent.render->animName.compare(0, kStringRun.size(), kStringRun) == 0) {
+        // Run cycles follow the speed at half strength.
+        duration /= clampf(mixf(speed, 1.0f, 0.5f), 0.5f, 2.0f);
+    }
+    return duration;
+}
+
+// The pose's last play is over: the next one follows, taking over a lock
+// the pose handed on.
+void endPose(RenderComponent& render, const std::string& next)
+{
+    render.setAnimation(next, render.nextAnimLoops);
+    if ((render.flags & RenderComponent::kNextAnimInputLocked) != 0) {
+        render.flags &= ~RenderComponent::kNextAnimInputLocked;
+        render.flags |= RenderComponent::kAnimInputLocked;
+    }
+}
+
+// A locking pose the profile does not draw ends at once, as a drawn one
+// would at its last frame: otherwise its entity stays frozen for good.
+void endUndrawnPose(RenderComponent& render)
+{
+    if ((render.flags & RenderComponent::kAnimInputLocked) != 0 && !render.animName.empty()) {
+        render.flags &= ~RenderComponent::kAnimInputLocked;
+        endPose(render, render.nextAnimName != render.animName ? render.nextAnimName : std::string());
+    }
+}
+
+// stepped: the steps run and end the holding poses; else (the intro plays
+// without them) the drawn frames end every pose.
+void animateFrames(System::Ent& ent, double dt, bool stepped)
 {
     RenderComponent& render = *ent.render;
     gx::Animation* animation = currentAnimation(ent);
     if (animation == nullptr) {
-        // A locking pose the profile does not draw ends at once, as a drawn one
-        // would at its last frame: otherwise its entity stays frozen for good.
-        if ((render.flags & RenderComponent::kAnimInputLocked) != 0 && !render.animName.empty()) {
-            render.setAnimation(render.nextAnimName != render.animName ? render.nextAnimName : std::string(),
-                                render.nextAnimLoops);
-            render.flags &= ~RenderComponent::kAnimInputLocked;
-            if ((render.flags & RenderComponent::kNextAnimInputLocked) != 0) {
-                render.flags &= ~RenderComponent::kNextAnimInputLocked;
-                render.flags |= RenderComponent::kAnimInputLocked;
-            }
-        }
+        endUndrawnPose(render);
         return;
     }
     double elapsed = render.animTime + dt;
-    double duration = animation->getDuration();
-    const float speed = ent.move->speedScale;
-    if (ent.move->full() && speed != 0 && speed != 1 && render.animName.compare(0, kStringRun.size(), kStringRun) == 0) {
-        // Run cycles follow the speed at half strength.
-        duration /= clampf(mixf(speed, 1.0f, 0.5f), 0.5f, 2.0f);
-    }
-    if (elapsed > duration) {
+    const double duration = playLength(ent, *animation);
+    if (elapsed > duration && stepped && holds(render)) {
+        // Its end is the steps' to call: round again, or keep its last frame
+        // until then (less than a step when the frames keep time).
+        elapsed = render.animLoops != 0 ? std::fmod(elapsed, duration) : duration;
+    } else if (elapsed > duration) {
         if (render.animLoops > 0) {
             --render.animLoops;
         }
@@ -350,19 +384,13 @@ void animateFrames(System::Ent& ent, double dt)
             elapsed -= duration;
         } else {
             const bool switches = !render.nextAnimName.empty() && render.nextAnimName != render.animName;
-            const std::string next = render.nextAnimName;
-            const int nextLoops = render.nextAnimLoops;
             const double kept = elapsed;
-            render.setAnimation(next, nextLoops);
+            endPose(render, std::string(render.nextAnimName));
             if (switches) {
                 animation = currentAnimation(ent);
                 elapsed = 0;
             } else {
                 elapsed = kept;
-            }
-            if ((render.flags & RenderComponent::kNextAnimInputLocked) != 0) {
-                render.flags &= ~RenderComponent::kNextAnimInputLocked;
-                render.flags |= RenderComponent::kAnimInputLocked;
             }
         }
     }
@@ -447,12 +475,49 @@ void placeLabel(const RenderComponent& render)
 
 // ---- frame pass ---------------------------------------------------------------------------------
 
+void RenderSystem::tick(double dt)
+{
+    static std::vector<uint32_t> held;
+    held.clear();
+    for (uint32_t eid : Entity::getAll(RenderComponent::cid)) {
+        const RenderComponent& render = Entity::get<RenderComponent>(eid);
+        if (!render.empty() && !render.animName.empty() && holds(render)) {
+            held.push_back(eid);
+        }
+    }
+    // Ending a pose may start the next one's sounds or a lock, never an
+    // entity: still, the list walked is a copy.
+    for (uint32_t eid : held) {
+        System::Ent ent(eid);
+        RenderComponent& render = *ent.render;
+        const gx::Animation* animation = currentAnimation(ent);
+        if (animation == nullptr) {
+            endUndrawnPose(render);
+            continue;
+        }
+        render.poseTime += dt;
+        const double duration = playLength(ent, *animation);
+        if (render.poseTime <= duration) {
+            continue;
+        }
+        if (render.animLoops > 0) {
+            --render.animLoops;
+        }
+        if (render.animLoops != 0) {
+            render.poseTime -= duration;
+        } else {
+            endPose(render, std::string(render.nextAnimName));
+        }
+    }
+}
+
 void RenderSystem::animate(double frameTime, double alpha)
 {
     const double dt = frameTime;
     const bool paused = Game::isPaused();
     const FluxType type = Flux::getType();
     const bool fluxing = Flux::isFluxing() && type != kFluxPause && type != kFluxGear;
+    const bool stepped = !(Flux::isFluxing() && type == kFluxIntro);
     const float psychedelic = Lens::Psychedelic::getStrength();
     Area& area = Area::area();
 
@@ -496,7 +561,7 @@ void RenderSystem::animate(double frameTime, double alpha)
         animateMovement(ent, paused);
         animateFlip(ent, dt);
         animateReflection(ent);
-        animateFrames(ent, dt);
+        animateFrames(ent, dt, stepped);
         if ((render.flags & RenderComponent::kLivingGlow) != 0) {
             render.sprite->setBlendFunc(_livingGlowTimer > 0 ? gx::BlendFunc::ADDITIVE : kDefaultBlendFunc);
         }

@@ -76,6 +76,12 @@ public:
     // else the alternate stance (name + "2") after every odd attack for
     // "idle" and "run" when the profile has it, else name itself.
     static std::string getAnimKey(const System::Ent& ent, const std::string& name, bool forced);
+    // One step of the poses that hold their entity (not overridable, or
+    // input locked): their plays counted on the step clock, and each ended
+    // (the next one started) when its last play is over. The frame pass
+    // draws them but leaves their end to this, so a run plays the same
+    // whatever the steps a drawn frame runs.
+    static void tick(double dt);
     // Positions, animates and lights every entity's sprites for this frame;
     // (0, 0) refreshes the presentation without advancing time.
     static void animate(double frameTime, double alpha);

@@ -339,3 +339,90 @@ TEST_F(ItemShots, AShooterTakesItsShootingPose)
 }
 
 }  // namespace
+
+// Button changes timed by step, as a replay or the attract mode's recorded
+// runs give them: the a button goes down at each step of `downs` and up at
+// each of `ups`, counted from when the hook went in, before the step takes
+// input. A flying hat is taken away before step `gone`, and from step
+// `watch` on whether a hat flew is noted.
+struct StepPresses {
+    static inline int step = 0;
+    static inline int downs[2] = {-1, -1};
+    static inline int ups[2] = {-1, -1};
+    static inline int gone = -1;
+    static inline bool tookHat = false;
+    static inline int watch = -1;
+    static inline bool sawHat = false;
+    static inline TickDrive::Step inner = nullptr;
+    static void preTick(double dt)
+    {
+        ++step;
+        if (step == gone) {
+            if (const uint32_t hat = AttackSystem::find(CollisionComponent::kTophat)) {
+                GameScene::destroyAnyEid(hat);
+                tookHat = true;
+            }
+        }
+        if (watch > 0 && step >= watch && AttackSystem::find(CollisionComponent::kTophat) != 0) {
+            sawHat = true;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (step == downs[i] || step == ups[i]) {
+                InputSystem::setButtonDown(kShotsKeyA, step == downs[i], kInputKeyboard);
+            }
+        }
+        inner(dt);
+    }
+};
+
+// A hat thrown again once the last throw's pose is over goes whatever the
+// steps a drawn frame runs: a slow machine or a hitch runs up to fifteen
+// between two draws, and a recorded run must play back the same there.
+TEST_F(ItemShots, ASecondHatGoesTheSameWhateverTheStepsPerFrame)
+{
+    equip(kItemTophat);
+    const double pose = [this] {
+        System::Ent hero(_hero);
+        return static_cast<double>(hero.getAnimDuration("throw"));
+    }();
+    ASSERT_GT(pose, 0.0);
+    StepPresses::inner = tickDrive().inputPreTick;
+    tickDrive().inputPreTick = &StepPresses::preTick;
+    for (const int after : {1, 3, 8, 14}) {
+        bool thrown[2] = {false, false};
+        for (const int stepsPerFrame : {15, 1}) {
+            SCOPED_TRACE(stepsPerFrame);
+            equip(kItemTophat);
+            playSteps(8);
+            // The first throw as a frame of fifteen steps begins, its hat
+            // taken away two steps later; the second pressed `after` steps
+            // past the first one's pose, before that frame is drawn.
+            const int at = 16 + static_cast<int>(std::ceil(pose / Tick::kStep)) + after;
+            StepPresses::step = 0;
+            StepPresses::downs[0] = 12;
+            StepPresses::ups[0] = 16;
+            StepPresses::gone = 18;
+            StepPresses::downs[1] = at;
+            StepPresses::ups[1] = at + 3;
+            StepPresses::watch = at;
+            StepPresses::tookHat = false;
+            StepPresses::sawHat = false;
+            while (StepPresses::step < at + 6) {
+                testsupport::fakeNow += stepsPerFrame * Tick::kStep;
+                gx::Director::getInstance()->mainLoop();
+            }
+            ASSERT_TRUE(StepPresses::tookHat) << "the first hat was never thrown";
+            thrown[stepsPerFrame == 1 ? 0 : 1] = StepPresses::sawHat;
+            StepPresses::gone = StepPresses::watch = -1;
+            StepPresses::downs[1] = StepPresses::ups[1] = -1;
+            if (const uint32_t hat = AttackSystem::find(CollisionComponent::kTophat)) {
+                GameScene::destroyAnyEid(hat);
+            }
+            playSteps(120);
+        }
+        EXPECT_EQ(thrown[0], thrown[1]) << "pressed " << after << " steps after the pose: thrown at one step a frame "
+                                        << thrown[0] << ", at fifteen " << thrown[1];
+        EXPECT_TRUE(thrown[0]) << "pressed " << after << " steps after the pose, no hat at one step a frame";
+    }
+    tickDrive().inputPreTick = StepPresses::inner;
+}

@@ -18,7 +18,8 @@ inline TickDrive sceneOnly(bool withFrames)
     for (TickDrive::Step* s : {&drive.inputPreTick, &drive.fluxTick, &drive.inputTick, &drive.layerTick,
                                &drive.storyTick, &drive.gearTick, &drive.healthTick, &drive.collisionTick,
                                &drive.attackTick, &drive.doorTick, &drive.moveTick, &drive.collisionTickTouching,
-                               &drive.secretTick, &drive.aiTick, &drive.systemTick, &drive.inputPostTick}) {
+                               &drive.secretTick, &drive.aiTick, &drive.systemTick, &drive.inputPostTick,
+                               &drive.renderTick}) {
         *s = step;
     }
     drive.gameSceneTick = &GameScene::tick;

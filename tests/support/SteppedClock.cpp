@@ -36,7 +36,7 @@ TickDrive silentTickDrive()
     drive.inputPreTick = drive.fluxTick = drive.inputTick = drive.gameSceneTick = drive.layerTick = none;
     drive.storyTick = drive.gearTick = drive.healthTick = drive.collisionTick = drive.attackTick = none;
     drive.doorTick = drive.moveTick = drive.collisionTickTouching = drive.secretTick = drive.aiTick = none;
-    drive.systemTick = drive.inputPostTick = none;
+    drive.systemTick = drive.inputPostTick = drive.renderTick = none;
     drive.communityUpdate = [] {};
     drive.healthAnimate = drive.systemAnimate = drive.collisionAnimate = drive.attackAnimate = noneAnimate;
     drive.musicAnimate = drive.renderAnimate = noneAnimate;

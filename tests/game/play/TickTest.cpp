@@ -67,6 +67,7 @@ TickDrive recorders()
     drive.aiTick = RECORD_STEP("ai");
     drive.systemTick = RECORD_STEP("system");
     drive.inputPostTick = RECORD_STEP("input.post");
+    drive.renderTick = RECORD_STEP("poses");
     drive.communityUpdate = [] { trace.push_back("community"); };
     drive.healthAnimate = RECORD_ANIMATE("~health");
     drive.systemAnimate = RECORD_ANIMATE("~system");
@@ -83,7 +84,7 @@ TickDrive recorders()
 
 const std::vector<std::string> kFullStep = {"input.pre", "flux",   "input", "scene",    "layer",  "story",
                                             "gear",      "health", "collision", "attack", "door",  "move",
-                                            "touching",  "secret", "ai",    "system",   "input.post", "community"};
+                                            "touching",  "secret", "ai",    "system",   "input.post", "poses", "community"};
 const std::vector<std::string> kBareStep = {"input.pre", "flux",   "input",      "scene",
                                             "layer",     "system", "input.post", "community"};
 const std::vector<std::string> kFullAnimate = {"~health", "~system", "~collision", "~attack", "~flux",
