@@ -70,6 +70,8 @@ struct Arena {
     float strikeFor = 0; // how long into its open time a steered hero still goes in to strike (0: all of it)
     float flee = 30;     // within this, a warning sends a steered hero away as well as across
     ItemType wears = 0;  // an armour a steered hero wears against the dungeon's own air (0: none)
+    const char* brood = nullptr;  // the kind of the boss's brood a steered hero strikes away when near
+    bool slides = false;          // a steered hero held by the ground's edge walks along it
 };
 
 const Arena kArenas[] = {
@@ -94,6 +96,9 @@ const Arena kFights[] = {
     // Its dungeon's air is poison: the hero wears the armour against it.
     {"AcidBoss", "acid", 1, 0, 35, false, 1.5, 40, kItemPoisonArmor},
     {"Metatron", "psychedelic", 1, 0, 50, false, 1.0, 60},  // the first such dungeon
+    // Its hall's air is frost, and its island's rim holds a hero backing
+    // off: the ice armour on, and the hero walks along the rim.
+    {"IceBoss", "ice", 1, 0, 40, false, 0, 30, kItemIceArmor, nullptr, true},
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -104,6 +109,51 @@ constexpr unsigned kFightSeed = 1;
 gx::Vec2 middle(const System::Ent& ent)
 {
     return gx::Vec2(ent.position->pos.x, ent.position->pos.y + 0.5f * ent.collision->size.y);
+}
+
+// How near one of a boss's brood comes before a steered hero turns on it.
+constexpr float kPestNear = 26.0f;
+
+// The nearest live one of the kind within the distance of the hero, 0 for
+// none (or no kind).
+uint32_t nearestOf(const char* kind, uint32_t heroEid, float within)
+{
+    if (kind == nullptr) {
+        return 0;
+    }
+    const System::Ent hero(heroEid);
+    const gx::Vec2 at = middle(hero);
+    uint32_t nearest = 0;
+    static std::vector<uint32_t> eids;
+    eids.clear();
+    ProfileComponent::getEids(eids, kind);
+    for (uint32_t eid : eids) {
+        const System::Ent other(eid);
+        if (other.position->empty() || other.collision->empty() || !AISystem::isAlive(other)) {
+            continue;
+        }
+        const gx::Vec2 m = middle(other);
+        const float d = std::hypot(m.x - at.x, m.y - at.y);
+        if (d < within) {
+            within = d;
+            nearest = eid;
+        }
+    }
+    return nearest;
+}
+
+// The hero's way over the next two frames (4 px a frame, as its speed
+// gives) ends in something of the categories that hold it.
+bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
+{
+    if (dir == kCompassNone) {
+        return false;
+    }
+    gx::Vec2 walk = vectorFromCompassDirection(dir);
+    walk.normalize();
+    const V3f& at = hero.position->pos;
+    const V3f ahead(at.x + 8.0f * walk.x, at.y + 8.0f * walk.y, at.z);
+    return CollisionSystem::getCollision(hero.eid, holds, ahead, hero.collision->size) != 0;
 }
 
 class ArenaFixture : public gltest::ArchiveScene {
@@ -260,6 +310,8 @@ protected:
     public:
         explicit Player(uint32_t hero) : _hero(hero) {}
 
+        // Every later walk held by the ground's edge goes along it.
+        void slideAlongEdges(bool slides) { _slides = slides; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
 
@@ -286,6 +338,20 @@ protected:
             }
             if (_steer) {
                 dir = _steer(dir);
+            }
+            // The ground's edge in the way: along it, as a player slides
+            // the stick, the nearest open way first. A foe in the way is
+            // what the hero walks up to: it turns no walk.
+            const uint64_t ground =
+                hero.move->mask & (CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky);
+            for (int turn = 1; _slides && turn <= 2 && walkBlocked(hero, dir, ground); ++turn) {
+                for (int side : {turn, -turn}) {
+                    const auto along = static_cast<CompassDir>(((dir + side) % 8 + 8) % 8);
+                    if (!walkBlocked(hero, along, ground)) {
+                        dir = along;
+                        break;
+                    }
+                }
             }
             if (dir == kCompassNone) {
                 hero.input->clearDirection();
@@ -342,6 +408,7 @@ protected:
         uint32_t _hero;
         bool _sword = false;
         bool _backing = false;  // walking off, to come in again facing the target
+        bool _slides = false;
         // What the hero's eyes change in each walk (none: it walks as asked).
         std::function<CompassDir(CompassDir)> _steer;
     };
@@ -426,12 +493,7 @@ private:
         if (dir != kCompassNone) {
             walk = vectorFromCompassDirection(dir);
             walk.normalize();
-            walk = walk * 4.0f;
-            const V3f& at = hero.position->pos;
-            const V3f ahead(at.x + 2.0f * walk.x, at.y + 2.0f * walk.y, at.z);
-            if (CollisionSystem::getCollision(hero.eid, hero.move->mask, ahead, hero.collision->size) != 0) {
-                walk = gx::Vec2();
-            }
+            walk = walkBlocked(hero, dir, hero.move->mask) ? gx::Vec2() : walk * 4.0f;
         }
         const gx::Vec2 from = middle(hero);
         float nearest = 1e9f;
@@ -661,6 +723,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         HealthSystem::setState(hero);
     }
     Player player(heroEid);
+    player.slideAlongEdges(arena.slides);
     ShotWatch shots(heroEid);
     player.pressSword();
     step(4);
@@ -712,6 +775,10 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // off, its shots: across its line only.
             const float off = distance < arena.flee ? 1.0f : 0.0f;
             player.walk(compassDirectionFromVector(off * away.x + across.x, off * away.y + across.y, kCompassAll));
+        } else if (const uint32_t pest = nearestOf(arena.brood, heroEid, kPestNear); pest != 0) {
+            // One of the boss's brood about the hero: struck away first,
+            // as its touch hurts as surely as the boss's.
+            player.strike(System::Ent(pest));
         } else if (boss.ai->mode == 1 && (arena.strikeFor == 0 || open < arena.strikeFor * 15)) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
