@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -294,6 +296,8 @@ protected:
                                     << boss.ai->mode << ")";
     }
 
+    uint32_t beginFight(const Arena& arena);
+
     bool _lit = false;  // the game's programs were built for this test
 
     // n steps on the game's loop, four to a drawn frame.
@@ -310,6 +314,16 @@ protected:
     public:
         explicit Player(uint32_t hero) : _hero(hero) {}
 
+        // Every later walk (the way it ends up) and press is kept, a
+        // drawn frame to an entry, from now on.
+        void record() { _recording = true; }
+        // One drawn frame's hands: the way walked, and whether the sword's
+        // button went down.
+        struct Hands {
+            CompassDir dir;
+            bool press;
+        };
+        const std::vector<Hands>& recorded() const { return _recorded; }
         // Every later walk held by the ground's edge goes along it.
         void slideAlongEdges(bool slides) { _slides = slides; }
         // Every later walk goes the way steer turns it.
@@ -324,6 +338,9 @@ protected:
             if (slot >= 0) {
                 hero.input->setButtonDown(static_cast<ButtonType>(slot + kButtonA), true);
                 _sword = true;
+                if (_recording && !_recorded.empty()) {
+                    _recorded.back().press = true;
+                }
             }
         }
         // Walks the way (none stands), and lets go of the sword's button
@@ -352,6 +369,9 @@ protected:
                         break;
                     }
                 }
+            }
+            if (_recording) {
+                _recorded.push_back({dir, false});
             }
             if (dir == kCompassNone) {
                 hero.input->clearDirection();
@@ -409,6 +429,8 @@ protected:
         bool _sword = false;
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
+        bool _recording = false;
+        std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
         std::function<CompassDir(CompassDir)> _steer;
     };
@@ -702,6 +724,37 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     keepsToItsOwnTime("ShyDrobth", eid);
 }
 
+// A fight begun: the boss in its room, the hero in it with the row's armour
+// on and its sword drawn, a moment to settle, and the fight's chances
+// seeded. The boss's eid, 0 with a failure reported.
+uint32_t ArenaFixture::beginFight(const Arena& arena)
+{
+    const std::vector<uint32_t> bosses = enterArena(arena);
+    if (bosses.size() != 1) {
+        ADD_FAILURE() << arena.boss << ": " << bosses.size() << " bosses";
+        return 0;
+    }
+    const uint32_t heroEid = Game::getMyPlayerEid(0);
+    System::Ent hero(heroEid);
+    if (arena.wears != 0) {
+        hero.gear->increment(arena.wears, 1);
+        HealthSystem::setState(hero);
+    }
+    Player player(heroEid);
+    player.pressSword();
+    step(4);
+    player.walk(kCompassNone);
+    step(60);
+    // The fight's chances drawn from a seed of its own: the same fight
+    // whichever tests ran before it in the program.
+    seedDrands(kFightSeed);
+    if (!hero.gear->ready[static_cast<size_t>(hero.gear->getEquipIndex(kItemSword))]) {
+        ADD_FAILURE() << "the first press did not draw the sword";
+        return 0;
+    }
+    return bosses[0];
+}
+
 // The hero reads the boss as a player does: a blow on its way (mode 2 or
 // more, or a warning animation, "raise..." or "aim...") sends it away and
 // across the boss's line; the boss standing open after a blow (mode 1)
@@ -713,29 +766,14 @@ class BossFights : public ArenaFixture, public ::testing::WithParamInterface<Are
 TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
 {
     const Arena& arena = GetParam();
-    const std::vector<uint32_t> bosses = enterArena(arena);
-    ASSERT_EQ(bosses.size(), 1u);
-    const uint32_t bossEid = bosses[0];
+    const uint32_t bossEid = beginFight(arena);
+    ASSERT_NE(bossEid, 0u);
     const uint32_t heroEid = Game::getMyPlayerEid(0);
-    if (arena.wears != 0) {
-        System::Ent hero(heroEid);
-        hero.gear->increment(arena.wears, 1);
-        HealthSystem::setState(hero);
-    }
     Player player(heroEid);
     player.slideAlongEdges(arena.slides);
     ShotWatch shots(heroEid);
-    player.pressSword();
-    step(4);
-    player.walk(kCompassNone);
-    step(60);
     player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
-    // The fight's chances drawn from a seed of its own: the same fight
-    // whichever tests ran before it in the program.
-    seedDrands(kFightSeed);
-    ASSERT_TRUE(System::Ent::getGear(heroEid).ready[static_cast<size_t>(
-        System::Ent::getGear(heroEid).getEquipIndex(kItemSword))])
-        << "the first press draws the sword";
+    player.record();
 
     const int bossMaxHp = System::Ent::getHealth(bossEid).maxHp;
     float dodgeSide = 1.0f;
@@ -804,7 +842,90 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     // Blows never keep a boss down: it stands open for its own time, so a
     // fight takes several openings.
     EXPECT_LE(longestOpen, 3 * 15) << arena.boss << " stood open for " << longestOpen / 15.0 << " s";
+
+    // With HALVARON_FIGHT_RECORDINGS naming a folder, the fight's hands and
+    // end are written there, to be kept as a replayed fight's text.
+    if (const char* folder = std::getenv("HALVARON_FIGHT_RECORDINGS")) {
+        std::ostringstream out;
+        out << "end " << frames << ' ' << hero.hp << ' ' << boss.hp << '\n';
+        const auto& hands = player.recorded();
+        for (size_t i = 0; i < hands.size();) {
+            size_t n = 1;
+            while (i + n < hands.size() && hands[i + n].dir == hands[i].dir && hands[i + n].press == hands[i].press) {
+                ++n;
+            }
+            out << static_cast<int>(hands[i].dir) << ' ' << (hands[i].press ? 1 : 0) << ' ' << n << '\n';
+            i += n;
+        }
+        testsupport::writeFile(std::string(folder) + "/" + arena.boss + ".txt", out.str());
+    }
 }
+
+// A steered fight kept as its hands, a drawn frame at a time (the way
+// walked and whether the sword's button went down), played again on the
+// same start: it comes to the same end on the same frame. A change in how
+// the boss fights shows here as a different end, though the steered fight
+// may still be won.
+class FightReplays : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
+
+TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
+{
+    const Arena& arena = GetParam();
+    // "end frames heroHp bossHp", then a line a run of frames: "way press count".
+    std::istringstream in(testsupport::readFile(std::string(HALVARON_FIXTURES_DIR) + "/fights/" + arena.boss + ".txt"));
+    std::string word;
+    int endFrames = -1;
+    int endHero = 0;
+    int endBoss = 0;
+    in >> word >> endFrames >> endHero >> endBoss;
+    ASSERT_EQ(word, "end");
+    std::vector<Player::Hands> hands;
+    int dir = 0;
+    int press = 0;
+    int count = 0;
+    while (in >> dir >> press >> count) {
+        ASSERT_TRUE(dir >= kCompassNone && dir <= kCompassSE && count > 0) << dir << ' ' << count;
+        hands.insert(hands.end(), static_cast<size_t>(count), {static_cast<CompassDir>(dir), press != 0});
+    }
+    ASSERT_FALSE(hands.empty());
+
+    const uint32_t bossEid = beginFight(arena);
+    ASSERT_NE(bossEid, 0u);
+    const uint32_t heroEid = Game::getMyPlayerEid(0);
+    Player player(heroEid);
+    int frames = 0;
+    for (; frames < static_cast<int>(hands.size()); ++frames) {
+        if (System::Ent::getHealth(heroEid).hp <= 0 || System::Ent::getHealth(bossEid).hp <= 0) {
+            break;
+        }
+        player.walk(hands[static_cast<size_t>(frames)].dir);
+        if (hands[static_cast<size_t>(frames)].press) {
+            player.pressSword();
+        }
+        step(4);
+    }
+    EXPECT_EQ(frames, endFrames) << arena.boss;
+    EXPECT_EQ(System::Ent::getHealth(heroEid).hp, endHero) << arena.boss << ": the hero's hit points at the end";
+    EXPECT_EQ(System::Ent::getHealth(bossEid).hp, endBoss) << arena.boss << ": the boss's hit points at the end";
+}
+
+// The steered fight's row for the boss.
+Arena fightOf(const std::string& boss)
+{
+    for (const Arena& arena : kFights) {
+        if (boss == arena.boss) {
+            return arena;
+        }
+    }
+    return {"(no steered fight)", ""};
+}
+
+// The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
+// steered fight run with HALVARON_FIGHT_RECORDINGS set).
+const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss")};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
 
 INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
