@@ -769,6 +769,9 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     const uint32_t bossEid = beginFight(arena);
     ASSERT_NE(bossEid, 0u);
     const uint32_t heroEid = Game::getMyPlayerEid(0);
+    // A hero that walks out of the room ends the fight unwon, whatever
+    // becomes of the boss it left behind.
+    const V3i arenaPos = World::getPos();
     Player player(heroEid);
     player.slideAlongEdges(arena.slides);
     ShotWatch shots(heroEid);
@@ -787,7 +790,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     for (; frames < 180 * 15; ++frames) {
         System::Ent hero(heroEid);
         System::Ent boss(bossEid);
-        if (hero.health->hp <= 0 || boss.health->hp <= 0) {
+        if (hero.health->hp <= 0 || boss.health->hp <= 0 || World::getPos() != arenaPos) {
             break;
         }
         shots.look();
@@ -831,6 +834,8 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         last = hero.position->pos;
         step(4);
     }
+    ASSERT_EQ(World::getPos(), arenaPos) << arena.boss << ": the hero walked out of its room after " << frames / 15
+                                         << " s";
     const HealthComponent& boss = System::Ent::getHealth(bossEid);
     const HealthComponent& hero = System::Ent::getHealth(heroEid);
     EXPECT_LE(boss.hp, 0) << arena.boss << " still has " << boss.hp << " of " << bossMaxHp << " after "
