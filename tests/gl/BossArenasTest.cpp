@@ -72,8 +72,7 @@ struct Arena {
     float strikeFor = 0; // how long into its open time a steered hero still goes in to strike (0: all of it)
     float flee = 30;     // within this, a warning sends a steered hero away as well as across
     ItemType wears = 0;  // an armour a steered hero wears against the dungeon's own air (0: none)
-    const char* brood = nullptr;  // the kind of the boss's brood a steered hero strikes away when near
-    bool slides = false;          // a steered hero held by the ground's edge walks along it
+    bool slides = false;  // a steered hero held by the ground's edge walks along it
 };
 
 const Arena kArenas[] = {
@@ -100,7 +99,7 @@ const Arena kFights[] = {
     {"Metatron", "psychedelic", 1, 0, 50, false, 1.0, 60},  // the first such dungeon
     // Its hall's air is frost, and its island's rim holds a hero backing
     // off: the ice armour on, and the hero walks along the rim.
-    {"IceBoss", "ice", 1, 0, 40, false, 0, 30, kItemIceArmor, nullptr, true},
+    {"IceBoss", "ice", 1, 0, 40, false, 0, 30, kItemIceArmor, true},
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -111,37 +110,6 @@ constexpr unsigned kFightSeed = 1;
 gx::Vec2 middle(const System::Ent& ent)
 {
     return gx::Vec2(ent.position->pos.x, ent.position->pos.y + 0.5f * ent.collision->size.y);
-}
-
-// How near one of a boss's brood comes before a steered hero turns on it.
-constexpr float kPestNear = 26.0f;
-
-// The nearest live one of the kind within the distance of the hero, 0 for
-// none (or no kind).
-uint32_t nearestOf(const char* kind, uint32_t heroEid, float within)
-{
-    if (kind == nullptr) {
-        return 0;
-    }
-    const System::Ent hero(heroEid);
-    const gx::Vec2 at = middle(hero);
-    uint32_t nearest = 0;
-    static std::vector<uint32_t> eids;
-    eids.clear();
-    ProfileComponent::getEids(eids, kind);
-    for (uint32_t eid : eids) {
-        const System::Ent other(eid);
-        if (other.position->empty() || other.collision->empty() || !AISystem::isAlive(other)) {
-            continue;
-        }
-        const gx::Vec2 m = middle(other);
-        const float d = std::hypot(m.x - at.x, m.y - at.y);
-        if (d < within) {
-            within = d;
-            nearest = eid;
-        }
-    }
-    return nearest;
 }
 
 // The hero's way over the next two frames (4 px a frame, as its speed
@@ -816,10 +784,6 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // off, its shots: across its line only.
             const float off = distance < arena.flee ? 1.0f : 0.0f;
             player.walk(compassDirectionFromVector(off * away.x + across.x, off * away.y + across.y, kCompassAll));
-        } else if (const uint32_t pest = nearestOf(arena.brood, heroEid, kPestNear); pest != 0) {
-            // One of the boss's brood about the hero: struck away first,
-            // as its touch hurts as surely as the boss's.
-            player.strike(System::Ent(pest));
         } else if (boss.ai->mode == 1 && (arena.strikeFor == 0 || open < arena.strikeFor * 15)) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
