@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +72,7 @@ struct Arena {
     float strikeFor = 0; // how long into its open time a steered hero still goes in to strike (0: all of it)
     float flee = 30;     // within this, a warning sends a steered hero away as well as across
     ItemType wears = 0;  // an armour a steered hero wears against the dungeon's own air (0: none)
+    bool slides = false;  // a steered hero held by the ground's edge walks along it
 };
 
 const Arena kArenas[] = {
@@ -94,6 +97,9 @@ const Arena kFights[] = {
     // Its dungeon's air is poison: the hero wears the armour against it.
     {"AcidBoss", "acid", 1, 0, 35, false, 1.5, 40, kItemPoisonArmor},
     {"Metatron", "psychedelic", 1, 0, 50, false, 1.0, 60},  // the first such dungeon
+    // Its hall's air is frost, and its island's rim holds a hero backing
+    // off: the ice armour on, and the hero walks along the rim.
+    {"IceBoss", "ice", 1, 0, 40, false, 0, 30, kItemIceArmor, true},
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -104,6 +110,20 @@ constexpr unsigned kFightSeed = 1;
 gx::Vec2 middle(const System::Ent& ent)
 {
     return gx::Vec2(ent.position->pos.x, ent.position->pos.y + 0.5f * ent.collision->size.y);
+}
+
+// The hero's way over the next two frames (4 px a frame, as its speed
+// gives) ends in something of the categories that hold it.
+bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
+{
+    if (dir == kCompassNone) {
+        return false;
+    }
+    gx::Vec2 walk = vectorFromCompassDirection(dir);
+    walk.normalize();
+    const V3f& at = hero.position->pos;
+    const V3f ahead(at.x + 8.0f * walk.x, at.y + 8.0f * walk.y, at.z);
+    return CollisionSystem::getCollision(hero.eid, holds, ahead, hero.collision->size) != 0;
 }
 
 class ArenaFixture : public gltest::ArchiveScene {
@@ -244,6 +264,8 @@ protected:
                                     << boss.ai->mode << ")";
     }
 
+    uint32_t beginFight(const Arena& arena);
+
     bool _lit = false;  // the game's programs were built for this test
 
     // n steps on the game's loop, four to a drawn frame.
@@ -260,6 +282,18 @@ protected:
     public:
         explicit Player(uint32_t hero) : _hero(hero) {}
 
+        // Every later walk (the way it ends up) and press is kept, a
+        // drawn frame to an entry, from now on.
+        void record() { _recording = true; }
+        // One drawn frame's hands: the way walked, and whether the sword's
+        // button went down.
+        struct Hands {
+            CompassDir dir;
+            bool press;
+        };
+        const std::vector<Hands>& recorded() const { return _recorded; }
+        // Every later walk held by the ground's edge goes along it.
+        void slideAlongEdges(bool slides) { _slides = slides; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
 
@@ -272,6 +306,9 @@ protected:
             if (slot >= 0) {
                 hero.input->setButtonDown(static_cast<ButtonType>(slot + kButtonA), true);
                 _sword = true;
+                if (_recording && !_recorded.empty()) {
+                    _recorded.back().press = true;
+                }
             }
         }
         // Walks the way (none stands), and lets go of the sword's button
@@ -286,6 +323,23 @@ protected:
             }
             if (_steer) {
                 dir = _steer(dir);
+            }
+            // The ground's edge in the way: along it, as a player slides
+            // the stick, the nearest open way first. A foe in the way is
+            // what the hero walks up to: it turns no walk.
+            const uint64_t ground =
+                hero.move->mask & (CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky);
+            for (int turn = 1; _slides && turn <= 2 && walkBlocked(hero, dir, ground); ++turn) {
+                for (int side : {turn, -turn}) {
+                    const auto along = static_cast<CompassDir>(((dir + side) % 8 + 8) % 8);
+                    if (!walkBlocked(hero, along, ground)) {
+                        dir = along;
+                        break;
+                    }
+                }
+            }
+            if (_recording) {
+                _recorded.push_back({dir, false});
             }
             if (dir == kCompassNone) {
                 hero.input->clearDirection();
@@ -342,6 +396,9 @@ protected:
         uint32_t _hero;
         bool _sword = false;
         bool _backing = false;  // walking off, to come in again facing the target
+        bool _slides = false;
+        bool _recording = false;
+        std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
         std::function<CompassDir(CompassDir)> _steer;
     };
@@ -426,12 +483,7 @@ private:
         if (dir != kCompassNone) {
             walk = vectorFromCompassDirection(dir);
             walk.normalize();
-            walk = walk * 4.0f;
-            const V3f& at = hero.position->pos;
-            const V3f ahead(at.x + 2.0f * walk.x, at.y + 2.0f * walk.y, at.z);
-            if (CollisionSystem::getCollision(hero.eid, hero.move->mask, ahead, hero.collision->size) != 0) {
-                walk = gx::Vec2();
-            }
+            walk = walkBlocked(hero, dir, hero.move->mask) ? gx::Vec2() : walk * 4.0f;
         }
         const gx::Vec2 from = middle(hero);
         float nearest = 1e9f;
@@ -640,6 +692,37 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     keepsToItsOwnTime("ShyDrobth", eid);
 }
 
+// A fight begun: the boss in its room, the hero in it with the row's armour
+// on and its sword drawn, a moment to settle, and the fight's chances
+// seeded. The boss's eid, 0 with a failure reported.
+uint32_t ArenaFixture::beginFight(const Arena& arena)
+{
+    const std::vector<uint32_t> bosses = enterArena(arena);
+    if (bosses.size() != 1) {
+        ADD_FAILURE() << arena.boss << ": " << bosses.size() << " bosses";
+        return 0;
+    }
+    const uint32_t heroEid = Game::getMyPlayerEid(0);
+    System::Ent hero(heroEid);
+    if (arena.wears != 0) {
+        hero.gear->increment(arena.wears, 1);
+        HealthSystem::setState(hero);
+    }
+    Player player(heroEid);
+    player.pressSword();
+    step(4);
+    player.walk(kCompassNone);
+    step(60);
+    // The fight's chances drawn from a seed of its own: the same fight
+    // whichever tests ran before it in the program.
+    seedDrands(kFightSeed);
+    if (!hero.gear->ready[static_cast<size_t>(hero.gear->getEquipIndex(kItemSword))]) {
+        ADD_FAILURE() << "the first press did not draw the sword";
+        return 0;
+    }
+    return bosses[0];
+}
+
 // The hero reads the boss as a player does: a blow on its way (mode 2 or
 // more, or a warning animation, "raise..." or "aim...") sends it away and
 // across the boss's line; the boss standing open after a blow (mode 1)
@@ -651,28 +734,17 @@ class BossFights : public ArenaFixture, public ::testing::WithParamInterface<Are
 TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
 {
     const Arena& arena = GetParam();
-    const std::vector<uint32_t> bosses = enterArena(arena);
-    ASSERT_EQ(bosses.size(), 1u);
-    const uint32_t bossEid = bosses[0];
+    const uint32_t bossEid = beginFight(arena);
+    ASSERT_NE(bossEid, 0u);
     const uint32_t heroEid = Game::getMyPlayerEid(0);
-    if (arena.wears != 0) {
-        System::Ent hero(heroEid);
-        hero.gear->increment(arena.wears, 1);
-        HealthSystem::setState(hero);
-    }
+    // A hero that walks out of the room ends the fight unwon, whatever
+    // becomes of the boss it left behind.
+    const V3i arenaPos = World::getPos();
     Player player(heroEid);
+    player.slideAlongEdges(arena.slides);
     ShotWatch shots(heroEid);
-    player.pressSword();
-    step(4);
-    player.walk(kCompassNone);
-    step(60);
     player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
-    // The fight's chances drawn from a seed of its own: the same fight
-    // whichever tests ran before it in the program.
-    seedDrands(kFightSeed);
-    ASSERT_TRUE(System::Ent::getGear(heroEid).ready[static_cast<size_t>(
-        System::Ent::getGear(heroEid).getEquipIndex(kItemSword))])
-        << "the first press draws the sword";
+    player.record();
 
     const int bossMaxHp = System::Ent::getHealth(bossEid).maxHp;
     float dodgeSide = 1.0f;
@@ -686,7 +758,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     for (; frames < 180 * 15; ++frames) {
         System::Ent hero(heroEid);
         System::Ent boss(bossEid);
-        if (hero.health->hp <= 0 || boss.health->hp <= 0) {
+        if (hero.health->hp <= 0 || boss.health->hp <= 0 || World::getPos() != arenaPos) {
             break;
         }
         shots.look();
@@ -726,6 +798,8 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         last = hero.position->pos;
         step(4);
     }
+    ASSERT_EQ(World::getPos(), arenaPos) << arena.boss << ": the hero walked out of its room after " << frames / 15
+                                         << " s";
     const HealthComponent& boss = System::Ent::getHealth(bossEid);
     const HealthComponent& hero = System::Ent::getHealth(heroEid);
     EXPECT_LE(boss.hp, 0) << arena.boss << " still has " << boss.hp << " of " << bossMaxHp << " after "
@@ -737,7 +811,90 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     // Blows never keep a boss down: it stands open for its own time, so a
     // fight takes several openings.
     EXPECT_LE(longestOpen, 3 * 15) << arena.boss << " stood open for " << longestOpen / 15.0 << " s";
+
+    // With HALVARON_FIGHT_RECORDINGS naming a folder, the fight's hands and
+    // end are written there, to be kept as a replayed fight's text.
+    if (const char* folder = std::getenv("HALVARON_FIGHT_RECORDINGS")) {
+        std::ostringstream out;
+        out << "end " << frames << ' ' << hero.hp << ' ' << boss.hp << '\n';
+        const auto& hands = player.recorded();
+        for (size_t i = 0; i < hands.size();) {
+            size_t n = 1;
+            while (i + n < hands.size() && hands[i + n].dir == hands[i].dir && hands[i + n].press == hands[i].press) {
+                ++n;
+            }
+            out << static_cast<int>(hands[i].dir) << ' ' << (hands[i].press ? 1 : 0) << ' ' << n << '\n';
+            i += n;
+        }
+        testsupport::writeFile(std::string(folder) + "/" + arena.boss + ".txt", out.str());
+    }
 }
+
+// A steered fight kept as its hands, a drawn frame at a time (the way
+// walked and whether the sword's button went down), played again on the
+// same start: it comes to the same end on the same frame. A change in how
+// the boss fights shows here as a different end, though the steered fight
+// may still be won.
+class FightReplays : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
+
+TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
+{
+    const Arena& arena = GetParam();
+    // "end frames heroHp bossHp", then a line a run of frames: "way press count".
+    std::istringstream in(testsupport::readFile(std::string(HALVARON_FIXTURES_DIR) + "/fights/" + arena.boss + ".txt"));
+    std::string word;
+    int endFrames = -1;
+    int endHero = 0;
+    int endBoss = 0;
+    in >> word >> endFrames >> endHero >> endBoss;
+    ASSERT_EQ(word, "end");
+    std::vector<Player::Hands> hands;
+    int dir = 0;
+    int press = 0;
+    int count = 0;
+    while (in >> dir >> press >> count) {
+        ASSERT_TRUE(dir >= kCompassNone && dir <= kCompassSE && count > 0) << dir << ' ' << count;
+        hands.insert(hands.end(), static_cast<size_t>(count), {static_cast<CompassDir>(dir), press != 0});
+    }
+    ASSERT_FALSE(hands.empty());
+
+    const uint32_t bossEid = beginFight(arena);
+    ASSERT_NE(bossEid, 0u);
+    const uint32_t heroEid = Game::getMyPlayerEid(0);
+    Player player(heroEid);
+    int frames = 0;
+    for (; frames < static_cast<int>(hands.size()); ++frames) {
+        if (System::Ent::getHealth(heroEid).hp <= 0 || System::Ent::getHealth(bossEid).hp <= 0) {
+            break;
+        }
+        player.walk(hands[static_cast<size_t>(frames)].dir);
+        if (hands[static_cast<size_t>(frames)].press) {
+            player.pressSword();
+        }
+        step(4);
+    }
+    EXPECT_EQ(frames, endFrames) << arena.boss;
+    EXPECT_EQ(System::Ent::getHealth(heroEid).hp, endHero) << arena.boss << ": the hero's hit points at the end";
+    EXPECT_EQ(System::Ent::getHealth(bossEid).hp, endBoss) << arena.boss << ": the boss's hit points at the end";
+}
+
+// The steered fight's row for the boss.
+Arena fightOf(const std::string& boss)
+{
+    for (const Arena& arena : kFights) {
+        if (boss == arena.boss) {
+            return arena;
+        }
+    }
+    return {"(no steered fight)", ""};
+}
+
+// The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
+// steered fight run with HALVARON_FIGHT_RECORDINGS set).
+const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss")};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
 
 INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
