@@ -61,6 +61,21 @@ def read_xwd(path):
         shift = (mask & -mask).bit_length() - 1
         return (value & mask) >> shift
 
+    # Channels of a whole byte each (what Xvfb gives) are sliced out of
+    # each line directly, a quarter of the time of unpacking pixel by pixel
+    # (a 420 by 240 picture: 0.026 s against 0.113 on a loaded machine):
+    # the tests that walk the hero to a mark read pictures while the key
+    # is held, and the hero walks on while one is read.
+    masks = (red_mask, green_mask, blue_mask)
+    shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+    if all(mask >> shift == 0xFF and shift % 8 == 0 for mask, shift in zip(masks, shifts)):
+        offsets = [shift // 8 if byte_order == 0 else 3 - shift // 8 for shift in shifts]
+        rows = []
+        for y in range(height):
+            line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+            rows.append(list(zip(*(line[offset::4] for offset in offsets))))
+        return width, height, rows
+
     rows = []
     for y in range(height):
         line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]

@@ -126,7 +126,10 @@ class RunFlowSmoke(run_start.RunStartSmoke):
         time.sleep(1.5)  # the stand-up ends
 
     def walks_right(self):
-        before = run_start.hero(self.shot("before-walk")[2])
+        # Looked for over a few pictures, as the walks do: on a loaded
+        # machine the one picture taken right after the pause menu closed
+        # showed no hero.
+        before = self.look_for_hero("before-walk", 5.0)
         self.assertIsNotNone(before, "the hero is not on the screen")
         after = self.walk("Right", lambda at: at[0] - before[0] >= 10)
         return after[0] - before[0]
