@@ -105,20 +105,6 @@ Cell& zeroedScratch()
     return _scratch;
 }
 
-// Null outside the level.
-Cell* strictCell(const V3i& area, int x, int y)
-{
-    const Level& level = levelOrBlank(area.z);
-    const Abs p = absolute(level, area, x, y);
-    return inside(level, p) ? &cellAt(level, p) : nullptr;
-}
-
-Cell strictRead(const V3i& area, int x, int y)
-{
-    const Cell* cell = strictCell(area, x, y);
-    return cell ? *cell : 0;
-}
-
 Cell& clampedCell(const V3i& area, int x, int y)
 {
     const Level& level = levelOrBlank(area.z);
@@ -164,13 +150,6 @@ void setByte(Cell& cell, Byte b, unsigned value)
 {
     const int shift = 8 * b;
     cell = (cell & ~(Cell(255) << shift)) | (Cell(value & 255u) << shift);
-}
-
-void setStrictByte(const V3i& area, int x, int y, Byte b, unsigned value)
-{
-    if (Cell* cell = strictCell(area, x, y)) {
-        setByte(*cell, b, value);
-    }
 }
 
 int zOf(Cell cell)
@@ -314,22 +293,11 @@ TileType Blocks::getSlow(const V3i& area, int x, int y)
     return cellTile(clampedCell(area, x, y));
 }
 
-void Blocks::set(const V3i& area, int x, int y, TileType t)
-{
-    setStrictByte(area, x, y, kTile, static_cast<unsigned>(t));
-}
-
 void Blocks::set(const V3i& area, int x, int y, TileType from, TileType to)
 {
     if (get(area, x, y) == from) {
         set(area, x, y, to);
     }
-}
-
-
-bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
-{
-    return tileListed(get(area, x, y), list);
 }
 
 
@@ -346,48 +314,6 @@ Blocks::TileSet::TileSet(const TileList& list)
 int Blocks::getZSlow(const V3i& area, int x, int y)
 {
     return zOf(clampedCell(area, x, y));
-}
-
-void Blocks::setZ(const V3i& area, int x, int y, int z)
-{
-    if (Cell* cell = strictCell(area, x, y)) {
-        setZOf(*cell, z);
-    }
-}
-
-int Blocks::getHeight(const V3i& area, int x, int y)
-{
-    return static_cast<int>(byteOf(strictRead(area, x, y), kHeight));
-}
-
-void Blocks::setHeight(const V3i& area, int x, int y, int h)
-{
-    setStrictByte(area, x, y, kHeight, static_cast<unsigned>(h));
-}
-
-unsigned Blocks::getData(const V3i& area, int x, int y)
-{
-    return byteOf(strictRead(area, x, y), kData);
-}
-
-void Blocks::setData(const V3i& area, int x, int y, unsigned d)
-{
-    setStrictByte(area, x, y, kData, d);
-}
-
-unsigned Blocks::getFlags(const V3i& area, int x, int y)
-{
-    return byteOf(strictRead(area, x, y), kFlags);
-}
-
-void Blocks::addFlags(const V3i& area, int x, int y, unsigned f)
-{
-    setStrictByte(area, x, y, kFlags, getFlags(area, x, y) | (f & 255u));
-}
-
-void Blocks::setFlags(const V3i& area, int x, int y, unsigned f)
-{
-    setStrictByte(area, x, y, kFlags, f);
 }
 
 // ---- random bytes -----------------------------------------------------------------------
