@@ -14,10 +14,12 @@
 //       --benchmark_repetitions=3   (one command line)
 //
 // Measured with our data (g++ -O2, cores 0 and 1 shared with other work at
-// a load of about 15, the old and new programs alternately, 8 rounds of 3
-// repetitions each): median 35 ms a world (p95 49 ms) against 42 ms (p95
-// 57 ms) before the height pass walked the grid directly; the height pass
-// (tileZs) 12 ms of it, the layouts and per-area passes most of the rest.
+// a load of about 20-25, the old and new programs alternately, 8 rounds of 3
+// repetitions each): median 55 ms a world (p95 76 ms) against 62 ms (p95
+// 81 ms) before the strict accessors were inline, random bytes came from a
+// byte table and the height pass tested tiles by a byte per type; the
+// height pass (tileZs) about 18 ms of it, the layouts and per-area passes
+// most of the rest. Far from the goal still.
 //
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned

@@ -22,6 +22,9 @@ constexpr unsigned kDrandMask = kDrandCount - 1;
 constexpr uint32_t kDrandMax = 0xFFFFFFFFu;
 
 uint32_t drands[kDrandCount];
+// Each entry's draw of a byte (the entry % 255), made with the table: a new
+// area takes three bytes a tile, and the remainders were most of their cost.
+unsigned char drandByteTable[kDrandCount];
 unsigned drandIndex = 0;
 uint32_t drandState1 = 0;
 uint32_t drandState2 = 0;
@@ -101,6 +104,7 @@ void seedDrands(unsigned seed)
     std::string shown;
     for (unsigned j = 0; j < kDrandCount; ++j) {
         drands[j] = nextDraw();
+        drandByteTable[j] = static_cast<unsigned char>(drands[j] % 255u);
         if (j <= 17 && drandVerbosity > 0) {
             if (j > 0) {
                 shown += ' ';
@@ -141,11 +145,15 @@ void drandBytes(unsigned char* out, size_t n)
         }
         return;
     }
-    // Unlogged, the index can stay in a register for the whole run.
+    // Unlogged, a run is copied from the byte table in pieces up to its end.
     unsigned index = drandIndex;
-    for (size_t i = 0; i < n; ++i) {
-        index = (index + 1) & kDrandMask;
-        out[i] = static_cast<unsigned char>(drands[index] % 255u);
+    while (n > 0) {
+        const unsigned start = (index + 1) & kDrandMask;
+        const size_t piece = std::min<size_t>(n, kDrandCount - start);
+        std::copy(drandByteTable + start, drandByteTable + start + piece, out);
+        out += piece;
+        n -= piece;
+        index = start + static_cast<unsigned>(piece) - 1;
     }
     drandIndex = index;
 }

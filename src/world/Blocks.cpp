@@ -105,20 +105,6 @@ Cell& zeroedScratch()
     return _scratch;
 }
 
-// Null outside the level.
-Cell* strictCell(const V3i& area, int x, int y)
-{
-    const Level& level = levelOrBlank(area.z);
-    const Abs p = absolute(level, area, x, y);
-    return inside(level, p) ? &cellAt(level, p) : nullptr;
-}
-
-Cell strictRead(const V3i& area, int x, int y)
-{
-    const Cell* cell = strictCell(area, x, y);
-    return cell ? *cell : 0;
-}
-
 Cell& clampedCell(const V3i& area, int x, int y)
 {
     const Level& level = levelOrBlank(area.z);
@@ -164,13 +150,6 @@ void setByte(Cell& cell, Byte b, unsigned value)
 {
     const int shift = 8 * b;
     cell = (cell & ~(Cell(255) << shift)) | (Cell(value & 255u) << shift);
-}
-
-void setStrictByte(const V3i& area, int x, int y, Byte b, unsigned value)
-{
-    if (Cell* cell = strictCell(area, x, y)) {
-        setByte(*cell, b, value);
-    }
 }
 
 int zOf(Cell cell)
@@ -314,22 +293,11 @@ TileType Blocks::getSlow(const V3i& area, int x, int y)
     return cellTile(clampedCell(area, x, y));
 }
 
-void Blocks::set(const V3i& area, int x, int y, TileType t)
-{
-    setStrictByte(area, x, y, kTile, static_cast<unsigned>(t));
-}
-
 void Blocks::set(const V3i& area, int x, int y, TileType from, TileType to)
 {
     if (get(area, x, y) == from) {
         set(area, x, y, to);
     }
-}
-
-
-bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
-{
-    return tileListed(get(area, x, y), list);
 }
 
 
@@ -346,48 +314,6 @@ Blocks::TileSet::TileSet(const TileList& list)
 int Blocks::getZSlow(const V3i& area, int x, int y)
 {
     return zOf(clampedCell(area, x, y));
-}
-
-void Blocks::setZ(const V3i& area, int x, int y, int z)
-{
-    if (Cell* cell = strictCell(area, x, y)) {
-        setZOf(*cell, z);
-    }
-}
-
-int Blocks::getHeight(const V3i& area, int x, int y)
-{
-    return static_cast<int>(byteOf(strictRead(area, x, y), kHeight));
-}
-
-void Blocks::setHeight(const V3i& area, int x, int y, int h)
-{
-    setStrictByte(area, x, y, kHeight, static_cast<unsigned>(h));
-}
-
-unsigned Blocks::getData(const V3i& area, int x, int y)
-{
-    return byteOf(strictRead(area, x, y), kData);
-}
-
-void Blocks::setData(const V3i& area, int x, int y, unsigned d)
-{
-    setStrictByte(area, x, y, kData, d);
-}
-
-unsigned Blocks::getFlags(const V3i& area, int x, int y)
-{
-    return byteOf(strictRead(area, x, y), kFlags);
-}
-
-void Blocks::addFlags(const V3i& area, int x, int y, unsigned f)
-{
-    setStrictByte(area, x, y, kFlags, getFlags(area, x, y) | (f & 255u));
-}
-
-void Blocks::setFlags(const V3i& area, int x, int y, unsigned f)
-{
-    setStrictByte(area, x, y, kFlags, f);
 }
 
 // ---- random bytes -----------------------------------------------------------------------
@@ -710,8 +636,8 @@ namespace {
 // (the cast's commonest calls come from the height pass, a few million a
 // world): a tile already at a level between 0 and the target, on dz's side,
 // keeps it and the walk goes on from there.
-template <int Sign, bool StopWhenIn>
-void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, const Blocks::TileSet& set)
+template <int Sign, bool StopWhenIn, typename Set>
+void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, const Set& set)
 {
     for (int64_t step = 0; step < steps; ++step, next += stride) {
         Cell& cell = *next;
@@ -745,7 +671,8 @@ void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bo
 // whose steps meet a tile already lower: castSteps<1, true> with the level
 // byte compared as stored (a level z above 0 is stored as z + 127) and no
 // lower clamp, the target never being below 1.
-void riseSteps(Cell* next, int64_t stride, int64_t steps, const Blocks::TileSet& set)
+template <typename Set>
+void riseSteps(Cell* next, int64_t stride, int64_t steps, const Set& set)
 {
     constexpr Cell kZBits = Cell(255) << 40;
     int target = 1;
@@ -755,7 +682,8 @@ void riseSteps(Cell* next, int64_t stride, int64_t steps, const Blocks::TileSet&
             return;
         }
         const int stored = static_cast<int>((cell >> 40) & 255u);
-        if (stored > 127 && stored - 127 <= target) {
+        // Kept: stored - 127 in 1..target (one unsigned compare, target >= 1).
+        if (static_cast<unsigned>(stored - 128) < static_cast<unsigned>(target)) {
             target = stored - 126;
             continue;
         }
@@ -763,6 +691,19 @@ void riseSteps(Cell* next, int64_t stride, int64_t steps, const Blocks::TileSet&
         ++target;
     }
 }
+
+// A tile set as one byte per tile type, for the height pass's scans and
+// casts: a load and a compare a step, against the set's shifts and masks.
+struct ByteSet {
+    explicit ByteSet(const Blocks::TileSet& set)
+    {
+        for (unsigned u = 0; u < 256u; ++u) {
+            in[u] = set.has(static_cast<TileType>(u));
+        }
+    }
+    bool has(TileType t) const { return in[static_cast<unsigned>(t) & 255u]; }
+    bool in[256];
+};
 
 // Steps of a unit d from p that stay inside 0..size - 1 (p inside).
 int64_t unitStepsInside(int64_t p, int d, int64_t size)
@@ -772,7 +713,7 @@ int64_t unitStepsInside(int64_t p, int d, int64_t size)
 
 }  // namespace
 
-void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSet& set, int reach, bool overworld)
+void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSet& tiles, int reach, bool overworld)
 {
     const Level& level = levelOrBlank(area.z);
     const int64_t width = level.width;
@@ -787,6 +728,7 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
     const int64_t y1 = std::min<int64_t>(origin.y + h + 1, height - 1);
     const int64_t x0 = std::max<int64_t>(origin.x - 2, 0);
     const int64_t x1 = std::min<int64_t>(origin.x + w + 1, width - 1);
+    const ByteSet set(tiles);
     const auto inSet = [&set](Blocks::Cell cell) { return set.has(cellTile(cell)); };
     const auto clampedIn = [&](int64_t x, int64_t y) {
         return inSet(cellAt(level, {std::clamp<int64_t>(x, 0, width - 1), std::clamp<int64_t>(y, 0, height - 1)}));

@@ -258,6 +258,32 @@ private:
         const Level& level = s_levels[i];
         return level.width > 0 && level.height > 0 ? &level : nullptr;
     }
+    // The cell of a tile inside an allocated level, else null (the strict
+    // accessors' way: outside reads 0 and writes are lost).
+    static Cell* strictCell(const V3i& area, int x, int y)
+    {
+        const Level* level = gridOf(area.z);
+        if (level == nullptr) {
+            return nullptr;
+        }
+        const int64_t px = x + int64_t(level->tilesX) * area.x;
+        const int64_t py = y + int64_t(level->tilesY) * area.y;
+        if (px < 0 || px >= level->width || py < 0 || py >= level->height) {
+            return nullptr;
+        }
+        return &level->cells[px + py * level->width];
+    }
+    static unsigned strictByte(const V3i& area, int x, int y, int shift)
+    {
+        const Cell* cell = strictCell(area, x, y);
+        return cell != nullptr ? static_cast<unsigned>(*cell >> shift) & 255u : 0u;
+    }
+    static void setStrictByte(const V3i& area, int x, int y, int shift, unsigned value)
+    {
+        if (Cell* cell = strictCell(area, x, y)) {
+            *cell = (*cell & ~(Cell(255) << shift)) | (Cell(value & 255u) << shift);
+        }
+    }
     // The out-of-line forms, for levels without cells.
     static TileType getSlow(const V3i& area, int x, int y);
     static int getZSlow(const V3i& area, int x, int y);
@@ -310,4 +336,64 @@ inline int Blocks::getZ(const V3i& area, int x, int y)
     }
     const unsigned stored = static_cast<unsigned>(clampedRead(*level, area, x, y) >> 40) & 255u;
     return stored == 0 ? 0 : static_cast<int>(stored) - 127;
+}
+
+// The strict accessors are inline too: the layouts and path passes set and
+// mark tiles some ten million times a world, and a call each cost more than
+// the byte it touched.
+inline void Blocks::set(const V3i& area, int x, int y, TileType t)
+{
+    setStrictByte(area, x, y, 0, static_cast<unsigned>(t));
+}
+
+inline bool Blocks::is(const V3i& area, int x, int y, const TileList& list)
+{
+    const TileType t = get(area, x, y);
+    const TileType* tiles = list.data();
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        if (tiles[i] == t) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline void Blocks::setZ(const V3i& area, int x, int y, int z)
+{
+    setStrictByte(area, x, y, 40, static_cast<unsigned>((z < -127 ? -127 : (z > 128 ? 128 : z)) + 127));
+}
+
+inline int Blocks::getHeight(const V3i& area, int x, int y)
+{
+    return static_cast<int>(strictByte(area, x, y, 32));
+}
+
+inline void Blocks::setHeight(const V3i& area, int x, int y, int h)
+{
+    setStrictByte(area, x, y, 32, static_cast<unsigned>(h));
+}
+
+inline unsigned Blocks::getData(const V3i& area, int x, int y)
+{
+    return strictByte(area, x, y, 48);
+}
+
+inline void Blocks::setData(const V3i& area, int x, int y, unsigned d)
+{
+    setStrictByte(area, x, y, 48, d);
+}
+
+inline unsigned Blocks::getFlags(const V3i& area, int x, int y)
+{
+    return strictByte(area, x, y, 56);
+}
+
+inline void Blocks::addFlags(const V3i& area, int x, int y, unsigned f)
+{
+    setStrictByte(area, x, y, 56, getFlags(area, x, y) | (f & 255u));
+}
+
+inline void Blocks::setFlags(const V3i& area, int x, int y, unsigned f)
+{
+    setStrictByte(area, x, y, 56, f);
 }

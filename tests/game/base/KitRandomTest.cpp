@@ -63,26 +63,33 @@ TEST(Drand, IndexWalksAndWraps)
     EXPECT_EQ(getDrandMax(), 0xFFFFFFFFu);
 }
 
-// Bytes in bulk are the single draws of drandu(255), across the table's wrap,
-// and leave the index where those draws would.
+// Bytes in bulk are the single draws of drandu(255), across the table's wrap
+// (a run ending on its last entry, a run longer than two tables), and leave
+// the index where those draws would.
 TEST(Drand, BytesInBulkAreTheSingleDraws)
 {
-    for (const unsigned start : {0u, 1000u}) {
+    struct Case {
+        unsigned start;
+        size_t first;  // the first run's length, the rest in a second run
+        size_t total;
+    };
+    for (const Case c : {Case{0, 3, 40}, Case{1000, 3, 40}, Case{1000, 23, 30}, Case{1022, 1, 1},
+                         Case{500, 7, 2100}}) {
         seedDrands(77);
-        setDrandIndex(start);
+        setDrandIndex(c.start);
         std::vector<unsigned long> single;
-        for (int i = 0; i < 40; ++i) {
+        for (size_t i = 0; i < c.total; ++i) {
             single.push_back(drandu(255));
         }
         const unsigned after = getDrandIndex();
         seedDrands(77);
-        setDrandIndex(start);
-        unsigned char bytes[40];
-        drandBytes(bytes, 3);
-        drandBytes(bytes + 3, 37);
-        EXPECT_EQ(getDrandIndex(), after) << start;
-        for (int i = 0; i < 40; ++i) {
-            ASSERT_EQ(bytes[i], single[static_cast<size_t>(i)]) << "draw " << i << " from " << start;
+        setDrandIndex(c.start);
+        std::vector<unsigned char> bytes(c.total);
+        drandBytes(bytes.data(), c.first);
+        drandBytes(bytes.data() + c.first, c.total - c.first);
+        EXPECT_EQ(getDrandIndex(), after) << c.start << " " << c.total;
+        for (size_t i = 0; i < c.total; ++i) {
+            ASSERT_EQ(bytes[i], single[i]) << "draw " << i << " from " << c.start;
         }
     }
 }
