@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "runtime/GXNS.h"
@@ -53,6 +55,24 @@ TEST(BraceGeometry, PointsAndSizesReadOrGiveZero)
         EXPECT_EQ(point.y, c.y) << c.text;
         EXPECT_EQ(size.width, c.x) << c.text;
         EXPECT_EQ(size.height, c.y) << c.text;
+    }
+}
+
+// Whole numbers take a quicker road than the rest: each number text must
+// read to the very float strtod gives, sign of zero included.
+TEST(BraceGeometry, NumbersReadAsStrtodReadsThem)
+{
+    const char* texts[] = {"0",     "-0",      "7",         "-12",      "0042",    "9999999", "-9999999",
+                           "12345678", "16777217", "1.5",    "-2.25",    "1e3",     "+5",      "-",
+                           " 3",    "3 ",      "0x10",      "2048",     "-.5"};
+    for (const char* text : texts) {
+        const float expected = static_cast<float>(std::strtod(text, nullptr));
+        const gx::Vec2 point = gx::PointFromString(std::string("{") + text + ",1}");
+        uint32_t want = 0;
+        uint32_t got = 0;
+        std::memcpy(&want, &expected, 4);
+        std::memcpy(&got, &point.x, 4);
+        EXPECT_EQ(got, want) << text << " gave " << point.x << ", strtod " << expected;
     }
 }
 
