@@ -9,8 +9,9 @@ end save, and one is steered past rows of pools and wall corners; a recording
 whose first change of area was planted elsewhere is reported diverging at that
 very step, with both areas; a recording that claims a bombed pillar still
 standing fails at its end; walks by a mooring step on past a bank's corner and
-leave by a door beside the map's way; a gate recording whose gate line or hat
-throw is tampered with fails.
+leave by a door beside the map's way, and one goes on after a blow knocks the
+hero back; a gate recording whose gate line or hat throw is tampered with
+fails.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -141,6 +142,25 @@ class PlayTool(unittest.TestCase):
         status, said = run("record", plan, self.path("east.txt"))
         self.assertEqual(status, 0, said)
         self.assertIn("area 3,2,1, hp 12", said)
+
+    def test_a_walk_goes_on_after_a_blow_knocks_the_hero_back(self):
+        # The key room under 3,2,1 with a second less in its west end: the
+        # virlocke meets the hero on his way down the middle (tile 12,8) and
+        # its knock-back clears his buttons. Held on regardless, the down
+        # arrow was up for the game and the hero stood there until beaten
+        # down; let go and pressed anew, he walks on up the stairs, hurt.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough02.end")) as source:
+            self.write("second.end", source.read())
+        plan = self.write("struck.plan", "start second.end\nsteps 15\nwait 1\nwalk to tile 10,12 within 20\n"
+                          "until area 0,0,17 within 10\nwalk to tile 10,6 within 15\nwait 2\npress a\n"
+                          "wait 0.2\nrelease a\nwait 1\nwalk to tile 4,10 within 15\nwait 6\n"
+                          "walk to tile 15,10 within 15\nwalk to tile 10,1 within 15\nwalk to tile 10,0 within 15\n"
+                          "until area 3,2,1 within 10\n")
+        status, said = run("record", plan, self.path("struck.txt"))
+        self.assertEqual(status, 0, said)
+        hp = re.search(r"area 3,2,1, hp (\d+),", said)
+        self.assertIsNotNone(hp, said)
+        self.assertLess(int(hp.group(1)), 12, "the walk no longer meets the blow it is about: " + said)
 
     def test_walks_by_badgers_mooring_step_on_past_a_banks_corner_and_leave_by_the_door(self):
         # From the mooring's start (4,5,0, tile 10,4) to the pond's west bank

@@ -30,6 +30,7 @@
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
+#include "components/InputComponent.h"
 #include "components/ItemComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
@@ -1238,6 +1239,21 @@ private:
     // Presses and releases arrows until those of `wanted` are the ones down.
     bool hold(unsigned wanted, std::string&)
     {
+        // A blow that knocks the hero back clears its buttons: an arrow held
+        // since then is up for the game until it goes down again, and the
+        // hero stood where the blow left it for the rest of the walk. Such an
+        // arrow is let go of here and pressed anew in the next step (a press
+        // in the same step would wait behind the release for good).
+        const InputComponent& input = Entity::get<InputComponent>(Game::getMyPlayerEid(0));
+        if (input.active) {
+            for (const Dir d : kDirs) {
+                if ((_held & bit(d)) != 0 && input.states[kArrows[d]] == InputComponent::kUp) {
+                    _recorder.button(Tick::getTick(), kArrows[d], false);
+                    _held &= ~bit(d);
+                    wanted &= ~bit(d);
+                }
+            }
+        }
         for (const Dir d : kDirs) {
             const bool down = (wanted & bit(d)) != 0;
             if (down != ((_held & bit(d)) != 0)) {
