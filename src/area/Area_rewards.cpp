@@ -5,6 +5,7 @@
 #include "world/Blocks.h"
 #include "flow/Flux.h"
 #include "play/Game.h"
+#include "base/Constants.h"
 #include "base/Kit_numbers.h"
 #include "base/Kit_random.h"
 #include "look/Profile.h"
@@ -22,6 +23,12 @@ void Area::createRewardItem()
     flags &= ~kFlagRewardItem;
     std::vector<ItemType> candidates;
     if ((flags & kFlagSecret) != 0) {
+        // A load rebuilds the world from its seed, so a hidden corner won
+        // in an earlier sitting is unwon again; the hero's gear is what
+        // remembers its one-off gift, which must not come (and refill) twice.
+        if (gear.count(getItem()) > 0 && !Constants::isStockableItem(getItem())) {
+            return;
+        }
         candidates.push_back(getItem());
     } else {
         if (gear.countBombContainers() > 0) {

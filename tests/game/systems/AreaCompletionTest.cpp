@@ -1,5 +1,7 @@
 // When an area is won and what follows: locks, rewards, achievements,
 // boss victories, the story and the music.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/systems/MechanismFixture.h"
@@ -134,6 +136,36 @@ TEST_F(AreaCompletion, ARewardAreaThrowsOneRewardOnceNoCountdownRuns)
     const ItemType reward = System::Ent::getItem(Entity::getAll(ItemComponent::cid).back()).type;
     EXPECT_TRUE(reward == 4 || reward == 5) << "diamonds for a hero without containers";
     EXPECT_EQ(area().flags & kFlagRewardItem, 0u);
+}
+
+// A hidden corner's gift is one of a kind. A load rebuilds the world from
+// its seed, which makes the corner a fresh reward area again: a hero who
+// already holds the gift (from an earlier sitting) must not be thrown it
+// again, while one who lacks it still gets it.
+TEST_F(AreaCompletion, AHiddenCornersGiftIsNotThrownAgainToAHeroWhoHoldsIt)
+{
+    const ItemType bag = Constants::getItemType("bombContainer12");
+    for (const bool held : {false, true}) {
+        area().flags |= kFlagRewardItem | kFlagSecret;
+        area().setItems({bag});
+        gear(_hero).counts[bag] = held ? 1 : 0;
+        const auto before = Entity::getAll(ItemComponent::cid);
+        EXPECT_TRUE(CollisionSystem::checkCompletion(area()));
+        EXPECT_EQ(area().flags & kFlagRewardItem, 0u) << "held " << held;
+        std::vector<uint32_t> thrown;
+        for (const uint32_t eid : Entity::getAll(ItemComponent::cid)) {
+            if (std::find(before.begin(), before.end(), eid) == before.end()) {
+                thrown.push_back(eid);
+            }
+        }
+        if (held) {
+            EXPECT_TRUE(thrown.empty()) << "the bag came back";
+        } else {
+            ASSERT_EQ(thrown.size(), 1u);
+            EXPECT_EQ(System::Ent::getItem(thrown[0]).type, bag);
+            Entity::destroyNow(thrown[0]);
+        }
+    }
 }
 
 TEST_F(AreaCompletion, ATowerBrainKeepsItsExitsLockedWhileTheCountdownRuns)

@@ -380,6 +380,50 @@ TEST_F(MoveStep, StairsSlowAndDeflectWalkers)
     }
 }
 
+// A band of side stairs is laid on the open rows of an area's west or east
+// edge, where the way goes on to the neighbour: its tiles, built from the
+// game's own templates, must let a walker climb across them to the edge,
+// never stand in the way like a wall.
+TEST_F(MoveStep, ASideStairBandOnAnEdgeIsClimbedNotAWall)
+{
+    worldstate::entityData.clear();
+    ASSERT_TRUE(worldstate::entityData.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/Entities.txt"));
+    const int w = area->width;
+    struct Case {
+        TileType tile;
+        int firstColumn;
+        ButtonType button;
+    };
+    const Case cases[] = {{kTileStairsRight, w - 2, kButtonRight}, {kTileStairsLeft, 0, kButtonLeft}};
+    for (const Case& c : cases) {
+        for (int y = 8; y <= 12; ++y) {
+            for (int x = c.firstColumn; x < c.firstColumn + 2; ++x) {
+                Blocks::set(area->pos, x, y, c.tile);
+                ASSERT_TRUE(area->createTile(c.tile, x, y));
+            }
+        }
+        ASSERT_EQ(area->entities.size(), 10u) << "tile " << c.tile << ": one stair entity a tile";
+        // From the middle row, two tiles in from the band.
+        const float startX = c.button == kButtonRight ? 16.0f * float(w - 4) + 8 : 16.0f * 3 + 8;
+        const uint32_t e = walker(V3f(startX, 160, 0), V3f(8, 8, 16), gx::Vec2(120, 120), MoveComponent::kTerrainSpeed);
+        hold(e, c.button);
+        steps(90);
+        const float reached = c.button == kButtonRight ? pos(e).x - startX : startX - pos(e).x;
+        EXPECT_GT(reached, 40.0f) << "tile " << c.tile << ": the walker stopped at x " << pos(e).x;
+        Entity::destroyNow(e);
+        for (const uint32_t stair : area->entities) {
+            Entity::destroyNow(stair);
+        }
+        area->entities.clear();
+        for (int y = 8; y <= 12; ++y) {
+            for (int x = c.firstColumn; x < c.firstColumn + 2; ++x) {
+                Blocks::set(area->pos, x, y, kTileEmpty);
+            }
+        }
+    }
+    worldstate::entityData.clear();
+}
+
 TEST_F(MoveStep, CarriedChainsFollowAndALoopEnds)
 {
     const uint32_t a = Entity::create();
