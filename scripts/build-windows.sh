@@ -14,7 +14,9 @@
 # all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-HALVARON_NEED_WINDOWS=1 ./scripts/install-deps.sh
+. scripts/windows-timing.sh
+timing_prefix=build-windows
+timed packages env HALVARON_NEED_WINDOWS=1 ./scripts/install-deps.sh
 . scripts/wine-env.sh
 jobs=${HALVARON_JOBS:-$(nproc)}
 
@@ -24,18 +26,23 @@ jobs=${HALVARON_JOBS:-$(nproc)}
 host=${HALVARON_HOST_BUILD:-}
 if [ -z "$host" ]; then
   host="$PWD/build-windows-host"
-  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVARON_TESTS=OFF >/dev/null
-  cmake --build "$host" -j "$jobs" --target assets
+  timed "host build: configure" cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVARON_TESTS=OFF >/dev/null
+  timed "host build: assets" cmake --build "$host" -j "$jobs" --target assets
 fi
 host=$(cd "$host" && pwd)
 
 build_for() {  # build folder, architecture
   # The libraries Debian has no MinGW package of, cross-built once.
-  HALVARON_WINDOWS_DEPS=$(./scripts/windows-deps.sh "$2" | tail -n1)
+  HALVARON_WINDOWS_DEPS=$(timed "libraries ($2)" ./scripts/windows-deps.sh "$2" | tail -n1)
   export HALVARON_WINDOWS_DEPS
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVARON_WERROR=ON \
+  timed configure cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVARON_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$2.cmake" -DHALVARON_HOST_BUILD="$host" >/dev/null
-  cmake --build "$1" -j "$jobs"
+  # In steps, so the log shows what each costs.
+  timed libgx cmake --build "$1" -j "$jobs" --target gx
+  if cmake --build "$1" --target help | grep -q '^halvaron:'; then
+    timed "the game" cmake --build "$1" -j "$jobs" --target halvaron
+  fi
+  timed "the tests" cmake --build "$1" -j "$jobs"
 }
 
 # A 32-bit build this machine cannot run is not made: its tests would not
@@ -65,5 +72,7 @@ trap cleanup EXIT
 # The prefix is made on the display its programs then run on: a Wine server
 # left from another display would wait for it.
 HALVARON_XVFB_SCREEN=800x600x24 ./scripts/with-xvfb.sh bash -c \
-  '"$WINELOADER" wineboot -i >/dev/null 2>&1 && "$WINESERVER" -w && ctest "$@"' ctest \
+  '. scripts/windows-timing.sh; timing_prefix=build-windows
+   timed "Wine prefix" sh -c "\"\$WINELOADER\" wineboot -i >/dev/null 2>&1 && \"\$WINESERVER\" -w" &&
+   timed tests ctest "$@"' ctest \
   --test-dir "$tested" --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -21,6 +21,8 @@ jobs=${HALVARON_JOBS:-$(nproc)}
 mkdir -p "$cache/src" "$prefix/.built"
 # The libraries built here find each other in the prefix.
 export HALVARON_WINDOWS_DEPS="$prefix"
+. scripts/windows-timing.sh
+timing_prefix="windows-deps ($arch)"
 
 sources_list=/etc/apt/sources.list.d/halvaron-sources.sources
 if ! apt-get source --print-uris -qq glfw3 >/dev/null 2>&1; then
@@ -69,16 +71,17 @@ source_dir() {
 build() {
   local package=$1 sub=$2 dir stamp
   shift 2
+  timed "$package: source" source_dir "$package" >/dev/null
   dir=$(source_dir "$package")
   stamp="$prefix/.built/$(basename "$dir")"
   [ -e "$stamp" ] && return 0
   echo "windows-deps: building $(basename "$dir") for $arch" >&2
   rm -rf "$cache/build/$package"
-  cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  timed "$package: configure" cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF "$@" >"$cache/build-$package.log" 2>&1 ||
     { tail -n 30 "$cache/build-$package.log" >&2; exit 1; }
-  cmake --build "$cache/build/$package" -j "$jobs" >>"$cache/build-$package.log" 2>&1 &&
+  timed "$package: build" cmake --build "$cache/build/$package" -j "$jobs" >>"$cache/build-$package.log" 2>&1 &&
     cmake --install "$cache/build/$package" >>"$cache/build-$package.log" 2>&1 ||
     { tail -n 30 "$cache/build-$package.log" >&2; exit 1; }
   touch "$stamp"
@@ -120,6 +123,6 @@ build_input_core() {
   cp "$dir"/includes/*.h "$prefix/include/OIS/"
   touch "$stamp"
 }
-build_input_core
+timed "ois (its platform-free part)" build_input_core
 
 echo "$prefix"
