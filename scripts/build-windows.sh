@@ -22,8 +22,21 @@ jobs=${HALVARON_JOBS:-$(nproc)}
 
 # The asset archive and its checksum list that Halvaron.exe ships are made by
 # the asset tool of a Linux build of the same source: the one
-# HALVARON_HOST_BUILD names (already built), else build-windows-host/.
+# HALVARON_HOST_BUILD names (already built); else a Linux build in the clone
+# whose asset tool is built (the test suite's, as ./test.sh leaves it, or the
+# players' of ./run.sh), brought up to date; else build-windows-host/. A
+# second Linux build only for the archive took minutes of the cold leg.
 host=${HALVARON_HOST_BUILD:-}
+if [ -z "$host" ]; then
+  for candidate in "${HALVARON_TEST_BUILD:-build-test}" build-release; do
+    if [ -x "$candidate/halvaron_assets" ] && [ -f "$candidate/CMakeCache.txt" ] &&
+       ! grep -q '^CMAKE_TOOLCHAIN_FILE:' "$candidate/CMakeCache.txt"; then
+      host=$candidate
+      timed "host build: assets ($candidate)" cmake --build "$host" -j "$jobs" --target assets
+      break
+    fi
+  done
+fi
 if [ -z "$host" ]; then
   host="$PWD/build-windows-host"
   timed "host build: configure" cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVARON_TESTS=OFF >/dev/null
