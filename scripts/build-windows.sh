@@ -9,15 +9,20 @@
 # Windows instead (build-windows64/) and that build's tests run under 64-bit
 # Wine; the 32-bit build is then not made, and the script says why.
 # Idempotent: installs only what is missing (scripts/install-deps.sh with
-# HALVARON_NEED_WINDOWS=1) and rebuilds only what changed.
+# HALVARON_NEED_WINDOWS=1, or 64 without the 32-bit build's packages where it
+# cannot run) and rebuilds only what changed.
 # Extra arguments go to ctest. HALVARON_JOBS sets the parallel jobs (default:
 # all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/windows-timing.sh
 timing_prefix=build-windows
-timed packages env HALVARON_NEED_WINDOWS=1 ./scripts/install-deps.sh
 . scripts/wine-env.sh
+# Where the kernel is known to run no 32-bit programs, the 32-bit build is
+# not made (below), so its packages are not installed.
+need=1
+if kernel_refuses_32bit; then need=64; fi
+timed packages env HALVARON_NEED_WINDOWS=$need ./scripts/install-deps.sh
 jobs=${HALVARON_JOBS:-$(nproc)}
 
 # The asset archive and its checksum list that Halvaron.exe ships are made by

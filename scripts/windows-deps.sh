@@ -91,10 +91,23 @@ build() {
   touch "$stamp"
 }
 
-# Every source first, one download after another...
+# wait_all PID...: waits for every one of the jobs; fails when any failed.
+wait_all() {
+  local pid failed=0
+  for pid in "$@"; do
+    wait "$pid" || failed=1
+  done
+  return $failed
+}
+
+# Every source first, fetched and unpacked side by side (each takes seconds
+# of apt-get's own work, little of it the download)...
+pids=()
 for package in glfw3 glew libpng1.6 freetype tinyxml2 libpolyclipping libogg libvorbis curl ois; do
-  timed "$package: source" source_dir "$package" >/dev/null
+  timed "$package: source" source_dir "$package" >/dev/null &
+  pids+=($!)
 done
+wait_all "${pids[@]}"
 
 # ...then the builds, in lanes of libraries that need nothing from another
 # lane: a configure step runs its checks one at a time, so one lane alone
@@ -157,10 +170,6 @@ for lane in lane_web lane_media lane_window; do
   timed "$lane" "$lane" &
   pids+=($!)
 done
-failed=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || failed=1
-done
-[ "$failed" = 0 ] || { echo "windows-deps: a library did not build (its log is in $cache)" >&2; exit 1; }
+wait_all "${pids[@]}" || { echo "windows-deps: a library did not build (its log is in $cache)" >&2; exit 1; }
 
 echo "$prefix"
