@@ -117,7 +117,15 @@ wait_all "${pids[@]}"
 # zlib, proxies, error texts) and nothing else. The picky warning flags are
 # each a configure check of their own.
 lane_web() {
-  opt=-O1 build curl . -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
+  # Its configure checks answered from the record of a full run (see the
+  # file) when the toolchain and source are the recorded ones.
+  local checks="$PWD/scripts/windows-curl-checks-$arch.cmake" recorded=()
+  if [ -f "$checks" ] &&
+     grep -qxF "#   toolchain: gcc-mingw-w64-${arch/_/-}-posix $(dpkg-query -W -f='${Version}' "gcc-mingw-w64-${arch/_/-}-posix"), mingw-w64-${arch/_/-}-dev $(dpkg-query -W -f='${Version}' "mingw-w64-${arch/_/-}-dev")" "$checks" &&
+     grep -qxF "#   source: $(basename "$(source_dir curl)")" "$checks"; then
+    recorded=(-C "$checks")
+  fi
+  opt=-O1 build curl . "${recorded[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_NTLM=ON \
     -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_GETOPTIONS=ON \
