@@ -45,11 +45,19 @@ case "${HALVARON_NEED_WINDOWS:-0}" in
                  binutils-mingw-w64-x86-64) ;;
 esac
 
+# One query for the whole list: one per package took over half a second
+# each on a loaded machine, about 20 s of every run.
+declare -A installed=()
+while read -r state name arch; do
+  if [ "$state" = ii ]; then installed[$name:$arch]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Architecture}\n' "${packages[@]}" 2>/dev/null || true)
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case "$p" in
+    *:*) [ -n "${installed[$p]:-}" ] || missing+=("$p") ;;
+    *) [ -n "${installed[$p:$native]:-}${installed[$p:all]:-}" ] || missing+=("$p") ;;
+  esac
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
