@@ -34,18 +34,30 @@ fi
 # toolchain with posix threads (the win32 thread model has no std::thread or
 # std::mutex), zlib built for it, and Wine with Mesa to run the cross-built
 # tests; 64-bit Wine and compilers for the machines whose kernel runs no
-# 32-bit programs. The usual build does not need them.
-if [ "${HALVARON_NEED_WINDOWS:-0}" = 1 ]; then
-  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev
-             wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
-             wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
-fi
+# 32-bit programs. The usual build does not need them. HALVARON_NEED_WINDOWS=64
+# leaves out the 32-bit build's packages (its compilers, 32-bit Wine and Mesa:
+# about half of the download) where that build cannot run.
+case "${HALVARON_NEED_WINDOWS:-0}" in
+  1) packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev
+                wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
+                wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64) ;;
+  64) packages+=(mingw-w64-tools libz-mingw-w64-dev wine wine64 g++-mingw-w64-x86-64-posix
+                 binutils-mingw-w64-x86-64) ;;
+esac
 
+# One query for the whole list: one per package took over half a second
+# each on a loaded machine, about 20 s of every run.
+declare -A installed=()
+while read -r state name arch; do
+  if [ "$state" = ii ]; then installed[$name:$arch]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Architecture}\n' "${packages[@]}" 2>/dev/null || true)
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case "$p" in
+    *:*) [ -n "${installed[$p]:-}" ] || missing+=("$p") ;;
+    *) [ -n "${installed[$p:$native]:-}${installed[$p:all]:-}" ] || missing+=("$p") ;;
+  esac
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

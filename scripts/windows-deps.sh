@@ -21,6 +21,8 @@ jobs=${HALVARON_JOBS:-$(nproc)}
 mkdir -p "$cache/src" "$prefix/.built"
 # The libraries built here find each other in the prefix.
 export HALVARON_WINDOWS_DEPS="$prefix"
+. scripts/windows-timing.sh
+timing_prefix="windows-deps ($arch)"
 
 sources_list=/etc/apt/sources.list.d/halvaron-sources.sources
 if ! apt-get source --print-uris -qq glfw3 >/dev/null 2>&1; then
@@ -65,38 +67,88 @@ source_dir() {
 
 # build PACKAGE SUBFOLDER [CMAKE ARGUMENTS...]: configures, builds and
 # installs the CMake project in SUBFOLDER of the package's source, once per
-# source version.
+# source version. Optimised (-O2, or $opt) without debug information: the
+# game debugs its own code, not these. $targets, when set, names the only
+# targets built (the rest of the project's default build is not installed).
 build() {
-  local package=$1 sub=$2 dir stamp
+  local package=$1 sub=$2 dir stamp log
   shift 2
   dir=$(source_dir "$package")
   stamp="$prefix/.built/$(basename "$dir")"
   [ -e "$stamp" ] && return 0
   echo "windows-deps: building $(basename "$dir") for $arch" >&2
+  log="$cache/build-$package.log"
   rm -rf "$cache/build/$package"
-  cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  timed "$package: configure" cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="${opt:--O2} -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="${opt:--O2} -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF "$@" >"$cache/build-$package.log" 2>&1 ||
-    { tail -n 30 "$cache/build-$package.log" >&2; exit 1; }
-  cmake --build "$cache/build/$package" -j "$jobs" >>"$cache/build-$package.log" 2>&1 &&
-    cmake --install "$cache/build/$package" >>"$cache/build-$package.log" 2>&1 ||
-    { tail -n 30 "$cache/build-$package.log" >&2; exit 1; }
+    -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF "$@" >"$log" 2>&1 ||
+    { tail -n 30 "$log" >&2; exit 1; }
+  # shellcheck disable=SC2086 # $targets is a list of target names
+  timed "$package: build" cmake --build "$cache/build/$package" -j "$jobs" ${targets:+--target $targets} >>"$log" 2>&1 &&
+    cmake --install "$cache/build/$package" >>"$log" 2>&1 ||
+    { tail -n 30 "$log" >&2; exit 1; }
   touch "$stamp"
 }
 
-build glfw3 . -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
-# One glew32.dll that the engine library and the program share.
-build glew build/cmake -DBUILD_UTILS=OFF -DGLEW_OSMESA=OFF
-build libpng1.6 . -DPNG_TESTS=OFF -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF
-build freetype . -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
-build tinyxml2 . -Dtinyxml2_BUILD_TESTING=OFF
-build libpolyclipping cpp
-build libogg . -DINSTALL_DOCS=OFF
-# Static: its module definition files do not link with MinGW's ld.
-build libvorbis . -DBUILD_SHARED_LIBS=OFF
-# TLS through Windows' own Schannel, verifying peers as on Linux.
-build curl . -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
-  -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF
+# wait_all PID...: waits for every one of the jobs; fails when any failed.
+wait_all() {
+  local pid failed=0
+  for pid in "$@"; do
+    wait "$pid" || failed=1
+  done
+  return $failed
+}
+
+# Every source first, fetched and unpacked side by side (each takes seconds
+# of apt-get's own work, little of it the download)...
+pids=()
+for package in glfw3 glew libpng1.6 freetype tinyxml2 libpolyclipping libogg libvorbis curl ois; do
+  timed "$package: source" source_dir "$package" >/dev/null &
+  pids+=($!)
+done
+wait_all "${pids[@]}"
+
+# ...then the builds, in lanes of libraries that need nothing from another
+# lane: a configure step runs its checks one at a time, so one lane alone
+# leaves a core idle for most of the cold build.
+# TLS through Windows' own Schannel, verifying peers as on Linux; HTTP(S)
+# only, with what the engine's web client asks for (cookies, gzip through
+# zlib, proxies, error texts) and nothing else. The picky warning flags are
+# each a configure check of their own.
+lane_web() {
+  # Its configure checks answered from the record of a full run (see the
+  # file) when the toolchain and source are the recorded ones.
+  local checks="$PWD/scripts/windows-curl-checks-$arch.cmake" recorded=()
+  if [ -f "$checks" ] &&
+     grep -qxF "#   toolchain: gcc-mingw-w64-${arch/_/-}-posix $(dpkg-query -W -f='${Version}' "gcc-mingw-w64-${arch/_/-}-posix"), mingw-w64-${arch/_/-}-dev $(dpkg-query -W -f='${Version}' "mingw-w64-${arch/_/-}-dev")" "$checks" &&
+     grep -qxF "#   source: $(basename "$(source_dir curl)")" "$checks"; then
+    recorded=(-C "$checks")
+  fi
+  opt=-O1 build curl . "${recorded[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
+    -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
+    -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_NTLM=ON \
+    -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_GETOPTIONS=ON \
+    -DCURL_DISABLE_LIBCURL_OPTION=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF
+}
+# Images and fonts, sound.
+lane_media() {
+  build libpng1.6 . -DPNG_TESTS=OFF -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF
+  build freetype . -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
+  build libogg . -DINSTALL_DOCS=OFF
+  # Static: its module definition files do not link with MinGW's ld.
+  build libvorbis . -DBUILD_SHARED_LIBS=OFF
+}
+# The window, GL, data files and shapes.
+lane_window() {
+  opt=-O1 build glfw3 . -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
+  # One glew32.dll that the engine library and the program share; its
+  # static twin is not built.
+  opt=-O1 targets=glew build glew build/cmake -DBUILD_UTILS=OFF -DGLEW_OSMESA=OFF
+  build tinyxml2 . -Dtinyxml2_BUILD_TESTING=OFF
+  build libpolyclipping cpp
+  timed "ois (its platform-free part)" build_input_core
+}
 
 # The input library: Debian's source is repacked without its Windows
 # (DirectInput) back end, so only its platform-free part is built, the effect
@@ -120,6 +172,12 @@ build_input_core() {
   cp "$dir"/includes/*.h "$prefix/include/OIS/"
   touch "$stamp"
 }
-build_input_core
+
+pids=()
+for lane in lane_web lane_media lane_window; do
+  timed "$lane" "$lane" &
+  pids+=($!)
+done
+wait_all "${pids[@]}" || { echo "windows-deps: a library did not build (its log is in $cache)" >&2; exit 1; }
 
 echo "$prefix"

@@ -3,16 +3,22 @@
 # wine32_unavailable: returns 0, with wine_env_reason set, when this machine
 # cannot run 32-bit Windows programs.
 wine32_unavailable() {
+  if kernel_refuses_32bit; then
+    wine_env_reason="this kernel runs no 32-bit programs (ia32 emulation is off), so 32-bit Wine cannot start"
+    return 0
+  fi
   if [ ! -x /usr/lib/wine/wine ]; then
     wine_env_reason="32-bit Wine (wine32:i386) is not installed"
     return 0
   fi
-  # The kernel may have its 32-bit support switched off (ia32_emulation).
-  if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    wine_env_reason="this kernel runs no 32-bit programs (ia32 emulation is off), so 32-bit Wine cannot start"
-    return 0
-  fi
   return 1
+}
+
+# kernel_refuses_32bit: returns 0 when the kernel has its 32-bit support
+# switched off (ia32_emulation): the 32-bit loader is there (Debian's
+# libc6-i386 or libc6:i386) but cannot be started.
+kernel_refuses_32bit() {
+  [ -e /lib/ld-linux.so.2 ] && ! /lib/ld-linux.so.2 --version >/dev/null 2>&1
 }
 
 # wine_env_for PROGRAM.exe: exports the Wine loader and server that run the
