@@ -9,6 +9,7 @@ Environment: as game_smoke_test.py; DISPLAY (run under scripts/with-xvfb.sh)."""
 import array
 import math
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -19,6 +20,13 @@ import game_smoke_test
 
 SINK = "halvaron_test"
 MUSIC = "Music starting event:/TitleTheme"
+# Seconds of the theme judged, from its first sound; the longest wait for
+# that sound after the game starts the music (its stems decode meanwhile).
+RECORDED = 3
+LISTEN_LIMIT = 60
+BYTES_PER_SECOND = 48000 * 2 * 2
+# A sample louder than this is sound, not the silence before the music.
+FIRST_SOUND = 64
 
 
 class TitleSound(game_smoke_test.GameSmoke):
@@ -70,34 +78,80 @@ class TitleSound(game_smoke_test.GameSmoke):
         with open(os.path.join(self.root, "pulse.log"), errors="replace") as f:
             return f.read()
 
+    def said(self):
+        """What the game wrote to its log and, last, to its stderr (where the
+        sound layer says why it cannot play), for a failure's message."""
+        with open(os.path.join(self.root, "stderr.txt"), errors="replace") as f:
+            stderr = f.read()
+        return self.log() + "\n--- stderr (last 40 lines) ---\n" + "\n".join(stderr.splitlines()[-40:])
+
+    def listen(self, game):
+        """The first RECORDED seconds of sound the server mixes, as 16-bit
+        stereo samples, starting at the first block that is not silence.
+        The title's event begins once its stems are decoded in the background,
+        which takes seconds on a loaded machine, so the recording waits for
+        the music rather than for a fixed moment; none within LISTEN_LIMIT is
+        a silent title and gives what was heard (all silence)."""
+        recorder = subprocess.Popen(
+            ["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000", "--channels=2", "--raw",
+             "--latency-msec=50"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        heard = bytearray()
+        started = time.monotonic()
+        sound_at = None
+        try:
+            while True:
+                waited = time.monotonic() - started
+                if sound_at is None and waited > LISTEN_LIMIT:
+                    break
+                if sound_at is not None and len(heard) - sound_at >= RECORDED * BYTES_PER_SECOND:
+                    break
+                self.assertIsNone(game.poll(), "the game ended:\n" + self.said())
+                ready, _, _ = select.select([recorder.stdout], [], [], 0.5)
+                if not ready:
+                    continue
+                block = os.read(recorder.stdout.fileno(), 1 << 16)
+                self.assertTrue(block, "parec ended while recording")
+                heard += block
+                if sound_at is None:
+                    samples = array.array("h")
+                    samples.frombytes(bytes(block[:len(block) // 4 * 4]))
+                    if any(abs(s) > FIRST_SOUND for s in samples):
+                        sound_at = (len(heard) - len(block)) // 4 * 4
+                        print("title music heard %.1f s after it started" % waited, flush=True)
+        finally:
+            recorder.terminate()
+            recorder.wait()
+        if sound_at is None:
+            sound_at = 0
+        window = bytes(heard[sound_at:sound_at + RECORDED * BYTES_PER_SECOND])
+        samples = array.array("h")
+        samples.frombytes(window[:len(window) // 2 * 2])
+        return samples
+
     def test_the_title_theme_reaches_the_sound_server(self):
         self.become_tester()
         before = self.log_stamp()
-        game = subprocess.Popen([self.program], env=self.env, cwd=self.root,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(self.root, "stderr.txt"), "w") as stderr:
+            game = subprocess.Popen([self.program], env=self.env, cwd=self.root,
+                                    stdout=subprocess.DEVNULL, stderr=stderr)
         try:
             self.wait_for_launch(game, before=before)
             # The title's music has started before anything is recorded.
             deadline = time.monotonic() + 60
             while MUSIC not in self.log():
-                self.assertLess(time.monotonic(), deadline, "the title's music never starts:\n" + self.log())
-                self.assertIsNone(game.poll(), "the game ended:\n" + self.log())
+                self.assertLess(time.monotonic(), deadline, "the title's music never starts:\n" + self.said())
+                self.assertIsNone(game.poll(), "the game ended:\n" + self.said())
                 time.sleep(0.1)
-            # Three seconds of what the server mixes, as 16-bit stereo.
-            recording = subprocess.run(
-                ["timeout", "3", "parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000",
-                 "--channels=2", "--raw"],
-                env=self.env, capture_output=True)
-            samples = array.array("h")
-            samples.frombytes(recording.stdout[:len(recording.stdout) // 2 * 2])
+            samples = self.listen(game)
         finally:
             game.send_signal(signal.SIGTERM)
-            self.assertEqual(game.wait(timeout=60), 0, self.log())
+            self.assertEqual(game.wait(timeout=60), 0, self.said())
         text = self.log()
 
         self.assertGreater(len(samples), 48000 * 2, "parec recorded less than a second")
         rms = math.sqrt(sum(s * s for s in samples) / len(samples)) / 32768.0
-        self.assertGreater(rms, 0.01, "the title screen is silent at the sound server")
+        self.assertGreater(rms, 0.01, "the title screen is silent at the sound server:\n" + self.said())
         self.assertLess(max(abs(s) for s in samples), 32767, "the mix reaches full scale")
         self.assertIn("FMOD loaded 'Master.bank'", text)
         self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)
