@@ -86,6 +86,16 @@ class TitleSound(game_smoke_test.GameSmoke):
             stderr = f.read()
         return self.log() + "\n--- stderr (last 40 lines) ---\n" + "\n".join(stderr.splitlines()[-40:])
 
+    def decode_seconds(self):
+        """Seconds between the theme's start and its first mix, from the
+        layer's clock in the call file: how long its stems took to decode."""
+        times = {}
+        with open(self.calls_file, errors="replace") as f:
+            for line in f.read().splitlines():
+                stamp, _, call = line.partition(" ")
+                times.setdefault(call, float(stamp))
+        return (times[HEARD] - times["EventInstance::start event:/TitleTheme"]) / 1000.0
+
     def heard(self):
         """Whether the sound layer has begun mixing the title's theme: its
         stems are decoded in the background after the game starts it, which
@@ -120,6 +130,8 @@ class TitleSound(game_smoke_test.GameSmoke):
                 self.assertLess(time.monotonic(), deadline, "the title's music is never mixed:\n" + self.said())
                 self.assertIsNone(game.poll(), "the game ended:\n" + self.said())
                 time.sleep(0.05)
+            # Printed, not judged: the decode's time on this machine's load.
+            print("title theme mixed %.2f s after it was started" % self.decode_seconds(), flush=True)
             # Three seconds of what the server mixes, as 16-bit stereo.
             recording = subprocess.run(
                 ["timeout", str(RECORDED), "parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000",
