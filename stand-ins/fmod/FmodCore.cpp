@@ -151,6 +151,13 @@ std::FILE* callFile()
     return file;
 }
 
+void writeLine(std::FILE* file, const char* line)
+{
+    Guard guard(layerLock());
+    std::fprintf(file, "%.1f %s\n", now(), line);
+    std::fflush(file);
+}
+
 }  // namespace
 
 void record(const char* format, ...)
@@ -165,13 +172,25 @@ void record(const char* format, ...)
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (file != nullptr) {
-        Guard guard(layerLock());
-        std::fprintf(file, "%.1f %s\n", now(), line);
-        std::fflush(file);
+        writeLine(file, line);
     }
     if (_recording) {
         _calls.emplace_back(line);
     }
+}
+
+void note(const char* format, ...)
+{
+    std::FILE* file = callFile();
+    if (file == nullptr) {
+        return;
+    }
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    writeLine(file, line);
 }
 
 Switches& switches()

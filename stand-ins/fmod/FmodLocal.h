@@ -32,6 +32,10 @@ double now();
 
 // Appends one line to the call log when recording.
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes one line to the call file only: something the layer did by itself,
+// not a call, such as an event heard once its stems are decoded. The
+// in-memory log stays the calls alone.
+void note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct Switches {
     bool failCreate = false;

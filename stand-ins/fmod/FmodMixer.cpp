@@ -505,11 +505,16 @@ OutputPtr openOutput(SystemImpl& system)
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     HANDLE returned = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (returned == nullptr) {
+        std::fprintf(stderr, "Sound output cannot be opened: no event for the device (error %lu); playing silent\n",
+                     static_cast<unsigned long>(GetLastError()));
         return nullptr;
     }
     HWAVEOUT device = nullptr;
-    if (waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(returned), 0, CALLBACK_EVENT) !=
-        MMSYSERR_NOERROR) {
+    const MMRESULT opened =
+        waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(returned), 0, CALLBACK_EVENT);
+    if (opened != MMSYSERR_NOERROR) {
+        std::fprintf(stderr, "Sound output cannot be opened: the device refused (error %u); playing silent\n",
+                     static_cast<unsigned>(opened));
         CloseHandle(returned);
         return nullptr;
     }
@@ -568,6 +573,9 @@ OutputPtr openOutput(SystemImpl& system)
     pa_simple* server = pa_simple_new(nullptr, "Halvaron", PA_STREAM_PLAYBACK, nullptr, "Game", &format,
                                       nullptr, &buffering, &error);
     if (server == nullptr) {
+        // Said, not swallowed: without it a missing sound server is heard
+        // as silence with nothing to tell why.
+        std::fprintf(stderr, "Sound output cannot be opened: %s; playing silent\n", pa_strerror(error));
         return nullptr;
     }
     return OutputPtr(new Output(system, server));

@@ -101,6 +101,9 @@ void beginIfReady(InstanceImpl* self)
     self->measuredAt = now();
     self->mixFromTimeline = true;
     takeDecoded(self);
+    // The moment the music is heard, which on a busy machine is seconds
+    // after the game started it.
+    note("Event heard %s", self->description->path.c_str());
 }
 
 std::vector<std::shared_ptr<DecodedStem>> decodeAll(const FileSystem& files, const std::vector<std::string>& paths)

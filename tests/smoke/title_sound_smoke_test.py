@@ -2,8 +2,9 @@
 """The title screen heard: the built game, started as a tester starts it
 ("testRelease"), plays into a sound server of the test's own (PulseAudio
 with a null sink); what reaches the sink's monitor while the title shows is
-recorded with parec and must not be silent, and the log shows the title's
-bank loaded and no bank or sound failure.
+recorded with parec from the moment the sound layer says it mixes the
+theme (its stems decode in the background first) and must not be silent,
+and the log shows the title's bank loaded and no bank or sound failure.
 
 Environment: as game_smoke_test.py; DISPLAY (run under scripts/with-xvfb.sh)."""
 import array
@@ -19,6 +20,12 @@ import game_smoke_test
 
 SINK = "halvaron_test"
 MUSIC = "Music starting event:/TitleTheme"
+# The sound layer's own line (in its call file) when the theme is mixed.
+HEARD = "Event heard event:/TitleTheme"
+# Seconds of the theme judged from then; the longest wait for it after the
+# game starts the music (its stems decode meanwhile).
+RECORDED = 3
+LISTEN_LIMIT = 60
 
 
 class TitleSound(game_smoke_test.GameSmoke):
@@ -39,6 +46,8 @@ class TitleSound(game_smoke_test.GameSmoke):
         self.env["PULSE_RUNTIME_PATH"] = self.runtime
         self.env["PULSE_SERVER"] = "unix:" + socket
         self.env["PULSE_SINK"] = SINK
+        self.calls_file = os.path.join(self.root, "sound-calls.txt")
+        self.env["HALVARON_SOUND_CALLS"] = self.calls_file
         self.server_log = open(os.path.join(self.root, "pulse.log"), "w")
         self.server = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
@@ -70,34 +79,79 @@ class TitleSound(game_smoke_test.GameSmoke):
         with open(os.path.join(self.root, "pulse.log"), errors="replace") as f:
             return f.read()
 
+    def said(self):
+        """What the game wrote to its log and, last, to its stderr (where the
+        sound layer says why it cannot play), for a failure's message."""
+        with open(os.path.join(self.root, "stderr.txt"), errors="replace") as f:
+            stderr = f.read()
+        return self.log() + "\n--- stderr (last 40 lines) ---\n" + "\n".join(stderr.splitlines()[-40:])
+
+    def decode_seconds(self):
+        """Seconds between the theme's start and its first mix, from the
+        layer's clock in the call file: how long its stems took to decode."""
+        times = {}
+        with open(self.calls_file, errors="replace") as f:
+            for line in f.read().splitlines():
+                stamp, _, call = line.partition(" ")
+                times.setdefault(call, float(stamp))
+        return (times[HEARD] - times["EventInstance::start event:/TitleTheme"]) / 1000.0
+
+    def heard(self):
+        """Whether the sound layer has begun mixing the title's theme: its
+        stems are decoded in the background after the game starts it, which
+        on a loaded machine takes seconds."""
+        try:
+            with open(self.calls_file, errors="replace") as f:
+                return any(line.endswith(" " + HEARD) for line in f.read().splitlines())
+        except FileNotFoundError:
+            return False
+
     def test_the_title_theme_reaches_the_sound_server(self):
         self.become_tester()
+        # Only this run's lines count (the file is appended to).
+        if os.path.exists(self.calls_file):
+            os.remove(self.calls_file)
         before = self.log_stamp()
-        game = subprocess.Popen([self.program], env=self.env, cwd=self.root,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(self.root, "stderr.txt"), "w") as stderr:
+            game = subprocess.Popen([self.program], env=self.env, cwd=self.root,
+                                    stdout=subprocess.DEVNULL, stderr=stderr)
         try:
             self.wait_for_launch(game, before=before)
             # The title's music has started before anything is recorded.
             deadline = time.monotonic() + 60
             while MUSIC not in self.log():
-                self.assertLess(time.monotonic(), deadline, "the title's music never starts:\n" + self.log())
-                self.assertIsNone(game.poll(), "the game ended:\n" + self.log())
+                self.assertLess(time.monotonic(), deadline, "the title's music never starts:\n" + self.said())
+                self.assertIsNone(game.poll(), "the game ended:\n" + self.said())
                 time.sleep(0.1)
+            # Recording begins when the theme is mixed, not when the game
+            # asked for it: a fixed moment heard only the decode's silence.
+            deadline = time.monotonic() + LISTEN_LIMIT
+            while not self.heard():
+                self.assertLess(time.monotonic(), deadline, "the title's music is never mixed:\n" + self.said())
+                self.assertIsNone(game.poll(), "the game ended:\n" + self.said())
+                time.sleep(0.05)
+            # Printed, not judged: the decode's time on this machine's load.
+            print("title theme mixed %.2f s after it was started" % self.decode_seconds(), flush=True)
             # Three seconds of what the server mixes, as 16-bit stereo.
             recording = subprocess.run(
-                ["timeout", "3", "parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000",
+                ["timeout", str(RECORDED), "parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=48000",
                  "--channels=2", "--raw"],
                 env=self.env, capture_output=True)
             samples = array.array("h")
             samples.frombytes(recording.stdout[:len(recording.stdout) // 2 * 2])
         finally:
             game.send_signal(signal.SIGTERM)
-            self.assertEqual(game.wait(timeout=60), 0, self.log())
+            self.assertEqual(game.wait(timeout=60), 0, self.said())
         text = self.log()
 
         self.assertGreater(len(samples), 48000 * 2, "parec recorded less than a second")
-        rms = math.sqrt(sum(s * s for s in samples) / len(samples)) / 32768.0
-        self.assertGreater(rms, 0.01, "the title screen is silent at the sound server")
+        # Every half second is heard, not the whole on average: the menu's
+        # one-shot opening sound comes about three seconds in and alone
+        # lifted the average of a title whose music was silent.
+        slice_ = 48000  # half a second of 16-bit stereo
+        quietest = min(math.sqrt(sum(s * s for s in samples[i:i + slice_]) / slice_) / 32768.0
+                       for i in range(0, len(samples) - slice_ + 1, slice_))
+        self.assertGreater(quietest, 0.01, "the title screen is silent at the sound server:\n" + self.said())
         self.assertLess(max(abs(s) for s in samples), 32767, "the mix reaches full scale")
         self.assertIn("FMOD loaded 'Master.bank'", text)
         self.assertIn("FMOD loaded 'Title.bank' with 1 events", text)

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -64,6 +66,30 @@ protected:
 
     FMOD::Studio::System* _studio = nullptr;
 };
+
+#ifndef _WIN32
+// A player whose sound server is missing hears nothing; the layer still
+// starts (the game plays silent) but must say so, with the reason, or the
+// silence has no explanation anywhere.
+TEST_F(Layer, AnUnreachableSoundServerIsSaidWithItsReason)
+{
+    const char* was = std::getenv("PULSE_SERVER");
+    const std::string kept = was != nullptr ? was : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/halvaron-test/native", 1);
+    StandIn::allowDevice(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FMOD::Studio::System::create(&_studio), FMOD_OK);
+    EXPECT_EQ(_studio->initialize(64, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (was != nullptr) {
+        ::setenv("PULSE_SERVER", kept.c_str(), 1);
+    } else {
+        ::unsetenv("PULSE_SERVER");
+    }
+    EXPECT_FALSE(StandIn::deviceOpen());
+    EXPECT_NE(said.find("Sound output cannot be opened: Connection refused"), std::string::npos) << said;
+}
+#endif
 
 TEST_F(Layer, FinishedChannelsLoseTheirHandlesForGood)
 {
