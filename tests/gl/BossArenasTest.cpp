@@ -46,6 +46,7 @@
 #include "flow/Flux_testing.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
+#include "play/Input.h"
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "renderer/GXVec2.h"
@@ -55,6 +56,7 @@
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem.h"
+#include "systems/InputSystem.h"
 #include "systems/RenderSystem.h"
 #include "world/World.h"
 
@@ -690,6 +692,79 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
     keepsToItsOwnTime("ShyDrobth", eid);
+}
+
+// The fear dungeon is played without the sword (its areas take it from the
+// hero's hands), so its hall's boss and whorls keep answering to the top hat
+// and the bombs: a hat thrown from beside each of them, and a bomb set down
+// beside the boss, take some of their hit points.
+TEST_F(BossArenas, InTheSwordlessFearHallTheHatAndBombsHurtTheBossAndItsWhorls)
+{
+    const std::vector<uint32_t> found = enterArena({"FearBoss", "fear"});
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_NE(Area::area().flags & kFlagSwordless, 0u) << "the fear hall is no longer swordless";
+    System::Ent hero(Game::getMyPlayerEid(0));
+    // As the game leaves the hero on a swordless arrival: the sword off its
+    // button, the hat and the bombs on hand.
+    const int swordSlot = hero.gear->getEquipIndex(kItemSword);
+    ASSERT_GE(swordSlot, 0);
+    hero.gear->equipped[static_cast<size_t>(swordSlot)] = 0;
+    hero.gear->ready[static_cast<size_t>(swordSlot)] = false;
+    hero.gear->counts[kItemTophat] = 1;
+    hero.gear->counts[kItemBomb] = 9;
+    step(16);
+    std::vector<uint32_t> targets = found;
+    std::vector<uint32_t> whorls;
+    ProfileComponent::getEids(whorls, "Fearwhorl");
+    ASSERT_FALSE(whorls.empty()) << "no Fearwhorl woke in the hall";
+    targets.insert(targets.end(), whorls.begin(), whorls.end());
+    const uint64_t items = CollisionComponent::kTophat | CollisionComponent::kBomb;
+    const auto kindOf = [&](uint32_t eid) { return eid == found[0] ? "the FearBoss" : "a Fearwhorl"; };
+    for (uint32_t eid : targets) {
+        EXPECT_EQ(System::Ent::getCollision(eid).mask & items, items)
+            << kindOf(eid) << " no longer answers to the hat and the bombs";
+    }
+
+    // One press and let go of the a button with the item on it, the hero
+    // kept whole and its slot free meanwhile.
+    // A player's key: a let-go reaches the hero only through the keys'
+    // own path (taken in at the start of a step, after last step's states
+    // have moved on).
+    constexpr uint32_t kKeyA = 164;  // the a button of player 0
+    Input::doneSettingBindings();
+    const auto use = [&](ItemType item, int frames) {
+        hero.gear->equipped[0] = item;
+        hero.input->cooldowns.fill(0);
+        InputSystem::setButtonDown(kKeyA, true, kInputKeyboard);
+        step(4);
+        InputSystem::setButtonDown(kKeyA, false, kInputKeyboard);
+        step(4);
+        for (int frame = 0; frame < frames; ++frame) {
+            hero.health->hp = hero.health->maxHp;
+            hero.health->invincibleTimer = 2;
+            step(4);
+        }
+    };
+    // Each in turn: the hero set just west of it facing east, a hat thrown,
+    // until its hit points go down (a few throws: the whorls swing about).
+    for (uint32_t eid : targets) {
+        System::Ent target(eid);
+        const std::string kind = kindOf(eid);
+        const int before = target.health->hp;
+        for (int tries = 0; tries < 6 && target.health->hp == before; ++tries) {
+            hero.position->pos = hero.position->lastPos = target.position->pos - V3f(24, 0, 0);
+            hero.move->lastDir = kCompassE;
+            use(kItemTophat, 20);
+        }
+        EXPECT_LT(target.health->hp, before) << "six hats thrown at " << kind << " from beside it hurt it none";
+    }
+    // The boss stays near the hero who stands beside it: a bomb there
+    // catches it.
+    System::Ent boss(found[0]);
+    const int before = boss.health->hp;
+    hero.position->pos = hero.position->lastPos = boss.position->pos - V3f(20, 0, 0);
+    use(kItemBomb, 4 * 15);
+    EXPECT_LT(boss.health->hp, before) << "a bomb set down beside the FearBoss hurt it none";
 }
 
 // A fight begun: the boss in its room, the hero in it with the row's armour
