@@ -151,46 +151,43 @@ std::FILE* callFile()
     return file;
 }
 
-void writeLine(std::FILE* file, const char* line)
+// One formatted line to the call file, and to the kept calls when asked
+// and recording.
+void emit(bool toCalls, const char* format, va_list args)
 {
-    Guard guard(layerLock());
-    std::fprintf(file, "%.1f %s\n", now(), line);
-    std::fflush(file);
+    std::FILE* file = callFile();
+    const bool keep = toCalls && _recording;
+    if (!keep && file == nullptr) {
+        return;
+    }
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    if (file != nullptr) {
+        Guard guard(layerLock());
+        std::fprintf(file, "%.1f %s\n", now(), line);
+        std::fflush(file);
+    }
+    if (keep) {
+        _calls.emplace_back(line);
+    }
 }
 
 }  // namespace
 
 void record(const char* format, ...)
 {
-    std::FILE* file = callFile();
-    if (!_recording && file == nullptr) {
-        return;
-    }
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    emit(true, format, args);
     va_end(args);
-    if (file != nullptr) {
-        writeLine(file, line);
-    }
-    if (_recording) {
-        _calls.emplace_back(line);
-    }
 }
 
 void note(const char* format, ...)
 {
-    std::FILE* file = callFile();
-    if (file == nullptr) {
-        return;
-    }
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    emit(false, format, args);
     va_end(args);
-    writeLine(file, line);
 }
 
 Switches& switches()
