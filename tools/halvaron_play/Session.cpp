@@ -27,6 +27,7 @@
 #include "base/Kit_text.h"
 #include "base/ValTree.h"
 #include "base/Words.h"
+#include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
@@ -821,6 +822,44 @@ void logWhere(int tick)
              items.empty() ? "" : "; items", items.c_str());
 }
 
+// A line in the game's log at each step a boss of the area changes its
+// mode or its animation (a warning, a blow, standing open), with where it
+// and the hero stand: a plan keys its waits to these steps, as the game
+// plays the same in every run.
+class BossLog {
+public:
+    void step(int tick)
+    {
+        std::map<unsigned, std::string> now;
+        const unsigned heroEid = Game::getMyPlayerEid(0);
+        for (const unsigned eid : Area::area().entities) {
+            const ProfileComponent& kind = Entity::get<ProfileComponent>(eid);
+            const auto* ai = static_cast<const AIComponent*>(Entity::getComponent(AIComponent::cid, eid));
+            const PositionComponent& at = Entity::get<PositionComponent>(eid);
+            if (kind.empty() || kind.profile == nullptr || kind.getInt("boss", 0) <= 0 || ai == nullptr ||
+                ai->empty() || at.empty()) {
+                continue;
+            }
+            const std::string state =
+                Kit::format("mode %d %s", ai->mode, Entity::get<RenderComponent>(eid).animName.c_str());
+            now[eid] = state;
+            const auto was = _states.find(eid);
+            if (was != _states.end() && was->second == state) {
+                continue;
+            }
+            const V3f& hero = Entity::get<PositionComponent>(heroEid).pos;
+            Kit::log("Play: step %d, boss %s %s at %.1f,%.1f, hp %d; hero at %.1f,%.1f, hp %d", tick,
+                     kind.profile->getTitle().c_str(), state.c_str(), decimal(at.pos.x), decimal(at.pos.y),
+                     Entity::get<HealthComponent>(eid).hp, decimal(hero.x), decimal(hero.y),
+                     Entity::get<HealthComponent>(heroEid).hp);
+        }
+        _states.swap(now);
+    }
+
+private:
+    std::map<unsigned, std::string> _states;
+};
+
 // Gives up a run whose game stopped stepping (a phase that waits for a
 // player, a lost focus): frames without a step in between.
 constexpr int kStalledFrames = 600;
@@ -1406,9 +1445,11 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     Steering steering(recorder);
     DiamondWatch diamonds(plan.stepsPerFrame);
     GateWatch gate;
+    BossLog bosses;
     const EveryStep planSteps([&]() {
         const int tick = Tick::getTick();
         logWhere(tick);
+        bosses.step(tick);
         recorder.step(tick);
         diamonds.step(tick);
         gate.step(tick);
