@@ -106,6 +106,9 @@ const Arena kFights[] = {
     // Its hall's air is frost, and its island's rim holds a hero backing
     // off: the ice armour on, and the hero walks along the rim.
     {"IceBoss", "ice", 1, 0, 40, false, 0, 30, kItemIceArmor, true},
+    // Its hall's air is dread and the hall takes the sword: the fear armour
+    // on, and the top hat thrown from beyond its scream; the hall does not
+    // lock, so the hero walks along its walls and keeps off its ways out.
     {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
 };
 
