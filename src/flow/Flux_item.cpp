@@ -215,6 +215,16 @@ void PhaseItem::begin(System::Ent& ent)
     playCommonFluxSound("item");
 }
 
+PhaseItem::~PhaseItem()
+{
+    // A game that quits with the box still up never ends the phase, so the
+    // box it holds would outlive it.
+    if (box != nullptr) {
+        box->removeFromParentAndCleanup(true);
+        box->release();
+    }
+}
+
 void PhaseItem::tick(double)
 {
     if (done || Kit::time() - startTime < showTime) {

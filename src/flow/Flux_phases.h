@@ -484,6 +484,10 @@ public:
 // gear screen.
 class PhaseItem : public Phase {
 public:
+    PhaseItem() = default;
+    ~PhaseItem() override;
+    PhaseItem(const PhaseItem&) = delete;
+    PhaseItem& operator=(const PhaseItem&) = delete;
     void begin(System::Ent& ent) override;
     void tick(double step) override;
     void end(System::Ent& ent) override;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -309,6 +310,25 @@ TEST_F(ScriptedPhases, TheItemBoxWaitsItsLeastTimeAndSelectLeadsToTheGearScreen)
         EXPECT_EQ(Flux::fluxPhases.size(), gearNext ? 1u : 0u);
         EXPECT_EQ(Flux::fluxItem, 0);
     }
+}
+
+TEST_F(ScriptedPhases, AnItemBoxStillUpWhenThePhaseGoesIsReleasedWithIt)
+{
+    writeItemTexts({12});
+    std::unique_ptr<Phase> owned(Phase::create(kPhaseItem));
+    ASSERT_NE(owned, nullptr);
+    PhaseItem& phase = *static_cast<PhaseItem*>(owned.get());
+    Flux::fluxItem = 12;
+    System::Ent ent = hero();
+    phase.begin(ent);
+    ASSERT_NE(phase.box, nullptr);
+    gx::LayerColor* box = phase.box;
+    box->retain();  // ours, to look at it afterwards
+    ASSERT_NE(box->getParent(), nullptr);
+    owned.reset();  // as the game quits with the box up: the phase never ends
+    EXPECT_EQ(box->getParent(), nullptr) << "taken off the scene";
+    EXPECT_EQ(box->getReferenceCount(), 1u) << "only our hold is left";
+    box->release();
 }
 
 TEST_F(ScriptedPhases, TheSwordSavesAtFullHealthWithItsAchievementAndNoCelebration)
