@@ -50,6 +50,7 @@ constexpr char kShotsSeed[] = "BADGER";
 constexpr int kShotsWidth = 420;
 constexpr int kShotsHeight = 240;
 constexpr uint32_t kShotsKeyA = 164;  // the a button of player 0
+constexpr uint32_t kShotsKeyB = 140;  // the b button of player 0
 // How far from a shot's foot, in window pixels, its picture may reach.
 constexpr int kShotReach = 28;
 
@@ -107,6 +108,7 @@ protected:
     void TearDown() override
     {
         InputSystem::setButtonDown(kShotsKeyA, false, kInputKeyboard);
+        InputSystem::setButtonDown(kShotsKeyB, false, kInputKeyboard);
         ArchiveScene::TearDown();
     }
 
@@ -341,12 +343,13 @@ TEST_F(ItemShots, AShooterTakesItsShootingPose)
 }  // namespace
 
 // Button changes timed by step, as a replay or the attract mode's recorded
-// runs give them: the a button goes down at each step of `downs` and up at
+// runs give them: the button of `keys` goes down at each step of `downs` and up at
 // each of `ups`, counted from when the hook went in, before the step takes
 // input. A flying hat is taken away before step `gone`, and from step
 // `watch` on whether a hat flew is noted.
 struct StepPresses {
     static inline int step = 0;
+    static inline uint32_t keys[2] = {kShotsKeyA, kShotsKeyA};
     static inline int downs[2] = {-1, -1};
     static inline int ups[2] = {-1, -1};
     static inline int gone = -1;
@@ -368,61 +371,83 @@ struct StepPresses {
         }
         for (int i = 0; i < 2; ++i) {
             if (step == downs[i] || step == ups[i]) {
-                InputSystem::setButtonDown(kShotsKeyA, step == downs[i], kInputKeyboard);
+                InputSystem::setButtonDown(keys[i], step == downs[i], kInputKeyboard);
             }
         }
         inner(dt);
     }
 };
 
-// A hat thrown again once the last throw's pose is over goes whatever the
-// steps a drawn frame runs: a slow machine or a hitch runs up to fifteen
-// between two draws, and a recorded run must play back the same there.
-TEST_F(ItemShots, ASecondHatGoesTheSameWhateverTheStepsPerFrame)
+// A press once a thrown hat's pose is over lands whatever the steps a drawn
+// frame runs: a slow machine or a hitch runs up to fifteen between two
+// draws, and a recorded run must play back the same there. The throw locks
+// the buttons, so a press is lost for good if the pose outlives its time
+// until the next draw: another hat on a, or on b the sword drawn or a
+// blink.
+TEST_F(ItemShots, APressAfterAThrowGoesTheSameWhateverTheStepsPerFrame)
 {
-    equip(kItemTophat);
-    const double pose = [this] {
-        System::Ent hero(_hero);
-        return static_cast<double>(hero.getAnimDuration("throw"));
-    }();
-    ASSERT_GT(pose, 0.0);
+    struct Case {
+        const char* what;
+        ItemType onB;  // 0: the second press is another hat on a
+        bool (*took)(const System::Ent& hero);
+    };
+    const Case cases[] = {
+        {"a second hat", 0, [](const System::Ent&) { return StepPresses::sawHat; }},
+        {"the sword drawn", kItemSword, [](const System::Ent& hero) { return hero.gear->ready[1]; }},
+        {"a blink", kItemBlink,
+         [](const System::Ent& hero) { return hero.input->cooldowns[1] > 0 && hero.health->invincibleTimer > 0; }},
+    };
     StepPresses::inner = tickDrive().inputPreTick;
     tickDrive().inputPreTick = &StepPresses::preTick;
-    for (const int after : {1, 3, 8, 14}) {
-        bool thrown[2] = {false, false};
-        for (const int stepsPerFrame : {15, 1}) {
-            SCOPED_TRACE(stepsPerFrame);
-            equip(kItemTophat);
-            playSteps(8);
-            // The first throw as a frame of fifteen steps begins, its hat
-            // taken away two steps later; the second pressed `after` steps
-            // past the first one's pose, before that frame is drawn.
-            const int at = 16 + static_cast<int>(std::ceil(pose / Tick::kStep)) + after;
-            StepPresses::step = 0;
-            StepPresses::downs[0] = 12;
-            StepPresses::ups[0] = 16;
-            StepPresses::gone = 18;
-            StepPresses::downs[1] = at;
-            StepPresses::ups[1] = at + 3;
-            StepPresses::watch = at;
-            StepPresses::tookHat = false;
-            StepPresses::sawHat = false;
-            while (StepPresses::step < at + 6) {
-                testsupport::fakeNow += stepsPerFrame * Tick::kStep;
-                gx::Director::getInstance()->mainLoop();
+    for (const Case& c : cases) {
+        for (const int after : {1, 3, 8, 14}) {
+            bool took[2] = {false, false};
+            for (const int stepsPerFrame : {15, 1}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << stepsPerFrame << " steps a frame");
+                equip(kItemTophat);
+                if (c.onB != 0) {
+                    GearComponent& gear = *System::Ent(_hero).gear;
+                    gear.counts[c.onB] = 1;
+                    gear.equipped[1] = c.onB;
+                    gear.ready[1] = false;
+                    GameScene::setHeroStates();
+                }
+                playSteps(8);
+                // As long as the hero's dress (the sword's sheath) draws it.
+                const double pose = System::Ent(_hero).getAnimDuration("throw");
+                ASSERT_GT(pose, 0.0);
+                // The throw as a frame of fifteen steps begins, its hat
+                // taken away two steps later; the second press `after`
+                // steps past the throw's pose, before that frame is drawn.
+                const int at = 16 + static_cast<int>(std::ceil(pose / Tick::kStep)) + after;
+                StepPresses::step = 0;
+                StepPresses::downs[0] = 12;
+                StepPresses::ups[0] = 16;
+                StepPresses::gone = 18;
+                StepPresses::keys[1] = c.onB != 0 ? kShotsKeyB : kShotsKeyA;
+                StepPresses::downs[1] = at;
+                StepPresses::ups[1] = at + 3;
+                StepPresses::watch = at;
+                StepPresses::tookHat = false;
+                StepPresses::sawHat = false;
+                while (StepPresses::step < at + 6) {
+                    testsupport::fakeNow += stepsPerFrame * Tick::kStep;
+                    gx::Director::getInstance()->mainLoop();
+                }
+                ASSERT_TRUE(StepPresses::tookHat) << "the first hat was never thrown";
+                took[stepsPerFrame == 1 ? 0 : 1] = c.took(System::Ent(_hero));
+                StepPresses::gone = StepPresses::watch = -1;
+                StepPresses::downs[1] = StepPresses::ups[1] = -1;
+                if (const uint32_t hat = AttackSystem::find(CollisionComponent::kTophat)) {
+                    GameScene::destroyAnyEid(hat);
+                }
+                playSteps(120);
             }
-            ASSERT_TRUE(StepPresses::tookHat) << "the first hat was never thrown";
-            thrown[stepsPerFrame == 1 ? 0 : 1] = StepPresses::sawHat;
-            StepPresses::gone = StepPresses::watch = -1;
-            StepPresses::downs[1] = StepPresses::ups[1] = -1;
-            if (const uint32_t hat = AttackSystem::find(CollisionComponent::kTophat)) {
-                GameScene::destroyAnyEid(hat);
-            }
-            playSteps(120);
+            EXPECT_EQ(took[0], took[1]) << c.what << ", pressed " << after
+                                        << " steps after the pose: at one step a frame " << took[0] << ", at fifteen "
+                                        << took[1];
+            EXPECT_TRUE(took[0]) << c.what << ", pressed " << after << " steps after the pose: not at one step a frame";
         }
-        EXPECT_EQ(thrown[0], thrown[1]) << "pressed " << after << " steps after the pose: thrown at one step a frame "
-                                        << thrown[0] << ", at fifteen " << thrown[1];
-        EXPECT_TRUE(thrown[0]) << "pressed " << after << " steps after the pose, no hat at one step a frame";
     }
     tickDrive().inputPreTick = StepPresses::inner;
 }

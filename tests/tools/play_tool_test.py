@@ -70,6 +70,15 @@ class PlayTool(unittest.TestCase):
             self.assertEqual(status, 0, said)
             self.assertIn("replayed", said)
             self.assertIn("hero 303.996,143.881,2.000, foes [Rock=1; Rossupine=1; Rock@67.2,22.0;", said)
+        # Asked for its own steps a frame it replays as plainly; steps a
+        # frame out of 1..15 are refused before any game starts.
+        status, said = run("replay", self.path("walk.txt"), "--steps", "15")
+        self.assertEqual(status, 0, said)
+        self.assertIn("replayed %s to step 423: " % self.path("walk.txt"), said)
+        for wrong in ("0", "16", "x"):
+            status, said = run("replay", self.path("walk.txt"), "--steps", wrong)
+            self.assertEqual(status, 2, said)
+            self.assertIn("usage", said)
         # A recording that claims another place for the hero fails at its end.
         moved = text.replace("hero  303.996,143.881,2.000", "hero  303.996,150.000,2.000")
         status, said = run("replay", self.write("moved.txt", moved))

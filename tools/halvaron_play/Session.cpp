@@ -1609,7 +1609,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 
 // ---- replaying ---------------------------------------------------------------------------
 
-Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures)
+Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures, int stepsPerFrame)
 {
     Outcome outcome;
     std::string text;
@@ -1621,13 +1621,20 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     tree.parseData(text);
     const ValTree& expect = tree.getChild("replay");
     const std::string playback = tree.getChild("playback").getStr();
-    const int steps = static_cast<int>(expect.getChild("steps").getInt());
+    const int recordedSteps = static_cast<int>(expect.getChild("steps").getInt());
     const int endTick = static_cast<int>(expect.getChild("endTick").getInt());
     const std::vector<std::pair<int, V3i>> areas = areaRecords(playback);
-    if (expect.isNull() || steps < 1 || steps > 15 || endTick < 1 || areas.empty()) {
+    if (expect.isNull() || recordedSteps < 1 || recordedSteps > 15 || endTick < 1 || areas.empty()) {
         outcome.message = file + " is no recording of the play tool (replay.steps, replay.endTick, playback)";
         return outcome;
     }
+    if (stepsPerFrame < 0 || stepsPerFrame > 15) {
+        outcome.message = "steps a frame go from 1 to 15, not " + std::to_string(stepsPerFrame);
+        return outcome;
+    }
+    const int steps = stepsPerFrame != 0 ? stepsPerFrame : recordedSteps;
+    // Frames of another length: only what the steps decide is compared.
+    const bool ownFrames = steps == recordedSteps;
     EndState wanted;
     wanted.area = V3i(expect.getChild("area").getStr(), ',');
     wanted.hp = static_cast<int>(expect.getChild("hp").getInt());
@@ -1728,7 +1735,9 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
             outcome.message = "the gate: " + gateFault;
             return outcome;
         }
-        if (!(gate.run() == recordedGate)) {
+        const GateRun& metGate = gate.run();
+        if (ownFrames ? !(metGate == recordedGate)
+                      : metGate.opened != recordedGate.opened || metGate.through != recordedGate.through) {
             outcome.message = "the gate: recorded \"" + gateText(recordedGate) + "\", met \"" + gateText(gate.run()) +
                               "\"";
             return outcome;
@@ -1739,7 +1748,7 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
                           wanted.describe();
         return outcome;
     }
-    if (counterRecorded && diamonds.frames() != recordedCounter) {
+    if (ownFrames && counterRecorded && diamonds.frames() != recordedCounter) {
         outcome.message = counterDivergence(recordedCounter, diamonds.frames());
         return outcome;
     }
@@ -1750,7 +1759,8 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     outcome.ok = true;
     shell.keepFolder = false;
     outcome.folder.clear();
-    outcome.message = "replayed " + file + " to step " + std::to_string(endTick) + ": " + met.describe() +
+    outcome.message = "replayed " + file + (ownFrames ? "" : " at " + std::to_string(steps) + " steps a frame") +
+                      " to step " + std::to_string(endTick) + ": " + met.describe() +
                       (counted.empty() ? "" : "; " + counted) + (gateSummary.empty() ? "" : "; " + gateSummary);
     return outcome;
 }

@@ -88,6 +88,15 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 // pictures folder, the frames around the hero's first blow are written
 // there ("before.ppm", "hit.ppm" and "after.ppm", 0.3 s later); a replay in
 // which the hero takes no blow then fails.
-Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures = "");
+//
+// stepsPerFrame (1 to 15; 0 for the recording's own) plays it at that many
+// steps a drawn frame instead, as a faster or slower machine would: the
+// game must meet the same areas and end in the same state (places and
+// health to the thousandth), and a gate must open and let the hero through
+// at the same steps. What is bound to the drawn frames (the counter's
+// frames, the steps the gate's pictures were read at) is then checked by its
+// own rules only, not against the recording.
+Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures = "",
+               int stepsPerFrame = 0);
 
 }  // namespace playtool

@@ -1,7 +1,7 @@
 // The play tool: records a plan into a recording file, and replays one.
 //
 //   halvaron_play record PLAN OUT [--archive FILE] [--end-save FILE]
-//   halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER]
+//   halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER] [--steps N]
 //
 // The archive defaults to "Assets.zp" beside the program (the build
 // folder). Both runs open the game's window: start them on an X display
@@ -9,10 +9,13 @@
 // 1 when it failed (the reason is printed), 2 for a wrong command line.
 // --blow-pictures writes the frames around the hero's first blow into the
 // folder (see Session.h); --end-save writes the game saved at the
-// recording's end, the start of the plan that follows it.
+// recording's end, the start of the plan that follows it. --steps plays
+// the recording at N steps a drawn frame (1 to 15) instead of its own: it
+// must end the same.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +29,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: halvaron_play record PLAN OUT [--archive FILE] [--end-save FILE]\n"
-                 "       halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER]\n");
+                 "       halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER] [--steps N]\n");
     return 2;
 }
 
@@ -45,19 +48,33 @@ int main(int argc, char** argv)
     std::string archive = defaultArchive();
     std::string pictures;
     std::string endSave;
+    std::string steps;
     for (size_t i = 0; i < args.size();) {
-        if (args[i] == "--archive" || args[i] == "--blow-pictures" || args[i] == "--end-save") {
+        if (args[i] == "--archive" || args[i] == "--blow-pictures" || args[i] == "--end-save" || args[i] == "--steps") {
             if (i + 1 >= args.size()) {
                 return usage();
             }
-            (args[i] == "--archive" ? archive : args[i] == "--end-save" ? endSave : pictures) = args[i + 1];
+            (args[i] == "--archive"    ? archive
+             : args[i] == "--end-save" ? endSave
+             : args[i] == "--steps"    ? steps
+                                       : pictures) = args[i + 1];
             args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
         } else {
             ++i;
         }
     }
-    if (args.empty() || (!pictures.empty() && args[0] != "replay") || (!endSave.empty() && args[0] != "record")) {
+    if (args.empty() || ((!pictures.empty() || !steps.empty()) && args[0] != "replay") ||
+        (!endSave.empty() && args[0] != "record")) {
         return usage();
+    }
+    int stepsPerFrame = 0;
+    if (!steps.empty()) {
+        char* end = nullptr;
+        const long n = std::strtol(steps.c_str(), &end, 10);
+        if (*end != '\0' || n < 1 || n > 15) {
+            return usage();
+        }
+        stepsPerFrame = static_cast<int>(n);
     }
     // The game sends standard output and error to its log once it starts:
     // the tool's own report goes to the terminal it was started from.
@@ -76,7 +93,7 @@ int main(int argc, char** argv)
         }
         outcome = playtool::record(plan, args[1], args[2], archive, endSave);
     } else if (args[0] == "replay" && args.size() == 2) {
-        outcome = playtool::replay(args[1], archive, pictures);
+        outcome = playtool::replay(args[1], archive, pictures, stepsPerFrame);
     } else {
         std::fclose(report);
         return usage();
