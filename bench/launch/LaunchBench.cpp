@@ -12,6 +12,10 @@
 // The launch includes the title's share, since the title is the first
 // screen here; the goal asks launch + title within 0.5 s (it was written for
 // a title that comes after other screens), so both and their sum are given.
+// Beside each wall time, the processor time its main thread had used by then
+// (/proc/PID/task/PID/schedstat): on a machine shared with other work the
+// wall times wander by seconds, the processor time far less, so a change is
+// judged by both.
 // The first launch of each kind runs before the rounds and is shown apart:
 // it finds the shader cache and the file cache cold.
 // A second program (an older build, say) may be given: it runs in the same
@@ -57,6 +61,18 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds of processor time used so far by the process's main thread, which
+// does the start's work; the others (the software renderer's, the music's
+// decoding) run beside it and take more the longer a loaded machine keeps
+// the start waiting.
+double cpuSeconds(pid_t pid)
+{
+    const std::string id = std::to_string(pid);
+    std::ifstream in("/proc/" + id + "/task/" + id + "/schedstat");
+    double nanoseconds = 0;
+    return in >> nanoseconds ? nanoseconds / 1e9 : 0;
 }
 
 // The bare window: as the game opens its own, then one empty frame.
@@ -154,8 +170,13 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
 // Seconds from the start of the bare window's process to its line.
-double timeBare(const std::string& self, const std::vector<std::string>& env)
+Times timeBare(const std::string& self, const std::vector<std::string>& env)
 {
     const Clock::time_point begun = Clock::now();
     Child child = start({self, "--bare"}, ".", env, true);
@@ -172,14 +193,17 @@ double timeBare(const std::string& self, const std::vector<std::string>& env)
         }
         seen.append(buffer, static_cast<size_t>(got));
     }
-    const double seconds = since(begun);
+    Times times;
+    times.wall = since(begun);
+    times.cpu = cpuSeconds(child.pid);
     stop(child);
-    return seconds;
+    return times;
 }
 
 struct GameTimes {
     double launch = 0;  // the process's start to the title's first frame
     double title = 0;   // the title's own figure
+    double cpu = 0;     // processor time of the process at that frame
 };
 
 // One start of the game in its root, until the title says its first frame
@@ -207,6 +231,7 @@ GameTimes timeGame(const std::string& root, const std::vector<std::string>& env)
     }
     GameTimes times;
     times.launch = since(begun);
+    times.cpu = cpuSeconds(child.pid);
     stop(child);
     times.title = std::atof(text.c_str() + at + std::strlen(kTitleLine)) / 1000;
     return times;
@@ -261,6 +286,7 @@ int main(int argc, char** argv)
         std::vector<double> launch;
         std::vector<double> title;
         std::vector<double> sum;
+        std::vector<double> cpu;
     };
     std::vector<Entrant> games;
     for (const char* program : {argv[1], argc > 4 ? argv[4] : nullptr}) {
@@ -290,29 +316,35 @@ int main(int argc, char** argv)
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
 
-    const double coldBare = timeBare(self, env);
+    const Times coldBare = timeBare(self, env);
     for (Entrant& game : games) {
         game.cold = timeGame(game.root, game.env);
     }
     std::vector<double> bare;
+    std::vector<double> bareCpu;
     for (int i = 0; i < rounds; ++i) {
-        bare.push_back(timeBare(self, env));
+        const Times bareTimes = timeBare(self, env);
+        bare.push_back(bareTimes.wall);
+        bareCpu.push_back(bareTimes.cpu);
         for (Entrant& game : games) {
             const GameTimes times = timeGame(game.root, game.env);
             game.launch.push_back(times.launch);
             game.title.push_back(times.title);
             game.sum.push_back(times.launch + times.title);
+            game.cpu.push_back(times.cpu);
         }
     }
 
     std::printf("%d rounds, interleaved; ms     %8s %8s %8s %10s\n", rounds, "median", "min", "max", "first run");
-    row("bare window, start to first swap", bare, coldBare);
+    row("bare window, start to first swap", bare, coldBare.wall);
+    row("  main thread's processor time", bareCpu, coldBare.cpu);
     for (size_t g = 0; g < games.size(); ++g) {
         const Entrant& game = games[g];
         if (games.size() > 1) {
             std::printf("%s\n", g == 0 ? argv[1] : argv[4]);
         }
         row("game, start to title's first frame", game.launch, game.cold.launch);
+        row("  main thread's processor time", game.cpu, game.cold.cpu);
         row("title, made to its first frame", game.title, game.cold.title);
         row("launch + title", game.sum, game.cold.launch + game.cold.title);
         const double result = median(game.sum);

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "renderer/GXGLCheck.h"
@@ -232,10 +233,21 @@ void RenderQueue::restoreRenderState()
 
 // ---- construction and buffers ---------------------------------------------------------------
 
+template <typename T>
+std::unique_ptr<T[], Renderer::FreeStorage> Renderer::zeroedStorage(size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "batches are filled by copying bytes");
+    auto* block = static_cast<T*>(std::calloc(count, sizeof(T)));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<T[], FreeStorage>(block);
+}
+
 Renderer::Renderer()
-    : _verts(VERTEX_CAPACITY),
-      _indices(INDEX_CAPACITY, 0),
-      _quadVerts(VERTEX_CAPACITY),
+    : _verts(zeroedStorage<V3F_C4B_T2F>(VERTEX_CAPACITY)),
+      _indices(zeroedStorage<uint16_t>(INDEX_CAPACITY)),
+      _quadVerts(zeroedStorage<V3F_C4B_T2F>(VERTEX_CAPACITY)),
       _groupCommandManager(new GroupCommandManager(this))
 {
     _commandGroupStack.reserve(16);
@@ -289,14 +301,16 @@ void Renderer::mapBuffers()
     const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * VERTEX_CAPACITY);
     const auto indexBytes = static_cast<GLsizeiptr>(sizeof(uint16_t) * INDEX_CAPACITY);
 
+    // Storage only: a draw reads just what its batch uploaded first, so
+    // copying 3 MB of zeros into the driver bought nothing.
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
-    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts.data(), GL_DYNAMIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
-    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts.data(), GL_DYNAMIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
 
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
-    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _indices.data(), GL_STATIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STATIC_DRAW));
     // The quad pattern never changes: it goes up once, here.
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
     GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW));
@@ -561,7 +575,7 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
     if (!(_trianglesAreQuads && isQuadPattern(from, vertices, indices))) {
         if (_trianglesAreQuads) {
             // Quads so far: their indices are the quad pattern's first ones.
-            std::copy_n(_quadIndices.begin(), _filledIndex, _indices.begin());
+            std::copy_n(_quadIndices.begin(), _filledIndex, _indices.get());
             _trianglesAreQuads = false;
         }
         const auto offset = static_cast<uint16_t>(_filledVertex);
@@ -581,7 +595,7 @@ void Renderer::drawBatchedTriangles()
     if (_filledVertex > 0 && _filledIndex > 0 && !_batchedCommands.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
-                                    _verts.data()));
+                                    _verts.get()));
         setupVertexLayout();
         if (_trianglesAreQuads) {
             // The quad pattern went up once and serves here as it stands.
@@ -589,7 +603,7 @@ void Renderer::drawBatchedTriangles()
         } else {
             GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
             GX_GL_CHECK(glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
-                                        static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex), _indices.data()));
+                                        static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex), _indices.get()));
         }
 
         drawInRuns(this, _batchedCommands, _lastMaterialID,
@@ -609,7 +623,7 @@ void Renderer::drawBatchedQuads()
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0,
                                     static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * 4 * _numberQuads),
-                                    _quadVerts.data()));
+                                    _quadVerts.get()));
         setupVertexLayout();
         // The quad index pattern went up once: quad k of the batch always
         // uses indices 6k to 6k+5.

@@ -24,6 +24,8 @@
 // frame allocates nothing. Main (GL) thread only.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "renderer/GXRenderCommand.h"
@@ -169,14 +171,22 @@ private:
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<TrianglesCommand*> _batchedCommands;
     std::vector<QuadCommand*> _batchQuadCommands;
-    std::vector<V3F_C4B_T2F> _verts;
-    std::vector<uint16_t> _indices;
+    // The batches' storage is taken zeroed from the system as it is first
+    // written (calloc): filled element by element it cost the start 20 ms
+    // for 3 MB that most frames never reach.
+    struct FreeStorage {
+        void operator()(void* block) const { std::free(block); }
+    };
+    template <typename T>
+    static std::unique_ptr<T[], FreeStorage> zeroedStorage(size_t count);
+    std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _verts;
+    std::unique_ptr<uint16_t[], FreeStorage> _indices;
     int _filledVertex = 0;
     int _filledIndex = 0;
     // Every triangles command batched so far is one quad in the quad
     // pattern: the batch then draws with the quad indices and uploads none.
     bool _trianglesAreQuads = true;
-    std::vector<V3F_C4B_T2F> _quadVerts;
+    std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _quadVerts;
     std::vector<uint16_t> _quadIndices;
     int _numberQuads = 0;
     unsigned int _buffersVBO[2] = {0, 0};

@@ -98,6 +98,18 @@ bool CameraBackgroundDepthBrush::loadProgramState()
 
 void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/)
 {
+    // With colour masked off and the stencil untouched, the depth brush only
+    // writes depth: into a target without a depth buffer (the game's window
+    // asks for none) its quad changes nothing, yet the first one made a
+    // software renderer compile a program for it, some 40 ms of the first
+    // frame on screen.
+    if (_clearColor == 0) {
+        GLint depthBits = 0;
+        GX_GL_CHECK(glGetIntegerv(GL_DEPTH_BITS, &depthBits));
+        if (depthBits == 0) {
+            return;
+        }
+    }
     if (!loadProgramState()) {
         return;
     }

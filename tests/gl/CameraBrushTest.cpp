@@ -15,6 +15,7 @@
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
 #include "renderer/GXFrameBuffer.h"
+#include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramCache.h"
 #include "renderer/GXGLProgramState.h"
 #include "renderer/GXTextureCube.h"
@@ -141,6 +142,36 @@ TEST_F(Brush, AColourBrushFillsTheViewportOpaqueAndSetsTheDepth)
     _camera->clearBackground();
     EXPECT_EQ(pixelAt(48, 24), (Rgba{128, 128, 128, 128}));
     EXPECT_NEAR(depthAt(48, 24), 0.25f, 1e-6f);
+}
+
+// The depth brush only writes depth: on a buffer with colour alone it draws
+// nothing, and so builds no program for it (the game's window has no depth
+// buffer, and building that program was a cost of its first frame).
+class DepthlessBrush : public gltest::GLStateFixture {};
+
+TEST_F(DepthlessBrush, DrawsNothingWhereThereIsNoDepthToWrite)
+{
+    FrameBuffer* fbo = FrameBuffer::create(1, 16, 16);
+    fbo->retain();
+    fbo->attachRenderTarget(RenderTarget::create(16, 16));
+    fbo->setClearColor(gx::Color4F(0.5f, 0.5f, 0.5f, 0.5f));
+    fbo->clearFBO();
+    Camera* camera = Camera::create();
+    camera->retain();
+    camera->setFrameBufferObject(fbo);
+    camera->apply();
+    ASSERT_TRUE(fbo->isComplete());
+    gx::GLProgramCache::destroyInstance();
+    {
+        GLCallLog log;
+        camera->clearBackground();
+        EXPECT_TRUE(log.draws().empty());
+    }
+    EXPECT_EQ(gx::GLProgramCache::getInstance()->getPrograms().count(gx::GLProgram::SHADER_CAMERA_CLEAR), 0u);
+    EXPECT_EQ(pixelAt(8, 8), (Rgba{128, 128, 128, 128}));
+    FrameBuffer::applyDefaultFBO();
+    camera->release();
+    fbo->release();
 }
 
 // A running scene whose camera paints the window red with a colour brush,

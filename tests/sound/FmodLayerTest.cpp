@@ -264,6 +264,14 @@ TEST_F(Layer, TheMixFollowsVolumePanPitchAndPause)
     m = measure(frames);
     EXPECT_NEAR(m.leftRms, sine, 0.05 * sine);
     EXPECT_NEAR(m.crossings, 66, 2);
+    channel->stop();
+
+    // Each side of a stereo sound stays on its own side.
+    ASSERT_EQ(low->playSound(sound(low, soundPath("Sides.ogg")), nullptr, false, &channel), FMOD_OK);
+    m = measure(frames);
+    EXPECT_NEAR(m.leftRms, sine, 0.05 * sine);
+    EXPECT_LT(m.rightRms, 0.01 * sine);
+    EXPECT_NEAR(m.crossings, 88, 2);
 }
 
 // The archive's callbacks, watched: which thread calls them and how often.

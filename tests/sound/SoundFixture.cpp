@@ -20,6 +20,7 @@ const std::vector<Tone> kTones = {
     {"Wind.ogg", 1, 44100, 2.0, 220.0},
     {"SilenceStereo.ogg", 2, 44100, 1.0, 0.0},
     {"Song.ogg", 2, 44100, 3.0, 261.63},
+    {"Sides.ogg", 2, 44100, 1.0, 440.0, true},
 };
 
 namespace {
@@ -34,8 +35,9 @@ std::string pcm(const Tone& tone)
         const double v = 0.5 * std::sin(2.0 * M_PI * tone.hertz * static_cast<double>(i) / tone.rate);
         const auto sample = static_cast<int16_t>(std::lround(v * 32767.0));
         for (int c = 0; c < tone.channels; ++c) {
-            bytes.push_back(static_cast<char>(sample & 0xff));
-            bytes.push_back(static_cast<char>((sample >> 8) & 0xff));
+            const int16_t value = tone.leftOnly && c > 0 ? 0 : sample;
+            bytes.push_back(static_cast<char>(value & 0xff));
+            bytes.push_back(static_cast<char>((value >> 8) & 0xff));
         }
     }
     return bytes;
@@ -116,7 +118,7 @@ std::string keptFolder(const std::string& name, const std::function<void(const s
 const std::string& assetsFolder()
 {
     // Change the number when the files change.
-    static const std::string folder = keptFolder("sound-fixtures-4", make);
+    static const std::string folder = keptFolder("sound-fixtures-5", make);
     return folder;
 }
 

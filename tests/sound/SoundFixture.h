@@ -22,6 +22,7 @@ struct Tone {
     int rate;
     double seconds;
     double hertz;  // 0 for silence
+    bool leftOnly = false;  // the tone on the first channel, silence on the second
 };
 extern const std::vector<Tone> kTones;
 
