@@ -25,7 +25,10 @@ export HALVARON_WINDOWS_DEPS="$prefix"
 timing_prefix="windows-deps ($arch)"
 
 sources_list=/etc/apt/sources.list.d/halvaron-sources.sources
-if ! apt-get source --print-uris -qq glfw3 >/dev/null 2>&1; then
+# Without a deb-src entry apt knows no source package: one is added. Asked
+# of apt-cache, which answers in about a second; apt-get source's dry run
+# took 17 s of every cached run on the loaded machine.
+if ! apt-cache showsrc glfw3 2>/dev/null | grep -q '^Package: glfw3$'; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   . /etc/os-release
