@@ -5,6 +5,12 @@
 # A 64-bit value printed with "%ld" shifts every later argument on this
 # build, where long is 32 bits wide.
 add_compile_options(-Werror=format)
+# The program and libgx.dll keep line tables and function names (-g1), all
+# that addr2line needs to name a crash report's frames, not -g's types and
+# variables: those made every object about three times the size and its
+# compile take a quarter more CPU time on the build's two cores. The crash test's program
+# asks for -g itself.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 # M_PI and its kin, which MinGW's <cmath> names only on request in strict C++.
 add_compile_definitions(_USE_MATH_DEFINES)
 

@@ -25,7 +25,10 @@ export HALVARON_WINDOWS_DEPS="$prefix"
 timing_prefix="windows-deps ($arch)"
 
 sources_list=/etc/apt/sources.list.d/halvaron-sources.sources
-if ! apt-get source --print-uris -qq glfw3 >/dev/null 2>&1; then
+# Without a deb-src entry apt knows no source package: one is added. Asked
+# of apt-cache, which answers in about a second; apt-get source's dry run
+# took 17 s of every cached run on the loaded machine.
+if ! apt-cache showsrc glfw3 2>/dev/null | grep -q '^Package: glfw3$'; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   . /etc/os-release
@@ -125,7 +128,10 @@ lane_web() {
      grep -qxF "#   source: $(basename "$(source_dir curl)")" "$checks"; then
     recorded=(-C "$checks")
   fi
-  opt=-O1 build curl . "${recorded[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
+  # In batches (see the file): most of its files compile to nothing but the
+  # Windows headers with only HTTP(S) on.
+  opt=-O1 build curl . "${recorded[@]}" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 \
+    -DCMAKE_PROJECT_INCLUDE="$PWD/scripts/windows-curl-unity.cmake" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_NTLM=ON \
     -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_GETOPTIONS=ON \
