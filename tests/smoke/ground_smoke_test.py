@@ -100,51 +100,26 @@ def texel_likeness(rows, step, texels):
     return differences[n // 2], together / spread if spread else 0.0
 
 
-# How close the picture must follow the logged texels: within 8 a channel
-# on the median of the brightness, and a correlation over 0.5 with the
-# rows' rise and fall (the clear colour, a flat colour or a picture ten
-# rows off does neither: measured, 15 and 0.65 in place, 33 and 37 ten
-# rows off).
-MEDIAN_MOST = 24
-CORRELATION_LEAST = 0.5
-
-
-def shows_painted(rows, step, texels):
-    """Whether the picture shows the logged texels at their places."""
-    median, correlation = texel_likeness(rows, step, texels)
-    return median is not None and median <= MEDIAN_MOST and correlation > CORRELATION_LEAST
-
-
 class GroundSmoke(run_start.RunStartSmoke):
     # The other cases run in their own files.
     test_a_new_user_reaches_a_new_game = None
     test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
 
-    def look(self, name, seconds=30):
-        """One start: the area opened, the first picture after the doors
-        have gone that shows the painted ground at its place (or the last
-        one taken in that many seconds), one 2 s later, and the log; the
-        game then closed. The hero's light glides in after the doors at a
-        pace set by the frame rate, so on a loaded machine the ground one
-        wall second after the doors can still lie in the dark: the pictures
-        are taken until it shows, not at a moment."""
+    def look(self, name):
+        """One start: the area opened, a picture 1 s after the doors have
+        gone, one 2 s later, and the log; the game then closed."""
         self.start()
         opening = self.wait_for_match(run_start.OPEN_LINE)
         area = tuple(int(v) for v in opening.group(2, 3, 4))
         self.wait_for_match(run_start.OPEN_DONE)
-        deadline = time.monotonic() + seconds
-        while True:
-            width, height, rows = self.shot(name)
-            step = max(1, min(width // 420, height // 240))
-            ground = painted(self.log(), area)
-            if ground is not None and shows_painted(rows, step, ground) or time.monotonic() > deadline:
-                break
-            time.sleep(0.2)
+        time.sleep(1.0)
+        width, height, rows = self.shot(name)
         time.sleep(2.0)
         _, _, later = self.shot(name + "-later")
         log = self.log()
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
+        step = max(1, min(width // 420, height // 240))
         return area, step, rows, later, log
 
     def restart_with(self, settings):
@@ -159,14 +134,16 @@ class GroundSmoke(run_start.RunStartSmoke):
     def assert_painted_ground_shows(self, rows, step, ground, log):
         """The logged texels show at their places: the picture is lit and
         shaded over them and things stand on some, so it is judged by
-        brightness and by following the rows' rise and fall."""
+        brightness, within 8 a channel on the median, and by following the
+        rows' rise and fall (the clear colour, a flat colour or a picture
+        ten rows off does neither: measured, 15 and 0.65 in place, 33 and
+        37 ten rows off)."""
         self.assertIsNotNone(ground, "no painted ground logged for the start area:\n" + log)
         median, correlation = texel_likeness(rows, step, ground)
         self.assertIsNotNone(median, "the painted row lies outside the window")
-        self.assertLessEqual(median, MEDIAN_MOST, "the picture is not the painted ground at its place (median "
-                             "difference %d)" % median)
-        self.assertGreater(correlation, CORRELATION_LEAST, "the picture does not follow the painted rows (%.2f)"
-                           % correlation)
+        self.assertLessEqual(median, 24, "the picture is not the painted ground at its place (median difference %d)"
+                             % median)
+        self.assertGreater(correlation, 0.5, "the picture does not follow the painted rows (%.2f)" % correlation)
 
     def test_the_start_area_shows_its_painted_ground_under_drifting_fog(self):
         area, step, rows, later, log = self.look("ground")
