@@ -27,6 +27,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import meditate_smoke_test as meditate  # noqa: E402
 import run_start_smoke_test as run_start  # noqa: E402
 import story_smoke_test as story  # noqa: E402
 
@@ -55,6 +56,7 @@ OUTRO_LINE = re.compile(r"\[(\d+)\] Flux outro, \d+ phases")
 OUTRO_DONE = re.compile(r"\[(\d+)\] Flux outro done")
 STEP_LINE = "Cutscenes: step %d of 15, scene %s"
 TALLY = re.compile(r"\[\d+\] Seed (\S+), time \S+ \(\d+%\), map \d+%, items \d+%, score \d+")
+ROLL_BEGINS = "Credits: the roll begins"
 # The tally's four rows of words and figures.
 TALLY_ROWS = 200
 # The window is 240 pixels high at 240p; the letterbox leaves a picture of
@@ -196,12 +198,11 @@ class CloseSmoke(story.SpeechSmoke):
         self.shot("close-1-the-mind")
         self.read_on()
 
-        # The a key sits the hero before the mind. It is let go as soon as
-        # the hero sits: a key still held stands a seated hero up again.
-        self.hold_while("Return", lambda: self.wait_for_match(SEATED, 20))
-
-        # The meditation ends: the companion's last lines.
-        self.wait_for_line("Voz: It is quiet.", 60)
+        # The a key sits the hero before the mind (tapped, as a key still
+        # held stands a seated hero up again), and the meditation ends
+        # with the companion's last lines.
+        meditate.sit_until(self, SEATED, re.compile(r"Story dialogue: Voz: It is quiet\."), seconds=60)
+        self.wait_for_line("Voz: It is quiet.", 10)
         self.shot("close-2-last-lines")
         self.read_on()
         self.assertIsNone(OUTRO_LINE.search(self.log()), "the close came before the tower's scene")
@@ -220,19 +221,22 @@ class CloseSmoke(story.SpeechSmoke):
 
         # The close: the letterbox bars close over the area, and the
         # second step brings the first caption into the lower bar.
+        # The pictures are taken while the second step lasts: one counts
+        # when the log still shows no third step after it was taken, so
+        # the caption it shows is the second step's, however slowly a
+        # loaded machine draws.
         self.wait_for(STEP_LINE % (1, "brain"))
-        second = self.wait_for(STEP_LINE % (2, "brain"), seconds=60)
-        self.at(1.2, second)
-        deadline = time.monotonic() + 4
-        shown, closed = 0, False
-        while not (closed and shown >= CAPTION) and time.monotonic() < deadline:
+        self.wait_for(STEP_LINE % (2, "brain"), seconds=60)
+        deadline = time.monotonic() + 60
+        shown, closed, third = 0, False, False
+        while not (closed and shown >= CAPTION) and not third and time.monotonic() < deadline:
             _, _, rows = self.shot("close-4-caption")
-            shown = caption(rows)
-            closed = sum(1 for pixel in rows[-1] if max(pixel) < 20) > 0.9 * len(rows[-1])
-            time.sleep(0.3)
-        self.assertTrue(closed, "the lower bar has not closed over the area")
-        self.assertGreaterEqual(shown, CAPTION, "no caption in the lower bar:\n" + self.log())
-        self.assertNotIn(STEP_LINE % (3, "bridge"), self.log(), "the caption was looked for too late")
+            third = STEP_LINE % (3, "bridge") in self.log()
+            if not third:
+                shown = caption(rows)
+                closed = sum(1 for pixel in rows[-1] if max(pixel) < 20) > 0.9 * len(rows[-1])
+        self.assertTrue(closed, "the lower bar has not closed over the area during the second step")
+        self.assertGreaterEqual(shown, CAPTION, "no caption in the lower bar during the second step:\n" + self.log())
 
         # A held a key skips the rest of the close; the ending follows.
         self.hold_keys(["Return"], lambda: self.wait_for_match(OUTRO_DONE, 30))
@@ -243,13 +247,21 @@ class CloseSmoke(story.SpeechSmoke):
 
         # The credits begin with the game's tally: its rows of words and
         # figures come up over the dark.
+        # The rows come up one after another (the last fully shown 14.5 s
+        # of the game's clock after the tally line, all four for 12 s
+        # more), and a loaded machine's clock runs slower than the wall's:
+        # the pictures are taken until they show, and one counts while the
+        # log shows the credits' roll, whose own letters follow the tally,
+        # not yet begun after it was taken.
         tally = self.wait_for_match(TALLY, 60)
         self.assertEqual(tally.group(1), SEED)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 120
         shown = 0
         while shown < TALLY_ROWS and time.monotonic() < deadline:
-            time.sleep(0.5)
+            time.sleep(0.2)
             _, _, rows = self.shot("close-6-tally")
+            if ROLL_BEGINS in self.log():
+                break
             shown = bright(rows)
         self.assertGreaterEqual(shown, TALLY_ROWS, "the tally's rows do not show:\n" + self.log())
         self.assertNotIn("Story.txt: node", self.log(), "the shipped script has problems")

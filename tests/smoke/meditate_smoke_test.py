@@ -26,6 +26,35 @@ SEATED = re.compile(r"Meditation on slot A: seated after ([\d.]+) s, cooldown ([
                     r"story (yes|no)")
 
 
+def sit_until(smoke, seated, then, tries=4, seconds=20):
+    """Sits the hero down with the a key until the log shows then after a
+    sitting; the log's last seated match. A seated hero stands up again at
+    a button still held once its short sitting ends, and a hero that stands
+    before the meditation has run its course cancels it; on a loaded
+    machine the key's release can reach the game a frame too late however
+    soon it is sent. So the key is only tapped, each tap again until the
+    hero sits, and a sitting that never led to then is tried again (a few
+    times: a game that never gets there still fails)."""
+    for _ in range(tries):
+        sat = len(seated.findall(smoke.log()))
+        deadline = time.monotonic() + seconds
+        while len(seated.findall(smoke.log())) == sat:
+            smoke.assertLess(time.monotonic(), deadline, "the a key did not sit the hero:\n" + smoke.log())
+            smoke.assertIsNone(smoke.process.poll(), "the game ended:\n" + smoke.log())
+            smoke.tap("Return", 0.1, 0)
+            wait_until = time.monotonic() + 1.0
+            while len(seated.findall(smoke.log())) == sat and time.monotonic() < wait_until:
+                time.sleep(0.05)
+        match = list(seated.finditer(smoke.log()))[-1]
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if then.search(smoke.log()[match.end():]):
+                return match
+            smoke.assertIsNone(smoke.process.poll(), "the game ended:\n" + smoke.log())
+            time.sleep(0.1)
+    smoke.fail("no %r after %d sittings:\n%s" % (then.pattern, tries, smoke.log()))
+
+
 class MeditateSmoke(sword.SwordSmoke):
     test_the_a_key_draws_the_sword_then_swings_it = None
 
@@ -110,13 +139,9 @@ class MeditateRevealSmoke(sword.SwordSmoke):
             before = still
         self.assertLess(box_change(before, still, DOOR_BOX), 5, "the wall keeps changing on its own")
 
-        # The press is let go as soon as the hero sits: a seated hero stands
-        # up again at a button still held once its short sitting ends, and a
-        # hero that stands before the reveal cancels it.
-        seated = self.hold_while("Return", lambda: self.wait_for_match(SEATED, 20))
+        seated = sit_until(self, SEATED, REVEALED)
         self.assertEqual(seated.group(3), "yes", "the room hides a secret: the press decides a reveal")
         self.assertEqual(seated.group(4), "no")
-        self.wait_for_match(REVEALED, 20)
 
         # The psychedelic spell first shakes every colour for three seconds;
         # then the hidden door's wall fades to see-through over five, and
