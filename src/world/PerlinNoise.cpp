@@ -22,13 +22,28 @@ float lerp(float t, float a, float b)
 }
 
 // The twelve cube edges, chosen by the low four bits of the hash (four of
-// them twice).
+// them twice): the sum of two of the offsets (x, y, z), each with a sign.
+// As a table the pick is two loads instead of a chain of branches; a factor
+// of +1 or -1 is exact, so the sums are the ones the branches gave.
+struct Grad {
+    unsigned char u;
+    unsigned char v;
+    float su;
+    float sv;
+};
+
+constexpr Grad kGrads[16] = {
+    {0, 1, 1, 1},  {0, 1, -1, 1},  {0, 1, 1, -1},  {0, 1, -1, -1},  //
+    {0, 2, 1, 1},  {0, 2, -1, 1},  {0, 2, 1, -1},  {0, 2, -1, -1},  //
+    {1, 2, 1, 1},  {1, 2, -1, 1},  {1, 2, 1, -1},  {1, 2, -1, -1},  //
+    {1, 0, 1, 1},  {1, 2, -1, 1},  {1, 0, 1, -1},  {1, 2, -1, -1},
+};
+
 float grad(int hash, float x, float y, float z)
 {
-    const int h = hash & 15;
-    const float u = h < 8 ? x : y;
-    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+    const Grad& g = kGrads[hash & 15];
+    const float offsets[3] = {x, y, z};
+    return g.su * offsets[g.u] + g.sv * offsets[g.v];
 }
 
 }  // namespace
