@@ -21,6 +21,18 @@
 // height pass (tileZs) about 18 ms of it, the layouts and per-area passes
 // most of the rest. Far from the goal still.
 //
+// Instructions (callgrind, g++ -O2 -g, this benchmark's 20 seeds, 22
+// attempts, inclusive), before and after the noise field reused its column
+// axes and corner hashes and picked gradients from a table, paths were
+// searched on a flat grid instead of hash maps, and the height pass set up
+// its eight directions once per area:
+//   createWorld 6,035 M -> 5,761 M; noise field 480 M -> 324 M; getPath
+//   176 M -> 91 M (the dungeon's door paths 158 M -> 84 M); fromEdges
+//   965 M -> 933 M.
+// Wall time at a load of 36-39 (cores 6 and 7, old and new alternately, 4
+// rounds of 3): the medians (161 ms old, 171 ms new) are the machine's
+// noise; the processor time of a run fell from 749 ms to 692 ms (0.92x).
+//
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned
 // hashes only hold for the game's own data, so they are not checked then.

@@ -733,6 +733,14 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
     const auto clampedIn = [&](int64_t x, int64_t y) {
         return inSet(cellAt(level, {std::clamp<int64_t>(x, 0, width - 1), std::clamp<int64_t>(y, 0, height - 1)}));
     };
+    // What each of the eight directions needs is the same for every edge
+    // tile of the call: its step in the grid and whether it sinks too.
+    int64_t strides[8];
+    bool sinks[8];
+    for (int k = 0; k < 8; ++k) {
+        strides[k] = kCompassSteps[k][0] + kCompassSteps[k][1] * width;
+        sinks[k] = k % 2 == 0 && !(overworld && k == kCompassN);
+    }
     for (int64_t py = y0; py <= y1; ++py) {
         for (int64_t px = x0; px <= x1; ++px) {
             Blocks::Cell* cell = &cellAt(level, {px, py});
@@ -750,10 +758,9 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
             for (int k = 0; k < 8; ++k) {
                 const int dx = kCompassSteps[k][0];
                 const int dy = kCompassSteps[k][1];
-                const int64_t stride = dx + dy * width;
+                const int64_t stride = strides[k];
                 const int64_t room = std::min(unitStepsInside(px, dx, width), unitStepsInside(py, dy, height));
-                if (k % 2 == 0 && !(overworld && k == kCompassN) &&
-                    !(inner ? inSet(cell[-stride]) : clampedIn(px - dx, py - dy))) {
+                if (sinks[k] && !(inner ? inSet(cell[-stride]) : clampedIn(px - dx, py - dy))) {
                     const int64_t steps = std::min<int64_t>(reach / 2 - 1, room);
                     if (steps > 0) {
                         castSteps<-1, false>(cell + stride, stride, steps, -2, -1, set);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "base/Kit.h"
@@ -21,13 +22,28 @@ float lerp(float t, float a, float b)
 }
 
 // The twelve cube edges, chosen by the low four bits of the hash (four of
-// them twice).
+// them twice): the sum of two of the offsets (x, y, z), each with a sign.
+// As a table the pick is two loads instead of a chain of branches; a factor
+// of +1 or -1 is exact, so the sums are the ones the branches gave.
+struct Grad {
+    unsigned char u;
+    unsigned char v;
+    float su;
+    float sv;
+};
+
+constexpr Grad kGrads[16] = {
+    {0, 1, 1, 1},  {0, 1, -1, 1},  {0, 1, 1, -1},  {0, 1, -1, -1},  //
+    {0, 2, 1, 1},  {0, 2, -1, 1},  {0, 2, 1, -1},  {0, 2, -1, -1},  //
+    {1, 2, 1, 1},  {1, 2, -1, 1},  {1, 2, 1, -1},  {1, 2, -1, -1},  //
+    {1, 0, 1, 1},  {1, 2, -1, 1},  {1, 0, 1, -1},  {1, 2, -1, -1},
+};
+
 float grad(int hash, float x, float y, float z)
 {
-    const int h = hash & 15;
-    const float u = h < 8 ? x : y;
-    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+    const Grad& g = kGrads[hash & 15];
+    const float offsets[3] = {x, y, z};
+    return g.su * offsets[g.u] + g.sv * offsets[g.v];
 }
 
 }  // namespace
@@ -104,7 +120,26 @@ Axis axis(float t)
     return {static_cast<int>(f) & 255, offset, fade(offset)};
 }
 
-float noiseAt(const int* p, const Axis& ax, const Axis& ay, const Axis& az)
+// The hashes of a lattice cube's eight corners, in the order the blend
+// below reads them: (x, y, z), (x+1, y, z), (x, y+1, z), (x+1, y+1, z), then
+// the same four at z+1. They depend on the three cells alone, so a row of
+// samples sharing y and z reuses them along each x cell.
+struct Corners {
+    int h[8];
+};
+
+Corners corners(const int* p, int cx, int cy, int cz)
+{
+    const int A = p[cx] + cy;
+    const int AA = p[A] + cz;
+    const int AB = p[A + 1] + cz;
+    const int B = p[cx + 1] + cy;
+    const int BA = p[B] + cz;
+    const int BB = p[B + 1] + cz;
+    return {{p[AA], p[BA], p[AB], p[BB], p[AA + 1], p[BA + 1], p[AB + 1], p[BB + 1]}};
+}
+
+float noiseAt(const Corners& k, const Axis& ax, const Axis& ay, const Axis& az)
 {
     const float x = ax.offset;
     const float y = ay.offset;
@@ -112,18 +147,12 @@ float noiseAt(const int* p, const Axis& ax, const Axis& ay, const Axis& az)
     const float u = ax.faded;
     const float v = ay.faded;
     const float w = az.faded;
-    const int A = p[ax.cell] + ay.cell;
-    const int AA = p[A] + az.cell;
-    const int AB = p[A + 1] + az.cell;
-    const int B = p[ax.cell + 1] + ay.cell;
-    const int BA = p[B] + az.cell;
-    const int BB = p[B + 1] + az.cell;
     const float n =
         lerp(w,
-             lerp(v, lerp(u, grad(p[AA], x, y, z), grad(p[BA], x - 1, y, z)),
-                  lerp(u, grad(p[AB], x, y - 1, z), grad(p[BB], x - 1, y - 1, z))),
-             lerp(v, lerp(u, grad(p[AA + 1], x, y, z - 1), grad(p[BA + 1], x - 1, y, z - 1)),
-                  lerp(u, grad(p[AB + 1], x, y - 1, z - 1), grad(p[BB + 1], x - 1, y - 1, z - 1))));
+             lerp(v, lerp(u, grad(k.h[0], x, y, z), grad(k.h[1], x - 1, y, z)),
+                  lerp(u, grad(k.h[2], x, y - 1, z), grad(k.h[3], x - 1, y - 1, z))),
+             lerp(v, lerp(u, grad(k.h[4], x, y, z - 1), grad(k.h[5], x - 1, y, z - 1)),
+                  lerp(u, grad(k.h[6], x, y - 1, z - 1), grad(k.h[7], x - 1, y - 1, z - 1))));
     return (n + 1.0f) * 0.5f;
 }
 
@@ -131,7 +160,10 @@ float noiseAt(const int* p, const Axis& ax, const Axis& ay, const Axis& az)
 
 float PerlinNoise::getNoise(float x, float y, float z) const
 {
-    return noiseAt(permutation, axis(x), axis(y), axis(z));
+    const Axis ax = axis(x);
+    const Axis ay = axis(y);
+    const Axis az = axis(z);
+    return noiseAt(corners(permutation, ax.cell, ay.cell, az.cell), ax, ay, az);
 }
 
 void PerlinNoise::generate(unsigned ax, unsigned ay, unsigned tx, unsigned ty, unsigned k)
@@ -151,13 +183,25 @@ void PerlinNoise::generate(unsigned ax, unsigned ay, unsigned tx, unsigned ty, u
 
     float lo = 1.0f;
     float hi = 0.0f;
-    // A row shares its y and every sample its z: each is worked out once.
+    // A row shares its y and every sample its z, every row the same columns,
+    // and a run of columns in one lattice cell the corner hashes: each is
+    // worked out once.
     const Axis depth = axis(0.618f);
+    std::unique_ptr<Axis[]> columns(new Axis[width]);
+    for (unsigned c = 0; c < width; ++c) {
+        columns[c] = axis(static_cast<float>(c) / static_cast<float>(width) * 10.0f);
+    }
     for (unsigned r = 0; r < height; ++r) {
         const Axis row = axis(static_cast<float>(r) / static_cast<float>(height) * 10.0f);
+        int cornersCell = -1;
+        Corners cube{};
         for (unsigned c = 0; c < width; ++c) {
-            const float v =
-                noiseAt(permutation, axis(static_cast<float>(c) / static_cast<float>(width) * 10.0f), row, depth);
+            const Axis& column = columns[c];
+            if (column.cell != cornersCell) {
+                cornersCell = column.cell;
+                cube = corners(permutation, column.cell, row.cell, depth.cell);
+            }
+            const float v = noiseAt(cube, column, row, depth);
             noise[c + r * width] = v;
             lo = std::min(lo, v);
             hi = std::max(hi, v);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,6 +132,100 @@ TEST(Pathfinder, PathAppendsAndReversesTheWholeVector)
     CellList path = {{9, 9}};
     kOpen3x3.getPath({0, 0}, {1, 0}, path, 100);
     EXPECT_EQ(path, (CellList{{0, 0}, {1, 0}, {9, 9}}));
+}
+
+// A grid of walls and step costs 1..3 drawn from a small generator, so
+// that cheaper detours lower cells already reached.
+class RandomGrid : public Pathfinder {
+public:
+    RandomGrid(int width, int height, uint32_t seed) : _width(width), _height(height)
+    {
+        for (int i = 0; i < width * height; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            _walls.push_back((seed >> 24) % 4 == 0);
+            _costs.push_back(1 + static_cast<int>((seed >> 16) % 3));
+        }
+    }
+    int pathfindWidth() const override { return _width; }
+    int pathfindHeight() const override { return _height; }
+    bool pathfindIsOpen(int x, int y, Dir dir) const override
+    {
+        addDir(dir, x, y);
+        return x < 0 || y < 0 || x >= _width || y >= _height || !_walls[static_cast<size_t>(x + y * _width)];
+    }
+    int pathfindCost(int x, int y, Dir dir) const override
+    {
+        addDir(dir, x, y);
+        return x < 0 || y < 0 || x >= _width || y >= _height ? 1 : _costs[static_cast<size_t>(x + y * _width)];
+    }
+
+private:
+    int _width;
+    int _height;
+    std::vector<bool> _walls;
+    std::vector<int> _costs;
+};
+
+// The path getPath should give, read from the links of the map-keeping search.
+CellList pathFromLinks(const Pathfinder& grid, Cell start, Cell goal, int maxSteps, const CellList& blocked)
+{
+    CellCosts costs;
+    CellLinks links;
+    grid.pathfind(start, goal, costs, links, blocked, false, maxSteps);
+    CellList path;
+    if (links.size() < 2) {
+        return path;
+    }
+    for (Cell cell = goal; path.size() < static_cast<size_t>(std::max(maxSteps, 0)) + 1;) {
+        path.insert(path.begin(), cell);
+        if (cell == start) {
+            break;
+        }
+        const auto link = links.find(cell);
+        if (link == links.end()) {
+            path.erase(path.begin());
+            break;
+        }
+        if (static_cast<int>(path.size()) == maxSteps) {
+            break;
+        }
+        cell = link->second;
+    }
+    return path;
+}
+
+TEST(Pathfinder, PathsAreTheLinksOfTheMapSearch)
+{
+    // Searches one after another on grids of several sizes, so marks left
+    // by an earlier search (on a bigger or smaller grid) would show.
+    const RandomGrid grids[] = {{12, 9, 7u}, {5, 4, 11u}, {1, 1, 3u}, {16, 16, 5u}, {7, 3, 19u}};
+    const int kLimits[] = {1, 3, 10, 40, 1000};
+    int nonEmpty = 0;
+    uint32_t r = 42u;
+    const auto next = [&r](int n) {
+        r = r * 1664525u + 1013904223u;
+        return static_cast<int>((r >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int round = 0; round < 300; ++round) {
+        const RandomGrid& grid = grids[round % 5];
+        const int w = grid.pathfindWidth();
+        const int h = grid.pathfindHeight();
+        const Cell start(next(w), next(h));
+        // Now and then a goal beside the grid, never reached.
+        const Cell goal = round % 23 == 0 ? Cell(w, next(h)) : Cell(next(w), next(h));
+        const int maxSteps = kLimits[next(5)];
+        CellList blocked;
+        for (int b = next(4); b > 0; --b) {
+            blocked.emplace_back(next(w), next(h));
+        }
+        const CellList expected = pathFromLinks(grid, start, goal, maxSteps, blocked);
+        CellList path;
+        grid.getPath(start, goal, path, blocked, maxSteps);
+        ASSERT_EQ(path, expected) << "round " << round << " from " << start.first << "," << start.second << " to "
+                                  << goal.first << "," << goal.second << " in " << maxSteps;
+        nonEmpty += path.empty() ? 0 : 1;
+    }
+    EXPECT_GT(nonEmpty, 50) << "a fair share of the rounds find a way (the short step limits cut many)";
 }
 
 TEST(Pathfinder, StepDirections)
