@@ -65,6 +65,9 @@ namespace {
 
 constexpr char kArenaSeed[] = "meadow";
 
+// The top hat crafted with ice: a thrown hat carries its cold.
+constexpr ItemType kIceHat = 18;
+
 struct Arena {
     const char* boss;
     const char* style;  // the dungeon style's prefix, as World.txt names it
@@ -879,6 +882,71 @@ TEST_F(BossArenas, InTheSwordlessFearHallTheHatAndBombsHurtTheBossAndItsWhorls)
     hero.position->pos = hero.position->lastPos = boss.position->pos - V3f(20, 0, 0);
     use(kItemBomb, 4 * 15);
     EXPECT_LT(boss.health->hp, before) << "a bomb set down beside the FearBoss hurt it none";
+}
+
+// The fire hall's heads are weak to ice: the top hat crafted with ice,
+// thrown along a head's row from the hall's floor, freezes it, and the
+// ice takes more of it than the plain hat does.
+TEST_F(BossArenas, AnIceHatFreezesAFireHeadAndTakesMoreThanAPlainOne)
+{
+    const std::vector<uint32_t> found = enterArena({"CearH", "fire", 12});
+    ASSERT_EQ(found.size(), 12u);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    hero.gear->increment(kItemFireArmor, 1);
+    HealthSystem::setState(hero);
+    hero.gear->counts[kItemTophat] = 1;
+    Input::doneSettingBindings();
+    step(16);
+    constexpr uint32_t kKeyA = 164;  // the a button of player 0
+    // Hats thrown east at the head from 80 px west of it, on its row (the
+    // floor's edge lies between), 5 s apart with the hero kept whole, until
+    // one lands (at most four): what the head lost, the ice's thaw
+    // included, and whether it froze.
+    const auto throwAt = [&](uint32_t eid) {
+        System::Ent head(eid);
+        const int before = head.health->hp;
+        bool froze = false;
+        for (int tries = 0; tries < 4 && head.health->hp == before; ++tries) {
+            hero.move->lastDir = kCompassE;
+            hero.gear->equipped[0] = kItemTophat;
+            hero.input->cooldowns.fill(0);
+            InputSystem::setButtonDown(kKeyA, true, kInputKeyboard);
+            step(4);
+            InputSystem::setButtonDown(kKeyA, false, kInputKeyboard);
+            for (int frame = 0; frame < 5 * 15; ++frame) {
+                hero.health->hp = hero.health->maxHp;
+                hero.health->invincibleTimer = 2;
+                hero.position->pos = hero.position->lastPos = head.position->pos - V3f(80, 0, 0);
+                hero.position->pos.z = hero.position->lastPos.z = 1;
+                step(4);
+                // Frozen, a foe is neither foe nor shot while the ice holds.
+                froze = froze || head.collision->category == CollisionComponent::kNeutral;
+            }
+        }
+        return std::make_pair(before - head.health->hp, froze);
+    };
+    // The heads of the east flank nearest the hall's middle row (the top
+    // ones hover by the wall), the hero on the floor west of them.
+    std::vector<uint32_t> east;
+    for (uint32_t eid : found) {
+        if (System::Ent::getPosition(eid).pos.x > Area::area().size.x / 2) {
+            east.push_back(eid);
+        }
+    }
+    ASSERT_GE(east.size(), 2u);
+    const float middleRow = Area::area().size.y / 2;
+    std::sort(east.begin(), east.end(), [&](uint32_t a, uint32_t b) {
+        return std::fabs(System::Ent::getPosition(a).pos.y - middleRow) <
+               std::fabs(System::Ent::getPosition(b).pos.y - middleRow);
+    });
+    hero.position->pos = hero.position->lastPos = System::Ent::getPosition(east[0]).pos - V3f(80, 0, 0);
+    const auto plain = throwAt(east[0]);
+    hero.gear->counts[kIceHat] = 1;
+    const auto iced = throwAt(east[1]);
+    EXPECT_GT(plain.first, 0) << "a plain hat thrown along its row missed the head";
+    EXPECT_FALSE(plain.second) << "a plain hat froze the head";
+    EXPECT_TRUE(iced.second) << "an ice hat never froze the head";
+    EXPECT_GT(iced.first, plain.first) << "an ice hat took " << iced.first << " quarters, a plain one " << plain.first;
 }
 
 // The living foe nearest the hero other than the boss (what a boss's
