@@ -562,3 +562,38 @@ TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
 }
 
 }  // namespace
+
+namespace {
+
+// A key pressed and released between two frames reaches the title's menu
+// exactly once however many fixed steps the next frame runs: a slow frame
+// must neither lose the press nor take it twice.
+TEST_F(FrontEndFlow, TheTitlesMenuTakesEachTapOnceHoweverManyStepsAFrameRuns)
+{
+    for (const int steps : {1, 2, 15}) {
+        SCOPED_TRACE(steps);
+        testingRelease();
+        // Press and release at the same time: both reach the game before
+        // one frame. The menu opens by itself at 3 s on the slots.
+        const std::vector<KeyEvent> keys = {{4.0, Key::KEY_DOWN_ARROW, true}, {4.0, Key::KEY_DOWN_ARROW, false},
+                                            {5.0, Key::KEY_ENTER, true},      {5.0, Key::KEY_ENTER, false}};
+        const double frame = std::min(steps * static_cast<double>(Tick::kStep) + 1e-4, Tick::kMaxFrameTime);
+        (void)run(7, keys, frame);
+        const std::string text = log();
+        const size_t opened = text.find("Title: the menu opens");
+        ASSERT_NE(opened, std::string::npos) << text;
+        const auto count = [&text, opened](const std::string& line) {
+            int n = 0;
+            for (size_t at = text.find(line, opened); at != std::string::npos; at = text.find(line, at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        // The slots' first cursor, the one move down, then the next
+        // screen's first cursor: a lost or doubled Down or Return shows.
+        EXPECT_EQ(count("Menu: the cursor is on"), 3) << text;
+        EXPECT_EQ(count("Menu: entries"), 2) << text;
+    }
+}
+
+}  // namespace
