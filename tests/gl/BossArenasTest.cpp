@@ -54,6 +54,7 @@
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
+#include "systems/AttackSystem.h"
 #include "systems/CollisionSystem.h"
 #include "systems/HealthSystem.h"
 #include "systems/InputSystem.h"
@@ -63,6 +64,9 @@
 namespace {
 
 constexpr char kArenaSeed[] = "meadow";
+
+// The top hat crafted with ice: a thrown hat carries its cold.
+constexpr ItemType kIceHat = 18;
 
 struct Arena {
     const char* boss;
@@ -75,6 +79,9 @@ struct Arena {
     float flee = 30;     // within this, a warning sends a steered hero away as well as across
     ItemType wears = 0;  // an armour a steered hero wears against the dungeon's own air (0: none)
     bool slides = false;  // a steered hero held by the ground's edge walks along it
+    // What a steered hero fights with: the sword, or where the dungeon takes
+    // the sword from its hands, the top hat (on the a button, bombs on the b).
+    ItemType weapon = kItemSword;
     const char* beside = nullptr;  // a boss of another kind fighting beside it: the fight is won when both are down
 };
 
@@ -103,6 +110,10 @@ const Arena kFights[] = {
     // Its hall's air is frost, and its island's rim holds a hero backing
     // off: the ice armour on, and the hero walks along the rim.
     {"IceBoss", "ice", 1, 0, 40, false, 0, 30, kItemIceArmor, true},
+    // Its hall's air is dread and the hall takes the sword: the fear armour
+    // on, and the top hat thrown from beyond its scream; the hall does not
+    // lock, so the hero walks along its walls and keeps off its ways out.
+    {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -127,6 +138,27 @@ bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
     const V3f& at = hero.position->pos;
     const V3f ahead(at.x + 8.0f * walk.x, at.y + 8.0f * walk.y, at.z);
     return CollisionSystem::getCollision(hero.eid, holds, ahead, hero.collision->size) != 0;
+}
+
+// The hero's way over the next two frames ends nearer the room's border
+// than the margin.
+bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
+{
+    if (dir == kCompassNone || margin <= 0) {
+        return false;
+    }
+    gx::Vec2 walk = vectorFromCompassDirection(dir);
+    walk.normalize();
+    const float w = Area::area().size.x;
+    const float h = Area::area().size.y;
+    const float x = hero.position->pos.x;
+    const float y = hero.position->pos.y;
+    const float ax = x + 8.0f * walk.x;
+    const float ay = y + 8.0f * walk.y;
+    // Nearer than the margin and nearer than now: a hero already inside it
+    // may still walk out of it.
+    const float nearest = std::min({ax, ay, w - ax, h - ay});
+    return nearest < margin && nearest < std::min({x, y, w - x, h - y});
 }
 
 class ArenaFixture : public gltest::ArchiveScene {
@@ -297,6 +329,17 @@ protected:
         size_t size() const { return _eids.size(); }
         uint32_t eid(size_t i) const { return _eids[i]; }
         bool down(size_t i) const { return _down[i]; }
+        // The eids of the bosses not yet down.
+        std::vector<uint32_t> standing() const
+        {
+            std::vector<uint32_t> eids;
+            for (size_t i = 0; i < _eids.size(); ++i) {
+                if (!_down[i]) {
+                    eids.push_back(_eids[i]);
+                }
+            }
+            return eids;
+        }
         bool allDown() const { return std::find(_down.begin(), _down.end(), false) == _down.end(); }
         int hp(size_t i) const { return _down[i] ? 0 : System::Ent::getHealth(_eids[i]).hp; }
         // The bosses' hit points, the row's own first.
@@ -336,15 +379,19 @@ protected:
         // Every later walk (the way it ends up) and press is kept, a
         // drawn frame to an entry, from now on.
         void record() { _recording = true; }
-        // One drawn frame's hands: the way walked, and whether the sword's
-        // button went down.
+        // One drawn frame's hands: the way walked, and which item's button
+        // went down (0 none, 1 the a button's, 2 the b button's).
         struct Hands {
             CompassDir dir;
-            bool press;
+            int press;
         };
         const std::vector<Hands>& recorded() const { return _recorded; }
         // Every later walk held by the ground's edge goes along it.
         void slideAlongEdges(bool slides) { _slides = slides; }
+        // Every later walk keeps this far from the room's border, where its
+        // ways out are: nearer is as a wall to it (a room that does not
+        // lock lets the hero walk out of the fight).
+        void keepOff(float margin) { _margin = margin; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
 
@@ -358,8 +405,25 @@ protected:
                 hero.input->setButtonDown(static_cast<ButtonType>(slot + kButtonA), true);
                 _sword = true;
                 if (_recording && !_recorded.empty()) {
-                    _recorded.back().press = true;
+                    _recorded.back().press = slot + 1;
                 }
+            }
+        }
+        // The button of the item in the slot (0 the a button, 1 the b),
+        // pressed as a player's key is: the sword's as above; any other's
+        // through the keys' own path, as a let-go written on the hero
+        // between frames is lost (a hat flies when its button comes up).
+        void press(int slot)
+        {
+            System::Ent hero(_hero);
+            if (hero.gear->equipped[static_cast<size_t>(slot)] == kItemSword) {
+                pressSword();
+                return;
+            }
+            InputSystem::setButtonDown(kKeys[slot], true, kInputKeyboard);
+            _key = slot;
+            if (_recording && !_recorded.empty()) {
+                _recorded.back().press = slot + 1;
             }
         }
         // Walks the way (none stands), and lets go of the sword's button
@@ -372,6 +436,10 @@ protected:
                                           false);
                 _sword = false;
             }
+            if (_key >= 0) {
+                InputSystem::setButtonDown(kKeys[_key], false, kInputKeyboard);
+                _key = -1;
+            }
             if (_steer) {
                 dir = _steer(dir);
             }
@@ -380,17 +448,20 @@ protected:
             // what the hero walks up to: it turns no walk.
             const uint64_t ground =
                 hero.move->mask & (CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky);
-            for (int turn = 1; _slides && turn <= 2 && walkBlocked(hero, dir, ground); ++turn) {
+            const auto blocked = [&](CompassDir way) {
+                return walkBlocked(hero, way, ground) || nearBorder(hero, way, _margin);
+            };
+            for (int turn = 1; _slides && turn <= 2 && blocked(dir); ++turn) {
                 for (int side : {turn, -turn}) {
                     const auto along = static_cast<CompassDir>(((dir + side) % 8 + 8) % 8);
-                    if (!walkBlocked(hero, along, ground)) {
+                    if (!blocked(along)) {
                         dir = along;
                         break;
                     }
                 }
             }
             if (_recording) {
-                _recorded.push_back({dir, false});
+                _recorded.push_back({dir, 0});
             }
             if (dir == kCompassNone) {
                 hero.input->clearDirection();
@@ -443,11 +514,68 @@ protected:
             return true;
         }
 
+        // Lines up on the target's row or column (whichever is nearer),
+        // about `from` off it and facing it, and throws the hat from there
+        // once it is back in hand. True on the frame of a throw. The hat
+        // flies the way the hero faces, so the hero turns to the target with
+        // a step towards it before it throws.
+        bool throwHat(const System::Ent& target, float from)
+        {
+            System::Ent hero(_hero);
+            const gx::Vec2 at = middle(hero);
+            const gx::Vec2 aim = middle(target);
+            const float dx = aim.x - at.x;
+            const float dy = aim.y - at.y;
+            const bool row = std::fabs(dy) <= std::fabs(dx);
+            const float along = row ? dx : dy;
+            const float off = row ? dy : dx;
+            const float ahead = along < 0 ? -1.0f : 1.0f;
+            const CompassDir facing = row ? (ahead > 0 ? kCompassE : kCompassW) : (ahead > 0 ? kCompassN : kCompassS);
+            // Along the line: towards the target (1), or away (-1) until
+            // clear of the band's near side, so the step that turns the
+            // hero to face it never takes it back in.
+            _backing = std::fabs(along) < from - 10.0f || (_backing && std::fabs(along) < from);
+            const float in = _backing ? -1.0f : std::fabs(along) > from + 20.0f ? 1.0f : 0.0f;
+            const float across = std::fabs(off) > 3.0f ? (off < 0 ? -1.0f : 1.0f) : 0.0f;
+            const int slot = hero.gear->getEquipIndex(kItemTophat);
+            const bool inHand = slot >= 0 && AttackSystem::find(CollisionComponent::kTophat) == 0 &&
+                                !hero.input->hasCooldown(slot) &&
+                                (hero.render->flags & RenderComponent::kAnimOverridable) != 0;
+            // The hat away and the target upon the hero: out of its way
+            // until the hat is back.
+            if (!inHand && dx * dx + dy * dy < 32.0f * 32.0f) {
+                walk(compassDirectionFromVector(-dx, -dy, kCompassAll));
+                return false;
+            }
+            if (in != 0 || across != 0) {
+                const float a = in * ahead;
+                walk(row ? compassDirectionFromVector(a, across, kCompassAll)
+                         : compassDirectionFromVector(across, a, kCompassAll));
+                return false;
+            }
+            if (compassDirOnlyFour(hero.move->lastDir) != facing) {
+                walk(facing);
+                return false;
+            }
+            if (!inHand) {
+                walk(kCompassNone);
+                return false;
+            }
+            walk(kCompassNone);
+            press(slot);
+            return true;
+        }
+
     private:
+        // The keys of player 0's a and b buttons.
+        static constexpr uint32_t kKeys[2] = {164, 140};
+
         uint32_t _hero;
         bool _sword = false;
+        int _key = -1;  // the slot whose key went down a frame before (-1: none)
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
+        float _margin = 0;
         bool _recording = false;
         std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
@@ -816,6 +944,94 @@ TEST_F(BossArenas, InTheSwordlessFearHallTheHatAndBombsHurtTheBossAndItsWhorls)
     EXPECT_LT(boss.health->hp, before) << "a bomb set down beside the FearBoss hurt it none";
 }
 
+// The fire hall's heads are weak to ice: the top hat crafted with ice,
+// thrown along a head's row from the hall's floor, freezes it, and the
+// ice takes more of it than the plain hat does.
+TEST_F(BossArenas, AnIceHatFreezesAFireHeadAndTakesMoreThanAPlainOne)
+{
+    const std::vector<uint32_t> found = enterArena({"CearH", "fire", 12});
+    ASSERT_EQ(found.size(), 12u);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    hero.gear->increment(kItemFireArmor, 1);
+    HealthSystem::setState(hero);
+    hero.gear->counts[kItemTophat] = 1;
+    Input::doneSettingBindings();
+    step(16);
+    constexpr uint32_t kKeyA = 164;  // the a button of player 0
+    // Hats thrown east at the head from 80 px west of it, on its row (the
+    // floor's edge lies between), 5 s apart with the hero kept whole, until
+    // one lands (at most four): what the head lost, the ice's thaw
+    // included, and whether it froze.
+    const auto throwAt = [&](uint32_t eid) {
+        System::Ent head(eid);
+        const int before = head.health->hp;
+        bool froze = false;
+        for (int tries = 0; tries < 4 && head.health->hp == before; ++tries) {
+            hero.move->lastDir = kCompassE;
+            hero.gear->equipped[0] = kItemTophat;
+            hero.input->cooldowns.fill(0);
+            InputSystem::setButtonDown(kKeyA, true, kInputKeyboard);
+            step(4);
+            InputSystem::setButtonDown(kKeyA, false, kInputKeyboard);
+            for (int frame = 0; frame < 5 * 15; ++frame) {
+                hero.health->hp = hero.health->maxHp;
+                hero.health->invincibleTimer = 2;
+                hero.position->pos = hero.position->lastPos = head.position->pos - V3f(80, 0, 0);
+                hero.position->pos.z = hero.position->lastPos.z = 1;
+                step(4);
+                // Frozen, a foe is neither foe nor shot while the ice holds.
+                froze = froze || head.collision->category == CollisionComponent::kNeutral;
+            }
+        }
+        return std::make_pair(before - head.health->hp, froze);
+    };
+    // The heads of the east flank nearest the hall's middle row (the top
+    // ones hover by the wall), the hero on the floor west of them.
+    std::vector<uint32_t> east;
+    for (uint32_t eid : found) {
+        if (System::Ent::getPosition(eid).pos.x > Area::area().size.x / 2) {
+            east.push_back(eid);
+        }
+    }
+    ASSERT_GE(east.size(), 2u);
+    const float middleRow = Area::area().size.y / 2;
+    std::sort(east.begin(), east.end(), [&](uint32_t a, uint32_t b) {
+        return std::fabs(System::Ent::getPosition(a).pos.y - middleRow) <
+               std::fabs(System::Ent::getPosition(b).pos.y - middleRow);
+    });
+    hero.position->pos = hero.position->lastPos = System::Ent::getPosition(east[0]).pos - V3f(80, 0, 0);
+    const auto plain = throwAt(east[0]);
+    hero.gear->counts[kIceHat] = 1;
+    const auto iced = throwAt(east[1]);
+    EXPECT_GT(plain.first, 0) << "a plain hat thrown along its row missed the head";
+    EXPECT_FALSE(plain.second) << "a plain hat froze the head";
+    EXPECT_TRUE(iced.second) << "an ice hat never froze the head";
+    EXPECT_GT(iced.first, plain.first) << "an ice hat took " << iced.first << " quarters, a plain one " << plain.first;
+}
+
+// The living foe nearest the hero other than the bosses still standing
+// (what their followers are), or the boss given when none is nearer than
+// 80 px.
+uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint32_t bossEid)
+{
+    const gx::Vec2 at = middle(System::Ent(heroEid));
+    uint32_t nearest = bossEid;
+    float best = 80.0f;
+    for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+        const System::Ent foe(eid);
+        if (std::find(bosses.begin(), bosses.end(), eid) != bosses.end() || (foe.collision->category & CollisionComponent::kFoe) == 0 || !AISystem::isAlive(foe)) {
+            continue;
+        }
+        const gx::Vec2 there = middle(foe);
+        const float d = gx::Vec2(there.x - at.x, there.y - at.y).length();
+        if (d < best) {
+            best = d;
+            nearest = eid;
+        }
+    }
+    return nearest;
+}
+
 // A fight begun: the boss in its room (and the one fighting beside it),
 // the hero in it with the row's armour on and its sword drawn, a moment to
 // settle, and the fight's chances seeded. The bosses' eids, the row's own
@@ -842,14 +1058,29 @@ std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
         HealthSystem::setState(hero);
     }
     Player player(heroEid);
-    player.pressSword();
-    step(4);
+    if (arena.weapon == kItemSword) {
+        player.pressSword();
+        step(4);
+    } else {
+        // As a swordless arrival leaves the hero: the sword off its button,
+        // the row's weapon on the a button and the bombs on the b.
+        const int swordSlot = hero.gear->getEquipIndex(kItemSword);
+        if (swordSlot >= 0) {
+            hero.gear->equipped[static_cast<size_t>(swordSlot)] = 0;
+            hero.gear->ready[static_cast<size_t>(swordSlot)] = false;
+        }
+        hero.gear->counts[arena.weapon] = 1;
+        hero.gear->counts[kItemBomb] = 10;
+        hero.gear->equipped[0] = arena.weapon;
+        hero.gear->equipped[1] = kItemBomb;
+        Input::doneSettingBindings();
+    }
     player.walk(kCompassNone);
     step(60);
     // The fight's chances drawn from a seed of its own: the same fight
     // whichever tests ran before it in the program.
     seedDrands(kFightSeed);
-    if (!hero.gear->ready[static_cast<size_t>(hero.gear->getEquipIndex(kItemSword))]) {
+    if (arena.weapon == kItemSword && !hero.gear->ready[static_cast<size_t>(hero.gear->getEquipIndex(kItemSword))]) {
         ADD_FAILURE() << "the first press did not draw the sword";
         return {};
     }
@@ -877,6 +1108,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     const V3i arenaPos = World::getPos();
     Player player(heroEid);
     player.slideAlongEdges(arena.slides);
+    player.keepOff(arena.weapon == kItemSword ? 0.0f : 70.0f);
     ShotWatch shots(heroEid);
     player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
     player.record();
@@ -906,8 +1138,9 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         }
         shots.look();
         const gx::Vec2 at = middle(hero);
-        // The boss read this frame, and how: the nearest that warns, else
-        // the nearest open, else the nearest.
+        // The boss read this frame, and how: the nearest that warns (or,
+        // for a bladeless hero, is upon it), else the nearest open, else
+        // the nearest.
         size_t read = band.size();
         int rank = 0;
         float nearest = 0;
@@ -922,9 +1155,12 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
             longestOpen = std::max(longestOpen, open[i]);
             const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15);
-            const int r = warning ? 2 : opening ? 1 : 0;
             const gx::Vec2 from = middle(boss);
             const float d = gx::Vec2(at.x - from.x, at.y - from.y).length();
+            // A hero without a blade keeps out of its touch unless it hangs
+            // spent: so near, it is read as a warning.
+            const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && d < 45.0f;
+            const int r = warning || tooNear ? 2 : opening ? 1 : 0;
             if (read == band.size() || r > rank || (r == rank && d < nearest)) {
                 read = i;
                 rank = r;
@@ -946,6 +1182,11 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // off, its shots: across its line only.
             const float off = distance < arena.flee ? 1.0f : 0.0f;
             player.walk(compassDirectionFromVector(off * away.x + across.x, off * away.y + across.y, kCompassAll));
+        } else if (arena.weapon == kItemTophat) {
+            // Its followers are met near, as they come at the hero; the
+            // boss from as far as the row's bait.
+            const uint32_t target = nearestFoe(heroEid, band.standing(), band.eid(read));
+            strokes += player.throwHat(System::Ent(target), target == band.eid(read) ? arena.bait : 30.0f) ? 1 : 0;
         } else if (rank == 1) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
@@ -988,7 +1229,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             while (i + n < hands.size() && hands[i + n].dir == hands[i].dir && hands[i + n].press == hands[i].press) {
                 ++n;
             }
-            out << static_cast<int>(hands[i].dir) << ' ' << (hands[i].press ? 1 : 0) << ' ' << n << '\n';
+            out << static_cast<int>(hands[i].dir) << ' ' << hands[i].press << ' ' << n << '\n';
             i += n;
         }
         testsupport::writeFile(std::string(folder) + "/" + arena.boss + ".txt", out.str());
@@ -1024,7 +1265,8 @@ TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
     int count = 0;
     while (in >> dir >> press >> count) {
         ASSERT_TRUE(dir >= kCompassNone && dir <= kCompassSE && count > 0) << dir << ' ' << count;
-        hands.insert(hands.end(), static_cast<size_t>(count), {static_cast<CompassDir>(dir), press != 0});
+        ASSERT_TRUE(press >= 0 && press <= 2) << press;
+        hands.insert(hands.end(), static_cast<size_t>(count), {static_cast<CompassDir>(dir), press});
     }
     ASSERT_FALSE(hands.empty());
 
@@ -1039,8 +1281,8 @@ TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
             break;
         }
         player.walk(hands[static_cast<size_t>(frames)].dir);
-        if (hands[static_cast<size_t>(frames)].press) {
-            player.pressSword();
+        if (hands[static_cast<size_t>(frames)].press > 0) {
+            player.press(hands[static_cast<size_t>(frames)].press - 1);
         }
         step(4);
     }
@@ -1063,7 +1305,7 @@ Arena fightOf(const std::string& boss)
 
 // The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
-const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss")};
+const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
