@@ -82,6 +82,7 @@ struct Arena {
     // What a steered hero fights with: the sword, or where the dungeon takes
     // the sword from its hands, the top hat (on the a button, bombs on the b).
     ItemType weapon = kItemSword;
+    const char* beside = nullptr;  // a boss of another kind fighting beside it: the fight is won when both are down
 };
 
 const Arena kArenas[] = {
@@ -298,7 +299,66 @@ protected:
                                     << boss.ai->mode << ")";
     }
 
-    uint32_t beginFight(const Arena& arena);
+    // The bosses of a fight, the row's own first: each is down once its hit
+    // points are seen at 0, and stays down though its eid is freed after
+    // its fall (and maybe given to something else).
+    class Band {
+    public:
+        explicit Band(std::vector<uint32_t> eids) : _eids(std::move(eids))
+        {
+            for (uint32_t eid : _eids) {
+                _stamps.push_back(Entity::getStamp(eid));
+            }
+            _down.assign(_eids.size(), false);
+        }
+        // Once a drawn frame. False when a boss went without being seen
+        // down: nothing then says it was beaten.
+        bool look()
+        {
+            for (size_t i = 0; i < _eids.size(); ++i) {
+                if (_down[i]) {
+                    continue;
+                }
+                if (Entity::getStamp(_eids[i]) != _stamps[i]) {
+                    return false;
+                }
+                _down[i] = System::Ent::getHealth(_eids[i]).hp <= 0;
+            }
+            return true;
+        }
+        size_t size() const { return _eids.size(); }
+        uint32_t eid(size_t i) const { return _eids[i]; }
+        bool down(size_t i) const { return _down[i]; }
+        // The eids of the bosses not yet down.
+        std::vector<uint32_t> standing() const
+        {
+            std::vector<uint32_t> eids;
+            for (size_t i = 0; i < _eids.size(); ++i) {
+                if (!_down[i]) {
+                    eids.push_back(_eids[i]);
+                }
+            }
+            return eids;
+        }
+        bool allDown() const { return std::find(_down.begin(), _down.end(), false) == _down.end(); }
+        int hp(size_t i) const { return _down[i] ? 0 : System::Ent::getHealth(_eids[i]).hp; }
+        // The bosses' hit points, the row's own first.
+        std::string hps() const
+        {
+            std::ostringstream out;
+            for (size_t i = 0; i < _eids.size(); ++i) {
+                out << (i > 0 ? " " : "") << hp(i);
+            }
+            return out.str();
+        }
+
+    private:
+        std::vector<uint32_t> _eids;
+        std::vector<uint64_t> _stamps;
+        std::vector<bool> _down;
+    };
+
+    std::vector<uint32_t> beginFight(const Arena& arena);
 
     bool _lit = false;  // the game's programs were built for this test
 
@@ -949,16 +1009,17 @@ TEST_F(BossArenas, AnIceHatFreezesAFireHeadAndTakesMoreThanAPlainOne)
     EXPECT_GT(iced.first, plain.first) << "an ice hat took " << iced.first << " quarters, a plain one " << plain.first;
 }
 
-// The living foe nearest the hero other than the boss (what a boss's
-// followers are), or the boss when none is nearer than 80 px.
-uint32_t nearestFoe(uint32_t heroEid, uint32_t bossEid)
+// The living foe nearest the hero other than the bosses still standing
+// (what their followers are), or the boss given when none is nearer than
+// 80 px.
+uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint32_t bossEid)
 {
     const gx::Vec2 at = middle(System::Ent(heroEid));
     uint32_t nearest = bossEid;
     float best = 80.0f;
     for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
         const System::Ent foe(eid);
-        if (eid == bossEid || (foe.collision->category & CollisionComponent::kFoe) == 0 || !AISystem::isAlive(foe)) {
+        if (std::find(bosses.begin(), bosses.end(), eid) != bosses.end() || (foe.collision->category & CollisionComponent::kFoe) == 0 || !AISystem::isAlive(foe)) {
             continue;
         }
         const gx::Vec2 there = middle(foe);
@@ -971,15 +1032,24 @@ uint32_t nearestFoe(uint32_t heroEid, uint32_t bossEid)
     return nearest;
 }
 
-// A fight begun: the boss in its room, the hero in it with the row's armour
-// on and its sword drawn, a moment to settle, and the fight's chances
-// seeded. The boss's eid, 0 with a failure reported.
-uint32_t ArenaFixture::beginFight(const Arena& arena)
+// A fight begun: the boss in its room (and the one fighting beside it),
+// the hero in it with the row's armour on and its sword drawn, a moment to
+// settle, and the fight's chances seeded. The bosses' eids, the row's own
+// first; none with a failure reported.
+std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
 {
-    const std::vector<uint32_t> bosses = enterArena(arena);
+    std::vector<uint32_t> bosses = enterArena(arena);
     if (bosses.size() != 1) {
         ADD_FAILURE() << arena.boss << ": " << bosses.size() << " bosses";
-        return 0;
+        return {};
+    }
+    if (arena.beside != nullptr) {
+        const size_t before = bosses.size();
+        ProfileComponent::getEids(bosses, arena.beside);
+        if (bosses.size() != before + 1) {
+            ADD_FAILURE() << arena.beside << ": " << bosses.size() - before << " beside " << arena.boss;
+            return {};
+        }
     }
     const uint32_t heroEid = Game::getMyPlayerEid(0);
     System::Ent hero(heroEid);
@@ -1012,24 +1082,26 @@ uint32_t ArenaFixture::beginFight(const Arena& arena)
     seedDrands(kFightSeed);
     if (arena.weapon == kItemSword && !hero.gear->ready[static_cast<size_t>(hero.gear->getEquipIndex(kItemSword))]) {
         ADD_FAILURE() << "the first press did not draw the sword";
-        return 0;
+        return {};
     }
-    return bosses[0];
+    return bosses;
 }
 
 // The hero reads the boss as a player does: a blow on its way (mode 2 or
 // more, or a warning animation, "raise..." or "aim...") sends it away and
 // across the boss's line; the boss standing open after a blow (mode 1)
 // brings it in to strike; otherwise it waits near enough to draw the next
-// blow. With its three hearts it wins within three minutes, and the boss
-// never stays open longer than its own time however it is struck.
+// blow. With two bosses it watches both: the nearest warning one first,
+// else the nearest open one, else it baits the nearest. With its three
+// hearts it wins within three minutes, and the boss never stays open
+// longer than its own time however it is struck.
 class BossFights : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
 
 TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
 {
     const Arena& arena = GetParam();
-    const uint32_t bossEid = beginFight(arena);
-    ASSERT_NE(bossEid, 0u);
+    Band band(beginFight(arena));
+    ASSERT_GT(band.size(), 0u);
     const uint32_t heroEid = Game::getMyPlayerEid(0);
     // A hero that walks out of the room ends the fight unwon, whatever
     // becomes of the boss it left behind.
@@ -1041,37 +1113,65 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
     player.record();
 
-    const int bossMaxHp = System::Ent::getHealth(bossEid).maxHp;
+    int bossMaxHp = 0;
+    for (size_t i = 0; i < band.size(); ++i) {
+        bossMaxHp += System::Ent::getHealth(band.eid(i)).maxHp;
+    }
+    const auto warns = [](const System::Ent& boss) {
+        const std::string& anim = boss.render->animName;
+        return boss.ai->mode >= 2 || anim.rfind("raise", 0) == 0 || anim.rfind("aim", 0) == 0;
+    };
     float dodgeSide = 1.0f;
     V3f last = System::Ent::getPosition(heroEid).pos;
     int strokes = 0;
     int warnings = 0;
-    bool warned = false;
-    int open = 0;  // frames the boss has stood open so far
+    std::vector<bool> warned(band.size(), false);
+    std::vector<int> open(band.size(), 0);  // frames each boss has stood open so far
     int longestOpen = 0;
+    bool seen = true;
     int frames = 0;
     for (; frames < 180 * 15; ++frames) {
         System::Ent hero(heroEid);
-        System::Ent boss(bossEid);
-        if (hero.health->hp <= 0 || boss.health->hp <= 0 || World::getPos() != arenaPos) {
+        seen = band.look();
+        if (!seen || hero.health->hp <= 0 || band.allDown() || World::getPos() != arenaPos) {
             break;
         }
         shots.look();
-        const std::string& anim = boss.render->animName;
-        const bool warning =
-            boss.ai->mode >= 2 || anim.rfind("raise", 0) == 0 || anim.rfind("aim", 0) == 0;
-        warnings += warning && !warned ? 1 : 0;
-        warned = warning;
-        open = boss.ai->mode == 1 ? open + 1 : 0;
-        longestOpen = std::max(longestOpen, open);
         const gx::Vec2 at = middle(hero);
+        // The boss read this frame, and how: the nearest that warns (or,
+        // for a bladeless hero, is upon it), else the nearest open, else
+        // the nearest.
+        size_t read = band.size();
+        int rank = 0;
+        float nearest = 0;
+        for (size_t i = 0; i < band.size(); ++i) {
+            if (band.down(i)) {
+                continue;
+            }
+            System::Ent boss(band.eid(i));
+            const bool warning = warns(boss);
+            warnings += warning && !warned[i] ? 1 : 0;
+            warned[i] = warning;
+            open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
+            longestOpen = std::max(longestOpen, open[i]);
+            const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15);
+            const gx::Vec2 from = middle(boss);
+            const float d = gx::Vec2(at.x - from.x, at.y - from.y).length();
+            // A hero without a blade keeps out of its touch unless it hangs
+            // spent: so near, it is read as a warning.
+            const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && d < 45.0f;
+            const int r = warning || tooNear ? 2 : opening ? 1 : 0;
+            if (read == band.size() || r > rank || (r == rank && d < nearest)) {
+                read = i;
+                rank = r;
+                nearest = d;
+            }
+        }
+        System::Ent boss(band.eid(read));
         const gx::Vec2 from = middle(boss);
         gx::Vec2 away(at.x - from.x, at.y - from.y);
         const float distance = away.length();
-        // A hero without a blade keeps out of its touch unless it hangs
-        // spent.
-        const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && distance < 45.0f;
-        if (warning || tooNear) {
+        if (rank == 2) {
             // Away and across its line; a wall turns the hero to the other side.
             if (hero.position->pos == last) {
                 dodgeSide = -dodgeSide;
@@ -1085,9 +1185,9 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         } else if (arena.weapon == kItemTophat) {
             // Its followers are met near, as they come at the hero; the
             // boss from as far as the row's bait.
-            const uint32_t target = nearestFoe(heroEid, bossEid);
-            strokes += player.throwHat(System::Ent(target), target == bossEid ? arena.bait : 30.0f) ? 1 : 0;
-        } else if (boss.ai->mode == 1 && (arena.strikeFor == 0 || open < arena.strikeFor * 15)) {
+            const uint32_t target = nearestFoe(heroEid, band.standing(), band.eid(read));
+            strokes += player.throwHat(System::Ent(target), target == band.eid(read) ? arena.bait : 30.0f) ? 1 : 0;
+        } else if (rank == 1) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
             strokes += player.strike(boss) ? 1 : 0;
@@ -1101,15 +1201,18 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         last = hero.position->pos;
         step(4);
     }
+    ASSERT_TRUE(seen) << arena.boss << ": a boss went from the room without falling";
     ASSERT_EQ(World::getPos(), arenaPos) << arena.boss << ": the hero walked out of its room after " << frames / 15
                                          << " s";
-    const HealthComponent& boss = System::Ent::getHealth(bossEid);
     const HealthComponent& hero = System::Ent::getHealth(heroEid);
-    EXPECT_LE(boss.hp, 0) << arena.boss << " still has " << boss.hp << " of " << bossMaxHp << " after "
-                          << frames / 15 << " s, " << strokes << " strokes and " << warnings << " warnings; hero "
-                          << hero.hp << " of " << hero.maxHp;
+    EXPECT_TRUE(band.allDown()) << arena.boss << (arena.beside != nullptr ? " and its fellow" : "")
+                                << " still stand with " << band.hps() << " of " << bossMaxHp << " after "
+                                << frames / 15 << " s, "
+                                << strokes << " strokes and " << warnings << " warnings; hero " << hero.hp << " of "
+                                << hero.maxHp;
     EXPECT_GT(hero.hp, 0) << arena.boss << " beat the hero after " << frames / 15 << " s, " << strokes
-                          << " strokes and " << warnings << " warnings; boss " << boss.hp << " of " << bossMaxHp;
+                          << " strokes and " << warnings << " warnings; bosses " << band.hps() << " of "
+                          << bossMaxHp;
     EXPECT_GE(warnings, 2) << "every blow comes after a warning";
     // Blows never keep a boss down: it stands open for its own time, so a
     // fight takes several openings.
@@ -1119,7 +1222,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     // end are written there, to be kept as a replayed fight's text.
     if (const char* folder = std::getenv("HALVARON_FIGHT_RECORDINGS")) {
         std::ostringstream out;
-        out << "end " << frames << ' ' << hero.hp << ' ' << boss.hp << '\n';
+        out << "end " << frames << ' ' << hero.hp << ' ' << band.hps() << '\n';
         const auto& hands = player.recorded();
         for (size_t i = 0; i < hands.size();) {
             size_t n = 1;
@@ -1143,14 +1246,19 @@ class FightReplays : public ArenaFixture, public ::testing::WithParamInterface<A
 TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
 {
     const Arena& arena = GetParam();
-    // "end frames heroHp bossHp", then a line a run of frames: "way press count".
+    // "end frames heroHp bossHp..." (a boss's hit points for each, the
+    // row's own first), then a line a run of frames: "way press count".
     std::istringstream in(testsupport::readFile(std::string(HALVARON_FIXTURES_DIR) + "/fights/" + arena.boss + ".txt"));
+    std::string endLine;
+    std::getline(in, endLine);
+    std::istringstream end(endLine);
     std::string word;
     int endFrames = -1;
     int endHero = 0;
-    int endBoss = 0;
-    in >> word >> endFrames >> endHero >> endBoss;
+    end >> word >> endFrames >> endHero;
     ASSERT_EQ(word, "end");
+    std::string endBosses;
+    std::getline(end >> std::ws, endBosses);
     std::vector<Player::Hands> hands;
     int dir = 0;
     int press = 0;
@@ -1162,13 +1270,14 @@ TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
     }
     ASSERT_FALSE(hands.empty());
 
-    const uint32_t bossEid = beginFight(arena);
-    ASSERT_NE(bossEid, 0u);
+    Band band(beginFight(arena));
+    ASSERT_GT(band.size(), 0u);
     const uint32_t heroEid = Game::getMyPlayerEid(0);
     Player player(heroEid);
     int frames = 0;
     for (; frames < static_cast<int>(hands.size()); ++frames) {
-        if (System::Ent::getHealth(heroEid).hp <= 0 || System::Ent::getHealth(bossEid).hp <= 0) {
+        ASSERT_TRUE(band.look()) << arena.boss << ": a boss went from the room without falling";
+        if (System::Ent::getHealth(heroEid).hp <= 0 || band.allDown()) {
             break;
         }
         player.walk(hands[static_cast<size_t>(frames)].dir);
@@ -1177,9 +1286,10 @@ TEST_P(FightReplays, KeptHandsReachTheKeptEnd)
         }
         step(4);
     }
+    EXPECT_TRUE(band.look()) << arena.boss << ": a boss went from the room without falling";
     EXPECT_EQ(frames, endFrames) << arena.boss;
     EXPECT_EQ(System::Ent::getHealth(heroEid).hp, endHero) << arena.boss << ": the hero's hit points at the end";
-    EXPECT_EQ(System::Ent::getHealth(bossEid).hp, endBoss) << arena.boss << ": the boss's hit points at the end";
+    EXPECT_EQ(band.hps(), endBosses) << arena.boss << ": the bosses' hit points at the end";
 }
 
 // The steered fight's row for the boss.
