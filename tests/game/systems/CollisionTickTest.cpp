@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/systems/CombatFixture.h"
+#include "fx/Lens.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "base/ValTree.h"
@@ -175,6 +176,55 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
         EXPECT_EQ(Flux::fluxType, c.fires ? c.flux : kFluxNone);
         Entity::destroyNow(player);
         Entity::destroyNow(exit);
+    }
+    Flux::fluxType = kFluxNone;
+    Flux::fluxPhase = 0;
+    Game::clearPaused();
+}
+
+// The edge exits are met by what the game's own profiles say they meet: the
+// hero walks off into the next area, while the companion, floating free of
+// walls on its paths, drifts over an edge without taking the party along.
+TEST_F(CollisionTickTest, OnlyTheHeroTakesAnEdgeExitNotTheCompanionDriftingOverIt)
+{
+    const V3i north(0, 1, 0);
+    worldstate::world.areas.emplace(north.hash(), Area()).first.setup(21, 20, 1, '0', 0, 0, {}, north,
+                                                                     V3i::INVALID, 0, 1.0f, 1.0f);
+    struct Case {
+        const char* profile;
+        bool fires;
+    };
+    const Case cases[] = {{"Vod", true}, {"Voz", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Flux::fluxType = kFluxNone;
+        Flux::fluxPhase = 0;
+        Game::clearPaused();
+        ValTree profile;
+        ASSERT_TRUE(profile.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/" + c.profile + ".txt"));
+        // The hero stands well inside the area; the one tried stands in the
+        // north edge's band, as the area's own exit box lies.
+        const uint32_t hero = fighter(12, kFriend, 0, V3f(210, 120, 0));
+        Game::setMyPlayerEid(hero, 0);
+        const uint32_t walker = Entity::create();
+        attach(walker, new PositionComponent(V3f(270, 217, 0)));
+        attach(walker, new CollisionComponent(profile.getChild("attributes").getChild("collision")));
+        attach(walker, new HealthComponent(12, 12, 0.0, 0, 0));
+        auto& move = attach(walker, new MoveComponent());
+        move.active = true;
+        move.dir = kCompassE;
+        const uint32_t edge = Entity::create();
+        attach(edge, new PositionComponent(V3f(210, 223, 0)));
+        attach(edge, new CollisionComponent(CollisionComponent::kExit, 0, V3f(390, 17, 30), 0, 0));
+        auto& exit = attach(edge, new ExitComponent(north, kFluxSlide));
+        // The tick is run by hand: the transition would stop the loop.
+        CollisionSystem::tick(Tick::kStep);
+        EXPECT_EQ(exit.disabled, c.fires);
+        EXPECT_EQ(Flux::fluxType, c.fires ? kFluxSlide : kFluxNone);
+        Lens::clearAll();  // the slide's camera glide, begun with it
+        Entity::destroyNow(hero);
+        Entity::destroyNow(walker);
+        Entity::destroyNow(edge);
     }
     Flux::fluxType = kFluxNone;
     Flux::fluxPhase = 0;
