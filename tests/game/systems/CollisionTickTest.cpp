@@ -128,11 +128,25 @@ TEST_F(CollisionTickTest, AFoesMeleeSwingHurtsAroundItWithTheDamageItDealt)
     sprite->release();  // the component's reference, taken back
 }
 
+// A plain 21 by 20 area at pos for an exit to lead into.
+void addArea(const V3i& pos)
+{
+    worldstate::world.areas.emplace(pos.hash(), Area()).first.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, 0,
+                                                                   1.0f, 1.0f);
+}
+
+// No transition under way and the game running, as before each exit tried.
+void clearFlux()
+{
+    Flux::fluxType = kFluxNone;
+    Flux::fluxPhase = 0;
+    Game::clearPaused();
+}
+
 TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
 {
     const V3i below(0, 0, 1);
-    worldstate::world.areas.emplace(below.hash(), Area()).first.setup(21, 20, 1, '0', 0, 0, {}, below,
-                                                                     V3i::INVALID, 0, 1.0f, 1.0f);
+    addArea(below);
     struct Case {
         const char* name;
         FluxType flux;
@@ -148,9 +162,7 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Flux::fluxType = kFluxNone;
-        Flux::fluxPhase = 0;
-        Game::clearPaused();
+        clearFlux();
         const uint32_t player = fighter(12, kFriend, CollisionComponent::kExit, V3f(100, 50, 0));
         Game::setMyPlayerEid(player, 0);
         auto& move = attach(player, new MoveComponent());
@@ -177,9 +189,7 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
         Entity::destroyNow(player);
         Entity::destroyNow(exit);
     }
-    Flux::fluxType = kFluxNone;
-    Flux::fluxPhase = 0;
-    Game::clearPaused();
+    clearFlux();
 }
 
 // The edge exits are met by what the game's own profiles say they meet: the
@@ -188,8 +198,7 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
 TEST_F(CollisionTickTest, OnlyTheHeroTakesAnEdgeExitNotTheCompanionDriftingOverIt)
 {
     const V3i north(0, 1, 0);
-    worldstate::world.areas.emplace(north.hash(), Area()).first.setup(21, 20, 1, '0', 0, 0, {}, north,
-                                                                     V3i::INVALID, 0, 1.0f, 1.0f);
+    addArea(north);
     struct Case {
         const char* profile;
         bool fires;
@@ -197,9 +206,7 @@ TEST_F(CollisionTickTest, OnlyTheHeroTakesAnEdgeExitNotTheCompanionDriftingOverI
     const Case cases[] = {{"Vod", true}, {"Voz", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
-        Flux::fluxType = kFluxNone;
-        Flux::fluxPhase = 0;
-        Game::clearPaused();
+        clearFlux();
         ValTree profile;
         ASSERT_TRUE(profile.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/" + c.profile + ".txt"));
         // The hero stands well inside the area; the one tried stands in the
@@ -226,9 +233,7 @@ TEST_F(CollisionTickTest, OnlyTheHeroTakesAnEdgeExitNotTheCompanionDriftingOverI
         Entity::destroyNow(walker);
         Entity::destroyNow(edge);
     }
-    Flux::fluxType = kFluxNone;
-    Flux::fluxPhase = 0;
-    Game::clearPaused();
+    clearFlux();
 }
 
 std::vector<std::string> ran;
