@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/systems/CombatFixture.h"
+#include "fx/Lens.h"
 #include "look/Profile.h"
 #include "look/Sprites.h"
 #include "base/ValTree.h"
@@ -127,11 +128,25 @@ TEST_F(CollisionTickTest, AFoesMeleeSwingHurtsAroundItWithTheDamageItDealt)
     sprite->release();  // the component's reference, taken back
 }
 
+// A plain 21 by 20 area at pos for an exit to lead into.
+void addArea(const V3i& pos)
+{
+    worldstate::world.areas.emplace(pos.hash(), Area()).first.setup(21, 20, 1, '0', 0, 0, {}, pos, V3i::INVALID, 0,
+                                                                   1.0f, 1.0f);
+}
+
+// No transition under way and the game running, as before each exit tried.
+void clearFlux()
+{
+    Flux::fluxType = kFluxNone;
+    Flux::fluxPhase = 0;
+    Game::clearPaused();
+}
+
 TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
 {
     const V3i below(0, 0, 1);
-    worldstate::world.areas.emplace(below.hash(), Area()).first.setup(21, 20, 1, '0', 0, 0, {}, below,
-                                                                     V3i::INVALID, 0, 1.0f, 1.0f);
+    addArea(below);
     struct Case {
         const char* name;
         FluxType flux;
@@ -147,9 +162,7 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Flux::fluxType = kFluxNone;
-        Flux::fluxPhase = 0;
-        Game::clearPaused();
+        clearFlux();
         const uint32_t player = fighter(12, kFriend, CollisionComponent::kExit, V3f(100, 50, 0));
         Game::setMyPlayerEid(player, 0);
         auto& move = attach(player, new MoveComponent());
@@ -176,9 +189,51 @@ TEST_F(CollisionTickTest, AnElevatorExitFiresOnlyForAStillOrSwordReadyPlayer)
         Entity::destroyNow(player);
         Entity::destroyNow(exit);
     }
-    Flux::fluxType = kFluxNone;
-    Flux::fluxPhase = 0;
-    Game::clearPaused();
+    clearFlux();
+}
+
+// The edge exits are met by what the game's own profiles say they meet: the
+// hero walks off into the next area, while the companion, floating free of
+// walls on its paths, drifts over an edge without taking the party along.
+TEST_F(CollisionTickTest, OnlyTheHeroTakesAnEdgeExitNotTheCompanionDriftingOverIt)
+{
+    const V3i north(0, 1, 0);
+    addArea(north);
+    struct Case {
+        const char* profile;
+        bool fires;
+    };
+    const Case cases[] = {{"Vod", true}, {"Voz", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        clearFlux();
+        ValTree profile;
+        ASSERT_TRUE(profile.parse(std::string(HALVARON_SOURCE_DIR) + "/assets/data/profiles/" + c.profile + ".txt"));
+        // The hero stands well inside the area; the one tried stands in the
+        // north edge's band, as the area's own exit box lies.
+        const uint32_t hero = fighter(12, kFriend, 0, V3f(210, 120, 0));
+        Game::setMyPlayerEid(hero, 0);
+        const uint32_t walker = Entity::create();
+        attach(walker, new PositionComponent(V3f(270, 217, 0)));
+        attach(walker, new CollisionComponent(profile.getChild("attributes").getChild("collision")));
+        attach(walker, new HealthComponent(12, 12, 0.0, 0, 0));
+        auto& move = attach(walker, new MoveComponent());
+        move.active = true;
+        move.dir = kCompassE;
+        const uint32_t edge = Entity::create();
+        attach(edge, new PositionComponent(V3f(210, 223, 0)));
+        attach(edge, new CollisionComponent(CollisionComponent::kExit, 0, V3f(390, 17, 30), 0, 0));
+        auto& exit = attach(edge, new ExitComponent(north, kFluxSlide));
+        // The tick is run by hand: the transition would stop the loop.
+        CollisionSystem::tick(Tick::kStep);
+        EXPECT_EQ(exit.disabled, c.fires);
+        EXPECT_EQ(Flux::fluxType, c.fires ? kFluxSlide : kFluxNone);
+        Lens::clearAll();  // the slide's camera glide, begun with it
+        Entity::destroyNow(hero);
+        Entity::destroyNow(walker);
+        Entity::destroyNow(edge);
+    }
+    clearFlux();
 }
 
 std::vector<std::string> ran;
