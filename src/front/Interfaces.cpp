@@ -27,6 +27,9 @@ namespace {
 // (0: nothing held).
 double lastInputTime = 0;
 double startInputTime = 0;
+// The arrows that made the last repeated move: only their own releases
+// within the repeat delay after it are the end of that hold, not a tap.
+uint32_t repeatedButtons = 0;
 
 constexpr double kRepeatDelay = 0.333;
 constexpr double kRepeatInterval = 0.2;
@@ -44,6 +47,7 @@ void resetButtonRepeat()
 {
     lastInputTime = 0;
     startInputTime = 0;
+    repeatedButtons = 0;
 }
 
 void runButtonRepeat(const InputComponent& input, bool& up, bool& down, bool& left, bool& right)
@@ -65,11 +69,10 @@ void runButtonRepeat(const InputComponent& input, bool& up, bool& down, bool& le
     }
     const auto pressed = [&](ButtonType b) {
         const bool isDown = input.isButtonDown(b, true);
-        const bool released = input.didReleaseButton(b, true);
-        if (repeat) {
-            return fresh ? (released || isDown) : isDown;
-        }
-        return fresh && released;
+        // A held arrow's release soon after it repeated ends the hold; any
+        // other arrow's release is a tap of its own and moves.
+        const bool released = input.didReleaseButton(b, true) && (fresh || (repeatedButtons & (1u << b)) == 0);
+        return repeat ? (released || isDown) : released;
     };
     up = pressed(kButtonUp);
     down = pressed(kButtonDown);
@@ -77,6 +80,8 @@ void runButtonRepeat(const InputComponent& input, bool& up, bool& down, bool& le
     right = pressed(kButtonRight);
     if (repeat && (up || down || left || right)) {
         lastInputTime = now;
+        repeatedButtons = (up ? 1u << kButtonUp : 0u) | (down ? 1u << kButtonDown : 0u) |
+                          (left ? 1u << kButtonLeft : 0u) | (right ? 1u << kButtonRight : 0u);
     }
 }
 

@@ -91,6 +91,34 @@ TEST_F(KeyRepeat, ATapMovesOnReleaseAndAHoldRepeats)
     EXPECT_FALSE(step(input, false));
 }
 
+// A hold's own release just after it repeated ends the hold; another arrow
+// tapped in that moment is a move of its own, never lost.
+TEST_F(KeyRepeat, AnotherArrowTappedJustAfterARepeatStillMoves)
+{
+    InputComponent input(0, 0);
+    for (int i = 0; i < 30; ++i) {
+        (void)step(input, true);  // down held past its first repeat (0.333 s)
+    }
+    // Down let go and right tapped at once, each for a step, within the
+    // 0.333 s after the repeated move.
+    fakeNow += 1.0 / 60;
+    input.tickButtonStates(1.0 / 60);
+    (void)input.setButtonDown(kButtonDown, false);
+    (void)input.setButtonDown(kButtonRight, true);
+    bool up = false;
+    bool down = false;
+    bool left = false;
+    bool right = false;
+    Interfaces::runButtonRepeat(input, up, down, left, right);
+    EXPECT_FALSE(down || right) << "a move before any release";
+    fakeNow += 1.0 / 60;
+    input.tickButtonStates(1.0 / 60);
+    (void)input.setButtonDown(kButtonRight, false);
+    Interfaces::runButtonRepeat(input, up, down, left, right);
+    EXPECT_TRUE(right) << "the right tap after the held down's repeat was lost";
+    EXPECT_FALSE(down || up || left);
+}
+
 // ---- backers -----------------------------------------------------------------------
 
 TEST(Backers, TheListDropsBlanksAndNotApplicableAndFindsTheGoldTier)
