@@ -86,6 +86,34 @@ class LanguageSmoke(interface.InterfaceHarness):
             match = re.search(r"\n\tlanguage  (\S+)\n", f.read())
         return match.group(1) if match else None
 
+    def step(self, name, line, language):
+        """Taps the key until the log shows the line once more, and returns
+        then. The menus can drop a whole tap on a busy machine: after a
+        language change they read no button for 0.7 s of game time, which
+        runs slower than the wall clock there, and within 0.333 s of wall
+        time after a move made by the key repeat (a tap whose release
+        came late) they take no release. A tap is sent again only while
+        the log shows no trace of the last one (no menu rebuilt, no cursor
+        moved) and the saved language is still the given one, so a retry
+        never steps the row twice; any other trace fails at once."""
+        deadline = time.monotonic() + 60
+        while True:
+            log = self.log()
+            before = (log.count(line), log.count("Menu: entries"), len(front.CURSOR_LINE.findall(log)))
+            self.tap(name, 0.2, after=0)
+            until = time.monotonic() + 4
+            while time.monotonic() < until and self.log().count(line) == before[0]:
+                self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+                time.sleep(0.1)
+            log = self.log()
+            if log.count(line) > before[0]:
+                return
+            traces = (log.count("Menu: entries"), len(front.CURSOR_LINE.findall(log)))
+            self.assertEqual(traces, before[1:], "%s did not bring %r but changed the menu:\n%s" % (name, line, log))
+            self.assertEqual(self.saved_language(), language, "%s changed the language but not the menu" % name)
+            if time.monotonic() >= deadline:
+                self.fail("no %r after 60 s of %s taps:\n%s" % (line, name, log))
+
     def settled_shot(self, name):
         """A picture once the menu's entries have faded and slid into
         place: two pictures in a row with the same letters."""
@@ -113,35 +141,32 @@ class LanguageSmoke(interface.InterfaceHarness):
         self.choose(row, confirm=False)
 
         self.assertLessEqual({"de", "tw", "ru", "jp"}, set(STEPS), "a language the row must offer does not ship")
+        previous = "en"
         for code in STEPS:
             with self.subTest(language=code):
                 texts = strings(code)
                 row = language_row(texts, code)
                 # The row steps to the next language and the hub is rebuilt.
-                self.tap("Right", 0.2)
-                self.wait_for(entries_line(texts, HUB_KEYS) + ", \"%s\"" % row)
+                self.step("Right", entries_line(texts, HUB_KEYS) + ", \"%s\"" % row, previous)
                 self.assertEqual(self.saved_language(), code)
+                previous = code
                 rows = self.settled_shot("hub-" + code)
                 letters = ink(rows)
                 self.assertGreater(len(letters ^ english_ink), 500, "the hub's letters are the English ones")
                 self.assertGreater(len(letters), len(english_ink) // 3, "the %s hub shows few letters" % code)
                 # Its slots too; the hub again, on the language row.
-                self.tap("q", 0.2, after=0)
-                self.wait_for(entries_line(texts, SLOT_KEYS))
+                self.step("q", entries_line(texts, SLOT_KEYS), code)
                 slots = self.settled_shot("slots-" + code)
                 self.assertGreater(len(ink(slots)), 150, "the %s slots show few letters" % code)
                 self.choose(texts["menuSettings"])
                 self.wait_for(entries_line(texts, HUB_KEYS), seconds=20)
                 self.choose(row, confirm=False)
 
-        # Back to English, three steps left: the first picture again.
-        for _ in STEPS:
-            before = self.log().count("Menu: entries")
-            self.tap("Left", 0.2, after=0)
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline and self.log().count("Menu: entries") == before:
-                time.sleep(0.1)
-            time.sleep(1.0)
+        # Back to English, a step left for each: the first picture again.
+        back = list(reversed(["en"] + STEPS))
+        for code, to in zip(back, back[1:]):
+            texts = strings(to)
+            self.step("Left", entries_line(texts, HUB_KEYS) + ", \"%s\"" % language_row(texts, to), code)
         self.assertIn(language_row(english, "en"), front.ENTRIES_LINE.findall(self.log())[-1])
         self.assertEqual(self.saved_language(), "en")
         rows = self.settled_shot("hub-en-again")
