@@ -147,9 +147,9 @@ class CloseSmoke(story.SpeechSmoke):
         self.wait_for_done(leg + 1, 30)
 
     def until_still(self, key, seconds=15):
-        """Holds the key until two pictures a second apart show the hero in
-        the same place: it has walked into what ends this part of the route
-        (or the time runs out)."""
+        """Holds the key (or the keys of a list together) until two pictures
+        a second apart show the hero in the same place: it has walked into
+        what ends this part of the route (or the time runs out)."""
         def still():
             deadline = time.monotonic() + seconds
             before = cloak(self.shot("walking")[2])
@@ -161,7 +161,19 @@ class CloseSmoke(story.SpeechSmoke):
                     return True
                 before = after
             return False
-        self.assertTrue(self.hold_keys([key], still), "the hero never stopped walking")
+        keys = key if isinstance(key, list) else [key]
+        self.assertTrue(self.hold_keys(keys, still), "the hero never stopped walking")
+
+    def left_until(self, x, seconds=10):
+        """Holds left until the hero's cloak is at x or left of it."""
+        def there():
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                at = cloak(self.shot("walking")[2])
+                if at is not None and at[0] <= x:
+                    return True
+            return False
+        self.assertTrue(self.hold_keys(["Left"], there), "the hero never walked left to x %d" % x)
 
     def read_on(self):
         """Return reads the lines of a box until play goes on again: one
@@ -190,7 +202,14 @@ class CloseSmoke(story.SpeechSmoke):
         self.leave_by(["Down"], 0)
         self.until_still("Down")
         self.leave_by(["Left"], 1)
-        self.leave_by(["Up", "Left"], 2)
+        # Up and left until the top wall holds the hero, at the corner right
+        # of the opening (the diagonal does not turn that corner), a step
+        # down off the wall, left until under the opening (x 180 to 240),
+        # and up through it.
+        self.until_still(["Up", "Left"])
+        self.tap("Down", 0.15)
+        self.left_until(212)
+        self.leave_by(["Up"], 2)
         self.assertIn("Creating area 0,3,98", self.log())
 
         # The companion speaks of the mind; play waits for the lines.
