@@ -83,6 +83,10 @@ struct Arena {
     // the sword from its hands, the top hat (on the a button, bombs on the b).
     ItemType weapon = kItemSword;
     const char* beside = nullptr;  // a boss of another kind fighting beside it: the fight is won when both are down
+    // A steered hero minds what hurts on its way in: it never walks onto a
+    // boss whose body hurts by touch, and goes in to strike only clear of
+    // live shots by a burst's width.
+    bool wary = false;
 };
 
 const Arena kArenas[] = {
@@ -114,7 +118,14 @@ const Arena kFights[] = {
     // on, and the top hat thrown from beyond its scream; the hall does not
     // lock, so the hero walks along its walls and keeps off its ways out.
     {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
+    // Its hall is bridges and islands over the sky, its balls burst beside
+    // the hero: the hero minds its body and its balls on the way in.
+    {"LightningBossEasy", "tower", 1, 4, 90, false, 0, 45, 0, false, kItemSword, nullptr, true},
 };
+
+// How far a wary hero going in to strike keeps from live shots: a burst's
+// reach and a little more.
+constexpr float kBurstMargin = 30.0f;
 
 // The chances of every steered fight: each fight plays out the same in
 // every run, whatever ran before it.
@@ -394,6 +405,9 @@ protected:
         void keepOff(float margin) { _margin = margin; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
+        // Every later walk the harm test finds harmful turns to the nearest
+        // way it does not, and a slide along an edge never takes one.
+        void avoid(std::function<bool(CompassDir)> harm) { _avoid = std::move(harm); }
 
         // The sword's button: the first press draws it, each later one
         // swings it.
@@ -449,8 +463,22 @@ protected:
             const uint64_t ground =
                 hero.move->mask & (CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky);
             const auto blocked = [&](CompassDir way) {
-                return walkBlocked(hero, way, ground) || nearBorder(hero, way, _margin);
+                return walkBlocked(hero, way, ground) || nearBorder(hero, way, _margin) || (_avoid && _avoid(way));
             };
+            // A way into harm: the nearest way clear of it, else it stands.
+            for (int turn = 1; _avoid && _avoid(dir); ++turn) {
+                if (turn > 3) {
+                    dir = kCompassNone;
+                    break;
+                }
+                for (int side : {turn, -turn}) {
+                    const auto beside = static_cast<CompassDir>(((dir + side) % 8 + 8) % 8);
+                    if (!_avoid(beside)) {
+                        dir = beside;
+                        break;
+                    }
+                }
+            }
             for (int turn = 1; _slides && turn <= 2 && blocked(dir); ++turn) {
                 for (int side : {turn, -turn}) {
                     const auto along = static_cast<CompassDir>(((dir + side) % 8 + 8) % 8);
@@ -580,6 +608,7 @@ protected:
         std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
         std::function<CompassDir(CompassDir)> _steer;
+        std::function<bool(CompassDir)> _avoid;  // what a walk keeps out of (none: nothing)
     };
 };
 
@@ -618,9 +647,10 @@ public:
         _shots.swap(now);
     }
 
-    CompassDir clear(CompassDir wanted) const
+    // The way wanted when no shot comes within safe of the hero over the
+    // next frames; else the clear way nearest it; else the least close.
+    CompassDir clear(CompassDir wanted, float safe = 10.0f) const
     {
-        const float safe = 10.0f;
         if (clearance(wanted) > safe) {
             return wanted;
         }
@@ -1032,6 +1062,37 @@ uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint3
     return nearest;
 }
 
+// A player's eye on the bosses' bodies: whether a walk the way (none
+// stands) would bring the hero's box onto a standing boss whose body hurts
+// by touch (a foe's category) over the next two frames. A hero already on
+// one is never held by it: any way may be the way off.
+bool ontoBody(uint32_t heroEid, const std::vector<uint32_t>& bosses, CompassDir dir)
+{
+    const System::Ent hero(heroEid);
+    const auto touches = [&](CompassDir way) {
+        gx::Vec2 at = middle(hero);
+        if (way != kCompassNone) {
+            gx::Vec2 walk = vectorFromCompassDirection(way);
+            walk.normalize();
+            at = gx::Vec2(at.x + 8.0f * walk.x, at.y + 8.0f * walk.y);
+        }
+        for (uint32_t eid : bosses) {
+            const System::Ent boss(eid);
+            if ((boss.collision->category & CollisionComponent::kFoe) == 0) {
+                continue;
+            }
+            const gx::Vec2 from = middle(boss);
+            // Two pixels to spare: the box's edge is where the touch is.
+            if (std::fabs(at.x - from.x) < 0.5f * (hero.collision->size.x + boss.collision->size.x) + 2.0f &&
+                std::fabs(at.y - from.y) < 0.5f * (hero.collision->size.y + boss.collision->size.y) + 2.0f) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return dir != kCompassNone && !touches(kCompassNone) && touches(dir);
+}
+
 // A fight begun: the boss in its room (and the one fighting beside it),
 // the hero in it with the row's armour on and its sword drawn, a moment to
 // settle, and the fight's chances seeded. The bosses' eids, the row's own
@@ -1110,7 +1171,11 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     player.slideAlongEdges(arena.slides);
     player.keepOff(arena.weapon == kItemSword ? 0.0f : 70.0f);
     ShotWatch shots(heroEid);
-    player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
+    float shotMargin = 10.0f;  // how far from live shots the hero keeps this frame
+    player.steerBy([&](CompassDir dir) { return shots.clear(dir, shotMargin); });
+    if (arena.wary) {
+        player.avoid([&](CompassDir dir) { return ontoBody(heroEid, band.standing(), dir); });
+    }
     player.record();
 
     int bossMaxHp = 0;
@@ -1190,7 +1255,9 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         } else if (rank == 1) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
+            shotMargin = arena.wary ? kBurstMargin : 10.0f;
             strokes += player.strike(boss) ? 1 : 0;
+            shotMargin = 10.0f;
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
         } else if (distance < arena.bait - 6) {
@@ -1305,7 +1372,7 @@ Arena fightOf(const std::string& boss)
 
 // The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
-const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss")};
+const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"), fightOf("LightningBossEasy")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
