@@ -83,6 +83,12 @@ struct Arena {
     // the sword from its hands, the top hat (on the a button, bombs on the b).
     ItemType weapon = kItemSword;
     const char* beside = nullptr;  // a boss of another kind fighting beside it: the fight is won when both are down
+    ItemType hat = 0;  // the crafted hat a steered hero's top hat is made into (0: the plain one)
+    // A band that warns from out of reach, its blows all shots that burst
+    // beside the hero: how near a shot may pass a steered hero, which
+    // leaves the warnings unread (0: a warning sends the hero off, and a
+    // shot may pass within 10 px).
+    float burst = 0;
 };
 
 const Arena kArenas[] = {
@@ -114,6 +120,10 @@ const Arena kFights[] = {
     // on, and the top hat thrown from beyond its scream; the hall does not
     // lock, so the hero walks along its walls and keeps off its ways out.
     {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
+    // A band of heads over the abyss, out of a blade's reach, in a hall of
+    // heat: the fire armour on, the ice hat thrown at the heads, and their
+    // fireballs kept wide of their burst.
+    {"CearH", "fire", 12, 0, 100, false, 0, 30, kItemFireArmor, true, kItemTophat, nullptr, kIceHat, 30},
 };
 
 // The chances of every steered fight: each fight plays out the same in
@@ -392,6 +402,10 @@ protected:
         // ways out are: nearer is as a wall to it (a room that does not
         // lock lets the hero walk out of the fight).
         void keepOff(float margin) { _margin = margin; }
+        // Every later throw lines up on the target's row, never its column
+        // (a band over the abyss on the room's flanks is met from the floor
+        // between them).
+        void throwAlongRows(bool rows) { _rows = rows; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
 
@@ -526,7 +540,7 @@ protected:
             const gx::Vec2 aim = middle(target);
             const float dx = aim.x - at.x;
             const float dy = aim.y - at.y;
-            const bool row = std::fabs(dy) <= std::fabs(dx);
+            const bool row = _rows || std::fabs(dy) <= std::fabs(dx);
             const float along = row ? dx : dy;
             const float off = row ? dy : dx;
             const float ahead = along < 0 ? -1.0f : 1.0f;
@@ -575,6 +589,7 @@ protected:
         int _key = -1;  // the slot whose key went down a frame before (-1: none)
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
+        bool _rows = false;
         float _margin = 0;
         bool _recording = false;
         std::vector<Hands> _recorded;
@@ -589,7 +604,9 @@ protected:
 // before; a shot first seen flies on the way it faces.
 class ShotWatch {
 public:
-    explicit ShotWatch(uint32_t hero) : _hero(hero) {}
+    // Safe: how near a shot may pass (one that bursts beside the hero
+    // reaches further than its own box).
+    explicit ShotWatch(uint32_t hero, float safe) : _hero(hero), _safe(safe) {}
 
     // Once a drawn frame, before the hero walks.
     void look()
@@ -620,7 +637,7 @@ public:
 
     CompassDir clear(CompassDir wanted) const
     {
-        const float safe = 10.0f;
+        const float safe = _safe;
         if (clearance(wanted) > safe) {
             return wanted;
         }
@@ -679,6 +696,7 @@ private:
     }
 
     uint32_t _hero;
+    float _safe;
     std::map<uint64_t, Shot> _shots;  // by stamp
 };
 
@@ -1039,8 +1057,7 @@ uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint3
 std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
 {
     std::vector<uint32_t> bosses = enterArena(arena);
-    if (bosses.size() != 1) {
-        ADD_FAILURE() << arena.boss << ": " << bosses.size() << " bosses";
+    if (bosses.empty()) {
         return {};
     }
     if (arena.beside != nullptr) {
@@ -1071,6 +1088,9 @@ std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
         }
         hero.gear->counts[arena.weapon] = 1;
         hero.gear->counts[kItemBomb] = 10;
+        if (arena.hat != 0) {
+            hero.gear->counts[arena.hat] = 1;
+        }
         hero.gear->equipped[0] = arena.weapon;
         hero.gear->equipped[1] = kItemBomb;
         Input::doneSettingBindings();
@@ -1108,9 +1128,16 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     const V3i arenaPos = World::getPos();
     Player player(heroEid);
     player.slideAlongEdges(arena.slides);
-    player.keepOff(arena.weapon == kItemSword ? 0.0f : 70.0f);
-    ShotWatch shots(heroEid);
+    // A hall whose ways out stay open: a hero throwing from afar keeps off
+    // them.
+    bool locked = true;
+    for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+        locked = locked && System::Ent::getCollision(eid).category == CollisionComponent::kStatic;
+    }
+    player.keepOff(arena.weapon == kItemSword || locked ? 0.0f : 70.0f);
+    ShotWatch shots(heroEid, arena.burst > 0 ? arena.burst : 10.0f);
     player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
+    player.throwAlongRows(arena.burst > 0);
     player.record();
 
     int bossMaxHp = 0;
@@ -1128,6 +1155,10 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     std::vector<bool> warned(band.size(), false);
     std::vector<int> open(band.size(), 0);  // frames each boss has stood open so far
     int longestOpen = 0;
+    // A band read by its shots is thrown at a head at a time: the one whose
+    // spot on its row, the row's bait in from it, lies nearest the hero,
+    // kept until it falls, freezes or is thrown at.
+    size_t head = band.size();
     bool seen = true;
     int frames = 0;
     for (; frames < 180 * 15; ++frames) {
@@ -1152,7 +1183,11 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             const bool warning = warns(boss);
             warnings += warning && !warned[i] ? 1 : 0;
             warned[i] = warning;
-            open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
+            // Frozen, it is held by the ice, not by strokes: its open time
+            // stands still meanwhile.
+            if (boss.collision->category != CollisionComponent::kNeutral) {
+                open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
+            }
             longestOpen = std::max(longestOpen, open[i]);
             const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15);
             const gx::Vec2 from = middle(boss);
@@ -1160,12 +1195,35 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // A hero without a blade keeps out of its touch unless it hangs
             // spent: so near, it is read as a warning.
             const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && d < 45.0f;
-            const int r = warning || tooNear ? 2 : opening ? 1 : 0;
+            // A band that warns from out of reach (and never comes near) is
+            // read by its shots.
+            const int r = arena.burst == 0 && (warning || tooNear) ? 2 : opening ? 1 : 0;
             if (read == band.size() || r > rank || (r == rank && d < nearest)) {
                 read = i;
                 rank = r;
                 nearest = d;
             }
+        }
+        if (arena.burst > 0) {
+            if (head == band.size() || band.down(head) ||
+                System::Ent::getCollision(band.eid(head)).category == CollisionComponent::kNeutral) {
+                head = band.size();
+                float best = 0;
+                for (size_t i = 0; i < band.size(); ++i) {
+                    const System::Ent one(band.eid(i));
+                    if (band.down(i) || one.collision->category == CollisionComponent::kNeutral) {
+                        continue;
+                    }
+                    const gx::Vec2 there = middle(one);
+                    const float in = there.x < 0.5f * Area::area().size.x ? arena.bait : -arena.bait;
+                    const float d = gx::Vec2(there.x + in - at.x, there.y - at.y).length();
+                    if (head == band.size() || d < best) {
+                        head = i;
+                        best = d;
+                    }
+                }
+            }
+            read = head < band.size() ? head : read;
         }
         System::Ent boss(band.eid(read));
         const gx::Vec2 from = middle(boss);
@@ -1186,7 +1244,10 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // Its followers are met near, as they come at the hero; the
             // boss from as far as the row's bait.
             const uint32_t target = nearestFoe(heroEid, band.standing(), band.eid(read));
-            strokes += player.throwHat(System::Ent(target), target == band.eid(read) ? arena.bait : 30.0f) ? 1 : 0;
+            if (player.throwHat(System::Ent(target), target == band.eid(read) ? arena.bait : 30.0f)) {
+                ++strokes;
+                head = band.size();
+            }
         } else if (rank == 1) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
