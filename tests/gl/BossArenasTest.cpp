@@ -1366,7 +1366,7 @@ Arena fightOf(const std::string& boss)
 
 // The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
-const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss")};
+const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"), fightOf("CearH")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
