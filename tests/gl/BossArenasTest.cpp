@@ -402,10 +402,6 @@ protected:
         // ways out are: nearer is as a wall to it (a room that does not
         // lock lets the hero walk out of the fight).
         void keepOff(float margin) { _margin = margin; }
-        // Every later throw lines up on the target's row, never its column
-        // (a band over the abyss on the room's flanks is met from the floor
-        // between them).
-        void throwAlongRows(bool rows) { _rows = rows; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
 
@@ -540,7 +536,7 @@ protected:
             const gx::Vec2 aim = middle(target);
             const float dx = aim.x - at.x;
             const float dy = aim.y - at.y;
-            const bool row = _rows || std::fabs(dy) <= std::fabs(dx);
+            const bool row = std::fabs(dy) <= std::fabs(dx);
             const float along = row ? dx : dy;
             const float off = row ? dy : dx;
             const float ahead = along < 0 ? -1.0f : 1.0f;
@@ -589,7 +585,6 @@ protected:
         int _key = -1;  // the slot whose key went down a frame before (-1: none)
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
-        bool _rows = false;
         float _margin = 0;
         bool _recording = false;
         std::vector<Hands> _recorded;
@@ -1137,7 +1132,6 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     player.keepOff(arena.weapon == kItemSword || locked ? 0.0f : 70.0f);
     ShotWatch shots(heroEid, arena.burst > 0 ? arena.burst : 10.0f);
     player.steerBy([&shots](CompassDir dir) { return shots.clear(dir); });
-    player.throwAlongRows(arena.burst > 0);
     player.record();
 
     int bossMaxHp = 0;
