@@ -257,7 +257,11 @@ bool placeFoe(Area& area, System::Ent& ent, const std::string& name, const V3f& 
         } else if (name == "LightningBossStealer") {
             p = V3f(0.49f * W, 0.45f * H, 0);
         } else if (name == "CearH") {
-            p = tile(index <= 5 ? w / 2 - 6 : w / 2 + 6, 2 * (index % 6) + 2 + (index > 5 ? 1 : 0));
+            // Both flanks on the same rows, each a row the hall's floor
+            // reaches, open to a hat thrown along it (the east's a row up
+            // put one head beyond the floor's last row and one behind the
+            // block by the south wall, out of every throw).
+            p = tile(index <= 5 ? w / 2 - 6 : w / 2 + 6, 2 * (index % 6) + 2);
             if (ent.render->full()) {
                 ent.render->setFlipX(p.x > W / 2);
             }

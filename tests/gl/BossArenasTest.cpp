@@ -83,6 +83,12 @@ struct Arena {
     // the sword from its hands, the top hat (on the a button, bombs on the b).
     ItemType weapon = kItemSword;
     const char* beside = nullptr;  // a boss of another kind fighting beside it: the fight is won when both are down
+    ItemType hat = 0;  // the crafted hat a steered hero's top hat is made into (0: the plain one)
+    // A band that warns from out of reach, its blows all shots that burst
+    // beside the hero: how near a shot may pass a steered hero, which
+    // leaves the warnings unread (0: a warning sends the hero off, and a
+    // shot may pass within 10 px).
+    float burst = 0;
     // A steered hero minds what hurts on its way in: it never walks onto a
     // boss whose body hurts by touch, and goes in to strike only clear of
     // live shots by a burst's width.
@@ -118,9 +124,13 @@ const Arena kFights[] = {
     // on, and the top hat thrown from beyond its scream; the hall does not
     // lock, so the hero walks along its walls and keeps off its ways out.
     {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
+    // A band of heads over the abyss, out of a blade's reach, in a hall of
+    // heat: the fire armour on, the ice hat thrown at the heads, and their
+    // fireballs kept wide of their burst.
+    {"CearH", "fire", 12, 0, 100, false, 0, 30, kItemFireArmor, true, kItemTophat, nullptr, kIceHat, 30},
     // Its hall is bridges and islands over the sky, its balls burst beside
     // the hero: the hero minds its body and its balls on the way in.
-    {"LightningBossEasy", "tower", 1, 4, 90, false, 0, 45, 0, false, kItemSword, nullptr, true},
+    {"LightningBossEasy", "tower", 1, 4, 90, false, 0, 45, 0, false, kItemSword, nullptr, 0, 0, true},
 };
 
 // How far a wary hero going in to strike keeps from live shots: a burst's
@@ -618,7 +628,9 @@ protected:
 // before; a shot first seen flies on the way it faces.
 class ShotWatch {
 public:
-    explicit ShotWatch(uint32_t hero) : _hero(hero) {}
+    // Safe: how near a shot may pass (one that bursts beside the hero
+    // reaches further than its own box).
+    explicit ShotWatch(uint32_t hero, float safe) : _hero(hero), _safe(safe) {}
 
     // Once a drawn frame, before the hero walks.
     void look()
@@ -649,7 +661,8 @@ public:
 
     // The way wanted when no shot comes within safe of the hero over the
     // next frames; else the clear way nearest it; else the least close.
-    CompassDir clear(CompassDir wanted, float safe = 10.0f) const
+    CompassDir clear(CompassDir wanted) const { return clear(wanted, _safe); }
+    CompassDir clear(CompassDir wanted, float safe) const
     {
         if (clearance(wanted) > safe) {
             return wanted;
@@ -709,6 +722,7 @@ private:
     }
 
     uint32_t _hero;
+    float _safe;
     std::map<uint64_t, Shot> _shots;  // by stamp
 };
 
@@ -1100,8 +1114,7 @@ bool ontoBody(uint32_t heroEid, const std::vector<uint32_t>& bosses, CompassDir 
 std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
 {
     std::vector<uint32_t> bosses = enterArena(arena);
-    if (bosses.size() != 1) {
-        ADD_FAILURE() << arena.boss << ": " << bosses.size() << " bosses";
+    if (bosses.empty()) {
         return {};
     }
     if (arena.beside != nullptr) {
@@ -1132,6 +1145,9 @@ std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
         }
         hero.gear->counts[arena.weapon] = 1;
         hero.gear->counts[kItemBomb] = 10;
+        if (arena.hat != 0) {
+            hero.gear->counts[arena.hat] = 1;
+        }
         hero.gear->equipped[0] = arena.weapon;
         hero.gear->equipped[1] = kItemBomb;
         Input::doneSettingBindings();
@@ -1169,9 +1185,16 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     const V3i arenaPos = World::getPos();
     Player player(heroEid);
     player.slideAlongEdges(arena.slides);
-    player.keepOff(arena.weapon == kItemSword ? 0.0f : 70.0f);
-    ShotWatch shots(heroEid);
-    float shotMargin = 10.0f;  // how far from live shots the hero keeps this frame
+    // A hall whose ways out stay open: a hero throwing from afar keeps off
+    // them.
+    bool locked = true;
+    for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+        locked = locked && System::Ent::getCollision(eid).category == CollisionComponent::kStatic;
+    }
+    player.keepOff(arena.weapon == kItemSword || locked ? 0.0f : 70.0f);
+    const float baseMargin = arena.burst > 0 ? arena.burst : 10.0f;
+    ShotWatch shots(heroEid, baseMargin);
+    float shotMargin = baseMargin;  // how far from live shots the hero keeps this frame
     player.steerBy([&](CompassDir dir) { return shots.clear(dir, shotMargin); });
     if (arena.wary) {
         player.avoid([&](CompassDir dir) { return ontoBody(heroEid, band.standing(), dir); });
@@ -1193,6 +1216,10 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     std::vector<bool> warned(band.size(), false);
     std::vector<int> open(band.size(), 0);  // frames each boss has stood open so far
     int longestOpen = 0;
+    // A band read by its shots is thrown at a head at a time: the one whose
+    // spot on its row, the row's bait in from it, lies nearest the hero,
+    // kept until it falls, freezes or is thrown at.
+    size_t head = band.size();
     bool seen = true;
     int frames = 0;
     for (; frames < 180 * 15; ++frames) {
@@ -1217,7 +1244,11 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             const bool warning = warns(boss);
             warnings += warning && !warned[i] ? 1 : 0;
             warned[i] = warning;
-            open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
+            // Frozen, it is held by the ice, not by strokes: its open time
+            // stands still meanwhile.
+            if (boss.collision->category != CollisionComponent::kNeutral) {
+                open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
+            }
             longestOpen = std::max(longestOpen, open[i]);
             const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15);
             const gx::Vec2 from = middle(boss);
@@ -1225,12 +1256,35 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // A hero without a blade keeps out of its touch unless it hangs
             // spent: so near, it is read as a warning.
             const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && d < 45.0f;
-            const int r = warning || tooNear ? 2 : opening ? 1 : 0;
+            // A band that warns from out of reach (and never comes near) is
+            // read by its shots.
+            const int r = arena.burst == 0 && (warning || tooNear) ? 2 : opening ? 1 : 0;
             if (read == band.size() || r > rank || (r == rank && d < nearest)) {
                 read = i;
                 rank = r;
                 nearest = d;
             }
+        }
+        if (arena.burst > 0) {
+            if (head == band.size() || band.down(head) ||
+                System::Ent::getCollision(band.eid(head)).category == CollisionComponent::kNeutral) {
+                head = band.size();
+                float best = 0;
+                for (size_t i = 0; i < band.size(); ++i) {
+                    const System::Ent one(band.eid(i));
+                    if (band.down(i) || one.collision->category == CollisionComponent::kNeutral) {
+                        continue;
+                    }
+                    const gx::Vec2 there = middle(one);
+                    const float in = there.x < 0.5f * Area::area().size.x ? arena.bait : -arena.bait;
+                    const float d = gx::Vec2(there.x + in - at.x, there.y - at.y).length();
+                    if (head == band.size() || d < best) {
+                        head = i;
+                        best = d;
+                    }
+                }
+            }
+            read = head < band.size() ? head : read;
         }
         System::Ent boss(band.eid(read));
         const gx::Vec2 from = middle(boss);
@@ -1251,13 +1305,16 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             // Its followers are met near, as they come at the hero; the
             // boss from as far as the row's bait.
             const uint32_t target = nearestFoe(heroEid, band.standing(), band.eid(read));
-            strokes += player.throwHat(System::Ent(target), target == band.eid(read) ? arena.bait : 30.0f) ? 1 : 0;
+            if (player.throwHat(System::Ent(target), target == band.eid(read) ? arena.bait : 30.0f)) {
+                ++strokes;
+                head = band.size();
+            }
         } else if (rank == 1) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
-            shotMargin = arena.wary ? kBurstMargin : 10.0f;
+            shotMargin = arena.wary ? kBurstMargin : baseMargin;
             strokes += player.strike(boss) ? 1 : 0;
-            shotMargin = 10.0f;
+            shotMargin = baseMargin;
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
         } else if (distance < arena.bait - 6) {
@@ -1372,7 +1429,8 @@ Arena fightOf(const std::string& boss)
 
 // The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
-const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"), fightOf("LightningBossEasy")};
+const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
+                          fightOf("LightningBossEasy"), fightOf("CearH")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });

@@ -199,7 +199,7 @@ TEST_F(AreaPopulation, CearHStandTwelveTilesApartMirrored)
     EXPECT_FLOAT_EQ(at(east).x - at(west).x, 12 * kBlock);
     EXPECT_FLOAT_EQ(at(west).x + at(east).x, area.size.x);
     EXPECT_FLOAT_EQ(at(west).y, 2 * kBlock);
-    EXPECT_FLOAT_EQ(at(east).y, 3 * kBlock);
+    EXPECT_FLOAT_EQ(at(east).y, 2 * kBlock) << "the flanks share their rows";
 }
 
 TEST_F(AreaPopulation, APulverizerWithoutACornerIsTakenBack)
