@@ -857,6 +857,51 @@ TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
                         << boss.ai->timer << ")";
 }
 
+// The tower's first two floors are reached by the lift in the middle of
+// their halls, where their bosses stand (the blobs either side of it, the
+// hive beside it): a hero set down there has a while to step off before
+// anything comes at it. Standing still, in its first 1.5 s it is not hurt
+// and no boss of the hall warns of a blow, and the bosses keep their places.
+class LiftArrivals : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
+
+TEST_P(LiftArrivals, AHeroSetDownAmongTheBossesHasAWhileToStepOff)
+{
+    const Arena& arena = GetParam();
+    const std::vector<uint32_t> bosses = enterArena(arena);
+    ASSERT_FALSE(bosses.empty());
+    System::Ent hero(Game::getMyPlayerEid(0));
+    const int fullHp = hero.health->hp;
+    std::vector<V3f> places;
+    for (uint32_t eid : bosses) {
+        places.push_back(System::Ent::getPosition(eid).pos);
+        const V3f d = places.back() - hero.position->pos;
+        // Nearer than any of them needs to come at the hero: what is
+        // checked is their waiting, not their distance.
+        ASSERT_LT(std::sqrt(d.x * d.x + d.y * d.y), 40.0f) << arena.boss << " stands off the lift";
+    }
+    std::string warned;
+    for (int frame = 0; frame < 15 * 3 / 2 && warned.empty(); ++frame) {
+        step(4);
+        for (uint32_t eid : bosses) {
+            const System::Ent boss(eid);
+            if (boss.ai->mode != 0 || boss.render->animName.rfind("raise", 0) == 0) {
+                warned = boss.render->animName + " at " + std::to_string(frame) + " frames";
+            }
+        }
+    }
+    EXPECT_EQ(warned, "") << arena.boss << " came at the hero just set down";
+    EXPECT_EQ(hero.health->hp, fullHp) << arena.boss << ": the hero just set down was hurt";
+    for (size_t i = 0; i < bosses.size(); ++i) {
+        const V3f d = System::Ent::getPosition(bosses[i]).pos - places[i];
+        EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y), 2.0f) << arena.boss << " moved off its place";
+    }
+}
+
+const Arena kLiftHalls[] = {{"BlobBoss", "tower", 2, 1}, {"ZchivekSpawner", "tower", 1, 2}};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, LiftArrivals, ::testing::ValuesIn(kLiftHalls),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
+
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
 // one: a hero walking in finds it in its boss room. It hides from a hero
 // who faces it (nothing can touch it, and it comes no nearer) and, once the
