@@ -5,6 +5,7 @@
 #include "area/Area.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
@@ -199,18 +200,40 @@ void Area::convertWalls()
         // The window test leaves out tiles beyond the area's own, which only
         // an area wider or taller than the level's areas has.
         const bool inTiles = width <= level.tilesX && height <= level.tilesY;
-        const auto nearAt = [&](int x, int y) { return near.has(own.at(x, y)); };
-        const auto nearAround = [&](int x, int y) {
-            if (!inTiles) {
-                return Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0);
+        if (!inTiles) {
+            for (int y = 1; y <= height - 2; ++y) {
+                for (int x = 1; x <= width - 2; ++x) {
+                    if (!near.has(own.at(x, y)) && Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0)) {
+                        Blocks::set(pos, x, y, kTileEmpty);
+                    }
+                }
             }
-            return nearAt(x - 1, y - 1) || nearAt(x, y - 1) || nearAt(x + 1, y - 1) || nearAt(x - 1, y) ||
-                   nearAt(x + 1, y) || nearAt(x - 1, y + 1) || nearAt(x, y + 1) || nearAt(x + 1, y + 1);
-        };
-        for (int y = 1; y <= height - 2; ++y) {
-            for (int x = 1; x <= width - 2; ++x) {
-                if (!nearAt(x, y) && nearAround(x, y)) {
-                    Blocks::set(pos, x, y, kTileEmpty);
+        } else if (width >= 3 && height >= 3) {
+            // Which tiles are near ones, read once, then for each row the
+            // columns of three rows that hold one: a tile that is none
+            // itself with one in its own or a neighbouring column has one
+            // among its eight neighbours.
+            thread_local std::vector<unsigned char> isNear;
+            thread_local std::vector<unsigned char> column;
+            const size_t w = static_cast<size_t>(width);
+            isNear.resize(w * static_cast<size_t>(height));
+            column.resize(w);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    isNear[x + y * w] = near.has(own.at(x, y)) ? 1 : 0;
+                }
+            }
+            for (int y = 1; y <= height - 2; ++y) {
+                const unsigned char* below = &isNear[(y - 1) * w];
+                const unsigned char* row = below + w;
+                const unsigned char* above = row + w;
+                for (size_t x = 0; x < w; ++x) {
+                    column[x] = below[x] | row[x] | above[x];
+                }
+                for (int x = 1; x <= width - 2; ++x) {
+                    if (!row[x] && (column[x - 1] | column[x] | column[x + 1])) {
+                        Blocks::set(pos, x, y, kTileEmpty);
+                    }
                 }
             }
         }
