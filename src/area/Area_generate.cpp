@@ -111,11 +111,12 @@ void Area::patternQuadrant(int quadrant, int style, int seed, float amount)
     const int lift = mirrorY ? 0 : 5;
     const double quarterPi = M_PI / 4.0;
 
+    const OwnCells own(*this);
     for (int y = 0; y <= centerY; ++y) {
         for (int x = 0; x <= centerX; ++x) {
             const int tx = mirrorX ? width - 1 - x : x;
             const int ty = mirrorY ? height - 1 - y : y;
-            if (isOpenPathExterior(tx, ty) && !isBombableDoor(getDoor(tx, ty).type)) {
+            if ((own.marks(tx, ty) & Blocks::kFlagOpenPathExterior) != 0 && !isBombableDoor(getDoor(tx, ty).type)) {
                 continue;
             }
             bool set = tx <= 1 || ty <= 1 || tx >= width - 2 || ty >= height - 4;

@@ -30,39 +30,6 @@ bool isInnerSide(Quadrant q, Dir d)
     return d == static_cast<Dir>((q + 5) % 4) || d == static_cast<Dir>((q + 6) % 4);
 }
 
-// The marks of an area's tiles straight on the level's rows where the area
-// lies whole in it (the marks and exit points are drawn for every area of
-// the world), through the accessors otherwise. Marks are byte 7 of a cell.
-class PathMarks {
-public:
-    explicit PathMarks(const Area& area)
-        : _pos(area.pos), _cells(Blocks::areaCells(area.pos, area.width, area.height, _stride))
-    {
-    }
-    unsigned at(int x, int y) const
-    {
-        return _cells != nullptr ? static_cast<unsigned>(_cells[x + y * _stride] >> 56) : Blocks::getFlags(_pos, x, y);
-    }
-    // Tiles x1..x2 of rows y1..y2, all inside the area.
-    void add(int x1, int x2, int y1, int y2, unsigned mark) const
-    {
-        for (int y = y1; y <= y2; ++y) {
-            for (int x = x1; x <= x2; ++x) {
-                if (_cells != nullptr) {
-                    _cells[x + y * _stride] |= Blocks::Cell(mark & 255u) << 56;
-                } else {
-                    Blocks::addFlags(_pos, x, y, mark);
-                }
-            }
-        }
-    }
-
-private:
-    V3i _pos;
-    int64_t _stride = 0;
-    Blocks::Cell* _cells;
-};
-
 }  // namespace
 
 // ---- the marks ---------------------------------------------------------------------
@@ -113,7 +80,7 @@ void Area::setOpenPaths()
         drawOpenPath(maze, kMarkExterior, false, centred, offsets);
         drawOpenPath(maze, kMarkPathway, true, centred, zeros);
         if (interior) {
-            PathMarks(*this).add(quarterX, width - quarterX - 1, quarterY, height - quarterY - 1,
+            OwnCells(*this).addMarks(quarterX, width - quarterX - 1, quarterY, height - quarterY - 1,
                                  kMarkOpenPath | kMarkExterior);
         }
     }
@@ -128,7 +95,7 @@ void Area::drawOpenPath(const Maze& maze, unsigned mark, bool includeInner, cons
     }
     const int hx = centerX >> 1;
     const int hy = centerY >> 1;
-    const PathMarks marks(*this);
+    const OwnCells own(*this);
     for (int qi = 0; qi < 4; ++qi) {
         const Quadrant q = static_cast<Quadrant>(qi);
         int sx = 2 * pos.x;
@@ -199,7 +166,7 @@ void Area::drawOpenPath(const Maze& maze, unsigned mark, bool includeInner, cons
             const int y1 = clampi(ay + cy, 0, height - 1);
             const int x2 = clampi(bx + cx, 0, width - 1);
             const int y2 = clampi(by + cy, 0, height - 1);
-            marks.add(x1, x2, y1, y2, mark);
+            own.addMarks(x1, x2, y1, y2, mark);
         }
     }
 }
@@ -210,7 +177,7 @@ void Area::recordExitPoints()
 {
     // South, north, west, east; each edge forward, then backward.
     const Dir sides[4] = {kDirSouth, kDirNorth, kDirWest, kDirEast};
-    const PathMarks marks(*this);
+    const OwnCells own(*this);
     for (Dir side : sides) {
         const bool across = side == kDirSouth || side == kDirNorth;
         const int length = across ? width : height;
@@ -220,7 +187,7 @@ void Area::recordExitPoints()
             int end = -1;
             for (int step = 0; step < length - 1; ++step) {
                 const int i = backward ? length - 1 - step : step;
-                const bool marked = ((across ? marks.at(i, edge) : marks.at(edge, i)) & kMarkOpenPath) != 0;
+                const bool marked = ((across ? own.marks(i, edge) : own.marks(edge, i)) & kMarkOpenPath) != 0;
                 if (marked) {
                     if (start < 0) {
                         start = i;
