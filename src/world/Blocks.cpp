@@ -736,12 +736,10 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
     // What each of the eight directions needs is the same for every edge
     // tile of the call: its step in the grid and whether it sinks too.
     int64_t strides[8];
-    unsigned sinks = 0;
+    bool sinks[8];
     for (int k = 0; k < 8; ++k) {
         strides[k] = kCompassSteps[k][0] + kCompassSteps[k][1] * width;
-        if (k % 2 == 0 && !(overworld && k == kCompassN)) {
-            sinks |= 1u << k;
-        }
+        sinks[k] = k % 2 == 0 && !(overworld && k == kCompassN);
     }
     for (int64_t py = y0; py <= y1; ++py) {
         for (int64_t px = x0; px <= x1; ++px) {
@@ -755,30 +753,20 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
                 continue;
             }
             setZOf(*cell, -1);
-            // The steps whose next tile is out of the set cast outwards, the
-            // sinking steps whose tile behind is out of it inwards (the one
-            // behind is the opposite step's next). Away from the level's
-            // edge the neighbours need no clamp.
+            // Away from the level's edge the tiles behind and ahead need no clamp.
             const bool inner = px > 0 && px + 1 < width && py > 0 && py + 1 < height;
-            unsigned out = 0;
             for (int k = 0; k < 8; ++k) {
-                const bool in = inner ? inSet(cell[strides[k]])
-                                      : clampedIn(px + kCompassSteps[k][0], py + kCompassSteps[k][1]);
-                out |= static_cast<unsigned>(!in) << k;
-            }
-            const unsigned sinking = ((out >> 4) | (out << 4)) & sinks;
-            for (unsigned todo = out | sinking; todo != 0; todo &= todo - 1) {
-                const int k = __builtin_ctz(todo);
+                const int dx = kCompassSteps[k][0];
+                const int dy = kCompassSteps[k][1];
                 const int64_t stride = strides[k];
-                const int64_t room = std::min(unitStepsInside(px, kCompassSteps[k][0], width),
-                                              unitStepsInside(py, kCompassSteps[k][1], height));
-                if ((sinking >> k) & 1u) {
+                const int64_t room = std::min(unitStepsInside(px, dx, width), unitStepsInside(py, dy, height));
+                if (sinks[k] && !(inner ? inSet(cell[-stride]) : clampedIn(px - dx, py - dy))) {
                     const int64_t steps = std::min<int64_t>(reach / 2 - 1, room);
                     if (steps > 0) {
                         castSteps<-1, false>(cell + stride, stride, steps, -2, -1, set);
                     }
                 }
-                if ((out >> k) & 1u) {
+                if (!(inner ? inSet(cell[stride]) : clampedIn(px + dx, py + dy))) {
                     const int64_t steps = std::min<int64_t>(reach - 1, room);
                     if (steps > 0) {
                         riseSteps(cell + stride, stride, steps, set);
