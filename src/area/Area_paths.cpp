@@ -192,8 +192,9 @@ void Area::recordExitPoints()
                     if (start < 0) {
                         start = i;
                     }
-                } else if (start >= 0 && end < 0) {
+                } else if (start >= 0) {
                     end = i;
+                    break;  // the first run is all that counts
                 }
             }
             if (start < 0 || end < 0) {
