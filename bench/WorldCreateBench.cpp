@@ -32,6 +32,19 @@
 // Wall time at a load of 36-39 (cores 6 and 7, old and new alternately, 4
 // rounds of 3): the medians (161 ms old, 171 ms new) are the machine's
 // noise; the processor time of a run fell from 749 ms to 692 ms (0.92x).
+// Then, with the exits' lines to the area's middle drawn once per pass, the
+// wall clearing's near tiles read once per area, path marks, exit points
+// and the quadrant fill on the level's rows through one view of the area's
+// cells, the height levelling's steps worked out once per level, and the
+// maze distances read off the path finder's grid:
+//   createWorld 5,761 M -> 5,127 M (0.89); the tile passes (generateTiles)
+//   1,576 M -> 1,257 M; wall conversion 554 M -> 324 M; open paths 339 M ->
+//   156 M; the connector 501 M -> 389 M; maze distances 106 M -> 62 M. The
+//   height casts (fromEdges, 933 M) are unchanged and now the largest part.
+// Wall time at a load of 21-24 (cores 6 and 7, 4 rounds of 3 alternately):
+// median of the 12 medians 171.5 ms old, 125.6 ms new, p95 241 and 200 ms,
+// mostly the machine's noise; processor time of a run 910 ms -> 863 ms
+// (0.95x). The one-frame goal is still far off.
 //
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned

@@ -3,8 +3,10 @@
 // openings in cliff faces, the background and ground styles, and the
 // area's ambience class. None draws from the random table.
 #include "area/Area.h"
+#include "area/Area_local.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
@@ -29,26 +31,6 @@ void replaceAll(const Area& area, TileType from, TileType to)
 {
     Blocks::rect(area.pos, 0, area.width - 1, 0, area.height - 1, from, to);
 }
-
-// The area's own tiles (0..width - 1, 0..height - 1), read from the grid's
-// rows where the area lies whole in its level and through the clamped
-// accessor elsewhere: the passes below read each of them once or more.
-class OwnTiles {
-public:
-    explicit OwnTiles(const Area& area)
-        : _pos(area.pos), _cells(Blocks::areaCells(area.pos, area.width, area.height, _stride))
-    {
-    }
-    TileType at(int x, int y) const
-    {
-        return _cells != nullptr ? static_cast<TileType>(_cells[x + y * _stride] & 255u) : Blocks::get(_pos, x, y);
-    }
-
-private:
-    V3i _pos;
-    int64_t _stride = 0;
-    const Blocks::Cell* _cells;
-};
 
 }  // namespace
 
@@ -126,10 +108,10 @@ void Area::bushesToTrees()
 
 void Area::rocksToPillars()
 {
-    const OwnTiles own(*this);
+    const OwnCells own(*this);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (own.at(x, y) == kTileRock && !areAnySurroundingTiles(x, y, kTileRock)) {
+            if (own.tile(x, y) == kTileRock && !areAnySurroundingTiles(x, y, kTileRock)) {
                 Blocks::set(pos, x, y, kTilePillar);
             }
         }
@@ -187,7 +169,7 @@ void Area::convertWalls()
     const int dW = dungeon.pathfindWidth();
     const int dH = dungeon.pathfindHeight();
     const bool tower3 = styleChar == 'T' && World::getStyleKey(pos.z) == "tower3";
-    const OwnTiles own(*this);
+    const OwnCells own(*this);
 
     if (!(pf & kPatternFlagNoClearing)) {
         // An inner tile beside one of these is cleared. Clearing writes a tile
@@ -199,18 +181,40 @@ void Area::convertWalls()
         // The window test leaves out tiles beyond the area's own, which only
         // an area wider or taller than the level's areas has.
         const bool inTiles = width <= level.tilesX && height <= level.tilesY;
-        const auto nearAt = [&](int x, int y) { return near.has(own.at(x, y)); };
-        const auto nearAround = [&](int x, int y) {
-            if (!inTiles) {
-                return Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0);
+        if (!inTiles) {
+            for (int y = 1; y <= height - 2; ++y) {
+                for (int x = 1; x <= width - 2; ++x) {
+                    if (!near.has(own.tile(x, y)) && Blocks::areAny(pos, V3i(x, y, 0), 3, 3, near, 0)) {
+                        Blocks::set(pos, x, y, kTileEmpty);
+                    }
+                }
             }
-            return nearAt(x - 1, y - 1) || nearAt(x, y - 1) || nearAt(x + 1, y - 1) || nearAt(x - 1, y) ||
-                   nearAt(x + 1, y) || nearAt(x - 1, y + 1) || nearAt(x, y + 1) || nearAt(x + 1, y + 1);
-        };
-        for (int y = 1; y <= height - 2; ++y) {
-            for (int x = 1; x <= width - 2; ++x) {
-                if (!nearAt(x, y) && nearAround(x, y)) {
-                    Blocks::set(pos, x, y, kTileEmpty);
+        } else if (width >= 3 && height >= 3) {
+            // Which tiles are near ones, read once, then for each row the
+            // columns of three rows that hold one: a tile that is none
+            // itself with one in its own or a neighbouring column has one
+            // among its eight neighbours.
+            thread_local std::vector<unsigned char> isNear;
+            thread_local std::vector<unsigned char> column;
+            const size_t w = static_cast<size_t>(width);
+            isNear.resize(w * static_cast<size_t>(height));
+            column.resize(w);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    isNear[x + y * w] = near.has(own.tile(x, y)) ? 1 : 0;
+                }
+            }
+            for (int y = 1; y <= height - 2; ++y) {
+                const unsigned char* below = &isNear[(y - 1) * w];
+                const unsigned char* row = below + w;
+                const unsigned char* above = row + w;
+                for (size_t x = 0; x < w; ++x) {
+                    column[x] = below[x] | row[x] | above[x];
+                }
+                for (int x = 1; x <= width - 2; ++x) {
+                    if (!row[x] && (column[x - 1] | column[x] | column[x + 1])) {
+                        Blocks::set(pos, x, y, kTileEmpty);
+                    }
                 }
             }
         }
@@ -259,7 +263,7 @@ void Area::convertWalls()
         const bool stairs = (flags & (kFlagDownstairs | kFlagUpstairs)) != 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if (own.at(x, y) != kTileWall) {
+                if (own.tile(x, y) != kTileWall) {
                     continue;
                 }
                 if (wallTile != kTileSky) {
@@ -280,7 +284,7 @@ void Area::convertWalls()
 
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (own.at(x, y) == kTileWater && areAnySurroundingTiles(x, y, kTileSky)) {
+            if (own.tile(x, y) == kTileWater && areAnySurroundingTiles(x, y, kTileSky)) {
                 Blocks::set(pos, x, y, kTileEmpty);
             }
         }

@@ -9,6 +9,7 @@
 // Sections: the driver; the quadrant fill; the connector (overworld, ship,
 // stores); the cave (other side levels); the walled room (dungeon levels).
 #include "area/Area.h"
+#include "area/Area_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,11 +111,12 @@ void Area::patternQuadrant(int quadrant, int style, int seed, float amount)
     const int lift = mirrorY ? 0 : 5;
     const double quarterPi = M_PI / 4.0;
 
+    const OwnCells own(*this);
     for (int y = 0; y <= centerY; ++y) {
         for (int x = 0; x <= centerX; ++x) {
             const int tx = mirrorX ? width - 1 - x : x;
             const int ty = mirrorY ? height - 1 - y : y;
-            if (isOpenPathExterior(tx, ty) && !isBombableDoor(getDoor(tx, ty).type)) {
+            if ((own.marks(tx, ty) & Blocks::kFlagOpenPathExterior) != 0 && !isBombableDoor(getDoor(tx, ty).type)) {
                 continue;
             }
             bool set = tx <= 1 || ty <= 1 || tx >= width - 2 || ty >= height - 4;
@@ -187,12 +189,13 @@ void Area::patternConnector()
         if (corridor) {
             const bool water = pos.z == 0 && style != kStyleSand && Blocks::getRand2(pos, 1, 2) < 128;
             const TileType fill = water ? kTileWater : tile;
+            const ExitPathMask toCentre(*this, centerX, centerY);
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
                     const bool border = x <= 1 || x >= width - 2 || y <= 1 || y >= height - 3;
                     if (border && !isOpenPath(x, y)) {
                         Blocks::set(pos, x, y, fill);
-                    } else if (isExitPathTo(x, y, centerX, centerY)) {
+                    } else if (toCentre.has(x, y)) {
                         Blocks::set(pos, x, y, kTileEmpty);
                     } else if (Blocks::is(pos, x, y, kTileEmpty)) {
                         Blocks::set(pos, x, y, fill);

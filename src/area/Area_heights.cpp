@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
@@ -154,12 +155,17 @@ void Area::setTileZs()
     const Blocks::TileSet boundary(g);
     blockheights::fromEdges(pos, W, H, boundary, level ? 2 * W : 8 * W, overworld);
 
-    // Levelling of land into steps 1..6.
+    // Levelling of land into steps 1..6. The levels are read once; a level
+    // of 0 or more becomes a step that depends on it alone, so the steps
+    // are worked out once per level that occurs.
+    thread_local std::vector<int> levels;
+    levels.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
     int pmin = 0;
     int zmax = 0;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int z = zAt(x, y);
+            levels[static_cast<size_t>(x + y * W)] = z;
             if (z > 0 && (pmin == 0 || z < pmin)) {
                 pmin = z;
             }
@@ -174,20 +180,31 @@ void Area::setTileZs()
     const float b = range.size() > 1 ? static_cast<float>(range[1]) : 0.0f;
     const std::string& condition = ground.query("tiles.tileZ.if").getStr();
     const Blocks::RandCondition raised(condition);
+    // Levels run from -127 to 128; -1 marks a step not yet worked out.
+    std::array<int, 129> steps;
+    steps.fill(-1);
+    const auto stepOf = [&](int z0) {
+        int& step = steps[static_cast<size_t>(z0)];
+        if (step < 0) {
+            float t = static_cast<float>(std::max(0, z0 - lo));
+            if (r >= 5) {
+                t = t / static_cast<float>(r) * 5.0f;
+            }
+            step = roundHalfAway(t + 1.0f);
+        }
+        return step;
+    };
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            const int z0 = zAt(x, y);
+            // Off the grid a clamped read may see a tile set just before.
+            const int z0 = cells != nullptr ? levels[static_cast<size_t>(x + y * W)] : zAt(x, y);
             float z = 0.0f;
             if (pattern == kPatternBoss6 && z0 == 1) {
                 z = 1.0f;
             } else if (z0 < 0) {
                 z = static_cast<float>(z0);
             } else {
-                float t = static_cast<float>(std::max(0, z0 - lo));
-                if (r >= 5) {
-                    t = t / static_cast<float>(r) * 5.0f;
-                }
-                z = static_cast<float>(roundHalfAway(t + 1.0f));
+                z = static_cast<float>(stepOf(z0));
                 if (!condition.empty() && raised.holds(pos, x, y)) {
                     z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
                 }

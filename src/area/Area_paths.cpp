@@ -6,6 +6,7 @@
 // path queries (isOpenPath, isExitPath, isExitPathTo). Nothing here draws
 // from the random table: every choice reads a stored byte of a named tile.
 #include "area/Area.h"
+#include "area/Area_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,11 +80,8 @@ void Area::setOpenPaths()
         drawOpenPath(maze, kMarkExterior, false, centred, offsets);
         drawOpenPath(maze, kMarkPathway, true, centred, zeros);
         if (interior) {
-            for (int y = quarterY; y < height - quarterY; ++y) {
-                for (int x = quarterX; x < width - quarterX; ++x) {
-                    Blocks::addFlags(pos, x, y, kMarkOpenPath | kMarkExterior);
-                }
-            }
+            OwnCells(*this).addMarks(quarterX, width - quarterX - 1, quarterY, height - quarterY - 1,
+                                 kMarkOpenPath | kMarkExterior);
         }
     }
     recordExitPoints();
@@ -97,6 +95,7 @@ void Area::drawOpenPath(const Maze& maze, unsigned mark, bool includeInner, cons
     }
     const int hx = centerX >> 1;
     const int hy = centerY >> 1;
+    const OwnCells own(*this);
     for (int qi = 0; qi < 4; ++qi) {
         const Quadrant q = static_cast<Quadrant>(qi);
         int sx = 2 * pos.x;
@@ -167,11 +166,7 @@ void Area::drawOpenPath(const Maze& maze, unsigned mark, bool includeInner, cons
             const int y1 = clampi(ay + cy, 0, height - 1);
             const int x2 = clampi(bx + cx, 0, width - 1);
             const int y2 = clampi(by + cy, 0, height - 1);
-            for (int y = y1; y <= y2; ++y) {
-                for (int x = x1; x <= x2; ++x) {
-                    Blocks::addFlags(pos, x, y, mark);
-                }
-            }
+            own.addMarks(x1, x2, y1, y2, mark);
         }
     }
 }
@@ -182,6 +177,7 @@ void Area::recordExitPoints()
 {
     // South, north, west, east; each edge forward, then backward.
     const Dir sides[4] = {kDirSouth, kDirNorth, kDirWest, kDirEast};
+    const OwnCells own(*this);
     for (Dir side : sides) {
         const bool across = side == kDirSouth || side == kDirNorth;
         const int length = across ? width : height;
@@ -191,13 +187,14 @@ void Area::recordExitPoints()
             int end = -1;
             for (int step = 0; step < length - 1; ++step) {
                 const int i = backward ? length - 1 - step : step;
-                const bool marked = across ? isOpenPath(i, edge) : isOpenPath(edge, i);
+                const bool marked = ((across ? own.marks(i, edge) : own.marks(edge, i)) & kMarkOpenPath) != 0;
                 if (marked) {
                     if (start < 0) {
                         start = i;
                     }
-                } else if (start >= 0 && end < 0) {
+                } else if (start >= 0) {
                     end = i;
+                    break;  // the first run is all that counts
                 }
             }
             if (start < 0 || end < 0) {
@@ -256,34 +253,65 @@ bool Area::isAnyExitPath(int x, int y) const
     return false;
 }
 
+namespace {
+
+// Near an open wall, alternate tiles of the rows and columns beside the path
+// count as off it.
+bool offPathBesideOpenWall(const Area& a, int x, int y)
+{
+    const CompassDir cd = a.getCompassDir(x, y, kStraightDirs);
+    if (a.getDoor(cd).type != kDoorOpenWall) {
+        return false;
+    }
+    const int r = Blocks::getRand1(a.pos, 0, cd);
+    const int dx = std::abs(x - a.centerX);
+    const int dy = std::abs(y - a.centerY);
+    if (dx <= 3 && dy <= 3 && (a.flags & kFlagAdjacentToHome) == 0) {
+        return true;
+    }
+    if (cd == kCompassS || cd == kCompassN) {
+        return dy >= a.quarterY && dy <= a.quarterY + 1 && dx != 0 && dx < a.centerX - 2 && dx % 2 == r % 2;
+    }
+    if (dx > a.quarterX && dx <= a.quarterX + 3 && dy != 0 && dy < a.centerY - 4 && dy % 2 == r % 2) {
+        return r <= 84 ? dy != 1 : (r <= 169 ? true : dy != 2 && dy != 3);
+    }
+    return false;
+}
+
+// The line from an exit towards a target (dx, dy away, n the longer of the
+// two, above 0): point j of 0..n, two steps straight off the edge and then a
+// line to the target, kept within the area. A tile within half the
+// opening's width of a point, along both axes, is on the path.
+struct ExitLine {
+    const Area& area;
+    const Area::ExitPoint& exit;
+    int dx;
+    int dy;
+    int n;
+
+    void point(int j, int& px, int& py) const
+    {
+        const bool leavesAcross = exit.side == kDirSouth || exit.side == kDirNorth;
+        const float t = static_cast<float>(j) / static_cast<float>(n);
+        const float u = n > 2 ? static_cast<float>(std::max(j - 2, 0)) / static_cast<float>(n - 2) : 0.0f;
+        const float sx = leavesAcross ? u : t;
+        const float sy = leavesAcross ? t : u;
+        px = clampi(exit.opening.x + roundHalfAway(sx * static_cast<float>(dx)), 0, area.width - 1);
+        py = clampi(exit.opening.y + roundHalfAway(sy * static_cast<float>(dy)), 0, area.height - 1);
+    }
+};
+
+}  // namespace
+
 bool Area::isExitPathTo(int x, int y, int tx, int ty) const
 {
-    // Near an open wall, alternate tiles of the rows and columns beside the
-    // path count as off it.
-    const CompassDir cd = getCompassDir(x, y, kStraightDirs);
-    if (getDoor(cd).type == kDoorOpenWall) {
-        const int r = Blocks::getRand1(pos, 0, cd);
-        const int dx = std::abs(x - centerX);
-        const int dy = std::abs(y - centerY);
-        if (dx <= 3 && dy <= 3 && (flags & kFlagAdjacentToHome) == 0) {
-            return false;
-        }
-        if (cd == kCompassS || cd == kCompassN) {
-            if (dy >= quarterY && dy <= quarterY + 1 && dx != 0 && dx < centerX - 2 && dx % 2 == r % 2) {
-                return false;
-            }
-        } else if (dx > quarterX && dx <= quarterX + 3 && dy != 0 && dy < centerY - 4 && dy % 2 == r % 2) {
-            if (r <= 84 ? dy != 1 : (r <= 169 ? true : dy != 2 && dy != 3)) {
-                return false;
-            }
-        }
+    if (offPathBesideOpenWall(*this, x, y)) {
+        return false;
     }
-
     for (const ExitPoint& e : exitPoints) {
-        const int ddx = tx - e.opening.x;
-        const int ddy = ty - e.opening.y;
-        const int n = std::max(std::abs(ddx), std::abs(ddy));
-        if (n == 0) {
+        const ExitLine line{*this, e, tx - e.opening.x, ty - e.opening.y,
+                            std::max(std::abs(tx - e.opening.x), std::abs(ty - e.opening.y))};
+        if (line.n == 0) {
             continue;
         }
         const int hw = e.openingWidth >> 1;
@@ -298,19 +326,57 @@ bool Area::isExitPathTo(int x, int y, int tx, int ty) const
             y > std::max(y0, y1) + hw) {
             continue;
         }
-        const bool leavesAcross = e.side == kDirSouth || e.side == kDirNorth;
-        for (int j = 0; j <= n; ++j) {
-            // Two steps straight off the edge, then a line to the target.
-            const float t = static_cast<float>(j) / static_cast<float>(n);
-            const float u = n > 2 ? static_cast<float>(std::max(j - 2, 0)) / static_cast<float>(n - 2) : 0.0f;
-            const float sx = leavesAcross ? u : t;
-            const float sy = leavesAcross ? t : u;
-            const int px = clampi(e.opening.x + roundHalfAway(sx * static_cast<float>(ddx)), 0, width - 1);
-            const int py = clampi(e.opening.y + roundHalfAway(sy * static_cast<float>(ddy)), 0, height - 1);
+        for (int j = 0; j <= line.n; ++j) {
+            int px = 0;
+            int py = 0;
+            line.point(j, px, py);
             if (std::abs(x - px) <= hw && std::abs(y - py) <= hw) {
                 return true;
             }
         }
     }
     return false;
+}
+
+ExitPathMask::ExitPathMask(const Area& area, int tx, int ty)
+    : _area(area), _tx(tx), _ty(ty),
+      _onLine(static_cast<size_t>(std::max(area.width, 0)) * static_cast<size_t>(std::max(area.height, 0)), 0)
+{
+    const int w = area.width;
+    const int h = area.height;
+    for (const Area::ExitPoint& e : area.exitPoints) {
+        const ExitLine line{area, e, tx - e.opening.x, ty - e.opening.y,
+                            std::max(std::abs(tx - e.opening.x), std::abs(ty - e.opening.y))};
+        if (line.n == 0) {
+            continue;
+        }
+        const int hw = e.openingWidth >> 1;
+        int lastX = -1;
+        int lastY = -1;
+        for (int j = 0; j <= line.n; ++j) {
+            int px = 0;
+            int py = 0;
+            line.point(j, px, py);
+            if (px == lastX && py == lastY) {
+                continue;  // the clamp and the straight start repeat points
+            }
+            lastX = px;
+            lastY = py;
+            const int xa = std::max(px - hw, 0);
+            const int xb = std::min(px + hw, w - 1);
+            for (int y = std::max(py - hw, 0); y <= std::min(py + hw, h - 1); ++y) {
+                for (int x = xa; x <= xb; ++x) {
+                    _onLine[static_cast<size_t>(x + y * w)] = 1;
+                }
+            }
+        }
+    }
+}
+
+bool ExitPathMask::has(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= _area.width || y >= _area.height) {
+        return _area.isExitPathTo(x, y, _tx, _ty);
+    }
+    return _onLine[static_cast<size_t>(x + y * _area.width)] != 0 && !offPathBesideOpenWall(_area, x, y);
 }

@@ -2,9 +2,11 @@
 // their bridges, lakes with causeways, islands, ponds and bridges. None of
 // it draws from the random table; it reads stored bytes only.
 #include "area/Area.h"
+#include "area/Area_local.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "world/AreaPatterns.h"
 #include "world/Blocks.h"
@@ -39,6 +41,14 @@ void Area::addWater()
     getAnyOpenings(north, south, west, east);
     const bool interior = maze.isOpenInterior(pos.x, pos.y);
     const bool hasHidden = hiddenStairs != V3i(0, 0, 0);
+    // Drawn at the first tile that gets as far as asking.
+    std::optional<ExitPathMask> toCentre;
+    const auto onPathToCentre = [&](int x, int y) {
+        if (!toCentre) {
+            toCentre.emplace(*this, centerX, centerY);
+        }
+        return toCentre->has(x, y);
+    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const float d = getTileDist(centerX, centerY, x, y);
@@ -53,7 +63,7 @@ void Area::addWater()
                 ((flags & (kFlagRefill | kFlagInterest | kFlagStairs)) && d < 5.0f) ||
                 Blocks::is(pos, x, y, kTileSphere) ||
                 (y == 0 && pos.y > 0 && !Blocks::is(pos, x, -1, kTileWater)) ||
-                terrain.getTerrainTile(pos.x, pos.y, x, y) != 1 || isExitPathTo(x, y, centerX, centerY)) {
+                terrain.getTerrainTile(pos.x, pos.y, x, y) != 1 || onPathToCentre(x, y)) {
                 continue;
             }
             Blocks::set(pos, x, y, kTileWater);

@@ -13,8 +13,10 @@
 #include "world/Maze.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/Kit.h"
+#include "world/Pathfinder_grid.h"
 
 namespace {
 
@@ -255,10 +257,24 @@ void Maze::applyFixedLayout()
 
 void Maze::setDistances()
 {
-    CellCosts costs;
-    getCosts(Cell(2 * _startX, 2 * _startY), costs, kDistanceSteps);
+    const Cell start(2 * _startX, 2 * _startY);
     std::fill(_distances.begin(), _distances.end(), 0);
     _maxDistance = 1;
+    // The flood read straight off the search's grid (a hash map of every
+    // reached square cost more than the search itself).
+    thread_local std::vector<int> grid;
+    if (getCostGrid(*this, start, grid, kDistanceSteps)) {
+        const int w = pathfindWidth();
+        for (size_t i = 0; i < grid.size(); ++i) {
+            if (grid[i] != 0) {
+                setDistanceSq(static_cast<int>(i) % w, static_cast<int>(i) / w, grid[i]);
+                _maxDistance = std::max(_maxDistance, grid[i]);
+            }
+        }
+        return;
+    }
+    CellCosts costs;
+    getCosts(start, costs, kDistanceSteps);
     for (const auto& [square, cost] : costs) {
         setDistanceSq(square.first, square.second, cost);
         _maxDistance = std::max(_maxDistance, cost);

@@ -1,4 +1,5 @@
 #include "world/Pathfinder.h"
+#include "world/Pathfinder_grid.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -279,6 +280,26 @@ void Pathfinder::getPath(const Cell& start, const Cell& goal, CellList& path, co
         from = Cell(i % width, i / width);
         return true;
     });
+}
+
+bool getCostGrid(const Pathfinder& grid, const Cell& start, std::vector<int>& costs, int maxSteps)
+{
+    const int width = grid.pathfindWidth();
+    const int height = grid.pathfindHeight();
+    costs.clear();
+    if (!onGrid(start, width, height)) {
+        return false;
+    }
+    GridMarks& marks = gridMarks();
+    marks.reset(width, height);
+    searchGrid(grid, start, Cell(0, 0), marks, CellList(), true, maxSteps);
+    costs.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (size_t i = 0; i < costs.size(); ++i) {
+        if (marks.has(static_cast<int>(i))) {
+            costs[i] = marks.cost[i];
+        }
+    }
+    return true;
 }
 
 void Pathfinder::getPath(const Cell& start, const Cell& goal, CellList& path, int maxSteps) const

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "area/Area.h"
+#include "area/Area_testing.h"
 #include "world/Blocks.h"
 #include "base/Kit_random.h"
 #include "world/World.h"
@@ -165,6 +166,70 @@ TEST_F(AreaPaths, PathsToATargetLeaveTheEdgeStraightThenHeadForIt)
     EXPECT_FALSE(area.isExitPathTo(10, 8, 10, 10));
     area.addFlags(0x8000000);  // next to the home area
     EXPECT_TRUE(area.isExitPathTo(10, 8, 10, 10));
+}
+
+TEST_F(AreaPaths, TheLinesDrawnOnceAnswerAsTheWalkDoes)
+{
+    // Exits of every width on every side (some beyond the area), targets in
+    // it, on its edges and beyond it, with and without open walls: the mask
+    // must say what isExitPathTo says for every tile and a rim around them.
+    Blocks::alloc(2, 1, 1, 21, 20);
+    Area& area = addArea(V3i(0, 0, 2));
+    uint32_t random = 2024;
+    const auto next = [&random](int n) {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<int>((random >> 8) % static_cast<uint32_t>(n));
+    };
+    const V3i towards[4] = {V3i(0, -1, 2), V3i(-1, 0, 2), V3i(0, 1, 2), V3i(1, 0, 2)};
+    int onPaths = 0;
+    int offByWalls = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 21; ++x) {
+                setRand1(area.pos, x, y, next(256));
+            }
+        }
+        area.exitPoints.clear();
+        for (int e = next(5) + 1; e > 0; --e) {
+            const Dir side = static_cast<Dir>(next(4));
+            const int along = next(25) - 2;
+            const V3i opening = side == kDirSouth   ? V3i(along, 0, 0)
+                                : side == kDirNorth ? V3i(along, 19, 0)
+                                : side == kDirWest  ? V3i(0, along, 0)
+                                                    : V3i(20, along, 0);
+            area.exitPoints.emplace_back(opening, next(9), side);
+        }
+        std::vector<DungeonDoor> doors;
+        for (int d = 0; d < 4; ++d) {
+            if (round % 2 == 1 && next(2) == 0) {
+                doors.emplace_back(0, kDoorOpenWall, area.pos, towards[d]);
+            }
+        }
+        area.setDoors(doors);
+        const int tx = round % 5 == 0 ? area.exitPoints[0].opening.x : next(29) - 4;
+        const int ty = round % 5 == 0 ? area.exitPoints[0].opening.y : next(28) - 4;
+        const ExitPathMask mask(area, tx, ty);
+        std::vector<bool> walked;
+        for (int y = -3; y <= 22; ++y) {
+            for (int x = -3; x <= 23; ++x) {
+                walked.push_back(area.isExitPathTo(x, y, tx, ty));
+                ASSERT_EQ(mask.has(x, y), walked.back())
+                    << "round " << round << " tile " << x << "," << y << " towards " << tx << "," << ty;
+                onPaths += walked.back() ? 1 : 0;
+            }
+        }
+        // How many line tiles the open walls took off.
+        area.setDoors({});
+        size_t i = 0;
+        for (int y = -3; y <= 22; ++y) {
+            for (int x = -3; x <= 23; ++x, ++i) {
+                offByWalls += area.isExitPathTo(x, y, tx, ty) && !walked[i] ? 1 : 0;
+            }
+        }
+    }
+    // The comparison is worth something only if both answers occur.
+    EXPECT_GT(onPaths, 2000);
+    EXPECT_GT(offByWalls, 20);
 }
 
 TEST_F(AreaPaths, DoorsAreFoundByWhereTheyLead)
