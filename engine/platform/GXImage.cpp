@@ -6,6 +6,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <climits>
 #include <csetjmp>
 #include <cstdint>
@@ -26,14 +30,32 @@ bool Image::_PVRHaveAlphaPremultiplied = false;
 namespace {
 
 // Multiplies colour by alpha for a run of RGBA8888 pixels: (c x (a + 1)) >> 8
-// for each colour. Each pixel is one 32-bit word (red lowest): red and blue
-// are scaled together in one multiply, as their products (at most 16 bits)
-// cannot reach each other, and green in another. Word arithmetic without a
-// branch vectorises; the byte-by-byte form did not, and it was a tenth of a
-// sheet's load.
+// for each colour. It was a tenth of a sheet's load byte by byte, which the
+// compiler does not vectorise: with SSE2, four pixels at a time in 16-bit
+// lanes (each product fits, at most 255 x 256), alpha put back as it was;
+// the rest as 32-bit words (red lowest), red and blue scaled in one multiply
+// as their products cannot reach each other, green in another.
 void premultiplyPixels(unsigned char* p, size_t pixels)
 {
-    for (size_t i = 0; i < pixels; ++i, p += 4) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= pixels; i += 4, p += 16) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i low = _mm_unpacklo_epi8(four, zero);
+        __m128i high = _mm_unpackhi_epi8(four, zero);
+        const __m128i lowScale = _mm_add_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xFF), 0xFF), one);
+        const __m128i highScale = _mm_add_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xFF), 0xFF), one);
+        low = _mm_srli_epi16(_mm_mullo_epi16(low, lowScale), 8);
+        high = _mm_srli_epi16(_mm_mullo_epi16(high, highScale), 8);
+        const __m128i scaled = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_or_si128(_mm_andnot_si128(alpha, scaled), _mm_and_si128(alpha, four)));
+    }
+#endif
+    for (; i < pixels; ++i, p += 4) {
         uint32_t word;
         std::memcpy(&word, p, 4);
         const uint32_t scale = (word >> 24) + 1u;
@@ -365,8 +387,8 @@ bool unfilterRow(unsigned filter, const unsigned char* in, unsigned char* out, c
 // the image keeps, then each row is unfiltered into place and premultiplied
 // right after the row below it no longer needs it. That saves libpng's row
 // by row hand-over (and its copy of each row) and its per-row callback.
-// Chunk checksums and the stream's own are still checked. Anything else, or
-// any doubt about the file, is left to libpng, which also words the errors.
+// Chunk checksums are still checked. Anything else, or any doubt about the
+// file, is left to libpng, which also words the errors.
 bool Image::initWithPlainPng(const unsigned char* data, size_t size)
 {
     if (size < 8 + 25 || std::memcmp(data + 12, "IHDR", 4) != 0 || be32(data + 8) != 13 ||
@@ -390,7 +412,11 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
     }
 
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
+    // A raw inflate: the stream's own Adler-32 is not recomputed (it was
+    // a tenth of a page's load), as the CRC-32 of each data chunk, checked
+    // below, already covers every byte of the stream, its trailer included.
+    // libpng offers the same choice (PNG_IGNORE_ADLER32).
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return false;
     }
     auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(raw)));
@@ -401,6 +427,7 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
     size_t at = 8 + 25;
     bool seenData = false;
     bool dataDone = false;
+    size_t trailer = 0;
     while (good) {
         if (size - at < 12) {
             good = false;
@@ -419,27 +446,46 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
             break;
         }
         const bool isData = std::memcmp(kind, "IDAT", 4) == 0;
-        if (isData && (ended || dataDone)) {
-            // More pixel data after the stream ended, or data split by
-            // another chunk.
+        if (isData && dataDone) {
+            // Pixel data split by another chunk.
             good = false;
             break;
         }
         dataDone = seenData && !isData;
         if (isData) {
-            seenData = true;
-            stream.next_in = const_cast<unsigned char*>(body);
-            stream.avail_in = length;
-            while (stream.avail_in > 0 && !ended) {
-                const int status = inflate(&stream, Z_NO_FLUSH);
-                if (status == Z_STREAM_END) {
-                    ended = true;
-                } else if (status != Z_OK) {
+            const unsigned char* in = body;
+            size_t left = length;
+            if (!seenData) {
+                // The zlib header: deflate, a window zlib takes, no preset
+                // dictionary, and its check.
+                if (length < 2 || (in[0] & 0x0F) != 8 || (in[0] >> 4) > 7 || (in[1] & 0x20) != 0 ||
+                    ((unsigned(in[0]) << 8) | in[1]) % 31 != 0) {
                     good = false;
                     break;
                 }
+                in += 2;
+                left -= 2;
             }
-            good = good && stream.avail_in == 0;
+            seenData = true;
+            if (!ended) {
+                stream.next_in = const_cast<unsigned char*>(in);
+                stream.avail_in = static_cast<uInt>(left);
+                while (stream.avail_in > 0 && !ended) {
+                    const int status = inflate(&stream, Z_NO_FLUSH);
+                    if (status == Z_STREAM_END) {
+                        ended = true;
+                    } else if (status != Z_OK) {
+                        good = false;
+                        break;
+                    }
+                }
+                left = stream.avail_in;
+            }
+            // What follows the stream's end is its 4-byte trailer, no more.
+            if (ended) {
+                trailer += left;
+                good = good && trailer <= 4;
+            }
         } else if (std::memcmp(kind, "IEND", 4) == 0) {
             break;
         } else if (std::memcmp(kind, "tRNS", 4) == 0 || (critical && std::memcmp(kind, "PLTE", 4) != 0) ||
@@ -449,7 +495,7 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
         }
         at += size_t(length) + 12;
     }
-    good = good && ended && stream.total_out == raw;
+    good = good && ended && trailer == 4 && stream.total_out == raw;
     inflateEnd(&stream);
     if (!good) {
         std::free(pixels);
