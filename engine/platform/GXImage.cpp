@@ -399,7 +399,8 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
     const uint32_t width = be32(header);
     const uint32_t height = be32(header + 4);
     const unsigned colorType = header[9];
-    if (width == 0 || height == 0 || width > 0x7FFFFFFFu / 4 || height > 0x7FFFFFFFu || header[8] != 8 ||
+    // libpng's own limit on either side is a million pixels: beyond it, its refusal.
+    if (width == 0 || height == 0 || width > 1000000 || height > 1000000 || header[8] != 8 ||
         (colorType != 2 && colorType != 6) || header[10] != 0 || header[11] != 0 || header[12] != 0) {
         return false;
     }
@@ -412,11 +413,11 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
     }
 
     z_stream stream{};
-    // A raw inflate: the stream's own Adler-32 is not recomputed (it was
-    // a tenth of a page's load), as the CRC-32 of each data chunk, checked
-    // below, already covers every byte of the stream, its trailer included.
-    // libpng offers the same choice (PNG_IGNORE_ADLER32).
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+    // The stream's own Adler-32 is checked too, as libpng checks it: a chunk's
+    // CRC-32 only says the chunk is as written, and a writer that botched
+    // the stream then summed it would otherwise hand us wrong pixels that
+    // libpng refuses.
+    if (inflateInit(&stream) != Z_OK) {
         return false;
     }
     auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(raw)));
@@ -427,7 +428,6 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
     size_t at = 8 + 25;
     bool seenData = false;
     bool dataDone = false;
-    size_t trailer = 0;
     while (good) {
         if (size - at < 12) {
             good = false;
@@ -455,17 +455,6 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
         if (isData) {
             const unsigned char* in = body;
             size_t left = length;
-            if (!seenData) {
-                // The zlib header: deflate, a window zlib takes, no preset
-                // dictionary, and its check.
-                if (length < 2 || (in[0] & 0x0F) != 8 || (in[0] >> 4) > 7 || (in[1] & 0x20) != 0 ||
-                    ((unsigned(in[0]) << 8) | in[1]) % 31 != 0) {
-                    good = false;
-                    break;
-                }
-                in += 2;
-                left -= 2;
-            }
             seenData = true;
             if (!ended) {
                 stream.next_in = const_cast<unsigned char*>(in);
@@ -481,11 +470,9 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
                 }
                 left = stream.avail_in;
             }
-            // What follows the stream's end is its 4-byte trailer, no more.
-            if (ended) {
-                trailer += left;
-                good = good && trailer <= 4;
-            }
+            // Nothing may follow the stream's end (libpng, which puts up with
+            // some, has the last word on such files).
+            good = good && left == 0;
         } else if (std::memcmp(kind, "IEND", 4) == 0) {
             break;
         } else if (std::memcmp(kind, "tRNS", 4) == 0 || (critical && std::memcmp(kind, "PLTE", 4) != 0) ||
@@ -495,7 +482,7 @@ bool Image::initWithPlainPng(const unsigned char* data, size_t size)
         }
         at += size_t(length) + 12;
     }
-    good = good && ended && trailer == 4 && stream.total_out == raw;
+    good = good && ended && stream.total_out == raw;
     inflateEnd(&stream);
     if (!good) {
         std::free(pixels);
@@ -533,9 +520,11 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
         fail("PNG: bad signature");
         return false;
     }
-    if (initWithPlainPng(data, static_cast<size_t>(dataLen))) {
-        return true;
-    }
+    return initWithPlainPng(data, static_cast<size_t>(dataLen)) || initWithPngThroughLibpng(data, dataLen);
+}
+
+bool Image::initWithPngThroughLibpng(const unsigned char* data, ssize_t dataLen)
+{
     PngSource source{data, static_cast<size_t>(dataLen), 0, "PNG: out of memory"};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source.message, pngError, pngWarning);
     if (png == nullptr) {
