@@ -1,6 +1,7 @@
 // The shared profile's six sheets, read from a built archive as the game
 // reads them at launch (through its archive file access): the whole load as
-// Profile::loadSpritesheet does it, one sheet after the other, and the same
+// Profile::loadSpritesheet does it, one sheet after the other (and the
+// hero's sheet the same way, as a game starts), and the same
 // load cut into its passes, each over all six sheets, to show where the time
 // goes: reading the lists out of the archive, parsing them, reading the
 // pages, decoding them, making their textures, and adding the frames.
@@ -64,7 +65,9 @@ void emptyCaches()
     gx::Director::getInstance()->getTextureCache()->removeAllTextures();
 }
 
-void BM_CommonSheetsLoad(benchmark::State& state)
+// Loads the sheets one after the other as Profile::loadSpritesheet does,
+// from empty caches each time.
+void loadSheets(benchmark::State& state, const std::vector<std::string>& sheets)
 {
     if (!archiveReady(state)) {
         state.SkipWithError("no display or no such archive");
@@ -74,14 +77,26 @@ void BM_CommonSheetsLoad(benchmark::State& state)
         state.PauseTiming();
         emptyCaches();
         state.ResumeTiming();
-        for (const std::string& sheet : kSheets) {
+        for (const std::string& sheet : sheets) {
             gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
         }
         benchmark::DoNotOptimize(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("x"));
     }
     emptyCaches();
 }
+
+void BM_CommonSheetsLoad(benchmark::State& state)
+{
+    loadSheets(state, kSheets);
+}
 BENCHMARK(BM_CommonSheetsLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The hero's own sheet, loaded as a game starts.
+void BM_VodSheetLoad(benchmark::State& state)
+{
+    loadSheets(state, {"Vod.plist"});
+}
+BENCHMARK(BM_VodSheetLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The passes one at a time, over all six sheets (second arg: 0 read the
 // lists, 1 parse them, 2 read the pages, 3 decode them, 4 make textures,

@@ -1,12 +1,18 @@
 #include "platform/GXHttpClient.h"
 
-// Map of this file: the libcurl handle of one transfer (CURLRaii); the
+// Map of this file: the transfer library, opened on the first transfer
+// (TransferLibrary); the libcurl handle of one transfer (CURLRaii); the
 // singleton and its settings; sending; the worker threads; one transfer;
 // delivery on the main thread.
 
+#include <cstdio>
 #include <cstring>
+#include <list>
 
 #include <curl/curl.h>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 // On Windows curl brings in <windows.h>, whose access-right macro DELETE
 // would rename the request type of that name.
 #ifdef DELETE
@@ -16,6 +22,7 @@
 #include "platform/GXFileUtils.h"
 #include "platform/GXHttpRequest.h"
 #include "platform/GXHttpResponse.h"
+#include "runtime/GXConsole.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
 
@@ -51,20 +58,161 @@ size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream)
     return appendTo(ptr, size, nmemb, stream);
 }
 
+// ---- the transfer library ----------------------------------------------------------
+
+// libcurl and what it brings (a TLS stack, Kerberos, LDAP, SSH: a third of the
+// libraries a start would map) serve only uploads, so on Linux it is opened
+// by name on the first transfer rather than linked. The Windows build links it
+// (a DLL beside the program), and the same table points at the linked functions.
+struct TransferLibrary {
+    CURL* (*easyInit)();
+    void (*easyCleanup)(CURL*);
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL*);
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    curl_slist* (*slistAppend)(curl_slist*, const char*);
+    void (*slistFreeAll)(curl_slist*);
+};
+
+namespace {
+
+#ifdef _WIN32
+const TransferLibrary* linkedLibrary()
+{
+    static const TransferLibrary s_library = [] {
+        // Once per process and before any transfer: the library's global set-up is not thread-safe.
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return TransferLibrary{curl_easy_init,    curl_easy_cleanup, curl_easy_setopt,   curl_easy_perform,
+                               curl_easy_getinfo, curl_slist_append, curl_slist_free_all};
+    }();
+    return &s_library;
+}
+#else
+// A library opened once stays open for the process: its global set-up cannot
+// be undone safely while TLS state may linger in other threads.
+struct OpenedLibrary {
+    std::string name;
+    TransferLibrary functions;
+};
+std::mutex s_openedMutex;
+std::list<OpenedLibrary> s_opened;
+
+template <class F>
+bool lookUp(void* handle, const char* symbol, F* into)
+{
+    void* address = dlsym(handle, symbol);
+    if (address == nullptr) {
+        return false;
+    }
+    *into = reinterpret_cast<F>(address);
+    return true;
+}
+
+void addReason(std::string* reasons, const std::string& reason)
+{
+    *reasons += (reasons->empty() ? "" : "; ") + reason;
+}
+
+// The first of names that opens and has every function, set up; null (and
+// why in *error) when none does. Serialised, so the library's global set-up
+// runs once and on one thread.
+const TransferLibrary* openLibrary(const std::vector<std::string>& names, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(s_openedMutex);
+    std::string reasons;
+    for (const std::string& name : names) {
+        for (const OpenedLibrary& opened : s_opened) {
+            if (opened.name == name) {
+                return &opened.functions;
+            }
+        }
+        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            addReason(&reasons, why != nullptr ? why : name);
+            continue;
+        }
+        TransferLibrary functions{};
+        CURLcode (*globalInit)(long) = nullptr;
+        if (!lookUp(handle, "curl_global_init", &globalInit) || !lookUp(handle, "curl_easy_init", &functions.easyInit) ||
+            !lookUp(handle, "curl_easy_cleanup", &functions.easyCleanup) ||
+            !lookUp(handle, "curl_easy_setopt", &functions.easySetopt) ||
+            !lookUp(handle, "curl_easy_perform", &functions.easyPerform) ||
+            !lookUp(handle, "curl_easy_getinfo", &functions.easyGetinfo) ||
+            !lookUp(handle, "curl_slist_append", &functions.slistAppend) ||
+            !lookUp(handle, "curl_slist_free_all", &functions.slistFreeAll)) {
+            addReason(&reasons, name + " lacks a libcurl function");
+            dlclose(handle);
+            continue;
+        }
+        if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            // Left open: a failed set-up may have left state inside it.
+            addReason(&reasons, name + " would not set up");
+            continue;
+        }
+        s_opened.push_back(OpenedLibrary{name, functions});
+        return &s_opened.back().functions;
+    }
+    *error = reasons.empty() ? std::string("no name given") : reasons;
+    return nullptr;
+}
+#endif
+
+}  // namespace
+
+std::vector<std::string> HttpClient::defaultTransferLibraryNames()
+{
+    // The flavour the program is built against first, then the other one of
+    // the same interface (version 4) that a system may have instead.
+    return {"libcurl-gnutls.so.4", "libcurl.so.4"};
+}
+
+void HttpClient::setTransferLibraryNames(std::vector<std::string> names)
+{
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    _libraryNames = std::move(names);
+}
+
+const TransferLibrary* HttpClient::transferLibrary(char* responseMessage)
+{
+#ifdef _WIN32
+    (void)responseMessage;
+    return linkedLibrary();
+#else
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> lock(_settingsMutex);
+        names = _libraryNames;
+    }
+    std::string error;
+    const TransferLibrary* library = openLibrary(names, &error);
+    if (library == nullptr) {
+        std::string tried;
+        for (const std::string& name : names) {
+            tried += (tried.empty() ? "" : ", ") + name;
+        }
+        const std::string message = "HTTP: the transfer library could not be loaded (tried " + tried + "): " + error;
+        log("%s", message.c_str());
+        std::snprintf(responseMessage, 256, "%s", message.c_str());
+    }
+    return library;
+#endif
+}
+
 // ---- the handle of one transfer ----------------------------------------------------
 
 // One easy handle and its header list for the length of one transfer, so no
 // handle or connection is shared between requests.
 class CURLRaii {
 public:
-    CURLRaii() : _curl(curl_easy_init()) {}
+    explicit CURLRaii(const TransferLibrary& library) : _library(library), _curl(library.easyInit()) {}
     ~CURLRaii()
     {
         if (_curl != nullptr) {
-            curl_easy_cleanup(_curl);
+            _library.easyCleanup(_curl);
         }
         if (_headers != nullptr) {
-            curl_slist_free_all(_headers);
+            _library.slistFreeAll(_headers);
         }
     }
     CURLRaii(const CURLRaii&) = delete;
@@ -73,7 +221,7 @@ public:
     template <class T>
     bool setOption(CURLoption option, T data)
     {
-        return curl_easy_setopt(_curl, option, data) == CURLE_OK;
+        return _library.easySetopt(_curl, option, data) == CURLE_OK;
     }
 
     bool init(HttpClient* client, HttpRequest* request, HttpResponse* response, char* errorBuffer);
@@ -82,11 +230,11 @@ public:
     // 299. The status is stored whenever one was obtained.
     bool perform(long* responseCode)
     {
-        if (curl_easy_perform(_curl) != CURLE_OK) {
+        if (_library.easyPerform(_curl) != CURLE_OK) {
             return false;
         }
         long code = -1;
-        if (curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) {
+        if (_library.easyGetinfo(_curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) {
             return false;
         }
         *responseCode = code;
@@ -94,6 +242,7 @@ public:
     }
 
 private:
+    const TransferLibrary& _library;
     CURL* _curl;
     curl_slist* _headers = nullptr;
 };
@@ -146,7 +295,7 @@ bool CURLRaii::init(HttpClient* client, HttpRequest* request, HttpResponse* resp
     const std::vector<std::string>& headers = request->getHeaders();
     if (!headers.empty()) {
         for (const std::string& header : headers) {
-            curl_slist* appended = curl_slist_append(_headers, header.c_str());
+            curl_slist* appended = _library.slistAppend(_headers, header.c_str());
             if (appended == nullptr) {
                 return false;
             }
@@ -182,11 +331,8 @@ HttpClient* HttpClient::getInstance()
     return _httpClient;
 }
 
-HttpClient::HttpClient() : _serial(s_nextSerial++)
+HttpClient::HttpClient() : _serial(s_nextSerial++), _libraryNames(defaultTransferLibraryNames())
 {
-    // Once per process and before any worker exists: the library's global set-up is not thread-safe.
-    static const bool s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)s_curlReady;
     // Held, so that a director torn down while we work leaves us a live
     // scheduler rather than a dangling one.
     _scheduler = Director::getInstance()->getScheduler();
@@ -390,10 +536,18 @@ void HttpClient::processResponse(HttpResponse* response, char* responseMessage)
         return;
     }
 
+    const TransferLibrary* library = transferLibrary(responseMessage);
+    if (library == nullptr) {
+        response->setResponseCode(-1);
+        response->setSucceed(false);
+        response->setErrorBuffer(responseMessage);
+        return;
+    }
+
     long responseCode = -1;
     bool ok;
     {
-        CURLRaii curl;
+        CURLRaii curl(*library);
         ok = curl.init(this, request, response, responseMessage);
         if (ok) {
             // POST and PUT are not followed: a redirect would resend the body elsewhere.

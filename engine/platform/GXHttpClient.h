@@ -12,6 +12,10 @@
 // request's references and make its response, delivery releases them, and the
 // worker threads only fill responses in.
 //
+// The transfer library (libcurl) is opened on the first transfer, not at the
+// program's start; when it cannot be, the transfer fails with a logged message
+// saying which names were tried, and its response carries that message.
+//
 // TLS peers are always verified, against the system's authorities or, after
 // setSSLVerification with a file, against that file.
 //
@@ -37,6 +41,7 @@ namespace network {
 
 class HttpRequest;
 class HttpResponse;
+struct TransferLibrary;
 
 // The transfer library's body and header functions: append size * nmemb bytes
 // to the std::vector<char> that stream points to and answer that count.
@@ -65,6 +70,11 @@ public:
     // Transfers the request at once on a thread of its own.
     void sendImmediate(HttpRequest* request);
 
+    // The file names the transfer library is looked for under, in order; a
+    // library once opened stays open for the process.
+    static std::vector<std::string> defaultTransferLibraryNames();
+    void setTransferLibraryNames(std::vector<std::string> names);
+
     // Seconds; the read time-out bounds the whole transfer.
     void setTimeoutForConnect(int value);
     int getTimeoutForConnect();
@@ -90,6 +100,9 @@ private:
     void dispatchResponseCallbacks();
     // One transfer, on a worker thread; fills the response in.
     void processResponse(HttpResponse* response, char* responseMessage);
+    // The opened transfer library, or null with the logged reason written to
+    // responseMessage (256 bytes).
+    const TransferLibrary* transferLibrary(char* responseMessage);
     // Joins the immediate-send threads that have ended (all of them when asked).
     void reapImmediateWorkers(bool all);
 
@@ -105,6 +118,7 @@ private:
     int _timeoutForRead = 60;
     std::string _cookieFilename;
     std::string _sslCaFilename;
+    std::vector<std::string> _libraryNames;
 
     std::mutex _schedulerMutex;
     Scheduler* _scheduler = nullptr;

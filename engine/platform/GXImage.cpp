@@ -6,12 +6,18 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/GXBytes.h"
 #include "platform/GXFileUtils.h"
 #include "platform/GXTGAlib.h"
 #include "platform/GXZipUtils.h"
@@ -23,15 +29,40 @@ bool Image::_PVRHaveAlphaPremultiplied = false;
 
 namespace {
 
-// Multiplies colour by alpha for a run of RGBA8888 pixels: no branch per
-// pixel, so the compiler can keep it in vector registers.
+// Multiplies colour by alpha for a run of RGBA8888 pixels: (c x (a + 1)) >> 8
+// for each colour. It was a tenth of a sheet's load byte by byte, which the
+// compiler does not vectorise: with SSE2, four pixels at a time in 16-bit
+// lanes (each product fits, at most 255 x 256), alpha put back as it was;
+// the rest as 32-bit words (red lowest), red and blue scaled in one multiply
+// as their products cannot reach each other, green in another.
 void premultiplyPixels(unsigned char* p, size_t pixels)
 {
-    for (size_t i = 0; i < pixels; ++i, p += 4) {
-        const unsigned scale = p[3] + 1u;
-        p[0] = static_cast<unsigned char>((p[0] * scale) >> 8);
-        p[1] = static_cast<unsigned char>((p[1] * scale) >> 8);
-        p[2] = static_cast<unsigned char>((p[2] * scale) >> 8);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= pixels; i += 4, p += 16) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i low = _mm_unpacklo_epi8(four, zero);
+        __m128i high = _mm_unpackhi_epi8(four, zero);
+        const __m128i lowScale = _mm_add_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xFF), 0xFF), one);
+        const __m128i highScale = _mm_add_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xFF), 0xFF), one);
+        low = _mm_srli_epi16(_mm_mullo_epi16(low, lowScale), 8);
+        high = _mm_srli_epi16(_mm_mullo_epi16(high, highScale), 8);
+        const __m128i scaled = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_or_si128(_mm_andnot_si128(alpha, scaled), _mm_and_si128(alpha, four)));
+    }
+#endif
+    for (; i < pixels; ++i, p += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        const uint32_t scale = (word >> 24) + 1u;
+        const uint32_t redBlue = (((word & 0x00FF00FFu) * scale) >> 8) & 0x00FF00FFu;
+        const uint32_t green = (((word & 0x0000FF00u) * scale) >> 8) & 0x0000FF00u;
+        word = (word & 0xFF000000u) | redBlue | green;
+        std::memcpy(p, &word, 4);
     }
 }
 
@@ -305,7 +336,182 @@ void pngPremultiplyRow(png_structp, png_row_infop row, png_bytep data)
     }
 }
 
+// Undoes one row's filter in place (PNG's five row filters, over whole
+// bytes: pixel is the bytes of one pixel). The row may have been inflated a
+// few bytes further on than where it is written: out never runs ahead of
+// in, so each byte is read before it is overwritten. above is the row
+// before, already undone, or null for the first.
+bool unfilterRow(unsigned filter, const unsigned char* in, unsigned char* out, const unsigned char* above,
+                 size_t bytes, size_t pixel)
+{
+    switch (filter) {
+    case 0: std::memmove(out, in, bytes); return true;
+    case 1:
+        for (size_t x = 0; x < bytes; ++x) {
+            out[x] = static_cast<unsigned char>(in[x] + (x >= pixel ? out[x - pixel] : 0));
+        }
+        return true;
+    case 2:
+        for (size_t x = 0; x < bytes; ++x) {
+            out[x] = static_cast<unsigned char>(in[x] + (above != nullptr ? above[x] : 0));
+        }
+        return true;
+    case 3:
+        for (size_t x = 0; x < bytes; ++x) {
+            const unsigned left = x >= pixel ? out[x - pixel] : 0;
+            const unsigned up = above != nullptr ? above[x] : 0;
+            out[x] = static_cast<unsigned char>(in[x] + ((left + up) >> 1));
+        }
+        return true;
+    case 4:
+        for (size_t x = 0; x < bytes; ++x) {
+            const int left = x >= pixel ? out[x - pixel] : 0;
+            const int up = above != nullptr ? above[x] : 0;
+            const int corner = x >= pixel && above != nullptr ? above[x - pixel] : 0;
+            const int guess = left + up - corner;
+            const int toLeft = std::abs(guess - left);
+            const int toUp = std::abs(guess - up);
+            const int toCorner = std::abs(guess - corner);
+            const int predicted = toLeft <= toUp && toLeft <= toCorner ? left : (toUp <= toCorner ? up : corner);
+            out[x] = static_cast<unsigned char>(in[x] + predicted);
+        }
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+// Our pages are 8-bit RGBA (or RGB), not interlaced, without a colour key:
+// for those the whole pixel stream is inflated in one call into the buffer
+// the image keeps, then each row is unfiltered into place and premultiplied
+// right after the row below it no longer needs it. That saves libpng's row
+// by row hand-over (and its copy of each row) and its per-row callback.
+// Chunk checksums are still checked. Anything else, or any doubt about the
+// file, is left to libpng, which also words the errors.
+bool Image::initWithPlainPng(const unsigned char* data, size_t size)
+{
+    if (size < 8 + 25 || std::memcmp(data + 12, "IHDR", 4) != 0 || be32(data + 8) != 13 ||
+        be32(data + 29) != crc32(0, data + 12, 17)) {
+        return false;
+    }
+    const unsigned char* header = data + 16;
+    const uint32_t width = be32(header);
+    const uint32_t height = be32(header + 4);
+    const unsigned colorType = header[9];
+    // libpng's own limit on either side is a million pixels: beyond it, its refusal.
+    if (width == 0 || height == 0 || width > 1000000 || height > 1000000 || header[8] != 8 ||
+        (colorType != 2 && colorType != 6) || header[10] != 0 || header[11] != 0 || header[12] != 0) {
+        return false;
+    }
+    const size_t pixel = colorType == 6 ? 4 : 3;
+    const size_t rowBytes = size_t(width) * pixel;
+    const uint64_t raw = uint64_t(rowBytes + 1) * height;
+    // Same bound as libpng's road below: refuse sizes the data cannot hold.
+    if (raw > uint64_t(size) * ZipUtils::kMaxInflateRatio + 4096 || raw > UINT_MAX) {
+        return false;
+    }
+
+    z_stream stream{};
+    // The stream's own Adler-32 is checked too, as libpng checks it: a chunk's
+    // CRC-32 only says the chunk is as written, and a writer that botched
+    // the stream then summed it would otherwise hand us wrong pixels that
+    // libpng refuses.
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(raw)));
+    bool ended = false;
+    bool good = pixels != nullptr;
+    stream.next_out = pixels;
+    stream.avail_out = static_cast<uInt>(raw);
+    size_t at = 8 + 25;
+    bool seenData = false;
+    bool dataDone = false;
+    while (good) {
+        if (size - at < 12) {
+            good = false;
+            break;
+        }
+        const uint32_t length = be32(data + at);
+        const unsigned char* kind = data + at + 4;
+        if (length > size - at - 12) {
+            good = false;
+            break;
+        }
+        const unsigned char* body = kind + 4;
+        const bool critical = (kind[0] & 0x20) == 0;
+        if (critical && be32(body + length) != crc32(0, kind, 4 + length)) {
+            good = false;
+            break;
+        }
+        const bool isData = std::memcmp(kind, "IDAT", 4) == 0;
+        if (isData && dataDone) {
+            // Pixel data split by another chunk.
+            good = false;
+            break;
+        }
+        dataDone = seenData && !isData;
+        if (isData) {
+            const unsigned char* in = body;
+            size_t left = length;
+            seenData = true;
+            if (!ended) {
+                stream.next_in = const_cast<unsigned char*>(in);
+                stream.avail_in = static_cast<uInt>(left);
+                while (stream.avail_in > 0 && !ended) {
+                    const int status = inflate(&stream, Z_NO_FLUSH);
+                    if (status == Z_STREAM_END) {
+                        ended = true;
+                    } else if (status != Z_OK) {
+                        good = false;
+                        break;
+                    }
+                }
+                left = stream.avail_in;
+            }
+            // Nothing may follow the stream's end (libpng, which puts up with
+            // some, has the last word on such files).
+            good = good && left == 0;
+        } else if (std::memcmp(kind, "IEND", 4) == 0) {
+            break;
+        } else if (std::memcmp(kind, "tRNS", 4) == 0 || (critical && std::memcmp(kind, "PLTE", 4) != 0) ||
+                   (seenData && critical)) {
+            // A colour key, or a critical chunk we do not know: libpng's.
+            good = false;
+        }
+        at += size_t(length) + 12;
+    }
+    good = good && ended && stream.total_out == raw;
+    inflateEnd(&stream);
+    if (!good) {
+        std::free(pixels);
+        return false;
+    }
+
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* in = pixels + size_t(y) * (rowBytes + 1);
+        unsigned char* out = pixels + size_t(y) * rowBytes;
+        if (!unfilterRow(in[0], in + 1, out, y > 0 ? out - rowBytes : nullptr, rowBytes, pixel)) {
+            std::free(pixels);
+            return false;
+        }
+        if (colorType == 6 && y > 0) {
+            premultiplyPixels(out - rowBytes, width);
+        }
+    }
+    if (colorType == 6) {
+        premultiplyPixels(pixels + size_t(height - 1) * rowBytes, width);
+    }
+    releaseData();
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(rowBytes * height);
+    _width = static_cast<int>(width);
+    _height = static_cast<int>(height);
+    _renderFormat = colorType == 6 ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
+    _hasPremultipliedAlpha = colorType == 6;
+    return true;
+}
 
 bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
 {
@@ -314,6 +520,11 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
         fail("PNG: bad signature");
         return false;
     }
+    return initWithPlainPng(data, static_cast<size_t>(dataLen)) || initWithPngThroughLibpng(data, dataLen);
+}
+
+bool Image::initWithPngThroughLibpng(const unsigned char* data, ssize_t dataLen)
+{
     PngSource source{data, static_cast<size_t>(dataLen), 0, "PNG: out of memory"};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source.message, pngError, pngWarning);
     if (png == nullptr) {

@@ -142,6 +142,11 @@ public:
 
 protected:
     bool initWithPngData(const unsigned char* data, ssize_t dataLen);
+    // The quick road for plain 8-bit RGBA and RGB pages; false (the image
+    // untouched) for any other PNG or any fault, which libpng then reads.
+    bool initWithPlainPng(const unsigned char* data, size_t size);
+    // Any PNG through libpng, which also words the errors.
+    bool initWithPngThroughLibpng(const unsigned char* data, ssize_t dataLen);
     bool initWithJpgData(const unsigned char* data, ssize_t dataLen);
     bool initWithTiffData(const unsigned char* data, ssize_t dataLen);
     bool initWithWebpData(const unsigned char* data, ssize_t dataLen);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/GXBytes.h"
 #include "platform/GXFileUtils.h"
 #include "runtime/GXConsole.h"
 
@@ -24,16 +25,6 @@ namespace {
 constexpr int64_t kDefaultInflateHint = 256 * 1024;
 constexpr int kGzipFileFirstChunk = 512 * 1024;
 constexpr int64_t kGXZHeaderLength = 16;
-
-uint32_t bigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint16_t bigEndian16(const unsigned char* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
 
 // The most a stream of inLength bytes can inflate to, with room for a stream
 // so short that its headers weigh more than its data.
@@ -296,8 +287,8 @@ int ZipUtils::inflateGXZBuffer(const unsigned char* buffer, int64_t length, unsi
     if (!isGXZBuffer(buffer, length)) {
         return -1;
     }
-    const uint16_t compression = bigEndian16(buffer + 4);
-    const uint16_t version = bigEndian16(buffer + 6);
+    const uint16_t compression = be16(buffer + 4);
+    const uint16_t version = be16(buffer + 6);
     const bool enciphered = buffer[3] == 'p';
     if (compression != 0 || version > (enciphered ? 0 : 2)) {
         return -1;
@@ -313,7 +304,7 @@ int ZipUtils::inflateGXZBuffer(const unsigned char* buffer, int64_t length, unsi
         cipherGXZ(deciphered, length);
         container = deciphered;
     }
-    const uint32_t stated = bigEndian32(container + 12);
+    const uint32_t stated = be32(container + 12);
     const int64_t payloadLength = length - kGXZHeaderLength;
     int result = -1;
     if (stated > 0 && stated <= INT_MAX && int64_t(stated) <= inflateLimit(payloadLength)) {

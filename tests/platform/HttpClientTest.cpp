@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -315,6 +316,51 @@ TEST_F(HttpClientTest, TlsPeersAreVerifiedByDefaultAndTrustedThroughTheGivenAuth
     waitFor(2);
     EXPECT_TRUE(_deliveries[1].succeeded) << _deliveries[1].error;
     EXPECT_EQ(_deliveries[1].body, "status 200");
+}
+
+// Whether a library whose file name holds part is mapped into this process.
+bool mapped(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A suite of its own, so its process has made no transfer before it.
+class HttpClientLoadingTest : public HttpClientTest {};
+
+TEST_F(HttpClientLoadingTest, TheTransferLibraryIsOpenedOnTheFirstTransferAndItsAbsenceFailsTheRequest)
+{
+    // The client exists (SetUp made it) but nothing was sent: no libcurl yet.
+    EXPECT_FALSE(mapped("libcurl")) << "libcurl is mapped before any transfer";
+
+    const std::string absent = "libhalvaron-absent-transfer.so.4";
+    _client->setTransferLibraryNames({absent});
+    send(Type::POST, _server.url("/status/200"), "report");
+    send(Type::GET, _server.url("/status/200"), "", {}, true);
+    waitFor(2);
+    for (const Delivery& d : _deliveries) {
+        EXPECT_FALSE(d.succeeded);
+        EXPECT_EQ(d.code, -1);
+        EXPECT_NE(d.error.find("could not be loaded"), std::string::npos) << d.error;
+        EXPECT_NE(d.error.find(absent), std::string::npos) << d.error;
+    }
+    EXPECT_FALSE(mapped("libcurl"));
+
+    // Names are tried in order: a missing first one falls through to the real one.
+    std::vector<std::string> names = HttpClient::defaultTransferLibraryNames();
+    names.insert(names.begin(), absent);
+    _client->setTransferLibraryNames(names);
+    send(Type::GET, _server.url("/status/200"));
+    waitFor(3);
+    EXPECT_TRUE(_deliveries[2].succeeded) << _deliveries[2].error;
+    EXPECT_EQ(_deliveries[2].body, "status 200");
+    EXPECT_TRUE(mapped("libcurl"));
 }
 
 }  // namespace

@@ -24,13 +24,31 @@ using PixelFormat = gx::Image::PixelFormat;
 namespace {
 
 // Writes one PNG chunk by chunk: path colour-type bit-depth width height
-// rows-hex plte-hex trns-hex (rows unfiltered, without filter bytes).
+// rows-hex plte-hex trns-hex [filters] (rows without filter bytes). Rows are
+// stored unfiltered, or each with the next of the filter digits given (0 none,
+// 1 left, 2 above, 3 average, 4 paeth), taking turns.
 const char* kPngWriter = R"PY(
 import sys, zlib, struct
 path, ctype, depth, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 rows, plte, trns = (bytes.fromhex(a) for a in sys.argv[6:9])
+filters = sys.argv[9] if len(sys.argv) > 9 else '0'
 stride = len(rows) // h
-raw = b''.join(b'\0' + rows[i * stride:(i + 1) * stride] for i in range(h))
+pixel = max(1, {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype] * depth // 8)
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+raw = b''
+for i in range(h):
+    row, up = rows[i * stride:(i + 1) * stride], rows[(i - 1) * stride:i * stride] if i else bytes(stride)
+    f = int(filters[i % len(filters)])
+    out = bytearray([f])
+    for x in range(stride):
+        a = row[x - pixel] if x >= pixel else 0
+        c = up[x - pixel] if x >= pixel else 0
+        guess = [0, a, up[x], (a + up[x]) // 2, paeth(a, up[x], c)][f]
+        out.append((row[x] - guess) & 255)
+    raw += bytes(out)
 def chunk(kind, body):
     return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
 png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, ctype, 0, 0, 0))
@@ -77,12 +95,12 @@ protected:
 
     std::string writePng(const std::string& name, int colorType, int depth, int width, int height,
                          const std::string& rowsHex, const std::string& plteHex = "",
-                         const std::string& trnsHex = "")
+                         const std::string& trnsHex = "", const std::string& filters = "0")
     {
         const std::string path = _dir.file(name);
         run("/usr/bin/python3 '" + _dir.file("pngwrite.py") + "' '" + path + "' " + std::to_string(colorType) + " " +
             std::to_string(depth) + " " + std::to_string(width) + " " + std::to_string(height) + " '" + rowsHex +
-            "' '" + plteHex + "' '" + trnsHex + "'");
+            "' '" + plteHex + "' '" + trnsHex + "' " + filters);
         return path;
     }
 
@@ -254,6 +272,41 @@ INSTANTIATE_TEST_SUITE_P(
         MagickCase{"tga grey", "m.tga", "-alpha off -colorspace Gray -type Grayscale -compress None ",
                    PixelFormat::I8, Expect::Grey, false, Image::Format::TGA}),
     platformtest::CaseName());
+
+// Each row filter undone, for 4 and 3 bytes a pixel: the rows cycle through
+// the filters, so each follows a row filtered another way. Its bytes take
+// few values (0, 5, 10, 15, 250), so the paeth guess meets its ties (and
+// picks each neighbour), sums wrap and averages round.
+TEST_F(ImageTest, RowFiltersGiveBackTheRows)
+{
+    const unsigned char kLevels[] = {0, 5, 10, 15, 250};
+    std::string rgba;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 6 * 5 * 4; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned value = seed >> 16;
+        rgba += static_cast<char>(kLevels[value % 5]);
+    }
+    std::string rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgb += rgba.substr(i, 3);
+    }
+    const std::string rgbaHex = hex(reinterpret_cast<const unsigned char*>(rgba.data()), rgba.size());
+    const std::string rgbHex = hex(reinterpret_cast<const unsigned char*>(rgb.data()), rgb.size());
+    const std::vector<unsigned char> straight(rgba.begin(), rgba.end());
+    const std::vector<unsigned char> expectedRgba = premultiplied(straight);
+    for (const char* filters : {"0", "1", "2", "3", "4", "01234", "43210"}) {
+        for (int colorType : {6, 2}) {
+            const std::string path = writePng("filtered.png", colorType, 8, 6, 5,
+                                              colorType == 6 ? rgbaHex : rgbHex, "", "", filters);
+            Image image;
+            ASSERT_TRUE(image.initWithImageFile(path)) << filters;
+            const std::string expected =
+                colorType == 6 ? hex(expectedRgba.data(), expectedRgba.size()) : rgbHex;
+            EXPECT_EQ(pixelsOf(image), expected) << "filters " << filters << ", colour type " << colorType;
+        }
+    }
+}
 
 // ---- containers ---------------------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // Every page of the built archive decodes, through the engine's image
 // loader, to the pixels ImageMagick reads from it, premultiplied as the
 // engine promises ((c x (a + 1)) >> 8): our reader must agree with another
-// decoder on the real sheets, not only on small made-up files.
+// decoder on the real sheets, not only on small made-up files. Each also
+// loads byte for byte as libpng alone reads it, and the plain ones (all of
+// ours) through the quick road, so that road is proven on every real page.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/GXImage.h"
+#include "support/PngRoads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -21,6 +24,7 @@ TEST(ArchivePages, DecodeAsImageMagickReadsThem)
                                       "' 'Assets/Textures/*.png'"),
               0);
     int pages = 0;
+    int quick = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("Assets/Textures"))) {
         const std::string path = entry.path().string();
         const std::string bytes = testsupport::readFile(path);
@@ -50,9 +54,18 @@ TEST(ArchivePages, DecodeAsImageMagickReadsThem)
         }
         EXPECT_EQ(first, expected.size()) << path << ": first difference at byte " << first << " of "
                                           << expected.size();
+
+        ASSERT_GT(bytes.size(), 29u) << path;
+        const bool plain = bytes[24] == 8 && (bytes[25] == 2 || bytes[25] == 6) && bytes[28] == 0 &&
+                           bytes.find("tRNS") == std::string::npos;
+        const bool taken = testsupport::PngRoads::quickRoadTakes(bytes);
+        EXPECT_EQ(taken, plain) << path;
+        EXPECT_TRUE(testsupport::PngRoads::loaded(bytes) == testsupport::PngRoads::throughLibpng(bytes)) << path;
+        quick += taken ? 1 : 0;
         ++pages;
     }
     EXPECT_GE(pages, 7);
+    EXPECT_EQ(quick, pages) << "every page the packer writes is plain";
 }
 
 }  // namespace
