@@ -980,6 +980,33 @@ public:
     }
     int pathfindCost(int, int, Dir) const override { return 1; }
 
+    // Where a search from `cell` starts: the cell itself when the hero's
+    // box fits there, else the nearest cell where it does (the first in
+    // row order on a tie); `cell` when none does. Snapped instead to the
+    // nearest tile whose kind is open, a hero standing on a raised tile
+    // whose kind is not (yet its box fits there) was routed from the tile
+    // beside it, steered back and forth between the two and never left.
+    Cell nearestOpen(const Cell& cell) const
+    {
+        if (cell.first >= 0 && cell.first < _width && cell.second >= 0 && cell.second < _height &&
+            _open[index(cell.first, cell.second)] != 0) {
+            return cell;
+        }
+        Cell best = cell;
+        long bestDistance = LONG_MAX;
+        for (int y = 0; y < _height; ++y) {
+            for (int x = 0; x < _width; ++x) {
+                const long dx = x - cell.first;
+                const long dy = y - cell.second;
+                if (_open[index(x, y)] != 0 && dx * dx + dy * dy < bestDistance) {
+                    bestDistance = dx * dx + dy * dy;
+                    best = Cell(x, y);
+                }
+            }
+        }
+        return best;
+    }
+
     // The grid as text, north row first: "." open, "#" closed, "@" the
     // hero's tile, "*" the tile it was steered to.
     std::string picture(const Cell& here, const Cell& target) const
@@ -1209,8 +1236,7 @@ private:
     bool search(const Cell& goal, int side, const Cell& stand)
     {
         const Area& area = Area::area();
-        Cell here = stand;
-        area.findPathfindStart(here.first, here.second);
+        const Cell here = _grid.nearestOpen(stand);
         const int cells = area.width * area.height;
         CellCosts costs;
         _grid.getCosts(here, costs, cells);
@@ -1504,6 +1530,15 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                 case PlanStep::kWalkTile: {
                     met = step.kind == PlanStep::kWalkArea ? World::getPos() == step.area
                                                            : heroOnTile(step.tileX, step.tileY);
+                    // While a slide, a door or the stairs run, the game takes
+                    // no input and the hero's place already belongs to the
+                    // area entered while World::getPos still names the one
+                    // left: steered from that mix, the walk found no way on
+                    // (or a wrong one). It holds the arrows it has until the
+                    // transition is done.
+                    if (!met && Flux::isFluxing()) {
+                        break;
+                    }
                     std::string why;
                     const bool steered = met ? steering.stop(why)
                                          : step.kind == PlanStep::kWalkArea
