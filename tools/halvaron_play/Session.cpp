@@ -1547,6 +1547,8 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                     if (!steered) {
                         failure = planPath + ":" + std::to_string(step.line) + ": " + why + " (step " +
                                   std::to_string(tick) + ")";
+                        Kit::log("Play: the walk of line %d finds no way on these tiles of area %s:\n%s", step.line,
+                                 posText(World::getPos()).c_str(), steering.picture().c_str());
                         return false;
                     }
                     break;
