@@ -822,10 +822,12 @@ void logWhere(int tick)
              items.empty() ? "" : "; items", items.c_str());
 }
 
-// A line in the game's log at each step a boss of the area changes its
-// mode or its animation (a warning, a blow, standing open), with where it
-// and the hero stand: a plan keys its waits to these steps, as the game
-// plays the same in every run.
+// A line in the game's log at each step a boss or a foe of the area
+// changes its mode or its animation (a warning, a blow, standing open),
+// with where it and the hero stand: a plan keys its waits to these steps,
+// as the game plays the same in every run (a virlocke's thrust as much as
+// a boss's slam). Creatures that hurt nothing (flies, butterflies) are
+// left out.
 class BossLog {
 public:
     void step(int tick)
@@ -836,8 +838,11 @@ public:
             const ProfileComponent& kind = Entity::get<ProfileComponent>(eid);
             const auto* ai = static_cast<const AIComponent*>(Entity::getComponent(AIComponent::cid, eid));
             const PositionComponent& at = Entity::get<PositionComponent>(eid);
-            if (kind.empty() || kind.profile == nullptr || kind.getInt("boss", 0) <= 0 || ai == nullptr ||
-                ai->empty() || at.empty()) {
+            if (kind.empty() || kind.profile == nullptr || ai == nullptr || ai->empty() || at.empty()) {
+                continue;
+            }
+            const bool boss = kind.getInt("boss", 0) > 0;
+            if (!boss && (Entity::get<CollisionComponent>(eid).baseCategory & CollisionComponent::kFoe) == 0) {
                 continue;
             }
             const std::string state =
@@ -848,8 +853,8 @@ public:
                 continue;
             }
             const V3f& hero = Entity::get<PositionComponent>(heroEid).pos;
-            Kit::log("Play: step %d, boss %s %s at %.1f,%.1f, hp %d; hero at %.1f,%.1f, hp %d", tick,
-                     kind.profile->getTitle().c_str(), state.c_str(), decimal(at.pos.x), decimal(at.pos.y),
+            Kit::log("Play: step %d, %s %s %s at %.1f,%.1f, hp %d; hero at %.1f,%.1f, hp %d", tick,
+                     boss ? "boss" : "foe", kind.profile->getTitle().c_str(), state.c_str(), decimal(at.pos.x), decimal(at.pos.y),
                      Entity::get<HealthComponent>(eid).hp, decimal(hero.x), decimal(hero.y),
                      Entity::get<HealthComponent>(heroEid).hp);
         }
