@@ -192,6 +192,28 @@ class PlayTool(unittest.TestCase):
                 self.assertEqual(status, 0, said)
                 self.assertIn(reached, said)
 
+    def test_walks_on_falcons_overworld_go_on_across_a_slide_and_off_a_raised_tile(self):
+        # From the first dungeon's entrance's neighbours on FALCON's
+        # overworld (the eleventh segment's end save, put there). Into
+        # 9,3,0: on the step a slide east began, the hero's place was the
+        # new area's while the world still named the old one, and the walk,
+        # steered from that mix, found no way on and failed. Out of 10,3,0
+        # by its east edge: the way runs over tile 16,8, raised above 15,8,
+        # where the hero's box fits though the tile's kind is not an open
+        # one; routed from a tile beside it instead, the hero was steered
+        # back and forth between 15,8 and 16,9 until the walk ran out.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough11.end")) as source:
+            end = source.read()
+        self.assertIn("\np  7,3,0\n", end)
+        for name, area, goal in (("slide", "8,3,0", "9,3,0"), ("raised", "10,3,0", "11,3,0")):
+            with self.subTest(name):
+                self.write(name + ".start", end.replace("\np  7,3,0\n", "\np  %s\n" % area))
+                plan = self.write(name + ".plan", "start %s.start\nsteps 15\nwait 1\n"
+                                  "walk to area %s within 20\n" % (name, goal))
+                status, said = run("record", plan, self.path(name + ".txt"))
+                self.assertEqual(status, 0, said)
+                self.assertIn("area %s, hp 12" % goal, said)
+
     def test_a_gate_replay_fails_when_its_line_or_its_throw_is_tampered_with(self):
         # The gate's recording pins what its watch met; one that claims the
         # lane walked a step later, or whose hat is never thrown, must fail

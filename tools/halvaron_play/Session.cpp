@@ -822,10 +822,12 @@ void logWhere(int tick)
              items.empty() ? "" : "; items", items.c_str());
 }
 
-// A line in the game's log at each step a boss of the area changes its
-// mode or its animation (a warning, a blow, standing open), with where it
-// and the hero stand: a plan keys its waits to these steps, as the game
-// plays the same in every run.
+// A line in the game's log at each step a boss or a foe of the area
+// changes its mode or its animation (a warning, a blow, standing open),
+// with where it and the hero stand: a plan keys its waits to these steps,
+// as the game plays the same in every run (a virlocke's thrust as much as
+// a boss's slam). Creatures that hurt nothing (flies, butterflies) are
+// left out.
 class BossLog {
 public:
     void step(int tick)
@@ -836,8 +838,11 @@ public:
             const ProfileComponent& kind = Entity::get<ProfileComponent>(eid);
             const auto* ai = static_cast<const AIComponent*>(Entity::getComponent(AIComponent::cid, eid));
             const PositionComponent& at = Entity::get<PositionComponent>(eid);
-            if (kind.empty() || kind.profile == nullptr || kind.getInt("boss", 0) <= 0 || ai == nullptr ||
-                ai->empty() || at.empty()) {
+            if (kind.empty() || kind.profile == nullptr || ai == nullptr || ai->empty() || at.empty()) {
+                continue;
+            }
+            const bool boss = kind.getInt("boss", 0) > 0;
+            if (!boss && (Entity::get<CollisionComponent>(eid).baseCategory & CollisionComponent::kFoe) == 0) {
                 continue;
             }
             const std::string state =
@@ -848,8 +853,8 @@ public:
                 continue;
             }
             const V3f& hero = Entity::get<PositionComponent>(heroEid).pos;
-            Kit::log("Play: step %d, boss %s %s at %.1f,%.1f, hp %d; hero at %.1f,%.1f, hp %d", tick,
-                     kind.profile->getTitle().c_str(), state.c_str(), decimal(at.pos.x), decimal(at.pos.y),
+            Kit::log("Play: step %d, %s %s %s at %.1f,%.1f, hp %d; hero at %.1f,%.1f, hp %d", tick,
+                     boss ? "boss" : "foe", kind.profile->getTitle().c_str(), state.c_str(), decimal(at.pos.x), decimal(at.pos.y),
                      Entity::get<HealthComponent>(eid).hp, decimal(hero.x), decimal(hero.y),
                      Entity::get<HealthComponent>(heroEid).hp);
         }
@@ -979,6 +984,33 @@ public:
         return x >= 0 && x < _width && y >= 0 && y < _height && _open[index(x, y)] != 0;
     }
     int pathfindCost(int, int, Dir) const override { return 1; }
+
+    // Where a search from `cell` starts: the cell itself when the hero's
+    // box fits there, else the nearest cell where it does (the first in
+    // row order on a tie); `cell` when none does. Snapped instead to the
+    // nearest tile whose kind is open, a hero standing on a raised tile
+    // whose kind is not (yet its box fits there) was routed from the tile
+    // beside it, steered back and forth between the two and never left.
+    Cell nearestOpen(const Cell& cell) const
+    {
+        if (cell.first >= 0 && cell.first < _width && cell.second >= 0 && cell.second < _height &&
+            _open[index(cell.first, cell.second)] != 0) {
+            return cell;
+        }
+        Cell best = cell;
+        long bestDistance = LONG_MAX;
+        for (int y = 0; y < _height; ++y) {
+            for (int x = 0; x < _width; ++x) {
+                const long dx = x - cell.first;
+                const long dy = y - cell.second;
+                if (_open[index(x, y)] != 0 && dx * dx + dy * dy < bestDistance) {
+                    bestDistance = dx * dx + dy * dy;
+                    best = Cell(x, y);
+                }
+            }
+        }
+        return best;
+    }
 
     // The grid as text, north row first: "." open, "#" closed, "@" the
     // hero's tile, "*" the tile it was steered to.
@@ -1209,8 +1241,7 @@ private:
     bool search(const Cell& goal, int side, const Cell& stand)
     {
         const Area& area = Area::area();
-        Cell here = stand;
-        area.findPathfindStart(here.first, here.second);
+        const Cell here = _grid.nearestOpen(stand);
         const int cells = area.width * area.height;
         CellCosts costs;
         _grid.getCosts(here, costs, cells);
@@ -1504,6 +1535,15 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                 case PlanStep::kWalkTile: {
                     met = step.kind == PlanStep::kWalkArea ? World::getPos() == step.area
                                                            : heroOnTile(step.tileX, step.tileY);
+                    // While a slide, a door or the stairs run, the game takes
+                    // no input and the hero's place already belongs to the
+                    // area entered while World::getPos still names the one
+                    // left: steered from that mix, the walk found no way on
+                    // (or a wrong one). It holds the arrows it has until the
+                    // transition is done.
+                    if (!met && Flux::isFluxing()) {
+                        break;
+                    }
                     std::string why;
                     const bool steered = met ? steering.stop(why)
                                          : step.kind == PlanStep::kWalkArea
@@ -1512,6 +1552,8 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
                     if (!steered) {
                         failure = planPath + ":" + std::to_string(step.line) + ": " + why + " (step " +
                                   std::to_string(tick) + ")";
+                        Kit::log("Play: the walk of line %d finds no way on these tiles of area %s:\n%s", step.line,
+                                 posText(World::getPos()).c_str(), steering.picture().c_str());
                         return false;
                     }
                     break;
