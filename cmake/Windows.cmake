@@ -97,15 +97,6 @@ target_link_libraries(gx PUBLIC
   glfw GLEW::glew opengl32 PkgConfig::PNG PkgConfig::ZLIB
   PkgConfig::CURL PkgConfig::FREETYPE PkgConfig::TINYXML2 PkgConfig::POLYCLIPPING
   Threads::Threads ws2_32 winmm)
-# Compiled over one precompiled header of the standard and engine headers that
-# most of its files include, as the game is: a batch spent about as long
-# parsing headers as optimising, on the leg's two cores.
-target_precompile_headers(gx PRIVATE
-  <algorithm> <atomic> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map> <memory>
-  <mutex> <string> <thread> <unordered_map> <vector>
-  "${CMAKE_SOURCE_DIR}/engine/runtime/GXDirector.h" "${CMAKE_SOURCE_DIR}/engine/runtime/GXConsole.h"
-  "${CMAKE_SOURCE_DIR}/engine/renderer/GXTexture2D.h" "${CMAKE_SOURCE_DIR}/engine/renderer/GXRenderer.h"
-  "${CMAKE_SOURCE_DIR}/engine/renderer/GXGLProgram.h" "${CMAKE_SOURCE_DIR}/engine/platform/GXFileUtils.h")
 
 # The statistics display's glyph image is drawn at build time by a program
 # of this machine (as in the Linux build), compiled here with the host's
