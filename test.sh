@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tests with clang, AddressSanitizer and UndefinedBehaviorSanitizer (warnings
 # are errors; the benchmarks are compiled too, not run) and runs all of them with
-# ctest on an Xvfb display of its own, so GL tests get a real Mesa context.
-# Extra arguments go to ctest (for example: ./test.sh -L gl, ./test.sh -R ValTree).
+# ctest on an Xvfb display of its own, so GL tests get a real Mesa context;
+# then the Windows leg (scripts/build-windows.sh).
+# Extra arguments go to both ctest runs (for example: ./test.sh -L gl,
+# ./test.sh -R ValTree, ./test.sh -R '^win32').
 set -euo pipefail
 cd "$(dirname "$0")"
 HALVARON_NEED_CLANG=1 ./scripts/install-deps.sh
@@ -26,3 +28,13 @@ case $build in
 esac
 # A failed test fails the run: no test runs twice.
 ./scripts/with-xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
+# Then the Windows leg (README, "The Windows build"): the same sources
+# cross-built for Windows, their tests run under Wine and chosen by the same
+# arguments; the archive it ships comes from this build's asset tool. About
+# 12 to 14 minutes on two cores with nothing cached, 4 with the libraries cached.
+# HALVARON_SKIP_WINDOWS=1 leaves it out.
+if [ "${HALVARON_SKIP_WINDOWS:-0}" = 1 ]; then
+  echo "test: the Windows leg is left out (HALVARON_SKIP_WINDOWS=1)"
+else
+  HALVARON_TEST_BUILD="$build" ./scripts/build-windows.sh "$@"
+fi

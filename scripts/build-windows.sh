@@ -74,10 +74,18 @@ else
   build_for build-windows i686
   tested=build-windows
 fi
-wine_env_for "$tested/tests_win32_versioned.exe" || {
-  echo "build-windows: not run: $wine_env_reason" >&2
+# Tests chosen by the arguments (./test.sh passes its own): none, no prefix.
+if ctest --test-dir "$tested" -N "$@" | grep -q '^Total Tests: 0$'; then
+  echo "build-windows: no Windows test matches $*"
   exit 0
-}
+fi
+# Where Wine cannot run the programs, each test says so and is reported as
+# not run (scripts/wine-run.sh exits 77), without a prefix.
+if ! wine_env_for "$tested/tests_win32_versioned.exe"; then
+  echo "build-windows: the tests cannot run: $wine_env_reason" >&2
+  timed tests ./scripts/with-xvfb.sh ctest --test-dir "$tested" --output-on-failure -j "$jobs" --timeout 300 "$@"
+  exit 0
+fi
 
 # One prefix for the whole run: making one takes longer than the tests.
 prefix=$(mktemp -d)

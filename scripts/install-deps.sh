@@ -73,4 +73,16 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-ar
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  # A machine (or mirror) without the 32-bit packages still gets the rest:
+  # the Windows build is then made for 64-bit Windows (scripts/build-windows.sh
+  # says why) and a test that Wine cannot start is reported as not run.
+  native_only=()
+  for p in "${missing[@]}"; do
+    case "$p" in *:i386) ;; *) native_only+=("$p") ;; esac
+  done
+  [ ${#native_only[@]} -lt ${#missing[@]} ] || exit 1
+  echo "install-deps: the 32-bit packages could not be installed; installing the rest" >&2
+  [ ${#native_only[@]} -eq 0 ] ||
+    $sudo apt-get install -y -qq --no-install-recommends "${native_only[@]}"
+fi

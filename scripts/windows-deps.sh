@@ -73,6 +73,8 @@ source_dir() {
 # source version. Optimised (-O2, or $opt) without debug information: the
 # game debugs its own code, not these. $targets, when set, names the only
 # targets built (the rest of the project's default build is not installed).
+# $alone lists files (from the project's top folder) kept out of a unity
+# build's batches ($unity below).
 build() {
   local package=$1 sub=$2 dir stamp log
   shift 2
@@ -85,7 +87,7 @@ build() {
   timed "$package: configure" cmake -S "$dir/$sub" -B "$cache/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="${opt:--O2} -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="${opt:--O2} -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF "$@" >"$log" 2>&1 ||
+    -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF ${alone:+"-DHALVARON_UNITY_ALONE=$alone"} "$@" >"$log" 2>&1 ||
     { tail -n 30 "$log" >&2; exit 1; }
   # shellcheck disable=SC2086 # $targets is a list of target names
   timed "$package: build" cmake --build "$cache/build/$package" -j "$jobs" ${targets:+--target $targets} >>"$log" 2>&1 &&
@@ -112,6 +114,10 @@ for package in glfw3 glew libpng1.6 freetype tinyxml2 libpolyclipping libogg lib
 done
 wait_all "${pids[@]}"
 
+# A unity build: each target's files in one compiler run (see the file for
+# those that clash).
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 "-DCMAKE_PROJECT_INCLUDE=$PWD/scripts/windows-unity-alone.cmake")
+
 # ...then the builds, in lanes of libraries that need nothing from another
 # lane: a configure step runs its checks one at a time, so one lane alone
 # leaves a core idle for most of the cold build.
@@ -128,22 +134,32 @@ lane_web() {
      grep -qxF "#   source: $(basename "$(source_dir curl)")" "$checks"; then
     recorded=(-C "$checks")
   fi
-  # In batches (see the file): most of its files compile to nothing but the
-  # Windows headers with only HTTP(S) on.
-  opt=-O1 build curl . "${recorded[@]}" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 \
-    -DCMAKE_PROJECT_INCLUDE="$PWD/scripts/windows-curl-unity.cmake" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
+  # In one batch: with only HTTP(S) on most of its 160-odd files compile to
+  # nothing but the Windows headers. Two have file-local names that others
+  # have too (tailmatch() in hostip.c and cookie.c, protocols[] in version.c
+  # and url.c).
+  opt=-O1 alone="lib/hostip.c;lib/version.c" build curl . "${recorded[@]}" "${unity[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_ZLIB=ON -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_NTLM=ON \
     -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_GETOPTIONS=ON \
     -DCURL_DISABLE_LIBCURL_OPTION=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF
 }
-# Images and fonts, sound.
-lane_media() {
-  build libpng1.6 . -DPNG_TESTS=OFF -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF
-  build freetype . -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
+# Images and fonts. One batch each: libpng's files in one compiler run took
+# a third of their CPU time one by one (the same exports); FreeType's are
+# already one file per module, but still a quarter less. Its smooth rasteriser
+# defines ONE_PIXEL again, differently from the SDF module: on its own.
+lane_images() {
+  build libpng1.6 . "${unity[@]}" -DPNG_TESTS=OFF -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF
+  alone="src/smooth/smooth.c" build freetype . "${unity[@]}" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
+}
+# Sound: a lane of its own, as it needs nothing from the images' libraries.
+lane_sound() {
   build libogg . -DINSTALL_DOCS=OFF
-  # Static: its module definition files do not link with MinGW's ld.
-  build libvorbis . -DBUILD_SHARED_LIBS=OFF
+  # Static: its module definition files do not link with MinGW's ld. In one
+  # batch (half the CPU time), but for two files with a file-local name that
+  # another file has too (FLOOR1_fromdB_LOOKUP, bitreverse()).
+  alone="lib/floor1.c;lib/sharedbook.c" build libvorbis . "${unity[@]}" -DBUILD_SHARED_LIBS=OFF
 }
 # The window, GL, data files and shapes.
 lane_window() {
@@ -180,7 +196,7 @@ build_input_core() {
 }
 
 pids=()
-for lane in lane_web lane_media lane_window; do
+for lane in lane_web lane_images lane_sound lane_window; do
   timed "$lane" "$lane" &
   pids+=($!)
 done
