@@ -101,15 +101,16 @@ class SwordCaveSmoke(run_start.RunStartSmoke):
         opened = self.wait_for_match(run_start.OPEN_LINE)
         self.assertEqual(tuple(opened.group(2, 3, 4)), ("0", "0", "-1"), "the game did not open in the sword cave")
         self.wait_for_match(run_start.OPEN_DONE)
-        time.sleep(1.0)
-        at = self.look_for_hero("cave")
-        self.assertIsNotNone(at, "the hero is not on the screen")
+        at = self.place()
+        self.assertIsNotNone(self.look_for_hero("cave"), "the hero is not on the screen")
         before = self.shot("before")[2]
         self.assertLess(sword_pixels(before, SLOT_0), 4, "the first slot shows a picture before the sword")
         self.assertNotRegex(self.log(), LIFT, "the sword was lifted before the hero reached it")
 
-        # Into the sword's column, then up to the stone.
-        self.steer(at, SWORD_X - 3, SWORD_X + 3)
+        # Into the sword's column (its cloak a pixel left of where it
+        # stands), then up to the stone.
+        self.assertLess(abs(at[0] - SWORD_X), 120, "the hero does not start in the cave's middle: %s" % (at,))
+        self.walk_to(0, SWORD_X - 2, SWORD_X + 3)
         self.hold_while("Up", lambda: self.wait_for_match(LIFT, 10))
 
         # The lift, its scene and light show, then the box of the sword.
