@@ -33,10 +33,11 @@ class AttractSmoke(interface.InterfaceHarness):
                       (interface.revision(), front.BINDINGS))
 
     def walks(self, count, seconds):
-        """The places where the recording's walks ended, each 8 world
-        units or more from the hero's place logged before it, since the
-        playback's area opened; waits until there are count (or the time
-        runs out)."""
+        """The places where the recording's walks ended since the
+        playback's area opened: those of walks that stopped 8 world units
+        or more from the hero's place logged before, and those where a walk
+        off an area's edge slid the hero into the next; waits until there
+        are count (or the time runs out)."""
         deadline = time.monotonic() + seconds
         while True:
             log = self.log()
@@ -45,8 +46,9 @@ class AttractSmoke(interface.InterfaceHarness):
             last = None
             for x, y, _, area, why in start.PLACE_LINE.findall(log[opened:] if opened >= 0 else ""):
                 here = (float(x), float(y), area)
-                if last is not None and why == "after a walk" and area == last[2] and \
-                        math.hypot(here[0] - last[0], here[1] - last[1]) >= 8:
+                walked = last is not None and why == "after a walk" and area == last[2] and \
+                    math.hypot(here[0] - last[0], here[1] - last[1]) >= 8
+                if walked or (last is not None and why == "after slide" and area != last[2]):
                     found.append(here)
                 last = here
             if len(found) >= count or time.monotonic() > deadline:
@@ -76,7 +78,8 @@ class AttractSmoke(interface.InterfaceHarness):
         self.wait_for(PLAYING, seconds=30)
         self.wait_for(OPENED, seconds=30)
         # The recorded hero walks about: the game logs where each walk of it
-        # stops, three of them 8 world units or more from where it stood.
+        # stops, and where it stands after each slide it walked into; three
+        # of them, walks 8 world units or more from where it stood.
         self.assertGreaterEqual(len(self.walks(3, 60)), 3,
                                 "the hero of the recording did not walk:\n" + self.log())
         # The recording's own start press at its end pauses, and the pause
