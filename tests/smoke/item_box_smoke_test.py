@@ -143,12 +143,13 @@ class SwordCaveSmoke(run_start.RunStartSmoke):
         self.assertRegex(slot, r"(^|\n)A  sword\n", slot)
         self.assertRegex(slot, r"(^|\n)p  %s\n" % SWORD_CAVE, slot)
 
-        # Play goes on: the hero, left at the stone, walks away from it.
-        lifted = self.look_for_hero("lifted")
-        self.assertIsNotNone(lifted, "the hero is not on the screen after the lift")
-        away = self.walk("Down", lambda now: now[1] - lifted[1] >= 10, 5)
-        self.assertIsNotNone(away, "the hero left the screen")
-        self.assertGreaterEqual(away[1] - lifted[1], 10, "the hero is held at the stone")
+        # Play goes on: the hero, left at the stone, walks away from it (by
+        # its places logged after the lift and where the walk stopped).
+        self.assertIsNotNone(self.look_for_hero("lifted"), "the hero is not on the screen after the lift")
+        lifted = self.next_place(0, 10, "after liftSword")
+        self.assertIsNotNone(lifted, "no place of the hero after the lift:\n" + self.log())
+        away = self.walk_by("Down", 10)
+        self.assertGreaterEqual(lifted[1] - away[1], 10, "the hero is held at the stone")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
