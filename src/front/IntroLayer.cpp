@@ -181,10 +181,18 @@ void IntroLayer::update(float /*dt*/)
     }
     if (e > kLineSeconds) {
         presentsLabel->setVisible(false);
+        if (!lineGone) {
+            lineGone = true;
+            Kit::log("Intro: the line goes at %.2f s", e);
+        }
         return;
     }
     const std::string shown = typedText(presentsText, e);
     if (!shown.empty() && presentsLabel->getString() != shown) {
         presentsLabel->setString(shown);
+    }
+    if (!lineTyped && shown == presentsText) {
+        lineTyped = true;
+        Kit::log("Intro: the line is typed in full at %.2f s", e);
     }
 }

@@ -32,4 +32,9 @@ public:
     double startTime = 0;
     gx::Label* presentsLabel = nullptr;
     std::string presentsText;
+    // The typed line's two moments are logged once each: when its last
+    // letter shows, and when it goes (a slow first frame shortens the time
+    // between them; the log tells how long it was read).
+    bool lineTyped = false;
+    bool lineGone = false;
 };

@@ -9,6 +9,7 @@
 //   after        the idle heroes open the pause screen
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fx/Anims.h"
@@ -20,7 +21,9 @@
 #include "play/GameScene.h"
 #include "play/Input.h"
 #include "look/Kit_display.h"
+#include "base/Kit_log.h"
 #include "base/Kit_random.h"
+#include "base/Words.h"
 #include "look/Profile.h"
 #include "play/Tick.h"
 #include "components/AIComponent.h"
@@ -538,6 +541,56 @@ void moveOne(StepContext& c, System::Ent& e)
     }
 }
 
+// The local hero's place, written to the log when a transition ends (the
+// hero has arrived in an area, or play goes on after a menu or a scene) and
+// when a walk of it stops: where it stands after each thing the player did,
+// once, not every step. The smoke tests steer the hero by these lines.
+struct HeroTrace {
+    bool fluxing = false;
+    FluxType flux = kFluxNone;
+    bool walking = false;
+    uint32_t eid = 0;
+    V3f at;
+};
+
+HeroTrace heroTrace;
+
+void traceHero(const StepContext& c)
+{
+    HeroTrace& t = heroTrace;
+    if (c.fluxing) {
+        t.fluxing = true;
+        t.flux = Flux::getType();
+        t.walking = false;
+        return;
+    }
+    if (c.player == 0 || System::Ent::getPosition(c.player).empty()) {
+        t = HeroTrace();
+        return;
+    }
+    const V3f& pos = System::Ent::getPosition(c.player).pos;
+    const char* why = nullptr;
+    std::string after;
+    if (t.fluxing) {
+        t.fluxing = false;
+        after = "after " + Words::reverseLookup(Words::kFluxTypes, t.flux);
+        why = after.c_str();
+    } else if (!c.paused) {
+        // Another hero (a new game's) has not walked from the old one's place.
+        const bool moved = t.eid == c.player && (pos.x != t.at.x || pos.y != t.at.y);
+        if (t.walking && !moved) {
+            why = "after a walk";
+        }
+        t.walking = moved;
+    }
+    if (why != nullptr) {
+        Kit::log("[%d] Hero at %.1f %.1f %.1f in %s %s", Tick::getTick(), static_cast<double>(pos.x),
+                 static_cast<double>(pos.y), static_cast<double>(pos.z), c.area->pos.desc().c_str(), why);
+    }
+    t.eid = c.player;
+    t.at = pos;
+}
+
 }  // namespace
 
 void MoveSystem::tick(double dt)
@@ -576,6 +629,7 @@ void MoveSystem::tick(double dt)
         }
         moveOne(c, e);
     }
+    traceHero(c);
 
     // Both heroes idle for a minute: the pause screen.
     System::Ent* hero0 = GameScene::hero(0);

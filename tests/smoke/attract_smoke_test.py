@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The title's attract mode in the real program on an X display: a testing
 release opens on the title; left untouched past its idle time, it plays the
-first recorded game by itself. Pictures 5 s apart show the hero in different
-places; the recording's own pause at its end brings back the intro, whose
+first recorded game by itself, whose hero walks from place to place (the
+places the game logs where its walks stop); the recording's own pause at its end brings back the intro, whose
 skip leads to the title. A second start: a quit key (Return, bound to a)
 pressed during the playback ends it the same way.
 
@@ -32,6 +32,30 @@ class AttractSmoke(interface.InterfaceHarness):
             out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" %
                       (interface.revision(), front.BINDINGS))
 
+    def walks(self, count, seconds):
+        """The places where the recording's walks ended since the
+        playback's area opened: those of walks that stopped 8 world units
+        or more from the hero's place logged before, and those where a walk
+        off an area's edge slid the hero into the next; waits until there
+        are count (or the time runs out)."""
+        deadline = time.monotonic() + seconds
+        while True:
+            log = self.log()
+            opened = log.find(OPENED)
+            found = []
+            last = None
+            for x, y, _, area, why in start.PLACE_LINE.findall(log[opened:] if opened >= 0 else ""):
+                here = (float(x), float(y), area)
+                walked = last is not None and why == "after a walk" and area == last[2] and \
+                    math.hypot(here[0] - last[0], here[1] - last[1]) >= 8
+                if walked or (last is not None and why == "after slide" and area != last[2]):
+                    found.append(here)
+                last = here
+            if len(found) >= count or time.monotonic() > deadline:
+                return found
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.2)
+
     def back_to_the_title(self):
         """After the playback's pause: the intro comes back (its music
         starts again), and a key held past its first moments skips it on to
@@ -53,22 +77,11 @@ class AttractSmoke(interface.InterfaceHarness):
         self.wait_for("Title: the menu opens", seconds=60)
         self.wait_for(PLAYING, seconds=30)
         self.wait_for(OPENED, seconds=30)
-        places = []
-        for i in range(4):
-            if i > 0:
-                time.sleep(5.0)
-            # The slides are counted on both sides of the picture: one that
-            # begins while a slow picture is taken may already hide the hero.
-            slides_before = self.log().count("Flux slide,")
-            at = start.look_for_hero(self.shot, "attract-%d" % i, 3.0)
-            slides_after = self.log().count("Flux slide,")
-            places.append((at, slides_before, slides_after))
-        for (before, slides_before, _), (after, _, slides_after) in zip(places, places[1:]):
-            # A picture taken during a slide may show the hero nowhere.
-            walked = before is not None and after is not None and \
-                math.hypot(after[0] - before[0], after[1] - before[1]) >= 8
-            self.assertTrue(walked or slides_after > slides_before,
-                            "the hero stood still for 5 s of the recording: %r\n%s" % (places, self.log()))
+        # The recorded hero walks about: the game logs where each walk of it
+        # stops, and where it stands after each slide it walked into; three
+        # of them, walks 8 world units or more from where it stood.
+        self.assertGreaterEqual(len(self.walks(3, 60)), 3,
+                                "the hero of the recording did not walk:\n" + self.log())
         # The recording's own start press at its end pauses, and the pause
         # ends the playback: the intro comes back, then the title.
         self.wait_for(PAUSED, seconds=180)
@@ -80,7 +93,8 @@ class AttractSmoke(interface.InterfaceHarness):
         self.start()
         self.wait_for(PLAYING, seconds=90)
         self.wait_for(OPENED, seconds=30)
-        time.sleep(3.0)
+        # The playback is under way: its hero has walked.
+        self.assertTrue(self.walks(1, 60), "the hero of the recording did not walk:\n" + self.log())
         self.assertNotIn(PAUSED, self.log())
         self.key("Return")
         self.wait_for(PAUSED, seconds=20)

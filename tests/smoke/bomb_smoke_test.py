@@ -94,8 +94,10 @@ class BombSmoke(sword.SwordSmoke):
         x = int(made.group(2))
         self.flash_x = x
         before = shell_pixels(before_rows, x)
-        # The hero walks off the bomb so that it shows.
-        self.walk("Left", lambda now: now[0] < x - 40, 10)
+        # The hero walks off the bomb so that it shows, held for a second at
+        # a time (no picture is waited for while the fuse burns).
+        away = self.walk_by("Left", 40, seconds=1.0)
+        self.assertLess(away[0], x - 40, "the hero did not walk off the bomb")
         bomb_rows = self.shot("bomb")[2]
         shown = shell_pixels(bomb_rows, x)
         self.assertGreater(shown, before + 10, "no bomb drawn where the hero stood")

@@ -10,7 +10,6 @@ Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -35,24 +34,6 @@ def hull(rows, x, y):
 class CrashSmoke(sword.SwordSmoke):
     test_the_a_key_draws_the_sword_then_swings_it = None
 
-    def walk_until_stopped(self, name, seconds=20):
-        """Holds the key until the hero has not moved on the screen for a
-        second (or the time runs out); its place after letting go."""
-        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-        try:
-            deadline = time.monotonic() + seconds
-            last, since = None, time.monotonic()
-            while time.monotonic() < deadline:
-                at = run_start.hero(self.shot("walking")[2])
-                if at != last:
-                    last, since = at, time.monotonic()
-                elif time.monotonic() - since > 1.0:
-                    break
-        finally:
-            subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
-        time.sleep(0.5)
-        return run_start.hero(self.shot(name.lower())[2])
-
     def take_the_stash(self):
         """From the start: the hero walks to the wreck, opens it with the
         sword and walks into the stash it gives up."""
@@ -65,33 +46,28 @@ class CrashSmoke(sword.SwordSmoke):
         # area fills the window one world unit a pixel, tiles 20 wide and
         # rows 12 high counted up from the window's bottom, so the wreck's
         # tile gives where it is drawn (about x 230, y 172 for tile 11,5).
-        # The hero walks into its column and south until it stands just
-        # north of it, facing it. The wreck does not stop a walking hero, and
-        # a key let go when a picture shows the hero close enough is let go
-        # late on a loaded machine: the hero goes south in steps, each
-        # held until a picture shows it has moved.
-        wreck_x = int(built.group(1)) * 20 + 10
-        wreck_y = 240 - int(built.group(2)) * 12 - 8
+        tile_x, tile_y = int(built.group(1)), int(built.group(2))
+        wreck_x = tile_x * 20 + 10
+        wreck_y = 240 - tile_y * 12 - 8
         # The home wreck is drawn as the crashed bike, its red hull on its
         # side, not a stand-in.
         self.assertGreater(hull(self.shot("wreck")[2], wreck_x, wreck_y), 20, "no red hull where the wreck lies")
-        before = self.look_for_hero("standing")
-        self.assertIsNotNone(before, "the hero is not on the screen")
-        self.steer(before, wreck_x - 3, wreck_x + 3)
-        above = self.look_for_hero("column")
-        for _ in range(40):
-            if above is None or above[1] >= wreck_y - 20:
-                break
-            start_y = above[1]
-            self.hold_while("Down", lambda: self.wait_for_hero(lambda at: at[1] - start_y >= 0.5, 0.6))
-            time.sleep(0.2)
-            above = self.look_for_hero("down")
-        self.assertIsNotNone(above, "the hero left the screen")
-        # A blow to the south reaches the wreck only from 22 px north of
-        # where it is drawn or nearer: a hero seen at 23 (y 149 against 172)
-        # swung thirteen times at the air, one at 22 opened it.
-        self.assertTrue(wreck_y - 22 <= above[1] <= wreck_y - 4,
-                        "the hero is not just north of the wreck at %d: %s" % (wreck_y, above))
+        # The hero walks into the wreck's column, then south until it stands
+        # just north of it, facing it, steered by the places the game logs
+        # where each walk stops. A blow to the south reaches the wreck only
+        # from 17 world units north of its row or nearer (its cloak seen 22
+        # pixels above where the wreck is drawn; at 23 it swung thirteen
+        # times at the air, at 22 it opened it).
+        foot = (wreck_x, tile_y * 12)
+        self.walk_to(0, foot[0] - 3, foot[0] + 3)
+        above = self.walk_to(1, foot[1] + 4, foot[1] + 12, approach="Down")
+        self.assertTrue(abs(above[0] - foot[0]) <= 3, "the hero left the wreck's column going south: %s" % (above,))
+        # The picture agrees with the log: the hero shows where it stands.
+        seen = self.look_for_hero("above")
+        self.assertIsNotNone(seen, "the hero is not on the screen")
+        expected = run_start.cloak_at(above)
+        self.assertTrue(abs(seen[0] - expected[0]) <= 3 and abs(seen[1] - expected[1]) <= 3,
+                        "the hero shows at %s, not where it stands (%s)" % (seen, expected))
 
         # The first press draws the sword; later ones swing at the wreck
         # until it gives its stash up.
@@ -108,13 +84,12 @@ class CrashSmoke(sword.SwordSmoke):
             # Where the hero stood when its blows found nothing says whether
             # it was out of reach or the wreck took no hurt.
             at = run_start.hero(self.shot("swung")[2])
-            self.fail("the wreck drawn at %d,%d gave nothing up; the hero stands at %s (it stood at %s before "
-                      "swinging):\n%s" % (wreck_x, wreck_y, at, above, self.log()))
+            self.fail("the wreck drawn at %d,%d gave nothing up; the hero shows at %s (it stood at %s, its cloak at "
+                      "%s, before swinging):\n%s" % (wreck_x, wreck_y, at, above, expected, self.log()))
         self.assertEqual(given.group(1), "diamondStash2")
 
         # The stash rises over the wreck: the hero walks into it and takes it.
-        self.walk_until_stopped("Down", 5)
-        taken = self.wait_for_match(TAKEN, 20)
+        taken = self.hold_while("Down", lambda: self.wait_for_match(TAKEN, 20))
         self.assertEqual(taken.group(1), "diamondStash2")
 
     def test_the_sword_opens_the_wreck_and_the_hero_takes_its_stash(self):

@@ -109,7 +109,7 @@ class CreaturesSmoke(run_start.RunStartSmoke):
         time.sleep(3.0)
         at = run_start.hero(self.shot("standing")[2])
         self.assertIsNotNone(at, "the hero is not on the screen")
-        self.walk_off_north(at)
+        self.walk_off_north()
         self.wait_for_match(run_start.SLIDE_DONE)
         time.sleep(1.0)
         first = creature_pixels(self.shot("creatures-a")[2])

@@ -101,15 +101,16 @@ class SwordCaveSmoke(run_start.RunStartSmoke):
         opened = self.wait_for_match(run_start.OPEN_LINE)
         self.assertEqual(tuple(opened.group(2, 3, 4)), ("0", "0", "-1"), "the game did not open in the sword cave")
         self.wait_for_match(run_start.OPEN_DONE)
-        time.sleep(1.0)
-        at = self.look_for_hero("cave")
-        self.assertIsNotNone(at, "the hero is not on the screen")
+        at = self.place()
+        self.assertIsNotNone(self.look_for_hero("cave"), "the hero is not on the screen")
         before = self.shot("before")[2]
         self.assertLess(sword_pixels(before, SLOT_0), 4, "the first slot shows a picture before the sword")
         self.assertNotRegex(self.log(), LIFT, "the sword was lifted before the hero reached it")
 
-        # Into the sword's column, then up to the stone.
-        self.steer(at, SWORD_X - 3, SWORD_X + 3)
+        # Into the sword's column (its cloak a pixel left of where it
+        # stands), then up to the stone.
+        self.assertLess(abs(at[0] - SWORD_X), 120, "the hero does not start in the cave's middle: %s" % (at,))
+        self.walk_to(0, SWORD_X - 2, SWORD_X + 3)
         self.hold_while("Up", lambda: self.wait_for_match(LIFT, 10))
 
         # The lift, its scene and light show, then the box of the sword.
@@ -142,12 +143,13 @@ class SwordCaveSmoke(run_start.RunStartSmoke):
         self.assertRegex(slot, r"(^|\n)A  sword\n", slot)
         self.assertRegex(slot, r"(^|\n)p  %s\n" % SWORD_CAVE, slot)
 
-        # Play goes on: the hero, left at the stone, walks away from it.
-        lifted = self.look_for_hero("lifted")
-        self.assertIsNotNone(lifted, "the hero is not on the screen after the lift")
-        away = self.walk("Down", lambda now: now[1] - lifted[1] >= 10, 5)
-        self.assertIsNotNone(away, "the hero left the screen")
-        self.assertGreaterEqual(away[1] - lifted[1], 10, "the hero is held at the stone")
+        # Play goes on: the hero, left at the stone, walks away from it (by
+        # its places logged after the lift and where the walk stopped).
+        self.assertIsNotNone(self.look_for_hero("lifted"), "the hero is not on the screen after the lift")
+        lifted = self.next_place(0, 10, "after liftSword")
+        self.assertIsNotNone(lifted, "no place of the hero after the lift:\n" + self.log())
+        away = self.walk_by("Down", 10)
+        self.assertGreaterEqual(lifted[1] - away[1], 10, "the hero is held at the stone")
 
         run_start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())

@@ -50,6 +50,9 @@ BOX_MARGINS = 12
 BOX_LINE = 18
 # The colour of the intro's typed line.
 LINE_WHITE = (249, 249, 237)
+# The intro's log lines for its typed line's last letter and its going.
+TYPED = "Intro: the line is typed in full"
+GONE = "Intro: the line goes"
 
 
 def cool(pixel):
@@ -167,15 +170,15 @@ class LanguageIntroSmoke(interface.InterfaceHarness):
         self.wait_for("GameScene creation took")
         self.press_until("Return", "Preview: a key, on to the intro")
         intro = self.wait_for("Music starting event:/TitleTheme")
-        # The line is typed out over some 8.7 s and stays until 12.25 s;
-        # every 1.6 s it glitches into the alien glyphs, whose widths
-        # differ, for a tenth of a second; and on a busy machine the frames
-        # may come seconds late. Pictures are taken from 6 s to 14 s until
-        # both lines are as wide as their letters and still are 0.8 s later
-        # (a letter is typed every 0.76 s at the least, so the last one is in).
-        self.at(6.0, intro)
+        # The line is typed out over some 8.7 s and stays until 12.25 s of
+        # the intro's clock; every 1.6 s it glitches into the alien glyphs,
+        # whose widths differ, for a tenth of a second. Pictures are taken
+        # from the moment the game logs its last letter until it logs the
+        # line gone, until both lines are as wide as their letters and still
+        # are 0.8 s later.
+        self.wait_for(TYPED, 60)
         seen, since, steady = [], None, False
-        while not steady and time.monotonic() - intro < 14.0:
+        while not steady and GONE not in self.log():
             width, height, rows = self.shot("intro-" + code)
             # Its two lines, the first above the middle of the screen, the
             # second below it.
@@ -190,8 +193,8 @@ class LanguageIntroSmoke(interface.InterfaceHarness):
             steady = since is not None and now - since >= 0.8
             time.sleep(0.1)
         self.assertNotIn("Intro: done", self.log())
-        self.assertTrue(steady, "no picture showed the two lines as wide as their letters (%r) for 0.8 s; "
-                        "(pixels, first and last column) of each:\n%s\n%s"
+        self.assertTrue(steady, "no picture showed the two lines as wide as their letters (%r) for 0.8 s before "
+                        "the line went; (pixels, first and last column) of each:\n%s\n%s"
                         % (wanted, "\n".join(seen), self.log()))
         for line, (pixels, left, right) in enumerate(found):
             self.assertGreater(pixels, 30, "line %d: %r" % (line, found))

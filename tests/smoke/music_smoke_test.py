@@ -86,9 +86,9 @@ class MusicSmoke(start.RunStartSmoke):
 
         # The wake key stands the hero up with its sound; steps sound as it
         # walks north off the edge.
-        at = self.stand_up()
+        self.stand_up()
         before = len(self.calls())
-        self.walk_off_north(at)
+        self.walk_off_north()
         self.wait_for_done(1)
         time.sleep(2.0)
         calls = self.calls()

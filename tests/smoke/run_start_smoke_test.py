@@ -29,6 +29,9 @@ SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid 1 / \d+, \d+k, (-?
 SLIDE_DONE = re.compile(r"\[\d+\] Flux slide done")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
 MENU_LINE = re.compile(r"Menu: entries (.*)")
+# Where the hero stands, as the game logs it when a transition ends and when
+# a walk stops: its world x, y (north up) and z, and the area.
+PLACE_LINE = re.compile(r"\] Hero at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) in (-?\d+ -?\d+ -?\d+) (.+)")
 PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
 
 
@@ -146,24 +149,41 @@ def hearts(rows):
                if r > 180 and g < 90 and b < 110)
 
 
-def fresh_hero_walk(seconds):
-    """How far, in game pixels, a hero that has no sword yet walks holding a
-    direction that many seconds: at 0.85 of its profile's speed (its "move"
-    section in the game's data), which it reaches evenly over 1.18 times
-    its 0.3 s speed-up. One game pixel is one window pixel at 240p."""
+def hero_pace():
+    """World units a second a hero that has no sword yet walks across at
+    full speed: 0.85 of its profile's speed (its "move" section in the
+    game's data)."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "data", "profiles",
                         "Vod.txt")
     with open(path) as source:
         found = re.search(r"\n\tmove\n(?:\t\t[^\n]*\n)*?\t\tspeed\s+(\d+(?:\.\d+)?)", source.read())
     if not found:
         raise RuntimeError("no move speed in " + path)
-    speed = 0.85 * float(found.group(1))
+    return 0.85 * float(found.group(1))
+
+
+def fresh_hero_walk(seconds):
+    """How far, in game pixels, a hero that has no sword yet walks holding a
+    direction that many seconds: at its pace, which it reaches evenly over
+    1.18 times its 0.3 s speed-up. One game pixel is one window pixel at
+    240p."""
+    speed = hero_pace()
     ramp = 1.18 * 0.3
     return speed * (seconds - ramp / 2) if seconds > ramp else speed * seconds * seconds / (2 * ramp)
 
 
 # An area's tile is 20 game pixels wide.
 TILE_WIDTH = 20
+
+# Where the hero's cloak shows in a window over the start area (the view at
+# the origin, 240 pixels high) for a world place x, y: a pixel left of x,
+# and 13 above the ground's row, y counted up from the window's bottom.
+CLOAK_FROM_PLACE = (-0.7, -13.0)
+
+
+def cloak_at(place, height=240):
+    """The screen point where the hero's cloak shows for a logged place."""
+    return (place[0] + CLOAK_FROM_PLACE[0], height - place[1] + CLOAK_FROM_PLACE[1])
 
 
 # The settings of a prepared game root: a small window keeps the dumps quick
@@ -237,27 +257,84 @@ class RunStartSmoke(front.FrontEndSmoke):
         time.sleep(0.5)
         return self.look_for_hero(name.lower())
 
-    def steer(self, at, low, high):
-        """Brings the hero's middle between low and high (screen x): a walk
-        while it is far, then taps, which move it a step or two each."""
-        for _ in range(60):
-            self.assertIsNotNone(at, "the hero left the screen while steered")
-            if low <= at[0] <= high:
-                return
-            name = "Right" if at[0] < low else "Left"
+    def places(self):
+        """Every place of the hero the log has given: ((x, y), area, why)."""
+        return [((float(x), float(y)), area, why) for x, y, _, area, why in PLACE_LINE.findall(self.log())]
+
+    def place(self, seconds=30):
+        """The hero's last logged place (x, y), waiting for a first one."""
+        deadline = time.monotonic() + seconds
+        while not self.places():
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            if time.monotonic() > deadline:
+                self.fail("the game logged no place of the hero:\n" + self.log())
+            time.sleep(0.05)
+        return self.places()[-1][0]
+
+    def step(self, name, seconds):
+        """Holds the key that long and waits for the line of where the walk
+        stopped: the place after it, or None when the game logged no walk
+        (the press fell between two slow frames, or a wall held the hero)."""
+        count = len(self.places())
+        self.hold_for(name, seconds)
+        return self.next_place(count, 3)
+
+    def next_place(self, count, seconds, why=None):
+        """The first place logged after the first count ones (with why
+        given, the first such one logged for that reason), or None when
+        none comes in that many seconds."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = [(at, what) for at, _, what in self.places()[count:] if why in (None, what)]
+            if found:
+                return found[0][0]
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.05)
+        return None
+
+    def walk_by(self, name, distance, seconds=0.5, tries=8):
+        """Walks the hero that many world units or more the key's way, in
+        steps of that many seconds, each ended by its logged stop; its
+        place."""
+        axis, sign = {"Right": (0, 1), "Left": (0, -1), "Up": (1, 1), "Down": (1, -1)}[name]
+        start = self.place()
+        at = start
+        for _ in range(tries):
+            if sign * (at[axis] - start[axis]) >= distance:
+                break
+            at = self.step(name, seconds) or at
+        return at
+
+    def walk_to(self, axis, low, high, approach=None, tries=60):
+        """Brings the hero's world x (axis 0) or y (axis 1, north up) between
+        low and high, steered by the places the game logs when each walk
+        stops, never by pictures: every press is held for less than the
+        distance takes at the hero's pace (a release seen a slow frame late
+        carries it further), the last ones tapped. With approach (a key),
+        the last walk is that key's, so the hero faces its way: a hero that
+        went past is walked back beyond the span to come at it again. Its
+        place."""
+        keys = (("Left", "Right"), ("Down", "Up"))[axis]
+        # World units a second: the hero's pace, across and (squashed for
+        # the top-down view) up and down.
+        pace = hero_pace() * (1.0, 0.707)[axis]
+        last = None
+        for _ in range(tries):
+            at = self.place()
+            inside = low <= at[axis] <= high
+            if inside and approach in (None, last):
+                return at
             target = (low + high) / 2
-            if abs(at[0] - target) > 24:
-                at = self.walk(name, lambda now: abs(now[0] - target) <= 16)
-            else:
-                # A press shorter than a slow frame is not seen: the key is
-                # held until the hero has moved (or 0.6 s pass).
-                start_x = at[0]
-                self.hold_while(name, lambda: self.wait_for_hero(lambda now: abs(now[0] - start_x) >= 0.5, 0.6))
-                time.sleep(0.2)
-                at = self.look_for_hero("steer")
-        if low <= at[0] <= high:
-            return
-        self.fail("the hero could not be steered to x %d..%d: %s" % (low, high, at))
+            if approach is not None and (inside or keys[at[axis] < target] != approach):
+                # Back out beyond the span on the side the approach starts from.
+                target = high + 6 if approach == keys[0] else low - 6
+            gap = abs(target - at[axis])
+            seconds = 0.05 if gap < 8 else min(1.5, 0.4 * gap / pace)
+            key = keys[at[axis] < target]
+            if self.step(key, seconds) is not None:
+                last = key
+        self.fail("the hero could not be brought to %s %.1f..%.1f: it stands at %s\n%s"
+                  % ("xy"[axis], low, high, self.place(), self.log()))
 
     def hold_while(self, name, until):
         """Holds the key until until() returns something; what it returned."""
@@ -316,13 +393,13 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.assertIsNotNone(at, "the hero is not on the screen")
         return at
 
-    def walk_off_north(self, at):
-        """Steers the hero from at into the start area's open valley (the
+    def walk_off_north(self):
+        """Steers the hero into the start area's open valley (the
         window's middle column) and holds north until the slide to the
         northern neighbour starts: the slide's log line. The route follows
         this seed's start area; if the world's data changes that area, the
         hero stops at a wall and this fails until the route is walked anew."""
-        self.steer(at, 207, 213)
+        self.walk_to(0, 208, 214)
         slide = self.hold_while("Up", lambda: self.wait_for_match(SLIDE_LINE, 20))
         self.assertEqual(slide.group(2), "7 1 0", "the slide goes to the northern neighbour")
         return slide
@@ -361,41 +438,43 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the wake key")
 
         # Standing, it walks where it is sent: south while down is held, then
-        # east. A sanitized build on a busy machine may take a frame of a
-        # quarter second, and a press and release within one frame move the
-        # hero one step only, so each key is held until the hero has moved
-        # (or a time limit passes), watching the screen.
+        # east, as far as the game logs where each walk stopped. A sanitized
+        # build on a busy machine may take a frame of a quarter second, and a
+        # press and release within one frame move the hero one step only, so
+        # the walk south goes on in half-second presses until it has come
+        # 16 world units.
         time.sleep(1.5)  # the stand-up ends
-        before = hero(self.shot("standing")[2])
-        self.assertIsNotNone(before, "the hero is not on the screen")
-        south = self.walk("Down", lambda at: at[1] - before[1] >= 16)
-        self.assertGreaterEqual(south[1] - before[1], 16, "holding down did not walk the hero south:\n" + self.log())
-        self.assertAlmostEqual(south[0], before[0], delta=4)
+        self.assertIsNotNone(hero(self.shot("standing")[2]), "the hero is not on the screen")
+        before = self.place()
+        south = self.walk_by("Down", 16)
+        self.assertGreaterEqual(before[1] - south[1], 16, "holding down did not walk the hero south:\n" + self.log())
+        self.assertAlmostEqual(south[0], before[0], delta=1)
         south_rows = self.shot("facing-south")[2]
         # Held right for a second, it walks its pace, within a tile: the
         # game's clock keeps the wall clock's while frames stay under a
         # quarter second, and a slow frame only moves when the press and the
         # release are seen.
+        count = len(self.places())
         shortest, longest = self.hold_for("Right", 1.0)
-        time.sleep(0.5)
-        east = self.look_for_hero("right")
-        self.assertIsNotNone(east, "the hero is not on the screen after walking east")
+        east = self.next_place(count, 5)
+        self.assertIsNotNone(east, "holding right did not walk the hero:\n" + self.log())
         walked = east[0] - south[0]
         low, high = fresh_hero_walk(shortest) - TILE_WIDTH, fresh_hero_walk(longest) + TILE_WIDTH
         self.assertTrue(low <= walked <= high, "held right %.2f to %.2f s, the hero walked %.1f pixels, not %.1f to"
                         " %.1f" % (shortest, longest, walked, low, high))
-        self.assertAlmostEqual(east[1], south[1], delta=4)
+        self.assertAlmostEqual(east[1], south[1], delta=1)
         # Standing, it faces the way it last walked: its front after walking
         # south, its side after walking east; and every frame it or anything
         # else of the start shows is found.
-        self.assertNotEqual(hero_box(south_rows, south), hero_box(self.shot("facing-east")[2], east),
+        east_rows = self.shot("facing-east")[2]
+        self.assertNotEqual(hero_box(south_rows, cloak_at(south)), hero_box(east_rows, cloak_at(east)),
                             "the hero looks the same facing south and east")
         missing = [line for line in self.log().splitlines() if "Invisible RenderComponent" in line]
         self.assertEqual(missing, [], "sprites that found no frame")
 
         # Held north, it walks up the start area's open valley and off its
         # edge, which starts the slide to the neighbour.
-        slide = self.walk_off_north(east)
+        slide = self.walk_off_north()
         north_rows = self.shot("north")[2]
         self.assertEqual(slide.group(1), "7 0 0")
 
@@ -425,8 +504,10 @@ class RunStartSmoke(front.FrontEndSmoke):
                            "the hero does not stand at the new area's southern edge: %s" % (arrived,))
 
         # It walks on in the new area: north, away from the edge it came by.
-        onward = self.walk("Up", lambda at: arrived[1] - at[1] >= 16)
-        self.assertGreaterEqual(arrived[1] - onward[1], 16, "the hero does not walk on in the new area:\n" + self.log())
+        entered = self.next_place(0, 10, "after slide")
+        self.assertIsNotNone(entered, "no place of the hero after the slide:\n" + self.log())
+        onward = self.walk_by("Up", 16)
+        self.assertGreaterEqual(onward[1] - entered[1], 16, "the hero does not walk on in the new area:\n" + self.log())
         self.assertEqual(len(SLIDE_LINE.findall(self.log())), 1, "the hero slid again")
 
         # Held south, it walks back off the edge and the start area scrolls

@@ -202,7 +202,7 @@ class StorySmoke(SpeechSmoke):
         # and off its edge: the land beyond home.
         at = start.hero(self.shot("before-north")[2])
         self.assertIsNotNone(at, "the hero is not on the screen")
-        self.walk_off_north(at)
+        self.walk_off_north()
         self.wait_for_done(1)
         arrived = time.monotonic()
         deadline = time.monotonic() + 30

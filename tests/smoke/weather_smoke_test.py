@@ -160,7 +160,8 @@ class WeatherSmoke(run_start.RunStartSmoke):
 
         # Into the next area: its build fades the first loop out over as
         # long and stops it, and starts its own, which fades in.
-        self.walk_off_north(self.stand_up())
+        self.stand_up()
+        self.walk_off_north()
         self.wait_for_done(1)
         self.wait_for_full_rain(2)
         deadline = time.monotonic() + 30

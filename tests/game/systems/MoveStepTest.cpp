@@ -26,6 +26,7 @@
 #include "components/RenderComponent.h"
 #include "game/AreaTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/CapturedLog.h"
 #include "support/HandClock.h"
 #include "support/Owned.h"
 #include "systems/CollisionSystem.h"
@@ -640,6 +641,51 @@ TEST_F(MoveStep, IdleTimeCountsStandingStillButNotPosesOrHolds)
     hold(e, kButtonRight);
     steps(2);
     EXPECT_EQ(move(e).idleTime, -2.0);
+}
+
+
+TEST_F(MoveStep, TheLocalHeroesPlaceIsLoggedOnceEachWalkStops)
+{
+    const std::string log = gametest::capturedLog([] {
+        const uint32_t me = walker(V3f(100, 100, 0), V3f(16, 16, 16), gx::Vec2(120, 0));
+        const uint32_t other = walker(V3f(100, 200, 0), V3f(16, 16, 16), gx::Vec2(120, 0));
+        wall(V3f(200, 100, 0), V3f(16, 16, 16));
+        Game::setMyPlayerEid(me, 0);
+        steps(5);  // standing: nothing to tell
+        hold(me, kButtonRight);
+        hold(other, kButtonRight);
+        steps(5);  // walking: nothing yet
+        Kit::log("let go at %.1f", static_cast<double>(pos(me).x));
+        letGo(me);
+        steps(5);
+        // Against the wall the walk stops once, however long it pushes.
+        hold(me, kButtonRight);
+        steps(60);
+        Kit::log("at the wall at %.1f", static_cast<double>(pos(me).x));
+        letGo(me);
+        letGo(other);
+        steps(5);
+        Game::setMyPlayerEid(0, 0);
+    });
+    const auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // Two stops of the local hero, none of the other walker's.
+    EXPECT_EQ(count("Hero at "), 2u) << log;
+    const size_t letGo = log.find("let go at ");
+    const size_t wall = log.find("at the wall at ");
+    ASSERT_NE(letGo, std::string::npos) << log;
+    ASSERT_NE(wall, std::string::npos) << log;
+    const std::string x1 = log.substr(letGo + 10, log.find('\n', letGo) - letGo - 10);
+    const std::string x2 = log.substr(wall + 15, log.find('\n', wall) - wall - 15);
+    const size_t first = log.find("Hero at " + x1 + " 100.0 0.0 in 0 0 1 after a walk");
+    const size_t second = log.find("Hero at " + x2 + " 100.0 0.0 in 0 0 1 after a walk");
+    EXPECT_TRUE(letGo < first && first < wall) << log;
+    EXPECT_TRUE(second != std::string::npos && second < wall) << log;
 }
 
 }  // namespace
