@@ -480,6 +480,16 @@ bool GameScene::removeHero(uint32_t eid)
     return true;
 }
 
+void GameScene::refreshHeroes()
+{
+    // Rebuilt whether or not anything changed: a component attached where
+    // the handle holds a blank counts as much as a deleted one, and a few
+    // heroes cost a few lookups.
+    for (System::Ent& hero : _heroes) {
+        hero = System::Ent(hero.eid);
+    }
+}
+
 void GameScene::addFreeEid(uint32_t eid)
 {
     if (eid != 0) {

@@ -113,6 +113,12 @@ public:
     static void setHeroState(System::Ent& hero);
     // Removes every occurrence; the handles are rebuilt once when one was.
     static bool removeHero(uint32_t eid);
+    // Builds every hero handle again from the store. A hero keeps its place
+    // while its components come and go (dying over water or a pit its
+    // position goes, its light half a second later), and a handle never
+    // sees that by itself: the clock calls this before each step's systems
+    // and the flux work through the handles.
+    static void refreshHeroes();
     // Creatures that follow the heroes to the next area instead of being
     // deleted with it. 0 is ignored.
     static void addFreeEid(uint32_t eid);

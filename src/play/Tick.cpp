@@ -209,6 +209,9 @@ void step(const TickDrive& drive)
     if (type != kFluxGear && type != kFluxPause) {
         runBeforeTickFuncs();
     }
+    // What ran since the last step (the queued calls just now, the updates
+    // after the last frame) may have taken a hero's components away.
+    GameScene::refreshHeroes();
     const bool msgBox = MsgBox::isDisplayed();
     if (!msgBox || Kit::getRestartGameFlag()) {
         drive.fluxTick(dt);

@@ -3,6 +3,7 @@
 
 #include "game/systems/MechanismFixture.h"
 #include "components/LightComponent.h"
+#include "flow/Flux_testing.h"
 #include "systems/InputSystem.h"
 
 namespace {
@@ -229,6 +230,41 @@ TEST_F(DeathHandling, TheHerosDelayedStepsSpareAnEntityThatGotItsId)
     EXPECT_EQ(Entity::getComponent(LightComponent::cid, sinker), nullptr);
     sunk->stopAllActions();
     sunk->release();
+}
+
+TEST_F(DeathHandling, AHeroWhoSinksAsItDiesIsMovedByTheTransitionThroughWhatItStillHas)
+{
+    // The hero stays a hero while it dies over water: its body sinks a step
+    // later and its light goes after half a second. The death transition
+    // then moves the heroes each step through their held handles, which
+    // must show the position and light gone, not the deleted ones.
+    tickDrive().healthTick = [](double) {};
+    tickDrive().fluxTick = [](double) {
+        for (const System::Ent& hero : GameScene::_heroes) {
+            Flux::moveHero(hero, V3f(10.0f, 10.0f, 0.0f), V3f(30.0f, 30.0f, 0.0f), 0.5);
+        }
+    };
+    int tx = 0;
+    int ty = 0;
+    Area::getTilePos(V3f(40.0f, 40.0f, 0.0f), tx, ty);
+    Blocks::set(area().pos, tx, ty, 10);
+    Sprite* body = show(_hero).sprite;
+    attach(_hero, new LightComponent()).size = V3f(10, 10, 10);
+    ASSERT_TRUE(GameScene::hero(0)->light().full()) << "the handle holds the light from now on";
+    kill(_hero);
+    ASSERT_EQ(Flux::getType(), kFluxDeath);
+    seconds(1.0);
+    body->stopAllActions();  // the action manager would keep the sprite
+
+    ASSERT_EQ(Entity::getComponent(PositionComponent::cid, _hero), nullptr) << "the body sank";
+    ASSERT_EQ(Entity::getComponent(LightComponent::cid, _hero), nullptr) << "the light went";
+    System::Ent& hero = *GameScene::hero(0);
+    EXPECT_EQ(hero.eid, _hero);
+    EXPECT_EQ(static_cast<const void*>(hero.position), &Entity::get<PositionComponent>(_hero));
+    EXPECT_EQ(static_cast<const void*>(&hero.light()), &Entity::get<LightComponent>(_hero));
+    EXPECT_TRUE(hero.position->empty());
+    EXPECT_EQ(static_cast<const void*>(hero.render), Entity::getComponent(RenderComponent::cid, _hero))
+        << "what it still has stays in the handle";
 }
 
 }  // namespace
