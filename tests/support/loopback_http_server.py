@@ -46,8 +46,10 @@ class Handler(BaseHTTPRequestHandler):
                 out.write(str(self.headers))
             with open(base + ".body.part", "wb") as out:
                 out.write(raw)
-            os.rename(base + ".headers.part", base + ".headers")
+            # The headers file is what a waiting test looks for, so it comes
+            # last: the body is in place by the time the headers are seen.
             os.rename(base + ".body.part", base + ".body")
+            os.rename(base + ".headers.part", base + ".headers")
             self.answer(200, "stored")
         elif path.startswith("/status/"):
             code = int(path[len("/status/"):])
