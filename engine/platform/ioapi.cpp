@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <sys/types.h>
+#if defined(_WIN32)
+#include <exception>
+#include <filesystem>
+#include <string>
+#endif
 
 namespace gx {
 
@@ -48,8 +53,19 @@ void* fopen64_file_func(void*, const void* filename, int mode)
     if (filename == nullptr || text == nullptr) {
         return nullptr;
     }
+#if defined(_WIN32)
+    // The engine's paths are UTF-8; Windows takes them only as UTF-16.
+    try {
+        const std::filesystem::path path = std::filesystem::u8path(static_cast<const char*>(filename));
+        const std::string mode = text;
+        return ::_wfopen(path.c_str(), std::wstring(mode.begin(), mode.end()).c_str());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+#else
     // glibc on 64-bit Linux has 64-bit offsets everywhere; fopen64 is only an alias.
     return ::fopen64(static_cast<const char*>(filename), text);
+#endif
 }
 
 unsigned long fread_file_func(void*, void* stream, void* buf, unsigned long size)

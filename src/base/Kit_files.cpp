@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <filesystem>
+#include <system_error>
+#endif
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
@@ -191,6 +195,47 @@ char getTrailingSlash()
     return '/';
 }
 
+#if defined(_WIN32)
+namespace {
+
+// Empty for a path that is not UTF-8: nothing is found or opened there.
+std::filesystem::path systemPath(const std::string& path)
+{
+    try {
+        return std::filesystem::u8path(path);
+    } catch (const std::exception&) {
+        return std::filesystem::path();
+    }
+}
+
+}  // namespace
+
+FILE* openFile(const std::string& path, const char* mode)
+{
+    const std::filesystem::path wide = systemPath(path);
+    const std::string narrow = mode;
+    return wide.empty() ? nullptr : _wfopen(wide.c_str(), std::wstring(narrow.begin(), narrow.end()).c_str());
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path wide = systemPath(path);
+    return !wide.empty() && std::filesystem::exists(wide, error);
+}
+
+bool directoryExists(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path wide = systemPath(path);
+    return !wide.empty() && std::filesystem::is_directory(wide, error);
+}
+#else
+FILE* openFile(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
 bool fileExists(const std::string& path)
 {
     struct stat info;
@@ -202,6 +247,7 @@ bool directoryExists(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+#endif
 
 bool basename(const std::string& path, std::string& out)
 {
@@ -228,7 +274,7 @@ bool hasFile(const std::string& name)
 
 bool read(const std::string& path, std::string& out, int64_t limit)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openFile(path, "rb");
     if (file == nullptr) {
         return false;
     }

@@ -3,6 +3,7 @@
 // (Kit_files.cpp). Main thread only, except requestExit.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,9 @@ void setGameRoot(const std::string& path);
 const std::string& getGameRoot();
 const std::string& getExecutablePath();
 char getTrailingSlash();
+// Paths are UTF-8 on every platform; Windows is handed them as UTF-16, so a
+// game root under a folder named outside the system's code page still opens.
+FILE* openFile(const std::string& path, const char* mode);
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
 // The part after the last '/' (without one, after the last '\\'); false

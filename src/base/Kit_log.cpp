@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iostream>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <filesystem>
+#endif
 
 #include "base/Kit_files.h"
 
@@ -33,18 +36,56 @@ void _stringWithFormat(char* out, const char* format, va_list args)
     std::vsnprintf(out, kFormatLimit, format, args);
 }
 
+#if defined(_WIN32)
+// Windows takes the log's UTF-8 path only as UTF-16 (as Kit::openFile does;
+// the crash handler's programs link the log without the file functions).
+std::filesystem::path logPath(const std::string& path)
+{
+    try {
+        return std::filesystem::u8path(path);
+    } catch (const std::exception&) {
+        return std::filesystem::path();
+    }
+}
+
+FILE* append(const char* path)
+{
+    return _wfopen(logPath(path).c_str(), L"a");
+}
+
+FILE* reopen(const char* path, FILE* stream)
+{
+    return _wfreopen(logPath(path).c_str(), L"a", stream);
+}
+#else
+const std::string& logPath(const std::string& path)
+{
+    return path;
+}
+
+FILE* append(const char* path)
+{
+    return std::fopen(path, "a");
+}
+
+FILE* reopen(const char* path, FILE* stream)
+{
+    return std::freopen(path, "a", stream);
+}
+#endif
+
 // Reopens the C stream on the log, remembering where it wrote before. The
 // log is tried first: a failed freopen would leave the stream closed.
 void redirect(FILE* stream, int* saved, const char* path)
 {
-    FILE* probe = std::fopen(path, "a");
+    FILE* probe = append(path);
     if (probe == nullptr) {
         return;
     }
     std::fclose(probe);
     std::fflush(stream);
     *saved = dup(fileno(stream));
-    if (std::freopen(path, "a", stream) != nullptr) {
+    if (reopen(path, stream) != nullptr) {
         // Line by line, so C output interleaves with the game's own lines.
         std::setvbuf(stream, nullptr, stream == stdout ? _IOLBF : _IONBF, 0);
     }
@@ -71,10 +112,10 @@ void logOpen()
     }
     if (_logFilename.empty()) {
         _logFilename = getGameRoot() + "Log.txt";
-        std::ofstream(_logFilename, std::ios::out | std::ios::trunc | std::ios::binary).close();
+        std::ofstream(logPath(_logFilename), std::ios::out | std::ios::trunc | std::ios::binary).close();
     }
     _logFile.clear();
-    _logFile.open(_logFilename, std::ios::out | std::ios::app | std::ios::binary);
+    _logFile.open(logPath(_logFilename), std::ios::out | std::ios::app | std::ios::binary);
     if (_oldCout == nullptr) {
         _oldCout = std::cout.rdbuf(_logFile.rdbuf());
         redirect(stdout, &_oldStdout, _logFilename.c_str());

@@ -37,7 +37,7 @@ int readFront(const std::string& path, char* buffer, int size)
     if (FileUtilsZip* zip = archive()) {
         return zip->readFront(zip->getFile(path), buffer, static_cast<unsigned>(size));
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = Kit::openFile(path, "rb");
     if (file == nullptr) {
         return 0;
     }

@@ -253,6 +253,39 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The guarantee only works where the stack still grows page by page through
+// a guard page: the overflow is raised when the guard page comes within the
+// guarantee of the stack's end. Wine commits a main thread's whole stack at
+// start and leaves a single guard page at its very end, so the overflow came
+// with less than a page to spare, too little for the system to hand the fault
+// on to any handler, and the process ended without a word in the log. Where
+// the page just above the guaranteed reserve is already committed and
+// unguarded, it becomes a guard page, so the stack grows through it as it
+// would on Windows and the overflow comes with the guarantee still free.
+// Where the stack is still reserved there (Windows), nothing changes.
+void guardAboveTheGuarantee(ULONG guarantee)
+{
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const uintptr_t page = system.dwPageSize;
+    MEMORY_BASIC_INFORMATION here{};
+    if (page == 0 || VirtualQuery(&here, &here, sizeof here) == 0) {
+        return;
+    }
+    // The stack's whole reservation begins at the allocation base; one page
+    // at its very end always stays out of reach.
+    const uintptr_t end = reinterpret_cast<uintptr_t>(here.AllocationBase);
+    const uintptr_t guard = end + page + ((guarantee + page - 1) / page) * page;
+    MEMORY_BASIC_INFORMATION at{};
+    if (guard >= reinterpret_cast<uintptr_t>(&here) ||
+        VirtualQuery(reinterpret_cast<void*>(guard), &at, sizeof at) == 0 || at.State != MEM_COMMIT ||
+        (at.Protect & PAGE_GUARD) != 0 || at.AllocationBase != here.AllocationBase) {
+        return;
+    }
+    DWORD before = 0;
+    VirtualProtect(reinterpret_cast<void*>(guard), page, PAGE_READWRITE | PAGE_GUARD, &before);
+}
+
 }  // namespace
 
 namespace CrashHandler {
@@ -261,7 +294,9 @@ void install()
 {
     _mainThread = GetCurrentThreadId();
     ULONG guarantee = kStackGuarantee;
-    SetThreadStackGuarantee(&guarantee);
+    if (SetThreadStackGuarantee(&guarantee)) {
+        guardAboveTheGuarantee(kStackGuarantee);
+    }
     SetUnhandledExceptionFilter(onUnhandledException);
 }
 

@@ -4,6 +4,7 @@
 #include "play/Game.h"
 #include "base/Kit_files.h"
 #include "win32/CrashHandler.h"
+#include "win32/WindowsText.h"
 
 #include <string>
 
@@ -11,16 +12,34 @@
 
 namespace {
 
+// The program's full path, in UTF-16 as Windows keeps it: the ANSI form
+// turns a folder named outside the system's code page into question marks,
+// and the game's paths are UTF-8 everywhere else.
+std::wstring programPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return std::wstring();
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);  // cut short: a longer path than MAX_PATH
+    }
+}
+
 void setWorkingDirectoryAndGameRoot()
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    const size_t cut = folder.rfind('\\');
-    if (cut != std::string::npos) {
-        folder.resize(cut);
+    std::wstring wide = programPath();
+    const size_t cut = wide.rfind(L'\\');
+    if (cut != std::wstring::npos) {
+        wide.resize(cut);
     }
-    SetCurrentDirectoryA(folder.c_str());
+    SetCurrentDirectoryW(wide.c_str());
+    std::string folder = Kit::toUtf8(wide.c_str());
     Kit::setArchiveFilename("Assets.zp");
     // The folder itself, not the program's path: the search begins above it.
     char* paths[] = {folder.data(), nullptr};

@@ -143,18 +143,21 @@ class CrashReportUnderWine(unittest.TestCase):
         self.assertEqual("", run.dumps)
 
     def test_stack_overflow(self):
-        run = Run("recurse", wine_debug="err+virtual")
-        if run.status != EXIT_MINUS_ONE and "virtual_setup_exception stack overflow" in run.stderr:
-            # Wine raises the overflow with less stack left than its own
-            # exception dispatch needs, whatever guarantee the thread asked
-            # for, and ends the process before any handler runs.
-            self.skipTest("this Wine ends the process before any handler runs: " +
-                          run.stderr.strip().splitlines()[-1])
+        # The report comes from a thread of its own, over the exhausted
+        # stack's frames: the recursion fills the whole trace.
+        run = Run("recurse")
         self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
         lines = run.report()
-        self.assertRegex(lines[0], r"^EXCEPTION_STACK_OVERFLOW at address 0x[0-9a-f]+$")
+        match = re.fullmatch(r"EXCEPTION_STACK_OVERFLOW at address 0x([0-9a-f]+)", lines[0])
+        self.assertTrue(match, lines)
+        self.assertEqual("", lines[1])
+        frames = self.frames_of(lines[2:])
+        self.assertEqual(MAX_FRAME_LINES, len(frames), lines)
+        self.assertEqual(frames[0][1:], frames[1][1:], "lines 0 and 1 are one place")
+        self.assertEqual(int(match.group(1), 16), address_of(frames[0][2]), lines)
+        functions = {function_at(address_of(f[2])) for f in frames}
+        self.assertEqual({"recurse"}, functions, lines)
         self.check_minidump(run, 0xC00000FD)
-
 
 if __name__ == "__main__":
     for name, value in (("HALVARON_CRASHER", CRASHER), ("HALVARON_ADDR2LINE", ADDR2LINE),

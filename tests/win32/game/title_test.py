@@ -29,7 +29,9 @@ class TitleUnderWine(unittest.TestCase):
     def setUp(self):
         self.assertTrue(os.environ.get("DISPLAY"), "run under scripts/with-xvfb.sh")
         self._dir = tempfile.TemporaryDirectory(prefix="halvaron-win-")
-        self.root = os.path.join(self._dir.name, "Halvaron")
+        # Installed under a folder named in and outside Windows' western code
+        # page, as many players' own folders are.
+        self.root = os.path.join(self._dir.name, "Spiele Jörg Игры", "Halvaron")
         shutil.copytree(GAME_DIR, self.root)
         self.program = os.path.join(self.root, "bin", "Halvaron.exe")
         self.process = None
