@@ -93,6 +93,9 @@ struct Arena {
     // boss whose body hurts by touch, and goes in to strike only clear of
     // live shots by a burst's width.
     bool wary = false;
+    // Within this a steered hero with a blade strikes the boss's followers
+    // (its brood) before anything but a warning (0: it leaves them be).
+    float clears = 0;
 };
 
 const Arena kArenas[] = {
@@ -131,11 +134,27 @@ const Arena kFights[] = {
     // Its hall is bridges and islands over the sky, its balls burst beside
     // the hero: the hero minds its body and its balls on the way in.
     {"LightningBossEasy", "tower", 1, 4, 90, false, 0, 45, 0, false, kItemSword, nullptr, 0, 0, true},
+    // Two blobs on a floor seven tiles wide between the hall's pillar
+    // columns: the hero backs off both at once, walks along the floor's
+    // edges, strikes one only while the other stands off, and leaves a
+    // dazed one before it gets up under the hero's feet.
+    {"BlobBoss", "tower", 2, 1, 90, false, 1.0, 40, 0, true},
+    // A hive that never moves and a brood that runs at the hero: the brood
+    // near the hero is met head on and cut down first.
+    {"ZchivekSpawner", "tower", 1, 2, 50, false, 0, 30, 0, true, kItemSword, nullptr, 0, 0, false, 60},
 };
 
 // How far a wary hero going in to strike keeps from live shots: a burst's
 // reach and a little more.
 constexpr float kBurstMargin = 30.0f;
+
+// How far a steered hero keeps from a fellow of the band that is not
+// spent before it goes in to strike.
+constexpr float kFellowApart = 40.0f;
+
+// How far beyond the two boxes' touch a stroke meets a small foe coming at
+// the hero head on.
+constexpr float kSwatReach = 14.0f;
 
 // The chances of every steered fight: each fight plays out the same in
 // every run, whatever ran before it.
@@ -552,6 +571,30 @@ protected:
             return true;
         }
 
+        // Meets a small quick foe head on: turns to it and swings as soon as
+        // it is within the blade's reach ahead. True on the frame of a stroke.
+        bool swat(const System::Ent& target)
+        {
+            System::Ent hero(_hero);
+            const gx::Vec2 at = middle(hero);
+            const gx::Vec2 aim = middle(target);
+            const float dx = aim.x - at.x;
+            const float dy = aim.y - at.y;
+            const CompassDir toward = compassDirOnlyFour(compassDirectionFromVector(dx, dy, kCompassAll));
+            const float reach = 0.5f * (hero.collision->size.x + target.collision->size.x) + kSwatReach;
+            if (compassDirOnlyFour(hero.move->lastDir) == toward && dx * dx + dy * dy < reach * reach) {
+                if (_sword || hero.input->hasCooldown(hero.gear->getEquipIndex(kItemSword))) {
+                    walk(kCompassNone);
+                    return false;
+                }
+                walk(kCompassNone);
+                pressSword();
+                return true;
+            }
+            walk(toward);
+            return false;
+        }
+
         // Lines up on the target's row or column (whichever is nearer),
         // about `from` off it and facing it, and throws the hat from there
         // once it is back in hand. True on the frame of a throw. The hat
@@ -862,6 +905,42 @@ TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
 // hive beside it): a hero set down there has a while to step off before
 // anything comes at it. Standing still, in its first 1.5 s it is not hurt
 // and no boss of the hall warns of a blow, and the bosses keep their places.
+// The hive's shut crown turns the blade: a hero striking it before its
+// first brood, or between broods, takes nothing from it (a hero once cut
+// it down during its first wait, before it had warned once); gaping after
+// a brood it takes every stroke.
+TEST_F(BossArenas, TheHiveTakesTheBladeOnlyWhileItGapes)
+{
+    const std::vector<uint32_t> found = enterArena(kArenas[8]);
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent hive(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    Player player(hero.eid);
+    player.pressSword();
+    step(4);
+    // Strokes at the hive for the seconds given, the hero kept whole.
+    const auto strikes = [&](double seconds) {
+        int strokes = 0;
+        for (int frame = 0; frame < seconds * 15; ++frame) {
+            hero.health->hp = hero.health->maxHp;
+            hero.health->invincibleTimer = 2;
+            strokes += player.strike(hive) ? 1 : 0;
+            step(4);
+        }
+        return strokes;
+    };
+    const int shutStrokes = strikes(2);
+    EXPECT_EQ(hive.ai->mode, 0) << "it broods within 2 s of the hero's arrival: the strokes met it open";
+    EXPECT_GE(shutStrokes, 2);
+    EXPECT_EQ(hive.health->hp, hive.health->maxHp) << shutStrokes << " strokes on its shut crown hurt it";
+    hive.ai->mode = 2;  // the crown opens
+    step(4);
+    ASSERT_EQ(hive.ai->mode, 1);
+    const int openStrokes = strikes(1.5);
+    EXPECT_GE(openStrokes, 2);
+    EXPECT_LT(hive.health->hp, hive.health->maxHp) << openStrokes << " strokes on it gaping took nothing";
+}
+
 class LiftArrivals : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
 
 TEST_P(LiftArrivals, AHeroSetDownAmongTheBossesHasAWhileToStepOff)
@@ -1100,12 +1179,12 @@ TEST_F(BossArenas, AnIceHatFreezesAFireHeadAndTakesMoreThanAPlainOne)
 
 // The living foe nearest the hero other than the bosses still standing
 // (what their followers are), or the boss given when none is nearer than
-// 80 px.
-uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint32_t bossEid)
+// `within`.
+uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint32_t bossEid, float within = 80.0f)
 {
     const gx::Vec2 at = middle(System::Ent(heroEid));
     uint32_t nearest = bossEid;
-    float best = 80.0f;
+    float best = within;
     for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
         const System::Ent foe(eid);
         if (std::find(bosses.begin(), bosses.end(), eid) != bosses.end() || (foe.collision->category & CollisionComponent::kFoe) == 0 || !AISystem::isAlive(foe)) {
@@ -1295,9 +1374,20 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
                 open[i] = boss.ai->mode == 1 ? open[i] + 1 : 0;
             }
             longestOpen = std::max(longestOpen, open[i]);
-            const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15);
             const gx::Vec2 from = middle(boss);
             const float d = gx::Vec2(at.x - from.x, at.y - from.y).length();
+            // Of a band fighting with blades, one is struck only while every
+            // other stands off: going in beside a fellow not spent is
+            // walking into its touch.
+            bool fellowNear = false;
+            for (size_t j = 0; arena.weapon == kItemSword && j < band.size(); ++j) {
+                if (j != i && !band.down(j) && System::Ent(band.eid(j)).ai->mode != 1) {
+                    const gx::Vec2 there = middle(System::Ent(band.eid(j)));
+                    fellowNear = fellowNear || gx::Vec2(at.x - there.x, at.y - there.y).length() < kFellowApart;
+                }
+            }
+            const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15) &&
+                                 !fellowNear;
             // A hero without a blade keeps out of its touch unless it hangs
             // spent: so near, it is read as a warning.
             const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && d < 45.0f;
@@ -1354,6 +1444,10 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
                 ++strokes;
                 head = band.size();
             }
+        } else if (const uint32_t follower =
+                       arena.clears > 0 ? nearestFoe(heroEid, band.standing(), 0, arena.clears) : 0) {
+            // A follower upon the hero is cut down first.
+            strokes += player.swat(System::Ent(follower)) ? 1 : 0;
         } else if (rank == 1) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
@@ -1363,7 +1457,20 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
         } else if (distance < arena.bait - 6) {
-            player.walk(compassDirectionFromVector(away.x, away.y, kCompassAll));
+            // Off from all the band at once, the nearer each the more (one
+            // boss: straight away from it): backing off one never walks the
+            // hero onto another.
+            gx::Vec2 off = away;
+            const std::vector<uint32_t> standing = band.standing();
+            if (standing.size() > 1) {
+                off = gx::Vec2();
+                for (uint32_t eid : standing) {
+                    const gx::Vec2 there = middle(System::Ent(eid));
+                    const gx::Vec2 apart(at.x - there.x, at.y - there.y);
+                    off = off + apart * (1.0f / std::max(1.0f, apart.x * apart.x + apart.y * apart.y));
+                }
+            }
+            player.walk(compassDirectionFromVector(off.x, off.y, kCompassAll));
         } else {
             player.walk(kCompassNone);
         }
@@ -1475,7 +1582,8 @@ Arena fightOf(const std::string& boss)
 // The fights kept as hands (tests/fixtures/fights/<boss>.txt, written by a
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
 const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
-                          fightOf("LightningBossEasy"), fightOf("CearH")};
+                          fightOf("LightningBossEasy"), fightOf("CearH"), fightOf("BlobBoss"),
+                          fightOf("ZchivekSpawner")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
