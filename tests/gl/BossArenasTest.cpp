@@ -985,7 +985,8 @@ INSTANTIATE_TEST_SUITE_P(Bosses, LiftArrivals, ::testing::ValuesIn(kLiftHalls),
 // one: a hero walking in finds it in its boss room. It hides from a hero
 // who faces it (nothing can touch it, and it comes no nearer) and, once the
 // hero looks away, comes in and opens its eye; strokes keep it to its own
-// time as they do every boss. Its night needs the game's programs, which
+// time as they do every boss, and a wall in its way keeps it from its blow
+// no more than they do. Its night needs the game's programs, which
 // a second lit test in one program found stale (GL errors): it stays out
 // of the table, in a suite of its own.
 TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
@@ -1037,6 +1038,35 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
     keepsToItsOwnTime("ShyDrobth", eid);
+
+    // Held on its way, it still comes to its blow: drifting at a hero who
+    // looks away from it by the hall's west wall, the wall's foot in its
+    // way, it stays near where it was set and opens its eye within a few
+    // seconds (a leg of its drift begun afresh each step it was held kept
+    // its time from ever running down).
+    for (int frame = 0; frame < 3 * 15 && drobth.ai->mode != 0; ++frame) {
+        step(4);
+    }
+    ASSERT_EQ(drobth.ai->mode, 0) << "it never came back from its daze";
+    const V3f heroAt(24.0f, 138.0f, hero.position->pos.z);
+    const V3f heldAt(94.0f, 154.0f, drobth.position->pos.z);
+    drobth.position->pos = drobth.position->lastPos = heldAt;
+    drobth.ai->timer = 0.9;
+    float moved = 0;
+    bool opened = false;
+    int frame = 0;
+    for (; frame < 4 * 15 && !opened; ++frame) {
+        hero.position->pos = hero.position->lastPos = heroAt;
+        hero.move->lastDir = kCompassSW;
+        hero.health->hp = hero.health->maxHp;
+        step(4);
+        const V3f d = drobth.position->pos - heldAt;
+        moved = std::max(moved, std::sqrt(d.x * d.x + d.y * d.y));
+        opened = drobth.ai->mode != 0;
+    }
+    EXPECT_LT(moved, 16.0f) << "the wall no longer holds it: this no longer shows a held ShyDrobth";
+    EXPECT_TRUE(opened) << "held " << frame / 15 << " s at the wall's foot, it never opened its eye (timer "
+                        << drobth.ai->timer << ")";
 }
 
 // The fear dungeon is played without the sword (its areas take it from the
