@@ -268,10 +268,19 @@ class LanguageLinesSmoke(interface.InterfaceHarness):
         self.assertIn("Game exiting cleanly", self.log())
 
 
-# A case per shipped language.
-for _code in language.STEPS:
-    setattr(LanguageLinesSmoke, "test_the_intro_and_the_companion_speak_" + _code,
-            lambda self, code=_code: self.speaks_in(code))
+class LanguageLinesFirst(LanguageLinesSmoke):
+    pass
+
+
+class LanguageLinesSecond(LanguageLinesSmoke):
+    pass
+
+
+# A case per shipped language. Eleven starts took up to 15 minutes beside
+# other games on two cores: the languages run in two halves, an entry each.
+for _i, _code in enumerate(language.STEPS):
+    setattr(LanguageLinesFirst if _i < (len(language.STEPS) + 1) // 2 else LanguageLinesSecond,
+            "test_the_intro_and_the_companion_speak_" + _code, lambda self, code=_code: self.speaks_in(code))
 
 
 if __name__ == "__main__":
