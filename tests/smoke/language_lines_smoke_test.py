@@ -12,9 +12,9 @@ code lays them out (advances and kerning; a character without a glyph takes
 no room), so a language drawn with fonts that lack its letters, or in
 another language's words, shows lines and a box of other widths.
 
-The intros (LanguageIntroSmoke) and the speech boxes (LanguageSpeechSmoke)
-run as two CTest entries, eleven starts each. Pictures are read back from
-xwd dumps.
+One start a language checks both: the intro, skipped once its line is
+judged, then the saved slot continued from the title's menu. Pictures are
+read back from xwd dumps.
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import base64
@@ -53,6 +53,8 @@ LINE_WHITE = (249, 249, 237)
 # The intro's log lines for its typed line's last letter and its going.
 TYPED = "Intro: the line is typed in full"
 GONE = "Intro: the line goes"
+# The title's log line for a saved slot continued.
+SAVED_START = "Title: starting the saved game of slot 0"
 
 
 def cool(pixel):
@@ -155,18 +157,16 @@ def typed_line(rows, y0, y1, middle):
     return sum(columns[x] for x in range(left, right + 1)), left, right
 
 
-class LanguageIntroSmoke(interface.InterfaceHarness):
+class LanguageLinesSmoke(interface.InterfaceHarness):
     log = language.utf8_log
 
     def intro_types_its_line(self, code):
+        """The intro's two lines, from the preview the launch shows."""
         texts = language.strings(code)
         name, scale = FONT_SETS.get(code, DEFAULT_SET)[1]
         metrics = font(name)
         wanted = [(right - left) * scale for left, right in
                   (laid_out(metrics, line) for line in texts["presents"].split("|"))]
-        with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tlanguage  %s\n%s" % (code, front.BINDINGS))
-        self.start()
         self.wait_for("GameScene creation took")
         self.press_until("Return", "Preview: a key, on to the intro")
         intro = self.wait_for("Music starting event:/TitleTheme")
@@ -200,26 +200,37 @@ class LanguageIntroSmoke(interface.InterfaceHarness):
             self.assertGreater(pixels, 30, "line %d: %r" % (line, found))
             self.assertLessEqual(abs((left + right + 1) / 2 - width / 2), SLACK,
                                  "line %d spans %d to %d, off the middle" % (line, left, right))
-        self.stop()
 
-
-class LanguageSpeechSmoke(start.RunStartSmoke):
-    # Only this file's own cases run here.
-    test_a_saved_slot_opens_into_play_and_the_hero_wakes_and_walks = None
-    log = language.utf8_log
+    def continue_the_slot(self):
+        """From the intro, skipped, to the title's menu, whose cursor stands
+        on the saved slot A: Return continues it. A tap is sent again only
+        while the log shows no trace of the last (no cursor moved)."""
+        self.press_until(front.UNBOUND_KEY, "Intro: skipped, on to the title")
+        self.key("Return")
+        self.wait_for("Title: the menu opens")
+        self.wait_for("Menu: entries")
+        for _ in range(10):
+            moves = len(front.CURSOR_LINE.findall(self.log()))
+            self.tap("Return", after=0)
+            until = time.monotonic() + 4
+            while time.monotonic() < until and SAVED_START not in self.log():
+                self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+                time.sleep(0.1)
+            if SAVED_START in self.log():
+                return
+            self.assertEqual(len(front.CURSOR_LINE.findall(self.log())), moves,
+                             "Return moved the cursor:\n" + self.log())
+        self.fail("the saved slot was not continued:\n" + self.log())
 
     def companion_speaks(self, code):
+        """The continued slot's first morning: the companion's first line
+        in its speech box."""
         first = language.strings(code)["story-wakeUp"].split("   ")[0]
         name, scale = FONT_SETS.get(code, DEFAULT_SET)[0]
         metrics = font(name)
         wanted = max(laid_out(metrics, line)[1] for line in box_lines(first.split(":", 1)[1])) * scale
         wanted += BOX_MARGINS
-        slot = "megaSeed  %s\npositions  ,\nitems\n\tvoz  2\nhp  12\n" % start.SEED
-        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
-        with open(os.path.join(self.root, "Saves.txt"), "w", encoding="utf-8") as out:
-            out.write("%s\tlanguage  %s\n0  %s\n" % (self.settings, code, encoded))
-        self.start()
-        self.wait_for_match(start.OPEN_DONE)
+        self.wait_for("Flux open done", 90)
         self.wait_for(story.WAITS, 30)
         said = [text for kind, text in story.LINE.findall(self.log()) if kind == "dialogue"]
         self.assertTrue(said and said[0] == first, "%r\n%s" % (said, self.log()))
@@ -234,17 +245,42 @@ class LanguageSpeechSmoke(start.RunStartSmoke):
         self.assertGreater(words, story.WORDS, "no words in the speech box:\n" + self.log())
         self.assertLessEqual(abs(width - wanted), SLACK,
                              "the box is %d pixels wide, its line's glyphs need %.1f" % (width, wanted))
+
+    def speaks_in(self, code):
+        """One start a language: the intro's line, then the saved slot
+        continued from the title to the companion's first line. A start
+        costs more than both checks' own waits, so they share one; the
+        intro's faults are reported without ending the start."""
+        # The start area visited: the title continues the slot rather
+        # than opening a new game with its opening sequence.
+        slot = "megaSeed  %s\npositions  7,0,0\nitems\n\tvoz  2\nhp  12\n" % start.SEED
+        encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
+        with open(os.path.join(self.root, "Saves.txt"), "w", encoding="utf-8") as out:
+            out.write("settings-linux\n\twindowSize  240p\n\tnoFoes  1\n\tlanguage  %s\n%s0  %s\n"
+                      % (code, front.BINDINGS, encoded))
+        self.start()
+        with self.subTest("the intro's line"):
+            self.intro_types_its_line(code)
+        self.continue_the_slot()
+        self.companion_speaks(code)
         start.close_window(self.env["DISPLAY"], int(self.win))
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())
 
 
-# A case per shipped language.
-for _code in language.STEPS:
-    setattr(LanguageIntroSmoke, "test_the_intro_types_its_line_in_" + _code,
-            lambda self, code=_code: self.intro_types_its_line(code))
-    setattr(LanguageSpeechSmoke, "test_the_companion_wakes_the_hero_in_" + _code,
-            lambda self, code=_code: self.companion_speaks(code))
+class LanguageLinesFirst(LanguageLinesSmoke):
+    pass
+
+
+class LanguageLinesSecond(LanguageLinesSmoke):
+    pass
+
+
+# A case per shipped language. Eleven starts took up to 15 minutes beside
+# other games on two cores: the languages run in two halves, an entry each.
+for _i, _code in enumerate(language.STEPS):
+    setattr(LanguageLinesFirst if _i < (len(language.STEPS) + 1) // 2 else LanguageLinesSecond,
+            "test_the_intro_and_the_companion_speak_" + _code, lambda self, code=_code: self.speaks_in(code))
 
 
 if __name__ == "__main__":
