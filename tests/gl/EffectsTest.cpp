@@ -2023,7 +2023,7 @@ TEST_F(EffectsInPlay, TheFloorFallsAwayFromHeroesAndFoesWithOneSound)
     }
 
     // The archive's sounds, which the play scene's search leaves out.
-    gx::FileUtils::getInstance()->addSearchPath(_dir.path() + "/Assets/Sounds/");
+    gx::FileUtils::getInstance()->addSearchPath(unpackedArchive() + "/Assets/Sounds/");
     FMOD::StandIn::reset();
     FMOD::StandIn::allowDevice(false);
     FMOD::StandIn::useManualClock(true);
