@@ -1,7 +1,8 @@
 #include "renderer/GXGLProgramCache.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXShaders.h"
@@ -64,6 +65,23 @@ const BuiltIn kBuiltIns[] = {
     {GLProgram::SHADER_3D_TERRAIN, 26, &cc3D_Terrain_vert, &cc3D_Terrain_frag, false},
     {GLProgram::SHADER_CAMERA_CLEAR, 27, &gxCameraClearVert, &gxCameraClearFrag, false},
 };
+
+// The built-in of that name; null for any other. A game program the cache
+// lacks (one not compiled, as in a test that never caches them) is asked for
+// by every creature at every step, and comparing it with all 28 names there
+// cost a tenth of such a step in the sanitized build.
+const BuiltIn* builtInNamed(const char* key)
+{
+    static const std::unordered_map<std::string_view, const BuiltIn*> byKey = [] {
+        std::unordered_map<std::string_view, const BuiltIn*> keys;
+        for (const BuiltIn& each : kBuiltIns) {
+            keys.emplace(each.key, &each);
+        }
+        return keys;
+    }();
+    const auto found = byKey.find(key);
+    return found != byKey.end() ? found->second : nullptr;
+}
 
 // The uniform-colour program's vertex name, bound to the position index too.
 constexpr int kPositionUColorKind = 10;
@@ -139,12 +157,7 @@ GLProgramCache::Programs::const_iterator GLProgramCache::buildBuiltIn(const char
     if (found != _programs.end()) {
         return found;
     }
-    const BuiltIn* builtIn = nullptr;
-    for (const BuiltIn& each : kBuiltIns) {
-        if (std::strcmp(each.key, key) == 0) {
-            builtIn = &each;
-        }
-    }
+    const BuiltIn* builtIn = builtInNamed(key);
     // One that failed is not compiled again at every ask: it was logged once.
     if (builtIn == nullptr || _builtInsTried.test(static_cast<size_t>(builtIn->kind))) {
         return found;

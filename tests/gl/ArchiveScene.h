@@ -48,11 +48,10 @@ protected:
             RenderSystem::setPerformance(0);
         }
         testsupport::useHandClock(true);
-        ASSERT_EQ(testsupport::runCommand("unzip -q -o '" HALVARON_BINARY_DIR "/Assets.zp' -d '" + _dir.path() + "'"),
-                  0);
+        const std::string& unpacked = unpackedArchive();
+        ASSERT_FALSE(unpacked.empty()) << "the build's archive did not unpack";
         _searchPaths = gx::FileUtils::getInstance()->getSearchPaths();
-        gx::FileUtils::getInstance()->setSearchPaths(
-            {_dir.path() + "/Assets/Data/", _dir.path() + "/Assets/Textures/"});
+        gx::FileUtils::getInstance()->setSearchPaths({unpacked + "/Assets/Data/", unpacked + "/Assets/Textures/"});
         gx::FileUtils::getInstance()->purgeCachedEntries();
         // The shared profile is loaded at launch, before any game; it and the
         // hero's stay cached (emptied) after an earlier test of the run, so
@@ -138,7 +137,21 @@ protected:
         GLFixture::TearDown();
     }
 
-    testsupport::TempDir _dir;
+    // The build's archive unpacked as its folders, once a program: every
+    // test reads the same archive and none writes into it, and unpacking
+    // it again for every test cost a fifth of a second each. Removed at exit;
+    // empty when it did not unpack.
+    static const std::string& unpackedArchive()
+    {
+        static testsupport::TempDir dir;
+        static const std::string path =
+            testsupport::runCommand("unzip -q -o '" HALVARON_BINARY_DIR "/Assets.zp' -d '" + dir.path() + "'") == 0
+                ? dir.path()
+                : std::string();
+        return path;
+    }
+
+    testsupport::TempDir _dir;  // the test's own, for files it writes
     std::vector<std::string> _searchPaths;
     gx::Scene* _scene = nullptr;
     bool _programs = false;

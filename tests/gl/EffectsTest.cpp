@@ -1486,9 +1486,19 @@ protected:
         Tick::scheduleUpdate(_scene);
         frame(1.0 / 60);
         frame(1.0 / 60);
+        // The scene is hidden from here on: under a software renderer a
+        // frame's drawing is most of its time, and the checks read the
+        // entities, nodes and clocks, which run as they do in a shown scene.
+        // A case that reads pixels shows it again.
+        if (_scene != nullptr) {
+            _scene->setVisible(false);
+        }
     }
     void TearDown() override
     {
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
         Tick::clearFuncs();
         tickDrive() = TickDrive::game();
         ArchiveScene::TearDown();
@@ -1502,6 +1512,7 @@ protected:
 
 TEST_F(EffectsInPlay, ABombsFlashOutlivesTheStalledFrameThatFirstDrawsIt)
 {
+    _scene->setVisible(true);  // the flash is judged by its pixels
     // The bomb's flash and ring on the main layer, where the bomb puts them.
     const gx::Vec2 at(kEffectsWidth / 2.0f, kEffectsHeight / 2.0f);
     const std::vector<gltest::Rgba> ground = gltest::pixelsOfNextFrame({{kEffectsWidth / 2, kEffectsHeight / 2}});
@@ -1768,6 +1779,16 @@ struct HitCase {
 
 class HitReactions : public EffectsInPlay {
 protected:
+    // Shown: what a hit draws takes numbers from the random table (ten
+    // fewer over the reactions in a hidden scene), and the later reactions
+    // would start from other numbers than the game's.
+    void SetUp() override
+    {
+        EffectsInPlay::SetUp();
+        if (_scene != nullptr) {
+            _scene->setVisible(true);
+        }
+    }
     uint32_t target(const HitCase& c)
     {
         const uint32_t eid = Area::area().autoEntity(c.tmpl, V3f(120, 120, 0));
@@ -2023,7 +2044,7 @@ TEST_F(EffectsInPlay, TheFloorFallsAwayFromHeroesAndFoesWithOneSound)
     }
 
     // The archive's sounds, which the play scene's search leaves out.
-    gx::FileUtils::getInstance()->addSearchPath(_dir.path() + "/Assets/Sounds/");
+    gx::FileUtils::getInstance()->addSearchPath(unpackedArchive() + "/Assets/Sounds/");
     FMOD::StandIn::reset();
     FMOD::StandIn::allowDevice(false);
     FMOD::StandIn::useManualClock(true);

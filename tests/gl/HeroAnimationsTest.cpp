@@ -455,7 +455,7 @@ TEST_F(HeroAnimations, AKnockedOutCompanionComesRoundOnlyBesideTheHero)
     const int maxHp = voz.health->maxHp;
     ASSERT_EQ(voz.health->hp, maxHp);
 
-    Heard heard(_dir.path());
+    Heard heard(unpackedArchive());
     readProfile("Blob");
     const uint32_t foe = Area::area().createAI("Blob", held, true, 0, 0, 1, 1, 1);
     ASSERT_NE(foe, 0u);
@@ -556,7 +556,7 @@ TEST_F(HeroAnimations, PlayerTwoFliesTheCompanionAndRaisesItsShield)
     Input::setBinding(kPadB, kButtonB, 1);
     const int joins = Game::getIntSetting("enablePlayer2", 0);
     Game::setIntSetting("enablePlayer2", 0);  // a press of player 2 joins
-    Heard heard(_dir.path());
+    Heard heard(unpackedArchive());
 
     InputSystem::setButtonDown(kPadRight, true, kInputXbox360);
     EXPECT_TRUE(Input::isHuman(1)) << "player 2's press did not join";
