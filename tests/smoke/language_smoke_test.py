@@ -86,9 +86,12 @@ class LanguageSmoke(interface.InterfaceHarness):
             match = re.search(r"\n\tlanguage  (\S+)\n", f.read())
         return match.group(1) if match else None
 
-    def step(self, name, line, language):
-        """Taps the key until the log shows the line once more, and returns
-        then. The menus can drop a whole tap on a busy machine: after a
+    def step(self, name, line, language, cursor):
+        """Taps the key until the log shows the line once more and, after
+        it, the cursor on the given entry, and returns then: a menu logs its
+        entries before it builds them and its cursor only once they stand,
+        which can take a while for a new font, so the next step's count of
+        cursor moves starts from the finished menu. The menus can drop a whole tap on a busy machine: after a
         language change they read no button for 0.7 s of game time, which
         runs slower than the wall clock there, and within 0.333 s of wall
         time after a move made by the key repeat (a tap whose release
@@ -107,12 +110,25 @@ class LanguageSmoke(interface.InterfaceHarness):
                 time.sleep(0.1)
             log = self.log()
             if log.count(line) > before[0]:
+                self.wait_for_cursor_after(line, cursor)
                 return
             traces = (log.count("Menu: entries"), len(front.CURSOR_LINE.findall(log)))
             self.assertEqual(traces, before[1:], "%s did not bring %r but changed the menu:\n%s" % (name, line, log))
             self.assertEqual(self.saved_language(), language, "%s changed the language but not the menu" % name)
             if time.monotonic() >= deadline:
                 self.fail("no %r after 60 s of %s taps:\n%s" % (line, name, log))
+
+    def wait_for_cursor_after(self, line, entry, seconds=20):
+        cursor = "Menu: the cursor is on " + entry + "\n"
+        deadline = time.monotonic() + seconds
+        while True:
+            log = self.log()
+            if log.rfind(cursor) > log.rfind(line):
+                return
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + log)
+            if time.monotonic() >= deadline:
+                self.fail("the cursor never came to %r after %r:\n%s" % (entry, line, log))
+            time.sleep(0.1)
 
     def settled_shot(self, name):
         """A picture once the menu's entries have faded and slid into
@@ -147,7 +163,7 @@ class LanguageSmoke(interface.InterfaceHarness):
                 texts = strings(code)
                 row = language_row(texts, code)
                 # The row steps to the next language and the hub is rebuilt.
-                self.step("Right", entries_line(texts, HUB_KEYS) + ", \"%s\"" % row, previous)
+                self.step("Right", entries_line(texts, HUB_KEYS) + ", \"%s\"" % row, previous, row)
                 self.assertEqual(self.saved_language(), code)
                 previous = code
                 rows = self.settled_shot("hub-" + code)
@@ -155,7 +171,7 @@ class LanguageSmoke(interface.InterfaceHarness):
                 self.assertGreater(len(letters ^ english_ink), 500, "the hub's letters are the English ones")
                 self.assertGreater(len(letters), len(english_ink) // 3, "the %s hub shows few letters" % code)
                 # Its slots too; the hub again, on the language row.
-                self.step("q", entries_line(texts, SLOT_KEYS), code)
+                self.step("q", entries_line(texts, SLOT_KEYS), code, texts[SLOT_KEYS[0]])
                 slots = self.settled_shot("slots-" + code)
                 self.assertGreater(len(ink(slots)), 150, "the %s slots show few letters" % code)
                 self.choose(texts["menuSettings"])
@@ -166,7 +182,8 @@ class LanguageSmoke(interface.InterfaceHarness):
         back = list(reversed(["en"] + STEPS))
         for code, to in zip(back, back[1:]):
             texts = strings(to)
-            self.step("Left", entries_line(texts, HUB_KEYS) + ", \"%s\"" % language_row(texts, to), code)
+            self.step("Left", entries_line(texts, HUB_KEYS) + ", \"%s\"" % language_row(texts, to), code,
+                      language_row(texts, to))
         self.assertIn(language_row(english, "en"), front.ENTRIES_LINE.findall(self.log())[-1])
         self.assertEqual(self.saved_language(), "en")
         rows = self.settled_shot("hub-en-again")
