@@ -4,6 +4,7 @@
 // unwinds, and the log, flushed line by line, already holds everything.
 
 #include "win32/CrashHandler.h"
+#include "win32/CrashHandler_testing.h"
 
 #include "base/Kit_log.h"
 #include "steam/SteamApi.h"
@@ -31,6 +32,7 @@ constexpr DWORD kModulePathLength = 4096;
 
 DWORD _mainThread = 0;
 LONG _reporting = 0;
+CrashHandlerTesting::Unavailable _unavailable = CrashHandlerTesting::Unavailable::nothing;
 
 void logLine(const std::string& line)
 {
@@ -143,14 +145,16 @@ void writeStackTrace(HANDLE thread, const CONTEXT& context)
     if (process == nullptr || thread == nullptr) {
         return;
     }
-    if (!SymInitialize(process, nullptr, FALSE)) {
+    using CrashHandlerTesting::Unavailable;
+    if (_unavailable == Unavailable::symbolHandler || !SymInitialize(process, nullptr, FALSE)) {
         return;
     }
     SymSetOptions(SymGetOptions() | SYMOPT_UNDNAME | SYMOPT_LOAD_LINES);
     HMODULE first = nullptr;
     DWORD needed = 0;
     std::vector<HMODULE> handles;
-    if (K32EnumProcessModules(process, &first, sizeof first, &needed) && needed > 0) {
+    if (_unavailable != Unavailable::moduleList && K32EnumProcessModules(process, &first, sizeof first, &needed) &&
+        needed > 0) {
         handles.resize(needed / sizeof(HMODULE));
         if (!K32EnumProcessModules(process, handles.data(), static_cast<DWORD>(handles.size() * sizeof(HMODULE)),
                                    &needed)) {
@@ -161,8 +165,9 @@ void writeStackTrace(HANDLE thread, const CONTEXT& context)
     for (HMODULE handle : handles) {
         modules.push_back(loadModuleSymbols(process, handle));
     }
-    IMAGE_NT_HEADERS* headers =
-        modules.empty() ? nullptr : ImageNtHeader(reinterpret_cast<void*>(static_cast<uintptr_t>(modules[0].base)));
+    IMAGE_NT_HEADERS* headers = modules.empty() || _unavailable == Unavailable::imageHeaders
+                                    ? nullptr
+                                    : ImageNtHeader(reinterpret_cast<void*>(static_cast<uintptr_t>(modules[0].base)));
     if (headers != nullptr) {
         Walk walk(process, thread, headers->FileHeader.Machine, context);
         CrashReport::writeStackTrace(walk, logLine);
@@ -301,3 +306,12 @@ void install()
 }
 
 }  // namespace CrashHandler
+
+namespace CrashHandlerTesting {
+
+void setUnavailable(Unavailable step)
+{
+    _unavailable = step;
+}
+
+}  // namespace CrashHandlerTesting
