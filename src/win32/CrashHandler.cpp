@@ -40,10 +40,13 @@ void logLine(const std::string& line)
 }
 
 // One module of the process with its symbols loaded; lives only during the
-// walk.
+// walk. Its names are kept in UTF-16, as Windows has them: in the ANSI form a
+// game installed under a folder named outside the system's code page gets
+// question marks in its modules' paths, their symbols do not load, and the
+// walk loses its way at the first frame in the game's own code.
 struct Module {
-    std::string path;
-    std::string name;
+    std::wstring path;
+    std::wstring name;
     DWORD64 base = 0;
     DWORD size = 0;
 };
@@ -56,15 +59,16 @@ Module loadModuleSymbols(HANDLE process, HMODULE handle)
         module.base = reinterpret_cast<DWORD64>(info.lpBaseOfDll);
         module.size = info.SizeOfImage;
     }
-    std::vector<char> text(kModulePathLength, '\0');
-    if (K32GetModuleFileNameExA(process, handle, text.data(), kModulePathLength) > 0) {
+    std::vector<wchar_t> text(kModulePathLength, L'\0');
+    if (K32GetModuleFileNameExW(process, handle, text.data(), kModulePathLength) > 0) {
         module.path = text.data();
     }
-    text.assign(kModulePathLength, '\0');
-    if (K32GetModuleBaseNameA(process, handle, text.data(), kModulePathLength) > 0) {
+    text.assign(kModulePathLength, L'\0');
+    if (K32GetModuleBaseNameW(process, handle, text.data(), kModulePathLength) > 0) {
         module.name = text.data();
     }
-    SymLoadModule64(process, nullptr, module.path.c_str(), module.name.c_str(), module.base, module.size);
+    SymLoadModuleExW(process, nullptr, module.path.c_str(), module.name.c_str(), module.base, module.size, nullptr,
+                     0);
     return module;
 }
 
