@@ -66,25 +66,31 @@ def address_of(place):
     return int(place, 16) if re.fullmatch(r"(0x)?[0-9a-fA-F]+", place) else None
 
 
-def function_at(address):
-    out = subprocess.run([ADDR2LINE, "-f", "-C", "-e", CRASHER, "0x%x" % address],
+def function_at(address, program=None):
+    out = subprocess.run([ADDR2LINE, "-f", "-C", "-e", program or CRASHER, "0x%x" % address],
                          capture_output=True, text=True, check=True).stdout
     return out.split("\n")[0]
 
 
+def frames_of(test, lines):
+    """The frames of a trace from its "Stacktrace:" line on, checked by the
+    test case: at most 22, numbered in order, in their columns."""
+    test.assertEqual("Stacktrace:", lines[0], lines)
+    frames = [frame(line) for line in lines[1:]]
+    test.assertNotIn(None, frames, lines)
+    test.assertGreaterEqual(len(frames), 1, lines)
+    test.assertLessEqual(len(frames), MAX_FRAME_LINES, lines)
+    numbers = [f[0] for f in frames]
+    test.assertEqual(sorted(numbers), numbers, lines)
+    for f, line in zip(frames, lines[1:]):
+        # The number in 7 columns, the name padded to 37.
+        test.assertEqual("(", line[7 + max(37, len(f[1]))], line)
+    return frames
+
+
 class CrashReportUnderWine(unittest.TestCase):
     def frames_of(self, lines):
-        self.assertEqual("Stacktrace:", lines[0], lines)
-        frames = [frame(line) for line in lines[1:]]
-        self.assertNotIn(None, frames, lines)
-        self.assertGreaterEqual(len(frames), 1, lines)
-        self.assertLessEqual(len(frames), MAX_FRAME_LINES, lines)
-        numbers = [f[0] for f in frames]
-        self.assertEqual(sorted(numbers), numbers, lines)
-        for f, line in zip(frames, lines[1:]):
-            # The number in 7 columns, the name padded to 37.
-            self.assertEqual("(", line[7 + max(37, len(f[1]))], line)
-        return frames
+        return frames_of(self, lines)
 
     def check_minidump(self, run, code):
         self.assertEqual("minidump\t0x%08x\t0\t1\tHalvaron minidump:\\n\n" % code, run.dumps)
