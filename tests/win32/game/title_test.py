@@ -2,7 +2,8 @@
 """Halvaron.exe as a new user starts it under Wine: in a game root of its
 own (the archive, the program one folder below it with its DLLs), it reaches
 the title (its log line, a picture of the window that is not blank), and
-closing the window ends it cleanly with exit code 0. A fault on its main
+closing the window ends it cleanly with exit code 0; it keeps the display
+awake while it runs. A fault on its main
 thread in play (the sound layer's build that faults when asked, in place of
 its own) ends it with -1 and leaves the report in its log and the minidump's
 record in its working folder, the program's own.
@@ -103,8 +104,11 @@ class TitleUnderWine(unittest.TestCase):
     def start_to_the_title(self):
         # Started from another folder: the program makes its own folder the
         # working folder and finds the archive one folder above it.
+        # Wine's system layer says, among its warnings, how the program set
+        # the thread's execution state.
+        env = dict(os.environ, WINEDEBUG="-all,warn+ntdll")
         self.errors = open(os.path.join(self._dir.name, "stderr.txt"), "w+")
-        self.process = subprocess.Popen([WINE_RUN, self.program], cwd=self._dir.name,
+        self.process = subprocess.Popen([WINE_RUN, self.program], cwd=self._dir.name, env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.errors, start_new_session=True)
         # A player skips the intro with Return; under Wine's software GL on
         # a loaded machine its own 26 s can take minutes of frames.
@@ -134,7 +138,10 @@ class TitleUnderWine(unittest.TestCase):
             self.fail("the program did not end after its window was closed:\n%s" % self.log())
         self.assertIn(CLEAN_EXIT, self.log())
         self.errors.seek(0)
-        self.assertEqual(status, 0, self.errors.read()[-2000:])
+        errors = self.errors.read()
+        self.assertEqual(status, 0, errors[-2000:])
+        # The display kept awake for the whole run: ES_CONTINUOUS | ES_DISPLAY_REQUIRED.
+        self.assertRegex(errors, r"SetThreadExecutionState \(0x80000002\b")
 
     def test_a_fault_in_play_ends_with_minus_one_and_its_report(self):
         self.assertTrue(os.path.isfile(FAULTING_SOUND), "HALVARON_FAULTING_SOUND names no file")
