@@ -154,6 +154,12 @@ class CrashReportUnderWine(unittest.TestCase):
                 self.assertEqual(["Invalid operation: write at address 0x0", ""], lines[1:], lines)
                 self.check_minidump(run, 0xC0000005)
 
+    def test_a_fault_before_the_log_opens_still_asks_for_the_minidump(self):
+        run = Run("before-log")
+        self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
+        self.assertEqual([], run.log)
+        self.check_minidump(run, 0xC0000005)
+
     def test_a_clean_run_leaves_no_report(self):
         run = Run("none")
         self.assertEqual(0, run.status, run.stderr)

@@ -1,7 +1,8 @@
 // A program that faults on purpose, the way its first argument names, with
 // the game's crash handler installed and the game's log open, linked against
 // the community library as the game is. win32.crash runs it under Wine and
-// reads what it left behind. "none" ends normally with 0. A second argument
+// reads what it left behind. "none" ends normally with 0; "before-log"
+// writes through null before the log is open. A second argument
 // names a step of the stack trace to make unavailable ("symbol-handler",
 // "module-list", "image-headers").
 
@@ -128,8 +129,11 @@ int main(int argc, char** argv)
         CrashHandlerTesting::setUnavailable(unavailableStep(argv[2]));
     }
     try {
-        Kit::logOpen();
         const char* kind = argc > 1 ? argv[1] : "";
+        if (std::strcmp(kind, "before-log") == 0) {
+            writeThroughNull();
+        }
+        Kit::logOpen();
         Kit::log("Crasher: %s", kind);
         const int result = fault(kind);
         Kit::logClose();
