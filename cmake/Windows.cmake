@@ -144,14 +144,17 @@ target_link_libraries(halvaron_crash PUBLIC steam_api dbghelp psapi)
 # Decodes with the cross-built libvorbis and plays through winmm's waveOut.
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 file(GLOB FMOD_STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/stand-ins/fmod/*.cpp)
-add_library(fmod SHARED ${FMOD_STANDIN_SOURCES})
-set_target_properties(fmod PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
-target_include_directories(fmod PUBLIC ${CMAKE_SOURCE_DIR}/stand-ins)
-target_compile_definitions(fmod PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-# libvorbis is a static library here: its own libraries come from the
-# pkg-config file's static list.
-target_link_directories(fmod PRIVATE ${VORBISFILE_STATIC_LIBRARY_DIRS})
-target_link_libraries(fmod PRIVATE PkgConfig::VORBISFILE ${VORBISFILE_STATIC_LIBRARIES} winmm Threads::Threads)
+function(halvaron_sound_layer target)
+  add_library(${target} SHARED ${FMOD_STANDIN_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME fmod PREFIX "" IMPORT_PREFIX "lib")
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/stand-ins)
+  target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  # libvorbis is a static library here: its own libraries come from the
+  # pkg-config file's static list.
+  target_link_directories(${target} PRIVATE ${VORBISFILE_STATIC_LIBRARY_DIRS})
+  target_link_libraries(${target} PRIVATE PkgConfig::VORBISFILE ${VORBISFILE_STATIC_LIBRARIES} winmm Threads::Threads)
+endfunction()
+halvaron_sound_layer(fmod)
 
 # ---- the game: Halvaron.exe ----------------------------------------------------------------
 # The input library's platform-free part (scripts/windows-deps.sh says why
@@ -261,9 +264,15 @@ if(HALVARON_TESTS)
 
   # The game itself under Wine, as a new user starts it.
   if(TARGET halvaron)
+    # The sound layer in the build that faults in play when a test asks it
+    # to (stand-ins/fmod/FmodStudio.cpp), put in place of the game's own.
+    halvaron_sound_layer(fmod_faulting)
+    target_compile_definitions(fmod_faulting PRIVATE HALVARON_FMOD_FAULT_FILE="Fault")
+    set_target_properties(fmod_faulting PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/faulting
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/faulting)
     add_test(NAME win32.title COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/game/title_test.py)
     set_tests_properties(win32.title PROPERTIES LABELS "win32;gl" TIMEOUT 600 RUN_SERIAL TRUE SKIP_RETURN_CODE 77
-      ENVIRONMENT "HALVARON_GAME_DIR=${CMAKE_BINARY_DIR}/game;HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
+      ENVIRONMENT "HALVARON_GAME_DIR=${CMAKE_BINARY_DIR}/game;HALVARON_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh;HALVARON_FAULTING_SOUND=$<TARGET_FILE:fmod_faulting>;HALVARON_ADDR2LINE=${CMAKE_ADDR2LINE}")
     # Played from the title into the first area by keys.
     add_test(NAME win32.play COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win32/game/play_test.py)
     set_tests_properties(win32.play PROPERTIES LABELS "win32;gl" TIMEOUT 900 RUN_SERIAL TRUE SKIP_RETURN_CODE 77

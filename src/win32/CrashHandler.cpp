@@ -4,6 +4,7 @@
 // unwinds, and the log, flushed line by line, already holds everything.
 
 #include "win32/CrashHandler.h"
+#include "win32/CrashHandler_testing.h"
 
 #include "base/Kit_log.h"
 #include "steam/SteamApi.h"
@@ -31,6 +32,7 @@ constexpr DWORD kModulePathLength = 4096;
 
 DWORD _mainThread = 0;
 LONG _reporting = 0;
+CrashHandlerTesting::Unavailable _unavailable = CrashHandlerTesting::Unavailable::nothing;
 
 void logLine(const std::string& line)
 {
@@ -38,10 +40,13 @@ void logLine(const std::string& line)
 }
 
 // One module of the process with its symbols loaded; lives only during the
-// walk.
+// walk. Its names are kept in UTF-16, as Windows has them: in the ANSI form a
+// game installed under a folder named outside the system's code page gets
+// question marks in its modules' paths, their symbols do not load, and the
+// walk loses its way at the first frame in the game's own code.
 struct Module {
-    std::string path;
-    std::string name;
+    std::wstring path;
+    std::wstring name;
     DWORD64 base = 0;
     DWORD size = 0;
 };
@@ -54,15 +59,16 @@ Module loadModuleSymbols(HANDLE process, HMODULE handle)
         module.base = reinterpret_cast<DWORD64>(info.lpBaseOfDll);
         module.size = info.SizeOfImage;
     }
-    std::vector<char> text(kModulePathLength, '\0');
-    if (K32GetModuleFileNameExA(process, handle, text.data(), kModulePathLength) > 0) {
+    std::vector<wchar_t> text(kModulePathLength, L'\0');
+    if (K32GetModuleFileNameExW(process, handle, text.data(), kModulePathLength) > 0) {
         module.path = text.data();
     }
-    text.assign(kModulePathLength, '\0');
-    if (K32GetModuleBaseNameA(process, handle, text.data(), kModulePathLength) > 0) {
+    text.assign(kModulePathLength, L'\0');
+    if (K32GetModuleBaseNameW(process, handle, text.data(), kModulePathLength) > 0) {
         module.name = text.data();
     }
-    SymLoadModule64(process, nullptr, module.path.c_str(), module.name.c_str(), module.base, module.size);
+    SymLoadModuleExW(process, nullptr, module.path.c_str(), module.name.c_str(), module.base, module.size, nullptr,
+                     0);
     return module;
 }
 
@@ -143,14 +149,16 @@ void writeStackTrace(HANDLE thread, const CONTEXT& context)
     if (process == nullptr || thread == nullptr) {
         return;
     }
-    if (!SymInitialize(process, nullptr, FALSE)) {
+    using CrashHandlerTesting::Unavailable;
+    if (_unavailable == Unavailable::symbolHandler || !SymInitialize(process, nullptr, FALSE)) {
         return;
     }
     SymSetOptions(SymGetOptions() | SYMOPT_UNDNAME | SYMOPT_LOAD_LINES);
     HMODULE first = nullptr;
     DWORD needed = 0;
     std::vector<HMODULE> handles;
-    if (K32EnumProcessModules(process, &first, sizeof first, &needed) && needed > 0) {
+    if (_unavailable != Unavailable::moduleList && K32EnumProcessModules(process, &first, sizeof first, &needed) &&
+        needed > 0) {
         handles.resize(needed / sizeof(HMODULE));
         if (!K32EnumProcessModules(process, handles.data(), static_cast<DWORD>(handles.size() * sizeof(HMODULE)),
                                    &needed)) {
@@ -161,8 +169,9 @@ void writeStackTrace(HANDLE thread, const CONTEXT& context)
     for (HMODULE handle : handles) {
         modules.push_back(loadModuleSymbols(process, handle));
     }
-    IMAGE_NT_HEADERS* headers =
-        modules.empty() ? nullptr : ImageNtHeader(reinterpret_cast<void*>(static_cast<uintptr_t>(modules[0].base)));
+    IMAGE_NT_HEADERS* headers = modules.empty() || _unavailable == Unavailable::imageHeaders
+                                    ? nullptr
+                                    : ImageNtHeader(reinterpret_cast<void*>(static_cast<uintptr_t>(modules[0].base)));
     if (headers != nullptr) {
         Walk walk(process, thread, headers->FileHeader.Machine, context);
         CrashReport::writeStackTrace(walk, logLine);
@@ -301,3 +310,12 @@ void install()
 }
 
 }  // namespace CrashHandler
+
+namespace CrashHandlerTesting {
+
+void setUnavailable(Unavailable step)
+{
+    _unavailable = step;
+}
+
+}  // namespace CrashHandlerTesting

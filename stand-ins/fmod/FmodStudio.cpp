@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace FMOD {
@@ -312,8 +313,34 @@ FMOD_RESULT System::loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLA
     return FMOD_OK;
 }
 
+#if defined(HALVARON_FMOD_FAULT_FILE)
+namespace {
+
+// The crash tests' build of the layer (never shipped): the first update
+// after a file of this name appears in the working folder writes through
+// null on the calling thread, the game's main thread, so the game's own
+// crash handler can be tried in play. Both the pointer and the store are
+// volatile: the compiler can neither see the fault coming nor drop the store
+// as one that nothing reads.
+void faultWhenAsked()
+{
+    std::FILE* cue = std::fopen(HALVARON_FMOD_FAULT_FILE, "rb");
+    if (cue == nullptr) {
+        return;
+    }
+    std::fclose(cue);
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+}  // namespace
+#endif
+
 FMOD_RESULT System::update()
 {
+#if defined(HALVARON_FMOD_FAULT_FILE)
+    faultWhenAsked();
+#endif
     Guard guard(layerLock());
     StudioImpl* self = impl(this);
     if (!self->initialized) {

@@ -25,12 +25,9 @@ PLACE = re.compile(r"\(([^()]*)\)$")
 
 
 class Run:
-    def __init__(self, kind, wine_debug=None):
+    def __init__(self, kind, unavailable=None):
         self.folder = tempfile.mkdtemp(prefix="halvaron-crash-")
-        env = dict(os.environ)
-        if wine_debug:
-            env["WINEDEBUG"] = wine_debug
-        proc = subprocess.run([WINE_RUN, CRASHER, kind], cwd=self.folder, env=env,
+        proc = subprocess.run([WINE_RUN, CRASHER, kind] + ([unavailable] if unavailable else []), cwd=self.folder,
                               capture_output=True, text=True, errors="replace", timeout=180)
         self.status = proc.returncode
         self.stderr = proc.stderr
@@ -69,25 +66,31 @@ def address_of(place):
     return int(place, 16) if re.fullmatch(r"(0x)?[0-9a-fA-F]+", place) else None
 
 
-def function_at(address):
-    out = subprocess.run([ADDR2LINE, "-f", "-C", "-e", CRASHER, "0x%x" % address],
+def function_at(address, program=None):
+    out = subprocess.run([ADDR2LINE, "-f", "-C", "-e", program or CRASHER, "0x%x" % address],
                          capture_output=True, text=True, check=True).stdout
     return out.split("\n")[0]
 
 
+def frames_of(test, lines):
+    """The frames of a trace from its "Stacktrace:" line on, checked by the
+    test case: at most 22, numbered in order, in their columns."""
+    test.assertEqual("Stacktrace:", lines[0], lines)
+    frames = [frame(line) for line in lines[1:]]
+    test.assertNotIn(None, frames, lines)
+    test.assertGreaterEqual(len(frames), 1, lines)
+    test.assertLessEqual(len(frames), MAX_FRAME_LINES, lines)
+    numbers = [f[0] for f in frames]
+    test.assertEqual(sorted(numbers), numbers, lines)
+    for f, line in zip(frames, lines[1:]):
+        # The number in 7 columns, the name padded to 37.
+        test.assertEqual("(", line[7 + max(37, len(f[1]))], line)
+    return frames
+
+
 class CrashReportUnderWine(unittest.TestCase):
     def frames_of(self, lines):
-        self.assertEqual("Stacktrace:", lines[0], lines)
-        frames = [frame(line) for line in lines[1:]]
-        self.assertNotIn(None, frames, lines)
-        self.assertGreaterEqual(len(frames), 1, lines)
-        self.assertLessEqual(len(frames), MAX_FRAME_LINES, lines)
-        numbers = [f[0] for f in frames]
-        self.assertEqual(sorted(numbers), numbers, lines)
-        for f, line in zip(frames, lines[1:]):
-            # The number in 7 columns, the name padded to 37.
-            self.assertEqual("(", line[7 + max(37, len(f[1]))], line)
-        return frames
+        return frames_of(self, lines)
 
     def check_minidump(self, run, code):
         self.assertEqual("minidump\t0x%08x\t0\t1\tHalvaron minidump:\\n\n" % code, run.dumps)
@@ -122,19 +125,40 @@ class CrashReportUnderWine(unittest.TestCase):
 
     def test_a_raised_exception_ends_the_trace_at_raise_exception(self):
         # The overflow's code takes the handler's way for an overflow: the
-        # report comes from a thread of its own.
-        cases = [("raise", 0xE0001234, "UNKNOWN EXCEPTION"),
-                 ("raise-overflow", 0xC00000FD, "EXCEPTION_STACK_OVERFLOW")]
-        for kind, code, name in cases:
+        # report comes from a thread of its own. The in-page error's record
+        # holds a read at 0x5000 that failed with STATUS_DEVICE_DATA_ERROR.
+        cases = [("raise", 0xE0001234, "UNKNOWN EXCEPTION", []),
+                 ("raise-in-page", 0xC0000006, "EXCEPTION_IN_PAGE_ERROR",
+                  ["Invalid operation: read at address 0x5000",
+                   "Underlying NTSTATUS code that resulted in the exception -1073741668"]),
+                 ("raise-overflow", 0xC00000FD, "EXCEPTION_STACK_OVERFLOW", [])]
+        for kind, code, name, description in cases:
             with self.subTest(kind=kind):
                 run = Run(kind)
                 self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
                 lines = run.report()
                 self.assertRegex(lines[0], r"^%s at address 0x[0-9a-f]+$" % name)
-                self.assertEqual("", lines[1])
-                frames = self.frames_of(lines[2:])
+                self.assertEqual(description + [""], lines[1:2 + len(description)], lines)
+                frames = self.frames_of(lines[2 + len(description):])
                 self.assertEqual("RaiseException", frames[-1][1], lines)
                 self.check_minidump(run, code)
+
+    def test_without_the_symbol_handler_modules_or_headers_the_description_alone(self):
+        for step in ("symbol-handler", "module-list", "image-headers"):
+            with self.subTest(step=step):
+                run = Run("write-null", step)
+                self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
+                lines = run.report()
+                self.assertEqual(3, len(lines), lines)
+                self.assertRegex(lines[0], r"^EXCEPTION_ACCESS_VIOLATION at address 0x[0-9a-f]+$")
+                self.assertEqual(["Invalid operation: write at address 0x0", ""], lines[1:], lines)
+                self.check_minidump(run, 0xC0000005)
+
+    def test_a_fault_before_the_log_opens_still_asks_for_the_minidump(self):
+        run = Run("before-log")
+        self.assertEqual(EXIT_MINUS_ONE, run.status, run.stderr)
+        self.assertEqual([], run.log)
+        self.check_minidump(run, 0xC0000005)
 
     def test_a_clean_run_leaves_no_report(self):
         run = Run("none")

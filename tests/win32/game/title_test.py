@@ -2,13 +2,20 @@
 """Halvaron.exe as a new user starts it under Wine: in a game root of its
 own (the archive, the program one folder below it with its DLLs), it reaches
 the title (its log line, a picture of the window that is not blank), and
-closing the window ends it cleanly with exit code 0.
+closing the window ends it cleanly with exit code 0; it keeps the display
+awake while it runs. A fault on its main
+thread in play (the sound layer's build that faults when asked, in place of
+its own) ends it with -1 and leaves the report in its log and the minidump's
+record in its working folder, the program's own.
 
 Environment: HALVARON_GAME_DIR (the built game root: Assets.zp and bin/),
-HALVARON_WINE_RUN (scripts/wine-run.sh); DISPLAY (scripts/with-xvfb.sh).
+HALVARON_WINE_RUN (scripts/wine-run.sh), HALVARON_FAULTING_SOUND (that
+fmod.dll), HALVARON_ADDR2LINE (the cross toolchain's addr2line); DISPLAY
+(scripts/with-xvfb.sh).
 Exits 77 when Wine cannot run the program here."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -16,6 +23,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import crash_report_test  # noqa: E402
 import wine_game  # noqa: E402
 from front_smoke_test import read_xwd  # noqa: E402
 
@@ -23,6 +32,7 @@ GAME_DIR = wine_game.GAME_DIR
 WINE_RUN = wine_game.WINE_RUN
 TITLE = "Title: first frame on screen"
 CLEAN_EXIT = "Game exiting cleanly"
+FAULTING_SOUND = os.environ.get("HALVARON_FAULTING_SOUND", "")
 
 
 class TitleUnderWine(unittest.TestCase):
@@ -38,8 +48,9 @@ class TitleUnderWine(unittest.TestCase):
         self.win = None
 
     def tearDown(self):
+        # Wine's own processes run under the launcher: the whole group goes.
         if self.process is not None and self.process.poll() is None:
-            self.process.kill()
+            os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         if self.process is not None:
             self.errors.close()
@@ -90,16 +101,22 @@ class TitleUnderWine(unittest.TestCase):
         self.assertTrue(ids, "no visible window named Halvaron")
         return ids[0]
 
-    def test_reaches_the_title_and_closes_cleanly(self):
+    def start_to_the_title(self):
         # Started from another folder: the program makes its own folder the
         # working folder and finds the archive one folder above it.
+        # Wine's system layer says, among its warnings, how the program set
+        # the thread's execution state.
+        env = dict(os.environ, WINEDEBUG="-all,warn+ntdll")
         self.errors = open(os.path.join(self._dir.name, "stderr.txt"), "w+")
-        self.process = subprocess.Popen([WINE_RUN, self.program], cwd=self._dir.name,
-                                        stdout=subprocess.DEVNULL, stderr=self.errors)
+        self.process = subprocess.Popen([WINE_RUN, self.program], cwd=self._dir.name, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.errors, start_new_session=True)
         # A player skips the intro with Return; under Wine's software GL on
         # a loaded machine its own 26 s can take minutes of frames.
         self.wait_for("Intro: skipped, on to the title", 300, press="Return")
         self.wait_for(TITLE, 300)
+
+    def test_reaches_the_title_and_closes_cleanly(self):
+        self.start_to_the_title()
         log = self.log()
         self.assertIn("Halvaron v1.0.0", log, "the version texts come from the program's resource")
         self.assertIn("Loading archive", log)
@@ -121,7 +138,42 @@ class TitleUnderWine(unittest.TestCase):
             self.fail("the program did not end after its window was closed:\n%s" % self.log())
         self.assertIn(CLEAN_EXIT, self.log())
         self.errors.seek(0)
-        self.assertEqual(status, 0, self.errors.read()[-2000:])
+        errors = self.errors.read()
+        self.assertEqual(status, 0, errors[-2000:])
+        # The display kept awake for the whole run: ES_CONTINUOUS | ES_DISPLAY_REQUIRED.
+        self.assertRegex(errors, r"SetThreadExecutionState \(0x80000002\b")
+
+    def test_a_fault_in_play_ends_with_minus_one_and_its_report(self):
+        self.assertTrue(os.path.isfile(FAULTING_SOUND), "HALVARON_FAULTING_SOUND names no file")
+        bin_dir = os.path.dirname(self.program)
+        shutil.copy(FAULTING_SOUND, os.path.join(bin_dir, "fmod.dll"))
+        self.start_to_the_title()
+        # The sound layer's next update, on the main thread, writes through null.
+        open(os.path.join(bin_dir, "Fault"), "w").close()
+        try:
+            status = self.process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end after its fault:\n%s" % self.log())
+        log = self.log()
+        self.errors.seek(0)
+        self.assertEqual(crash_report_test.EXIT_MINUS_ONE, status, self.errors.read()[-2000:])
+        self.assertNotIn(CLEAN_EXIT, log)
+        lines = log.rstrip("\n").split("\n")
+        self.assertIn("Dumping...", lines, log)
+        at = lines.index("Dumping...")
+        self.assertEqual("", lines[at - 1], "an empty line before the report")
+        report = lines[at + 1:]
+        self.assertRegex(report[0], r"^EXCEPTION_ACCESS_VIOLATION at address 0x[0-9a-f]+$")
+        self.assertEqual(["Invalid operation: write at address 0x0", ""], report[1:3], report)
+        frames = crash_report_test.frames_of(self, report[3:])
+        self.assertEqual(frames[0][1:], frames[1][1:], "lines 0 and 1 are one place")
+        # The walk goes out through the game's own entry point (Wine loads the
+        # program at its preferred address, so its file names the frames).
+        addresses = [crash_report_test.address_of(f[2]) for f in frames]
+        functions = [crash_report_test.function_at(a, self.program) for a in addresses if a is not None]
+        self.assertTrue(any(name.startswith("wWinMain") for name in functions), functions)
+        with open(os.path.join(bin_dir, "Minidumps.txt"), encoding="utf-8") as f:
+            self.assertEqual("minidump\t0xc0000005\t0\t1\tHalvaron minidump:\\n\n", f.read())
 
 
 if __name__ == "__main__":
