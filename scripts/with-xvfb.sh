@@ -25,7 +25,9 @@ stop_xvfb() {
   wait "$xvfb" 2>/dev/null || true
   rm -f "$displayfile"
 }
-for _ in $(seq 100); do
+# Up to a minute: beside a full suite and other builds, a server took more
+# than ten seconds to say its number, and the test it served failed unstarted.
+for _ in $(seq 600); do
   [ -s "$displayfile" ] && break
   if ! kill -0 "$xvfb" 2>/dev/null; then
     echo "with-xvfb: Xvfb did not start" >&2
