@@ -289,6 +289,23 @@ const Mat4& Node::getNodeToParentTransform() const
         y -= anchorPoint.y;
     }
 
+    if (!needsSkewMatrix && !_useAdditionalTransform && _rotationZ_X == _rotationZ_Y && _rotationQuat.x == 0.0f &&
+        _rotationQuat.y == 0.0f && _rotationQuat.z == 0.0f && _rotationQuat.w == 1.0f) {
+        // Moved and scaled only, as most sprites are: the entries the products
+        // below would give (the unit rotation and the zeros change no sum),
+        // written straight, so every visit of a moving node does not pay for
+        // three 4 x 4 products.
+        _transform = Mat4::IDENTITY;
+        _transform.m[0] = _scaleX;
+        _transform.m[5] = _scaleY;
+        _transform.m[10] = _scaleZ;
+        _transform.m[12] = (x + anchorPoint.x) - anchorPoint.x;
+        _transform.m[13] = (y + anchorPoint.y) - anchorPoint.y;
+        _transform.m[14] = z;
+        _transformDirty = false;
+        return _transform;
+    }
+
     Mat4 translation;
     Mat4::createTranslation(x + anchorPoint.x, y + anchorPoint.y, z, &translation);
     Mat4::createRotation(_rotationQuat, &_transform);
