@@ -30,6 +30,7 @@
 
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
+#include "renderer/GXMathUtil.h"
 #include "renderer/GXMeshCommand.h"
 #include "renderer/GXPrimitiveCommand.h"
 #include "renderer/GXRenderState.h"
@@ -94,16 +95,10 @@ void stableSort(std::vector<RenderCommand*>& items, std::vector<RenderCommand*>&
 // Positions become modelView x (x, y, z, 1); colours and coordinates stay.
 void transformPositions(const Mat4& modelView, V3F_C4B_T2F* vertices, ssize_t count)
 {
-    const float* m = modelView.m;
-    for (ssize_t i = 0; i < count; ++i) {
-        Vec3& p = vertices[i].vertices;
-        const float x = p.x;
-        const float y = p.y;
-        const float z = p.z;
-        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-    }
+    static_assert(offsetof(V3F_C4B_T2F, vertices) == 0 && sizeof(V3F_C4B_T2F) % sizeof(float) == 0,
+                  "a vertex is its position followed by whole floats");
+    MathUtil::transformPoints(modelView.m, &vertices[0].vertices.x, static_cast<size_t>(count),
+                              sizeof(V3F_C4B_T2F) / sizeof(float));
 }
 
 // Whether a command's triangles are one quad in the renderer's own pattern
@@ -122,27 +117,39 @@ void drawIndexed(Renderer* renderer, int start, int count)
     renderer->addDrawnVertices(static_cast<uint64_t>(count));
 }
 
-// One draw per run of equal non-zero material ids over the batched commands,
-// whose indices lie one after another; id 0 always starts a run of its own
-// and applies its own material.
-template <typename Command, typename IndexCount>
-void drawInRuns(Renderer* renderer, const std::vector<Command*>& commands, uint32_t& lastMaterialID,
-                IndexCount indexCount)
+// Adds a command's indices to the batch's runs: a run is commands in a row
+// with one non-zero material id, worked out as the batch fills, so drawing
+// it never walks the commands again. Id 0 always starts a run of its own.
+template <typename Command>
+void addToRuns(std::vector<Renderer::Run<Command>>& runs, const Command* command, int64_t indices)
+{
+    const uint32_t material = command->getMaterialID();
+    if (material != 0 && !runs.empty() && runs.back().material == material) {
+        runs.back().indexCount += indices;
+    } else {
+        runs.push_back({command, material, indices});
+    }
+}
+
+// One draw per run, whose indices lie one after another; a run that goes on
+// with the material already applied joins the draw before it, and id 0
+// applies its own material every time.
+template <typename Command>
+void drawRuns(Renderer* renderer, const std::vector<Renderer::Run<Command>>& runs, uint32_t& lastMaterialID)
 {
     int start = 0;
     int count = 0;
-    for (const Command* command : commands) {
-        const uint32_t material = command->getMaterialID();
-        if (material == 0 || material != lastMaterialID) {
+    for (const Renderer::Run<Command>& run : runs) {
+        if (run.material == 0 || run.material != lastMaterialID) {
             if (count > 0) {
                 drawIndexed(renderer, start, count);
                 start += count;
                 count = 0;
             }
-            lastMaterialID = material;
-            command->useMaterial();
+            lastMaterialID = run.material;
+            run.first->useMaterial();
         }
-        count += static_cast<int>(indexCount(command));
+        count += static_cast<int>(run.indexCount);
     }
     if (count > 0) {
         drawIndexed(renderer, start, count);
@@ -253,8 +260,8 @@ Renderer::Renderer()
     _commandGroupStack.reserve(16);
     _commandGroupStack.push_back(DEFAULT_RENDER_QUEUE);
     _renderGroups.emplace_back();
-    _batchedCommands.reserve(64);
-    _batchQuadCommands.reserve(64);
+    _triangleRuns.reserve(64);
+    _quadRuns.reserve(64);
 }
 
 Renderer::~Renderer()
@@ -387,8 +394,8 @@ void Renderer::clean()
     for (auto& queue : _renderGroups) {
         queue.clear();
     }
-    _batchedCommands.clear();
-    _batchQuadCommands.clear();
+    _triangleRuns.clear();
+    _quadRuns.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
@@ -551,7 +558,7 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
 
 void Renderer::fillQuads(const QuadCommand* command)
 {
-    _batchQuadCommands.push_back(const_cast<QuadCommand*>(command));
+    addToRuns(_quadRuns, command, command->getQuadCount() * 6);
     const ssize_t count = command->getQuadCount() * 4;
     V3F_C4B_T2F* to = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     if (count > 0) {
@@ -563,9 +570,9 @@ void Renderer::fillQuads(const QuadCommand* command)
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 {
-    _batchedCommands.push_back(const_cast<TrianglesCommand*>(command));
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
+    addToRuns(_triangleRuns, command, indices);
     V3F_C4B_T2F* to = &_verts[static_cast<size_t>(_filledVertex)];
     if (vertices > 0) {
         std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertices));
@@ -592,7 +599,7 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 
 void Renderer::drawBatchedTriangles()
 {
-    if (_filledVertex > 0 && _filledIndex > 0 && !_batchedCommands.empty()) {
+    if (_filledVertex > 0 && _filledIndex > 0 && !_triangleRuns.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
                                     _verts.get()));
@@ -606,12 +613,11 @@ void Renderer::drawBatchedTriangles()
                                         static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex), _indices.get()));
         }
 
-        drawInRuns(this, _batchedCommands, _lastMaterialID,
-                   [](const TrianglesCommand* command) { return command->getIndexCount(); });
+        drawRuns(this, _triangleRuns, _lastMaterialID);
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
-    _batchedCommands.clear();
+    _triangleRuns.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
@@ -619,7 +625,7 @@ void Renderer::drawBatchedTriangles()
 
 void Renderer::drawBatchedQuads()
 {
-    if (_numberQuads > 0 && !_batchQuadCommands.empty()) {
+    if (_numberQuads > 0 && !_quadRuns.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0,
                                     static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * 4 * _numberQuads),
@@ -629,12 +635,11 @@ void Renderer::drawBatchedQuads()
         // uses indices 6k to 6k+5.
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
 
-        drawInRuns(this, _batchQuadCommands, _lastMaterialID,
-                   [](const QuadCommand* command) { return command->getQuadCount() * 6; });
+        drawRuns(this, _quadRuns, _lastMaterialID);
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
-    _batchQuadCommands.clear();
+    _quadRuns.clear();
     _numberQuads = 0;
 }
 
@@ -662,7 +667,7 @@ void Renderer::flush3D()
 
 void Renderer::flushQuads()
 {
-    if (_numberQuads > 0 || !_batchQuadCommands.empty()) {
+    if (_numberQuads > 0 || !_quadRuns.empty()) {
         drawBatchedQuads();
         _lastMaterialID = 0;
     }
@@ -670,7 +675,7 @@ void Renderer::flushQuads()
 
 void Renderer::flushTriangles()
 {
-    if (_filledIndex > 0 || _filledVertex > 0 || !_batchedCommands.empty()) {
+    if (_filledIndex > 0 || _filledVertex > 0 || !_triangleRuns.empty()) {
         drawBatchedTriangles();
         _lastMaterialID = 0;
     }

@@ -140,6 +140,15 @@ public:
     void addDrawnBatches(uint64_t number) { _drawnBatches += number; }
     void addDrawnVertices(uint64_t number) { _drawnVertices += number; }
 
+    // Batched commands in a row that draw with one material: the first of
+    // them applies it, and their indices follow one another.
+    template <typename Command>
+    struct Run {
+        const Command* first;
+        uint32_t material;
+        int64_t indexCount;
+    };
+
     GX_DISALLOW_COPY_AND_ASSIGN(Renderer)
 
 private:
@@ -169,8 +178,8 @@ private:
     uint32_t _lastMaterialID = 0;
     // The mesh command whose batch is open (its state stays applied).
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<TrianglesCommand*> _batchedCommands;
-    std::vector<QuadCommand*> _batchQuadCommands;
+    std::vector<Run<TrianglesCommand>> _triangleRuns;
+    std::vector<Run<QuadCommand>> _quadRuns;
     // The batches' storage is taken zeroed from the system as it is first
     // written (calloc): filled element by element it cost the start 20 ms
     // for 3 MB that most frames never reach.
