@@ -109,10 +109,16 @@ bool isQuadPattern(const unsigned short* indices, ssize_t vertexCount, ssize_t i
            indices[3] == 3 && indices[4] == 2 && indices[5] == 1;
 }
 
-void drawIndexed(Renderer* renderer, int start, int count)
+// Quads draw with the 32-bit quad pattern, other triangles with their own
+// 16-bit indices.
+enum class Indices { QUAD_PATTERN, OWN };
+
+void drawIndexed(Renderer* renderer, Indices indices, int start, int count)
 {
-    GX_GL_CHECK(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<GLvoid*>(static_cast<intptr_t>(start) * sizeof(uint16_t))));
+    const bool pattern = indices == Indices::QUAD_PATTERN;
+    const auto size = static_cast<intptr_t>(pattern ? sizeof(uint32_t) : sizeof(uint16_t));
+    GX_GL_CHECK(glDrawElements(GL_TRIANGLES, count, pattern ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<GLvoid*>(static_cast<intptr_t>(start) * size)));
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(static_cast<uint64_t>(count));
 }
@@ -135,14 +141,15 @@ void addToRuns(std::vector<Renderer::Run<Command>>& runs, const Command* command
 // with the material already applied joins the draw before it, and id 0
 // applies its own material every time.
 template <typename Command>
-void drawRuns(Renderer* renderer, const std::vector<Renderer::Run<Command>>& runs, uint32_t& lastMaterialID)
+void drawRuns(Renderer* renderer, const std::vector<Renderer::Run<Command>>& runs, uint32_t& lastMaterialID,
+              Indices indices)
 {
     int start = 0;
     int count = 0;
     for (const Renderer::Run<Command>& run : runs) {
         if (run.material == 0 || run.material != lastMaterialID) {
             if (count > 0) {
-                drawIndexed(renderer, start, count);
+                drawIndexed(renderer, indices, start, count);
                 start += count;
                 count = 0;
             }
@@ -152,7 +159,7 @@ void drawRuns(Renderer* renderer, const std::vector<Renderer::Run<Command>>& run
         count += static_cast<int>(run.indexCount);
     }
     if (count > 0) {
-        drawIndexed(renderer, start, count);
+        drawIndexed(renderer, indices, start, count);
     }
 }
 
@@ -252,9 +259,9 @@ std::unique_ptr<T[], Renderer::FreeStorage> Renderer::zeroedStorage(size_t count
 }
 
 Renderer::Renderer()
-    : _verts(zeroedStorage<V3F_C4B_T2F>(VERTEX_CAPACITY)),
+    : _verts(zeroedStorage<V3F_C4B_T2F>(QUAD_CAPACITY * 4)),
       _indices(zeroedStorage<uint16_t>(INDEX_CAPACITY)),
-      _quadVerts(zeroedStorage<V3F_C4B_T2F>(VERTEX_CAPACITY)),
+      _quadVerts(zeroedStorage<V3F_C4B_T2F>(QUAD_CAPACITY * 4)),
       _groupCommandManager(new GroupCommandManager(this))
 {
     _commandGroupStack.reserve(16);
@@ -279,16 +286,16 @@ void Renderer::initGLView()
     if (_glViewAssigned) {
         return;  // the buffers exist already
     }
-    _quadIndices.resize(INDEX_CAPACITY);
+    _quadIndices.resize(static_cast<size_t>(QUAD_CAPACITY) * 6);
     for (int q = 0; q < QUAD_CAPACITY; ++q) {
-        const auto first = static_cast<uint16_t>(q * 4);
-        uint16_t* six = &_quadIndices[static_cast<size_t>(q) * 6];
+        const auto first = static_cast<uint32_t>(q) * 4;
+        uint32_t* six = &_quadIndices[static_cast<size_t>(q) * 6];
         six[0] = first;
-        six[1] = static_cast<uint16_t>(first + 1);
-        six[2] = static_cast<uint16_t>(first + 2);
-        six[3] = static_cast<uint16_t>(first + 3);
-        six[4] = static_cast<uint16_t>(first + 2);
-        six[5] = static_cast<uint16_t>(first + 1);
+        six[1] = first + 1;
+        six[2] = first + 2;
+        six[3] = first + 3;
+        six[4] = first + 2;
+        six[5] = first + 1;
     }
     setupBuffer();
     _glViewAssigned = true;
@@ -305,8 +312,9 @@ void Renderer::setupBuffer()
 void Renderer::mapBuffers()
 {
     GL::bindVAO(0);
-    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * VERTEX_CAPACITY);
+    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * QUAD_CAPACITY * 4);
     const auto indexBytes = static_cast<GLsizeiptr>(sizeof(uint16_t) * INDEX_CAPACITY);
+    const auto patternBytes = static_cast<GLsizeiptr>(sizeof(uint32_t) * _quadIndices.size());
 
     // Storage only: a draw reads just what its batch uploaded first, so
     // copying 3 MB of zeros into the driver bought nothing.
@@ -320,7 +328,7 @@ void Renderer::mapBuffers()
     GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STATIC_DRAW));
     // The quad pattern never changes: it goes up once, here.
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
-    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, patternBytes, _quadIndices.data(), GL_STATIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }
 
@@ -503,15 +511,16 @@ void Renderer::processMeshCommand(MeshCommand* command)
     }
 }
 
-bool Renderer::fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices)
+bool Renderer::fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices, int vertexLimit,
+                            int indexLimit)
 {
-    if (vertices >= 0 && indices >= 0 && vertices <= VERTEX_CAPACITY && indices <= INDEX_CAPACITY) {
+    if (vertices >= 0 && indices >= 0 && vertices <= vertexLimit && indices <= indexLimit) {
         return true;
     }
     if (command != _lastRefused) {
         _lastRefused = command;
         log("Renderer: a command of %zd vertices and %zd indices does not fit a batch of %d and %d: not drawn",
-            vertices, indices, VERTEX_CAPACITY, INDEX_CAPACITY);
+            vertices, indices, vertexLimit, indexLimit);
     }
     return false;
 }
@@ -521,12 +530,12 @@ void Renderer::processQuadCommand(QuadCommand* command)
     flush3D();
     flushTriangles();
     const ssize_t quads = command->getQuadCount();
-    if (!fitsOneBatch(command, quads * 4, quads * 6)) {
+    if (!fitsOneBatch(command, quads * 4, quads * 6, QUAD_CAPACITY * 4, QUAD_CAPACITY * 6)) {
         return;
     }
     if (command->isSkipBatching()) {
         drawBatchedQuads();
-    } else if ((_numberQuads + quads) * 4 > VERTEX_CAPACITY) {
+    } else if (_numberQuads + quads > QUAD_CAPACITY) {
         drawBatchedQuads();
     }
     fillQuads(command);
@@ -541,14 +550,20 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
     flushQuads();
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
-    if (!fitsOneBatch(command, vertices, indices)) {
+    if (!fitsOneBatch(command, vertices, indices, VERTEX_CAPACITY, INDEX_CAPACITY)) {
         return;
     }
-    if (command->isSkipBatching() || _filledVertex + vertices > VERTEX_CAPACITY ||
-        _filledIndex + indices > INDEX_CAPACITY) {
+    const bool quad = isQuadPattern(command->getIndices(), vertices, indices);
+    // Quads in the pattern alone fill the batch as far as the pattern goes;
+    // once other triangles join, its indices are 16 bits and stop at
+    // VERTEX_CAPACITY.
+    const bool patternOnly = _trianglesAreQuads && quad;
+    const int vertexLimit = patternOnly ? QUAD_CAPACITY * 4 : VERTEX_CAPACITY;
+    const int indexLimit = patternOnly ? QUAD_CAPACITY * 6 : INDEX_CAPACITY;
+    if (command->isSkipBatching() || _filledVertex + vertices > vertexLimit || _filledIndex + indices > indexLimit) {
         drawBatchedTriangles();
     }
-    fillVerticesAndIndices(command);
+    fillVerticesAndIndices(command, quad);
     if (command->isSkipBatching()) {
         drawBatchedTriangles();
     }
@@ -568,7 +583,7 @@ void Renderer::fillQuads(const QuadCommand* command)
     _numberQuads += static_cast<int>(command->getQuadCount());
 }
 
-void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command, bool quadPattern)
 {
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
@@ -579,10 +594,12 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
         transformPositions(command->getModelView(), to, vertices);
     }
     const unsigned short* from = command->getIndices();
-    if (!(_trianglesAreQuads && isQuadPattern(from, vertices, indices))) {
+    if (!(_trianglesAreQuads && quadPattern)) {
         if (_trianglesAreQuads) {
-            // Quads so far: their indices are the quad pattern's first ones.
-            std::copy_n(_quadIndices.begin(), _filledIndex, _indices.get());
+            // Quads so far: their indices are the quad pattern's first ones,
+            // all below VERTEX_CAPACITY here.
+            std::transform(_quadIndices.begin(), _quadIndices.begin() + _filledIndex, _indices.get(),
+                           [](uint32_t index) { return static_cast<uint16_t>(index); });
             _trianglesAreQuads = false;
         }
         const auto offset = static_cast<uint16_t>(_filledVertex);
@@ -613,7 +630,7 @@ void Renderer::drawBatchedTriangles()
                                         static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex), _indices.get()));
         }
 
-        drawRuns(this, _triangleRuns, _lastMaterialID);
+        drawRuns(this, _triangleRuns, _lastMaterialID, _trianglesAreQuads ? Indices::QUAD_PATTERN : Indices::OWN);
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
@@ -635,7 +652,7 @@ void Renderer::drawBatchedQuads()
         // uses indices 6k to 6k+5.
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
 
-        drawRuns(this, _quadRuns, _lastMaterialID);
+        drawRuns(this, _quadRuns, _lastMaterialID, Indices::QUAD_PATTERN);
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
