@@ -249,7 +249,8 @@ public:
 
     // ---- transforms
     virtual void updateTransform();
-    virtual const Mat4& getNodeToParentTransform() const;
+    // Not virtual: the visit makes a moved and scaled node's matrix itself.
+    const Mat4& getNodeToParentTransform() const;
     virtual AffineTransform getNodeToParentAffineTransform() const;
     virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
     virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
@@ -326,6 +327,10 @@ protected:
     void updateRotation3D();
     // Marks the local transform changed: updated, dirty and inverse dirty.
     void markTransformChanged();
+    // For a node only moved and scaled (no rotation, skew or extra
+    // transform): writes its node-to-parent matrix, the same entries the full
+    // composition gives, and returns true; otherwise false, nothing written.
+    bool writePlainTransform(Mat4* out) const;
 
     // What a visit reads of every node, and what moving one writes, comes
     // first and together, so a frame over many moving sprites touches few
@@ -357,6 +362,7 @@ protected:
     Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
+    GLProgramState* _glProgramState = nullptr;
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
 
@@ -390,8 +396,6 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-
-    GLProgramState* _glProgramState = nullptr;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;

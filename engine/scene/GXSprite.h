@@ -167,9 +167,9 @@ protected:
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     V3F_C4B_T2F_Quad _quad{};
-    Mat4 _transformToBatch;
     PolygonInfo _polyInfo;
     TrianglesCommand _trianglesCommand;
+    Mat4 _transformToBatch;
     SpriteFrame* _spriteFrame = nullptr;
     Vec2 _unflippedOffsetPositionFromCenter;
 };

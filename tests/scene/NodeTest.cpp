@@ -226,6 +226,48 @@ TEST_F(NodeTest, AMovedAndScaledNodeGetsTheMatrixOfTheFullComposition)
     }
 }
 
+// The visit makes a moved and scaled child's matrix itself; its model-view
+// must be the parent's times the child's own matrix, entry for entry, also
+// when the child moves again after a visit.
+TEST_F(NodeTest, AVisitGivesMovedChildrenTheirParentsModelViewTimesTheirOwnMatrix)
+{
+    std::vector<std::string> drawn;
+    auto* root = Node::create();
+    root->setPosition(300.25f, -20.5f);
+    root->setRotation(33);
+    root->setScale(1.7f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wide(-900.0f, 900.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Node*> children;
+    for (int k = 0; k < 50; ++k) {
+        auto* child = DrawNode::create(&drawn, "c");
+        child->setContentSize(gx::Size(unit(random) * 64, unit(random) * 64));
+        child->setAnchorPoint(Vec2(unit(random), unit(random)));
+        child->setPosition(wide(random), wide(random));
+        child->setScale(unit(random) * 3 - 1.5f);
+        root->addChild(child);
+        children.push_back(child);
+    }
+    auto expectProducts = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (Node* child : children) {
+            const gx::Mat4 expected = root->getModelViewTransform() * child->getNodeToParentTransform();
+            for (int k = 0; k < 16; ++k) {
+                ASSERT_EQ(child->getModelViewTransform().m[k], expected.m[k]) << "entry " << k;
+            }
+        }
+    };
+    visit(root);
+    expectProducts("first visit");
+    for (Node* child : children) {
+        child->setPosition(child->getPosition() + Vec2(wide(random), 0.5f));
+    }
+    visit(root);
+    expectProducts("after the children moved");
+    EXPECT_EQ(drawn.size(), 100u);
+}
+
 TEST_F(NodeTest, ChildTransformsFollowTheirParentInTheVisit)
 {
     std::vector<std::string> drawn;
