@@ -21,14 +21,19 @@
 // ratio to the floor, the heap allocations of 100 steady frames of each
 // engine way (0 expected), the process's minor page faults per timed frame
 // of each way (the driver's own included), and the lit pixels of each, which
-// must agree. The
-// second runs the 50,000 case again at 2 and at 8 rasteriser threads: the
-// rasteriser reads LP_NUM_THREADS once per process, so each is a child run of
-// this program ("--one COUNT SIDE" prints one line of times).
+// must agree. The second gives the same frames' processor time, of the main
+// thread (the engine, and the driver's vertex work, which runs there) and of
+// the whole process (the rasteriser's threads too): on a shared machine the
+// wall clock also counts the waits for a core. The third runs the 50,000 case
+// again at 2 and at 8 rasteriser threads: the rasteriser reads LP_NUM_THREADS
+// once per process, so each is a child run of this program ("--one COUNT SIDE
+// ROUNDS" prints one line of times).
 //
-// Usage (Release build; the first table uses the LP_NUM_THREADS given):
-//   xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1
+// Usage (Release build; the first tables use the LP_NUM_THREADS given):
+//   scripts/with-xvfb.sh env LIBGL_ALWAYS_SOFTWARE=1
 //   ./halvaron_sprites_bench [ROUNDS]        (one command line)
+// One way alone, to profile it (perf record, valgrind --tool=callgrind):
+//   ./halvaron_sprites_bench --way floor|sprites|batch COUNT SIDE ROUNDS
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -46,6 +51,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/GXGLViewImpl-desktop.h"
@@ -136,6 +142,15 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
+// Processor time of a clock in ms: on a shared machine it wanders far less
+// than the wall clock.
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 double median(std::vector<double> times)
 {
     if (times.empty()) {
@@ -152,6 +167,8 @@ struct Way {
     std::function<void(int)> frame;
     std::function<void()> end;
     std::vector<double> times;
+    std::vector<double> mainCpu;     // the calling thread's processor time
+    std::vector<double> processCpu;  // every thread's, the rasteriser's too
     long allocations = 0;
     long lit = 0;
     long faults = 0;  // minor page faults of the timed frames
@@ -161,12 +178,16 @@ struct Way {
     {
         const long faultsBefore = minorFaults();
         for (int k = 0; k < frames; ++k) {
+            const double threadStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
             const auto start = std::chrono::steady_clock::now();
             frame(nextFrame++);
             glFinish();
             const auto stop = std::chrono::steady_clock::now();
             if (timed) {
                 times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+                mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart);
+                processCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart);
             }
         }
         if (timed) {
@@ -335,17 +356,22 @@ struct EngineScene {
     }
 };
 
+// Per way, in the order floor, sprites, batch.
 struct Result {
-    double floorMs = 0;
-    double spritesMs = 0;
-    double batchMs = 0;
-    long spritesAllocations = 0;
-    long batchAllocations = 0;
+    double wallMs[3] = {0, 0, 0};
+    double mainCpuMs[3] = {0, 0, 0};
+    double processCpuMs[3] = {0, 0, 0};
+    long allocations[3] = {0, 0, 0};
     long lit[3] = {0, 0, 0};
     long faultsPerFrame[3] = {0, 0, 0};
 };
 
-Result measure(const Workload& work, int rounds)
+const char* const kWayNames[3] = {"floor", "sprites", "batch"};
+
+// Runs the ways whose bit is set in `mask` (1 floor, 2 sprites, 4 batch) in
+// interleaved rounds, then `counted` frames of each for the allocation count;
+// with one way alone it is a steady loop to profile.
+Result measure(const Workload& work, int rounds, unsigned mask = 7, int counted = kCountedFrames)
 {
     std::vector<unsigned char> pixels(static_cast<size_t>(work.side) * work.side * 4, 200);
     auto* texture = new gx::Texture2D();
@@ -372,36 +398,43 @@ Result measure(const Workload& work, int rounds)
             way.end = [] {};
         }
     }
-    for (Way& way : ways) {
+    auto each = [&](const std::function<void(Way&)>& step) {
+        for (int k = 0; k < 3; ++k) {
+            if ((mask & (1u << k)) != 0) {
+                step(ways[k]);
+            }
+        }
+    };
+    each([](Way& way) {
         way.begin();
         way.run(kWarmup, false);
         way.end();
-    }
+    });
     for (int round = 0; round < rounds; ++round) {
-        for (Way& way : ways) {
+        each([](Way& way) {
             way.begin();
             way.run(kFramesPerRound, true);
             way.end();
-        }
+        });
     }
-    for (Way& way : ways) {
+    each([counted](Way& way) {
         way.begin();
         const long before = g_allocations.load();
-        way.run(kCountedFrames, false);
+        way.run(counted, false);
         way.allocations = g_allocations.load() - before;
         way.lit = litPixels();
         way.end();
-    }
+    });
 
     Result result;
-    result.floorMs = median(ways[0].times);
-    result.spritesMs = median(ways[1].times);
-    result.batchMs = median(ways[2].times);
-    result.spritesAllocations = ways[1].allocations;
-    result.batchAllocations = ways[2].allocations;
     for (int k = 0; k < 3; ++k) {
-        result.lit[k] = ways[k].lit;
-        result.faultsPerFrame[k] = ways[k].faults / std::max<long>(1, static_cast<long>(ways[k].times.size()));
+        const Way& way = ways[k];
+        result.wallMs[k] = median(way.times);
+        result.mainCpuMs[k] = median(way.mainCpu);
+        result.processCpuMs[k] = median(way.processCpu);
+        result.allocations[k] = way.allocations;
+        result.lit[k] = way.lit;
+        result.faultsPerFrame[k] = way.faults / std::max<long>(1, static_cast<long>(way.times.size()));
     }
     texture->release();
     return result;
@@ -426,8 +459,23 @@ bool openWindow()
 int runOne(int count, int side, int rounds)
 {
     const Result r = measure({count, side}, rounds);
-    std::printf("times %.3f %.3f %.3f\n", r.floorMs, r.spritesMs, r.batchMs);
+    std::printf("times %.3f %.3f %.3f\n", r.wallMs[0], r.wallMs[1], r.wallMs[2]);
     return 0;
+}
+
+// One way alone, for a profiler: "--way NAME COUNT SIDE ROUNDS".
+int runWay(const char* name, int count, int side, int rounds)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (std::strcmp(name, kWayNames[k]) == 0) {
+            const Result r = measure({count, side}, rounds, 1u << k, 1);
+            std::printf("%s: %d sprites of %d px, median ms per frame: wall %.3f, main thread %.3f, process %.3f\n",
+                        name, count, side, r.wallMs[k], r.mainCpuMs[k], r.processCpuMs[k]);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "no way named %s (floor, sprites, batch)\n", name);
+    return 2;
 }
 
 // Runs this program again with the given rasteriser threads; false when the
@@ -457,11 +505,14 @@ bool runChild(int threads, const Workload& work, int rounds, double out[3])
 
 int main(int argc, char** argv)
 {
+    auto number = [&](int k, int fallback) { return argc > k && std::atoi(argv[k]) > 0 ? std::atoi(argv[k]) : fallback; };
     if (argc == 5 && std::strcmp(argv[1], "--one") == 0) {
-        return openWindow() ? runOne(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]) > 0 ? std::atoi(argv[4]) : 1)
-                            : 1;
+        return openWindow() ? runOne(std::atoi(argv[2]), std::atoi(argv[3]), number(4, 1)) : 1;
     }
-    const int rounds = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : kDefaultRounds;
+    if (argc == 6 && std::strcmp(argv[1], "--way") == 0) {
+        return openWindow() ? runWay(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), number(5, 1)) : 1;
+    }
+    const int rounds = number(1, kDefaultRounds);
     if (!openWindow()) {
         return 1;
     }
@@ -473,16 +524,36 @@ int main(int argc, char** argv)
                 "ratio", "batch ms", "ratio", "sprite allocs", "batch allocs", "faults/frame f/s/b",
                 "lit pixels floor/sprites/batch");
     const Workload workloads[] = {{10000, 32}, {50000, 4}};
-    for (const Workload& work : workloads) {
-        const Result r = measure(work, rounds);
+    Result results[2];
+    for (int w = 0; w < 2; ++w) {
+        const Workload& work = workloads[w];
+        const Result& r = results[w] = measure(work, rounds);
         char faults[64];
         std::snprintf(faults, sizeof faults, "%ld/%ld/%ld", r.faultsPerFrame[0], r.faultsPerFrame[1],
                       r.faultsPerFrame[2]);
         std::printf("%8d %5d %9.2f %10.2f %6.2fx %9.2f %6.2fx %13ld %12ld %-22s %ld/%ld/%ld\n", work.count, work.side,
-                    r.floorMs, r.spritesMs, r.spritesMs / r.floorMs, r.batchMs, r.batchMs / r.floorMs,
-                    r.spritesAllocations, r.batchAllocations, faults, r.lit[0], r.lit[1], r.lit[2]);
+                    r.wallMs[0], r.wallMs[1], r.wallMs[1] / r.wallMs[0], r.wallMs[2], r.wallMs[2] / r.wallMs[0],
+                    r.allocations[1], r.allocations[2], faults, r.lit[0], r.lit[1], r.lit[2]);
         std::fflush(stdout);
     }
+
+    std::printf("\nthe same frames in processor time, median ms (main thread / whole process)\n");
+    std::printf("%8s %5s %15s %15s %13s %15s %13s\n", "sprites", "px", "floor", "sprites", "ratio", "batch", "ratio");
+    for (int w = 0; w < 2; ++w) {
+        const Result& r = results[w];
+        char cells[3][32];
+        for (int k = 0; k < 3; ++k) {
+            std::snprintf(cells[k], sizeof cells[k], "%.2f / %.2f", r.mainCpuMs[k], r.processCpuMs[k]);
+        }
+        char ratios[2][32];
+        for (int k = 1; k < 3; ++k) {
+            std::snprintf(ratios[k - 1], sizeof ratios[k - 1], "%.2fx / %.2fx", r.mainCpuMs[k] / r.mainCpuMs[0],
+                          r.processCpuMs[k] / r.processCpuMs[0]);
+        }
+        std::printf("%8d %5d %15s %15s %13s %15s %13s\n", workloads[w].count, workloads[w].side, cells[0], cells[1],
+                    ratios[0], cells[2], ratios[1]);
+    }
+    std::fflush(stdout);
 
     std::printf("\n50000 sprites of 4 px by rasteriser threads (allocations over %d frames above)\n", kCountedFrames);
     std::printf("%8s %9s %10s %7s %9s %7s\n", "threads", "floor ms", "sprites ms", "ratio", "batch ms", "ratio");

@@ -122,6 +122,23 @@ void MathUtil::transformVec4(const float* m, const float* v, float* dst)
     _mm_storeu_ps(dst, combine(loadColumns(m), lane(p, 0), lane(p, 1), lane(p, 2), lane(p, 3)));
 }
 
+void MathUtil::transformPoints(const float* m, float* points, size_t count, size_t stride)
+{
+    const Columns a = loadColumns(m);
+    for (size_t i = 0; i < count; ++i, points += stride) {
+        // The translation column is added as it is: m[12] * 1 is m[12].
+        __m128 r = _mm_mul_ps(a.c[0], _mm_set1_ps(points[0]));
+        r = _mm_add_ps(r, _mm_mul_ps(a.c[1], _mm_set1_ps(points[1])));
+        r = _mm_add_ps(r, _mm_mul_ps(a.c[2], _mm_set1_ps(points[2])));
+        r = _mm_add_ps(r, a.c[3]);
+        float out[4];
+        _mm_storeu_ps(out, r);
+        points[0] = out[0];
+        points[1] = out[1];
+        points[2] = out[2];
+    }
+}
+
 #else  // plain floats, same sums in the same order
 
 void MathUtil::addMatrix(const float* m, float scalar, float* dst)
@@ -191,6 +208,16 @@ void MathUtil::transformVec4(const float* m, const float* v, float* dst)
     const float x = v[0], y = v[1], z = v[2], w = v[3];
     for (int r = 0; r < 4; ++r) {
         dst[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
+    }
+}
+
+void MathUtil::transformPoints(const float* m, float* points, size_t count, size_t stride)
+{
+    for (size_t i = 0; i < count; ++i, points += stride) {
+        const float x = points[0], y = points[1], z = points[2];
+        points[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
+        points[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+        points[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
     }
 }
 

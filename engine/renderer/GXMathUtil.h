@@ -7,6 +7,8 @@
 // run the same sums in the same order on plain floats, so the results agree
 // to the bit.
 
+#include <cstddef>
+
 namespace gx {
 
 class MathUtil {
@@ -23,6 +25,11 @@ public:
     static void transformVec4(const float* m, const float* v, float* dst);
     // dst (three floats) = the first three components of m x (x, y, z, w).
     static void transformVec4(const float* m, float x, float y, float z, float w, float* dst);
+    // Maps `count` points in place, `stride` floats apart: the first three
+    // floats of each become those of m x (x, y, z, 1), summed in the same
+    // order as transformVec4. The floats between the points stay as they are
+    // (a vertex's colour and texture coordinates).
+    static void transformPoints(const float* m, float* points, size_t count, size_t stride);
     // dst (three floats) = u x v.
     static void crossVec3(const float* u, const float* v, float* dst);
 

@@ -30,6 +30,7 @@
 
 #include "renderer/GXGLCheck.h"
 #include "renderer/GXGLProgram.h"
+#include "renderer/GXMathUtil.h"
 #include "renderer/GXMeshCommand.h"
 #include "renderer/GXPrimitiveCommand.h"
 #include "renderer/GXRenderState.h"
@@ -94,16 +95,10 @@ void stableSort(std::vector<RenderCommand*>& items, std::vector<RenderCommand*>&
 // Positions become modelView x (x, y, z, 1); colours and coordinates stay.
 void transformPositions(const Mat4& modelView, V3F_C4B_T2F* vertices, ssize_t count)
 {
-    const float* m = modelView.m;
-    for (ssize_t i = 0; i < count; ++i) {
-        Vec3& p = vertices[i].vertices;
-        const float x = p.x;
-        const float y = p.y;
-        const float z = p.z;
-        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-    }
+    static_assert(offsetof(V3F_C4B_T2F, vertices) == 0 && sizeof(V3F_C4B_T2F) % sizeof(float) == 0,
+                  "a vertex is its position followed by whole floats");
+    MathUtil::transformPoints(modelView.m, &vertices[0].vertices.x, static_cast<size_t>(count),
+                              sizeof(V3F_C4B_T2F) / sizeof(float));
 }
 
 // Whether a command's triangles are one quad in the renderer's own pattern
@@ -114,38 +109,57 @@ bool isQuadPattern(const unsigned short* indices, ssize_t vertexCount, ssize_t i
            indices[3] == 3 && indices[4] == 2 && indices[5] == 1;
 }
 
-void drawIndexed(Renderer* renderer, int start, int count)
+// Quads draw with the 32-bit quad pattern, other triangles with their own
+// 16-bit indices.
+enum class Indices { QUAD_PATTERN, OWN };
+
+void drawIndexed(Renderer* renderer, Indices indices, int start, int count)
 {
-    GX_GL_CHECK(glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<GLvoid*>(static_cast<intptr_t>(start) * sizeof(uint16_t))));
+    const bool pattern = indices == Indices::QUAD_PATTERN;
+    const auto size = static_cast<intptr_t>(pattern ? sizeof(uint32_t) : sizeof(uint16_t));
+    GX_GL_CHECK(glDrawElements(GL_TRIANGLES, count, pattern ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<GLvoid*>(static_cast<intptr_t>(start) * size)));
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(static_cast<uint64_t>(count));
 }
 
-// One draw per run of equal non-zero material ids over the batched commands,
-// whose indices lie one after another; id 0 always starts a run of its own
-// and applies its own material.
-template <typename Command, typename IndexCount>
-void drawInRuns(Renderer* renderer, const std::vector<Command*>& commands, uint32_t& lastMaterialID,
-                IndexCount indexCount)
+// Adds a command's indices to the batch's runs: a run is commands in a row
+// with one non-zero material id, worked out as the batch fills, so drawing
+// it never walks the commands again. Id 0 always starts a run of its own.
+template <typename Command>
+void addToRuns(std::vector<Renderer::Run<Command>>& runs, const Command* command, int64_t indices)
+{
+    const uint32_t material = command->getMaterialID();
+    if (material != 0 && !runs.empty() && runs.back().material == material) {
+        runs.back().indexCount += indices;
+    } else {
+        runs.push_back({command, material, indices});
+    }
+}
+
+// One draw per run, whose indices lie one after another; a run that goes on
+// with the material already applied joins the draw before it, and id 0
+// applies its own material every time.
+template <typename Command>
+void drawRuns(Renderer* renderer, const std::vector<Renderer::Run<Command>>& runs, uint32_t& lastMaterialID,
+              Indices indices)
 {
     int start = 0;
     int count = 0;
-    for (const Command* command : commands) {
-        const uint32_t material = command->getMaterialID();
-        if (material == 0 || material != lastMaterialID) {
+    for (const Renderer::Run<Command>& run : runs) {
+        if (run.material == 0 || run.material != lastMaterialID) {
             if (count > 0) {
-                drawIndexed(renderer, start, count);
+                drawIndexed(renderer, indices, start, count);
                 start += count;
                 count = 0;
             }
-            lastMaterialID = material;
-            command->useMaterial();
+            lastMaterialID = run.material;
+            run.first->useMaterial();
         }
-        count += static_cast<int>(indexCount(command));
+        count += static_cast<int>(run.indexCount);
     }
     if (count > 0) {
-        drawIndexed(renderer, start, count);
+        drawIndexed(renderer, indices, start, count);
     }
 }
 
@@ -245,16 +259,16 @@ std::unique_ptr<T[], Renderer::FreeStorage> Renderer::zeroedStorage(size_t count
 }
 
 Renderer::Renderer()
-    : _verts(zeroedStorage<V3F_C4B_T2F>(VERTEX_CAPACITY)),
+    : _verts(zeroedStorage<V3F_C4B_T2F>(QUAD_CAPACITY * 4)),
       _indices(zeroedStorage<uint16_t>(INDEX_CAPACITY)),
-      _quadVerts(zeroedStorage<V3F_C4B_T2F>(VERTEX_CAPACITY)),
+      _quadVerts(zeroedStorage<V3F_C4B_T2F>(QUAD_CAPACITY * 4)),
       _groupCommandManager(new GroupCommandManager(this))
 {
     _commandGroupStack.reserve(16);
     _commandGroupStack.push_back(DEFAULT_RENDER_QUEUE);
     _renderGroups.emplace_back();
-    _batchedCommands.reserve(64);
-    _batchQuadCommands.reserve(64);
+    _triangleRuns.reserve(64);
+    _quadRuns.reserve(64);
 }
 
 Renderer::~Renderer()
@@ -272,16 +286,16 @@ void Renderer::initGLView()
     if (_glViewAssigned) {
         return;  // the buffers exist already
     }
-    _quadIndices.resize(INDEX_CAPACITY);
+    _quadIndices.resize(static_cast<size_t>(QUAD_CAPACITY) * 6);
     for (int q = 0; q < QUAD_CAPACITY; ++q) {
-        const auto first = static_cast<uint16_t>(q * 4);
-        uint16_t* six = &_quadIndices[static_cast<size_t>(q) * 6];
+        const auto first = static_cast<uint32_t>(q) * 4;
+        uint32_t* six = &_quadIndices[static_cast<size_t>(q) * 6];
         six[0] = first;
-        six[1] = static_cast<uint16_t>(first + 1);
-        six[2] = static_cast<uint16_t>(first + 2);
-        six[3] = static_cast<uint16_t>(first + 3);
-        six[4] = static_cast<uint16_t>(first + 2);
-        six[5] = static_cast<uint16_t>(first + 1);
+        six[1] = first + 1;
+        six[2] = first + 2;
+        six[3] = first + 3;
+        six[4] = first + 2;
+        six[5] = first + 1;
     }
     setupBuffer();
     _glViewAssigned = true;
@@ -298,8 +312,9 @@ void Renderer::setupBuffer()
 void Renderer::mapBuffers()
 {
     GL::bindVAO(0);
-    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * VERTEX_CAPACITY);
+    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * QUAD_CAPACITY * 4);
     const auto indexBytes = static_cast<GLsizeiptr>(sizeof(uint16_t) * INDEX_CAPACITY);
+    const auto patternBytes = static_cast<GLsizeiptr>(sizeof(uint32_t) * _quadIndices.size());
 
     // Storage only: a draw reads just what its batch uploaded first, so
     // copying 3 MB of zeros into the driver bought nothing.
@@ -313,7 +328,7 @@ void Renderer::mapBuffers()
     GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, nullptr, GL_STATIC_DRAW));
     // The quad pattern never changes: it goes up once, here.
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
-    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _quadIndices.data(), GL_STATIC_DRAW));
+    GX_GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, patternBytes, _quadIndices.data(), GL_STATIC_DRAW));
     GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }
 
@@ -387,8 +402,8 @@ void Renderer::clean()
     for (auto& queue : _renderGroups) {
         queue.clear();
     }
-    _batchedCommands.clear();
-    _batchQuadCommands.clear();
+    _triangleRuns.clear();
+    _quadRuns.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
@@ -496,15 +511,16 @@ void Renderer::processMeshCommand(MeshCommand* command)
     }
 }
 
-bool Renderer::fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices)
+bool Renderer::fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices, int vertexLimit,
+                            int indexLimit)
 {
-    if (vertices >= 0 && indices >= 0 && vertices <= VERTEX_CAPACITY && indices <= INDEX_CAPACITY) {
+    if (vertices >= 0 && indices >= 0 && vertices <= vertexLimit && indices <= indexLimit) {
         return true;
     }
     if (command != _lastRefused) {
         _lastRefused = command;
         log("Renderer: a command of %zd vertices and %zd indices does not fit a batch of %d and %d: not drawn",
-            vertices, indices, VERTEX_CAPACITY, INDEX_CAPACITY);
+            vertices, indices, vertexLimit, indexLimit);
     }
     return false;
 }
@@ -514,12 +530,12 @@ void Renderer::processQuadCommand(QuadCommand* command)
     flush3D();
     flushTriangles();
     const ssize_t quads = command->getQuadCount();
-    if (!fitsOneBatch(command, quads * 4, quads * 6)) {
+    if (!fitsOneBatch(command, quads * 4, quads * 6, QUAD_CAPACITY * 4, QUAD_CAPACITY * 6)) {
         return;
     }
     if (command->isSkipBatching()) {
         drawBatchedQuads();
-    } else if ((_numberQuads + quads) * 4 > VERTEX_CAPACITY) {
+    } else if (_numberQuads + quads > QUAD_CAPACITY) {
         drawBatchedQuads();
     }
     fillQuads(command);
@@ -534,14 +550,20 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
     flushQuads();
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
-    if (!fitsOneBatch(command, vertices, indices)) {
+    if (!fitsOneBatch(command, vertices, indices, VERTEX_CAPACITY, INDEX_CAPACITY)) {
         return;
     }
-    if (command->isSkipBatching() || _filledVertex + vertices > VERTEX_CAPACITY ||
-        _filledIndex + indices > INDEX_CAPACITY) {
+    const bool quad = isQuadPattern(command->getIndices(), vertices, indices);
+    // Quads in the pattern alone fill the batch as far as the pattern goes;
+    // once other triangles join, its indices are 16 bits and stop at
+    // VERTEX_CAPACITY.
+    const bool patternOnly = _trianglesAreQuads && quad;
+    const int vertexLimit = patternOnly ? QUAD_CAPACITY * 4 : VERTEX_CAPACITY;
+    const int indexLimit = patternOnly ? QUAD_CAPACITY * 6 : INDEX_CAPACITY;
+    if (command->isSkipBatching() || _filledVertex + vertices > vertexLimit || _filledIndex + indices > indexLimit) {
         drawBatchedTriangles();
     }
-    fillVerticesAndIndices(command);
+    fillVerticesAndIndices(command, quad);
     if (command->isSkipBatching()) {
         drawBatchedTriangles();
     }
@@ -551,7 +573,7 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
 
 void Renderer::fillQuads(const QuadCommand* command)
 {
-    _batchQuadCommands.push_back(const_cast<QuadCommand*>(command));
+    addToRuns(_quadRuns, command, command->getQuadCount() * 6);
     const ssize_t count = command->getQuadCount() * 4;
     V3F_C4B_T2F* to = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     if (count > 0) {
@@ -561,21 +583,23 @@ void Renderer::fillQuads(const QuadCommand* command)
     _numberQuads += static_cast<int>(command->getQuadCount());
 }
 
-void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command, bool quadPattern)
 {
-    _batchedCommands.push_back(const_cast<TrianglesCommand*>(command));
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
+    addToRuns(_triangleRuns, command, indices);
     V3F_C4B_T2F* to = &_verts[static_cast<size_t>(_filledVertex)];
     if (vertices > 0) {
         std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertices));
         transformPositions(command->getModelView(), to, vertices);
     }
     const unsigned short* from = command->getIndices();
-    if (!(_trianglesAreQuads && isQuadPattern(from, vertices, indices))) {
+    if (!(_trianglesAreQuads && quadPattern)) {
         if (_trianglesAreQuads) {
-            // Quads so far: their indices are the quad pattern's first ones.
-            std::copy_n(_quadIndices.begin(), _filledIndex, _indices.get());
+            // Quads so far: their indices are the quad pattern's first ones,
+            // all below VERTEX_CAPACITY here.
+            std::transform(_quadIndices.begin(), _quadIndices.begin() + _filledIndex, _indices.get(),
+                           [](uint32_t index) { return static_cast<uint16_t>(index); });
             _trianglesAreQuads = false;
         }
         const auto offset = static_cast<uint16_t>(_filledVertex);
@@ -592,7 +616,7 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 
 void Renderer::drawBatchedTriangles()
 {
-    if (_filledVertex > 0 && _filledIndex > 0 && !_batchedCommands.empty()) {
+    if (_filledVertex > 0 && _filledIndex > 0 && !_triangleRuns.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
                                     _verts.get()));
@@ -606,12 +630,11 @@ void Renderer::drawBatchedTriangles()
                                         static_cast<GLsizeiptr>(sizeof(uint16_t) * _filledIndex), _indices.get()));
         }
 
-        drawInRuns(this, _batchedCommands, _lastMaterialID,
-                   [](const TrianglesCommand* command) { return command->getIndexCount(); });
+        drawRuns(this, _triangleRuns, _lastMaterialID, _trianglesAreQuads ? Indices::QUAD_PATTERN : Indices::OWN);
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
-    _batchedCommands.clear();
+    _triangleRuns.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
@@ -619,7 +642,7 @@ void Renderer::drawBatchedTriangles()
 
 void Renderer::drawBatchedQuads()
 {
-    if (_numberQuads > 0 && !_batchQuadCommands.empty()) {
+    if (_numberQuads > 0 && !_quadRuns.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]));
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0,
                                     static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * 4 * _numberQuads),
@@ -629,12 +652,11 @@ void Renderer::drawBatchedQuads()
         // uses indices 6k to 6k+5.
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]));
 
-        drawInRuns(this, _batchQuadCommands, _lastMaterialID,
-                   [](const QuadCommand* command) { return command->getQuadCount() * 6; });
+        drawRuns(this, _quadRuns, _lastMaterialID, Indices::QUAD_PATTERN);
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     }
-    _batchQuadCommands.clear();
+    _quadRuns.clear();
     _numberQuads = 0;
 }
 
@@ -662,7 +684,7 @@ void Renderer::flush3D()
 
 void Renderer::flushQuads()
 {
-    if (_numberQuads > 0 || !_batchQuadCommands.empty()) {
+    if (_numberQuads > 0 || !_quadRuns.empty()) {
         drawBatchedQuads();
         _lastMaterialID = 0;
     }
@@ -670,7 +692,7 @@ void Renderer::flushQuads()
 
 void Renderer::flushTriangles()
 {
-    if (_filledIndex > 0 || _filledVertex > 0 || !_batchedCommands.empty()) {
+    if (_filledIndex > 0 || _filledVertex > 0 || !_triangleRuns.empty()) {
         drawBatchedTriangles();
         _lastMaterialID = 0;
     }

@@ -9,9 +9,12 @@
 // by their model-view matrix on the way) and drawn with one glDrawElements per
 // run of equal non-zero material ids, all from one buffer upload per batch.
 // Uploads write into GL buffers made once at their full size (glBufferSubData),
-// so the driver never takes fresh storage for them; a triangles batch made
-// only of single quads in the quad pattern (sprites) draws with the quad
-// index buffer and uploads no indices.
+// so the driver never takes fresh storage for them. Quads, and a triangles
+// batch made only of single quads in the quad pattern (sprites), draw with
+// the quad index pattern laid down once in 32 bits (desktop GL takes them
+// everywhere), so one batch holds QUAD_CAPACITY quads and uploads no
+// indices; other triangles bring 16-bit indices of their own, so their batch
+// holds VERTEX_CAPACITY vertices.
 // Custom, batch and group commands first draw what is batched, then run in
 // place; a group command draws its own queue there. Draw order follows queue
 // order across kinds.
@@ -74,11 +77,12 @@ private:
 class Renderer {
 public:
     static constexpr int DEFAULT_RENDER_QUEUE = 0;
-    // Batch sizes: vertices and 16-bit indices per batch, and the quads whose
-    // index pattern is laid down once.
+    // Batch sizes: vertices and 16-bit indices per batch of triangles with
+    // indices of their own, and the quads per batch drawn with the quad
+    // pattern, whose indices are laid down once.
     static constexpr int VERTEX_CAPACITY = 65536;
     static constexpr int INDEX_CAPACITY = 98304;
-    static constexpr int QUAD_CAPACITY = VERTEX_CAPACITY / 4;
+    static constexpr int QUAD_CAPACITY = 65536;
 
     // Points the position, colour and texture-coordinate attributes at
     // V3F_C4B_T2F vertices in the bound GL_ARRAY_BUFFER and enables just those.
@@ -93,7 +97,7 @@ public:
     void initGLView();
     bool isGLViewAssigned() const { return _glViewAssigned; }
     // Quad q uses indices 6q..6q+5: 4q, 4q+1, 4q+2, 4q+3, 4q+2, 4q+1.
-    const std::vector<uint16_t>& getQuadIndices() const { return _quadIndices; }
+    const std::vector<uint32_t>& getQuadIndices() const { return _quadIndices; }
     // GL names: [0] vertex buffer, [1] index buffer.
     const unsigned int* getTriangleBuffers() const { return _buffersVBO; }
     const unsigned int* getQuadBuffers() const { return _quadbuffersVBO; }
@@ -140,6 +144,15 @@ public:
     void addDrawnBatches(uint64_t number) { _drawnBatches += number; }
     void addDrawnVertices(uint64_t number) { _drawnVertices += number; }
 
+    // Batched commands in a row that draw with one material: the first of
+    // them applies it, and their indices follow one another.
+    template <typename Command>
+    struct Run {
+        const Command* first;
+        uint32_t material;
+        int64_t indexCount;
+    };
+
     GX_DISALLOW_COPY_AND_ASSIGN(Renderer)
 
 private:
@@ -151,8 +164,9 @@ private:
     void processTrianglesCommand(TrianglesCommand* command);
     void processMeshCommand(MeshCommand* command);
     void fillQuads(const QuadCommand* command);
-    void fillVerticesAndIndices(const TrianglesCommand* command);
-    bool fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices);
+    void fillVerticesAndIndices(const TrianglesCommand* command, bool quadPattern);
+    bool fitsOneBatch(const RenderCommand* command, ssize_t vertices, ssize_t indices, int vertexLimit,
+                      int indexLimit);
     // Draw what is batched and forget the material, before anything that may
     // change GL state behind the batch's back: flush2D draws the quad and
     // triangle batches, flush3D closes an open mesh batch, flush does both.
@@ -169,8 +183,8 @@ private:
     uint32_t _lastMaterialID = 0;
     // The mesh command whose batch is open (its state stays applied).
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<TrianglesCommand*> _batchedCommands;
-    std::vector<QuadCommand*> _batchQuadCommands;
+    std::vector<Run<TrianglesCommand>> _triangleRuns;
+    std::vector<Run<QuadCommand>> _quadRuns;
     // The batches' storage is taken zeroed from the system as it is first
     // written (calloc): filled element by element it cost the start 20 ms
     // for 3 MB that most frames never reach.
@@ -187,7 +201,7 @@ private:
     // pattern: the batch then draws with the quad indices and uploads none.
     bool _trianglesAreQuads = true;
     std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _quadVerts;
-    std::vector<uint16_t> _quadIndices;
+    std::vector<uint32_t> _quadIndices;
     int _numberQuads = 0;
     unsigned int _buffersVBO[2] = {0, 0};
     unsigned int _quadbuffersVBO[2] = {0, 0};

@@ -658,6 +658,13 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type)
     }
 }
 
+void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->push(mat);
+    }
+}
+
 void Director::popMatrix(MATRIX_STACK_TYPE type)
 {
     if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {

@@ -122,6 +122,8 @@ public:
     void initMatrixStack();
     void resetMatrixStack();
     void pushMatrix(MATRIX_STACK_TYPE type);
+    // pushMatrix and loadMatrix in one step, as every node's visit does.
+    void pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void popMatrix(MATRIX_STACK_TYPE type);
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);

@@ -249,7 +249,8 @@ public:
 
     // ---- transforms
     virtual void updateTransform();
-    virtual const Mat4& getNodeToParentTransform() const;
+    // Not virtual: the visit makes a moved and scaled node's matrix itself.
+    const Mat4& getNodeToParentTransform() const;
     virtual AffineTransform getNodeToParentAffineTransform() const;
     virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
     virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
@@ -326,42 +327,54 @@ protected:
     void updateRotation3D();
     // Marks the local transform changed: updated, dirty and inverse dirty.
     void markTransformChanged();
+    // For a node only moved and scaled (no rotation, skew or extra
+    // transform): writes its node-to-parent matrix, the same entries the full
+    // composition gives, and returns true; otherwise false, nothing written.
+    bool writePlainTransform(Mat4* out) const;
 
-    float _rotationX = 0.0f;
-    float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    Quaternion _rotationQuat;
+    // What a visit reads of every node, and what moving one writes, comes
+    // first and together, so a frame over many moving sprites touches few
+    // cache lines of each.
+    Vec2 _position;
+    float _positionZ = 0.0f;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
-    Vec2 _position;
-    float _positionZ = 0.0f;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
-    Size _contentSize;
-    bool _contentSizeDirty = true;
-
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    Quaternion _rotationQuat;
     mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
     mutable bool _inverseDirty = true;
-    Mat4 _additionalTransform;
-    bool _useAdditionalTransform = false;
     bool _transformUpdated = true;
-
+    bool _useAdditionalTransform = false;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _contentSizeDirty = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _visible = true;
+    bool _reorderChildDirty = false;
+    unsigned short _cameraMask = 1;
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
-
     Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    Vec2 _normalizedPosition;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+
+    mutable Mat4 _inverse;
+    Mat4 _additionalTransform;
+
     int _tag = INVALID_TAG;
     std::string _name;
     size_t _hashOfName = 0;
@@ -375,9 +388,6 @@ protected:
     ComponentContainer* _componentContainer = nullptr;  // made on the first addComponent
 
     bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
 
     uint8_t _displayedOpacity = 255;
@@ -386,9 +396,6 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-
-    unsigned short _cameraMask = 1;
-    GLProgramState* _glProgramState = nullptr;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;

@@ -266,9 +266,43 @@ void Node::setNodeToParentTransform(const Mat4& transform)
 
 // ---- matrices ----------------------------------------------------------------------------
 
+bool Node::writePlainTransform(Mat4* out) const
+{
+    if (_skewX != 0.0f || _skewY != 0.0f || _useAdditionalTransform || _rotationZ_X != _rotationZ_Y ||
+        _rotationQuat.x != 0.0f || _rotationQuat.y != 0.0f || _rotationQuat.z != 0.0f || _rotationQuat.w != 1.0f) {
+        return false;
+    }
+    // The entries the full composition below gives such a node (the unit
+    // rotation and the zeros change no sum), written straight, so every
+    // visit of a moving node does not pay for three 4 x 4 products.
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    if (!_anchorPointInPoints.isZero()) {
+        x -= anchorPoint.x;
+        y -= anchorPoint.y;
+    }
+    *out = Mat4::IDENTITY;
+    out->m[0] = _scaleX;
+    out->m[5] = _scaleY;
+    out->m[10] = _scaleZ;
+    out->m[12] = (x + anchorPoint.x) - anchorPoint.x;
+    out->m[13] = (y + anchorPoint.y) - anchorPoint.y;
+    out->m[14] = _positionZ;
+    return true;
+}
+
 const Mat4& Node::getNodeToParentTransform() const
 {
     if (!_transformDirty) {
+        return _transform;
+    }
+    if (writePlainTransform(&_transform)) {
+        _transformDirty = false;
         return _transform;
     }
 
@@ -449,7 +483,15 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     }
 
     if ((flags & FLAGS_DIRTY_MASK) != 0) {
-        _modelViewTransform = this->transform(parentTransform);
+        // A moved and scaled node's own matrix is made on the stack when it
+        // changed: the node's cached copy is one cache line less to write
+        // for every moving sprite of a frame, and is made again when asked for.
+        Mat4 local;
+        if (_transformDirty && writePlainTransform(&local)) {
+            _modelViewTransform = parentTransform * local;
+        } else {
+            _modelViewTransform = this->transform(parentTransform);
+        }
     }
     _transformUpdated = false;
     _contentSizeDirty = false;

@@ -547,7 +547,10 @@ void Sprite::updateTransform()
         } else {
             _shouldBeHidden = false;
             if (parentSprite == nullptr) {
-                _transformToBatch = getNodeToParentTransform();
+                // A moved sprite's matrix straight into place, as the visit makes it.
+                if (!(_transformDirty && writePlainTransform(&_transformToBatch))) {
+                    _transformToBatch = getNodeToParentTransform();
+                }
             } else {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
             }

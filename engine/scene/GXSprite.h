@@ -150,26 +150,28 @@ protected:
     // may not be added.
     bool batchChild(Node* child);
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    SpriteBatchNode* _batchNode = nullptr;
+    // What moving and drawing a sprite reads and writes every frame comes
+    // first and together (see Node's fields).
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
-    TrianglesCommand _trianglesCommand;
-    Rect _rect;
-    bool _rectRotated = false;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad{};
-    PolygonInfo _polyInfo;
-    bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
+    bool _rectRotated = false;
+    bool _opacityModifyRGB = false;
+    SpriteBatchNode* _batchNode = nullptr;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Vec2 _offsetPosition;
+    Rect _rect;
+    Texture2D* _texture = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    V3F_C4B_T2F_Quad _quad{};
+    PolygonInfo _polyInfo;
+    TrianglesCommand _trianglesCommand;
+    Mat4 _transformToBatch;
+    SpriteFrame* _spriteFrame = nullptr;
+    Vec2 _unflippedOffsetPositionFromCenter;
 };
 
 }  // namespace gx

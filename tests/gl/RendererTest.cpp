@@ -199,7 +199,7 @@ TEST_F(RendererDraws, QuadsOfOneMaterialShareOneDrawAndOneUpload)
         offsets.push_back(draw.offset);
     }
     EXPECT_EQ(counts, (std::vector<int64_t>{30, 6, 30}));
-    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 60, 72}));  // bytes into the quad index pattern
+    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 120, 144}));  // bytes into the 32-bit quad index pattern
     EXPECT_EQ(log.subUploads(GL_ARRAY_BUFFER).size(), 1u);
     EXPECT_EQ(_renderer->getDrawnBatches(), 3u);
     EXPECT_EQ(_renderer->getDrawnVertices(), 66u);
@@ -283,6 +283,58 @@ TEST_F(RendererDraws, ABatchThatWouldOverflowIsDrawnAndTheNextStartsAtVertexZero
                        lastIndices.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     EXPECT_EQ(lastIndices, indices);
+}
+
+// 20,000 quads, more than 16-bit indices reach, as sprites queued one by one
+// and as one quad command: one draw each. All but two are specks at the
+// window's centre; quad 16,384 (the first that 16 bits could not address)
+// covers the left quarter, the last the right quarter.
+TEST_F(RendererDraws, MoreQuadsThanSixteenBitsReachDrawInOneBatch)
+{
+    Texture2D* red = solid(255, 0, 0);
+    constexpr int kQuads = 20000;
+    constexpr int kBorder = 16384;
+    static_assert(kQuads <= Renderer::QUAD_CAPACITY && kQuads * 4 > 65536, "past 16 bits, within one batch");
+    std::vector<V3F_C4B_T2F_Quad> quads(kQuads, quad(0, 0, 0, 0));
+    quads[kBorder] = quad(-1, -1, -0.5f, 1);
+    quads[kQuads - 1] = quad(0.5f, -1, 1, 1);
+    auto expectQuartersOnly = [] {
+        EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(pixelAt(56, 32), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(pixelAt(24, 10), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(pixelAt(40, 50), (Rgba{0, 0, 0, 255}));
+    };
+
+    {
+        SCOPED_TRACE("sprites, one triangles command each");
+        unsigned short pattern[6] = {0, 1, 2, 3, 2, 1};
+        std::vector<TrianglesCommand> sprites(kQuads);
+        for (int i = 0; i < kQuads; ++i) {
+            sprites[static_cast<size_t>(i)].init(0, red->getName(), _state, BlendFunc::DISABLE,
+                                                 {&quads[static_cast<size_t>(i)].tl, pattern, 4, 6}, Mat4::IDENTITY);
+            _renderer->addCommand(&sprites[static_cast<size_t>(i)]);
+        }
+        GLCallLog log;
+        _renderer->render();
+        ASSERT_EQ(log.draws().size(), 1u);
+        EXPECT_EQ(log.draws()[0].count, kQuads * 6);
+        EXPECT_EQ(log.draws()[0].bufferBound, _renderer->getQuadBuffers()[1]);
+        EXPECT_EQ(log.subUploads(GL_ELEMENT_ARRAY_BUFFER).size(), 0u);
+        expectQuartersOnly();
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    {
+        SCOPED_TRACE("one quad command");
+        QuadCommand all;
+        GLCallLog log;
+        queueQuads(all, red, quads.data(), kQuads);
+        _renderer->render();
+        ASSERT_EQ(log.draws().size(), 1u);
+        EXPECT_EQ(log.draws()[0].count, kQuads * 6);
+        expectQuartersOnly();
+    }
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(RendererDraws, ACommandLargerThanABatchIsRefusedWithOneLogLine)

@@ -107,15 +107,18 @@ TEST_F(Window, AttachingSetsPremultipliedBlendingNoDepthTestAndTheQuadPattern)
     // The quad index pattern went up once, into the quad index buffer.
     gx::Renderer* renderer = Director::getInstance()->getRenderer();
     ASSERT_TRUE(renderer->isGLViewAssigned());
-    std::vector<GLushort> indices(gx::Renderer::INDEX_CAPACITY);
+    std::vector<GLuint> indices(static_cast<size_t>(gx::Renderer::QUAD_CAPACITY) * 6);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, renderer->getQuadBuffers()[1]);
-    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
                        indices.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    EXPECT_EQ(std::vector<GLushort>(indices.begin(), indices.begin() + 12),
-              (std::vector<GLushort>{0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5}));
-    EXPECT_EQ(std::vector<GLushort>(indices.end() - 6, indices.end()),
-              (std::vector<GLushort>{65532, 65533, 65534, 65535, 65534, 65533}));
+    EXPECT_EQ(std::vector<GLuint>(indices.begin(), indices.begin() + 12),
+              (std::vector<GLuint>{0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5}));
+    // Past what 16 bits could address.
+    const GLuint last = gx::Renderer::QUAD_CAPACITY * 4 - 4;
+    EXPECT_EQ(std::vector<GLuint>(indices.end() - 6, indices.end()),
+              (std::vector<GLuint>{last, last + 1, last + 2, last + 3, last + 2, last + 1}));
+    EXPECT_GT(last, 65535u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <type_traits>
+#include <vector>
 
 #include "renderer/GXMat4.h"
 #include "renderer/GXMathUtil.h"
@@ -354,6 +355,40 @@ TEST(Mat4, ElementWiseOperations)
     EXPECT_EQ(m.getUpVector(), Vec3(4, 12, 20));
     EXPECT_EQ(m.getLeftVector(), Vec3(-2, -10, -18));
     EXPECT_EQ(m.getForwardVector(), Vec3(-6, -14, -22));
+}
+
+TEST(MathUtil, TransformPointsMapsPositionsInPlaceAndLeavesTheRest)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(-300.0f, 300.0f);
+    Mat4 m;
+    for (float& entry : m.m) {
+        entry = value(rng) / 100.0f;
+    }
+    // Points six floats apart, as in a vertex array; the three floats after
+    // each position stand for its colour and texture coordinates.
+    constexpr size_t kStride = 6;
+    constexpr size_t kCount = 37;
+    std::vector<float> points(kCount * kStride);
+    for (float& f : points) {
+        f = value(rng);
+    }
+    const std::vector<float> before = points;
+    gx::MathUtil::transformPoints(m.m, points.data(), kCount, kStride);
+    for (size_t i = 0; i < kCount; ++i) {
+        const float* p = &before[i * kStride];
+        Vec3 expected;
+        m.transformVector(p[0], p[1], p[2], 1.0f, &expected);
+        // The sums in the order the scalar form takes them: exact agreement.
+        EXPECT_EQ(points[i * kStride], m.m[0] * p[0] + m.m[4] * p[1] + m.m[8] * p[2] + m.m[12]) << i;
+        EXPECT_EQ(points[i * kStride + 1], m.m[1] * p[0] + m.m[5] * p[1] + m.m[9] * p[2] + m.m[13]) << i;
+        EXPECT_EQ(points[i * kStride + 2], m.m[2] * p[0] + m.m[6] * p[1] + m.m[10] * p[2] + m.m[14]) << i;
+        EXPECT_NEAR(points[i * kStride], expected.x, 1e-3f);
+        for (size_t k = 3; k < kStride; ++k) {
+            EXPECT_EQ(points[i * kStride + k], before[i * kStride + k]) << i << " " << k;
+        }
+    }
+    gx::MathUtil::transformPoints(m.m, points.data(), 0, kStride);  // none: nothing read or written
 }
 
 TEST(MathUtil, ScalarHelpers)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,106 @@ TEST_F(NodeTest, TransformsMapLocalPointsAsSpecified)
     gx::Rect box = node->getBoundingBox();
     EXPECT_NEAR(box.origin.x, 80, 1e-4);
     EXPECT_NEAR(box.size.width, 80, 1e-4);
+}
+
+// A node only moved and scaled takes a short way to its matrix; an identity
+// extra transform sends its twin down the full composition, which must give
+// the very same entries (saved positions and pixel tests depend on them).
+TEST_F(NodeTest, AMovedAndScaledNodeGetsTheMatrixOfTheFullComposition)
+{
+    struct Case {
+        const char* name;
+        Vec2 position;
+        float z;
+        Vec2 anchor;
+        gx::Size size;
+        float scaleX, scaleY, scaleZ;
+        bool ignoreAnchor;
+    };
+    const Case cases[] = {
+        {"plain", {10, 20}, 0, {0, 0}, {0, 0}, 1, 1, 1, false},
+        {"centred sprite", {100.1f, 50.3f}, 0, {0.5f, 0.5f}, {33, 17}, 1, 1, 1, false},
+        {"scaled about its anchor", {-33.3f, 7.7f}, 0, {0.25f, 0.75f}, {40, 20}, 2.5f, 0.3f, 1, false},
+        {"mirrored", {640.7f, 360.2f}, 0, {0.5f, 0.5f}, {31, 29}, -1, -1.5f, 1, false},
+        {"far away", {1e7f, -3e6f}, 0, {0.5f, 0.5f}, {3, 5}, 1.1f, 0.9f, 1, false},
+        {"anchor ignored", {12.5f, 8.25f}, 0, {0.5f, 0.5f}, {40, 20}, 2, 3, 1, true},
+        {"deep and scaled in z", {1, 2}, 4.5f, {0.5f, 0.5f}, {10, 10}, 1, 1, 7, false},
+    };
+    // And many more made up, where a sum taken in another order would round
+    // differently somewhere.
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> wide(-5000.0f, 5000.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> scale(-4.0f, 4.0f);
+    for (int k = 0; k < 500; ++k) {
+        all.push_back({"made up", {wide(random), wide(random)}, unit(random), {unit(random), unit(random)},
+                       {unit(random) * 300, unit(random) * 300}, scale(random), scale(random), 1, k % 7 == 0});
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        gx::Mat4 matrices[2];
+        for (int full = 0; full < 2; ++full) {
+            auto* node = Node::create();
+            node->setContentSize(c.size);
+            node->setAnchorPoint(c.anchor);
+            node->ignoreAnchorPointForPosition(c.ignoreAnchor);
+            node->setPosition(c.position);
+            node->setPositionZ(c.z);
+            node->setScaleX(c.scaleX);
+            node->setScaleY(c.scaleY);
+            node->setScaleZ(c.scaleZ);
+            if (full == 1) {
+                node->setAdditionalTransform(&gx::Mat4::IDENTITY);
+            }
+            matrices[full] = node->getNodeToParentTransform();
+        }
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_EQ(matrices[0].m[k], matrices[1].m[k]) << "entry " << k;
+        }
+    }
+}
+
+// The visit makes a moved and scaled child's matrix itself; its model-view
+// must be the parent's times the child's own matrix, entry for entry, also
+// when the child moves again after a visit.
+TEST_F(NodeTest, AVisitGivesMovedChildrenTheirParentsModelViewTimesTheirOwnMatrix)
+{
+    std::vector<std::string> drawn;
+    auto* root = Node::create();
+    root->setPosition(300.25f, -20.5f);
+    root->setRotation(33);
+    root->setScale(1.7f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wide(-900.0f, 900.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Node*> children;
+    for (int k = 0; k < 50; ++k) {
+        auto* child = DrawNode::create(&drawn, "c");
+        child->setContentSize(gx::Size(unit(random) * 64, unit(random) * 64));
+        child->setAnchorPoint(Vec2(unit(random), unit(random)));
+        child->setPosition(wide(random), wide(random));
+        child->setScale(unit(random) * 3 - 1.5f);
+        root->addChild(child);
+        children.push_back(child);
+    }
+    auto expectProducts = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (Node* child : children) {
+            const gx::Mat4 expected = root->getModelViewTransform() * child->getNodeToParentTransform();
+            for (int k = 0; k < 16; ++k) {
+                ASSERT_EQ(child->getModelViewTransform().m[k], expected.m[k]) << "entry " << k;
+            }
+        }
+    };
+    visit(root);
+    expectProducts("first visit");
+    for (Node* child : children) {
+        child->setPosition(child->getPosition() + Vec2(wide(random), 0.5f));
+    }
+    visit(root);
+    expectProducts("after the children moved");
+    EXPECT_EQ(drawn.size(), 100u);
 }
 
 TEST_F(NodeTest, ChildTransformsFollowTheirParentInTheVisit)
