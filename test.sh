@@ -26,18 +26,6 @@ case $build in
   /*) export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache" ;;
   *) export MESA_SHADER_CACHE_DIR="$PWD/$build/mesa-shader-cache" ;;
 esac
-# ctest starts the longest entries first by the times its last run
-# recorded; a fresh build tree has none and started them in the order they
-# are defined, the long smoke tests last, so on two cores the run ended
-# with one of them still going beside an idle core. tests/entry-costs.txt
-# holds the entries of two seconds or more as one run measured them
-# (ctest's own format; a missing or new entry only starts among the short
-# ones), and stands in until the tree has times of its own.
-costs="$build/Testing/Temporary/CTestCostData.txt"
-if [ ! -s "$costs" ]; then
-  mkdir -p "$(dirname "$costs")"
-  cp tests/entry-costs.txt "$costs"
-fi
 # A failed test fails the run: no test runs twice.
 ./scripts/with-xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
 # Then the Windows leg (README, "The Windows build"): the same sources
