@@ -3,7 +3,9 @@
 // that must log and fall back rather than read past their lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
+#include "scene/GXSheetList.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/Owned.h"
 #include "support/TestSupport.h"
@@ -26,6 +29,7 @@ using gx::Size;
 using gx::SpriteFrame;
 using gx::SpriteFrameCache;
 using gx::Vec2;
+using testsupport::Owned;
 
 // A property list whose "frames" holds the given entries (XML fragments of
 // key/dict pairs) and whose metadata says the format.
@@ -330,6 +334,146 @@ TEST_F(SpriteSheets, ALoadingInStepsEndsWithWhatAWholeLoadGives)
     EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("lost.plist"));
     EXPECT_TRUE(logged("lost.plist: its texture"));
     forgetLines();
+}
+
+// The frames of one list, read by the two roads into caches of their own:
+// the packer's lists straight into frames, and the general property list.
+struct BothRoads {
+    bool taken = false;  // the straight road read it
+    std::vector<std::string> names;  // as the general reader has them
+    std::vector<std::string> differences;
+};
+
+BothRoads readBothWays(const std::string& text)
+{
+    BothRoads both;
+    gx::SheetList list;
+    both.taken = list.read(text.data(), text.size());
+    Owned<gx::Texture2D> texture(new gx::Texture2D());
+    Owned<SpriteFrameCache> straight(new SpriteFrameCache());
+    Owned<SpriteFrameCache> general(new SpriteFrameCache());
+    straight->init();
+    general->init();
+    straight->addSpriteFramesWithFileContent(text, texture.get());
+    gx::ValueMap dictionary = gx::FileUtils::getInstance()->getValueMapFromData(text.data(), static_cast<int>(text.size()));
+    general->addSpriteFramesWithDictionary(dictionary, texture.get());
+    const auto found = dictionary.find("frames");
+    if (found != dictionary.end() && found->second.getType() == gx::Value::Type::MAP) {
+        for (const auto& entry : found->second.asValueMap()) {
+            both.names.push_back(entry.first);
+        }
+    }
+    if (both.taken && list.frames.size() != both.names.size()) {
+        both.differences.push_back("the straight road read " + std::to_string(list.frames.size()) + " frames");
+    }
+    for (const std::string& name : both.names) {
+        SpriteFrame* a = straight->getSpriteFrameByName(name);
+        SpriteFrame* b = general->getSpriteFrameByName(name);
+        if ((a == nullptr) != (b == nullptr)) {
+            both.differences.push_back(name + ": found by one road only");
+        } else if (a != nullptr &&
+                   (!a->getRectInPixels().equals(b->getRectInPixels()) || a->getOffsetInPixels() != b->getOffsetInPixels() ||
+                    !a->getOriginalSizeInPixels().equals(b->getOriginalSizeInPixels()) ||
+                    a->isRotated() != b->isRotated() || a->getTexture() != b->getTexture() ||
+                    std::signbit(a->getOffsetInPixels().x) != std::signbit(b->getOffsetInPixels().x))) {
+            both.differences.push_back(name + ": differs");
+        }
+    }
+    return both;
+}
+
+// Every sheet of the build's archive is one the straight road reads (a
+// packer change that loses it would slow every load without a word), and
+// it reads the frames the general reader gives.
+TEST_F(SpriteSheets, EveryPackedSheetOfTheArchiveIsReadStraightIntoTheSameFrames)
+{
+    ASSERT_EQ(testsupport::runCommand("cd '" + _dir.path() + "' && unzip -q -j '" HALVARON_BINARY_DIR
+                                      "/Assets.zp' 'Assets/Textures/*.plist'"),
+              0);
+    int sheets = 0;
+    size_t frames = 0;
+    for (const auto& file : std::filesystem::directory_iterator(_dir.path())) {
+        const std::string name = file.path().filename().string();
+        const std::string text = testsupport::readFile(file.path().string());
+        const BothRoads both = readBothWays(text);
+        EXPECT_TRUE(both.taken) << name;
+        EXPECT_FALSE(both.names.empty()) << name;
+        EXPECT_TRUE(both.differences.empty()) << name << ": " << both.differences.front();
+        ++sheets;
+        frames += both.names.size();
+    }
+    EXPECT_GE(sheets, 15);
+    EXPECT_GE(frames, 5000u);
+}
+
+// Lists a little off the packer's form: the straight road reads those it
+// knows and leaves the rest to the general reader, with the same frames.
+TEST_F(SpriteSheets, TheStraightRoadTakesOnlyThePackersFormAndGivesTheGeneralReadersFrames)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">\n"
+                             "<plist version=\"1.0\">\n<dict>\n";
+    const auto frame = [](const std::string& name, const std::string& rect, const std::string& offset,
+                          const std::string& rotated = "<false/>") {
+        return "  <key>" + name + "</key>\n  <dict>\n    <key>frame</key>\n    <string>" + rect +
+               "</string>\n    <key>offset</key>\n    <string>" + offset + "</string>\n    <key>rotated</key>\n    " +
+               rotated + "\n    <key>sourceSize</key>\n    <string>{9,8}</string>\n  </dict>\n";
+    };
+    const std::string two = frame("a.png", "{{1,2},{3,4}}", "{0,-0.5}", "<true/>") +
+                            frame("b.png", "{{5,6},{7,8}}", "{-0,1.25}");
+    const auto list = [&head](const std::string& frames, const std::string& format = "2",
+                              const std::string& more = "") {
+        return head + "<key>frames</key>\n<dict>\n" + frames +
+               "</dict>\n<key>metadata</key>\n<dict>\n  <key>format</key>\n  <integer>" + format +
+               "</integer>\n  <key>size</key>\n  <string>{64,32}</string>\n  <key>textureFileName</key>\n"
+               "  <string>p.png</string>\n" +
+               more + "</dict>\n</dict>\n</plist>\n";
+    };
+    std::string extraKey = frame("a.png", "{{1,2},{3,4}}", "{0,0}");
+    extraKey.insert(extraKey.find("<dict>\n") + 7, "<key>x</key><string>1</string>");
+    std::string crlf = list(two);
+    for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+        crlf.insert(at, "\r");
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"the packer's form", list(two), true},
+        {"layout 1", list(two, "1"), true},
+        {"without white space", "<?xml?><!DOCTYPE plist><plist version=\"1.0\"><dict><key>frames</key><dict>"
+                                "<key>z</key><dict><key>sourceSize</key><string>{1,1}</string><key>frame</key>"
+                                "<string>{{0,0},{1,1}}</string><key>offset</key><string>{0,0}</string></dict>"
+                                "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+                                "</dict></plist>", true},
+        {"metadata first", head + "<key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+                                  "<key>frames</key><dict>" + two + "</dict></dict></plist>", true},
+        {"no frames", list(""), true},
+        {"layout 3", list(two, "3"), false},
+        {"layout 0", list(two, "0"), false},
+        {"names out of order", list(frame("b.png", "{{5,6},{7,8}}", "{0,0}") + frame("a.png", "{{1,2},{3,4}}", "{0,0}")), false},
+        {"a name twice", list(frame("a.png", "{{1,2},{3,4}}", "{0,0}") + frame("a.png", "{{5,6},{7,8}}", "{0,0}")), false},
+        {"a nine-patch frame", list(frame("box.9.png", "{{1,2},{3,4}}", "{0,0}")), false},
+        {"an entity in a name", list(frame("a&amp;b.png", "{{1,2},{3,4}}", "{0,0}")), false},
+        {"a blank in a number", list(frame("a.png", "{{1, 2},{3,4}}", "{0,0}")), false},
+        {"an exponent", list(frame("a.png", "{{1e1,2},{3,4}}", "{0,0}")), false},
+        {"a rect with a third pair", list(frame("a.png", "{{1,2},{3,4},{5,6}}", "{0,0}")), false},
+        {"a comment", list("<!-- art -->" + two), false},
+        {"carriage returns", crlf, false},
+        {"another metadata key", list(two, "2", "  <key>premultiplied</key>\n  <true/>\n"), false},
+        {"another frame key", list(extraKey), false},
+        {"rotated as text", list(frame("a.png", "{{1,2},{3,4}}", "{0,0}", "<string>true</string>")), false},
+        {"trailing markup", list(two) + "<plist/>", false},
+    };
+    for (const Case& c : cases) {
+        const BothRoads both = readBothWays(c.text);
+        EXPECT_EQ(both.taken, c.taken) << c.what;
+        EXPECT_TRUE(both.differences.empty()) << c.what << ": " << both.differences.front();
+    }
+    // The two frames as written, by either road.
+    const BothRoads packed = readBothWays(list(two));
+    EXPECT_EQ(packed.names.size(), 2u);
 }
 
 TEST_F(SpriteSheets, CacheRulesForNamesAndUse)
