@@ -3,8 +3,11 @@
 // Profile::loadSpritesheet does it, one sheet after the other (and the
 // hero's sheet the same way, as a game starts), and the same
 // load cut into its passes, each over all six sheets, to show where the time
-// goes: reading the lists out of the archive, parsing them, reading the
-// pages, decoding them, making their textures, and adding the frames.
+// goes: reading the lists out of the archive, reading them straight into
+// frame records (as the game does; the general property-list reader, which
+// it used before, as pass 6), reading the pages, decoding them, making their
+// textures, and adding the frames (from the lists' text: their reading
+// again, then the frames).
 // Each iteration starts from empty frame and texture caches.
 // Arg 0 reads the build's own archive; arg 1 the archive named by
 // HALVARON_BASELINE_ARCHIVE (say, one built before a change), skipped when
@@ -24,6 +27,7 @@
 #include "platform/GXImage.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/GXTextureCache.h"
+#include "scene/GXSheetList.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "services/FileUtilsZip.h"
 
@@ -99,8 +103,9 @@ void BM_VodSheetLoad(benchmark::State& state)
 BENCHMARK(BM_VodSheetLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The passes one at a time, over all six sheets (second arg: 0 read the
-// lists, 1 parse them, 2 read the pages, 3 decode them, 4 make textures,
-// 5 add frames).
+// lists, 1 read them straight, 2 read the pages, 3 decode them, 4 make
+// textures, 5 read the lists and add their frames, 6 parse the lists as
+// property lists).
 void BM_CommonSheetsPass(benchmark::State& state)
 {
     if (!archiveReady(state)) {
@@ -115,11 +120,8 @@ void BM_CommonSheetsPass(benchmark::State& state)
         lists.push_back(files->getDataFromFile(sheet));
         pages.push_back(files->getDataFromFile(sheet.substr(0, sheet.size() - 6) + ".png"));
     }
-    std::vector<gx::ValueMap> maps;
     std::vector<gx::Image*> images;
     for (size_t i = 0; i < kSheets.size(); ++i) {
-        maps.push_back(files->getValueMapFromData(reinterpret_cast<const char*>(lists[i].getBytes()),
-                                                  static_cast<int>(lists[i].getSize())));
         images.push_back(new gx::Image());
         if (!images.back()->initWithImageData(pages[i].getBytes(), pages[i].getSize())) {
             state.SkipWithError("a page does not decode");
@@ -141,7 +143,13 @@ void BM_CommonSheetsPass(benchmark::State& state)
             case 0:
                 benchmark::DoNotOptimize(files->getDataFromFile(kSheets[i]).getSize());
                 break;
-            case 1:
+            case 1: {
+                gx::SheetList list;
+                benchmark::DoNotOptimize(
+                    list.read(reinterpret_cast<const char*>(lists[i].getBytes()), static_cast<size_t>(lists[i].getSize())));
+                break;
+            }
+            case 6:
                 benchmark::DoNotOptimize(files->getValueMapFromData(
                     reinterpret_cast<const char*>(lists[i].getBytes()), static_cast<int>(lists[i].getSize())));
                 break;
@@ -162,7 +170,9 @@ void BM_CommonSheetsPass(benchmark::State& state)
                 break;
             }
             default:
-                gx::SpriteFrameCache::getInstance()->addSpriteFramesWithDictionary(maps[i], textures[i]);
+                gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFileContent(
+                    std::string(reinterpret_cast<const char*>(lists[i].getBytes()), static_cast<size_t>(lists[i].getSize())),
+                    textures[i]);
                 break;
             }
         }
@@ -178,7 +188,7 @@ void BM_CommonSheetsPass(benchmark::State& state)
     emptyCaches();
 }
 BENCHMARK(BM_CommonSheetsPass)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -394,6 +394,8 @@ bool SpriteFrameCache::stepLoading(Loading& loading)
             }
             loading._sheet = readSheet(fullPath);
             loading._texturePath = texturePathOf(loading._sheet, plist);
+            // Decoded beside the frames between this step and the next.
+            Director::getInstance()->getTextureCache()->decodeAhead(loading._texturePath);
             loading._stage = Loading::Stage::kDecode;
             return true;
         }
@@ -405,10 +407,14 @@ bool SpriteFrameCache::stepLoading(Loading& loading)
                 // Missing (addImage says so) or made already: nothing to decode.
                 return true;
             }
-            loading._image = new Image();
-            if (!loading._image->initWithImageFile(fullPath)) {
+            if (!textures->takeDecodedAhead(fullPath, &loading._image)) {
+                loading._image = new Image();
+                if (!loading._image->initWithImageFile(fullPath)) {
+                    GX_SAFE_RELEASE_NULL(loading._image);
+                }
+            }
+            if (loading._image == nullptr) {
                 log("TextureCache: %s: cannot decode the image", fullPath.c_str());
-                GX_SAFE_RELEASE_NULL(loading._image);
                 log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
                     loading._texturePath.c_str());
                 loading._stage = Loading::Stage::kDone;

@@ -3,6 +3,8 @@
 // that must log and fall back rather than read past their lists.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "PixelWindow.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXTexture2D.h"
+#include "renderer/gxGLStateCache.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
@@ -474,6 +477,66 @@ TEST_F(SpriteSheets, TheStraightRoadTakesOnlyThePackersFormAndGivesTheGeneralRea
     // The two frames as written, by either road.
     const BothRoads packed = readBothWays(list(two));
     EXPECT_EQ(packed.names.size(), 2u);
+}
+
+// The first pixel of a texture as GL holds it.
+std::vector<unsigned char> firstPixel(gx::Texture2D* texture)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(texture->getPixelsWide() * texture->getPixelsHigh() * 4));
+    glBindTexture(GL_TEXTURE_2D, texture->getName());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gx::GL::bindTexture2D(0);
+    return {pixels.begin(), pixels.begin() + 4};
+}
+
+// A page decoded ahead is read when asked for and decoded beside other
+// work: what a later addImage, or the next step of a loading in steps, makes
+// its texture of is that decoding's image, not the file read again (here
+// the file is changed in between to tell the two apart); a page that does
+// not decode fails once.
+TEST_F(SpriteSheets, PagesDecodedAheadAreTheOnesTheTexturesAreMadeOf)
+{
+    const auto page = [this](const std::string& name, unsigned char red) {
+        std::vector<unsigned char> bytes(16 * 8 * 4, 255);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = red;
+        }
+        write(name, "");
+        ASSERT_TRUE(gltest::savePng(_dir.file(name), bytes, 16, 8));
+    };
+    gx::TextureCache* textures = gx::Director::getInstance()->getTextureCache();
+    page("ahead.png", 200);
+    textures->decodeAhead("ahead.png");
+    page("ahead.png", 10);
+    gx::Texture2D* ahead = textures->addImage("ahead.png");
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(firstPixel(ahead), (std::vector<unsigned char>{200, 255, 255, 255}));
+    textures->decodeAhead("ahead.png");  // cached: nothing more
+    EXPECT_EQ(textures->addImage("ahead.png"), ahead);
+
+    write("stepped.plist", sheet(2, "<key>s</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key>"
+                                    "<string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>"));
+    page("stepped.png", 120);
+    SpriteFrameCache::Loading loading("stepped.plist", 10);
+    ASSERT_TRUE(_frames->stepLoading(loading));  // the list; the page's decoding begins
+    page("stepped.png", 30);
+    while (_frames->stepLoading(loading)) {
+    }
+    ASSERT_NE(_frames->getSpriteFrameByName("s"), nullptr);
+    EXPECT_EQ(firstPixel(_frames->getSpriteFrameByName("s")->getTexture()),
+              (std::vector<unsigned char>{120, 255, 255, 255}));
+
+    write("broken.png", "not a picture");
+    forgetLines();
+    textures->decodeAhead("broken.png");
+    EXPECT_EQ(textures->addImage("broken.png"), nullptr);
+    size_t failures = 0;
+    for (const std::string& line : lines()) {
+        failures += line.find("broken.png") != std::string::npos && line.rfind("Image: ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(failures, 1u) << "decoded once";
+    EXPECT_TRUE(logged("broken.png: cannot decode the image"));
+    forgetLines();
 }
 
 TEST_F(SpriteSheets, CacheRulesForNamesAndUse)
