@@ -249,11 +249,42 @@ bool Profile::loadPendingSheet(const std::string& sheet)
         }
         return true;
     }
+    if (_nextSheetSteps != nullptr && _nextSheetSteps->loading.getPlist() == *found) {
+        while (stepSheet(*_nextSheetSteps)) {
+        }
+        const std::unique_ptr<SheetSteps> done = std::move(_nextSheetSteps);
+        sheetStepped(*done);
+        return true;
+    }
     const std::string name = *found;
     _pendingSheets.erase(found);
     loadSpritesheet(name);
     sheetsLoaded();
     return true;
+}
+
+bool Profile::stepSheet(SheetSteps& steps)
+{
+    const double start = Kit::time();
+    const bool more = gx::SpriteFrameCache::getInstance()->stepLoading(steps.loading);
+    const double took = Kit::time() - start;
+    steps.seconds += took;
+    steps.longest = std::max(steps.longest, took);
+    steps.steps += 1;
+    return more;
+}
+
+void Profile::sheetStepped(const SheetSteps& steps)
+{
+    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms in %d steps, the longest %dms", Tick::getTick(),
+             steps.loading.getPlist().c_str(), static_cast<long>(steps.memoryBefore / 1024),
+             static_cast<long>(Kit::getMemoryUsage() / 1024), static_cast<int>(steps.seconds * 1000.0), steps.steps,
+             static_cast<int>(steps.longest * 1000.0));
+    const auto pending = std::find(_pendingSheets.begin(), _pendingSheets.end(), steps.loading.getPlist());
+    if (pending != _pendingSheets.end()) {
+        _pendingSheets.erase(pending);
+    }
+    sheetsLoaded();
 }
 
 bool Profile::stepPendingSheet()
@@ -262,25 +293,21 @@ bool Profile::stepPendingSheet()
         return false;
     }
     if (_sheetSteps == nullptr) {
-        _sheetSteps = std::make_unique<SheetSteps>(_pendingSheets.front());
+        if (_nextSheetSteps != nullptr && _nextSheetSteps->loading.getPlist() == _pendingSheets.front()) {
+            _sheetSteps = std::move(_nextSheetSteps);
+        } else {
+            _sheetSteps = std::make_unique<SheetSteps>(_pendingSheets.front());
+        }
+        if (_pendingSheets.size() > 1 && _nextSheetSteps == nullptr) {
+            _nextSheetSteps = std::make_unique<SheetSteps>(_pendingSheets[1]);
+            (void)stepSheet(*_nextSheetSteps);
+        }
     }
-    SheetSteps& steps = *_sheetSteps;
-    const double start = Kit::time();
-    const bool more = gx::SpriteFrameCache::getInstance()->stepLoading(steps.loading);
-    const double took = Kit::time() - start;
-    steps.seconds += took;
-    steps.longest = std::max(steps.longest, took);
-    steps.steps += 1;
-    if (more) {
+    if (stepSheet(*_sheetSteps)) {
         return true;
     }
-    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms in %d steps, the longest %dms", Tick::getTick(),
-             steps.loading.getPlist().c_str(), static_cast<long>(steps.memoryBefore / 1024),
-             static_cast<long>(Kit::getMemoryUsage() / 1024), static_cast<int>(steps.seconds * 1000.0), steps.steps,
-             static_cast<int>(steps.longest * 1000.0));
-    _pendingSheets.erase(_pendingSheets.begin());
-    _sheetSteps.reset();
-    sheetsLoaded();
+    const std::unique_ptr<SheetSteps> done = std::move(_sheetSteps);
+    sheetStepped(*done);
     return true;
 }
 
@@ -362,6 +389,7 @@ void Profile::clear()
     _banks.clear();
     _pendingSheets.clear();
     _sheetSteps.reset();
+    _nextSheetSteps.reset();
     _animationTree.clear();
 }
 

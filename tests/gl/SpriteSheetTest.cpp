@@ -13,6 +13,8 @@
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
+#include "actions/GXAnimation.h"
+#include "look/Profile.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
@@ -536,6 +538,53 @@ TEST_F(SpriteSheets, PagesDecodedAheadAreTheOnesTheTexturesAreMadeOf)
     }
     EXPECT_EQ(failures, 1u) << "decoded once";
     EXPECT_TRUE(logged("broken.png: cannot decode the image"));
+    forgetLines();
+}
+
+// A profile's sheets loaded later, a step a frame: the step that begins a
+// sheet reads the next one's list, so the next page is decoded meanwhile
+// (here changed on disk right after, to tell its decoding from a later
+// read), and asking for that next sheet at once finishes it from there. The
+// animations come after the last sheet.
+TEST_F(SpriteSheets, AProfilesSheetsSteppedReadTheNextListAhead)
+{
+    const auto page = [this](const std::string& name, unsigned char red) {
+        std::vector<unsigned char> bytes(8 * 8 * 4, 255);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = red;
+        }
+        write(name, "");
+        ASSERT_TRUE(gltest::savePng(_dir.file(name), bytes, 8, 8));
+    };
+    const auto frameList = [](const std::string& frame) {
+        return sheet(2, "<key>" + frame + "</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key>"
+                        "<string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>");
+    };
+    for (const char* name : {"sa", "sb", "sc"}) {
+        write(std::string(name) + ".plist", frameList(std::string(name) + "0.png"));
+        page(std::string(name) + ".png", 100);
+    }
+    write("SteppedTrio.txt", "spritesheets\n\tsa.plist\n\tsb.plist\n\tsc.plist\nanimations\n\tb\n\t\tformat  sb#.png\n");
+    Profile* profile = Profile::getWithSheetsLater("SteppedTrio");
+    ASSERT_EQ(profile->getPendingSheets(), (std::vector<std::string>{"sa.plist", "sb.plist", "sc.plist"}));
+    ASSERT_TRUE(profile->stepPendingSheet());
+    page("sb.png", 20);
+    EXPECT_EQ(_frames->getSpriteFrameByName("sb0.png"), nullptr);
+    ASSERT_TRUE(profile->loadPendingSheet("sb.plist"));
+    ASSERT_NE(_frames->getSpriteFrameByName("sb0.png"), nullptr);
+    EXPECT_EQ(firstPixel(_frames->getSpriteFrameByName("sb0.png")->getTexture()),
+              (std::vector<unsigned char>{100, 255, 255, 255}));
+    EXPECT_EQ(profile->getPendingSheets(), (std::vector<std::string>{"sa.plist", "sc.plist"}));
+    EXPECT_EQ(profile->getAnimation("b"), nullptr) << "built only after the last sheet";
+
+    while (profile->stepPendingSheet()) {
+    }
+    EXPECT_TRUE(profile->getPendingSheets().empty());
+    EXPECT_NE(_frames->getSpriteFrameByName("sa0.png"), nullptr);
+    EXPECT_NE(_frames->getSpriteFrameByName("sc0.png"), nullptr);
+    ASSERT_NE(profile->getAnimation("b"), nullptr);
+    EXPECT_EQ(profile->getAnimation("b")->getFrames().size(), 1u);
+    profile->clear();
     forgetLines();
 }
 
