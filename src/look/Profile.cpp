@@ -63,6 +63,13 @@ bool listPieceHasDigit(const std::string& list, size_t from)
     return false;
 }
 
+void logLoaded(const std::string& sheet, int64_t memoryBefore, double seconds)
+{
+    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.c_str(),
+             static_cast<long>(memoryBefore / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
+             static_cast<int>(seconds * 1000.0));
+}
+
 const std::string& noTitle()
 {
     static const std::string none;
@@ -208,24 +215,7 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree, bool she
     return true;
 }
 
-void Profile::loadSpritesheets(const ValTree& tree)
-{
-    for (const ValTree& sheet : tree) {
-        loadSpritesheet(sheet.getKey());
-    }
-}
-
-void Profile::loadSpritesheet(const std::string& sheet)
-{
-    const int64_t before = Kit::getMemoryUsage();
-    const double start = Kit::time();
-    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.c_str(),
-             static_cast<long>(before / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
-             static_cast<int>((Kit::time() - start) * 1000.0));
-}
-
-// A pending sheet's loading in steps, with what its log line reports.
+// A sheet's loading in steps, with what its log line reports.
 struct Profile::SheetSteps {
     // Frames are cheap (about 1 ms for 500 in an optimised build); the
     // largest page's 2,640 still take a few frames rather than one.
@@ -237,6 +227,32 @@ struct Profile::SheetSteps {
     double longest = 0;
     int steps = 0;
 };
+
+void Profile::loadSpritesheets(const ValTree& tree)
+{
+    // Every list is read first, so that all the pages decode side by side
+    // in the background while the first ones are made into textures and
+    // frames (one after the other, decoding them was most of a start
+    // straight into play).
+    std::vector<std::unique_ptr<SheetSteps>> sheets;
+    for (const ValTree& sheet : tree) {
+        sheets.push_back(std::make_unique<SheetSteps>(sheet.getKey()));
+        (void)stepSheet(*sheets.back());
+    }
+    for (const std::unique_ptr<SheetSteps>& steps : sheets) {
+        while (stepSheet(*steps)) {
+        }
+        logLoaded(steps->loading.getPlist(), steps->memoryBefore, steps->seconds);
+    }
+}
+
+void Profile::loadSpritesheet(const std::string& sheet)
+{
+    const int64_t before = Kit::getMemoryUsage();
+    const double start = Kit::time();
+    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+    logLoaded(sheet, before, Kit::time() - start);
+}
 
 bool Profile::loadPendingSheet(const std::string& sheet)
 {
