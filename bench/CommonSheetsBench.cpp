@@ -1,7 +1,8 @@
 // The shared profile's six sheets, read from a built archive as the game
 // reads them at launch (through its archive file access): the whole load as
-// Profile::loadSpritesheet does it, one sheet after the other (and the
-// hero's sheet the same way, as a game starts), and the same
+// addSpriteFramesWithFile does it, one sheet after the other (and the
+// hero's sheet the same way, as a game starts), as a profile loads them
+// (every list first, the pages decoded ahead side by side), and the same
 // load cut into its passes, each over all six sheets, to show where the time
 // goes: reading the lists out of the archive, reading them straight into
 // frame records (as the game does; the general property-list reader, which
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,36 @@ void BM_CommonSheetsLoad(benchmark::State& state)
     loadSheets(state, kSheets);
 }
 BENCHMARK(BM_CommonSheetsLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The six as a profile loads them whole (a start straight into play):
+// every list read first, so the pages decode side by side on threads of
+// their own, then each sheet's texture and frames. Its processor time is
+// the main thread's; the wall time includes waiting for the decodings.
+void BM_CommonSheetsLoadAhead(benchmark::State& state)
+{
+    if (!archiveReady(state)) {
+        state.SkipWithError("no display or no such archive");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyCaches();
+        state.ResumeTiming();
+        gx::SpriteFrameCache* frames = gx::SpriteFrameCache::getInstance();
+        std::vector<std::unique_ptr<gx::SpriteFrameCache::Loading>> loadings;
+        for (const std::string& sheet : kSheets) {
+            loadings.push_back(std::make_unique<gx::SpriteFrameCache::Loading>(sheet, 500));
+            (void)frames->stepLoading(*loadings.back());
+        }
+        for (const auto& loading : loadings) {
+            while (frames->stepLoading(*loading)) {
+            }
+        }
+        benchmark::DoNotOptimize(frames->getSpriteFrameByName("x"));
+    }
+    emptyCaches();
+}
+BENCHMARK(BM_CommonSheetsLoadAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The hero's own sheet, loaded as a game starts.
 void BM_VodSheetLoad(benchmark::State& state)
