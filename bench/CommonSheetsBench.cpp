@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +72,8 @@ void emptyCaches()
     gx::Director::getInstance()->getTextureCache()->removeAllTextures();
 }
 
-// Loads the sheets one after the other as Profile::loadSpritesheet does,
-// from empty caches each time.
-void loadSheets(benchmark::State& state, const std::vector<std::string>& sheets)
+// Times load from empty caches each time.
+void timeLoads(benchmark::State& state, const std::function<void()>& load)
 {
     if (!archiveReady(state)) {
         state.SkipWithError("no display or no such archive");
@@ -83,12 +83,20 @@ void loadSheets(benchmark::State& state, const std::vector<std::string>& sheets)
         state.PauseTiming();
         emptyCaches();
         state.ResumeTiming();
-        for (const std::string& sheet : sheets) {
-            gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-        }
+        load();
         benchmark::DoNotOptimize(gx::SpriteFrameCache::getInstance()->getSpriteFrameByName("x"));
     }
     emptyCaches();
+}
+
+// Loads the sheets one after the other as Profile::loadSpritesheet does.
+void loadSheets(benchmark::State& state, const std::vector<std::string>& sheets)
+{
+    timeLoads(state, [&sheets] {
+        for (const std::string& sheet : sheets) {
+            gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+        }
+    });
 }
 
 void BM_CommonSheetsLoad(benchmark::State& state)
@@ -103,14 +111,7 @@ BENCHMARK(BM_CommonSheetsLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->R
 // the main thread's; the wall time includes waiting for the decodings.
 void BM_CommonSheetsLoadAhead(benchmark::State& state)
 {
-    if (!archiveReady(state)) {
-        state.SkipWithError("no display or no such archive");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        emptyCaches();
-        state.ResumeTiming();
+    timeLoads(state, [] {
         gx::SpriteFrameCache* frames = gx::SpriteFrameCache::getInstance();
         std::vector<std::unique_ptr<gx::SpriteFrameCache::Loading>> loadings;
         for (const std::string& sheet : kSheets) {
@@ -121,9 +122,7 @@ void BM_CommonSheetsLoadAhead(benchmark::State& state)
             while (frames->stepLoading(*loading)) {
             }
         }
-        benchmark::DoNotOptimize(frames->getSpriteFrameByName("x"));
-    }
-    emptyCaches();
+    });
 }
 BENCHMARK(BM_CommonSheetsLoadAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

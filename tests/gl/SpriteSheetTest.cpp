@@ -95,6 +95,16 @@ protected:
         write(name, "");
         EXPECT_TRUE(gltest::savePng(_dir.file(name), bytes, w, h));
     }
+    // A page of one colour, told apart by its red, the rest full.
+    void page(const std::string& name, unsigned char red, int w = 8, int h = 8)
+    {
+        std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4), 255);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = red;
+        }
+        write(name, "");
+        EXPECT_TRUE(gltest::savePng(_dir.file(name), bytes, w, h));
+    }
     gx::Texture2D* textureOf(const std::string& name)
     {
         return gx::Director::getInstance()->getTextureCache()->getTextureForKey(_dir.file(name));
@@ -498,18 +508,10 @@ std::vector<unsigned char> firstPixel(gx::Texture2D* texture)
 // not decode fails once.
 TEST_F(SpriteSheets, PagesDecodedAheadAreTheOnesTheTexturesAreMadeOf)
 {
-    const auto page = [this](const std::string& name, unsigned char red) {
-        std::vector<unsigned char> bytes(16 * 8 * 4, 255);
-        for (size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = red;
-        }
-        write(name, "");
-        ASSERT_TRUE(gltest::savePng(_dir.file(name), bytes, 16, 8));
-    };
     gx::TextureCache* textures = gx::Director::getInstance()->getTextureCache();
-    page("ahead.png", 200);
+    page("ahead.png", 200, 16, 8);
     textures->decodeAhead("ahead.png");
-    page("ahead.png", 10);
+    page("ahead.png", 10, 16, 8);
     gx::Texture2D* ahead = textures->addImage("ahead.png");
     ASSERT_NE(ahead, nullptr);
     EXPECT_EQ(firstPixel(ahead), (std::vector<unsigned char>{200, 255, 255, 255}));
@@ -518,10 +520,10 @@ TEST_F(SpriteSheets, PagesDecodedAheadAreTheOnesTheTexturesAreMadeOf)
 
     write("stepped.plist", sheet(2, "<key>s</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key>"
                                     "<string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>"));
-    page("stepped.png", 120);
+    page("stepped.png", 120, 16, 8);
     SpriteFrameCache::Loading loading("stepped.plist", 10);
     ASSERT_TRUE(_frames->stepLoading(loading));  // the list; the page's decoding begins
-    page("stepped.png", 30);
+    page("stepped.png", 30, 16, 8);
     while (_frames->stepLoading(loading)) {
     }
     ASSERT_NE(_frames->getSpriteFrameByName("s"), nullptr);
@@ -548,14 +550,6 @@ TEST_F(SpriteSheets, PagesDecodedAheadAreTheOnesTheTexturesAreMadeOf)
 // animations come after the last sheet.
 TEST_F(SpriteSheets, AProfilesSheetsSteppedReadTheNextListAhead)
 {
-    const auto page = [this](const std::string& name, unsigned char red) {
-        std::vector<unsigned char> bytes(8 * 8 * 4, 255);
-        for (size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = red;
-        }
-        write(name, "");
-        ASSERT_TRUE(gltest::savePng(_dir.file(name), bytes, 8, 8));
-    };
     const auto frameList = [](const std::string& frame) {
         return sheet(2, "<key>" + frame + "</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key>"
                         "<string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>");
