@@ -1613,7 +1613,8 @@ Arena fightOf(const std::string& boss)
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
 const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
                           fightOf("LightningBossEasy"), fightOf("CearH"), fightOf("BlobBoss"),
-                          fightOf("ZchivekSpawner")};
+                          fightOf("ZchivekSpawner"), fightOf("ThiefBoss"), fightOf("AcidBoss"),
+                          fightOf("Metatron")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
