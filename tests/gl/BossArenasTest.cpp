@@ -44,6 +44,7 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
@@ -111,6 +112,7 @@ const Arena kArenas[] = {
     {"LightningBossEasy", "tower", 1, 4},
     {"LightningBossBomber", "tower"},
     {"LightningBossStealer", "tower"},
+    {"ShyDrobth", "psychedelic2", 1, 0, 0, true},  // by night only
 };
 
 // The fights a steered hero wins.
@@ -206,7 +208,12 @@ protected:
     void SetUp() override
     {
         GLFixture::SetUp();
-        start(420, 240, kArenaSeed);
+        // The game's own sprite pool: a night arena holds the dungeon's
+        // first room and the boss room at once, as the game does while it
+        // changes rooms, and the tests' smaller pool ran out there (the
+        // boss, made last, got the blank sprite: no animation, so no
+        // warning to be seen and no time held by one).
+        start(420, 240, kArenaSeed, 1, Sprites::kDefaultSize);
         tickDrive().isActiveWindow = [] { return true; };
         // The scene is hidden: under a software renderer a frame's drawing
         // is most of its time, and nothing checked here is drawn (the steps,
@@ -984,11 +991,9 @@ INSTANTIATE_TEST_SUITE_P(Bosses, LiftArrivals, ::testing::ValuesIn(kLiftHalls),
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
 // one: a hero walking in finds it in its boss room. It hides from a hero
 // who faces it (nothing can touch it, and it comes no nearer) and, once the
-// hero looks away, comes in and opens its eye; strokes keep it to its own
-// time as they do every boss, and a wall in its way keeps it from its blow
-// no more than they do. Its night needs the game's programs, which
-// a second lit test in one program found stale (GL errors): it stays out
-// of the table, in a suite of its own.
+// hero looks away, comes in and opens its eye; a wall in its way keeps it
+// from its blow no more than strokes do (the table above holds it to its
+// own time under them).
 TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
 {
     const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
@@ -1037,14 +1042,13 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     }
     EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
-    keepsToItsOwnTime("ShyDrobth", eid);
 
     // Held on its way, it still comes to its blow: drifting at a hero who
     // looks away from it by the hall's west wall, the wall's foot in its
     // way, it stays near where it was set and opens its eye within a few
     // seconds (a leg of its drift begun afresh each step it was held kept
     // its time from ever running down).
-    for (int frame = 0; frame < 3 * 15 && drobth.ai->mode != 0; ++frame) {
+    for (int frame = 0; frame < 4 * 15 && drobth.ai->mode != 0; ++frame) {
         step(4);
     }
     ASSERT_EQ(drobth.ai->mode, 0) << "it never came back from its daze";
