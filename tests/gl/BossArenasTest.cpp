@@ -1073,6 +1073,67 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
                         << drobth.ai->timer << ")";
 }
 
+// The ShyDrobth's daze is timed from its first bead, and a hero who waits
+// out its spiral in a gap between the beads' lines comes in only once the
+// beads on its side are past the spot it strikes from (29 px out, 0.6 s
+// for a bead) and then walks in from the gap (16 px, 0.3 s): it stays
+// dazed at least 0.9 s after its last bead, above half its hit points and
+// below, where the spiral goes round twice. Below half it still stands up
+// sooner after its last bead than above. (Below half it once stood up
+// 0.35-0.65 s after its last bead, and a steered hero that took every
+// other heart never struck it again.)
+TEST_F(BossArenas, TheShyDrobthStaysDazedLongEnoughAfterItsLastBeadToBeStruck)
+{
+    const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent drobth(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    // Three spits in each phase: the shortest time it stays dazed after
+    // its last bead, and how many beads each spit let fly (beads of the
+    // spit before may still be in flight).
+    std::vector<uint64_t> seen;
+    const auto dazedAfterLastBead = [&](int hp, int& beads) {
+        double shortest = 60;
+        for (int spit = 0; spit < 3; ++spit) {
+            drobth.health->hp = hp;
+            drobth.ai->mode = 2;
+            drobth.ai->delay = 0;
+            const size_t before = seen.size();
+            double lastBead = 0;
+            double t = 0;
+            for (int frame = 0; frame < 6 * 15 && (t < 0.2 || drobth.ai->mode == 1); ++frame) {
+                hero.health->hp = hero.health->maxHp;
+                hero.health->invincibleTimer = 2;
+                step(4);
+                t += 4 * Tick::kStep;
+                std::vector<uint32_t> shots;
+                ProfileComponent::getEids(shots, "ShyDrobthShot");
+                for (uint32_t shot : shots) {
+                    const uint64_t stamp = Entity::getStamp(shot);
+                    if (std::find(seen.begin(), seen.end(), stamp) == seen.end()) {
+                        seen.push_back(stamp);
+                        lastBead = t;
+                    }
+                }
+            }
+            EXPECT_NE(drobth.ai->mode, 1) << "it never stood up from its daze";
+            shortest = std::min(shortest, t - lastBead);
+            beads = static_cast<int>(seen.size() - before);
+        }
+        return shortest;
+    };
+    const int maxHp = drobth.health->maxHp;
+    int beadsWhole = 0;
+    int beadsWounded = 0;
+    const double whole = dazedAfterLastBead(maxHp, beadsWhole);
+    const double wounded = dazedAfterLastBead(maxHp / 2 - 1, beadsWounded);
+    EXPECT_EQ(beadsWhole, 8) << "above half, one bead a way";
+    EXPECT_EQ(beadsWounded, 16) << "below half, the spiral goes round twice";
+    EXPECT_GE(whole, 0.9) << "above half it stood up " << whole << " s after its last bead";
+    EXPECT_GE(wounded, 0.9) << "below half it stood up " << wounded << " s after its last bead";
+    EXPECT_LT(wounded, whole) << "below half it no longer stands up sooner after its last bead";
+}
+
 // The fear dungeon is played without the sword (its areas take it from the
 // hero's hands), so its hall's boss and whorls keep answering to the top hat
 // and the bombs: a hat thrown from beside each of them, and a bomb set down
