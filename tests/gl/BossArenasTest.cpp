@@ -97,6 +97,21 @@ struct Arena {
     // Within this a steered hero with a blade strikes the boss's followers
     // (its brood) before anything but a warning (0: it leaves them be).
     float clears = 0;
+    // It comes in only on a hero who looks away: a steered hero waiting
+    // for its next blow turns its back on it about the hall's middle, and
+    // never walks up to it.
+    bool shy = false;
+    // How far from the room's west and east sides (x) and its south and
+    // north (y) a steered hero keeps: the doorways of a hall that lie in
+    // niches and passages, reached through gaps a hero's width across,
+    // trap a hero who dodges into one (0: as near as its walls let it).
+    gx::Vec2 margin = gx::Vec2(0, 0);
+    // Its blow is beads flying out along the eight ways: a warning sends a
+    // steered hero into the gap between two of them, this far from it,
+    // beside the spot it strikes from, and the hero waits there after the
+    // blow until the beads on its side are past that spot (0: a warning
+    // sends it away and across the boss's line).
+    float spiral = 0;
 };
 
 const Arena kArenas[] = {
@@ -144,11 +159,24 @@ const Arena kFights[] = {
     // A hive that never moves and a brood that runs at the hero: the brood
     // near the hero is met head on and cut down first.
     {"ZchivekSpawner", "tower", 1, 2, 50, false, 0, 30, 0, true, kItemSword, nullptr, 0, 0, false, 60},
+    // It hides from a hero who faces it, and spits its beads along the
+    // eight ways: the hero turns its back to draw it in, waits out the
+    // beads between their lines, walks along the hall's walls and keeps
+    // out of the niches and the passage of its ways out.
+    {"ShyDrobth", "psychedelic2", 1, 0, 50, true, 0, 40, 0, true, kItemSword, nullptr, 0, 0, false, 0, true, {90, 58}, 32},
 };
 
 // How far a wary hero going in to strike keeps from live shots: a burst's
 // reach and a little more.
 constexpr float kBurstMargin = 30.0f;
+
+// How far past the spot a stroke reaches it from a boss's beads fly before
+// a steered hero waiting them out steps in.
+constexpr float kBeadsPast = 10.0f;
+
+// How near a bead may pass a steered hero waiting between the beads' lines:
+// the hero's half height, a bead's half and a pixel.
+constexpr float kBeadTouch = 8.0f;
 
 // How far a steered hero keeps from a fellow of the band that is not
 // spent before it goes in to strike.
@@ -183,10 +211,11 @@ bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
 }
 
 // The hero's way over the next two frames ends nearer the room's border
-// than the margin.
-bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
+// than the margin (x from its west and east sides, y from its south and
+// north).
+bool nearBorder(const System::Ent& hero, CompassDir dir, const gx::Vec2& margin)
 {
-    if (dir == kCompassNone || margin <= 0) {
+    if (dir == kCompassNone || (margin.x <= 0 && margin.y <= 0)) {
         return false;
     }
     gx::Vec2 walk = vectorFromCompassDirection(dir);
@@ -197,10 +226,14 @@ bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
     const float y = hero.position->pos.y;
     const float ax = x + 8.0f * walk.x;
     const float ay = y + 8.0f * walk.y;
-    // Nearer than the margin and nearer than now: a hero already inside it
-    // may still walk out of it.
-    const float nearest = std::min({ax, ay, w - ax, h - ay});
-    return nearest < margin && nearest < std::min({x, y, w - x, h - y});
+    // How deep into the margin a place lies, on its deepest side.
+    const auto depth = [&](float px, float py) {
+        return std::max({margin.x - px, margin.x - (w - px), margin.y - py, margin.y - (h - py)});
+    };
+    // Inside the margin and deeper than now: a hero already inside it may
+    // still walk out of it.
+    const float after = depth(ax, ay);
+    return after > 0 && after > depth(x, y);
 }
 
 class ArenaFixture : public gltest::ArchiveScene {
@@ -438,7 +471,7 @@ protected:
         // Every later walk keeps this far from the room's border, where its
         // ways out are: nearer is as a wall to it (a room that does not
         // lock lets the hero walk out of the fight).
-        void keepOff(float margin) { _margin = margin; }
+        void keepOff(const gx::Vec2& margin) { _margin = margin; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
         // Every later walk the harm test finds harmful turns to the nearest
@@ -663,7 +696,7 @@ protected:
         int _key = -1;  // the slot whose key went down a frame before (-1: none)
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
-        float _margin = 0;
+        gx::Vec2 _margin;
         bool _recording = false;
         std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
@@ -707,6 +740,21 @@ public:
             now[stamp] = Shot{at, step};
         }
         _shots.swap(now);
+    }
+
+    // Whether a shot in flight lies within reach of the spot, on the side
+    // of it where the point is: one flying out from there may yet cross
+    // the way between the two.
+    bool outbound(const gx::Vec2& from, float reach, const gx::Vec2& point) const
+    {
+        const gx::Vec2 side(point.x - from.x, point.y - from.y);
+        for (const auto& entry : _shots) {
+            const gx::Vec2 off(entry.second.at.x - from.x, entry.second.at.y - from.y);
+            if (off.length() < reach && off.x * side.x + off.y * side.y > 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The way wanted when no shot comes within safe of the hero over the
@@ -1326,6 +1374,43 @@ bool ontoBody(uint32_t heroEid, const std::vector<uint32_t>& bosses, CompassDir 
     return dir != kCompassNone && !touches(kCompassNone) && touches(dir);
 }
 
+// Whether the hero looks at the creature, as the creature sees it: it faces
+// the way to the creature or one of the two ways beside it.
+bool looksAt(const System::Ent& hero, const System::Ent& creature)
+{
+    const V3f d = creature.position->pos - hero.position->pos;
+    const CompassDir to = compassDirectionFromVector(d.x, d.y, kCompassAll);
+    const CompassDir facing = hero.move->lastDir;
+    if (to == kCompassNone || facing == kCompassNone) {
+        return false;
+    }
+    const int turn = ((facing - to) % 8 + 8) % 8;
+    return turn == 0 || turn == 1 || turn == 7;
+}
+
+// Of the ways at least `least` turns from the way to the creature (2: no
+// longer looking at it; 3: away from it too), the one nearest the way to the
+// room's middle.
+CompassDir turnedFrom(const System::Ent& creature, const System::Ent& hero, int least)
+{
+    const V3f d = creature.position->pos - hero.position->pos;
+    const CompassDir to = compassDirectionFromVector(d.x, d.y, kCompassAll);
+    const V3f& size = Area::area().size;
+    const CompassDir mid = compassDirectionFromVector(0.5f * size.x - hero.position->pos.x,
+                                                      0.5f * size.y - hero.position->pos.y, kCompassAll);
+    const auto turns = [](int a, int b) {
+        const int diff = ((a - b) % 8 + 8) % 8;
+        return std::min(diff, 8 - diff);
+    };
+    CompassDir best = oppositeCompassDirection(to);
+    for (int way = 0; way < 8 && to != kCompassNone && mid != kCompassNone; ++way) {
+        if (turns(way, to) >= least && turns(way, mid) < turns(best, mid)) {
+            best = static_cast<CompassDir>(way);
+        }
+    }
+    return best;
+}
+
 // A fight begun: the boss in its room (and the one fighting beside it),
 // the hero in it with the row's armour on and its sword drawn, a moment to
 // settle, and the fight's chances seeded. The bosses' eids, the row's own
@@ -1410,12 +1495,14 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
         locked = locked && System::Ent::getCollision(eid).category == CollisionComponent::kStatic;
     }
-    player.keepOff(arena.weapon == kItemSword || locked ? 0.0f : 70.0f);
+    player.keepOff(arena.weapon == kItemSword || locked
+                       ? arena.margin
+                       : gx::Vec2(std::max(arena.margin.x, 70.0f), std::max(arena.margin.y, 70.0f)));
     const float baseMargin = arena.burst > 0 ? arena.burst : 10.0f;
     ShotWatch shots(heroEid, baseMargin);
     float shotMargin = baseMargin;  // how far from live shots the hero keeps this frame
     player.steerBy([&](CompassDir dir) { return shots.clear(dir, shotMargin); });
-    if (arena.wary) {
+    if (arena.wary || arena.spiral > 0) {
         player.avoid([&](CompassDir dir) { return ontoBody(heroEid, band.standing(), dir); });
     }
     player.record();
@@ -1520,7 +1607,26 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         const gx::Vec2 from = middle(boss);
         gx::Vec2 away(at.x - from.x, at.y - from.y);
         const float distance = away.length();
-        if (rank == 2) {
+        // Where a boss's shots set off, and how far out a stroke reaches it
+        // from.
+        const gx::Vec2 origin(boss.position->pos.x, boss.position->pos.y);
+        const float spot = 0.5f * (hero.collision->size.x + boss.collision->size.x) + 6.0f;
+        if (arena.spiral > 0 && (rank == 2 || (rank == 1 && shots.outbound(origin, spot + kBeadsPast, at)))) {
+            // Its beads fly along the eight ways from it: the hero waits in
+            // the gap between two of them beside the spot it strikes from,
+            // on the side of the hall's middle (open floor behind it),
+            // until every bead on that side is past the spot.
+            const V3f& size = Area::area().size;
+            const float sx = from.x <= 0.5f * size.x ? 1.0f : -1.0f;
+            const float sy = from.y <= 0.5f * size.y ? 1.0f : -1.0f;
+            const gx::Vec2 gap(origin.x + sx * arena.spiral * 0.924f, origin.y + sy * arena.spiral * 0.383f);
+            const gx::Vec2 to(gap.x - at.x, gap.y - at.y);
+            // A bead passing the gap misses the hero by a little: the hero
+            // minds only those that would touch it.
+            shotMargin = kBeadTouch;
+            player.walk(to.length() > 3.0f ? compassDirectionFromVector(to.x, to.y, kCompassAll) : kCompassNone);
+            shotMargin = baseMargin;
+        } else if (rank == 2) {
             // Away and across its line; a wall turns the hero to the other side.
             if (hero.position->pos == last) {
                 dodgeSide = -dodgeSide;
@@ -1549,6 +1655,14 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             shotMargin = arena.wary ? kBurstMargin : baseMargin;
             strokes += player.strike(boss) ? 1 : 0;
             shotMargin = baseMargin;
+        } else if (arena.shy) {
+            // Its back turned on it, the hero waits about the hall's middle,
+            // where a boss coming at it has room to be dodged; too near,
+            // it steps off.
+            const bool near = distance < arena.bait - 6;
+            const V3f& size = Area::area().size;
+            const bool off = gx::Vec2(0.5f * size.x - at.x, 0.5f * size.y - at.y).length() > 30.0f;
+            player.walk(near || off || looksAt(hero, boss) ? turnedFrom(boss, hero, near ? 3 : 2) : kCompassNone);
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
         } else if (distance < arena.bait - 6) {
@@ -1679,7 +1793,7 @@ Arena fightOf(const std::string& boss)
 const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
                           fightOf("LightningBossEasy"), fightOf("CearH"), fightOf("BlobBoss"),
                           fightOf("ZchivekSpawner"), fightOf("ThiefBoss"), fightOf("AcidBoss"),
-                          fightOf("Metatron")};
+                          fightOf("Metatron"), fightOf("ShyDrobth")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
