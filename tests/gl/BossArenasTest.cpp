@@ -175,7 +175,8 @@ constexpr float kBurstMargin = 30.0f;
 constexpr float kBeadsPast = 10.0f;
 
 // How near a bead may pass a steered hero waiting between the beads' lines:
-// the hero's half height, a bead's half and a pixel.
+// one flying along a diagonal touches the hero's box from 7.8 px off its
+// middle.
 constexpr float kBeadTouch = 8.0f;
 
 // How far a steered hero keeps from a fellow of the band that is not
@@ -469,8 +470,9 @@ protected:
         // Every later walk held by the ground's edge goes along it.
         void slideAlongEdges(bool slides) { _slides = slides; }
         // Every later walk keeps this far from the room's border, where its
-        // ways out are: nearer is as a wall to it (a room that does not
-        // lock lets the hero walk out of the fight).
+        // ways out are (x from its west and east sides, y from its south and
+        // north): nearer is as a wall to it (a room that does not lock lets
+        // the hero walk out of the fight).
         void keepOff(const gx::Vec2& margin) { _margin = margin; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
