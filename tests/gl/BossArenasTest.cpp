@@ -338,6 +338,9 @@ protected:
             // As the game leaves a room: once the next is built (this
             // frame's lights still point into it).
             Area::area(World::getStartPos(z)).deleteEntities();
+            // Night is read as a room is built: what follows needs no
+            // drawing, as in every other arena.
+            _scene->setVisible(false);
         }
         std::vector<uint32_t> eids;
         ProfileComponent::getEids(eids, arena.boss);
