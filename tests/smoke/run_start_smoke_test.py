@@ -469,6 +469,14 @@ class RunStartSmoke(front.FrontEndSmoke):
         east_rows = self.shot("facing-east")[2]
         self.assertNotEqual(hero_box(south_rows, cloak_at(south)), hero_box(east_rows, cloak_at(east)),
                             "the hero looks the same facing south and east")
+        # And it is drawn where it walked: its cloak in the second picture
+        # lies right of the first by that pace, within a tile.
+        drawn = [hero(south_rows), hero(east_rows)]
+        self.assertNotIn(None, drawn, "the hero is not on the screen")
+        shifted = drawn[1][0] - drawn[0][0]
+        self.assertTrue(low <= shifted <= high, "held right %.2f to %.2f s, the hero's picture moved %.1f pixels,"
+                        " not %.1f to %.1f" % (shortest, longest, shifted, low, high))
+        self.assertAlmostEqual(drawn[1][1], drawn[0][1], delta=TILE_WIDTH / 2)
         missing = [line for line in self.log().splitlines() if "Invisible RenderComponent" in line]
         self.assertEqual(missing, [], "sprites that found no frame")
 
