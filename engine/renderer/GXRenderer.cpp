@@ -503,12 +503,15 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
             defaults->setBlend(state.blend);
             defaults->setCullFace(state.cull);
         }
-        // The zero group's staged quads are drawn from their records alone.
+        // The zero group's staged quads are drawn from their records alone;
+        // a record that no longer stands beside its command (the group was
+        // changed through getSubQueue) is passed over.
         const std::vector<int32_t>& staging = queue.getZeroGroupStaging();
         if (state.group == RenderQueue::GLOBALZ_ZERO && staging.size() == commands.size()) {
             for (size_t i = 0; i < commands.size(); ++i) {
                 const int32_t record = staging[i];
-                if (record >= 0 && _stagedQuads[static_cast<size_t>(record)].live) {
+                if (record >= 0 && _stagedQuads[static_cast<size_t>(record)].live &&
+                    _stagedQuads[static_cast<size_t>(record)].command == commands[i]) {
                     processStagedQuad(_stagedQuads[static_cast<size_t>(record)]);
                 } else {
                     processRenderCommand(commands[i]);

@@ -125,6 +125,8 @@ public:
     void popGroup();
     int createRenderQueue();
     size_t getRenderQueueCount() const { return _renderGroups.size(); }
+    // A queue by id (0 the main one), as the visit filled it.
+    RenderQueue& getRenderQueue(int renderQueueID) { return _renderGroups.at(static_cast<size_t>(renderQueueID)); }
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
     // Draws every queued command, then forgets them all.

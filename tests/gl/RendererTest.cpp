@@ -542,6 +542,24 @@ TEST_F(StagedQuads, ABatchAfterAFlushGoesUpFromItsOwnPlaceInTheStaging)
     EXPECT_EQ(pixelAt(60, 56), (Rgba{255, 0, 0, 255}));   // its top, over the green
 }
 
+TEST_F(StagedQuads, AZeroGroupReorderedAfterQueueingDrawsInItsNewOrder)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Corners whole = corners(-1, -1, 1, 1);
+    Corners again = corners(-1, -1, 1, 1);
+    TrianglesCommand under;
+    TrianglesCommand over;
+    queue(under, red, whole);
+    queue(over, green, again);
+    std::vector<gx::RenderCommand*>& zero =
+        _renderer->getRenderQueue(Renderer::DEFAULT_RENDER_QUEUE).getSubQueue(gx::RenderQueue::GLOBALZ_ZERO);
+    ASSERT_EQ(zero.size(), 2u);
+    std::swap(zero[0], zero[1]);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+}
+
 TEST_F(StagedQuads, PastTheStagingArraysRoomQuadsAreCopiedAsTheyAreDrawn)
 {
     Texture2D* red = solid(255, 0, 0);
