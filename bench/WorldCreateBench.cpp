@@ -57,6 +57,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -192,5 +193,35 @@ void BM_WorldCreateInvariants(benchmark::State& state)
     World::clearWorld();
 }
 BENCHMARK(BM_WorldCreateInvariants)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fingerprint mode: the worlds of the checked seeds and this benchmark's
+// seeds, each hashed whole, folded into one value shown as the label. Only
+// five worlds are pinned; a change meant to make the same worlds faster
+// compares this label with the old build's over all of them
+// (--benchmark_filter=WorldHashSweep). HALVARON_WORLD_HASHES=1 prints each
+// seed's hash too, to find the first world that differs.
+void BM_WorldHashSweep(benchmark::State& state)
+{
+    useGameData();
+    std::vector<std::string> seeds(std::begin(kSeeds), std::end(kSeeds));
+    for (int n = 0; n < worldcheck::kCheckedSeeds; ++n) {
+        seeds.push_back(worldcheck::seedFor(n));
+    }
+    const char* each = std::getenv("HALVARON_WORLD_HASHES");
+    worldhash::Hasher folded;
+    for (auto _ : state) {
+        for (const std::string& seed : seeds) {
+            const uint64_t hash = World::createWorld(seed) > 0.0 ? worldhash::worldHash() : 0;
+            folded.add(hash);
+            if (each != nullptr && each[0] == '1') {
+                std::printf("%s %s\n", seed.c_str(), worldhash::hashText(hash).c_str());
+            }
+        }
+    }
+    state.counters["seeds"] = static_cast<double>(seeds.size());
+    state.SetLabel(worldhash::hashText(folded.value()));
+    World::clearWorld();
+}
+BENCHMARK(BM_WorldHashSweep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
