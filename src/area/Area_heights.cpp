@@ -80,12 +80,22 @@ void Area::setTileZs()
         }
         return highest >= y;
     };
+    // The rings of every tile at once, where the area has a mountain and
+    // is narrow enough for that; tile by tile otherwise.
+    thread_local std::vector<unsigned char> depths;
+    bool ringsRead = false;
+    bool ringsTried = false;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             if (tileAt(x, y) != kTileMountain) {
                 continue;
             }
-            const int d = blockheights::depth(pos, x, y, mountains, 6, 3);
+            if (!ringsTried) {
+                ringsTried = true;
+                depths.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
+                ringsRead = blockheights::depths(pos, W, H, mountains, 6, depths.data());
+            }
+            const int d = ringsRead ? depths[static_cast<size_t>(x + y * W)] : blockheights::depth(pos, x, y, mountains, 6, 3);
             int h = d + 1;
             if (overworld && hasStairs && !exitHidden && y >= hiddenStairs.y && y <= hiddenStairs.y + 1 &&
                 std::abs(x - hiddenStairs.x) <= 2) {
@@ -155,17 +165,14 @@ void Area::setTileZs()
     const Blocks::TileSet boundary(g);
     blockheights::fromEdges(pos, W, H, boundary, level ? 2 * W : 8 * W, overworld);
 
-    // Levelling of land into steps 1..6. The levels are read once; a level
-    // of 0 or more becomes a step that depends on it alone, so the steps
-    // are worked out once per level that occurs.
-    thread_local std::vector<int> levels;
-    levels.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
+    // Levelling of land into steps 1..6. A level of 0 or more becomes a
+    // step that depends on it alone, so the steps are worked out once per
+    // level that occurs.
     int pmin = 0;
     int zmax = 0;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int z = zAt(x, y);
-            levels[static_cast<size_t>(x + y * W)] = z;
             if (z > 0 && (pmin == 0 || z < pmin)) {
                 pmin = z;
             }
@@ -196,8 +203,9 @@ void Area::setTileZs()
     };
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            // Off the grid a clamped read may see a tile set just before.
-            const int z0 = cells != nullptr ? levels[static_cast<size_t>(x + y * W)] : zAt(x, y);
+            // Each tile is written once, after it is read; off the grid a
+            // clamped read may see a tile set just before.
+            const int z0 = zAt(x, y);
             float z = 0.0f;
             if (pattern == kPatternBoss6 && z0 == 1) {
                 z = 1.0f;
