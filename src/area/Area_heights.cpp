@@ -112,7 +112,9 @@ void Area::setTileZs()
     }
 
     // The boundary kinds.
-    std::vector<TileType> g;
+    thread_local std::vector<TileType> kinds;
+    std::vector<TileType>& g = kinds;
+    g.clear();
     const auto add = [&g](TileType t) {
         if (t != 0 && !isTileListed(g, t)) {
             g.push_back(t);
@@ -182,10 +184,12 @@ void Area::setTileZs()
     const int lo = clampi(pmin, 1, zmax);
     const int r = zmax - lo;
     const ValTree& ground = data->getChild("ground");
-    const std::vector<double> range = ground.query("tiles.tileZ.range").getFloats(',');
+    static const std::string kRange = "tiles.tileZ.range";
+    static const std::string kRaisedIf = "tiles.tileZ.if";
+    const std::vector<double> range = ground.query(kRange).getFloats(',');
     const float a = range.size() > 0 ? static_cast<float>(range[0]) : 0.0f;
     const float b = range.size() > 1 ? static_cast<float>(range[1]) : 0.0f;
-    const std::string& condition = ground.query("tiles.tileZ.if").getStr();
+    const std::string& condition = ground.query(kRaisedIf).getStr();
     const Blocks::RandCondition raised(condition);
     // Levels run from -127 to 128; -1 marks a step not yet worked out.
     std::array<int, 129> steps;
@@ -213,8 +217,12 @@ void Area::setTileZs()
                 z = static_cast<float>(z0);
             } else {
                 z = static_cast<float>(stepOf(z0));
-                if (!condition.empty() && raised.holds(pos, x, y)) {
-                    z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
+                // On the grid the wrapped reads of the random bytes are the cell's own.
+                const Blocks::Cell* cell = cells != nullptr ? &cells[x + y * stride] : nullptr;
+                if (!condition.empty() && (cell != nullptr ? raised.holds(*cell) : raised.holds(pos, x, y))) {
+                    const float r = cell != nullptr ? static_cast<float>((*cell >> 8) & 255u) / 255.0f
+                                                    : Blocks::getRand1f(pos, x, y);
+                    z = clampf(r * (b - a) + a + z, 1.0f, 5.0f);
                 }
             }
             if (static_cast<int>(z) != z0) {

@@ -389,6 +389,17 @@ bool Blocks::RandCondition::holds(const V3i& area, int x, int y) const
     }
 }
 
+bool Blocks::RandCondition::holds(Cell cell) const
+{
+    const int byte = static_cast<int>(byteOf(cell, static_cast<Byte>(_byte)));
+    switch (_kind) {
+    case kAlways: return true;
+    case kAtLeast: return byte / 255.0f >= _threshold;
+    case kBelow: return byte / 255.0f < _threshold;
+    default: return false;
+    }
+}
+
 // ---- neighbourhood queries ------------------------------------------------------------------
 
 namespace {
@@ -896,22 +907,58 @@ void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int
 
 // ---- fills ----------------------------------------------------------------------------------
 
+namespace {
+
+// Calls f(cell) for every cell of the inclusive rectangle that lies in the
+// level, row after row: the writes of a fill are strict, so the others are
+// lost, and a clamped read of a tile beyond the level only ever decides a
+// lost write.
+template <class F>
+void forLevelRect(const V3i& area, int x1, int x2, int y1, int y2, F f)
+{
+    const Level& level = levelOrBlank(area.z);
+    if (level.width <= 0 || level.height <= 0) {
+        return;
+    }
+    const Abs lo = absolute(level, area, std::min(x1, x2), std::min(y1, y2));
+    const Abs hi = absolute(level, area, std::max(x1, x2), std::max(y1, y2));
+    const int64_t xa = std::max<int64_t>(lo.x, 0);
+    const int64_t xb = std::min<int64_t>(hi.x, level.width - 1);
+    for (int64_t y = std::max<int64_t>(lo.y, 0), yb = std::min<int64_t>(hi.y, level.height - 1); y <= yb; ++y) {
+        Cell* row = &level.cells[y * level.width];
+        for (int64_t x = xa; x <= xb; ++x) {
+            f(row[x]);
+        }
+    }
+}
+
+void setTile(Cell& cell, TileType t)
+{
+    setByte(cell, kTile, static_cast<unsigned>(t));
+}
+
+}  // namespace
+
 void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
 {
-    forRect(x1, x2, y1, y2, [&](int x, int y) { set(area, x, y, t); });
+    forLevelRect(area, x1, x2, y1, y2, [t](Cell& cell) { setTile(cell, t); });
 }
 
 void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, TileType from, TileType to)
 {
-    forRect(x1, x2, y1, y2, [&](int x, int y) { set(area, x, y, from, to); });
+    forLevelRect(area, x1, x2, y1, y2, [from, to](Cell& cell) {
+        if (cellTile(cell) == from) {
+            setTile(cell, to);
+        }
+    });
 }
 
 void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list,
                   TileType to)
 {
-    forRect(x1, x2, y1, y2, [&](int x, int y) {
-        if (tileListed(get(area, x, y), list)) {
-            set(area, x, y, to);
+    forLevelRect(area, x1, x2, y1, y2, [&list, to](Cell& cell) {
+        if (tileListed(cellTile(cell), list)) {
+            setTile(cell, to);
         }
     });
 }

@@ -294,6 +294,8 @@ TEST_F(BlocksTest, TileConditions)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Blocks::isRandSuccess(area, 1, 1, c.condition), c.holds) << '"' << c.condition << '"';
+        // The same condition on the cell at hand.
+        EXPECT_EQ(Blocks::RandCondition(c.condition).holds(Blocks::raw(area, 1, 1)), c.holds) << '"' << c.condition << '"';
     }
 
     // With threshold 0, ">" holds and "<" fails on every tile, unallocated
@@ -681,6 +683,82 @@ TEST_F(BlocksTest, EdgeCastsOverAnAreaAreTheTileByTileCasts)
         }
     }
     EXPECT_GT(longCasts, 0) << "some casts rise to the highest stored level";
+}
+
+// A rectangle fill writes the rectangle's tiles inside the level, as a
+// strict write of each tile does, and reads them as the clamped read does:
+// rectangles of every corner order, across area and level edges, of each
+// kind of fill, over tiles of three kinds.
+TEST_F(BlocksTest, RectanglesFillAsTileByTileWrites)
+{
+    const V3i whole(0, 0, kZ);
+    const std::vector<TileType> kinds{kTileWall, kTileRock, kTileEmpty};
+    const Blocks::TileList listed{kTileRock, kTileEmpty};
+    uint32_t random = 99;
+    const auto next = [&random](int n) {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<int>((random >> 8) % static_cast<uint32_t>(n));
+    };
+    const auto cells = [&] {
+        std::vector<Blocks::Cell> now;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                now.push_back(Blocks::raw(whole, X, Y));
+            }
+        }
+        return now;
+    };
+    int changed = 0;
+    for (int round = 0; round < 300; ++round) {
+        number();
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                Blocks::set(whole, X, Y, kinds[static_cast<size_t>(next(3))]);
+            }
+        }
+        const std::vector<Blocks::Cell> before = cells();
+        const V3i area(next(3), next(2), kZ);
+        const int x1 = next(kTilesX + 8) - 4;
+        const int x2 = next(kTilesX + 8) - 4;
+        const int y1 = next(kTilesY + 8) - 4;
+        const int y2 = next(kTilesY + 8) - 4;
+        const int kind = round % 3;
+        const auto each = [&](const std::function<void(int, int)>& f) {
+            for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
+                for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
+                    f(x, y);
+                }
+            }
+        };
+        if (kind == 0) {
+            each([&](int x, int y) { Blocks::set(area, x, y, kTileBush); });
+        } else if (kind == 1) {
+            each([&](int x, int y) { Blocks::set(area, x, y, kTileRock, kTileBush); });
+        } else {
+            each([&](int x, int y) {
+                if (Blocks::is(area, x, y, listed)) {
+                    Blocks::set(area, x, y, kTileBush);
+                }
+            });
+        }
+        const std::vector<Blocks::Cell> expected = cells();
+        changed += expected != before ? 1 : 0;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                Blocks::raw(whole, X, Y) = before[static_cast<size_t>(X + Y * kWidth)];
+            }
+        }
+        if (kind == 0) {
+            Blocks::rect(area, x1, x2, y1, y2, kTileBush);
+        } else if (kind == 1) {
+            Blocks::rect(area, x1, x2, y1, y2, kTileRock, kTileBush);
+        } else {
+            Blocks::rect(area, x1, x2, y1, y2, listed, kTileBush);
+        }
+        ASSERT_EQ(cells(), expected) << "round " << round << " area " << area.x << "," << area.y << " x " << x1
+                                     << ".." << x2 << " y " << y1 << ".." << y2 << " kind " << kind;
+    }
+    EXPECT_GT(changed, 200) << "most rectangles reach the level";
 }
 
 TEST_F(BlocksTest, ShapesStayInTheirAreaExceptRectangles)
