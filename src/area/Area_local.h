@@ -22,6 +22,15 @@ public:
     {
         return _cells != nullptr ? static_cast<TileType>(_cells[x + y * _stride] & 255u) : Blocks::get(_pos, x, y);
     }
+    void setTile(int x, int y, TileType t) const
+    {
+        if (_cells != nullptr) {
+            Blocks::Cell& cell = _cells[x + y * _stride];
+            cell = (cell & ~Blocks::Cell(255)) | (static_cast<unsigned>(t) & 255u);
+        } else {
+            Blocks::set(_pos, x, y, t);
+        }
+    }
     // The random bytes 1..3 of a cell, as the wrapped reads give them.
     int rand1(int x, int y) const { return _cells != nullptr ? byteOf(x, y, 8) : Blocks::getRand1(_pos, x, y); }
     int rand2(int x, int y) const { return _cells != nullptr ? byteOf(x, y, 16) : Blocks::getRand2(_pos, x, y); }
