@@ -728,38 +728,29 @@ void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bo
 // The rising casts of the height pass (start 1, one more a tile), most of
 // whose steps meet a tile already lower: castSteps<1, true> with the level
 // byte compared as stored (a level z above 0 is stored as z + 127) and no
-// lower clamp, the target never being below 1. Whether a tile keeps its
-// level follows no pattern a branch predictor could learn, so for the first
-// 127 steps, while the target cannot pass the stored maximum of 128, the
-// tile is rewritten either way with one or the other level.
+// lower clamp, the target never being below 1. A tile's level of 1 or more
+// is kept where it is at most the target: each tile takes the lower of its
+// own level (none counting as higher than any target) and the target, and
+// the next target is one more. Written so, only that minimum waits on the
+// step before, where the choice between keeping and writing made each step
+// wait on a comparison, a branch and the new target; a kept tile is
+// rewritten with the level it has.
 template <typename Set>
 void riseSteps(Cell* next, int64_t stride, int64_t steps, const Set& set)
 {
     constexpr Cell kZBits = Cell(255) << 40;
+    constexpr unsigned kNoLevel = 0x7FFFFFFFu;
     unsigned target = 1;
-    for (int64_t n = std::min<int64_t>(steps, 127); n > 0; --n, next += stride) {
-        const Cell cell = *next;
-        if (set.has(cellTile(cell))) {
-            return;
-        }
-        // Kept: stored - 127 in 1..target (one unsigned compare, target >= 1).
-        const unsigned stored = static_cast<unsigned>(cell >> 40) & 255u;
-        const unsigned level = stored - 128u < target ? stored : target + 127u;
-        *next = (cell & ~kZBits) | (Cell(level) << 40);
-        target = level - 126u;
-    }
-    for (steps -= 127; steps > 0; --steps, next += stride) {
+    for (; steps > 0; --steps, next += stride) {
         const Cell cell = *next;
         if (set.has(cellTile(cell))) {
             return;
         }
         const unsigned stored = static_cast<unsigned>(cell >> 40) & 255u;
-        if (stored - 128u < target) {
-            target = stored - 126u;
-            continue;
-        }
-        *next = (cell & ~kZBits) | (Cell(std::min(target, 128u) + 127u) << 40);
-        ++target;
+        const unsigned own = stored >= 128u ? stored - 127u : kNoLevel;
+        const unsigned lower = std::min(own, target);
+        *next = (cell & ~kZBits) | (Cell(std::min(lower, 128u) + 127u) << 40);
+        target = lower + 1u;
     }
 }
 
