@@ -12,6 +12,7 @@
 #include "area/AreaCreation.h"
 #include "base/Constants.h"
 #include "base/KitTypes.h"
+#include "base/Kit_log.h"
 #include "base/Kit_shapes.h"
 #include "base/ValTree.h"
 #include "components/CollisionComponent.h"
@@ -237,12 +238,20 @@ void Area::createEntranceTile(int x, int y)
 {
     const int level = Constants::getLevelZ(pos.z);
     std::string key;
-    if (level >= 1 && level <= 10) {
+    // An underground entrance counts as its dungeon's level, yet its
+    // entrance is the way down into that dungeon, as an overworld one is:
+    // the way's own style (the cave's) has no dungeon's way up.
+    if (level >= 1 && level <= 10 && !Constants::isUndergroundEntrance(pos.z)) {
         key = std::string(1, styleChar) + "entranceDungeon";
     } else {
         key = std::string(1, World::getStyleChar(getFlagNumber())) + "entrance";
     }
     const ValTree& tmpl = World::getEntityData(key);
+    if (tmpl.isNull()) {
+        Kit::log("Area: no entity \"%s\" for the entrance on tile %d,%d of %d,%d,%d", key.c_str(), x, y, pos.x, pos.y,
+                 pos.z);
+        return;
+    }
     const uint32_t eid = createEntity(tmpl, tilePoint(x, y), true);
     if (eid == 0) {
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/GXZipUtils.h"
 #include "runtime/GXConsole.h"
@@ -27,6 +28,18 @@ void replaceAll(std::string* text, const std::string& from, const std::string& t
     }
 }
 
+// The listed archive the sound engine's file callbacks open files in, and
+// the lock that keeps it from going while one of them looks a file up. The
+// callbacks run on the sound engine's threads, which may still be decoding
+// when the main thread takes the engine's shared file access down at exit,
+// so they never ask that one: an open in flight would read a freed object.
+std::mutex& soundLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+const FileUtilsZip* soundArchive = nullptr;
+
 // One file the sound engine has open: its own handle on the archive.
 struct ArchiveSoundFile {
     gx::unzFile zip = nullptr;
@@ -45,6 +58,12 @@ FileUtilsZip::FileUtilsZip(const std::string& archivePath, const std::string& ga
 
 FileUtilsZip::~FileUtilsZip()
 {
+    {
+        const std::lock_guard<std::mutex> guard(soundLock());
+        if (soundArchive == this) {
+            soundArchive = nullptr;
+        }
+    }
     if (_zip != nullptr) {
         gx::unzClose(_zip);
     }
@@ -85,6 +104,8 @@ bool FileUtilsZip::loadFiles()
         file.size = static_cast<uint32_t>(info.uncompressedSize);
         files[file.name] = file;
     } while (gx::unzGoToNextFile(_zip) == gx::UNZ_OK);
+    const std::lock_guard<std::mutex> guard(soundLock());
+    soundArchive = this;
     return true;
 }
 
@@ -212,15 +233,25 @@ bool FileUtilsZip::isDirectoryExist(const std::string& dirPath) const
 
 FMOD_RESULT FileUtilsZip::useropen(const char* name, unsigned int* filesize, void** handle, void*)
 {
-    auto* files = dynamic_cast<FileUtilsZip*>(gx::FileUtils::getInstance());
-    if (files == nullptr || name == nullptr) {
+    if (name == nullptr) {
         return kFileNotFound;
     }
-    const File& file = files->getFile(name);
+    // Copied under the lock: the archive may go once it is let go of, and
+    // the file opened then has a handle of its own.
+    File file;
+    std::string archivePath;
+    {
+        const std::lock_guard<std::mutex> guard(soundLock());
+        if (soundArchive == nullptr) {
+            return kFileNotFound;
+        }
+        file = soundArchive->getFile(name);
+        archivePath = soundArchive->_archivePath;
+    }
     if (file.name.empty()) {
         return kFileNotFound;
     }
-    gx::unzFile zip = gx::unzOpen(files->_archivePath.c_str());
+    gx::unzFile zip = gx::unzOpen(archivePath.c_str());
     if (zip == nullptr) {
         return kFileNotFound;
     }

@@ -6,7 +6,9 @@
 //
 // The sound engine reads banks and streamed sounds through the static file
 // callbacks at the end, from its own threads: each open file gets a zip
-// handle of its own, and the listing is only read once it is complete.
+// handle of its own, and the listing is only read once it is complete. They
+// open files in the archive listed last, until its object goes (then they
+// find none); a file opened before reads on with its own handle.
 //
 // Set-up, as the toolkit's game-root step does it: construct with the
 // archive's path and the game root, call the platform file access's init

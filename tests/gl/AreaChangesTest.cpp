@@ -10,7 +10,8 @@
 // top of the area left below the bottom of the area entered. Elsewhere in
 // the same world the hero meets what the world made there: a wall and an
 // open door in dungeon 1's first room, a bridge over the overworld's water,
-// the carved mouth of a dungeon entered underground.
+// the carved mouth of a dungeon entered underground, and the lift at the far
+// end of its underground way down into the dungeon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,7 @@ constexpr int kStairsWidth = 420;
 constexpr int kStairsHeight = 240;
 constexpr FluxType kStairsDown = 2;
 constexpr FluxType kTeleporter = 4;
+constexpr FluxType kLiftDown = 9;
 // Steps the loop takes at most for one flight of stairs (at 60 a second):
 // the walk onto them, the stairs' second, the fades and the walk off.
 constexpr int kFlightSteps = 60 * 12;
@@ -479,6 +481,54 @@ TEST_F(AreaChanges, AStyleTwoDungeonsWayDownShowsItsCarvedMouthAndTakesTheHeroUn
     throughTransition();
     ASSERT_EQ(Flux::getType(), kFluxNone) << "the way down did not end";
     EXPECT_EQ(World::getPos(), dest);
+}
+
+// The far end of a dungeon's underground way: the top area of the level
+// under the overworld's mouth holds the entrance into the dungeon itself,
+// and stepping onto it takes the lift down to the dungeon's first room.
+// (Its entrance was looked up as a dungeon's way up, under the cave's own
+// style, which has none: nothing was made, and the dungeon could not be
+// reached.)
+TEST_F(AreaChanges, AnUndergroundWaysFarEndTakesTheLiftDownIntoItsDungeon)
+{
+    int level = 0;
+    for (int n = 1; n <= 10 && level == 0; ++n) {
+        if ((World::getDungeon(n).getFlags() & kDungeonEntranceUnderground) != 0) {
+            level = n;
+        }
+    }
+    ASSERT_NE(level, 0) << kStairsSeed << " has no dungeon entered underground";
+    const int z = -(level + 7);
+    ASSERT_TRUE(World::hasMaze(z)) << "no underground way for dungeon " << level;
+    const V3i farEnd(0, World::getMaze(z).getSizeY() - 1, z);
+    const V3i room = World::getStartPos(level);
+    enterArea(farEnd);
+
+    uint32_t down = 0;
+    for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
+        if (System::Ent(eid).exit().area == room) {
+            down = eid;
+        }
+    }
+    ASSERT_NE(down, 0u) << "no way into dungeon " << level << " at " << farEnd.x << "," << farEnd.y << "," << z;
+    EXPECT_EQ(System::Ent(down).exit().flux, kLiftDown);
+    // Set down on it, as the area's arrival puts a hero, it is not walked
+    // onto: the hero starts three rows south of it, as it comes in.
+    System::Ent hero(_hero);
+    hero.position->pos = hero.position->lastPos =
+        System::Ent(down).position->pos - V3f(0, 3 * Area::blockSize.y, 0);
+    drawFrame();
+    ASSERT_EQ(Flux::getType(), kFluxNone);
+    // A lift starts under a hero who has come to stand on it.
+    walkOnto(down, kLiftDown);
+    for (int n = 0; n < 60 && Flux::getType() == kFluxNone; ++n) {
+        drawFrame();
+    }
+    ASSERT_TRUE(Flux::is(kLiftDown)) << "the entrance does not take the hero, who stands at "
+                                     << System::Ent(_hero).position->pos.x << ' ' << System::Ent(_hero).position->pos.y;
+    throughTransition();
+    ASSERT_EQ(Flux::getType(), kFluxNone) << "the lift down did not end";
+    EXPECT_EQ(World::getPos(), room);
 }
 
 // The first room of dungeon 1 as a player meets it: walking straight at a

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <queue>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -44,6 +45,7 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
@@ -96,6 +98,36 @@ struct Arena {
     // Within this a steered hero with a blade strikes the boss's followers
     // (its brood) before anything but a warning (0: it leaves them be).
     float clears = 0;
+    // A band whose shots are charges that settle on the floor and burst
+    // where they lie: how many tiles across a burst is (0: no charges). A
+    // steered hero keeps out of their bursts and walks round them.
+    float charges = 0;
+    // Its blows go from it along the nearest of its eight ways to the
+    // hero, a lane this far either side of that way and `lunge` long: a
+    // steered hero heeds a warning only while it stands in the lane or
+    // near it, and dodges to where every warned lane misses it (0: across
+    // the line between them).
+    float lane = 0;
+    float lunge = 0;
+    // Below half its hit points the row's own boss throws wide of the
+    // hero, one blow either side: its lanes are the ways beside its
+    // nearest, and the hero is safest on that one.
+    bool wide = false;
+    // It comes in only on a hero who looks away: a steered hero waiting
+    // for its next blow turns its back on it about the hall's middle, and
+    // never walks up to it.
+    bool shy = false;
+    // How far from the room's west and east sides (x) and its south and
+    // north (y) a steered hero keeps: the doorways of a hall that lie in
+    // niches and passages, reached through gaps a hero's width across,
+    // trap a hero who dodges into one (0: as near as its walls let it).
+    gx::Vec2 margin = gx::Vec2(0, 0);
+    // Its blow is beads flying out along the eight ways: a warning sends a
+    // steered hero into the gap between two of them, this far from it,
+    // beside the spot it strikes from, and the hero waits there after the
+    // blow until the beads on its side are past that spot (0: a warning
+    // sends it away and across the boss's line).
+    float spiral = 0;
 };
 
 const Arena kArenas[] = {
@@ -111,6 +143,7 @@ const Arena kArenas[] = {
     {"LightningBossEasy", "tower", 1, 4},
     {"LightningBossBomber", "tower"},
     {"LightningBossStealer", "tower"},
+    {"ShyDrobth", "psychedelic2", 1, 0, 0, true},  // by night only
 };
 
 // The fights a steered hero wins.
@@ -142,11 +175,66 @@ const Arena kFights[] = {
     // A hive that never moves and a brood that runs at the hero: the brood
     // near the hero is met head on and cut down first.
     {"ZchivekSpawner", "tower", 1, 2, 50, false, 0, 30, 0, true, kItemSword, nullptr, 0, 0, false, 60},
+    // The tower's top: the bomber and the stealer at once in a small hall.
+    // The hero walks round the bomber's charges, in flight and where they
+    // lie, and heeds a warning only in the lane its blow will take (the
+    // bomber's charge, the stealer's dash, the wounded bomber's two charges
+    // either side); it waits on one of the bomber's diagonals (on its row
+    // once it throws wide), and strikes from below too where a wall at the
+    // knight's back leaves no side to strike from.
+    {"LightningBossBomber", "tower", 1, 0, 55, false, 0, 45, 0, true, kItemSword, "LightningBossStealer", 0, 0, true,
+     0, 1.5, 18, 70, true},
+    // It hides from a hero who faces it, and spits its beads along the
+    // eight ways: the hero turns its back to draw it in, waits out the
+    // beads between their lines, walks along the hall's walls and keeps
+    // out of the niches and the passage of its ways out.
+    {"ShyDrobth", "psychedelic2", 1, 0, 50, true, 0, 40, 0, true, kItemSword, nullptr, 0, 0, false, 0, 0, 0, 0, false, true, {90, 58}, 32},
 };
+
+// How far a hero whose middle is at the spot stands clear of a blow that
+// goes from the boss along the nearest of its eight ways to the spot (or,
+// thrown wide, along the two ways either side of that one), in a lane that
+// far either side of the way and `lunge` long (below 0: in it).
+float laneClearance(const gx::Vec2& boss, const gx::Vec2& at, float lane, float lunge, bool wide)
+{
+    const gx::Vec2 off(at.x - boss.x, at.y - boss.y);
+    const CompassDir nearest = compassDirectionFromVector(off.x, off.y, kCompassAll);
+    if (nearest == kCompassNone) {
+        return -lane;
+    }
+    float clear = 1e9f;
+    for (int turn : wide ? std::vector<int>{-1, 1} : std::vector<int>{0}) {
+        gx::Vec2 way = vectorFromCompassDirection(static_cast<CompassDir>(((nearest + turn) % 8 + 8) % 8));
+        way.normalize();
+        // The nearest point of the blow's path, from the boss to its end.
+        const float along = std::clamp(way.x * off.x + way.y * off.y, 0.0f, lunge);
+        clear = std::min(clear, gx::Vec2(off.x - along * way.x, off.y - along * way.y).length() - lane);
+    }
+    return clear;
+}
+
+// How near a warned lane a steered hero heeds it, and how far ahead (four
+// frames' walk) it looks for the way out of every lane.
+constexpr float kLaneHeed = 12.0f;
+constexpr float kLaneLook = 16.0f;
+
+// A charge in flight bursts once the hero's foot comes this near its
+// middle, either way; a steered hero keeps its foot a few pixels further.
+constexpr float kChargeTrigger = 14.0f;
+constexpr float kChargeMargin = 3.0f;
 
 // How far a wary hero going in to strike keeps from live shots: a burst's
 // reach and a little more.
 constexpr float kBurstMargin = 30.0f;
+
+// How far past the spot a stroke reaches it from a boss's beads fly before
+// a steered hero waiting them out steps in.
+constexpr float kBeadsPast = 10.0f;
+
+// How near a bead may pass a steered hero waiting between the beads' lines:
+// one flying along a diagonal touches the hero's box from 7.8 px off its
+// middle.
+constexpr float kBeadTouch = 8.0f;
 
 // How far a steered hero keeps from a fellow of the band that is not
 // spent before it goes in to strike.
@@ -166,6 +254,22 @@ gx::Vec2 middle(const System::Ent& ent)
     return gx::Vec2(ent.position->pos.x, ent.position->pos.y + 0.5f * ent.collision->size.y);
 }
 
+// How far beside the target, middle to middle, a stroke of the hero's
+// blade reaches it without the two boxes touching.
+float strikeReach(const System::Ent& hero, const System::Ent& target)
+{
+    return 0.5f * (hero.collision->size.x + target.collision->size.x) + 6.0f;
+}
+
+// How far below the target, middle to middle, a stroke of the hero's
+// blade upwards reaches it with a little room between the two boxes (the
+// blade reaches a little more than its own height past the hero's head;
+// downwards it reaches hardly past the hero's feet).
+float strikeUpReach(const System::Ent& hero, const System::Ent& target)
+{
+    return 0.5f * static_cast<float>(hero.collision->size.y + target.collision->size.y) + 8.0f;
+}
+
 // The hero's way over the next two frames (4 px a frame, as its speed
 // gives) ends in something of the categories that hold it.
 bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
@@ -181,10 +285,11 @@ bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
 }
 
 // The hero's way over the next two frames ends nearer the room's border
-// than the margin.
-bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
+// than the margin (x from its west and east sides, y from its south and
+// north).
+bool nearBorder(const System::Ent& hero, CompassDir dir, const gx::Vec2& margin)
 {
-    if (dir == kCompassNone || margin <= 0) {
+    if (dir == kCompassNone || (margin.x <= 0 && margin.y <= 0)) {
         return false;
     }
     gx::Vec2 walk = vectorFromCompassDirection(dir);
@@ -195,10 +300,14 @@ bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
     const float y = hero.position->pos.y;
     const float ax = x + 8.0f * walk.x;
     const float ay = y + 8.0f * walk.y;
-    // Nearer than the margin and nearer than now: a hero already inside it
-    // may still walk out of it.
-    const float nearest = std::min({ax, ay, w - ax, h - ay});
-    return nearest < margin && nearest < std::min({x, y, w - x, h - y});
+    // How deep into the margin a place lies, on its deepest side.
+    const auto depth = [&](float px, float py) {
+        return std::max({margin.x - px, margin.x - (w - px), margin.y - py, margin.y - (h - py)});
+    };
+    // Inside the margin and deeper than now: a hero already inside it may
+    // still walk out of it.
+    const float after = depth(ax, ay);
+    return after > 0 && after > depth(x, y);
 }
 
 class ArenaFixture : public gltest::ArchiveScene {
@@ -206,7 +315,12 @@ protected:
     void SetUp() override
     {
         GLFixture::SetUp();
-        start(420, 240, kArenaSeed);
+        // The game's own sprite pool: a night arena holds the dungeon's
+        // first room and the boss room at once, as the game does while it
+        // changes rooms, and the tests' smaller pool ran out there (the
+        // boss, made last, got the blank sprite: no animation, so no
+        // warning to be seen and no time held by one).
+        start(420, 240, kArenaSeed, 1, Sprites::kDefaultSize);
         tickDrive().isActiveWindow = [] { return true; };
         // The scene is hidden: under a software renderer a frame's drawing
         // is most of its time, and nothing checked here is drawn (the steps,
@@ -297,6 +411,9 @@ protected:
             // As the game leaves a room: once the next is built (this
             // frame's lights still point into it).
             Area::area(World::getStartPos(z)).deleteEntities();
+            // Night is read as a room is built: what follows needs no
+            // drawing, as in every other arena.
+            _scene->setVisible(false);
         }
         std::vector<uint32_t> eids;
         ProfileComponent::getEids(eids, arena.boss);
@@ -429,9 +546,10 @@ protected:
         // Every later walk held by the ground's edge goes along it.
         void slideAlongEdges(bool slides) { _slides = slides; }
         // Every later walk keeps this far from the room's border, where its
-        // ways out are: nearer is as a wall to it (a room that does not
-        // lock lets the hero walk out of the fight).
-        void keepOff(float margin) { _margin = margin; }
+        // ways out are (x from its west and east sides, y from its south and
+        // north): nearer is as a wall to it (a room that does not lock lets
+        // the hero walk out of the fight).
+        void keepOff(const gx::Vec2& margin) { _margin = margin; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
         // Every later walk the harm test finds harmful turns to the nearest
@@ -540,35 +658,26 @@ protected:
             const float side = at.x <= aim.x ? -1.0f : 1.0f;
             const CompassDir facing = side < 0 ? kCompassE : kCompassW;
             const CompassDir outward = side < 0 ? kCompassW : kCompassE;
-            const float reach = 0.5f * (hero.collision->size.x + target.collision->size.x) + 6.0f;
+            const float reach = strikeReach(hero, target);
             // How much further from the target than the spot the hero stands.
             const float out = side * (at.x - aim.x) - reach;
             const float dy = aim.y - at.y;
-            _backing = out < -1.0f || (_backing && out < 6.0f);
-            if (_backing) {
-                walk(outward);
-                return false;
-            }
-            if (std::fabs(dy) > 2.0f) {
-                walk(compassDirectionFromVector(out > 3.0f ? -side : 0.0f, dy, kCompassAll));
-                return false;
-            }
-            if (out > 3.0f) {
-                walk(facing);
-                return false;
-            }
-            if (compassDirOnlyFour(hero.move->lastDir) != facing) {
-                _backing = true;
-                walk(outward);
-                return false;
-            }
-            if (_sword || hero.input->hasCooldown(hero.gear->getEquipIndex(kItemSword))) {
-                walk(kCompassNone);
-                return false;
-            }
-            walk(kCompassNone);
-            pressSword();
-            return true;
+            return strikeFrom(out, dy, compassDirectionFromVector(out > 3.0f ? -side : 0.0f, dy, kCompassAll), facing,
+                              outward);
+        }
+
+        // The same from below: walks to the spot under the target from
+        // which a stroke upwards reaches it without touching it, comes to
+        // it walking north, and strikes. True on the frame of a stroke.
+        bool strikeUp(const System::Ent& target)
+        {
+            System::Ent hero(_hero);
+            const gx::Vec2 at = middle(hero);
+            const gx::Vec2 aim = middle(target);
+            const float below = aim.y - strikeUpReach(hero, target) - at.y;  // how far below the spot
+            const float dx = aim.x - at.x;
+            return strikeFrom(below, dx, compassDirectionFromVector(dx, below > 3.0f ? 1.0f : 0.0f, kCompassAll),
+                              kCompassN, kCompassS);
         }
 
         // Meets a small quick foe head on: turns to it and swings as soon as
@@ -583,13 +692,7 @@ protected:
             const CompassDir toward = compassDirOnlyFour(compassDirectionFromVector(dx, dy, kCompassAll));
             const float reach = 0.5f * (hero.collision->size.x + target.collision->size.x) + kSwatReach;
             if (compassDirOnlyFour(hero.move->lastDir) == toward && dx * dx + dy * dy < reach * reach) {
-                if (_sword || hero.input->hasCooldown(hero.gear->getEquipIndex(kItemSword))) {
-                    walk(kCompassNone);
-                    return false;
-                }
-                walk(kCompassNone);
-                pressSword();
-                return true;
+                return swing();
             }
             walk(toward);
             return false;
@@ -648,6 +751,50 @@ protected:
         }
 
     private:
+        // The last steps of a walk in to strike: out is how much further
+        // from the target than the spot the hero stands along the stroke's
+        // way (below 0: too near), across how far off the stroke's line,
+        // align the walk onto that line, facing the stroke's way and outward
+        // the way back. True on the frame of a stroke.
+        bool strikeFrom(float out, float across, CompassDir align, CompassDir facing, CompassDir outward)
+        {
+            System::Ent hero(_hero);
+            _backing = out < -1.0f || (_backing && out < 6.0f);
+            if (_backing) {
+                walk(outward);
+                return false;
+            }
+            if (std::fabs(across) > 2.0f) {
+                walk(align);
+                return false;
+            }
+            if (out > 3.0f) {
+                walk(facing);
+                return false;
+            }
+            if (compassDirOnlyFour(hero.move->lastDir) != facing) {
+                _backing = true;
+                walk(outward);
+                return false;
+            }
+            return swing();
+        }
+
+        // Stands and swings once the blade is free (the button let go and
+        // no cooldown left). True on the frame of a stroke.
+        bool swing()
+        {
+            System::Ent hero(_hero);
+            // Asked before the walk, which lets go of last frame's press.
+            const bool busy = _sword || hero.input->hasCooldown(hero.gear->getEquipIndex(kItemSword));
+            walk(kCompassNone);
+            if (busy) {
+                return false;
+            }
+            pressSword();
+            return true;
+        }
+
         // The keys of player 0's a and b buttons.
         static constexpr uint32_t kKeys[2] = {164, 140};
 
@@ -656,7 +803,7 @@ protected:
         int _key = -1;  // the slot whose key went down a frame before (-1: none)
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
-        float _margin = 0;
+        gx::Vec2 _margin;
         bool _recording = false;
         std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
@@ -685,6 +832,7 @@ public:
                 continue;
             }
             const gx::Vec2 at = middle(shot);
+            const gx::Vec2 base(shot.position->pos.x, shot.position->pos.y);
             gx::Vec2 step;
             // Known by its stamp: an eid is given again as soon as it is
             // freed, so a new shot on a spent one's eid is one first seen.
@@ -697,9 +845,24 @@ public:
                 step.normalize();
                 step = step * (shot.move->speed.x / 15.0f);
             }
-            now[stamp] = Shot{at, step};
+            now[stamp] = Shot{at, base, step};
         }
         _shots.swap(now);
+    }
+
+    // Whether a shot in flight lies within reach of the spot, on the side
+    // of it where the point is: one flying out from there may yet cross
+    // the way between the two.
+    bool outbound(const gx::Vec2& from, float reach, const gx::Vec2& point) const
+    {
+        const gx::Vec2 side(point.x - from.x, point.y - from.y);
+        for (const auto& entry : _shots) {
+            const gx::Vec2 off(entry.second.at.x - from.x, entry.second.at.y - from.y);
+            if (off.length() < reach && off.x * side.x + off.y * side.y > 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The way wanted when no shot comes within safe of the hero over the
@@ -732,11 +895,59 @@ public:
         return best;
     }
 
+    // From here on every shot is a charge: in flight it bursts once the
+    // hero's foot comes within `trigger` of its middle (either way, a box),
+    // and lying still it bursts when its time is up; a burst reaches
+    // `burst` either side of its foot. The ways chosen by clear() keep the
+    // hero's foot `safe` beyond a flying charge's trigger; a still one is
+    // kept off by its burst, 2 px to spare.
+    void mindCharges(const gx::Vec2& burst, float trigger)
+    {
+        _burst = burst;
+        _trigger = trigger;
+    }
+
+    // Whether the hero's box, its middle at the spot, stands in the burst
+    // of a charge lying still.
+    bool inBurst(const gx::Vec2& at) const
+    {
+        const System::Ent hero(_hero);
+        const float halfW = 0.5f * static_cast<float>(hero.collision->size.x);
+        const float height = static_cast<float>(hero.collision->size.y);
+        const float foot = at.y - 0.5f * height;
+        for (const auto& entry : _shots) {
+            const Shot& shot = entry.second;
+            if (still(shot) && std::fabs(at.x - shot.base.x) < _burst.x + halfW + 2.0f &&
+                foot < shot.base.y + _burst.y + 2.0f && foot + height > shot.base.y - _burst.y - 2.0f) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether a walk the way brings the hero into a still charge's burst
+    // over the next two frames, from outside every burst.
+    bool intoBurst(CompassDir dir) const
+    {
+        if (dir == kCompassNone || _trigger <= 0) {
+            return false;
+        }
+        const System::Ent hero(_hero);
+        gx::Vec2 walk = vectorFromCompassDirection(dir);
+        walk.normalize();
+        const gx::Vec2 from = middle(hero);
+        return !inBurst(from) && inBurst(gx::Vec2(from.x + 8.0f * walk.x, from.y + 8.0f * walk.y));
+    }
+
 private:
     struct Shot {
         gx::Vec2 at;
+        gx::Vec2 base;  // its foot: where its burst is centred
         gx::Vec2 step;  // a drawn frame's flight
     };
+
+    // Seen in the same place two frames running.
+    static bool still(const Shot& shot) { return shot.step.length() < 0.5f; }
 
     // The nearest any shot comes to the hero over the next frames, the
     // hero walking the way (4 px a frame, as its speed gives; a wall there
@@ -751,14 +962,20 @@ private:
             walk = walkBlocked(hero, dir, hero.move->mask) ? gx::Vec2() : walk * 4.0f;
         }
         const gx::Vec2 from = middle(hero);
+        const float foot = 0.5f * static_cast<float>(hero.collision->size.y);
         float nearest = 1e9f;
         for (const auto& entry : _shots) {
             const Shot& shot = entry.second;
+            if (_trigger > 0 && still(shot)) {
+                continue;
+            }
             for (int t = 0; t <= 6; ++t) {
                 const float ft = static_cast<float>(t);
                 const float dx = from.x + walk.x * ft - shot.at.x - shot.step.x * ft;
                 const float dy = from.y + walk.y * ft - shot.at.y - shot.step.y * ft;
-                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+                // A charge: how far the hero's foot stands beyond its trigger.
+                nearest = std::min(nearest, _trigger > 0 ? std::max(std::fabs(dx), std::fabs(dy - foot)) - _trigger
+                                                         : std::sqrt(dx * dx + dy * dy));
             }
         }
         return nearest;
@@ -766,7 +983,151 @@ private:
 
     uint32_t _hero;
     float _safe;
+    gx::Vec2 _burst;     // a charge's burst, either side of its foot
+    float _trigger = 0;  // 0: no charges: every shot is minded in flight
     std::map<uint64_t, Shot> _shots;  // by stamp
+};
+
+// A player's sense of the way round: the floor the hero can stand on, on a
+// grid of a frame's walk, and the shortest walk over it to a spot, round
+// what hurts on the way.
+class FloorWay {
+public:
+    // The floor as the hero's box finds it now: walls, water and sky hold
+    // it, and so does the room's border within the margin (x from its west
+    // and east sides, y from its south and north: where its ways out are;
+    // see Player::keepOff).
+    FloorWay(uint32_t hero, const gx::Vec2& margin) : _hero(hero)
+    {
+        const System::Ent ent(hero);
+        const V3f& size = Area::area().size;
+        _w = static_cast<int>(static_cast<float>(size.x) / kCell);
+        _h = static_cast<int>(static_cast<float>(size.y) / kCell);
+        _half = 0.5f * static_cast<float>(ent.collision->size.y);
+        const uint64_t holds =
+            ent.move->mask & (CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky);
+        _floor.resize(static_cast<size_t>(_w * _h));
+        for (int y = 0; y < _h; ++y) {
+            for (int x = 0; x < _w; ++x) {
+                const float ax = static_cast<float>(x) * kCell;
+                const float ay = static_cast<float>(y) * kCell;
+                // Standing there, the hero stands on the ground's height.
+                V3f at(ax, ay, 0.0f);
+                at.z = static_cast<float>(Area::area().getTileMaxZClamped(at));
+                const bool inside = std::min(ax, static_cast<float>(size.x) - ax) >= margin.x &&
+                                    std::min(ay, static_cast<float>(size.y) - ay) >= margin.y;
+                _floor[static_cast<size_t>(y * _w + x)] =
+                    inside && CollisionSystem::getCollision(hero, holds, at, ent.collision->size) == 0;
+            }
+        }
+    }
+
+    // A place as the way finder sees it: the middle of the hero's box.
+    using Test = std::function<bool(const gx::Vec2&)>;
+
+    // The first way of the shortest walk from where the hero stands to the
+    // nearest of the spots, over floor whose middles nothing hurts (the
+    // hero's own place excepted: it may always walk off); none when no way
+    // leads there.
+    CompassDir toward(const std::vector<gx::Vec2>& spots, const Test& hurts) const
+    {
+        return toward(
+            [&](const gx::Vec2& at) {
+                for (const gx::Vec2& spot : spots) {
+                    if (std::fabs(at.x - spot.x) <= 0.5f * kCell && std::fabs(at.y - spot.y) <= 0.5f * kCell) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            hurts);
+    }
+    // The same to the nearest place the goal test takes.
+    CompassDir toward(const Test& goal, const Test& hurts) const
+    {
+        const System::Ent hero(_hero);
+        const int start = cellOf(middle(hero));
+        if (start < 0) {
+            return kCompassNone;
+        }
+        const size_t n = _floor.size();
+        std::vector<float> cost(n, 1e9f);
+        std::vector<int> from(n, -1);
+        std::vector<signed char> harm(n, -1);  // -1: not yet asked
+        using Entry = std::pair<float, int>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+        cost[static_cast<size_t>(start)] = 0;
+        open.push({0.0f, start});
+        int reached = -1;
+        const auto walkable = [&](int cell) {
+            if (cell < 0 || !_floor[static_cast<size_t>(cell)]) {
+                return false;
+            }
+            signed char& h = harm[static_cast<size_t>(cell)];
+            if (h < 0) {
+                h = hurts(middleOf(cell)) ? 1 : 0;
+            }
+            return h == 0;
+        };
+        while (!open.empty()) {
+            const auto [c, cell] = open.top();
+            open.pop();
+            if (c > cost[static_cast<size_t>(cell)]) {
+                continue;
+            }
+            if (goal(middleOf(cell))) {
+                reached = cell;
+                break;
+            }
+            const int x = cell % _w;
+            const int y = cell / _w;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int next = neighbour(x + dx, y + dy);
+                    // A diagonal step needs both its straight neighbours
+                    // open: the hero's box does not cut a corner.
+                    if ((dx == 0 && dy == 0) || !walkable(next) ||
+                        (dx != 0 && dy != 0 && (!walkable(neighbour(x + dx, y)) || !walkable(neighbour(x, y + dy))))) {
+                        continue;
+                    }
+                    const float step = dx != 0 && dy != 0 ? 1.414f : 1.0f;
+                    if (c + step < cost[static_cast<size_t>(next)]) {
+                        cost[static_cast<size_t>(next)] = c + step;
+                        from[static_cast<size_t>(next)] = cell;
+                        open.push({c + step, next});
+                    }
+                }
+            }
+        }
+        if (reached < 0 || reached == start) {
+            return kCompassNone;
+        }
+        int first = reached;
+        while (from[static_cast<size_t>(first)] != start) {
+            first = from[static_cast<size_t>(first)];
+        }
+        return compassDirectionFromVector(static_cast<float>(first % _w - start % _w),
+                                          static_cast<float>(first / _w - start / _w), kCompassAll);
+    }
+
+private:
+    static constexpr float kCell = 4.0f;  // a frame's walk
+
+    int neighbour(int x, int y) const { return x < 0 || y < 0 || x >= _w || y >= _h ? -1 : y * _w + x; }
+    int cellOf(const gx::Vec2& at) const
+    {
+        return neighbour(static_cast<int>(std::lround(at.x / kCell)), static_cast<int>(std::lround((at.y - _half) / kCell)));
+    }
+    gx::Vec2 middleOf(int cell) const
+    {
+        return gx::Vec2(static_cast<float>(cell % _w) * kCell, static_cast<float>(cell / _w) * kCell + _half);
+    }
+
+    uint32_t _hero;
+    int _w = 0;
+    int _h = 0;
+    float _half = 0;  // from the box's foot to its middle
+    std::vector<bool> _floor;
 };
 
 class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
@@ -941,6 +1302,153 @@ TEST_F(BossArenas, TheHiveTakesTheBladeOnlyWhileItGapes)
     EXPECT_LT(hive.health->hp, hive.health->maxHp) << openStrokes << " strokes on it gaping took nothing";
 }
 
+// The bomber at the tower's top, alone in the middle of its hall with the
+// hero on its row well beyond its charges' flight, made to throw: its
+// charges leave it time to be struck while it stands spent. Whole, the
+// charge thrown at the hero has burst 0.6 s or more before the knight
+// stands up (lying on the floor as long as the knight stood spent, it
+// barred the way in for all that time). Wounded, its two charges go wide
+// of the hero, one either side, and the straight way along its row to the
+// spot a stroke reaches it from stays clear of their bursts while they lie
+// (a third thrown straight at the hero walled that way off).
+Arena fightOf(const std::string& boss);
+
+struct Throw {
+    const char* name;
+    bool wounded;
+    size_t charges;  // how many it throws
+};
+
+const Throw kThrows[] = {{"Whole", false, 1}, {"Wounded", true, 2}};
+
+class BomberThrows : public ArenaFixture, public ::testing::WithParamInterface<Throw> {};
+
+TEST_P(BomberThrows, ItsChargesLeaveAWayInWhileItStandsSpent)
+{
+    const Throw& t = GetParam();
+    const Arena arena = fightOf("LightningBossBomber");
+    const std::vector<uint32_t> found = enterArena(arena);
+    ASSERT_EQ(found.size(), 1u);
+    std::vector<uint32_t> stealer;
+    ProfileComponent::getEids(stealer, arena.beside);
+    for (uint32_t eid : stealer) {
+        Area::area().deleteEntity(eid);
+    }
+    System::Ent boss(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    step(8);
+    const V3f bossAt(240.0f, 114.0f, boss.position->pos.z);
+    const V3f heroAt(150.0f, bossAt.y, hero.position->pos.z);
+    boss.position->pos = boss.position->lastPos = bossAt;
+    if (t.wounded) {
+        boss.health->hp = boss.health->maxHp / 2 - 1;
+    }
+    const auto hold = [&] {
+        hero.position->pos = hero.position->lastPos = heroAt;
+        hero.health->hp = hero.health->maxHp;
+        hero.health->invincibleTimer = 2;
+    };
+    hold();
+    boss.ai->mode = 2;  // its rod up: the throw comes next
+    boss.ai->delay = 0;
+    // A charge's burst, either side of its foot, as the fight's row has it.
+    const float burstX = 0.5f * arena.charges * Area::blockSize.x;
+    const float burstY = 0.5f * arena.charges * Area::blockSize.y;
+    const float heroHalf = 0.5f * static_cast<float>(hero.collision->size.x);
+    const float heroHeight = static_cast<float>(hero.collision->size.y);
+    const float spotX = bossAt.x - strikeReach(hero, boss);
+    size_t thrown = 0;
+    int spent = -1;       // the frame it first stood spent
+    int up = -1;          // the frame it stood up again
+    int lastCharge = -1;  // the last frame a charge was about
+    std::string barred;   // where a still charge lay across the way in
+    std::map<uint32_t, V3f> seen;
+    for (int frame = 0; frame < 4 * 15 && up < 0; ++frame) {
+        hold();
+        step(4);
+        if (boss.ai->mode == 1 && spent < 0) {
+            spent = frame;
+        }
+        if (spent >= 0 && boss.ai->mode != 1) {
+            up = frame;
+        }
+        std::vector<uint32_t> charges;
+        ProfileComponent::getEids(charges, "LightningBossCharge");
+        thrown = std::max(thrown, charges.size());
+        lastCharge = charges.empty() ? lastCharge : frame;
+        std::map<uint32_t, V3f> now;
+        for (uint32_t eid : charges) {
+            const V3f at = System::Ent::getPosition(eid).pos;
+            now[eid] = at;
+            const auto was = seen.find(eid);
+            const bool still = was != seen.end() && was->second.x == at.x && was->second.y == at.y;
+            // The hero's box walked along the row from where it stands to
+            // the spot: does a still charge's burst reach it?
+            const float foot = heroAt.y;
+            if (still && boss.ai->mode == 1 && at.x + burstX + heroHalf > heroAt.x && at.x - burstX - heroHalf < spotX &&
+                foot < at.y + burstY && foot + heroHeight > at.y - burstY) {
+                barred = "a charge lying at " + std::to_string(at.x) + "," + std::to_string(at.y) + " at frame " +
+                         std::to_string(frame);
+            }
+        }
+        seen.swap(now);
+    }
+    ASSERT_GE(spent, 0) << t.name << ": it never threw";
+    ASSERT_GE(up, 0) << t.name << ": it never stood up again";
+    EXPECT_EQ(thrown, t.charges) << t.name;
+    if (!t.wounded) {
+        EXPECT_GE(up - lastCharge, 9) << "its charge burst " << up - lastCharge << " frames before it stood up";
+    } else {
+        EXPECT_EQ(barred, "") << "the way in along its row is barred";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bosses, BomberThrows, ::testing::ValuesIn(kThrows),
+                         [](const ::testing::TestParamInfo<Throw>& info) { return std::string(info.param.name); });
+
+// The stealer hurts with its dash, as its warning shows, and with nothing
+// else: its dash ends where the hero stood, so a hero who stepped aside
+// stands beside it, and circling it came across a hero dodging the
+// bomber's charges, neither covered by a warning. A hero set against it
+// while it stands spent, and again while it circles, is not hurt; its dash
+// at a hero standing still is.
+TEST_F(BossArenas, TheStealersBodyHurtsOnlyWhileItDashes)
+{
+    const Arena arena = fightOf("LightningBossBomber");
+    std::vector<uint32_t> found = enterArena(arena);
+    ASSERT_EQ(found.size(), 1u);
+    Area::area().deleteEntity(found[0]);  // the bomber: its charges are not what is tested
+    found.clear();
+    ProfileComponent::getEids(found, arena.beside);
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent stealer(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    step(8);
+    const int fullHp = hero.health->hp;
+    // A second beside it, the hero's box against its side, the mode held.
+    const auto besideIt = [&](int mode) {
+        for (int frame = 0; frame < 15; ++frame) {
+            stealer.ai->mode = mode;
+            stealer.ai->timer = 1;
+            hero.position->pos = hero.position->lastPos = stealer.position->pos + V3f(10, 0, 0);
+            step(4);
+        }
+        return hero.health->hp;
+    };
+    stealer.ai->timer = AIComponent::kTimerRanOut;
+    step(4);  // a leg of its circling begun
+    EXPECT_EQ(besideIt(0), fullHp) << "circling, its body hurt the hero beside it";
+    EXPECT_EQ(besideIt(1), fullHp) << "spent, its body hurt the hero beside it";
+    // Its warning and its dash at a hero standing 40 px off.
+    hero.position->pos = hero.position->lastPos = stealer.position->pos + V3f(40, 0, 0);
+    stealer.ai->mode = 0;
+    stealer.ai->timer = 0.4;
+    for (int frame = 0; frame < 3 * 15 && hero.health->hp == fullHp; ++frame) {
+        step(4);
+    }
+    EXPECT_LT(hero.health->hp, fullHp) << "its dash never reached a hero standing still";
+}
+
 class LiftArrivals : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
 
 TEST_P(LiftArrivals, AHeroSetDownAmongTheBossesHasAWhileToStepOff)
@@ -984,11 +1492,9 @@ INSTANTIATE_TEST_SUITE_P(Bosses, LiftArrivals, ::testing::ValuesIn(kLiftHalls),
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
 // one: a hero walking in finds it in its boss room. It hides from a hero
 // who faces it (nothing can touch it, and it comes no nearer) and, once the
-// hero looks away, comes in and opens its eye; strokes keep it to its own
-// time as they do every boss, and a wall in its way keeps it from its blow
-// no more than they do. Its night needs the game's programs, which
-// a second lit test in one program found stale (GL errors): it stays out
-// of the table, in a suite of its own.
+// hero looks away, comes in and opens its eye; a wall in its way keeps it
+// from its blow no more than strokes do (the table above holds it to its
+// own time under them).
 TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
 {
     const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
@@ -1037,14 +1543,13 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     }
     EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
-    keepsToItsOwnTime("ShyDrobth", eid);
 
     // Held on its way, it still comes to its blow: drifting at a hero who
     // looks away from it by the hall's west wall, the wall's foot in its
     // way, it stays near where it was set and opens its eye within a few
     // seconds (a leg of its drift begun afresh each step it was held kept
     // its time from ever running down).
-    for (int frame = 0; frame < 3 * 15 && drobth.ai->mode != 0; ++frame) {
+    for (int frame = 0; frame < 4 * 15 && drobth.ai->mode != 0; ++frame) {
         step(4);
     }
     ASSERT_EQ(drobth.ai->mode, 0) << "it never came back from its daze";
@@ -1067,6 +1572,67 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     EXPECT_LT(moved, 16.0f) << "the wall no longer holds it: this no longer shows a held ShyDrobth";
     EXPECT_TRUE(opened) << "held " << frame / 15 << " s at the wall's foot, it never opened its eye (timer "
                         << drobth.ai->timer << ")";
+}
+
+// The ShyDrobth's daze is timed from its first bead, and a hero who waits
+// out its spiral in a gap between the beads' lines comes in only once the
+// beads on its side are past the spot it strikes from (29 px out, 0.6 s
+// for a bead) and then walks in from the gap (16 px, 0.3 s): it stays
+// dazed at least 0.9 s after its last bead, above half its hit points and
+// below, where the spiral goes round twice. Below half it still stands up
+// sooner after its last bead than above. (Below half it once stood up
+// 0.35-0.65 s after its last bead, and a steered hero that took every
+// other heart never struck it again.)
+TEST_F(BossArenas, TheShyDrobthStaysDazedLongEnoughAfterItsLastBeadToBeStruck)
+{
+    const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent drobth(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    // Three spits in each phase: the shortest time it stays dazed after
+    // its last bead, and how many beads each spit let fly (beads of the
+    // spit before may still be in flight).
+    std::vector<uint64_t> seen;
+    const auto dazedAfterLastBead = [&](int hp, int& beads) {
+        double shortest = 60;
+        for (int spit = 0; spit < 3; ++spit) {
+            drobth.health->hp = hp;
+            drobth.ai->mode = 2;
+            drobth.ai->delay = 0;
+            const size_t before = seen.size();
+            double lastBead = 0;
+            double t = 0;
+            for (int frame = 0; frame < 6 * 15 && (t < 0.2 || drobth.ai->mode == 1); ++frame) {
+                hero.health->hp = hero.health->maxHp;
+                hero.health->invincibleTimer = 2;
+                step(4);
+                t += 4 * Tick::kStep;
+                std::vector<uint32_t> shots;
+                ProfileComponent::getEids(shots, "ShyDrobthShot");
+                for (uint32_t shot : shots) {
+                    const uint64_t stamp = Entity::getStamp(shot);
+                    if (std::find(seen.begin(), seen.end(), stamp) == seen.end()) {
+                        seen.push_back(stamp);
+                        lastBead = t;
+                    }
+                }
+            }
+            EXPECT_NE(drobth.ai->mode, 1) << "it never stood up from its daze";
+            shortest = std::min(shortest, t - lastBead);
+            beads = static_cast<int>(seen.size() - before);
+        }
+        return shortest;
+    };
+    const int maxHp = drobth.health->maxHp;
+    int beadsWhole = 0;
+    int beadsWounded = 0;
+    const double whole = dazedAfterLastBead(maxHp, beadsWhole);
+    const double wounded = dazedAfterLastBead(maxHp / 2 - 1, beadsWounded);
+    EXPECT_EQ(beadsWhole, 8) << "above half, one bead a way";
+    EXPECT_EQ(beadsWounded, 16) << "below half, the spiral goes round twice";
+    EXPECT_GE(whole, 0.9) << "above half it stood up " << whole << " s after its last bead";
+    EXPECT_GE(wounded, 0.9) << "below half it stood up " << wounded << " s after its last bead";
+    EXPECT_LT(wounded, whole) << "below half it no longer stands up sooner after its last bead";
 }
 
 // The fear dungeon is played without the sword (its areas take it from the
@@ -1230,6 +1796,25 @@ uint32_t nearestFoe(uint32_t heroEid, const std::vector<uint32_t>& bosses, uint3
     return nearest;
 }
 
+// Whether the hero's box, its middle at the spot, touches a standing boss
+// whose body hurts by touch. Two pixels to spare: the box's edge is where
+// the touch is.
+bool onBody(const System::Ent& hero, const std::vector<uint32_t>& bosses, const gx::Vec2& at)
+{
+    for (uint32_t eid : bosses) {
+        const System::Ent boss(eid);
+        if ((boss.collision->category & CollisionComponent::kFoe) == 0) {
+            continue;
+        }
+        const gx::Vec2 from = middle(boss);
+        if (std::fabs(at.x - from.x) < 0.5f * (hero.collision->size.x + boss.collision->size.x) + 2.0f &&
+            std::fabs(at.y - from.y) < 0.5f * (hero.collision->size.y + boss.collision->size.y) + 2.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A player's eye on the bosses' bodies: whether a walk the way (none
 // stands) would bring the hero's box onto a standing boss whose body hurts
 // by touch (a foe's category) over the next two frames. A hero already on
@@ -1244,21 +1829,46 @@ bool ontoBody(uint32_t heroEid, const std::vector<uint32_t>& bosses, CompassDir 
             walk.normalize();
             at = gx::Vec2(at.x + 8.0f * walk.x, at.y + 8.0f * walk.y);
         }
-        for (uint32_t eid : bosses) {
-            const System::Ent boss(eid);
-            if ((boss.collision->category & CollisionComponent::kFoe) == 0) {
-                continue;
-            }
-            const gx::Vec2 from = middle(boss);
-            // Two pixels to spare: the box's edge is where the touch is.
-            if (std::fabs(at.x - from.x) < 0.5f * (hero.collision->size.x + boss.collision->size.x) + 2.0f &&
-                std::fabs(at.y - from.y) < 0.5f * (hero.collision->size.y + boss.collision->size.y) + 2.0f) {
-                return true;
-            }
-        }
-        return false;
+        return onBody(hero, bosses, at);
     };
     return dir != kCompassNone && !touches(kCompassNone) && touches(dir);
+}
+
+// Whether the hero looks at the creature, as the creature sees it: it faces
+// the way to the creature or one of the two ways beside it.
+bool looksAt(const System::Ent& hero, const System::Ent& creature)
+{
+    const V3f d = creature.position->pos - hero.position->pos;
+    const CompassDir to = compassDirectionFromVector(d.x, d.y, kCompassAll);
+    const CompassDir facing = hero.move->lastDir;
+    if (to == kCompassNone || facing == kCompassNone) {
+        return false;
+    }
+    const int turn = ((facing - to) % 8 + 8) % 8;
+    return turn == 0 || turn == 1 || turn == 7;
+}
+
+// Of the ways at least `least` turns from the way to the creature (2: no
+// longer looking at it; 3: away from it too), the one nearest the way to the
+// room's middle.
+CompassDir turnedFrom(const System::Ent& creature, const System::Ent& hero, int least)
+{
+    const V3f d = creature.position->pos - hero.position->pos;
+    const CompassDir to = compassDirectionFromVector(d.x, d.y, kCompassAll);
+    const V3f& size = Area::area().size;
+    const CompassDir mid = compassDirectionFromVector(0.5f * size.x - hero.position->pos.x,
+                                                      0.5f * size.y - hero.position->pos.y, kCompassAll);
+    const auto turns = [](int a, int b) {
+        const int diff = ((a - b) % 8 + 8) % 8;
+        return std::min(diff, 8 - diff);
+    };
+    CompassDir best = oppositeCompassDirection(to);
+    for (int way = 0; way < 8 && to != kCompassNone && mid != kCompassNone; ++way) {
+        if (turns(way, to) >= least && turns(way, mid) < turns(best, mid)) {
+            best = static_cast<CompassDir>(way);
+        }
+    }
+    return best;
 }
 
 // A fight begun: the boss in its room (and the one fighting beside it),
@@ -1345,13 +1955,26 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
         locked = locked && System::Ent::getCollision(eid).category == CollisionComponent::kStatic;
     }
-    player.keepOff(arena.weapon == kItemSword || locked ? 0.0f : 70.0f);
-    const float baseMargin = arena.burst > 0 ? arena.burst : 10.0f;
+    const gx::Vec2 margin = arena.weapon == kItemSword || locked
+                                ? arena.margin
+                                : gx::Vec2(std::max(arena.margin.x, 70.0f), std::max(arena.margin.y, 70.0f));
+    player.keepOff(margin);
+    const float baseMargin = arena.burst > 0 ? arena.burst : arena.charges > 0 ? kChargeMargin : 10.0f;
     ShotWatch shots(heroEid, baseMargin);
+    if (arena.charges > 0) {
+        shots.mindCharges(gx::Vec2(0.5f * arena.charges * Area::blockSize.x, 0.5f * arena.charges * Area::blockSize.y),
+                          kChargeTrigger);
+    }
+    // The walks round keep a step further from the border than the hero's
+    // own walks look ahead to.
+    const FloorWay floor(heroEid, gx::Vec2(margin.x > 0 ? margin.x + 8.0f : 0.0f, margin.y > 0 ? margin.y + 8.0f : 0.0f));
     float shotMargin = baseMargin;  // how far from live shots the hero keeps this frame
     player.steerBy([&](CompassDir dir) { return shots.clear(dir, shotMargin); });
-    if (arena.wary) {
-        player.avoid([&](CompassDir dir) { return ontoBody(heroEid, band.standing(), dir); });
+    if (arena.wary || arena.charges > 0 || arena.spiral > 0) {
+        player.avoid([&](CompassDir dir) {
+            return ((arena.wary || arena.spiral > 0) && ontoBody(heroEid, band.standing(), dir)) ||
+                   shots.intoBurst(dir);
+        });
     }
     player.record();
 
@@ -1363,6 +1986,58 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         const std::string& anim = boss.render->animName;
         return boss.ai->mode >= 2 || anim.rfind("raise", 0) == 0 || anim.rfind("aim", 0) == 0;
     };
+    // Where a stroke at the boss is struck from, either side of it, a step
+    // out (as strike comes in: walking towards it), on its row.
+    // (A wall at its back leaves it one side; below it, a stroke upwards.)
+    const auto spots = [&](const System::Ent& boss) {
+        const gx::Vec2 aim = middle(boss);
+        const float out = strikeReach(System::Ent(heroEid), boss) + 6.0f;
+        return std::vector<gx::Vec2>{gx::Vec2(aim.x - out, aim.y), gx::Vec2(aim.x + out, aim.y),
+                                     gx::Vec2(aim.x, aim.y - strikeUpReach(System::Ent(heroEid), boss) - 6.0f)};
+    };
+    // The hero stands at a spot to strike the boss from beside it (1) or
+    // from below (2), or past it on the way in; else 0.
+    const auto nearSpot = [&](const System::Ent& boss) {
+        const gx::Vec2 at = middle(System::Ent(heroEid));
+        const gx::Vec2 aim = middle(boss);
+        const float reach = strikeReach(System::Ent(heroEid), boss);
+        const float up = aim.y - strikeUpReach(System::Ent(heroEid), boss) - at.y;
+        if (std::fabs(at.y - aim.y) <= 3.0f && std::fabs(at.x - aim.x) <= reach + 8.0f &&
+            std::fabs(at.x - aim.x) >= reach - 2.0f) {
+            return 1;
+        }
+        return std::fabs(at.x - aim.x) <= 3.0f && up >= -2.0f && up <= 8.0f ? 2 : 0;
+    };
+    // What the walks round charges keep off: their bursts and the bodies.
+    const auto hurts = [&](const gx::Vec2& at) {
+        return shots.inBurst(at) || onBody(System::Ent(heroEid), band.standing(), at);
+    };
+    // The first way of the walk round what hurts to a spot to strike the
+    // boss from: none when no way leads there.
+    const auto wayIn = [&](const System::Ent& boss) { return floor.toward(spots(boss), hurts); };
+    // The first way of the shortest walk out of every charge's burst.
+    const auto wayOut = [&] {
+        return floor.toward([&](const gx::Vec2& at) { return !shots.inBurst(at); },
+                            [&](const gx::Vec2& at) { return onBody(System::Ent(heroEid), band.standing(), at); });
+    };
+    // Where a hero waits for the row's own boss (while it stands) to throw
+    // next, as far off as the row's bait: on one of its diagonals, so that
+    // the charge thrown at the hero lands off the boss's row, where the
+    // hero strikes from; wounded and throwing wide, on its row, which its
+    // charges leave open.
+    const auto wayToBait = [&] {
+        const System::Ent boss(band.eid(band.down(0) ? band.standing().front() : 0));
+        const gx::Vec2 there = middle(boss);
+        const bool wide = arena.wide && !band.down(0) && boss.health->hp < boss.health->maxHp / 2;
+        std::vector<gx::Vec2> baits;
+        for (int d = wide ? kCompassW : kCompassSW; d < 8; d += wide ? 4 : 2) {
+            gx::Vec2 way = vectorFromCompassDirection(static_cast<CompassDir>(d));
+            way.normalize();
+            baits.emplace_back(there.x + arena.bait * way.x, there.y + arena.bait * way.y);
+        }
+        return floor.toward(baits, hurts);
+    };
+    CompassDir way = kCompassNone;
     float dodgeSide = 1.0f;
     V3f last = System::Ent::getPosition(heroEid).pos;
     int strokes = 0;
@@ -1384,10 +2059,15 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         }
         shots.look();
         const gx::Vec2 at = middle(hero);
+        // Where the bosses whose warned lanes threaten the hero stand, and
+        // whether their blows go wide.
+        std::vector<std::pair<gx::Vec2, bool>> lanes;
         // The boss read this frame, and how: the nearest that warns (or,
         // for a bladeless hero, is upon it), else the nearest open, else
         // the nearest.
         size_t read = band.size();
+        size_t opened = band.size();  // the nearest boss standing open, if any
+        float openedAt = 0;
         int rank = 0;
         float nearest = 0;
         for (size_t i = 0; i < band.size(); ++i) {
@@ -1418,12 +2098,25 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
             }
             const bool opening = boss.ai->mode == 1 && (arena.strikeFor == 0 || open[i] < arena.strikeFor * 15) &&
                                  !fellowNear;
+            if (opening && (opened == band.size() || d < openedAt)) {
+                opened = i;
+                openedAt = d;
+            }
             // A hero without a blade keeps out of its touch unless it hangs
             // spent: so near, it is read as a warning.
             const bool tooNear = arena.weapon != kItemSword && boss.ai->mode != 1 && d < 45.0f;
             // A band that warns from out of reach (and never comes near) is
             // read by its shots.
-            const int r = arena.burst == 0 && (warning || tooNear) ? 2 : opening ? 1 : 0;
+            // A band whose blows go along lanes threatens only a hero in
+            // one or near it (the row's own boss throwing wide once
+            // wounded).
+            const bool wide = arena.wide && i == 0 && boss.health->hp < boss.health->maxHp / 2;
+            const bool threat =
+                warning && (arena.lane == 0 || laneClearance(from, at, arena.lane, arena.lunge, wide) < kLaneHeed);
+            if (threat) {
+                lanes.push_back({from, wide});
+            }
+            const int r = arena.burst == 0 && (threat || tooNear) ? 2 : opening ? 1 : 0;
             if (read == band.size() || r > rank || (r == rank && d < nearest)) {
                 read = i;
                 rank = r;
@@ -1455,7 +2148,66 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         const gx::Vec2 from = middle(boss);
         gx::Vec2 away(at.x - from.x, at.y - from.y);
         const float distance = away.length();
-        if (rank == 2) {
+        // Where a boss's shots set off, and how far out a stroke reaches it
+        // from.
+        const gx::Vec2 origin(boss.position->pos.x, boss.position->pos.y);
+        const float spot = 0.5f * (hero.collision->size.x + boss.collision->size.x) + 6.0f;
+        if (arena.charges > 0 && shots.inBurst(at) && (way = wayOut()) != kCompassNone) {
+            // Within a charge's burst: out of it first, whatever else comes.
+            player.walk(way);
+        } else if (rank == 2 && arena.lane > 0) {
+            // On its way in to a boss standing open (or to where it waits)
+            // while its way keeps clear of every warned lane over the next
+            // frames; else the clear way nearest that one; else the way (or
+            // standing) that leaves the hero clearest of them.
+            const CompassDir wanted = opened < band.size() ? wayIn(System::Ent(band.eid(opened))) : wayToBait();
+            const uint64_t ground =
+                hero.move->mask & (CollisionComponent::kStatic | CollisionComponent::kWater | CollisionComponent::kSky);
+            CompassDir best = kCompassNone;
+            float clearest = -1e9f;
+            for (int d = -1; d < 8; ++d) {
+                const auto dir = static_cast<CompassDir>(d);
+                gx::Vec2 then = at;
+                if (dir != kCompassNone) {
+                    if (walkBlocked(hero, dir, ground) || nearBorder(hero, dir, margin)) {
+                        continue;
+                    }
+                    gx::Vec2 walk = vectorFromCompassDirection(dir);
+                    walk.normalize();
+                    then = gx::Vec2(at.x + kLaneLook * walk.x, at.y + kLaneLook * walk.y);
+                }
+                float clear = 1e9f;
+                for (const auto& [there, wide] : lanes) {
+                    clear = std::min(clear, laneClearance(there, then, arena.lane, arena.lunge, wide));
+                }
+                // Clear ways rank above the rest, the nearest the wanted
+                // one first.
+                if (clear >= kLaneHeed && wanted != kCompassNone) {
+                    const int turn = dir == kCompassNone ? 3 : std::min((d - wanted + 8) % 8, (wanted - d + 8) % 8);
+                    clear = 1000.0f - static_cast<float>(turn);
+                }
+                if (clear > clearest) {
+                    clearest = clear;
+                    best = dir;
+                }
+            }
+            player.walk(best);
+        } else if (arena.spiral > 0 && (rank == 2 || (rank == 1 && shots.outbound(origin, spot + kBeadsPast, at)))) {
+            // Its beads fly along the eight ways from it: the hero waits in
+            // the gap between two of them beside the spot it strikes from,
+            // on the side of the hall's middle (open floor behind it),
+            // until every bead on that side is past the spot.
+            const V3f& size = Area::area().size;
+            const float sx = from.x <= 0.5f * size.x ? 1.0f : -1.0f;
+            const float sy = from.y <= 0.5f * size.y ? 1.0f : -1.0f;
+            const gx::Vec2 gap(origin.x + sx * arena.spiral * 0.924f, origin.y + sy * arena.spiral * 0.383f);
+            const gx::Vec2 to(gap.x - at.x, gap.y - at.y);
+            // A bead passing the gap misses the hero by a little: the hero
+            // minds only those that would touch it.
+            shotMargin = kBeadTouch;
+            player.walk(to.length() > 3.0f ? compassDirectionFromVector(to.x, to.y, kCompassAll) : kCompassNone);
+            shotMargin = baseMargin;
+        } else if (rank == 2) {
             // Away and across its line; a wall turns the hero to the other side.
             if (hero.position->pos == last) {
                 dodgeSide = -dodgeSide;
@@ -1478,12 +2230,32 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
                        arena.clears > 0 ? nearestFoe(heroEid, band.standing(), 0, arena.clears) : 0) {
             // A follower upon the hero is cut down first.
             strokes += player.swat(System::Ent(follower)) ? 1 : 0;
-        } else if (rank == 1) {
+        } else if (rank == 1 && !(arena.charges > 0 && nearSpot(boss) == 0)) {
             // Early in its open time (as long as the row says): the rest of
             // it goes to getting clear before it rises.
-            shotMargin = arena.wary ? kBurstMargin : baseMargin;
-            strokes += player.strike(boss) ? 1 : 0;
+            shotMargin = arena.wary && arena.charges == 0 ? kBurstMargin : baseMargin;
+            if (arena.charges > 0 && nearSpot(boss) == 2) {
+                strokes += player.strikeUp(boss) ? 1 : 0;
+            } else {
+                strokes += player.strike(boss) ? 1 : 0;
+            }
             shotMargin = baseMargin;
+        } else if (rank == 1 && (way = wayIn(boss)) != kCompassNone) {
+            // Charges lie between: round them to a spot to strike from
+            // (where none is clear of them, the hero waits at its distance
+            // until they burst).
+            player.walk(way);
+        } else if (arena.lane > 0 && (way = wayToBait()) != kCompassNone) {
+            // Round what hurts to where it waits for the next blow.
+            player.walk(way);
+        } else if (arena.shy) {
+            // Its back turned on it, the hero waits about the hall's middle,
+            // where a boss coming at it has room to be dodged; too near,
+            // it steps off.
+            const bool near = distance < arena.bait - 6;
+            const V3f& size = Area::area().size;
+            const bool off = gx::Vec2(0.5f * size.x - at.x, 0.5f * size.y - at.y).length() > 30.0f;
+            player.walk(near || off || looksAt(hero, boss) ? turnedFrom(boss, hero, near ? 3 : 2) : kCompassNone);
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
         } else if (distance < arena.bait - 6) {
@@ -1613,7 +2385,8 @@ Arena fightOf(const std::string& boss)
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
 const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
                           fightOf("LightningBossEasy"), fightOf("CearH"), fightOf("BlobBoss"),
-                          fightOf("ZchivekSpawner")};
+                          fightOf("ZchivekSpawner"), fightOf("ThiefBoss"), fightOf("AcidBoss"),
+                          fightOf("Metatron"), fightOf("ShyDrobth"), fightOf("LightningBossBomber")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });

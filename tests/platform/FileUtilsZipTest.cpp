@@ -236,6 +236,51 @@ TEST_F(ArchiveTest, SoundCallbacksReadAndSeekWithAHandleEach)
     EXPECT_EQ(bad, 0);
 }
 
+// The sound engine's threads may still open files while the main thread
+// takes the file access down at exit: opens keep coming on a thread of
+// their own while the archive's object goes, and once it has gone they
+// find nothing (asked of the engine's shared file access, an open in
+// flight read the freed object, and one after made a new plain one), while
+// a file opened before reads on with its own handle.
+TEST_F(ArchiveTest, SoundOpensOnAThreadOfTheirOwnOutliveTheArchiveGoing)
+{
+    ASSERT_NE(install(_archive), nullptr);
+    void* early = nullptr;
+    unsigned int size = 0;
+    ASSERT_EQ(FileUtilsZip::useropen("Song.ogg", &size, &early, nullptr), FileUtilsZip::kFileOk);
+
+    std::atomic<bool> gone{false};
+    std::atomic<int> before{0};
+    std::atomic<int> after{0};
+    std::atomic<int> foundAfter{0};
+    std::thread opener([&] {
+        while (after.load() < 300) {
+            const bool wasGone = gone.load();
+            void* handle = nullptr;
+            unsigned int length = 0;
+            const bool found = FileUtilsZip::useropen("Song.ogg", &length, &handle, nullptr) == FileUtilsZip::kFileOk;
+            if (found) {
+                FileUtilsZip::userclose(handle, nullptr);
+            }
+            ++(wasGone ? after : before);
+            foundAfter += wasGone && found ? 1 : 0;
+        }
+    });
+    while (before.load() < 50) {
+        std::this_thread::yield();
+    }
+    gx::FileUtils::destroyInstance();
+    gone = true;
+    opener.join();
+    EXPECT_EQ(foundAfter.load(), 0) << "files were opened in an archive whose object had gone";
+
+    unsigned int read = 0;
+    char buf[8];
+    EXPECT_EQ(FileUtilsZip::userread(early, buf, sizeof(buf), &read, nullptr), FileUtilsZip::kFileOk);
+    EXPECT_EQ(std::string(buf, read), "song");
+    EXPECT_EQ(FileUtilsZip::userclose(early, nullptr), FileUtilsZip::kFileOk);
+}
+
 TEST_F(ArchiveTest, AnEntryStatingAnImpossibleSizeIsRefusedBeforeReservingIt)
 {
     const std::string name = "Assets/Data/World.txt";

@@ -192,7 +192,7 @@ class PlayTool(unittest.TestCase):
                 self.assertEqual(status, 0, said)
                 self.assertIn(reached, said)
 
-    def test_walks_on_falcons_overworld_go_on_across_a_slide_and_off_a_raised_tile(self):
+    def test_walks_on_falcons_overworld_go_on_across_a_slide_off_a_raised_tile_and_across_an_areas_halves(self):
         # From the first dungeon's entrance's neighbours on FALCON's
         # overworld (the eleventh segment's end save, put there). Into
         # 9,3,0: on the step a slide east began, the hero's place was the
@@ -201,11 +201,17 @@ class PlayTool(unittest.TestCase):
         # by its east edge: the way runs over tile 16,8, raised above 15,8,
         # where the hero's box fits though the tile's kind is not an open
         # one; routed from a tile beside it instead, the hero was steered
-        # back and forth between 15,8 and 16,9 until the walk ran out.
+        # back and forth between 15,8 and 16,9 until the walk ran out. From
+        # 11,4,0 by 11,3,0 west through 10,3,0: the maze's way runs along
+        # the area's south half, but the row the hero walks lies in its
+        # north half by the tile count, where the maze's sub-square is
+        # closed; the way asked from there alone was none, and the walk
+        # failed halfway.
         with open(os.path.join(SOURCE, "assets", "recordings", "playthrough11.end")) as source:
             end = source.read()
         self.assertIn("\np  7,3,0\n", end)
-        for name, area, goal in (("slide", "8,3,0", "9,3,0"), ("raised", "10,3,0", "11,3,0")):
+        for name, area, goal in (("slide", "8,3,0", "9,3,0"), ("raised", "10,3,0", "11,3,0"),
+                                 ("halves", "11,4,0", "9,3,0")):
             with self.subTest(name):
                 self.write(name + ".start", end.replace("\np  7,3,0\n", "\np  %s\n" % area))
                 plan = self.write(name + ".plan", "start %s.start\nsteps 15\nwait 1\n"

@@ -1128,21 +1128,42 @@ private:
         int tx = 0;
         int ty = 0;
         heroTile(tx, ty);
-        const Cell start(2 * at.x + (2 * tx >= area.width ? 1 : 0), 2 * at.y + (2 * ty >= area.height ? 1 : 0));
-        CellList best;
-        for (int q = 0; q < 4; ++q) {
-            const Cell end(2 * goal.x + (q & 1), 2 * goal.y + (q >> 1));
-            CellList path;
-            maze.getPath(start, end, path, Maze::kPathSteps);
+        const Cell own(2 * at.x + (2 * tx >= area.width ? 1 : 0), 2 * at.y + (2 * ty >= area.height ? 1 : 0));
+        // The shortest way from a sub-square of this area to any of the
+        // goal's.
+        const auto wayFrom = [&](const Cell& start) {
+            CellList best;
+            for (int q = 0; q < 4; ++q) {
+                const Cell end(2 * goal.x + (q & 1), 2 * goal.y + (q >> 1));
+                CellList path;
+                maze.getPath(start, end, path, Maze::kPathSteps);
+                if (!path.empty() && (best.empty() || path.size() < best.size())) {
+                    best = path;
+                }
+            }
+            if (!best.empty() && best.front() != start) {
+                std::reverse(best.begin(), best.end());
+            }
+            return best;
+        };
+        // The half of the area the hero's tile lies in names its sub-square,
+        // but an area's ground does not keep to the maze's halves: a hero
+        // walking along the row the maze's way takes through 10,3,0 on
+        // FALCON stood in the north half of the area by its tile, where the
+        // maze's sub-square is closed, and the walk found no way on. The
+        // hero can walk to the area's other sub-squares, so the shortest
+        // way from any of them serves then.
+        CellList best = wayFrom(own);
+        const bool fromOwn = !best.empty();
+        for (int q = 0; q < 4 && !fromOwn; ++q) {
+            const Cell start(2 * at.x + (q & 1), 2 * at.y + (q >> 1));
+            const CellList path = start == own ? CellList() : wayFrom(start);
             if (!path.empty() && (best.empty() || path.size() < best.size())) {
                 best = path;
             }
         }
         if (best.empty()) {
             return false;
-        }
-        if (best.front() != start) {
-            std::reverse(best.begin(), best.end());
         }
         for (size_t i = 1; i < best.size(); ++i) {
             if ((best[i].first >> 1) != at.x || (best[i].second >> 1) != at.y) {
