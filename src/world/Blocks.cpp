@@ -726,30 +726,33 @@ void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bo
 }
 
 // The rising casts of the height pass (start 1, one more a tile), most of
-// whose steps meet a tile already lower: castSteps<1, true> with the level
-// byte compared as stored (a level z above 0 is stored as z + 127) and no
-// lower clamp, the target never being below 1. A tile's level of 1 or more
-// is kept where it is at most the target: each tile takes the lower of its
-// own level (none counting as higher than any target) and the target, and
-// the next target is one more. Written so, only that minimum waits on the
-// step before, where the choice between keeping and writing made each step
-// wait on a comparison, a branch and the new target; a kept tile is
-// rewritten with the level it has.
+// whose steps meet a tile already lower: castSteps<1, true> with no lower
+// clamp, the target never being below 1. A tile's level of 1 or more is
+// kept where it is at most the target: each tile takes the lower of its own
+// level (none counting as higher than any target) and the target, and the
+// next target is one more. Written so, only that minimum waits on the step
+// before.
+//
+// The work is done on the stored level byte (a level z is stored as
+// z + 127) with its top bit flipped: a level of 1 or more then reads z - 1,
+// 0 to 127, and a tile without one reads 128 or more. The target is kept in
+// the same terms. While it is below 128 the minimum is the true one; once
+// it reaches 128 every step writes the highest level, 128, unless the tile
+// keeps a lower one, and the minimum's own value no longer matters, so the
+// byte of a tile without a level may stand in for the target. The written
+// byte differs from the old one in the bits that the two values differ in.
 template <typename Set>
 void riseSteps(Cell* next, int64_t stride, int64_t steps, const Set& set)
 {
-    constexpr Cell kZBits = Cell(255) << 40;
-    constexpr unsigned kNoLevel = 0x7FFFFFFFu;
-    unsigned target = 1;
+    unsigned target = 0;
     for (; steps > 0; --steps, next += stride) {
         const Cell cell = *next;
         if (set.has(cellTile(cell))) {
             return;
         }
-        const unsigned stored = static_cast<unsigned>(cell >> 40) & 255u;
-        const unsigned own = stored >= 128u ? stored - 127u : kNoLevel;
+        const unsigned own = (static_cast<unsigned>(cell >> 40) & 255u) ^ 128u;
         const unsigned lower = std::min(own, target);
-        *next = (cell & ~kZBits) | (Cell(std::min(lower, 128u) + 127u) << 40);
+        *next = cell ^ (Cell(own ^ std::min(lower, 127u)) << 40);
         target = lower + 1u;
     }
 }
