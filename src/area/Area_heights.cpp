@@ -172,13 +172,31 @@ void Area::setTileZs()
     // level that occurs.
     int pmin = 0;
     int zmax = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const int z = zAt(x, y);
-            if (z > 0 && (pmin == 0 || z < pmin)) {
-                pmin = z;
+    if (cells != nullptr) {
+        // On the grid, from the stored bytes of each row without a branch: a
+        // level above 0 is a byte of 128 or more, and the others count in
+        // the lowest as 256 or more.
+        unsigned lowest = 512u;
+        unsigned highest = 0u;
+        for (int y = 0; y < H; ++y) {
+            const Blocks::Cell* row = &cells[y * stride];
+            for (int x = 0; x < W; ++x) {
+                const unsigned stored = static_cast<unsigned>(row[x] >> 40) & 255u;
+                lowest = std::min(lowest, stored | (unsigned(stored < 128u) << 8));
+                highest = std::max(highest, stored);
             }
-            zmax = std::max(zmax, z);
+        }
+        pmin = lowest < 256u ? static_cast<int>(lowest) - 127 : 0;
+        zmax = highest >= 128u ? static_cast<int>(highest) - 127 : 0;
+    } else {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const int z = zAt(x, y);
+                if (z > 0 && (pmin == 0 || z < pmin)) {
+                    pmin = z;
+                }
+                zmax = std::max(zmax, z);
+            }
         }
     }
     const int lo = clampi(pmin, 1, zmax);
