@@ -45,6 +45,7 @@
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXSpriteFrame.h"
+#include "support/CreatureComplaints.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "world/World.h"
@@ -313,10 +314,7 @@ TEST_F(WorldCreatures, EachKindRunsTenSecondsBesideTheHeroWithoutAnUnknownWordOr
     for (const Run& run : runs) {
         SCOPED_TRACE(run.kind);
         EXPECT_TRUE(run.made);
-        EXPECT_EQ(run.log.find("Behavior type"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("unrecognized"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("Invisible RenderComponent"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("No mood function"), std::string::npos) << run.log;
+        EXPECT_EQ(testsupport::creatureComplaints(run.log), std::vector<std::string>()) << run.log;
         if (run.moves) {
             EXPECT_GT(run.travelled, 4.0f) << "a walker stood still for 10 s";
         }
