@@ -147,6 +147,12 @@ const Arena kArenas[] = {
     {"ShyDrobth", "psychedelic2", 1, 0, 0, true},  // by night only
 };
 
+// The boss rooms that ordinary foes hold: the tower's third floor, a shade
+// in each corner of its hall.
+const Arena kHalls[] = {
+    {"Shade", "tower", 4, 3},
+};
+
 // The fights a steered hero wins.
 const Arena kFights[] = {
     {"Pulverizer", "stone", 1, 0, 30, false, 0, 1000},
@@ -1200,6 +1206,15 @@ class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Are
 TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
 {
     beatsAHeroStandingStill(GetParam(), true);
+}
+
+// A boss room that ordinary foes hold is won as a boss's is: they stand in
+// it, alive, and beat a hero who stands still.
+class MinibossHalls : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
+
+TEST_P(MinibossHalls, TheFoesHoldTheirHallAndBeatAHeroStandingStill)
+{
+    beatsAHeroStandingStill(GetParam(), false);
 }
 
 // Strokes never keep a boss down nor from its own blow. Struck again and
@@ -2406,6 +2421,8 @@ INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
 
 INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
+INSTANTIATE_TEST_SUITE_P(Bosses, MinibossHalls, ::testing::ValuesIn(kHalls),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
 INSTANTIATE_TEST_SUITE_P(Bosses, BossFights, ::testing::ValuesIn(kFights),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
