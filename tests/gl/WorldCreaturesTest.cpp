@@ -4,7 +4,8 @@
 // every animation, sound and profile its tree names exists; every
 // animation it has shows frames from a loaded sheet, and a kind with a
 // shield has the shield's poses, and a boss has its explosions' size, a
-// phase by its hit points and a warning before every blow. Then
+// phase by its hit points and a warning before every blow; every kind has
+// its row in the bestiary. Then
 // each kind but the bosses (they have their own arenas) runs 10 s in the start
 // area beside the hero, alone of its kind, on the game's own stepped loop:
 // the log holds no unknown behaviour word and no missing frame, and a kind
@@ -278,12 +279,38 @@ protected:
     }
 };
 
+// The kinds the bestiary has a row for: the first cell of every table row,
+// where one row may name a few kinds ("SinthShot, SinthFireShot").
+std::set<std::string> bestiaryKinds()
+{
+    std::set<std::string> kinds;
+    std::istringstream in(testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/design/BESTIARY.md"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 2, "| ") != 0) {
+            continue;
+        }
+        std::istringstream cell(line.substr(2, line.find('|', 2) - 2));
+        for (std::string name; std::getline(cell >> std::ws, name, ',');) {
+            name.erase(name.find_last_not_of(' ') + 1);
+            kinds.insert(name);
+        }
+    }
+    return kinds;
+}
+
 TEST_F(WorldCreatures, EveryTreeNamesWhatExistsAndEveryAnimationHasFrames)
 {
     const auto kinds = creatureKinds();
     ASSERT_GE(kinds.size(), 30u) << "the archive's creature kinds were not found";
     std::vector<std::string> faults;
+    // Every kind is designed in the bestiary first; the story's people are
+    // the story's.
+    const std::set<std::string> designed = bestiaryKinds();
     for (const auto& [kind, text] : kinds) {
+        if (designed.count(kind) == 0 &&
+            std::find(kAllNPCTypes->begin(), kAllNPCTypes->end(), kind) == kAllNPCTypes->end()) {
+            faults.push_back(kind + ": no row in BESTIARY.md");
+        }
         Profile* profile = loadedProfile(kind);
         ASSERT_NE(profile, nullptr) << kind;
         ASSERT_FALSE(profile->empty()) << kind;
