@@ -60,9 +60,6 @@ constexpr double kIdlePause = 60.0;
 constexpr FluxType kFluxElevatorUp = 8;
 constexpr FluxType kFluxElevatorDown = 9;
 constexpr uint64_t kAnyCategory = ~uint64_t(0);
-// The rise a walker takes in its stride: ground this much higher is walked
-// up (see height), and a switch no taller above its feet is stepped onto.
-constexpr float kStepUp = 4.0f;
 
 float clamp01(float v)
 {
@@ -168,35 +165,6 @@ void land(System::Ent& e)
     Anims::ripple(e.position->pos, 0);
 }
 
-// A switch whose top lies within a step of a walker's feet at height z: a
-// floor button or plate, pressed by what stands on it. The hero's mask has
-// switches so that standing ones (a boss switch, a toggle switch) stop it,
-// and a walker stopped at a plate's edge would never stand on it.
-bool isPlate(uint32_t eid, float z)
-{
-    const CollisionComponent& collision = System::Ent::getCollision(eid);
-    return (collision.category & CollisionComponent::kSwitch) != 0 &&
-           System::Ent::getPosition(eid).pos.z + collision.size.z <= z + kStepUp;
-}
-
-// What of mask m stops the mover at target: the first entity met, or when
-// that is a plate the first met that is not one (plates are stepped onto).
-uint32_t obstacleAt(uint32_t eid, uint64_t m, const V3f& target, const V3f& size)
-{
-    const uint32_t met = CollisionSystem::getCollision(eid, m, target, size);
-    if (met == 0 || !isPlate(met, target.z)) {
-        return met;
-    }
-    static std::vector<uint32_t> all;
-    CollisionSystem::getCollisions(all, eid, m, target, size);
-    for (uint32_t other : all) {
-        if (!isPlate(other, target.z)) {
-            return other;
-        }
-    }
-    return 0;
-}
-
 // The sub-steps of a move that is not zero in x and y; answers whether the
 // mover got stuck (no free move).
 void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_t m, bool vectorMode)
@@ -218,7 +186,7 @@ void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_
     const float stepY = delta.y / n;
 
     const auto isFree = [&](const V3f& target, uint32_t* hit) {
-        const uint32_t met = obstacleAt(e.eid, m, target, size);
+        const uint32_t met = CollisionSystem::getObstacle(e.eid, m, target, size);
         if (hit != nullptr) {
             *hit = met;
         }
@@ -322,7 +290,7 @@ void height(const StepContext& c, System::Ent& e, float oldZ, float dz)
     const float ground = static_cast<float>(c.area->getTileMaxZClamped(pos));
     if ((move.flags & MoveComponent::kNoGravity) == 0) {
         float z;
-        if (ground > oldZ + kStepUp) {
+        if (ground > oldZ + CollisionSystem::kStride) {
             z = std::min(480.0f, std::max(0.0f, oldZ + dz));
         } else {
             z = std::min(ground + 480.0f, std::max(ground, oldZ + dz));

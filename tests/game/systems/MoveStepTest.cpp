@@ -255,8 +255,8 @@ TEST_F(MoveStep, PushingNeedsTheMoverInLineWithTheBlock)
 // A walker whose mask stops it at switches (the hero's) steps onto a floor
 // button, a switch no taller than its stride, to press it; a switch that
 // stands taller, anything else low, and whatever stands on a plate still
-// stop it.
-TEST_F(MoveStep, AWalkerStepsOntoAFloorPlateButNotPastAStandingSwitch)
+// stop it. The area's routes for the walker open and close the same tiles.
+TEST_F(MoveStep, AWalkerStepsOntoAFloorPlateButNotPastAStandingSwitchAndIsRoutedAlike)
 {
     constexpr uint64_t kSwitch = CollisionComponent::kSwitch;
     struct Case {
@@ -283,6 +283,11 @@ TEST_F(MoveStep, AWalkerStepsOntoAFloorPlateButNotPastAStandingSwitch)
             wall(V3f(130, 100, 4), V3f(16, 16, 12));
         }
         const uint32_t e = walker(V3f(100, 100, 0), V3f(16, 16, 16), gx::Vec2(600, 0), 0, kStatic | kSwitch);
+        CollisionSystem::clearCache();
+        area->pathfindEid = e;
+        EXPECT_EQ(area->pathfindCanEnter(8, 6), c.passes) << "the tile it lies on";
+        EXPECT_TRUE(area->pathfindCanEnter(4, 6)) << "the walker's own tile";
+        area->pathfindEid = 0;
         hold(e, kButtonRight);
         steps(6);
         if (c.passes) {
