@@ -135,6 +135,12 @@ bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
     return initWithImageData(data.getBytes(), data.getSize());
 }
 
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen, const std::string& fullpath)
+{
+    _filePath = fullpath;
+    return initWithImageData(data, dataLen);
+}
+
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
 {
     _failure.clear();

@@ -73,6 +73,9 @@ public:
     [[nodiscard]] bool initWithImageFileThreadSafe(const std::string& fullpath);
     // Decodes bytes held in memory; the caller keeps them.
     [[nodiscard]] bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // The same for bytes read from the file at fullpath, which failures name
+    // and getFilePath gives; any thread.
+    [[nodiscard]] bool initWithImageData(const unsigned char* data, ssize_t dataLen, const std::string& fullpath);
     // Copies width x height x 4 bytes of RGBA8888 pixels (dataLen and
     // bitsPerComponent are not read); false for a width or height below 1.
     [[nodiscard]] bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,

@@ -100,6 +100,17 @@ void Texture2D::setGLProgram(GLProgram* program)
     GX_SAFE_RETAIN(program);
     GX_SAFE_RELEASE(_glProgram);
     _glProgram = program;
+    _defaultProgram = false;
+}
+
+GLProgram* Texture2D::getGLProgram() const
+{
+    if (_defaultProgram) {
+        _defaultProgram = false;
+        _glProgram = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);
+        GX_SAFE_RETAIN(_glProgram);
+    }
+    return _glProgram;
 }
 
 Size Texture2D::getContentSize() const
@@ -176,7 +187,8 @@ bool Texture2D::initWithMipmaps(const _MipmapInfo* mipmaps, int mipmapsNum, Pixe
     _maxT = 1.0f;
     _hasPremultipliedAlpha = false;
     _hasMipmaps = several;
-    setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
+    setGLProgram(nullptr);
+    _defaultProgram = true;
     return true;
 }
 
@@ -375,12 +387,13 @@ void Texture2D::generateMipmap()
 
 void Texture2D::drawQuad(const float* vertices, const float* coordinates)
 {
-    if (_glProgram == nullptr) {
+    GLProgram* program = getGLProgram();
+    if (program == nullptr) {
         return;
     }
     GL::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POSITION | GLProgram::VERTEX_ATTRIB_FLAG_TEX_COORD);
-    _glProgram->use();
-    _glProgram->setUniformsForBuiltins();
+    program->use();
+    program->setUniformsForBuiltins();
     GL::bindTexture2D(_name);
     GX_GL_CHECK(glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices));
     GX_GL_CHECK(glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates));

@@ -103,7 +103,11 @@ public:
     void setMaxT(float maxT) { _maxT = maxT; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     bool hasMipmaps() const { return _hasMipmaps; }
-    GLProgram* getGLProgram() const { return _glProgram; }
+    // What drawAtPoint and drawInRect draw with: the one set, or after an
+    // upload the built-in position-and-texture program, built only when
+    // first asked for (most textures are never drawn this way, and building
+    // it held back the first picture).
+    GLProgram* getGLProgram() const;
     // Retained; null allowed.
     void setGLProgram(GLProgram* program);
     const Size& getContentSizeInPixels() const { return _contentSize; }
@@ -163,7 +167,9 @@ private:
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;
-    GLProgram* _glProgram = nullptr;
+    mutable GLProgram* _glProgram = nullptr;
+    // Uploaded and no program set since: getGLProgram fetches the default.
+    mutable bool _defaultProgram = false;
     bool _antialiasEnabled = true;
     NinePatchInfo* _ninePatchInfo = nullptr;
 };

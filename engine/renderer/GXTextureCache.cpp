@@ -1,7 +1,7 @@
 #include "renderer/GXTextureCache.h"
 
-// Map: the map and its keys, file and image additions, removal, the listing,
-// the asynchronous loader.
+// Map: the map and its keys, file and image additions, the decodings ahead,
+// removal, the listing, the asynchronous loader.
 
 #include <cstdio>
 
@@ -10,6 +10,7 @@
 #include "renderer/GXNinePatchImageParser.h"
 #include "renderer/GXTexture2D.h"
 #include "runtime/GXConsole.h"
+#include "runtime/GXData.h"
 #include "runtime/GXDirector.h"
 #include "runtime/GXScheduler.h"
 
@@ -22,6 +23,10 @@ TextureCache* TextureCache::getInstance()
 
 TextureCache::~TextureCache()
 {
+    for (auto& ahead : _decodingAhead) {
+        Image* image = ahead.second.get();
+        GX_SAFE_RELEASE(image);
+    }
     waitForQuit();
     for (auto& entry : _textures) {
         entry.second->release();
@@ -52,15 +57,54 @@ Texture2D* TextureCache::addImage(const std::string& filepath)
         return found->second;
     }
 
-    auto* image = new Image();
-    if (!image->initWithImageFile(fullpath)) {
+    Image* image = nullptr;
+    if (!takeDecodedAhead(fullpath, &image)) {
+        image = new Image();
+        if (!image->initWithImageFile(fullpath)) {
+            GX_SAFE_RELEASE_NULL(image);
+        }
+    }
+    if (image == nullptr) {
         log("TextureCache: %s: cannot decode the image", fullpath.c_str());
-        image->release();
         return nullptr;
     }
     Texture2D* texture = addDecodedImage(image, filepath);
     image->release();
     return texture;
+}
+
+void TextureCache::decodeAhead(const std::string& filepath)
+{
+    const std::string fullpath = FileUtils::getInstance()->fullPathForFilename(filepath);
+    if (fullpath.empty() || _textures.count(fullpath) != 0 || _decodingAhead.count(fullpath) != 0) {
+        return;
+    }
+    Data bytes = FileUtils::getInstance()->getDataFromFile(fullpath);
+    if (bytes.isNull()) {
+        return;
+    }
+    _decodingAhead[fullpath] = std::async(std::launch::async, [bytes = std::move(bytes), fullpath]() -> Image* {
+        auto* image = new Image();
+        if (!image->initWithImageData(bytes.getBytes(), bytes.getSize(), fullpath)) {
+            image->release();
+            return nullptr;
+        }
+        return image;
+    });
+}
+
+bool TextureCache::takeDecodedAhead(const std::string& filepath, Image** image)
+{
+    auto found = _decodingAhead.find(filepath);
+    if (found == _decodingAhead.end()) {
+        found = _decodingAhead.find(FileUtils::getInstance()->fullPathForFilename(filepath));
+    }
+    if (found == _decodingAhead.end()) {
+        return false;
+    }
+    *image = found->second.get();
+    _decodingAhead.erase(found);
+    return true;
 }
 
 Texture2D* TextureCache::addDecodedImage(Image* image, const std::string& filepath)

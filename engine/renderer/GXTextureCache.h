@@ -5,11 +5,13 @@
 // key as given. The cache holds one reference to each texture.
 //
 // The director owns the one instance. Everything runs on the main (GL)
-// thread except the asynchronous loader, which only decodes images.
+// thread except the asynchronous loader and the decodings ahead, which only
+// decode images.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +51,18 @@ public:
     // The texture under the key, made from the image on the first call. The
     // image must not be null.
     Texture2D* addImage(Image* image, const std::string& key);
+
+    // Starts decoding the file on a thread of its own, its bytes read now on
+    // the caller's thread (the file access is the main thread's): the next
+    // addImage of the file takes the image, waiting for it if need be, so a
+    // page needed soon is decoded while the main thread does other work.
+    // Nothing happens for a file cached or under way already, or one that
+    // cannot be read (addImage says why when asked).
+    void decodeAhead(const std::string& filepath);
+    // Whether a decoding ahead of the file was under way; if so it is waited
+    // for and ended, and image is its result, retained for the caller, or
+    // null when it failed (logged).
+    bool takeDecodedAhead(const std::string& filepath, Image** image);
 
     // Decodes the file on the loader thread, makes the texture on the main
     // thread and hands it (or null) to the callback.
@@ -102,6 +116,8 @@ private:
     bool _needQuit = false;
     int _asyncRefCount = 0;
     std::unordered_map<std::string, Texture2D*> _textures;
+    // By full path; each yields its image (null when it failed).
+    std::unordered_map<std::string, std::future<Image*>> _decodingAhead;
 };
 
 }  // namespace gx

@@ -32,28 +32,33 @@ bool splitWithForm(const std::string& text, std::string* first, std::string* sec
     return !first->empty() && !second->empty();
 }
 
+float number(const std::string& piece)
+{
+    return NumberFromText(piece.data(), piece.size());
+}
+
+}  // namespace
+
 // Sheet lists hold thousands of these, nearly all whole numbers: those are
 // read digit by digit (a float holds every one of up to seven digits
 // exactly, so the value is the one strtod gives, and "-0" stays -0); any
 // other text goes through utils::atof.
-float number(const std::string& piece)
+float NumberFromText(const char* text, size_t length)
 {
-    const size_t start = !piece.empty() && piece[0] == '-' ? 1 : 0;
-    const size_t digits = piece.size() - start;
+    const size_t start = length > 0 && text[0] == '-' ? 1 : 0;
+    const size_t digits = length - start;
     if (digits >= 1 && digits <= 7) {
         int32_t value = 0;
         size_t at = start;
-        for (; at < piece.size() && piece[at] >= '0' && piece[at] <= '9'; ++at) {
-            value = value * 10 + (piece[at] - '0');
+        for (; at < length && text[at] >= '0' && text[at] <= '9'; ++at) {
+            value = value * 10 + (text[at] - '0');
         }
-        if (at == piece.size()) {
+        if (at == length) {
             return start == 1 ? -static_cast<float>(value) : static_cast<float>(value);
         }
     }
-    return static_cast<float>(utils::atof(piece.c_str()));
+    return static_cast<float>(utils::atof(std::string(text, length).c_str()));
 }
-
-}  // namespace
 
 Rect RectFromString(const std::string& text)
 {

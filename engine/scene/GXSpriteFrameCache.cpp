@@ -1,7 +1,7 @@
 #include "scene/GXSpriteFrameCache.h"
 
-// Map: the instance, loading sheets, one frame dictionary per format and the
-// format-3 mesh, lookup, removal.
+// Map: the instance, reading lists, loading sheets, one frame dictionary per
+// format and the format-3 mesh, lookup, removal.
 
 #include <cstdlib>
 #include <cstdint>
@@ -83,16 +83,12 @@ bool buildMesh(const ValueMap& frameDict, const std::string& frameName, const st
     return true;
 }
 
-// The sheet's texture beside it: "textureFileName" when given, else the
-// sheet's name with its extension replaced by ".png".
-std::string texturePathOf(const ValueMap& dictionary, const std::string& plist)
+// The sheet's texture beside it: the file name when given, else the sheet's
+// name with its extension replaced by ".png".
+std::string texturePathFor(const std::string& name, const std::string& plist)
 {
-    const Value& metadata = entry(dictionary, "metadata");
-    if (metadata.getType() == Value::Type::MAP) {
-        const std::string name = entry(metadata.asValueMap(), "textureFileName").asString();
-        if (!name.empty()) {
-            return FileUtils::getInstance()->fullPathFromRelativeFile(name, plist);
-        }
+    if (!name.empty()) {
+        return FileUtils::getInstance()->fullPathFromRelativeFile(name, plist);
     }
     std::string path = plist;
     const size_t dot = path.find_last_of('.');
@@ -137,6 +133,43 @@ SpriteFrameCache::~SpriteFrameCache()
     }
 }
 
+// ---- reading lists ---------------------------------------------------------------------
+
+SpriteFrameCache::Sheet SpriteFrameCache::readSheetText(const char* text, size_t length)
+{
+    Sheet sheet;
+    sheet.listed = sheet.list.read(text, length);
+    if (!sheet.listed) {
+        sheet.dictionary = FileUtils::getInstance()->getValueMapFromData(text, static_cast<int>(length));
+    }
+    return sheet;
+}
+
+SpriteFrameCache::Sheet SpriteFrameCache::readSheet(const std::string& fullPath)
+{
+    Sheet sheet;
+    sheet.text = FileUtils::getInstance()->getDataFromFile(fullPath);
+    sheet.listed = sheet.list.read(reinterpret_cast<const char*>(sheet.text.getBytes()),
+                                   static_cast<size_t>(sheet.text.getSize()));
+    if (!sheet.listed) {
+        // Read again by the general reader, whose failures name the file.
+        sheet.text.clear();
+        sheet.dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+    }
+    return sheet;
+}
+
+std::string SpriteFrameCache::texturePathOf(const Sheet& sheet, const std::string& plist)
+{
+    if (sheet.listed) {
+        return texturePathFor(sheet.list.textureFileName, plist);
+    }
+    const Value& metadata = entry(sheet.dictionary, "metadata");
+    return texturePathFor(
+        metadata.getType() == Value::Type::MAP ? entry(metadata.asValueMap(), "textureFileName").asString() : "",
+        plist);
+}
+
 // ---- loading ---------------------------------------------------------------------------
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
@@ -145,15 +178,15 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
     if (fullPath.empty() || _loadedFileNames->count(plist) != 0) {
         return;
     }
-    ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
-    const std::string texturePath = texturePathOf(dictionary, plist);
+    const Sheet sheet = readSheet(fullPath);
+    const std::string texturePath = texturePathOf(sheet, plist);
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texturePath);
     if (texture == nullptr) {
         log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
             texturePath.c_str());
         return;
     }
-    addFrames(dictionary, texture, plist);
+    addFrames(sheet, texture, plist);
     _loadedFileNames->insert(plist);
 }
 
@@ -162,9 +195,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     if (_loadedFileNames->count(plist) != 0) {
         return;
     }
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
-    addFrames(dictionary, texture, plist);
+    addFrames(readSheet(FileUtils::getInstance()->fullPathForFilename(plist)), texture, plist);
     _loadedFileNames->insert(plist);
 }
 
@@ -181,14 +212,58 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
 
 void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture)
 {
-    ValueMap dictionary =
-        FileUtils::getInstance()->getValueMapFromData(plistContent.data(), static_cast<int>(plistContent.size()));
-    addFrames(dictionary, texture, "<sheet text>");
+    addFrames(readSheetText(plistContent.data(), plistContent.size()), texture, "<sheet text>");
 }
 
 void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Texture2D* texture)
 {
     addFrames(dictionary, texture, "<sheet dictionary>");
+}
+
+void SpriteFrameCache::addFrames(const Sheet& sheet, Texture2D* texture, const std::string& source)
+{
+    if (!sheet.listed) {
+        addFrames(sheet.dictionary, texture, source);
+        return;
+    }
+    int format = 0;
+    Size textureSize;
+    if (!readFormat(sheet, texture, source, format, textureSize)) {
+        return;
+    }
+    _spriteFrames.reserve(_spriteFrames.size() + sheet.list.frames.size());
+    for (const SheetList::Frame& listed : sheet.list.frames) {
+        addListedFrame(listed, format, texture);
+    }
+}
+
+void SpriteFrameCache::addListedFrame(const SheetList::Frame& listed, int format, Texture2D* texture)
+{
+    auto made = _spriteFrames.try_emplace(std::string(listed.name), nullptr);
+    if (!made.second) {
+        return;
+    }
+    // The cache keeps the reference it is made with.
+    auto* frame = new SpriteFrame();
+    (void)frame->initWithTexture(texture, listed.rect, format == 2 && listed.rotated, listed.offset,
+                                 listed.sourceSize);
+    made.first->second = frame;
+    ++s_changes;
+}
+
+bool SpriteFrameCache::readFormat(const Sheet& sheet, Texture2D* texture, const std::string& source, int& format,
+                                  Size& textureSize)
+{
+    if (!sheet.listed) {
+        return readFormat(sheet.dictionary, texture, source, format, textureSize);
+    }
+    if (texture == nullptr) {
+        log("SpriteFrameCache: %s: no texture: no frames added", source.c_str());
+        return false;
+    }
+    format = sheet.list.format;
+    textureSize = sheet.list.textureSize;
+    return true;
 }
 
 void SpriteFrameCache::addFrames(const ValueMap& dictionary, Texture2D* texture, const std::string& source)
@@ -317,8 +392,10 @@ bool SpriteFrameCache::stepLoading(Loading& loading)
                 loading._stage = Loading::Stage::kDone;
                 return false;
             }
-            loading._dictionary = FileUtils::getInstance()->getValueMapFromFile(fullPath);
-            loading._texturePath = texturePathOf(loading._dictionary, plist);
+            loading._sheet = readSheet(fullPath);
+            loading._texturePath = texturePathOf(loading._sheet, plist);
+            // Decoded beside the frames between this step and the next.
+            Director::getInstance()->getTextureCache()->decodeAhead(loading._texturePath);
             loading._stage = Loading::Stage::kDecode;
             return true;
         }
@@ -330,10 +407,14 @@ bool SpriteFrameCache::stepLoading(Loading& loading)
                 // Missing (addImage says so) or made already: nothing to decode.
                 return true;
             }
-            loading._image = new Image();
-            if (!loading._image->initWithImageFile(fullPath)) {
+            if (!textures->takeDecodedAhead(fullPath, &loading._image)) {
+                loading._image = new Image();
+                if (!loading._image->initWithImageFile(fullPath)) {
+                    GX_SAFE_RELEASE_NULL(loading._image);
+                }
+            }
+            if (loading._image == nullptr) {
                 log("TextureCache: %s: cannot decode the image", fullPath.c_str());
-                GX_SAFE_RELEASE_NULL(loading._image);
                 log("SpriteFrameCache: %s: its texture %s cannot be loaded: no frames added", plist.c_str(),
                     loading._texturePath.c_str());
                 loading._stage = Loading::Stage::kDone;
@@ -353,7 +434,7 @@ bool SpriteFrameCache::stepLoading(Loading& loading)
                 loading._stage = Loading::Stage::kDone;
                 return false;
             }
-            if (!readFormat(loading._dictionary, texture, plist, loading._format, loading._textureSize)) {
+            if (!readFormat(loading._sheet, texture, plist, loading._format, loading._textureSize)) {
                 // As a whole load, a sheet without frames counts as loaded.
                 _loadedFileNames->insert(plist);
                 loading._stage = Loading::Stage::kDone;
@@ -362,18 +443,33 @@ bool SpriteFrameCache::stepLoading(Loading& loading)
             // Held while frames are added: a purge between two steps must not take it.
             texture->retain();
             loading._texture = texture;
-            loading._nextFrame = entry(loading._dictionary, "frames").asValueMap().begin();
+            if (loading._sheet.listed) {
+                _spriteFrames.reserve(_spriteFrames.size() + loading._sheet.list.frames.size());
+            } else {
+                loading._nextFrame = entry(loading._sheet.dictionary, "frames").asValueMap().begin();
+            }
             loading._stage = Loading::Stage::kFrames;
             return true;
         }
         case Loading::Stage::kFrames: {
-            const ValueMap& frames = entry(loading._dictionary, "frames").asValueMap();
-            for (size_t n = 0; n < loading._framesPerStep && loading._nextFrame != frames.end();
-                 ++n, ++loading._nextFrame) {
-                addFrame(loading._nextFrame->first, loading._nextFrame->second, loading._format,
-                         loading._textureSize, loading._texture, plist, loading._ninePatchImage);
+            bool more = false;
+            if (loading._sheet.listed) {
+                const std::vector<SheetList::Frame>& frames = loading._sheet.list.frames;
+                for (size_t n = 0; n < loading._framesPerStep && loading._nextListed < frames.size();
+                     ++n, ++loading._nextListed) {
+                    addListedFrame(frames[loading._nextListed], loading._format, loading._texture);
+                }
+                more = loading._nextListed < frames.size();
+            } else {
+                const ValueMap& frames = entry(loading._sheet.dictionary, "frames").asValueMap();
+                for (size_t n = 0; n < loading._framesPerStep && loading._nextFrame != frames.end();
+                     ++n, ++loading._nextFrame) {
+                    addFrame(loading._nextFrame->first, loading._nextFrame->second, loading._format,
+                             loading._textureSize, loading._texture, plist, loading._ninePatchImage);
+                }
+                more = loading._nextFrame != frames.end();
             }
-            if (loading._nextFrame != frames.end()) {
+            if (more) {
                 return true;
             }
             _loadedFileNames->insert(plist);

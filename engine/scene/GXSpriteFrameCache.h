@@ -1,7 +1,9 @@
 #pragma once
 // The process-wide table of sprite frames by name, filled from sprite sheets:
 // property lists that list the frames of one texture in one of four layouts
-// (formats 0 to 3), format 3 with alias names and polygon meshes.
+// (formats 0 to 3), format 3 with alias names and polygon meshes. The lists
+// our packer writes are read straight into frames (GXSheetList.h), any other
+// through the general property-list reader.
 //
 // Main thread only.
 
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "renderer/GXGeometry.h"
+#include "runtime/GXData.h"
 #include "runtime/GXMacros.h"
 #include "runtime/GXRef.h"
 #include "runtime/GXValue.h"
+#include "scene/GXSheetList.h"
 
 namespace gx {
 
@@ -23,6 +27,23 @@ class SpriteFrame;
 class Texture2D;
 
 class SpriteFrameCache : public Ref {
+private:
+    // A sheet's list as read: its frame records when it is one of our
+    // packer's (the text kept, which the records' names point into), else
+    // its property list.
+    struct Sheet {
+        Sheet() = default;
+        Sheet(Sheet&&) = default;
+        Sheet& operator=(Sheet&&) = default;
+        // A copy's records would point into the first one's text.
+        Sheet(const Sheet&) = delete;
+        Sheet& operator=(const Sheet&) = delete;
+        Data text;
+        bool listed = false;
+        SheetList list;
+        ValueMap dictionary;
+    };
+
 public:
     static SpriteFrameCache* getInstance();
     static void destroyInstance();
@@ -50,13 +71,14 @@ public:
         Stage _stage = Stage::kRead;
         std::string _plist;
         size_t _framesPerStep;
-        ValueMap _dictionary;
+        Sheet _sheet;
         std::string _texturePath;
         Image* _image = nullptr;
         Texture2D* _texture = nullptr;
         int _format = 0;
         Size _textureSize;
         ValueMap::const_iterator _nextFrame;
+        size_t _nextListed = 0;
         Image* _ninePatchImage = nullptr;
     };
 
@@ -98,7 +120,19 @@ public:
     GX_DISALLOW_COPY_AND_ASSIGN(SpriteFrameCache)
 
 private:
+    // The list at the path (a file that cannot be read gives an empty
+    // property list).
+    static Sheet readSheet(const std::string& fullPath);
+    static Sheet readSheetText(const char* text, size_t length);
+    // Where the sheet's texture is: its "textureFileName" beside it, else its
+    // own name with ".png".
+    static std::string texturePathOf(const Sheet& sheet, const std::string& plist);
+    void addFrames(const Sheet& sheet, Texture2D* texture, const std::string& source);
     void addFrames(const ValueMap& dictionary, Texture2D* texture, const std::string& source);
+    static bool readFormat(const Sheet& sheet, Texture2D* texture, const std::string& source, int& format,
+                           Size& textureSize);
+    // A listed frame, unless its name is cached already.
+    void addListedFrame(const SheetList::Frame& listed, int format, Texture2D* texture);
     // The sheet's layout (0 to 3); false, with its log line, when it has no
     // frames to add.
     static bool readFormat(const ValueMap& dictionary, Texture2D* texture, const std::string& source, int& format,

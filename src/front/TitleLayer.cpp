@@ -43,12 +43,16 @@
 #include "actions/GXAnimation.h"
 #include "actions/GXPropertyActions.h"
 #include "platform/GXFileUtils.h"
+#include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXLayer.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "text/GXLabel.h"
 
 namespace {
+
+constexpr char kSheet[] = "SceneTitle.plist";
+constexpr char kPage[] = "SceneTitle.png";
 
 // The title theme's length, which is also the intro screen's.
 constexpr double kTitleThemeSeconds = 26.122;
@@ -126,7 +130,7 @@ TitleLayer::TitleLayer()
     const float h = win.height;
     const auto px = static_cast<float>(Kit::pixel());
     windowSize = gx::Size(0.8f * w, w / 420.0f * 192.0f);
-    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("SceneTitle.plist");
+    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSheet);
     RenderSystem::setBlendCenter(gx::Vec2(0.5f * w, 0.5f * h));
 
     Sprite* far = pixelSprite("TitleBg1.png", this, gx::Vec2(0, -240 * px), gx::Vec2::ZERO, -1);
@@ -217,6 +221,11 @@ TitleLayer::TitleLayer()
     scheduleUpdate();
 
     logFirstFrame("Title", madeAt, "the screen was begun");
+}
+
+void TitleLayer::decodeAhead()
+{
+    gx::Director::getInstance()->getTextureCache()->decodeAhead(kPage);
 }
 
 TitleLayer::~TitleLayer()

@@ -44,6 +44,10 @@ public:
     // Hands the in-game menus and the ways back to the title and the intro
     // down to the transitions' phases (menuFrontEnd). Once at launch.
     static void connectPhases();
+    // Starts decoding the title's page in the background (see
+    // gx::TextureCache::decodeAhead), so that it is ready when the title is
+    // made: a launch calls it before it opens its window.
+    static void decodeAhead();
 
     // The menu's window: 0.8 of the window wide, 192 game pixels high.
     const gx::Size& getWindowSize() const { return windowSize; }

@@ -63,6 +63,13 @@ bool listPieceHasDigit(const std::string& list, size_t from)
     return false;
 }
 
+void logLoaded(const std::string& sheet, int64_t memoryBefore, double seconds)
+{
+    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.c_str(),
+             static_cast<long>(memoryBefore / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
+             static_cast<int>(seconds * 1000.0));
+}
+
 const std::string& noTitle()
 {
     static const std::string none;
@@ -208,24 +215,7 @@ bool Profile::loadProfile(const std::string& name, const ValTree& tree, bool she
     return true;
 }
 
-void Profile::loadSpritesheets(const ValTree& tree)
-{
-    for (const ValTree& sheet : tree) {
-        loadSpritesheet(sheet.getKey());
-    }
-}
-
-void Profile::loadSpritesheet(const std::string& sheet)
-{
-    const int64_t before = Kit::getMemoryUsage();
-    const double start = Kit::time();
-    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms", Tick::getTick(), sheet.c_str(),
-             static_cast<long>(before / 1024), static_cast<long>(Kit::getMemoryUsage() / 1024),
-             static_cast<int>((Kit::time() - start) * 1000.0));
-}
-
-// A pending sheet's loading in steps, with what its log line reports.
+// A sheet's loading in steps, with what its log line reports.
 struct Profile::SheetSteps {
     // Frames are cheap (about 1 ms for 500 in an optimised build); the
     // largest page's 2,640 still take a few frames rather than one.
@@ -238,6 +228,32 @@ struct Profile::SheetSteps {
     int steps = 0;
 };
 
+void Profile::loadSpritesheets(const ValTree& tree)
+{
+    // Every list is read first, so that all the pages decode side by side
+    // in the background while the first ones are made into textures and
+    // frames (one after the other, decoding them was most of a start
+    // straight into play).
+    std::vector<std::unique_ptr<SheetSteps>> sheets;
+    for (const ValTree& sheet : tree) {
+        sheets.push_back(std::make_unique<SheetSteps>(sheet.getKey()));
+        (void)stepSheet(*sheets.back());
+    }
+    for (const std::unique_ptr<SheetSteps>& steps : sheets) {
+        while (stepSheet(*steps)) {
+        }
+        logLoaded(steps->loading.getPlist(), steps->memoryBefore, steps->seconds);
+    }
+}
+
+void Profile::loadSpritesheet(const std::string& sheet)
+{
+    const int64_t before = Kit::getMemoryUsage();
+    const double start = Kit::time();
+    gx::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+    logLoaded(sheet, before, Kit::time() - start);
+}
+
 bool Profile::loadPendingSheet(const std::string& sheet)
 {
     auto found = sheet.empty() ? _pendingSheets.begin() : std::find(_pendingSheets.begin(), _pendingSheets.end(), sheet);
@@ -249,11 +265,42 @@ bool Profile::loadPendingSheet(const std::string& sheet)
         }
         return true;
     }
+    if (_nextSheetSteps != nullptr && _nextSheetSteps->loading.getPlist() == *found) {
+        while (stepSheet(*_nextSheetSteps)) {
+        }
+        const std::unique_ptr<SheetSteps> done = std::move(_nextSheetSteps);
+        sheetStepped(*done);
+        return true;
+    }
     const std::string name = *found;
     _pendingSheets.erase(found);
     loadSpritesheet(name);
     sheetsLoaded();
     return true;
+}
+
+bool Profile::stepSheet(SheetSteps& steps)
+{
+    const double start = Kit::time();
+    const bool more = gx::SpriteFrameCache::getInstance()->stepLoading(steps.loading);
+    const double took = Kit::time() - start;
+    steps.seconds += took;
+    steps.longest = std::max(steps.longest, took);
+    steps.steps += 1;
+    return more;
+}
+
+void Profile::sheetStepped(const SheetSteps& steps)
+{
+    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms in %d steps, the longest %dms", Tick::getTick(),
+             steps.loading.getPlist().c_str(), static_cast<long>(steps.memoryBefore / 1024),
+             static_cast<long>(Kit::getMemoryUsage() / 1024), static_cast<int>(steps.seconds * 1000.0), steps.steps,
+             static_cast<int>(steps.longest * 1000.0));
+    const auto pending = std::find(_pendingSheets.begin(), _pendingSheets.end(), steps.loading.getPlist());
+    if (pending != _pendingSheets.end()) {
+        _pendingSheets.erase(pending);
+    }
+    sheetsLoaded();
 }
 
 bool Profile::stepPendingSheet()
@@ -262,25 +309,21 @@ bool Profile::stepPendingSheet()
         return false;
     }
     if (_sheetSteps == nullptr) {
-        _sheetSteps = std::make_unique<SheetSteps>(_pendingSheets.front());
+        if (_nextSheetSteps != nullptr && _nextSheetSteps->loading.getPlist() == _pendingSheets.front()) {
+            _sheetSteps = std::move(_nextSheetSteps);
+        } else {
+            _sheetSteps = std::make_unique<SheetSteps>(_pendingSheets.front());
+        }
+        if (_pendingSheets.size() > 1 && _nextSheetSteps == nullptr) {
+            _nextSheetSteps = std::make_unique<SheetSteps>(_pendingSheets[1]);
+            (void)stepSheet(*_nextSheetSteps);
+        }
     }
-    SheetSteps& steps = *_sheetSteps;
-    const double start = Kit::time();
-    const bool more = gx::SpriteFrameCache::getInstance()->stepLoading(steps.loading);
-    const double took = Kit::time() - start;
-    steps.seconds += took;
-    steps.longest = std::max(steps.longest, took);
-    steps.steps += 1;
-    if (more) {
+    if (stepSheet(*_sheetSteps)) {
         return true;
     }
-    Kit::log("[%d] Loaded spritesheet %s, %ldk before, %ldk after, %dms in %d steps, the longest %dms", Tick::getTick(),
-             steps.loading.getPlist().c_str(), static_cast<long>(steps.memoryBefore / 1024),
-             static_cast<long>(Kit::getMemoryUsage() / 1024), static_cast<int>(steps.seconds * 1000.0), steps.steps,
-             static_cast<int>(steps.longest * 1000.0));
-    _pendingSheets.erase(_pendingSheets.begin());
-    _sheetSteps.reset();
-    sheetsLoaded();
+    const std::unique_ptr<SheetSteps> done = std::move(_sheetSteps);
+    sheetStepped(*done);
     return true;
 }
 
@@ -362,6 +405,7 @@ void Profile::clear()
     _banks.clear();
     _pendingSheets.clear();
     _sheetSteps.reset();
+    _nextSheetSteps.reset();
     _animationTree.clear();
 }
 

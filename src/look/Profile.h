@@ -79,6 +79,8 @@ public:
     // page's decoding, its texture, a batch of its frames): a large page then
     // costs no frame more than one of them. The sheet stops pending after its
     // last step, as loadPendingSheet would leave it. False when none pends.
+    // The step that begins a sheet also reads the next one's list, so that
+    // the next page is decoded in the background while this one loads.
     bool stepPendingSheet();
     // Loads every pending sheet now.
     void loadPendingSheets();
@@ -237,7 +239,12 @@ private:
     std::vector<std::string> _banks;  // sound banks, loaded on request
     std::vector<std::string> _pendingSheets;  // sheets left for later, in file order
     struct SheetSteps;
-    std::unique_ptr<SheetSteps> _sheetSteps;  // the first pending sheet's loading, while stepped
+    std::unique_ptr<SheetSteps> _sheetSteps;      // the first pending sheet's loading, while stepped
+    std::unique_ptr<SheetSteps> _nextSheetSteps;  // the second's, its list read ahead
+    // One timed step of the loading; false once it has ended.
+    static bool stepSheet(SheetSteps& steps);
+    // Logs the ended loading and takes its sheet off the pending list.
+    void sheetStepped(const SheetSteps& steps);
     ValTree _animationTree;                   // the "animations" entries, built again after them
     std::string _musicName;           // the last looping music played; kept across clear
     mutable std::vector<Loop> _loops;  // the loops playSound started, oldest first; kept across clear

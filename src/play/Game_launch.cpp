@@ -382,6 +382,11 @@ Game::Game()
     if (!okay) {
         return;
     }
+    // Every screen before play leads to the title: its page is decoded
+    // while the window opens.
+    if (chooseFirstScene() != kFirstSceneGame) {
+        TitleLayer::decodeAhead();
+    }
     openWindow();
 }
 

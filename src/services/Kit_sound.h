@@ -106,7 +106,8 @@ void setVolumeOfMusicEffect(const std::string& path, float volume);
 // when 64 one-shots or 16 loops play already, or for the same one-shot file
 // again within the duplicate window (0.15 s).
 int playSound(const std::string& name, bool loop, float volume, float pan, bool unused);
-// Makes and keeps the file's sound without playing it.
+// Makes and keeps the file's sound without playing it. The file is read in
+// the background: a play before it lands waits for it.
 FMOD::Sound* preloadSound(const std::string& name);
 // Drops the id's fades and stops it (an event at once).
 void stopSound(int id);

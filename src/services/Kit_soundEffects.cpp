@@ -7,9 +7,12 @@
 #include "services/Kit_soundLocal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <ostream>
+#include <thread>
 
 #include "entity/Entity.h"
 #include "look/Kit_display.h"
@@ -70,31 +73,97 @@ void dropFades(int id)
                 fades.end());
 }
 
-// The file's sound, made on first use. A name is looked up as a path once
-// and remembered only when its sound could be made, so a file that is added
-// later is still found. Its play time is made with it, as never played.
-const KnownSound* soundNamed(const std::string& name)
+// Waited for at most, for a preloaded sound still being read when it is
+// played: far more than any read takes, short of a hung file system.
+constexpr double kLandingLimitSeconds = 2.0;
+
+// Forgets the name's sound (and its file's) after its background read failed.
+void forget(std::map<std::string, KnownSound>::iterator named)
+{
+    SoundState& s = state();
+    FMOD::Sound* sound = named->second.sound;
+    for (auto it = s.sounds.begin(); it != s.sounds.end(); ++it) {
+        if (it->second == sound) {
+            s.sounds.erase(it);
+            break;
+        }
+    }
+    for (auto it = s.soundNames.begin(); it != s.soundNames.end();) {
+        it = it->second.sound == sound ? s.soundNames.erase(it) : std::next(it);
+    }
+    sound->release();
+}
+
+// Whether the known sound can be played: a preloaded one once its read has
+// landed, waited for if need be. Null when it failed (it is forgotten) or is
+// still not there after the limit.
+const KnownSound* landed(std::map<std::string, KnownSound>::iterator named)
+{
+    KnownSound& known = named->second;
+    if (known.ready) {
+        return &known;
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLandingLimitSeconds);
+    FMOD_OPENSTATE open = FMOD_OPENSTATE_LOADING;
+    FMOD_RESULT result = known.sound->getOpenState(&open, nullptr, nullptr, nullptr);
+    while (open == FMOD_OPENSTATE_LOADING && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        result = known.sound->getOpenState(&open, nullptr, nullptr, nullptr);
+    }
+    if (open == FMOD_OPENSTATE_READY) {
+        known.ready = true;
+        return &known;
+    }
+    if (open == FMOD_OPENSTATE_LOADING) {
+        Kit::log("FMOD: %s still loading after %.0f s: not played", named->first.c_str(), kLandingLimitSeconds);
+        return nullptr;
+    }
+    Kit::log("FMOD: %s cannot be loaded (%d)", named->first.c_str(), static_cast<int>(result));
+    forget(named);
+    return nullptr;
+}
+
+// The file's sound, made on first use (or at once and read in the background
+// when preloaded). A name is looked up as a path once and remembered only
+// when its sound could be made, so a file that is added later is still
+// found. Its play time is made with it, as never played.
+const KnownSound* soundNamed(const std::string& name, bool preload)
 {
     SoundState& s = state();
     auto named = s.soundNames.find(name);
     if (named != s.soundNames.end()) {
-        return &named->second;
+        if (preload) {
+            return &named->second;
+        }
+        if (const KnownSound* known = landed(named)) {
+            return known;
+        }
+        if (s.soundNames.count(name) != 0) {
+            return nullptr;  // still loading
+        }
     }
     const std::string path = fmodGetPath(name);
     FMOD::Sound* sound = nullptr;
+    bool ready = true;
     auto found = s.sounds.find(path);
     if (found != s.sounds.end()) {
         sound = found->second;
+        ready = false;  // another name's preload, perhaps still loading
     } else {
+        if (preload && path.empty()) {
+            return nullptr;  // no such file: nothing to read
+        }
         // Made looping, so that any channel may loop it.
-        if (s.lowLevel->createSound(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &sound) != FMOD_OK ||
-            sound == nullptr) {
+        const FMOD_MODE mode = FMOD_LOOP_NORMAL | (preload ? FMOD_NONBLOCKING : 0);
+        if (s.lowLevel->createSound(path.c_str(), mode, nullptr, &sound) != FMOD_OK || sound == nullptr) {
             return nullptr;
         }
         s.sounds[path] = sound;
+        ready = !preload;
     }
     double& playedAt = s.playTimes.emplace(path, -std::numeric_limits<double>::infinity()).first->second;
-    return &s.soundNames.emplace(name, KnownSound{sound, &playedAt}).first->second;
+    named = s.soundNames.emplace(name, KnownSound{sound, &playedAt, ready}).first;
+    return preload ? &named->second : landed(named);
 }
 
 // Forgets the ids whose channels have played out.
@@ -264,7 +333,7 @@ int playSound(const std::string& name, bool loop, float volume, float pan, bool)
     if ((loop && loops >= kLoopLimit) || (!loop && oneShots >= kOneShotLimit)) {
         return -1;
     }
-    const KnownSound* known = soundNamed(name);
+    const KnownSound* known = soundNamed(name, false);
     if (known == nullptr) {
         return -1;
     }
@@ -308,7 +377,7 @@ FMOD::Sound* preloadSound(const std::string& name)
     if (!s.enableSound || s.lowLevel == nullptr) {
         return nullptr;
     }
-    const KnownSound* known = soundNamed(name);
+    const KnownSound* known = soundNamed(name, true);
     return known != nullptr ? known->sound : nullptr;
 }
 

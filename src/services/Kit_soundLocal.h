@@ -22,10 +22,12 @@ constexpr int kOneShotLimit = 64;
 constexpr int kLoopLimit = 16;
 
 // A sound file as a name found it: its sound and its entry in the play
-// times.
+// times. A preloaded sound is read in the background; ready says it has
+// been seen to land.
 struct KnownSound {
     FMOD::Sound* sound = nullptr;
     double* playedAt = nullptr;
+    bool ready = false;
 };
 
 // The effects' channels by id. Ids only grow, so appending keeps the table

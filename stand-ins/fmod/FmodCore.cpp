@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <condition_variable>
 #include <future>
 #include <sstream>
@@ -294,6 +295,57 @@ void inBackground(std::function<void()> job)
         }
         job();
     }));
+}
+
+namespace {
+
+// The queued jobs not yet begun, and whether a background job is running
+// them.
+struct Queue {
+    std::mutex lock;
+    std::deque<std::function<void()>> jobs;
+    bool running = false;
+};
+
+Queue& queue()
+{
+    static Queue state;
+    return state;
+}
+
+void runQueue()
+{
+    Queue& q = queue();
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            if (q.jobs.empty()) {
+                q.running = false;
+                return;
+            }
+            job = std::move(q.jobs.front());
+            q.jobs.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace
+
+void inQueue(std::function<void()> job)
+{
+    Queue& q = queue();
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.jobs.push_back(std::move(job));
+        start = !q.running;
+        q.running = true;
+    }
+    if (start) {
+        inBackground(runQueue);
+    }
 }
 
 void waitForBackground()

@@ -77,6 +77,9 @@ void onLoadingThread(const std::function<void()>& job);
 // lock. waitForBackground waits for every job started so far (never with
 // the layer lock held; it returns at once while the tests hold loads).
 void inBackground(std::function<void()> job);
+// Runs the job in the background after every job queued so far has run, on
+// one thread at a time (as inBackground, which waitForBackground waits for).
+void inQueue(std::function<void()> job);
 void waitForBackground();
 void holdBackground(bool held);
 
@@ -98,6 +101,7 @@ class StreamDecoder;
 
 class SystemImpl;
 class StudioImpl;
+struct SoundLoad;
 
 class SoundImpl final : public Sound {
 public:
@@ -110,6 +114,12 @@ public:
     std::string bytes;          // the file, for samples
     std::vector<float> pcm;     // decoded on first mix
     bool decoded = false;
+    // A sound made with FMOD_NONBLOCKING: its read under way (null once it
+    // landed), and how it ended.
+    std::shared_ptr<SoundLoad> load;
+    FMOD_RESULT failure = FMOD_OK;
+    // FMOD_OK when it can play, else why not.
+    FMOD_RESULT readiness() const { return load != nullptr ? FMOD_ERR_NOT_READY : failure; }
     bool loops() const { return (mode & FMOD_LOOP_NORMAL) != 0; }
     bool stream() const { return (mode & FMOD_CREATESTREAM) != 0; }
 };
@@ -190,6 +200,15 @@ public:
     FileSystem files;
     OutputPtr output;
     StudioImpl* studio = nullptr;  // the studio system above, whose events the mixer plays too
+};
+
+// A sound's file read in the background; owner is cleared (with the layer
+// lock held) when the sound is released first.
+struct SoundLoad {
+    SoundImpl* owner = nullptr;
+    std::string path;
+    FMOD_MODE mode = 0;
+    FileSystem files;
 };
 
 // Removes and frees the one item of owned that is item.

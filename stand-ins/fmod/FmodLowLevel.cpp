@@ -165,6 +165,9 @@ float SystemImpl::gainOf(const ChannelSlot& slot) const
 
 void SystemImpl::releaseSound(SoundImpl* sound)
 {
+    if (sound->load != nullptr) {
+        sound->load->owner = nullptr;  // its read lands on nothing
+    }
     for (ChannelSlot& slot : slots) {
         if (slot.live && slot.sound == sound) {
             freeSlot(slot);
@@ -493,10 +496,36 @@ FMOD_RESULT Channel::setLoopCount(int loopcount)
 
 // ---- sounds -------------------------------------------------------------------------------
 
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
+                                bool* diskbusy)
+{
+    Guard guard(layerLock());
+    const auto* self = static_cast<SoundImpl*>(this);
+    const FMOD_RESULT readiness = self->readiness();
+    const bool loading = readiness == FMOD_ERR_NOT_READY;
+    if (openstate != nullptr) {
+        *openstate = loading ? FMOD_OPENSTATE_LOADING
+                             : (readiness == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR);
+    }
+    if (percentbuffered != nullptr) {
+        *percentbuffered = loading ? 0 : 100;
+    }
+    if (starving != nullptr) {
+        *starving = false;
+    }
+    if (diskbusy != nullptr) {
+        *diskbusy = loading;
+    }
+    return loading ? FMOD_OK : readiness;
+}
+
 FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
     Guard guard(layerLock());
     const auto* self = static_cast<SoundImpl*>(this);
+    if (self->readiness() != FMOD_OK) {
+        return self->readiness();
+    }
     if (type != nullptr) {
         *type = FMOD_SOUND_TYPE_OGGVORBIS;
     }
@@ -534,7 +563,11 @@ FMOD_RESULT Sound::getLength(unsigned int* lengthMs)
     if (lengthMs == nullptr) {
         return FMOD_ERR_INVALID_PARAM;
     }
-    *lengthMs = static_cast<unsigned>(std::lround(static_cast<SoundImpl*>(this)->lengthMs));
+    const auto* self = static_cast<SoundImpl*>(this);
+    if (self->readiness() != FMOD_OK) {
+        return self->readiness();
+    }
+    *lengthMs = static_cast<unsigned>(std::lround(self->lengthMs));
     return FMOD_OK;
 }
 
@@ -611,6 +644,57 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPEN_CALLBACK useropen, FMOD_FILE_CL
     return FMOD_OK;
 }
 
+namespace {
+
+// Opens, reads (a sample) and checks the file; FMOD_OK with bytes and info
+// filled, or why not.
+FMOD_RESULT readSound(const FileSystem& files, const std::string& path, FMOD_MODE mode, std::string* bytes,
+                      AudioInfo* info)
+{
+    std::unique_ptr<ByteSource> source;
+    FMOD_RESULT result = openFile(files, path, &source);
+    if (result != FMOD_OK) {
+        return result;
+    }
+    if ((mode & FMOD_CREATESTREAM) == 0) {
+        result = readWhole(*source, bytes);
+        if (result != FMOD_OK) {
+            return result;
+        }
+        source = memorySource(bytes);
+    }
+    return probeVorbis(*source, info) ? FMOD_OK : FMOD_ERR_FORMAT;
+}
+
+void takeInfo(SoundImpl& sound, const AudioInfo& info)
+{
+    sound.info = info;
+    sound.lengthMs = info.rate > 0 ? info.frames * 1000.0 / info.rate : 0.0;
+}
+
+// The background half of a sound made with FMOD_NONBLOCKING.
+void landSound(const std::shared_ptr<SoundLoad>& load)
+{
+    std::string bytes;
+    AudioInfo info;
+    const FMOD_RESULT result = readSound(load->files, load->path, load->mode, &bytes, &info);
+    Guard guard(layerLock());
+    SoundImpl* sound = load->owner;
+    if (sound == nullptr) {
+        return;
+    }
+    sound->load.reset();
+    sound->failure = result;
+    if (result == FMOD_OK) {
+        sound->bytes = std::move(bytes);
+        takeInfo(*sound, info);
+    } else {
+        note("System::createSound %s 0x%x failed %d", load->path.c_str(), load->mode, static_cast<int>(result));
+    }
+}
+
+}  // namespace
+
 FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO*, Sound** sound)
 {
     auto* self = static_cast<SystemImpl*>(this);
@@ -627,37 +711,38 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         }
         files = self->files;
     }
+    auto made = std::make_unique<SoundImpl>();
+    made->system = self;
+    made->path = path;
+    made->name = baseName(path);
+    made->mode = mode;
+    if ((mode & FMOD_NONBLOCKING) != 0) {
+        // Waiting on the loading thread took the start a few milliseconds
+        // a sound on a busy machine, all of it the hand-over.
+        auto load = std::make_shared<SoundLoad>();
+        load->owner = made.get();
+        load->path = path;
+        load->mode = mode;
+        load->files = files;
+        made->load = load;
+        Guard guard(layerLock());
+        *sound = made.get();
+        record("System::createSound %s 0x%x", path.c_str(), mode);
+        self->sounds.push_back(std::move(made));
+        inQueue([load] { landSound(load); });
+        return FMOD_OK;
+    }
     // The file is read on the loading thread, without the lock, so the mixer
     // goes on meanwhile.
-    auto made = std::make_unique<SoundImpl>();
     FMOD_RESULT result = FMOD_OK;
-    onLoadingThread([&] {
-        std::unique_ptr<ByteSource> source;
-        result = openFile(files, path, &source);
-        if (result != FMOD_OK) {
-            return;
-        }
-        if ((mode & FMOD_CREATESTREAM) == 0) {
-            result = readWhole(*source, &made->bytes);
-            if (result != FMOD_OK) {
-                return;
-            }
-            source = memorySource(&made->bytes);
-        }
-        if (!probeVorbis(*source, &made->info)) {
-            result = FMOD_ERR_FORMAT;
-        }
-    });
+    AudioInfo info;
+    onLoadingThread([&] { result = readSound(files, path, mode, &made->bytes, &info); });
     Guard guard(layerLock());
     if (result != FMOD_OK) {
         record("System::createSound %s 0x%x failed %d", path.c_str(), mode, static_cast<int>(result));
         return result;
     }
-    made->system = self;
-    made->path = path;
-    made->name = baseName(path);
-    made->mode = mode;
-    made->lengthMs = made->info.rate > 0 ? made->info.frames * 1000.0 / made->info.rate : 0.0;
+    takeInfo(*made, info);
     *sound = made.get();
     record("System::createSound %s 0x%x", path.c_str(), mode);
     self->sounds.push_back(std::move(made));
@@ -679,6 +764,10 @@ FMOD_RESULT System::playSound(Sound* sound, ChannelGroup* group, bool paused, Ch
     }
     auto* played = static_cast<SoundImpl*>(sound);
     auto* into = group != nullptr ? static_cast<GroupImpl*>(group) : self->master;
+    if (played->readiness() != FMOD_OK) {
+        record("System::playSound %s %s not ready", played->name.c_str(), into->name.c_str());
+        return played->readiness();
+    }
     if (switches().failPlaySound) {
         record("System::playSound %s %s refused", played->name.c_str(), into->name.c_str());
         return FMOD_ERR_CHANNEL_ALLOC;

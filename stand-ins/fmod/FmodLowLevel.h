@@ -75,8 +75,17 @@ protected:
     ~Channel() = default;
 };
 
+// A sound made with FMOD_NONBLOCKING is read in the background, one after
+// the other in the order they were asked for: until it lands it is loading,
+// and getFormat, getLength and playSound answer FMOD_ERR_NOT_READY; one
+// whose file would not open or read answers why to those and to
+// getOpenState, and can only be released.
 class Sound {
 public:
+    // READY for every sound made blocking; percentbuffered, starving and
+    // diskbusy (any may be null) say 100 or 0, false and whether it loads.
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
+                             bool* diskbusy);
     FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
     // -1 for a sound made with FMOD_LOOP_NORMAL, 0 otherwise.
     FMOD_RESULT getLoopCount(int* loopcount);
@@ -108,7 +117,8 @@ public:
                               FMOD_FILE_ASYNCREAD_CALLBACK userasyncread,
                               FMOD_FILE_ASYNCCANCEL_CALLBACK userasynccancel, int blockalign);
     // Reads and checks the file (on the layer's loading thread). A sample is
-    // held in memory; FMOD_CREATESTREAM reads the file while it plays.
+    // held in memory; FMOD_CREATESTREAM reads the file while it plays. With
+    // FMOD_NONBLOCKING it returns at once with the sound loading (see Sound).
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                             Sound** sound);
     // Plays on group (the master group for null); the channel's loop count

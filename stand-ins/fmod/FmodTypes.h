@@ -53,6 +53,8 @@ constexpr FMOD_MODE FMOD_LOOP_OFF = 0x1;
 constexpr FMOD_MODE FMOD_LOOP_NORMAL = 0x2;
 constexpr FMOD_MODE FMOD_2D = 0x8;
 constexpr FMOD_MODE FMOD_CREATESTREAM = 0x80;
+// Made at once and read in the background: see Sound::getOpenState.
+constexpr FMOD_MODE FMOD_NONBLOCKING = 0x10000;
 constexpr FMOD_MODE FMOD_3D_WORLDRELATIVE = 0x80000;
 constexpr FMOD_MODE FMOD_3D_INVERSEROLLOFF = 0x100000;
 
@@ -80,6 +82,13 @@ enum FMOD_STUDIO_PLAYBACK_STATE : int {
     FMOD_STUDIO_PLAYBACK_STOPPED = 2,
     // Started, its sample data still loading: silent, its timeline held.
     FMOD_STUDIO_PLAYBACK_STARTING = 3,
+};
+
+// Where a sound made with FMOD_NONBLOCKING stands.
+enum FMOD_OPENSTATE : int {
+    FMOD_OPENSTATE_READY = 0,
+    FMOD_OPENSTATE_LOADING = 1,
+    FMOD_OPENSTATE_ERROR = 2,
 };
 
 enum FMOD_SPEAKERMODE : int {

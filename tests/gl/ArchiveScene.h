@@ -35,8 +35,10 @@ class ArchiveScene : public GLFixture {
 protected:
     // Opens a window of that size and starts the play scene of the seed, at
     // that graphics setting (PlayStage.h); at 0, the game's default, with
-    // the programs the launch caches lighting, blurring and combining it.
-    void start(int width, int height, const char* seed, int graphicsPerformance = 1)
+    // the programs the launch caches lighting, blurring and combining it;
+    // with a sprite pool of that size (PlayStage.h).
+    void start(int width, int height, const char* seed, int graphicsPerformance = 1,
+               unsigned sprites = testsupport::kTestSprites)
     {
         ASSERT_NE(openAttached(width, height), nullptr);
         keepGLDriverLoaded();
@@ -65,7 +67,7 @@ protected:
         }
         World::setVerbosity(-1);
         World::init();
-        _scene = startPlayScene(seed, graphicsPerformance);
+        _scene = startPlayScene(seed, graphicsPerformance, sprites);
         ASSERT_NE(_scene, nullptr);
         // Other tests' windows on the shared display may take the focus; an
         // unfocused game pauses itself, and the loop these tests step must not.

@@ -45,6 +45,7 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
 #include "play/Input.h"
@@ -112,6 +113,21 @@ struct Arena {
     // hero, one blow either side: its lanes are the ways beside its
     // nearest, and the hero is safest on that one.
     bool wide = false;
+    // It comes in only on a hero who looks away: a steered hero waiting
+    // for its next blow turns its back on it about the hall's middle, and
+    // never walks up to it.
+    bool shy = false;
+    // How far from the room's west and east sides (x) and its south and
+    // north (y) a steered hero keeps: the doorways of a hall that lie in
+    // niches and passages, reached through gaps a hero's width across,
+    // trap a hero who dodges into one (0: as near as its walls let it).
+    gx::Vec2 margin = gx::Vec2(0, 0);
+    // Its blow is beads flying out along the eight ways: a warning sends a
+    // steered hero into the gap between two of them, this far from it,
+    // beside the spot it strikes from, and the hero waits there after the
+    // blow until the beads on its side are past that spot (0: a warning
+    // sends it away and across the boss's line).
+    float spiral = 0;
 };
 
 const Arena kArenas[] = {
@@ -127,6 +143,7 @@ const Arena kArenas[] = {
     {"LightningBossEasy", "tower", 1, 4},
     {"LightningBossBomber", "tower"},
     {"LightningBossStealer", "tower"},
+    {"ShyDrobth", "psychedelic2", 1, 0, 0, true},  // by night only
 };
 
 // The fights a steered hero wins.
@@ -167,6 +184,11 @@ const Arena kFights[] = {
     // knight's back leaves no side to strike from.
     {"LightningBossBomber", "tower", 1, 0, 55, false, 0, 45, 0, true, kItemSword, "LightningBossStealer", 0, 0, true,
      0, 1.5, 18, 70, true},
+    // It hides from a hero who faces it, and spits its beads along the
+    // eight ways: the hero turns its back to draw it in, waits out the
+    // beads between their lines, walks along the hall's walls and keeps
+    // out of the niches and the passage of its ways out.
+    {"ShyDrobth", "psychedelic2", 1, 0, 50, true, 0, 40, 0, true, kItemSword, nullptr, 0, 0, false, 0, 0, 0, 0, false, true, {90, 58}, 32},
 };
 
 // How far a hero whose middle is at the spot stands clear of a blow that
@@ -204,6 +226,15 @@ constexpr float kChargeMargin = 3.0f;
 // How far a wary hero going in to strike keeps from live shots: a burst's
 // reach and a little more.
 constexpr float kBurstMargin = 30.0f;
+
+// How far past the spot a stroke reaches it from a boss's beads fly before
+// a steered hero waiting them out steps in.
+constexpr float kBeadsPast = 10.0f;
+
+// How near a bead may pass a steered hero waiting between the beads' lines:
+// one flying along a diagonal touches the hero's box from 7.8 px off its
+// middle.
+constexpr float kBeadTouch = 8.0f;
 
 // How far a steered hero keeps from a fellow of the band that is not
 // spent before it goes in to strike.
@@ -254,10 +285,11 @@ bool walkBlocked(const System::Ent& hero, CompassDir dir, uint64_t holds)
 }
 
 // The hero's way over the next two frames ends nearer the room's border
-// than the margin.
-bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
+// than the margin (x from its west and east sides, y from its south and
+// north).
+bool nearBorder(const System::Ent& hero, CompassDir dir, const gx::Vec2& margin)
 {
-    if (dir == kCompassNone || margin <= 0) {
+    if (dir == kCompassNone || (margin.x <= 0 && margin.y <= 0)) {
         return false;
     }
     gx::Vec2 walk = vectorFromCompassDirection(dir);
@@ -268,10 +300,14 @@ bool nearBorder(const System::Ent& hero, CompassDir dir, float margin)
     const float y = hero.position->pos.y;
     const float ax = x + 8.0f * walk.x;
     const float ay = y + 8.0f * walk.y;
-    // Nearer than the margin and nearer than now: a hero already inside it
-    // may still walk out of it.
-    const float nearest = std::min({ax, ay, w - ax, h - ay});
-    return nearest < margin && nearest < std::min({x, y, w - x, h - y});
+    // How deep into the margin a place lies, on its deepest side.
+    const auto depth = [&](float px, float py) {
+        return std::max({margin.x - px, margin.x - (w - px), margin.y - py, margin.y - (h - py)});
+    };
+    // Inside the margin and deeper than now: a hero already inside it may
+    // still walk out of it.
+    const float after = depth(ax, ay);
+    return after > 0 && after > depth(x, y);
 }
 
 class ArenaFixture : public gltest::ArchiveScene {
@@ -279,7 +315,12 @@ protected:
     void SetUp() override
     {
         GLFixture::SetUp();
-        start(420, 240, kArenaSeed);
+        // The game's own sprite pool: a night arena holds the dungeon's
+        // first room and the boss room at once, as the game does while it
+        // changes rooms, and the tests' smaller pool ran out there (the
+        // boss, made last, got the blank sprite: no animation, so no
+        // warning to be seen and no time held by one).
+        start(420, 240, kArenaSeed, 1, Sprites::kDefaultSize);
         tickDrive().isActiveWindow = [] { return true; };
         // The scene is hidden: under a software renderer a frame's drawing
         // is most of its time, and nothing checked here is drawn (the steps,
@@ -370,6 +411,9 @@ protected:
             // As the game leaves a room: once the next is built (this
             // frame's lights still point into it).
             Area::area(World::getStartPos(z)).deleteEntities();
+            // Night is read as a room is built: what follows needs no
+            // drawing, as in every other arena.
+            _scene->setVisible(false);
         }
         std::vector<uint32_t> eids;
         ProfileComponent::getEids(eids, arena.boss);
@@ -502,9 +546,10 @@ protected:
         // Every later walk held by the ground's edge goes along it.
         void slideAlongEdges(bool slides) { _slides = slides; }
         // Every later walk keeps this far from the room's border, where its
-        // ways out are: nearer is as a wall to it (a room that does not
-        // lock lets the hero walk out of the fight).
-        void keepOff(float margin) { _margin = margin; }
+        // ways out are (x from its west and east sides, y from its south and
+        // north): nearer is as a wall to it (a room that does not lock lets
+        // the hero walk out of the fight).
+        void keepOff(const gx::Vec2& margin) { _margin = margin; }
         // Every later walk goes the way steer turns it.
         void steerBy(std::function<CompassDir(CompassDir)> steer) { _steer = std::move(steer); }
         // Every later walk the harm test finds harmful turns to the nearest
@@ -758,7 +803,7 @@ protected:
         int _key = -1;  // the slot whose key went down a frame before (-1: none)
         bool _backing = false;  // walking off, to come in again facing the target
         bool _slides = false;
-        float _margin = 0;
+        gx::Vec2 _margin;
         bool _recording = false;
         std::vector<Hands> _recorded;
         // What the hero's eyes change in each walk (none: it walks as asked).
@@ -803,6 +848,21 @@ public:
             now[stamp] = Shot{at, base, step};
         }
         _shots.swap(now);
+    }
+
+    // Whether a shot in flight lies within reach of the spot, on the side
+    // of it where the point is: one flying out from there may yet cross
+    // the way between the two.
+    bool outbound(const gx::Vec2& from, float reach, const gx::Vec2& point) const
+    {
+        const gx::Vec2 side(point.x - from.x, point.y - from.y);
+        for (const auto& entry : _shots) {
+            const gx::Vec2 off(entry.second.at.x - from.x, entry.second.at.y - from.y);
+            if (off.length() < reach && off.x * side.x + off.y * side.y > 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The way wanted when no shot comes within safe of the hero over the
@@ -934,9 +994,10 @@ private:
 class FloorWay {
 public:
     // The floor as the hero's box finds it now: walls, water and sky hold
-    // it, and so does the room's border within the margin (where its ways
-    // out are; see Player::keepOff).
-    FloorWay(uint32_t hero, float margin) : _hero(hero)
+    // it, and so does the room's border within the margin (x from its west
+    // and east sides, y from its south and north: where its ways out are;
+    // see Player::keepOff).
+    FloorWay(uint32_t hero, const gx::Vec2& margin) : _hero(hero)
     {
         const System::Ent ent(hero);
         const V3f& size = Area::area().size;
@@ -953,10 +1014,10 @@ public:
                 // Standing there, the hero stands on the ground's height.
                 V3f at(ax, ay, 0.0f);
                 at.z = static_cast<float>(Area::area().getTileMaxZClamped(at));
-                const float border =
-                    std::min({ax, ay, static_cast<float>(size.x) - ax, static_cast<float>(size.y) - ay});
+                const bool inside = std::min(ax, static_cast<float>(size.x) - ax) >= margin.x &&
+                                    std::min(ay, static_cast<float>(size.y) - ay) >= margin.y;
                 _floor[static_cast<size_t>(y * _w + x)] =
-                    border >= margin && CollisionSystem::getCollision(hero, holds, at, ent.collision->size) == 0;
+                    inside && CollisionSystem::getCollision(hero, holds, at, ent.collision->size) == 0;
             }
         }
     }
@@ -1431,11 +1492,9 @@ INSTANTIATE_TEST_SUITE_P(Bosses, LiftArrivals, ::testing::ValuesIn(kLiftHalls),
 // The ShyDrobth comes out only by night, and its dream dungeon lies under
 // one: a hero walking in finds it in its boss room. It hides from a hero
 // who faces it (nothing can touch it, and it comes no nearer) and, once the
-// hero looks away, comes in and opens its eye; strokes keep it to its own
-// time as they do every boss, and a wall in its way keeps it from its blow
-// no more than they do. Its night needs the game's programs, which
-// a second lit test in one program found stale (GL errors): it stays out
-// of the table, in a suite of its own.
+// hero looks away, comes in and opens its eye; a wall in its way keeps it
+// from its blow no more than strokes do (the table above holds it to its
+// own time under them).
 TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
 {
     const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
@@ -1484,14 +1543,13 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     }
     EXPECT_TRUE(aimed) << "unwatched for 10 s it never came at the hero; " << distance() << " off";
     EXPECT_NE(drobth.collision->category & CollisionComponent::kFoe, 0u) << "unwatched, it shows itself";
-    keepsToItsOwnTime("ShyDrobth", eid);
 
     // Held on its way, it still comes to its blow: drifting at a hero who
     // looks away from it by the hall's west wall, the wall's foot in its
     // way, it stays near where it was set and opens its eye within a few
     // seconds (a leg of its drift begun afresh each step it was held kept
     // its time from ever running down).
-    for (int frame = 0; frame < 3 * 15 && drobth.ai->mode != 0; ++frame) {
+    for (int frame = 0; frame < 4 * 15 && drobth.ai->mode != 0; ++frame) {
         step(4);
     }
     ASSERT_EQ(drobth.ai->mode, 0) << "it never came back from its daze";
@@ -1514,6 +1572,67 @@ TEST_F(BossArenas, TheShyDrobthHidesFromAWatchingHeroAndComesInWhenUnwatched)
     EXPECT_LT(moved, 16.0f) << "the wall no longer holds it: this no longer shows a held ShyDrobth";
     EXPECT_TRUE(opened) << "held " << frame / 15 << " s at the wall's foot, it never opened its eye (timer "
                         << drobth.ai->timer << ")";
+}
+
+// The ShyDrobth's daze is timed from its first bead, and a hero who waits
+// out its spiral in a gap between the beads' lines comes in only once the
+// beads on its side are past the spot it strikes from (29 px out, 0.6 s
+// for a bead) and then walks in from the gap (16 px, 0.3 s): it stays
+// dazed at least 0.9 s after its last bead, above half its hit points and
+// below, where the spiral goes round twice. Below half it still stands up
+// sooner after its last bead than above. (Below half it once stood up
+// 0.35-0.65 s after its last bead, and a steered hero that took every
+// other heart never struck it again.)
+TEST_F(BossArenas, TheShyDrobthStaysDazedLongEnoughAfterItsLastBeadToBeStruck)
+{
+    const std::vector<uint32_t> found = enterArena({"ShyDrobth", "psychedelic2", 1, 0, 0, true});
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent drobth(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    // Three spits in each phase: the shortest time it stays dazed after
+    // its last bead, and how many beads each spit let fly (beads of the
+    // spit before may still be in flight).
+    std::vector<uint64_t> seen;
+    const auto dazedAfterLastBead = [&](int hp, int& beads) {
+        double shortest = 60;
+        for (int spit = 0; spit < 3; ++spit) {
+            drobth.health->hp = hp;
+            drobth.ai->mode = 2;
+            drobth.ai->delay = 0;
+            const size_t before = seen.size();
+            double lastBead = 0;
+            double t = 0;
+            for (int frame = 0; frame < 6 * 15 && (t < 0.2 || drobth.ai->mode == 1); ++frame) {
+                hero.health->hp = hero.health->maxHp;
+                hero.health->invincibleTimer = 2;
+                step(4);
+                t += 4 * Tick::kStep;
+                std::vector<uint32_t> shots;
+                ProfileComponent::getEids(shots, "ShyDrobthShot");
+                for (uint32_t shot : shots) {
+                    const uint64_t stamp = Entity::getStamp(shot);
+                    if (std::find(seen.begin(), seen.end(), stamp) == seen.end()) {
+                        seen.push_back(stamp);
+                        lastBead = t;
+                    }
+                }
+            }
+            EXPECT_NE(drobth.ai->mode, 1) << "it never stood up from its daze";
+            shortest = std::min(shortest, t - lastBead);
+            beads = static_cast<int>(seen.size() - before);
+        }
+        return shortest;
+    };
+    const int maxHp = drobth.health->maxHp;
+    int beadsWhole = 0;
+    int beadsWounded = 0;
+    const double whole = dazedAfterLastBead(maxHp, beadsWhole);
+    const double wounded = dazedAfterLastBead(maxHp / 2 - 1, beadsWounded);
+    EXPECT_EQ(beadsWhole, 8) << "above half, one bead a way";
+    EXPECT_EQ(beadsWounded, 16) << "below half, the spiral goes round twice";
+    EXPECT_GE(whole, 0.9) << "above half it stood up " << whole << " s after its last bead";
+    EXPECT_GE(wounded, 0.9) << "below half it stood up " << wounded << " s after its last bead";
+    EXPECT_LT(wounded, whole) << "below half it no longer stands up sooner after its last bead";
 }
 
 // The fear dungeon is played without the sword (its areas take it from the
@@ -1715,6 +1834,43 @@ bool ontoBody(uint32_t heroEid, const std::vector<uint32_t>& bosses, CompassDir 
     return dir != kCompassNone && !touches(kCompassNone) && touches(dir);
 }
 
+// Whether the hero looks at the creature, as the creature sees it: it faces
+// the way to the creature or one of the two ways beside it.
+bool looksAt(const System::Ent& hero, const System::Ent& creature)
+{
+    const V3f d = creature.position->pos - hero.position->pos;
+    const CompassDir to = compassDirectionFromVector(d.x, d.y, kCompassAll);
+    const CompassDir facing = hero.move->lastDir;
+    if (to == kCompassNone || facing == kCompassNone) {
+        return false;
+    }
+    const int turn = ((facing - to) % 8 + 8) % 8;
+    return turn == 0 || turn == 1 || turn == 7;
+}
+
+// Of the ways at least `least` turns from the way to the creature (2: no
+// longer looking at it; 3: away from it too), the one nearest the way to the
+// room's middle.
+CompassDir turnedFrom(const System::Ent& creature, const System::Ent& hero, int least)
+{
+    const V3f d = creature.position->pos - hero.position->pos;
+    const CompassDir to = compassDirectionFromVector(d.x, d.y, kCompassAll);
+    const V3f& size = Area::area().size;
+    const CompassDir mid = compassDirectionFromVector(0.5f * size.x - hero.position->pos.x,
+                                                      0.5f * size.y - hero.position->pos.y, kCompassAll);
+    const auto turns = [](int a, int b) {
+        const int diff = ((a - b) % 8 + 8) % 8;
+        return std::min(diff, 8 - diff);
+    };
+    CompassDir best = oppositeCompassDirection(to);
+    for (int way = 0; way < 8 && to != kCompassNone && mid != kCompassNone; ++way) {
+        if (turns(way, to) >= least && turns(way, mid) < turns(best, mid)) {
+            best = static_cast<CompassDir>(way);
+        }
+    }
+    return best;
+}
+
 // A fight begun: the boss in its room (and the one fighting beside it),
 // the hero in it with the row's armour on and its sword drawn, a moment to
 // settle, and the fight's chances seeded. The bosses' eids, the row's own
@@ -1799,7 +1955,9 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     for (uint32_t eid : Entity::getAll(ExitComponent::cid)) {
         locked = locked && System::Ent::getCollision(eid).category == CollisionComponent::kStatic;
     }
-    const float margin = arena.weapon == kItemSword || locked ? 0.0f : 70.0f;
+    const gx::Vec2 margin = arena.weapon == kItemSword || locked
+                                ? arena.margin
+                                : gx::Vec2(std::max(arena.margin.x, 70.0f), std::max(arena.margin.y, 70.0f));
     player.keepOff(margin);
     const float baseMargin = arena.burst > 0 ? arena.burst : arena.charges > 0 ? kChargeMargin : 10.0f;
     ShotWatch shots(heroEid, baseMargin);
@@ -1809,12 +1967,13 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     }
     // The walks round keep a step further from the border than the hero's
     // own walks look ahead to.
-    const FloorWay floor(heroEid, margin > 0 ? margin + 8.0f : 0.0f);
+    const FloorWay floor(heroEid, gx::Vec2(margin.x > 0 ? margin.x + 8.0f : 0.0f, margin.y > 0 ? margin.y + 8.0f : 0.0f));
     float shotMargin = baseMargin;  // how far from live shots the hero keeps this frame
     player.steerBy([&](CompassDir dir) { return shots.clear(dir, shotMargin); });
-    if (arena.wary || arena.charges > 0) {
+    if (arena.wary || arena.charges > 0 || arena.spiral > 0) {
         player.avoid([&](CompassDir dir) {
-            return (arena.wary && ontoBody(heroEid, band.standing(), dir)) || shots.intoBurst(dir);
+            return ((arena.wary || arena.spiral > 0) && ontoBody(heroEid, band.standing(), dir)) ||
+                   shots.intoBurst(dir);
         });
     }
     player.record();
@@ -1989,6 +2148,10 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         const gx::Vec2 from = middle(boss);
         gx::Vec2 away(at.x - from.x, at.y - from.y);
         const float distance = away.length();
+        // Where a boss's shots set off, and how far out a stroke reaches it
+        // from.
+        const gx::Vec2 origin(boss.position->pos.x, boss.position->pos.y);
+        const float spot = 0.5f * (hero.collision->size.x + boss.collision->size.x) + 6.0f;
         if (arena.charges > 0 && shots.inBurst(at) && (way = wayOut()) != kCompassNone) {
             // Within a charge's burst: out of it first, whatever else comes.
             player.walk(way);
@@ -2029,6 +2192,21 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
                 }
             }
             player.walk(best);
+        } else if (arena.spiral > 0 && (rank == 2 || (rank == 1 && shots.outbound(origin, spot + kBeadsPast, at)))) {
+            // Its beads fly along the eight ways from it: the hero waits in
+            // the gap between two of them beside the spot it strikes from,
+            // on the side of the hall's middle (open floor behind it),
+            // until every bead on that side is past the spot.
+            const V3f& size = Area::area().size;
+            const float sx = from.x <= 0.5f * size.x ? 1.0f : -1.0f;
+            const float sy = from.y <= 0.5f * size.y ? 1.0f : -1.0f;
+            const gx::Vec2 gap(origin.x + sx * arena.spiral * 0.924f, origin.y + sy * arena.spiral * 0.383f);
+            const gx::Vec2 to(gap.x - at.x, gap.y - at.y);
+            // A bead passing the gap misses the hero by a little: the hero
+            // minds only those that would touch it.
+            shotMargin = kBeadTouch;
+            player.walk(to.length() > 3.0f ? compassDirectionFromVector(to.x, to.y, kCompassAll) : kCompassNone);
+            shotMargin = baseMargin;
         } else if (rank == 2) {
             // Away and across its line; a wall turns the hero to the other side.
             if (hero.position->pos == last) {
@@ -2070,6 +2248,14 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         } else if (arena.lane > 0 && (way = wayToBait()) != kCompassNone) {
             // Round what hurts to where it waits for the next blow.
             player.walk(way);
+        } else if (arena.shy) {
+            // Its back turned on it, the hero waits about the hall's middle,
+            // where a boss coming at it has room to be dodged; too near,
+            // it steps off.
+            const bool near = distance < arena.bait - 6;
+            const V3f& size = Area::area().size;
+            const bool off = gx::Vec2(0.5f * size.x - at.x, 0.5f * size.y - at.y).length() > 30.0f;
+            player.walk(near || off || looksAt(hero, boss) ? turnedFrom(boss, hero, near ? 3 : 2) : kCompassNone);
         } else if (distance > arena.bait + 6) {
             player.walk(compassDirectionFromVector(-away.x, -away.y, kCompassAll));
         } else if (distance < arena.bait - 6) {
@@ -2199,7 +2385,8 @@ Arena fightOf(const std::string& boss)
 // steered fight run with HALVARON_FIGHT_RECORDINGS set).
 const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
                           fightOf("LightningBossEasy"), fightOf("CearH"), fightOf("BlobBoss"),
-                          fightOf("ZchivekSpawner"), fightOf("LightningBossBomber")};
+                          fightOf("ZchivekSpawner"), fightOf("ThiefBoss"), fightOf("AcidBoss"),
+                          fightOf("Metatron"), fightOf("ShyDrobth"), fightOf("LightningBossBomber")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });

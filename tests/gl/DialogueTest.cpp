@@ -379,9 +379,10 @@ TEST_F(Dialogue, WordsAppearAtTheirSpaceWithTheirVoicesAndAPressCompletesThem)
 }
 
 // Everything a reveal needs is made when the box opens, the speaker's
-// voices read in with it: no frame of the reveal takes from the heap, those
-// in which a voice starts included (a load, or a sound layer that builds a
-// path or a table entry per play, fails it).
+// voices read in with it (in the background: the count begins once they
+// have landed, as their reading is not the frames'): no frame of the reveal
+// takes from the heap, those in which a voice starts included (a load, or a
+// sound layer that builds a path or a table entry per play, fails it).
 TEST_F(Dialogue, RevealFramesAllocateNothing)
 {
     if (!testsupport::countingAllocations()) {
@@ -396,6 +397,7 @@ TEST_F(Dialogue, RevealFramesAllocateNothing)
     // seen as channels instead: on the layer's hand clock none plays out.
     FMOD::StandIn::recordCalls(false);
     ASSERT_TRUE(FMOD::StandIn::channels().empty());
+    FMOD::StandIn::advanceClock(0);  // the voices' reads land
     gx::Scheduler* scheduler = gx::Director::getInstance()->getScheduler();
     scheduler->update(1.0f / 60);  // the first frame starts every letter's actions
     size_t madeQuiet = 0;

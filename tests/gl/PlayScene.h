@@ -29,10 +29,11 @@ namespace gltest {
 
 // The running scene holding the play scene; null, with the failure
 // reported, when the scene or the world could not be made.
-inline gx::Scene* startPlayScene(const char* seed, int graphicsPerformance = 1)
+inline gx::Scene* startPlayScene(const char* seed, int graphicsPerformance = 1,
+                                 unsigned sprites = testsupport::kTestSprites)
 {
     std::string error;
-    gx::Scene* scene = testsupport::makePlayScene(seed, error, graphicsPerformance);
+    gx::Scene* scene = testsupport::makePlayScene(seed, error, graphicsPerformance, sprites);
     if (scene == nullptr) {
         ADD_FAILURE() << error;
     }

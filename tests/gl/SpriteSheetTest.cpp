@@ -3,18 +3,26 @@
 // that must log and fall back rather than read past their lists.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GLStateFixture.h"
 #include "PixelWindow.h"
+#include "actions/GXAnimation.h"
+#include "look/Profile.h"
 #include "platform/GXFileUtils.h"
 #include "renderer/GXTexture2D.h"
+#include "renderer/gxGLStateCache.h"
 #include "renderer/GXTextureCache.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXSprite.h"
 #include "scene/GXSpriteFrame.h"
+#include "scene/GXSheetList.h"
 #include "scene/GXSpriteFrameCache.h"
 #include "support/Owned.h"
 #include "support/TestSupport.h"
@@ -26,6 +34,7 @@ using gx::Size;
 using gx::SpriteFrame;
 using gx::SpriteFrameCache;
 using gx::Vec2;
+using testsupport::Owned;
 
 // A property list whose "frames" holds the given entries (XML fragments of
 // key/dict pairs) and whose metadata says the format.
@@ -83,6 +92,16 @@ protected:
     void png(const std::string& name, int w = 64, int h = 64)
     {
         const std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4), 0x80);
+        write(name, "");
+        EXPECT_TRUE(gltest::savePng(_dir.file(name), bytes, w, h));
+    }
+    // A page of one colour, told apart by its red, the rest full.
+    void page(const std::string& name, unsigned char red, int w = 8, int h = 8)
+    {
+        std::vector<unsigned char> bytes(static_cast<size_t>(w * h * 4), 255);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = red;
+        }
         write(name, "");
         EXPECT_TRUE(gltest::savePng(_dir.file(name), bytes, w, h));
     }
@@ -329,6 +348,237 @@ TEST_F(SpriteSheets, ALoadingInStepsEndsWithWhatAWholeLoadGives)
     EXPECT_EQ(_frames->getSpriteFrameByName("lost"), nullptr);
     EXPECT_FALSE(_frames->isSpriteFramesWithFileLoaded("lost.plist"));
     EXPECT_TRUE(logged("lost.plist: its texture"));
+    forgetLines();
+}
+
+// The frames of one list, read by the two roads into caches of their own:
+// the packer's lists straight into frames, and the general property list.
+struct BothRoads {
+    bool taken = false;  // the straight road read it
+    std::vector<std::string> names;  // as the general reader has them
+    std::vector<std::string> differences;
+};
+
+BothRoads readBothWays(const std::string& text)
+{
+    BothRoads both;
+    gx::SheetList list;
+    both.taken = list.read(text.data(), text.size());
+    Owned<gx::Texture2D> texture(new gx::Texture2D());
+    Owned<SpriteFrameCache> straight(new SpriteFrameCache());
+    Owned<SpriteFrameCache> general(new SpriteFrameCache());
+    straight->init();
+    general->init();
+    straight->addSpriteFramesWithFileContent(text, texture.get());
+    gx::ValueMap dictionary = gx::FileUtils::getInstance()->getValueMapFromData(text.data(), static_cast<int>(text.size()));
+    general->addSpriteFramesWithDictionary(dictionary, texture.get());
+    const auto found = dictionary.find("frames");
+    if (found != dictionary.end() && found->second.getType() == gx::Value::Type::MAP) {
+        for (const auto& entry : found->second.asValueMap()) {
+            both.names.push_back(entry.first);
+        }
+    }
+    if (both.taken && list.frames.size() != both.names.size()) {
+        both.differences.push_back("the straight road read " + std::to_string(list.frames.size()) + " frames");
+    }
+    for (const std::string& name : both.names) {
+        SpriteFrame* a = straight->getSpriteFrameByName(name);
+        SpriteFrame* b = general->getSpriteFrameByName(name);
+        if ((a == nullptr) != (b == nullptr)) {
+            both.differences.push_back(name + ": found by one road only");
+        } else if (a != nullptr &&
+                   (!a->getRectInPixels().equals(b->getRectInPixels()) || a->getOffsetInPixels() != b->getOffsetInPixels() ||
+                    !a->getOriginalSizeInPixels().equals(b->getOriginalSizeInPixels()) ||
+                    a->isRotated() != b->isRotated() || a->getTexture() != b->getTexture() ||
+                    std::signbit(a->getOffsetInPixels().x) != std::signbit(b->getOffsetInPixels().x))) {
+            both.differences.push_back(name + ": differs");
+        }
+    }
+    return both;
+}
+
+// Every sheet of the build's archive is one the straight road reads (a
+// packer change that loses it would slow every load without a word), and
+// it reads the frames the general reader gives.
+TEST_F(SpriteSheets, EveryPackedSheetOfTheArchiveIsReadStraightIntoTheSameFrames)
+{
+    ASSERT_EQ(testsupport::runCommand("cd '" + _dir.path() + "' && unzip -q -j '" HALVARON_BINARY_DIR
+                                      "/Assets.zp' 'Assets/Textures/*.plist'"),
+              0);
+    int sheets = 0;
+    size_t frames = 0;
+    for (const auto& file : std::filesystem::directory_iterator(_dir.path())) {
+        const std::string name = file.path().filename().string();
+        const std::string text = testsupport::readFile(file.path().string());
+        const BothRoads both = readBothWays(text);
+        EXPECT_TRUE(both.taken) << name;
+        EXPECT_FALSE(both.names.empty()) << name;
+        EXPECT_TRUE(both.differences.empty()) << name << ": " << both.differences.front();
+        ++sheets;
+        frames += both.names.size();
+    }
+    EXPECT_GE(sheets, 15);
+    EXPECT_GE(frames, 5000u);
+}
+
+// Lists a little off the packer's form: the straight road reads those it
+// knows and leaves the rest to the general reader, with the same frames.
+TEST_F(SpriteSheets, TheStraightRoadTakesOnlyThePackersFormAndGivesTheGeneralReadersFrames)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">\n"
+                             "<plist version=\"1.0\">\n<dict>\n";
+    const auto frame = [](const std::string& name, const std::string& rect, const std::string& offset,
+                          const std::string& rotated = "<false/>") {
+        return "  <key>" + name + "</key>\n  <dict>\n    <key>frame</key>\n    <string>" + rect +
+               "</string>\n    <key>offset</key>\n    <string>" + offset + "</string>\n    <key>rotated</key>\n    " +
+               rotated + "\n    <key>sourceSize</key>\n    <string>{9,8}</string>\n  </dict>\n";
+    };
+    const std::string two = frame("a.png", "{{1,2},{3,4}}", "{0,-0.5}", "<true/>") +
+                            frame("b.png", "{{5,6},{7,8}}", "{-0,1.25}");
+    const auto list = [&head](const std::string& frames, const std::string& format = "2",
+                              const std::string& more = "") {
+        return head + "<key>frames</key>\n<dict>\n" + frames +
+               "</dict>\n<key>metadata</key>\n<dict>\n  <key>format</key>\n  <integer>" + format +
+               "</integer>\n  <key>size</key>\n  <string>{64,32}</string>\n  <key>textureFileName</key>\n"
+               "  <string>p.png</string>\n" +
+               more + "</dict>\n</dict>\n</plist>\n";
+    };
+    std::string extraKey = frame("a.png", "{{1,2},{3,4}}", "{0,0}");
+    extraKey.insert(extraKey.find("<dict>\n") + 7, "<key>x</key><string>1</string>");
+    std::string crlf = list(two);
+    for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+        crlf.insert(at, "\r");
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"the packer's form", list(two), true},
+        {"layout 1", list(two, "1"), true},
+        {"without white space", "<?xml?><!DOCTYPE plist><plist version=\"1.0\"><dict><key>frames</key><dict>"
+                                "<key>z</key><dict><key>sourceSize</key><string>{1,1}</string><key>frame</key>"
+                                "<string>{{0,0},{1,1}}</string><key>offset</key><string>{0,0}</string></dict>"
+                                "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+                                "</dict></plist>", true},
+        {"metadata first", head + "<key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+                                  "<key>frames</key><dict>" + two + "</dict></dict></plist>", true},
+        {"no frames", list(""), true},
+        {"layout 3", list(two, "3"), false},
+        {"layout 0", list(two, "0"), false},
+        {"names out of order", list(frame("b.png", "{{5,6},{7,8}}", "{0,0}") + frame("a.png", "{{1,2},{3,4}}", "{0,0}")), false},
+        {"a name twice", list(frame("a.png", "{{1,2},{3,4}}", "{0,0}") + frame("a.png", "{{5,6},{7,8}}", "{0,0}")), false},
+        {"a nine-patch frame", list(frame("box.9.png", "{{1,2},{3,4}}", "{0,0}")), false},
+        {"an entity in a name", list(frame("a&amp;b.png", "{{1,2},{3,4}}", "{0,0}")), false},
+        {"a blank in a number", list(frame("a.png", "{{1, 2},{3,4}}", "{0,0}")), false},
+        {"an exponent", list(frame("a.png", "{{1e1,2},{3,4}}", "{0,0}")), false},
+        {"a rect with a third pair", list(frame("a.png", "{{1,2},{3,4},{5,6}}", "{0,0}")), false},
+        {"a comment", list("<!-- art -->" + two), false},
+        {"carriage returns", crlf, false},
+        {"another metadata key", list(two, "2", "  <key>premultiplied</key>\n  <true/>\n"), false},
+        {"another frame key", list(extraKey), false},
+        {"rotated as text", list(frame("a.png", "{{1,2},{3,4}}", "{0,0}", "<string>true</string>")), false},
+        {"trailing markup", list(two) + "<plist/>", false},
+    };
+    for (const Case& c : cases) {
+        const BothRoads both = readBothWays(c.text);
+        EXPECT_EQ(both.taken, c.taken) << c.what;
+        EXPECT_TRUE(both.differences.empty()) << c.what << ": " << both.differences.front();
+    }
+    // The two frames as written, by either road.
+    const BothRoads packed = readBothWays(list(two));
+    EXPECT_EQ(packed.names.size(), 2u);
+}
+
+// The first pixel of a texture as GL holds it.
+std::vector<unsigned char> firstPixel(gx::Texture2D* texture)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(texture->getPixelsWide() * texture->getPixelsHigh() * 4));
+    glBindTexture(GL_TEXTURE_2D, texture->getName());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gx::GL::bindTexture2D(0);
+    return {pixels.begin(), pixels.begin() + 4};
+}
+
+// A page decoded ahead is read when asked for and decoded beside other
+// work: what a later addImage, or the next step of a loading in steps, makes
+// its texture of is that decoding's image, not the file read again (here
+// the file is changed in between to tell the two apart); a page that does
+// not decode fails once.
+TEST_F(SpriteSheets, PagesDecodedAheadAreTheOnesTheTexturesAreMadeOf)
+{
+    gx::TextureCache* textures = gx::Director::getInstance()->getTextureCache();
+    page("ahead.png", 200, 16, 8);
+    textures->decodeAhead("ahead.png");
+    page("ahead.png", 10, 16, 8);
+    gx::Texture2D* ahead = textures->addImage("ahead.png");
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(firstPixel(ahead), (std::vector<unsigned char>{200, 255, 255, 255}));
+    textures->decodeAhead("ahead.png");  // cached: nothing more
+    EXPECT_EQ(textures->addImage("ahead.png"), ahead);
+
+    write("stepped.plist", sheet(2, "<key>s</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key>"
+                                    "<string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>"));
+    page("stepped.png", 120, 16, 8);
+    SpriteFrameCache::Loading loading("stepped.plist", 10);
+    ASSERT_TRUE(_frames->stepLoading(loading));  // the list; the page's decoding begins
+    page("stepped.png", 30, 16, 8);
+    while (_frames->stepLoading(loading)) {
+    }
+    ASSERT_NE(_frames->getSpriteFrameByName("s"), nullptr);
+    EXPECT_EQ(firstPixel(_frames->getSpriteFrameByName("s")->getTexture()),
+              (std::vector<unsigned char>{120, 255, 255, 255}));
+
+    write("broken.png", "not a picture");
+    forgetLines();
+    textures->decodeAhead("broken.png");
+    EXPECT_EQ(textures->addImage("broken.png"), nullptr);
+    size_t failures = 0;
+    for (const std::string& line : lines()) {
+        failures += line.find("broken.png") != std::string::npos && line.rfind("Image: ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(failures, 1u) << "decoded once";
+    EXPECT_TRUE(logged("broken.png: cannot decode the image"));
+    forgetLines();
+}
+
+// A profile's sheets loaded later, a step a frame: the step that begins a
+// sheet reads the next one's list, so the next page is decoded meanwhile
+// (here changed on disk right after, to tell its decoding from a later
+// read), and asking for that next sheet at once finishes it from there. The
+// animations come after the last sheet.
+TEST_F(SpriteSheets, AProfilesSheetsSteppedReadTheNextListAhead)
+{
+    const auto frameList = [](const std::string& frame) {
+        return sheet(2, "<key>" + frame + "</key><dict><key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key>"
+                        "<string>{0,0}</string><key>sourceSize</key><string>{4,4}</string></dict>");
+    };
+    for (const char* name : {"sa", "sb", "sc"}) {
+        write(std::string(name) + ".plist", frameList(std::string(name) + "0.png"));
+        page(std::string(name) + ".png", 100);
+    }
+    write("SteppedTrio.txt", "spritesheets\n\tsa.plist\n\tsb.plist\n\tsc.plist\nanimations\n\tb\n\t\tformat  sb#.png\n");
+    Profile* profile = Profile::getWithSheetsLater("SteppedTrio");
+    ASSERT_EQ(profile->getPendingSheets(), (std::vector<std::string>{"sa.plist", "sb.plist", "sc.plist"}));
+    ASSERT_TRUE(profile->stepPendingSheet());
+    page("sb.png", 20);
+    EXPECT_EQ(_frames->getSpriteFrameByName("sb0.png"), nullptr);
+    ASSERT_TRUE(profile->loadPendingSheet("sb.plist"));
+    ASSERT_NE(_frames->getSpriteFrameByName("sb0.png"), nullptr);
+    EXPECT_EQ(firstPixel(_frames->getSpriteFrameByName("sb0.png")->getTexture()),
+              (std::vector<unsigned char>{100, 255, 255, 255}));
+    EXPECT_EQ(profile->getPendingSheets(), (std::vector<std::string>{"sa.plist", "sc.plist"}));
+    EXPECT_EQ(profile->getAnimation("b"), nullptr) << "built only after the last sheet";
+
+    while (profile->stepPendingSheet()) {
+    }
+    EXPECT_TRUE(profile->getPendingSheets().empty());
+    EXPECT_NE(_frames->getSpriteFrameByName("sa0.png"), nullptr);
+    EXPECT_NE(_frames->getSpriteFrameByName("sc0.png"), nullptr);
+    ASSERT_NE(profile->getAnimation("b"), nullptr);
+    EXPECT_EQ(profile->getAnimation("b")->getFrames().size(), 1u);
+    profile->clear();
     forgetLines();
 }
 

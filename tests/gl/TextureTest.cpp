@@ -14,6 +14,8 @@
 
 #include "GLStateFixture.h"
 #include "platform/GXImage.h"
+#include "renderer/GXGLProgram.h"
+#include "renderer/GXGLProgramCache.h"
 #include "renderer/GXTexture2D.h"
 #include "renderer/gxGLStateCache.h"
 #include "runtime/GXConfiguration.h"
@@ -323,6 +325,32 @@ TEST_F(Textures, TextIsRenderedByThePlatformAndUploadedWhite)
     };
     EXPECT_LT(firstInkedColumn(l), 5);
     EXPECT_GT(firstInkedColumn(r), 20);
+}
+
+// An upload builds no program: the one drawAtPoint draws with is built
+// when first asked for (building it at the title's first texture held back
+// the game's first picture); one set by hand, null too, stays.
+TEST_F(Textures, TheImmediateDrawingProgramIsBuiltWhenFirstAskedFor)
+{
+    gx::GLProgramCache::destroyInstance();
+    gx::GLProgramCache* cache = gx::GLProgramCache::getInstance();
+    const char* const key = gx::GLProgram::SHADER_NAME_POSITION_TEXTURE;
+    Owned<Texture2D> texture(new Texture2D());
+    const unsigned char pixels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    ASSERT_TRUE(texture->initWithData(pixels, sizeof pixels, PixelFormat::RGBA8888, 2, 2, gx::Size(2, 2)));
+    EXPECT_EQ(cache->getPrograms().count(key), 0u) << "built by the upload";
+    gx::GLProgram* program = texture->getGLProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program, cache->getGLProgram(key));
+    EXPECT_EQ(program->getReferenceCount(), 2u) << "the cache's and the texture's";
+
+    Owned<Texture2D> chosen(new Texture2D());
+    chosen->setGLProgram(nullptr);
+    ASSERT_TRUE(chosen->initWithData(pixels, sizeof pixels, PixelFormat::RGBA8888, 2, 2, gx::Size(2, 2)));
+    chosen->setGLProgram(nullptr);
+    EXPECT_EQ(chosen->getGLProgram(), nullptr);
+    texture.reset();
+    EXPECT_EQ(program->getReferenceCount(), 1u);
 }
 
 TEST_F(Textures, EmptyTexturesRefuseEditsAndDescribeThemselves)

@@ -72,17 +72,6 @@ def caption(rows):
     return sum(1 for row in rows[LOWER_BAR[0]:LOWER_BAR[1]] for pixel in row if min(pixel) > 110)
 
 
-def cloak(rows):
-    """The middle (x, y) of the hero's blue cloak, or None. The tower's
-    warm light greys the cloak's blue more than the finder of the outdoor
-    tests allows; nothing else in the tower's plain rooms is that blue."""
-    points = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row)
-              if b > r + 60 and b > g + 40]
-    if len(points) < 10:
-        return None
-    return (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
-
-
 def bright(rows):
     """Pixels of the picture bright in every channel: letters."""
     return sum(1 for row in rows for pixel in row if min(pixel) > 150)
@@ -146,34 +135,21 @@ class CloseSmoke(story.SpeechSmoke):
         self.assertEqual(slide.group(1), ROUTE[leg], "the hero left by another way:\n" + self.log())
         self.wait_for_done(leg + 1, 30)
 
-    def until_still(self, key, seconds=15):
-        """Holds the key (or the keys of a list together) until two pictures
-        a second apart show the hero in the same place: it has walked into
-        what ends this part of the route (or the time runs out)."""
-        def still():
-            deadline = time.monotonic() + seconds
-            before = cloak(self.shot("walking")[2])
-            while time.monotonic() < deadline:
-                time.sleep(1.0)
-                after = cloak(self.shot("walking")[2])
-                if before is not None and after is not None and abs(after[0] - before[0]) < 1 and \
-                        abs(after[1] - before[1]) < 1:
-                    return True
-                before = after
-            return False
-        keys = key if isinstance(key, list) else [key]
-        self.assertTrue(self.hold_keys(keys, still), "the hero never stopped walking")
-
-    def left_until(self, x, seconds=10):
-        """Holds left until the hero's cloak is at x or left of it."""
-        def there():
-            deadline = time.monotonic() + seconds
-            while time.monotonic() < deadline:
-                at = cloak(self.shot("walking")[2])
-                if at is not None and at[0] <= x:
-                    return True
-            return False
-        self.assertTrue(self.hold_keys(["Left"], there), "the hero never walked left to x %d" % x)
+    def until_held(self, keys, tries=15):
+        """Holds the keys together a second at a time until the hero no
+        longer moves: it has walked into what ends this part of the route.
+        Each hold is ended by the place the game logs where the walk
+        stopped; a hold that logs no walk, or one that ends where the last
+        one did, found the hero held. Its place."""
+        at = self.place()
+        for _ in range(tries):
+            count = len(self.places())
+            self.hold_keys(keys, lambda: time.sleep(1.0))
+            now = self.next_place(count, 3)
+            if now is None or (abs(now[0] - at[0]) < 1 and abs(now[1] - at[1]) < 1):
+                return at
+            at = now
+        self.fail("the hero never stopped walking %s: at %s\n%s" % ("+".join(keys), at, self.log()))
 
     def read_on(self):
         """Return reads the lines of a box until play goes on again: one
@@ -199,16 +175,19 @@ class CloseSmoke(story.SpeechSmoke):
         # next room's middle until the block in it stops the hero, then west
         # out of its left opening; up and west in the third room, which runs
         # the hero along its top wall into the opening there.
+        # Each walk is steered by the places the game logs where it stops,
+        # not by pictures: on a busy machine a picture shows where the hero
+        # was a slow frame ago.
         self.leave_by(["Down"], 0)
-        self.until_still("Down")
+        self.until_held(["Down"])
         self.leave_by(["Left"], 1)
         # Up and left until the top wall holds the hero, at the corner right
         # of the opening (the diagonal does not turn that corner), a step
         # down off the wall, left until under the opening (x 180 to 240),
         # and up through it.
-        self.until_still(["Up", "Left"])
-        self.tap("Down", 0.15)
-        self.left_until(212)
+        self.until_held(["Up", "Left"])
+        self.assertIsNotNone(self.step("Down", 0.15), "the hero did not step down off the wall:\n" + self.log())
+        self.walk_to(0, 200, 222)
         self.leave_by(["Up"], 2)
         self.assertIn("Creating area 0,3,98", self.log())
 

@@ -371,6 +371,62 @@ TEST_F(Layer, ArchivedFilesReadThroughTheCallbacksOnOtherThreadsPlayAsTheirSourc
     gx::FileUtils::destroyInstance();
 }
 
+// A sound made without blocking is there at once and read in the
+// background: until it lands it is loading and plays nothing, then it plays
+// exactly as one made blocking. A missing file says so once it is looked at;
+// one released while loading lands on nothing.
+TEST_F(Layer, ASoundMadeWithoutBlockingIsReadInTheBackground)
+{
+    FMOD::System* low = start();
+    const std::string song = soundPath("Song.ogg");
+    const std::vector<float> reference = renderWhole(low, song, FMOD_LOOP_NORMAL, 0.5);
+    FMOD::Sound* blocking = sound(low, song);
+    unsigned blockingLength = 0;
+    ASSERT_EQ(blocking->getLength(&blockingLength), FMOD_OK);
+    ASSERT_EQ(blocking->release(), FMOD_OK);
+
+    StandIn::holdLoads(true);
+    FMOD::Sound* made = sound(low, song, FMOD_LOOP_NORMAL | FMOD_NONBLOCKING);
+    FMOD::Sound* missing = sound(low, soundPath("Missing.ogg"), FMOD_NONBLOCKING);
+    FMOD::Sound* dropped = sound(low, song, FMOD_NONBLOCKING);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(missing, nullptr);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
+    bool busy = false;
+    EXPECT_EQ(made->getOpenState(&state, nullptr, nullptr, &busy), FMOD_OK);
+    EXPECT_EQ(state, FMOD_OPENSTATE_LOADING);
+    EXPECT_TRUE(busy);
+    unsigned length = 0;
+    EXPECT_EQ(made->getLength(&length), FMOD_ERR_NOT_READY);
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(low->playSound(made, nullptr, false, &channel), FMOD_ERR_NOT_READY);
+    EXPECT_EQ(channel, nullptr);
+    EXPECT_TRUE(StandIn::channels().empty());
+    ASSERT_EQ(dropped->release(), FMOD_OK);
+    StandIn::holdLoads(false);
+    advance(0);  // what was started lands before the hand-stepped clock moves
+
+    EXPECT_EQ(made->getOpenState(&state, nullptr, nullptr, &busy), FMOD_OK);
+    EXPECT_EQ(state, FMOD_OPENSTATE_READY);
+    EXPECT_FALSE(busy);
+    ASSERT_EQ(made->getLength(&length), FMOD_OK);
+    EXPECT_EQ(length, blockingLength);
+    ASSERT_EQ(low->playSound(made, nullptr, false, &channel), FMOD_OK);
+    std::vector<float> heard(reference.size());
+    const int frames = static_cast<int>(heard.size() / 2);
+    for (int at = 0; at < frames; at += 4800) {
+        StandIn::render(heard.data() + 2 * at, std::min(4800, frames - at));
+    }
+    EXPECT_EQ(heard, reference);
+
+    EXPECT_EQ(missing->getOpenState(&state, nullptr, nullptr, nullptr), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(state, FMOD_OPENSTATE_ERROR);
+    EXPECT_EQ(missing->getLength(&length), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(low->playSound(missing, nullptr, false, &channel), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(missing->release(), FMOD_OK);
+    EXPECT_EQ(made->release(), FMOD_OK);
+}
+
 TEST_F(Layer, BanksAreTextWithOneEventALine)
 {
     struct Case {

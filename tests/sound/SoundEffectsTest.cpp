@@ -277,6 +277,43 @@ TEST(SoundEffects, ASoundMadeOnceStartsAgainWithoutAllocating)
     });
 }
 
+// A preload hands the file to the background and returns (the launch
+// waited a few milliseconds a sound on a busy machine); a play that comes
+// before the file lands waits for it. A file that cannot be read is
+// forgotten at its first play, so that a later preload reads it again.
+TEST(SoundEffects, PreloadsAreReadInTheBackgroundAndAPlayWaitsForThem)
+{
+    inGame([] {
+        Kit::startSoundEngine();
+        StandIn::recordCalls(true);
+        StandIn::holdLoads(true);
+        FMOD::Sound* step = Kit::preloadSound("Step.wav");
+        ASSERT_NE(step, nullptr);
+        ASSERT_NE(Kit::preloadSound("Noise.wav"), nullptr);
+        EXPECT_EQ(Kit::preloadSound("Missing.wav"), nullptr) << "no such file";
+        EXPECT_EQ(Kit::preloadSound("Step.wav"), step) << "made once";
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
+        EXPECT_EQ(step->getOpenState(&state, nullptr, nullptr, nullptr), FMOD_OK);
+        EXPECT_EQ(state, FMOD_OPENSTATE_LOADING) << "the preload waited for the file";
+        EXPECT_EQ(callsStartingWith("System::createSound"),
+                  Lines({"System::createSound Assets/Sounds/Step.ogg 0x10002",
+                         "System::createSound Assets/Sounds/Noise.ogg 0x10002"}));
+        StandIn::holdLoads(false);
+
+        EXPECT_GE(play("Step.wav"), 0);
+        EXPECT_EQ(playing(), (Lines{"SilenceStereo.ogg", "Step.ogg"}));
+        StandIn::clearCalls();
+        EXPECT_EQ(play("Noise.wav"), -1);
+        EXPECT_EQ(callsStartingWith("System::createSound"),
+                  Lines({"System::createSound Assets/Sounds/Noise.ogg 0x2 failed 41"}))
+            << "forgotten, then looked for again as a play does";
+        StandIn::clearCalls();
+        (void)Kit::preloadSound("Noise.wav");
+        EXPECT_EQ(callsStartingWith("System::createSound"),
+                  Lines({"System::createSound Assets/Sounds/Noise.ogg 0x10002"}));
+    });
+}
+
 TEST(SoundEffects, StoppingAllLoopsLeavesOneShotsAndRestartsTheSilence)
 {
     const std::string log = inGame([] {

@@ -16,7 +16,9 @@ std::atomic<size_t> gLibraryAllocations{0};
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 
+#include <cstdint>
 #include <cstring>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
@@ -45,9 +47,16 @@ const void* programBase()
 }
 
 // The functions a caller allocates through; the sanitizer puts them in our
-// program, in front of its own allocator and this hook.
+// program, in front of its own allocator and this hook, under these names
+// or with "__interceptor_" before them. Only these: the trace's own first
+// frame lies in the interceptor of backtrace, which is not one (taken for
+// one whenever the name the dynamic table gives that code was the
+// interceptor's, every allocation was counted as the program's).
 bool isAllocationEntry(const char* name)
 {
+    if (std::strncmp(name, "__interceptor_", 14) == 0) {
+        name += 14;
+    }
     static const char* const kEntries[] = {"malloc", "calloc", "realloc", "reallocarray", "memalign",
                                            "aligned_alloc", "posix_memalign", "valloc", "pvalloc", "strdup",
                                            "strndup", "_Znwm", "_Znam", "_ZnwmRKSt9nothrow_t",
@@ -58,7 +67,7 @@ bool isAllocationEntry(const char* name)
             return true;
         }
     }
-    return std::strncmp(name, "__interceptor_", 14) == 0;
+    return false;
 }
 
 // The C and C++ runtimes allocate for whoever called them.
@@ -81,13 +90,33 @@ void* cLibrary()
     return handle;
 }
 
+// Where the return address lies, and the name of the function holding it,
+// or null. dladdr alone names the nearest exported symbol below an address:
+// for a function that is not exported (this file's, say) that is whichever
+// exported one the link happened to place before it, an interceptor too.
+const char* functionAt(void* returnAddress, Dl_info* info)
+{
+    void* entry = nullptr;
+    if (dladdr1(returnAddress, info, &entry, RTLD_DL_SYMENT) == 0) {
+        return nullptr;
+    }
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    if (info->dli_sname == nullptr || symbol == nullptr) {
+        return nullptr;
+    }
+    // The call instruction lies before the address it returns to.
+    const auto at = reinterpret_cast<uintptr_t>(returnAddress) - 1;
+    const auto start = reinterpret_cast<uintptr_t>(info->dli_saddr);
+    return at >= start && at < start + symbol->st_size ? info->dli_sname : nullptr;
+}
+
 // The sanitizer's interceptors live in our program under the C library's
 // own names (a driver's qsort_r passes through one on its way to the C
 // library, which allocates): such a frame is the runtime's, not ours.
-bool isInterceptor(const Dl_info& info)
+bool isInterceptor(const char* function)
 {
-    return info.dli_sname != nullptr && cLibrary() != nullptr &&
-           (std::strncmp(info.dli_sname, "__interceptor_", 14) == 0 || dlsym(cLibrary(), info.dli_sname) != nullptr);
+    return function != nullptr && cLibrary() != nullptr &&
+           (std::strncmp(function, "__interceptor_", 14) == 0 || dlsym(cLibrary(), function) != nullptr);
 }
 
 // Traces the allocation being made: true when a system library made it.
@@ -99,18 +128,20 @@ bool madeByLibrary()
     int caller = 0;
     for (int i = 0; i < count; ++i) {
         Dl_info info{};
-        if (dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr && isAllocationEntry(info.dli_sname)) {
+        const char* function = functionAt(frames[i], &info);
+        if (function != nullptr && isAllocationEntry(function)) {
             caller = i + 1;
             break;
         }
     }
     for (int i = caller; i < count; ++i) {
         Dl_info info{};
-        if (dladdr(frames[i], &info) == 0) {
+        const char* function = functionAt(frames[i], &info);
+        if (info.dli_fname == nullptr) {
             continue;
         }
         if (info.dli_fbase == programBase()) {
-            if (isInterceptor(info)) {
+            if (isInterceptor(function)) {
                 continue;
             }
             break;

@@ -21,12 +21,18 @@
 
 namespace testsupport {
 
+// How many sprites the tests' pool holds: enough for a room and what moves
+// in it, a third of the game's own.
+constexpr unsigned kTestSprites = 2048;
+
 // The running scene holding the play scene; null, with why in error, when
 // the scene or the world could not be made. The graphics setting 1 draws
 // through one buffer straight to the window; 0, the game's own default,
 // through two, the second combining the first with its program, which must
-// be cached already.
-inline gx::Scene* makePlayScene(const std::string& seed, std::string& error, int graphicsPerformance = 1)
+// be cached already. Sprites: the pool's size (a request past it gets the
+// blank sprite, and its entity shows nothing and plays no animation).
+inline gx::Scene* makePlayScene(const std::string& seed, std::string& error, int graphicsPerformance = 1,
+                                unsigned sprites = kTestSprites)
 {
     Kit::setFramebufferSize(gx::Size(0, 0));
     Kit::setCameraFlag(static_cast<uint16_t>(1));
@@ -36,7 +42,7 @@ inline gx::Scene* makePlayScene(const std::string& seed, std::string& error, int
         return nullptr;
     }
     Sprites::dealloc(true);
-    Sprites::alloc(2048);
+    Sprites::alloc(sprites);
     Sprites::addChildren(GameScene::getMainLayer());
     Entity::dealloc();
     Entity::alloc();
