@@ -108,6 +108,14 @@ public:
     // The same with the entity's own box; 0 when its position or collision
     // component is blank.
     static uint32_t getCollision(const System::Ent& ent, uint64_t mask);
+    // The rise a walker takes in its stride: ground this much higher is
+    // walked up, and a switch no taller is a floor plate it steps onto.
+    static constexpr float kStride = 4.0f;
+    // What stops a walker of that mask in the box at pos: the first entity
+    // met as getCollision finds it, but passing over floor plates (a switch
+    // no taller than a stride), which are pressed by what stands on them;
+    // 0 when nothing but plates is met.
+    static uint32_t getObstacle(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size);
     // out becomes every entity met, ascending and each once.
     static void getCollisions(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const V3f& pos,
                               const V3f& size);

@@ -186,7 +186,7 @@ void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_
     const float stepY = delta.y / n;
 
     const auto isFree = [&](const V3f& target, uint32_t* hit) {
-        const uint32_t met = CollisionSystem::getCollision(e.eid, m, target, size);
+        const uint32_t met = CollisionSystem::getObstacle(e.eid, m, target, size);
         if (hit != nullptr) {
             *hit = met;
         }
@@ -290,7 +290,7 @@ void height(const StepContext& c, System::Ent& e, float oldZ, float dz)
     const float ground = static_cast<float>(c.area->getTileMaxZClamped(pos));
     if ((move.flags & MoveComponent::kNoGravity) == 0) {
         float z;
-        if (ground > oldZ + 4) {
+        if (ground > oldZ + CollisionSystem::kStride) {
             z = std::min(480.0f, std::max(0.0f, oldZ + dz));
         } else {
             z = std::min(ground + 480.0f, std::max(ground, oldZ + dz));
