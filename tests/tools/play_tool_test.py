@@ -80,12 +80,23 @@ class PlayTool(unittest.TestCase):
             status, said = run("replay", self.path("walk.txt"), "--steps", wrong)
             self.assertEqual(status, 2, said)
             self.assertIn("usage", said)
-        # A recording that claims another place for the hero fails at its end.
+        # Drawn one frame in eight, the rest stepped unseen, it meets the
+        # same end; a count of frames below one is refused.
+        status, said = run("replay", self.path("walk.txt"), "--draw-every", "8")
+        self.assertEqual(status, 0, said)
+        self.assertIn("hero 303.996,143.881,2.000, foes [Rock=1; Rossupine=1; Rock@67.2,22.0;", said)
+        for wrong in ("0", "x"):
+            status, said = run("replay", self.path("walk.txt"), "--draw-every", wrong)
+            self.assertEqual(status, 2, said)
+            self.assertIn("usage", said)
+        # A recording that claims another place for the hero fails at its
+        # end, drawn or mostly unseen.
         moved = text.replace("hero  303.996,143.881,2.000", "hero  303.996,150.000,2.000")
-        status, said = run("replay", self.write("moved.txt", moved))
-        self.assertEqual(status, 1, said)
-        self.assertIn("ended at step 423 with", said)
-        self.assertIn("hero 303.996,143.881,2.000", said)
+        for drawn in ([], ["--draw-every", "8"]):
+            status, said = run("replay", self.write("moved.txt", moved), *drawn)
+            self.assertEqual(status, 1, said)
+            self.assertIn("ended at step 423 with", said)
+            self.assertIn("hero 303.996,143.881,2.000", said)
 
         never = self.write("never.plan", "seed BADGER\nwait 0.5\nuntil area 9,9,9 within 1.5\n")
         status, said = run("record", never, self.path("never.txt"))

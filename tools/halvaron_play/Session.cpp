@@ -196,6 +196,11 @@ public:
         for (int i = 0; i < n; ++i) {
             handNow += static_cast<double>(Tick::kStep) * (steps + (_framesRun == 1 ? 0.5 : 0.0));
             ++_framesRun;
+            // A frame not drawn still runs the whole loop: only the running
+            // scene's visit, the software renderer's work, is left out.
+            if (gx::Scene* scene = director->getRunningScene()) {
+                scene->setVisible(_drawEvery <= 1 || _framesRun % _drawEvery == 0);
+            }
             director->mainLoop();
             if (gx::GLView* view = director->getOpenGLView()) {
                 view->pollEvents();
@@ -205,6 +210,9 @@ public:
 
     // The play scene is about to restart the clock.
     void startRun() { _framesRun = 0; }
+
+    // Draws one frame in n from here on (1: every frame).
+    void drawEvery(int n) { _drawEvery = n; }
 
     void close()
     {
@@ -246,6 +254,7 @@ private:
     std::string _root;
     bool _launched = false;
     int _framesRun = 0;
+    int _drawEvery = 1;
 };
 
 // ---- after each drawn frame ------------------------------------------------------------
@@ -1704,7 +1713,8 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 
 // ---- replaying ---------------------------------------------------------------------------
 
-Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures, int stepsPerFrame)
+Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures, int stepsPerFrame,
+               int drawEvery)
 {
     Outcome outcome;
     std::string text;
@@ -1725,6 +1735,10 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     }
     if (stepsPerFrame < 0 || stepsPerFrame > 15) {
         outcome.message = "steps a frame go from 1 to 15, not " + std::to_string(stepsPerFrame);
+        return outcome;
+    }
+    if (drawEvery < 1) {
+        outcome.message = "a replay draws one frame in 1 or more, not " + std::to_string(drawEvery);
         return outcome;
     }
     const int steps = stepsPerFrame != 0 ? stepsPerFrame : recordedSteps;
@@ -1769,6 +1783,9 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     }
     Game::eraseSaveGame();
 
+    // What reads the window back (the blow's pictures, the gate's posts)
+    // needs every frame drawn.
+    shell.drawEvery(pictures.empty() && !gateRecorded ? drawEvery : 1);
     const BlowPictures blow(pictures);
     DiamondWatch diamonds(steps);
     GateWatch gate;

@@ -96,7 +96,13 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
 // at the same steps. What is bound to the drawn frames (the counter's
 // frames, the steps the gate's pictures were read at) is then checked by its
 // own rules only, not against the recording.
+//
+// drawEvery (1 or more) draws only one frame in that many, the others run
+// the whole loop on a hidden scene: the steps and what they decide are the
+// same, and a software renderer's drawing was half of a replay's time. A
+// run that reads the window (blow pictures, a recorded gate) draws every
+// frame whatever it says.
 Outcome replay(const std::string& file, const std::string& archive, const std::string& pictures = "",
-               int stepsPerFrame = 0);
+               int stepsPerFrame = 0, int drawEvery = 1);
 
 }  // namespace playtool

@@ -1,7 +1,7 @@
 // The play tool: records a plan into a recording file, and replays one.
 //
 //   halvaron_play record PLAN OUT [--archive FILE] [--end-save FILE]
-//   halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER] [--steps N]
+//   halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER] [--steps N] [--draw-every N]
 //
 // The archive defaults to "Assets.zp" beside the program (the build
 // folder). Both runs open the game's window: start them on an X display
@@ -11,7 +11,8 @@
 // folder (see Session.h); --end-save writes the game saved at the
 // recording's end, the start of the plan that follows it. --steps plays
 // the recording at N steps a drawn frame (1 to 15) instead of its own: it
-// must end the same.
+// must end the same. --draw-every N draws one frame in N (the others are
+// stepped on a hidden scene), for a replay that reads no picture.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,7 +30,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: halvaron_play record PLAN OUT [--archive FILE] [--end-save FILE]\n"
-                 "       halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER] [--steps N]\n");
+                 "       halvaron_play replay FILE [--archive FILE] [--blow-pictures FOLDER] [--steps N] "
+                 "[--draw-every N]\n");
     return 2;
 }
 
@@ -49,21 +51,24 @@ int main(int argc, char** argv)
     std::string pictures;
     std::string endSave;
     std::string steps;
+    std::string drawEvery;
     for (size_t i = 0; i < args.size();) {
-        if (args[i] == "--archive" || args[i] == "--blow-pictures" || args[i] == "--end-save" || args[i] == "--steps") {
+        if (args[i] == "--archive" || args[i] == "--blow-pictures" || args[i] == "--end-save" || args[i] == "--steps" ||
+            args[i] == "--draw-every") {
             if (i + 1 >= args.size()) {
                 return usage();
             }
-            (args[i] == "--archive"    ? archive
-             : args[i] == "--end-save" ? endSave
-             : args[i] == "--steps"    ? steps
-                                       : pictures) = args[i + 1];
+            (args[i] == "--archive"      ? archive
+             : args[i] == "--end-save"   ? endSave
+             : args[i] == "--steps"      ? steps
+             : args[i] == "--draw-every" ? drawEvery
+                                         : pictures) = args[i + 1];
             args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
         } else {
             ++i;
         }
     }
-    if (args.empty() || ((!pictures.empty() || !steps.empty()) && args[0] != "replay") ||
+    if (args.empty() || ((!pictures.empty() || !steps.empty() || !drawEvery.empty()) && args[0] != "replay") ||
         (!endSave.empty() && args[0] != "record")) {
         return usage();
     }
@@ -75,6 +80,15 @@ int main(int argc, char** argv)
             return usage();
         }
         stepsPerFrame = static_cast<int>(n);
+    }
+    int drawnOneIn = 1;
+    if (!drawEvery.empty()) {
+        char* end = nullptr;
+        const long n = std::strtol(drawEvery.c_str(), &end, 10);
+        if (*end != '\0' || n < 1 || n > 1000) {
+            return usage();
+        }
+        drawnOneIn = static_cast<int>(n);
     }
     // The game sends standard output and error to its log once it starts:
     // the tool's own report goes to the terminal it was started from.
@@ -93,7 +107,7 @@ int main(int argc, char** argv)
         }
         outcome = playtool::record(plan, args[1], args[2], archive, endSave);
     } else if (args[0] == "replay" && args.size() == 2) {
-        outcome = playtool::replay(args[1], archive, pictures, stepsPerFrame);
+        outcome = playtool::replay(args[1], archive, pictures, stepsPerFrame, drawnOneIn);
     } else {
         std::fclose(report);
         return usage();
