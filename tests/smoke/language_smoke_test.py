@@ -132,12 +132,15 @@ class LanguageSmoke(interface.InterfaceHarness):
 
     def settled_shot(self, name):
         """A picture once the menu's entries have faded and slid into
-        place: two pictures in a row with the same letters."""
+        place: two pictures in a row with the same letters, and some
+        letters (two pictures taken before a menu's first lit frame agree
+        on none: a language's fonts loading make a slow frame)."""
         previous = self.shot(name)[2]
         for _ in range(20):
             time.sleep(0.3)
             rows = self.shot(name)[2]
-            if ink(rows) == ink(previous):
+            letters = ink(rows)
+            if letters and letters == ink(previous):
                 return rows
             previous = rows
         return previous
