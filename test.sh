@@ -26,8 +26,11 @@ case $build in
   /*) export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache" ;;
   *) export MESA_SHADER_CACHE_DIR="$PWD/$build/mesa-shader-cache" ;;
 esac
-# A failed test fails the run: no test runs twice.
-./scripts/with-xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
+# One test more than there are cores: the smoke tests spend much of their
+# time waiting on the game's clock (a title's music, an intro's lines), and
+# on two cores a third test keeps the cores busy meanwhile (README, "Build
+# time"). A failed test fails the run: no test runs twice.
+./scripts/with-xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$((jobs + 1))" --timeout 300 "$@"
 # Then the Windows leg (README, "The Windows build"): the same sources
 # cross-built for Windows, their tests run under Wine and chosen by the same
 # arguments; the archive it ships comes from this build's asset tool. About
