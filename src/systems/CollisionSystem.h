@@ -108,6 +108,10 @@ public:
     // The same with the entity's own box; 0 when its position or collision
     // component is blank.
     static uint32_t getCollision(const System::Ent& ent, uint64_t mask);
+    // Every corner of the box, a hair inside it (so that what it only
+    // touches does not count), lies in something of the mask but eid: the
+    // box stands wholly in it.
+    static bool isWalledIn(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size);
     // out becomes every entity met, ascending and each once.
     static void getCollisions(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const V3f& pos,
                               const V3f& size);

@@ -212,6 +212,23 @@ uint32_t CollisionSystem::getCollision(const System::Ent& ent, uint64_t mask)
     return getCollision(ent.eid, mask, ent.position->pos, ent.collision->size);
 }
 
+bool CollisionSystem::isWalledIn(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size)
+{
+    if (mask == 0) {
+        return false;
+    }
+    constexpr float kHair = 0.25f;
+    const V3f point(0, 0, size.z);
+    for (const float x : {pos.x - 0.5f * size.x + kHair, pos.x + 0.5f * size.x - kHair}) {
+        for (const float y : {pos.y + kHair, pos.y + size.y - kHair}) {
+            if (getCollision(eid, mask, V3f(x, y, pos.z), point) == 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void CollisionSystem::getCollisions(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const V3f& pos,
                                     const V3f& size)
 {
