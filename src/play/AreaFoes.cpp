@@ -326,8 +326,9 @@ bool placeFoe(Area& area, System::Ent& ent, const std::string& name, const V3f& 
     // the room does not have, in the room's corner; whorls woken below a
     // hero at the door, in the wall under it). What a creature stands in
     // lets it out only where it is free, never through the walls, so there
-    // it would stay for good: it goes to the nearest free place instead.
-    if (!fit && ent.position->full() && ent.collision->full()) {
+    // it would stay for good: it goes to the nearest free place instead. A
+    // place given by the caller stays as given.
+    if (chose && !fit && ent.position->full() && ent.collision->full()) {
         CollisionSystem::clearCache();  // the query sees the creature where it was just set
         fit = CollisionSystem::isWalledIn(ent.eid, ent.move->mask, ent.position->pos, ent.collision->size);
     }
