@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,8 +17,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Constants.h"
 #include "base/Kit_files.h"
 #include "base/Kit_platform.h"
+#include "base/Kit_text.h"
 #include "front/GenerateLayer.h"
 #include "front/Interface.h"
 #include "front/IntroLayer.h"
@@ -113,6 +117,32 @@ void traceSheets()
         << (ripple != nullptr ? ripple->getFrames().size() : 0) << " " << drawn << " " << blank << "\n";
 }
 
+// When thanksTracePath is set, a line each time the title's thanks strip
+// shows another text: the time, the label's colour, whether the strip
+// behind it shows, and the text (line ends as "\\n").
+std::string thanksTracePath;
+std::string lastThanks;
+
+void traceThanks(double t)
+{
+    TitleLayer* title = TitleLayer::get();
+    if (title == nullptr || title->thanksLabel == nullptr || !title->thanksLabel->isVisible()) {
+        return;
+    }
+    std::string text = title->thanksLabel->getString();
+    if (text.empty() || text == lastThanks) {
+        return;
+    }
+    lastThanks = text;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.replace(at, 1, "\\n");
+    }
+    const gx::Color3B colour = title->thanksLabel->getColor();
+    std::ofstream(thanksTracePath, std::ios::app) << t << " " << int(colour.r) << " " << int(colour.g) << " "
+                                                  << int(colour.b) << " " << title->thanksStrip->isVisible() << " "
+                                                  << text << "\n";
+}
+
 // The screens shown, "time screen" a line.
 std::string tracePath;
 
@@ -169,6 +199,9 @@ void onFrame(float)
     const double t = fakeNow - startedAt;
     if (!sheetsTracePath.empty()) {
         traceSheets();
+    }
+    if (!thanksTracePath.empty()) {
+        traceThanks(t);
     }
     const std::string shown = shownScreen();
     if (shown != lastShown) {
@@ -252,6 +285,7 @@ protected:
         runSeconds = seconds;
         frameStep = step;
         tracePath = _root.file("trace.txt");
+        std::filesystem::remove(tracePath);
         const std::string root = _root.path() + "/";
         const int status = gametest::inChild([&] {
             testsupport::useHandClock(true);
@@ -278,6 +312,20 @@ protected:
         return trace;
     }
     std::string log() const { return testsupport::readFile(_root.file("Log.txt")); }
+    // When a screen other than the title (with or without its menu) first
+    // followed the title; -1 for never.
+    static double titleLeft(const std::vector<std::pair<double, std::string>>& trace)
+    {
+        bool titled = false;
+        for (const auto& [t, shown] : trace) {
+            const bool title = shown == "title" || shown == "menu";
+            if (titled && !title) {
+                return t;
+            }
+            titled = titled || title;
+        }
+        return -1;
+    }
     // When the screen was first shown; -1 for never.
     static double firstShown(const std::vector<std::pair<double, std::string>>& trace, const std::string& screen)
     {
@@ -323,6 +371,132 @@ TEST_F(FrontEndFlow, ATestingReleaseOpensTheMenuAfterThreeSecondsAndIdlesIntoAtt
     const size_t firstFrame = text.find("Title: first frame on screen 0.0 ms after the screen was begun");
     EXPECT_NE(firstFrame, std::string::npos) << text;
     EXPECT_EQ(text.find("Title: first frame on screen", firstFrame + 1), std::string::npos) << text;
+}
+
+// Left alone on the title, or on its slot list, for the idle limit, then
+// for the fade of 1.618 s, the title gives way to attract mode; the idle
+// clock counts from the last key, and another screen of the menu never
+// idles into it.
+TEST_F(FrontEndFlow, IdleOnTheTitleOrItsSlotsStartsAttractModeAfterTheLimit)
+{
+    const auto tap = [](double at, Key key) {
+        return std::vector<KeyEvent>{{at, key, true}, {at + 0.15, key, false}};
+    };
+    std::vector<KeyEvent> modeScreen = tap(3.5, Key::KEY_ENTER);  // slot A: the mode screen
+    const std::vector<KeyEvent> back = tap(12.0, Key::KEY_Q);     // back to the slots
+    modeScreen.insert(modeScreen.end(), back.begin(), back.end());
+    // A normal release starts on the preview: a key leads to the intro, a
+    // key bound to no button skips it to the title, whose menu then waits.
+    std::vector<KeyEvent> toTitle = tap(2.0, Key::KEY_SPACE);
+    const std::vector<KeyEvent> skip = tap(4.0, Key::KEY_SPACE);
+    toTitle.insert(toTitle.end(), skip.begin(), skip.end());
+    const struct {
+        const char* name;
+        bool testing;
+        std::vector<KeyEvent> keys;
+        double seconds;
+        double step;
+        double from;  // the earliest moment, after the title's first frame
+        double to;
+    } cases[] = {
+        // The menu opens by itself at 3 s on the slots; the idle clock
+        // counts from the title's start.
+        {"a testing release left alone", true, {}, 8.5, 1.0 / 60, 6.18 + 1.618, 6.18 + 1.618 + 0.05},
+        // 8.5 s idle on the mode screen, then back: the slots idle from the
+        // back key's release.
+        {"a testing release idle on the mode screen, then on the slots", true, modeScreen, 21, 1.0 / 30,
+         12.15 + 6.18 + 1.618, 12.15 + 6.18 + 1.618 + 0.2},
+        {"a release left alone on the title", false, toTitle, 57, 0.1, 50.626 + 1.618, 50.626 + 1.618 + 0.35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.testing) {
+            testingRelease();
+        } else {
+            testsupport::writeFile(_root.file("Saves.txt"), boundKeys());
+        }
+        const auto trace = run(c.seconds, c.keys, c.step);
+        const double title = firstShown(trace, "title");
+        ASSERT_GE(title, 0) << log();
+        const double left = titleLeft(trace) - title;
+        EXPECT_GE(left, c.from) << log();
+        EXPECT_LE(left, c.to) << log();
+        EXPECT_NE(log().find("Attract mode: playing Saves-attract0.txt"), std::string::npos) << log();
+    }
+}
+
+// The thanks strip over a "Backers.txt" of the game's own form: each name
+// once a shuffle, one every 4.03554 s from the menu's opening; the gold
+// tier (up to the name that ends it) on its lit strip in gold, the others
+// in the dark; a name over 16 letters (and not one of 16) with the longer
+// text, cut to 32 bytes between letters and wrapped.
+TEST_F(FrontEndFlow, TheThanksStripShowsEachBackerOnceWithTheGoldTierLit)
+{
+    testingRelease();
+    // 36 bytes, 29 letters; its 32nd byte begins a letter of two bytes, so
+    // it is cut to the 31 before it.
+    const std::string longName =
+        "Zo\xc3\xab \xc3\x91u\xc3\xb1" "ez \xc5\x81" "ukasiewicz-\xc5\x8ctom\xc3\xb3v\xc3\xa1";
+    const std::string longCut = "Zo\xc3\xab \xc3\x91u\xc3\xb1" "ez \xc5\x81" "ukasiewicz-\xc5\x8ctom";
+    testsupport::writeFile(_root.file("Assets/Data/Backers.txt"),
+                           "Ann Ash\n\nn/a\n" + std::string(kLastGoldBacker) + "\nN/A\n" + longName +
+                               "\nMarguerite Ivaro\nBo\n");
+    testsupport::writeFile(_root.file("Assets/Data/Strings-en.txt"),
+                           testsupport::readFile(_root.file("Assets/Data/Strings-en.txt")) +
+                               "menuThanksBacker  Thanks, #\nmenuThanks  With thanks to #!\n");
+    // Taps that change nothing on the slots keep attract mode away.
+    std::vector<KeyEvent> keys;
+    for (double at = 4; at < 22; at += 2) {
+        keys.push_back({at, Key::KEY_LEFT_ARROW, true});
+        keys.push_back({at + 0.1, Key::KEY_LEFT_ARROW, false});
+    }
+    thanksTracePath = _root.file("thanks.txt");
+    lastThanks.clear();
+    (void)run(3 + 4.5 * TitleLayer::kThanksPeriod, keys, 1.0 / 30);
+    thanksTracePath.clear();
+    struct Shown {
+        double at;
+        int r, g, b;
+        bool strip;
+        std::string text;
+    };
+    std::vector<Shown> shown;
+    std::istringstream in(testsupport::readFile(_root.file("thanks.txt")));
+    for (Shown s{}; in >> s.at >> s.r >> s.g >> s.b >> s.strip && std::getline(in >> std::ws, s.text);) {
+        shown.push_back(s);
+    }
+    ASSERT_EQ(shown.size(), 5u) << testsupport::readFile(_root.file("thanks.txt")) << log();
+    EXPECT_NEAR(shown[0].at, 3.0, 0.1) << "the first name shows as the menu opens";
+    std::set<std::string> names;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Shown& s = shown[i];
+        SCOPED_TRACE(s.text);
+        if (i > 0) {
+            EXPECT_NEAR(s.at - shown[i - 1].at, TitleLayer::kThanksPeriod, 1.0 / 30 + 1e-6);
+        }
+        std::string name;
+        if (s.text.rfind("Thanks, ", 0) == 0) {
+            name = s.text.substr(8);
+        } else if (s.text.rfind("With thanks to ", 0) == 0 && s.text.back() == '!') {
+            name = s.text.substr(15, s.text.size() - 16);
+            // Wrapped at 20 letters: one line end, in place of a blank.
+            const size_t wrap = name.find("\\n");
+            ASSERT_NE(wrap, std::string::npos);
+            std::u16string first;
+            Kit::widen(name.substr(0, wrap), first);
+            EXPECT_LE(first.size(), 20u);
+            name.replace(wrap, 2, " ");
+        }
+        std::u16string letters;
+        Kit::widen(name, letters);
+        EXPECT_FALSE(letters.empty()) << "not whole letters";
+        names.insert(name);
+        const bool gold = name == "Ann Ash" || name == kLastGoldBacker;
+        EXPECT_EQ(s.strip, gold);
+        EXPECT_EQ(std::vector<int>({s.r, s.g, s.b}), gold ? std::vector<int>({255, 239, 189})
+                                                           : std::vector<int>({45, 42, 76}));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Ann Ash", kLastGoldBacker, longCut, "Marguerite Ivaro", "Bo"}));
 }
 
 TEST_F(FrontEndFlow, ThePreviewAndTheIntroIgnoreEarlyKeys)
@@ -541,6 +715,13 @@ TEST_F(FrontEndFlow, ANewGamePassesThroughTheGenerationScreen)
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_NE(text.find("cells in 8 rows", at), std::string::npos) << text;
     EXPECT_NE(text.find("Generation: done, the game scene starts with the intro"), std::string::npos) << text;
+    // Black falls 0.0707 s a cell plus 1.309 s after the screen began, over
+    // 3.618 s; then play.
+    const int listedCells = std::atoi(text.c_str() + at + std::strlen("Generation: "));
+    ASSERT_GT(listedCells, 8) << text;
+    const double play = firstShown(trace, "play");
+    ASSERT_GT(play, generate) << text;
+    EXPECT_NEAR(play - generate, listedCells * 0.0707 + 1.309 + 3.618, 2.0 / 30) << text;
     // The maze carves each cell's sub-squares one by one: a cell reached
     // again is not listed or drawn again.
     std::istringstream cells(testsupport::readFile(_root.file("cells.txt")));

@@ -3,7 +3,8 @@
 // code picks for it by the prompt code itself in that language's fonts, must
 // lie inside the cap's face and be cut only between letters; every layer of
 // the title's landscape must tile, since the title scrolls two copies of a
-// layer side by side; every pad family's button pictures, drawn from the
+// layer side by side, and all of the title's pictures lie on one page of at
+// most 2048 pixels a side; every pad family's button pictures, drawn from the
 // built sheet as the prompts draw them, are that family's own.
 #include <gtest/gtest.h>
 
@@ -193,6 +194,38 @@ protected:
         return std::string();
     }
 
+    // "" when the title's page is at most 2048 pixels a side and holds
+    // every layer and every frame of the logo's glint.
+    std::string onOneSmallPage() const
+    {
+        if (_title.getWidth() > 2048 || _title.getHeight() > 2048) {
+            return "the page is " + std::to_string(_title.getWidth()) + " x " + std::to_string(_title.getHeight());
+        }
+        std::vector<std::string> names = {"TitleBg1.png", "TitleBg2.png", "TitleBg3.png", "TitleBg4.png",
+                                          "TitleBg5.png", "TitleBg6.png", "TitleFg1.png"};
+        auto* frames = gx::SpriteFrameCache::getInstance();
+        for (int i = 0; frames->getSpriteFrameByName("TitleFg3Anim" + std::to_string(i) + ".png") != nullptr; ++i) {
+            names.push_back("TitleFg3Anim" + std::to_string(i) + ".png");
+        }
+        if (names.size() < 9) {
+            return "the logo's glint has fewer than two frames";
+        }
+        for (const std::string& name : names) {
+            gx::SpriteFrame* frame = frames->getSpriteFrameByName(name);
+            if (frame == nullptr) {
+                return "no frame " + name;
+            }
+            const gx::Rect rect = frame->getRectInPixels();
+            const float w = frame->isRotated() ? rect.size.height : rect.size.width;
+            const float h = frame->isRotated() ? rect.size.width : rect.size.height;
+            if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + w > float(_title.getWidth()) ||
+                rect.origin.y + h > float(_title.getHeight())) {
+                return name + " lies outside the page";
+            }
+        }
+        return std::string();
+    }
+
     const unsigned char* pixel(int x, int y) const
     {
         return _title.getData() + (static_cast<size_t>(y) * static_cast<size_t>(_title.getWidth()) + size_t(x)) * 4;
@@ -301,7 +334,7 @@ protected:
     gx::Image _title;
 };
 
-TEST_F(InterfaceArt, EveryKeyNameFitsItsCapAndEveryTitleLayerTiles)
+TEST_F(InterfaceArt, EveryKeyNameFitsItsCapAndEveryTitleLayerTilesOnOneSmallPage)
 {
     struct Case {
         std::string name;
@@ -322,6 +355,9 @@ TEST_F(InterfaceArt, EveryKeyNameFitsItsCapAndEveryTitleLayerTiles)
         const std::string name = layer;
         cases.push_back({"layer " + name, [this, name] { return layerTiles(name); }});
     }
+    // The title's pictures come from one page, uploaded once, small enough
+    // for any graphics card the game runs on.
+    cases.push_back({"the title's page", [this] { return onOneSmallPage(); }});
     ASSERT_EQ(_title.getBitPerPixel(), 32) << "the title's page is not 8-bit RGBA";
     for (const Case& c : cases) {
         EXPECT_EQ(c.check(), "") << c.name;

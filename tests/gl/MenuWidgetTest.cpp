@@ -306,6 +306,40 @@ TEST_F(MenuWidget, ClearingRemovesAtOnceOrAfterItsDuration)
     EXPECT_EQ(menu->getParent(), nullptr) << "cleared at once";
 }
 
+// Moving from screen to screen: the old menu fades out over 0.2 s while the
+// new one's labels grow in over half of its 0.4 s build.
+TEST_F(MenuWidget, AnotherScreenClearsTheOldIn0_2SecondsAndBuildsTheNewIn0_4)
+{
+    Interface* widget = Interface::get();
+    widget->show(&listScreen, _parent);
+    gx::Menu* old = widget->menu;
+    old->retain();
+    widget->show(&gridScreen, _parent);
+    ASSERT_NE(widget->menu, old);
+    gx::Label* label = widget->choices[3].label;
+    const float full = label->getScaleX();
+    auto* director = gx::Director::getInstance();
+    // Frames of 1/60 s up to t seconds; the old menu's parent and the new
+    // label's height at each checked moment.
+    double t = 0;
+    const auto until = [&](double end) {
+        for (; t + 1e-9 < end; t += 1.0 / 60) {
+            fakeNow += 1.0 / 60;
+            director->mainLoop();
+        }
+    };
+    EXPECT_LT(label->getScaleY(), 0.1f * full) << "the new label starts flat";
+    until(0.1);
+    EXPECT_GT(label->getScaleY(), 0.1f * full);
+    until(0.15);
+    EXPECT_LT(label->getScaleY(), 0.97f * full) << "grown in before 0.2 s";
+    EXPECT_EQ(old->getParent(), _parent) << "the old menu went before 0.2 s";
+    until(0.25);
+    EXPECT_EQ(old->getParent(), nullptr) << "the old menu stays past 0.2 s";
+    EXPECT_FLOAT_EQ(label->getScaleY(), full);
+    old->release();
+}
+
 TEST_F(MenuWidget, AMenuSwitchesTheServiceControllersToItsActionsUntilCleared)
 {
     ServiceControllers service;

@@ -5,8 +5,10 @@ intro, another to the title, whose logo rises; the end of a key press opens
 the menu, where the binding panel asks for twelve keys, held one by one;
 slot A starts a new game through the generation screen, whose maze
 grows, and which hands over to the game scene, where the opening sequence,
-skipped by a held key, gives way to the doors opening on the first area. Keys go to the focused window
-through xdotool; pictures are read back from xwd dumps of the screen.
+skipped by a held key, gives way to the doors opening on the first area,
+where the hero lies until the companion's lines wake it, the hearts show, and
+held right for a second it walks its pace. Keys go to the focused window through
+xdotool; pictures are read back from xwd dumps of the screen.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
@@ -25,6 +27,12 @@ ARCHIVE = os.environ.get("HALVARON_ARCHIVE", "")
 LAUNCHED = "GameScene creation took"
 CURSOR_LINE = re.compile(r"Menu: the cursor is on (.+)")
 ENTRIES_LINE = re.compile(r"Menu: entries (.*)")
+# A story line waits for a confirm key, and the key has reached it.
+STORY_WAITS = "Input lock count 1 (story dialogue)"
+STORY_GOES_ON = "(story input)"
+# Where the hero stands, as the game logs it when a transition ends and when
+# a walk stops: its world x, y (north up) and z, and the area.
+PLACE_LINE = re.compile(r"\] Hero at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) in (-?\d+ -?\d+ -?\d+) (.+)")
 # The seed grid's entries in order: seven a row, then "Del" and "OK".
 GRID = [chr(ord("A") + i) for i in range(26)] + ["Del", "OK"]
 # The keys a new user holds in the binding panel, in the order it asks for
@@ -82,6 +90,44 @@ def read_xwd(path):
         values = struct.unpack(order + "%dI" % width, line)
         rows.append([(channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask)) for v in values])
     return width, height, rows
+
+
+def hearts(rows):
+    """Pixels of the hearts' red where the head-up display draws them: the
+    picture's bottom right corner (from 340 of the frame's 420 game pixels
+    across, in its two lowest rows of ten). Elsewhere red is the world's own:
+    the start area's wrecked bike has a red hull."""
+    height = len(rows)
+    width = len(rows[0]) if rows else 0
+    return sum(1 for row in rows[height * 4 // 5:] for (r, g, b) in row[width * 39 // 50:]
+               if r > 180 and g < 90 and b < 110)
+
+
+def hero_pace():
+    """World units a second a hero that has no sword yet walks across at
+    full speed: 0.85 of its profile's speed (its "move" section in the
+    game's data)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "data", "profiles",
+                        "Vod.txt")
+    with open(path) as source:
+        found = re.search(r"\n\tmove\n(?:\t\t[^\n]*\n)*?\t\tspeed\s+(\d+(?:\.\d+)?)", source.read())
+    if not found:
+        raise RuntimeError("no move speed in " + path)
+    return 0.85 * float(found.group(1))
+
+
+def fresh_hero_walk(seconds):
+    """How far, in game pixels, a hero that has no sword yet walks holding a
+    direction that many seconds: at its pace, which it reaches evenly over
+    1.18 times its 0.3 s speed-up. One game pixel is one window pixel at
+    240p."""
+    speed = hero_pace()
+    ramp = 1.18 * 0.3
+    return speed * (seconds - ramp / 2) if seconds > ramp else speed * seconds * seconds / (2 * ramp)
+
+
+# An area's tile is 20 game pixels wide.
+TILE_WIDTH = 20
 
 
 class FrontEndSmoke(unittest.TestCase):
@@ -300,6 +346,45 @@ class FrontEndSmoke(unittest.TestCase):
         if left > 0:
             time.sleep(left)
 
+    def places(self):
+        """Every place of the hero the log has given: ((x, y), area, why)."""
+        return [((float(x), float(y)), area, why) for x, y, _, area, why in PLACE_LINE.findall(self.log())]
+
+    def place(self, seconds=30):
+        """The hero's last logged place (x, y), waiting for a first one."""
+        deadline = time.monotonic() + seconds
+        while not self.places():
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            if time.monotonic() > deadline:
+                self.fail("the game logged no place of the hero:\n" + self.log())
+            time.sleep(0.05)
+        return self.places()[-1][0]
+
+    def next_place(self, count, seconds, why=None):
+        """The first place logged after the first count ones (with why
+        given, the first such one logged for that reason), or None when
+        none comes in that many seconds."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = [(at, what) for at, _, what in self.places()[count:] if why in (None, what)]
+            if found:
+                return found[0][0]
+            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
+            time.sleep(0.05)
+        return None
+
+    def hold_for(self, name, seconds):
+        """Holds the key for about that many seconds; the shortest and the
+        longest time it can have been down, the key commands' own time
+        counted out of the first and into the second."""
+        before_down = time.monotonic()
+        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
+        down = time.monotonic()
+        time.sleep(seconds)
+        before_up = time.monotonic()
+        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
+        return before_up - down, time.monotonic() - before_down
+
     def start_suggested_game(self):
         """From the slot list: slot A, the regular mode, and on the seed
         grid "OK" with no letters, which suggests a seed; again starts the
@@ -377,6 +462,34 @@ class FrontEndSmoke(unittest.TestCase):
         opening = re.search(r"\] Flux open, \d+ phases, eid (\d+) ", self.log())
         self.assertIsNotNone(opening, self.log())
         self.assertNotEqual(opening.group(1), "0", "the opening is about the hero")
+        # In play: the hero lies at its start and the head-up display waits
+        # for it; in a new game the companion wakes it, its lines waiting
+        # for a confirm key, and the hero stands up as the hearts show; held
+        # right for a second it walks its pace, within a tile, as far as the
+        # game logs where the walk stopped.
+        self.wait_for(STORY_WAITS, 30)
+        self.assertEqual(hearts(self.shot("lying")[2]), 0, "the hearts show before the hero is up")
+        for _ in range(8):
+            if STORY_GOES_ON in self.log():
+                break
+            self.tap("Return", 0.3)
+            time.sleep(0.7)
+        self.wait_for(STORY_GOES_ON, 10)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and hearts(self.shot("awake")[2]) == 0:
+            time.sleep(0.2)
+        self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the companion's lines:\n" + self.log())
+        time.sleep(1.5)  # the stand-up ends
+        before = self.place()
+        count = len(self.places())
+        shortest, longest = self.hold_for("Right", 1.0)
+        east = self.next_place(count, 5)
+        self.assertIsNotNone(east, "holding right did not walk the hero:\n" + self.log())
+        walked = east[0] - before[0]
+        low, high = fresh_hero_walk(shortest) - TILE_WIDTH, fresh_hero_walk(longest) + TILE_WIDTH
+        self.assertTrue(low <= walked <= high, "held right %.2f to %.2f s, the hero walked %.1f, not %.1f to %.1f:\n%s"
+                        % (shortest, longest, walked, low, high, self.log()))
+        self.assertAlmostEqual(east[1], before[1], delta=1)
         self.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())

@@ -11,16 +11,20 @@ an X display, each from a game root of its own:
   screen to the slots, every entry with a text; the menu stands over the
   landscape, with the version label at the bottom right;
 - a saved slot with "skipMenu" and a few diamonds, cacti and bombs opens into
-  play, and once the hero is up the head-up display shows full hearts, the
-  three counters at their places in the colours of their pictures, and the
-  item slots' key caps, each with its key's letter as the small font draws
-  it.
+  play, and once the hero is up the head-up display shows its three hearts
+  as the full heart's picture, pixel for pixel, the three counters at their
+  places in the colours of their pictures, and the item slots' key caps,
+  each with its key's letter as the small font draws it;
+- a slot saved in the first dungeon with two of its keys shows the key
+  counter where the cactus stands outside: the key's shape in one colour,
+  its level's tint.
 Pictures are read back from xwd dumps; SIGTERM ends the game.
 
 Environment: HALVARON_PROGRAM (the built program), HALVARON_ARCHIVE (the
 built archive); DISPLAY (run under scripts/with-xvfb.sh)."""
 import base64
 import os
+import plistlib
 import re
 import signal
 import struct
@@ -120,6 +124,52 @@ def cap_letter(rows, slot):
     face = [(x, y) for y in range(height - 24, height - 14) for x in range(x0, x0 + 12)]
     middle = [sorted(rows[y][x][c] for x, y in face)[len(face) // 2] for c in range(3)]
     return shape({(x, y) for x, y in face if all(rows[y][x][c] - middle[c] >= 40 for c in range(3))})
+
+
+def hud_frame(name):
+    """The opaque pixels of a frame of the built archive's "Hud" sheet, as
+    {(x, y): (r, g, b)} from the top left of its untrimmed picture."""
+    with zipfile.ZipFile(front.ARCHIVE) as archive:
+        sheet = plistlib.loads(archive.read("Assets/Textures/Hud.plist"))
+        _, _, page = read_png(archive.read("Assets/Textures/Hud.png"))
+    record = sheet["frames"][name]
+    if record.get("rotated"):
+        raise ValueError("%s is packed turned" % name)
+    x0, y0, w, h = (int(n) for n in re.findall(r"-?\d+", record["frame"]))
+    dx, dy = (int(n) for n in re.findall(r"-?\d+", record["offset"]))
+    sw, sh = (int(n) for n in re.findall(r"-?\d+", record["sourceSize"]))
+    # The trimmed picture stands centred in the untrimmed one, moved by the
+    # offset (its y counted upwards).
+    left, top = (sw - w) // 2 + dx, (sh - h) // 2 - dy
+    return {(left + x, top + y): page[y0 + y][x0 + x][:3] for y in range(h) for x in range(w)
+            if page[y0 + y][x0 + x][3] == 255}
+
+
+def full_hearts(rows, count):
+    """Whether the first count hearts of the display's bottom right (10
+    pixels apart from column 340, 2 pixels above the bottom; 9 by 8 each)
+    are drawn as the full heart's picture, pixel for pixel."""
+    full, height = hud_frame("HudLifeFull.png"), len(rows)
+    return all(near(rows[height - 10 + y][340 + 10 * j + x], colour, 8)
+               for j in range(count) for (x, y), colour in full.items())
+
+
+def tinted(rows, frame, x0, x1, y0, y1):
+    """Whether the box shows the frame's shape in one colour of its own, as
+    a tinted white picture is drawn over the scene: all of its pixels
+    within 12 of one colour, from which at least half of the rest of its
+    box lies further."""
+    shape_pixels = list(frame)
+    width = max(x for x, _ in shape_pixels) + 1
+    height = max(y for _, y in shape_pixels) + 1
+    rest = [(x, y) for y in range(height) for x in range(width) if (x, y) not in frame]
+    for top in range(y0, y1 - height + 1):
+        for left in range(x0, x1 - width + 1):
+            colour = rows[top + shape_pixels[0][1]][left + shape_pixels[0][0]]
+            if all(near(rows[top + y][left + x], colour, 12) for x, y in shape_pixels) and \
+                    2 * sum(1 for x, y in rest if not near(rows[top + y][left + x], colour, 12)) >= len(rest):
+                return True
+    return False
 
 
 def revision():
@@ -267,30 +317,23 @@ class InterfaceSmoke(front.FrontEndSmoke):
                            "no version label at the bottom right, beside the thanks strip")
         self.stop()
 
-    def test_the_head_up_display_shows_hearts_counters_and_key_caps_in_play(self):
-        # Bombs and cacti need their containers to be held at all.
-        slot = ("megaSeed  BADGER\npositions  ,\nitems\n\tdiamond  12\n\tcactus  2\n\tbomb  3\n"
-                "\tcactusContainer1  1\n\tbombContainer1  1\n")
+    def read_hud(self, slot, places, bindings=front.BINDINGS, also=None):
+        """Opens a saved slot straight into play, stands the hero up, and
+        reads the head-up display from pictures until each of its parts
+        has shown: the three full hearts, the counters' pictures of places
+        ({name: (test of a pixel's r, g, b, rows above the bottom)}, each
+        told in the columns 98 to 112 within 6 rows of its place), and what
+        also (a function of the picture's rows giving {name: count}) finds.
+        What the last picture showed, by part."""
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
-        # The six item buttons (a, b, x, y, l, r) bound to keys of one
-        # letter each, which their caps show by name.
-        letters = "EQZXCV"
-        bindings = front.BINDINGS.replace("keyEnter", "keyE")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n0  %s\n%s" % (encoded, bindings))
-        glyphs = [glyph("SmallFont", letter) for letter in letters]
+            # No foes: none hurts the hero while the display is read.
+            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n\tnoFoes  1\n0  %s\n%s"
+                      % (encoded, bindings))
         self.start()
         self.wait_for("Flux open done", seconds=120)
         # A wake key stands the hero up and the display fades in.
         self.key("Right")
-        # The counters' pictures at their places, left of their numbers: the
-        # diamond's cyan, the cactus's green and the bomb's near-black. The
-        # display is drawn over the lit scene, so the colours are told by
-        # their hue rather than matched exactly. The hearts' red at the
-        # bottom right.
-        places = {"diamond": (lambda r, g, b: g - r > 20 and b - r > 20, 26),
-                  "cactus": (lambda r, g, b: g - r > 30 and g - b > 40, 17),
-                  "bomb": (lambda r, g, b: max(r, g, b) < 0x50, 6)}
         # The display fades in at the wake and out again a few seconds
         # later: each part counts as shown once any picture showed it.
         deadline = time.monotonic() + 30
@@ -300,21 +343,55 @@ class InterfaceSmoke(front.FrontEndSmoke):
             now = {name: sum(1 for y in range(height - at - 6, height - at + 6) for x in range(98, 113)
                              if test(*rows[y][x]))
                    for name, (test, at) in places.items()}
-            now["hearts"] = sum(1 for row in rows[height - 24:] for (r, g, b) in row[330:]
-                                if r > 180 and g < 90 and b < 110)
-            # Each item slot's key cap with its key's name, the letter's
-            # pixels as the small font draws it.
-            caps = [cap_letter(rows, slot) for slot in range(6)]
-            for slot, (letter, seen) in enumerate(zip(letters, caps)):
-                now["cap " + letter] = int(seen == glyphs[slot])
+            # A hero of 12 hit points and no containers: three full hearts.
+            now["full hearts"] = int(full_hearts(rows, 3))
+            now.update(also(rows) if also else {})
             found = {name: max(found.get(name, 0), pixels) for name, pixels in now.items()}
             if all(found.values()):
                 break
             time.sleep(0.1)
         for name, pixels in found.items():
-            self.assertGreater(pixels, 0, "no %s on the head-up display: %r\nlast caps seen: %r\n%s"
-                               % (name, found, [sorted(seen) for seen in caps], self.log()))
+            self.assertGreater(pixels, 0, "no %s on the head-up display: %r\n%s" % (name, found, self.log()))
         self.stop()
+
+    def test_the_head_up_display_shows_hearts_counters_and_key_caps_in_play(self):
+        # Bombs and cacti need their containers to be held at all.
+        slot = ("megaSeed  BADGER\npositions  ,\nitems\n\tdiamond  12\n\tcactus  2\n\tbomb  3\n"
+                "\tcactusContainer1  1\n\tbombContainer1  1\n")
+        # The six item buttons (a, b, x, y, l, r) bound to keys of one
+        # letter each, which their caps show by name.
+        letters = "EQZXCV"
+        glyphs = [glyph("SmallFont", letter) for letter in letters]
+
+        def caps(rows):
+            # Each item slot's key cap with its key's name, the letter's
+            # pixels as the small font draws it.
+            return {"cap " + letter: int(cap_letter(rows, slot) == glyphs[slot])
+                    for slot, letter in enumerate(letters)}
+
+        # The counters' pictures at their places, left of their numbers: the
+        # diamond's cyan, the cactus's green and the bomb's near-black. The
+        # display is drawn over the lit scene, so the colours are told by
+        # their hue rather than matched exactly.
+        self.read_hud(slot, {"diamond": (lambda r, g, b: g - r > 20 and b - r > 20, 26),
+                             "cactus": (lambda r, g, b: g - r > 30 and g - b > 40, 17),
+                             "bomb": (lambda r, g, b: max(r, g, b) < 0x50, 6)},
+                      front.BINDINGS.replace("keyEnter", "keyE"), caps)
+
+    def test_in_a_dungeon_the_key_counter_takes_the_cactus_place(self):
+        # Saved somewhere on level 1 (the game resumes at its start) with two
+        # of its keys: the key's picture, white tinted in the level's key
+        # colour, stands where the cactus does outside.
+        slot = ("megaSeed  BADGER\npositions  ,\np  0,0,1\nitems\n\tdiamond  12\n\tbomb  3\n"
+                "\tbombContainer1  1\n\tkey11  2\n\tkey12  2\n")
+        key = hud_frame("HudKey.png")
+
+        def key_counter(rows):
+            height = len(rows)
+            return {"key": int(tinted(rows, key, 98, 113, height - 17 - 8, height - 17 + 8))}
+
+        self.read_hud(slot, {"diamond": (lambda r, g, b: g - r > 20 and b - r > 20, 26),
+                             "bomb": (lambda r, g, b: max(r, g, b) < 0x50, 6)}, also=key_counter)
 
 
 class InterfaceHarness(InterfaceSmoke):
@@ -323,6 +400,7 @@ class InterfaceHarness(InterfaceSmoke):
     test_the_title_shows_landscape_and_logo_then_a_menu_with_texts = None
     test_a_testing_release_opens_the_slot_menu_by_itself_and_backs_out_of_a_new_game = None
     test_the_head_up_display_shows_hearts_counters_and_key_caps_in_play = None
+    test_in_a_dungeon_the_key_counter_takes_the_cactus_place = None
 
 
 if __name__ == "__main__":

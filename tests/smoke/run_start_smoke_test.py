@@ -29,9 +29,7 @@ SLIDE_LINE = re.compile(r"\[\d+\] Flux slide, \d+ phases, eid 1 / \d+, \d+k, (-?
 SLIDE_DONE = re.compile(r"\[\d+\] Flux slide done")
 OPEN_DONE = re.compile(r"\[\d+\] Flux open done, now (\d+) entites")
 MENU_LINE = re.compile(r"Menu: entries (.*)")
-# Where the hero stands, as the game logs it when a transition ends and when
-# a walk stops: its world x, y (north up) and z, and the area.
-PLACE_LINE = re.compile(r"\] Hero at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) in (-?\d+ -?\d+ -?\d+) (.+)")
+PLACE_LINE = front.PLACE_LINE
 PAUSE_ENTRIES = '"Continue", "Settings", "Save and Quit", "Quit"'
 
 
@@ -138,42 +136,10 @@ def unlike(a, b, margin=3):
     return sum(abs(p - q) for p, q in zip(rows_a, rows_b)) / len(rows_a) >= margin
 
 
-def hearts(rows):
-    """Pixels of the hearts' red where the head-up display draws them: the
-    picture's bottom right corner (from 340 of the frame's 420 game pixels
-    across, in its two lowest rows of ten). Elsewhere red is the world's own:
-    the start area's wrecked bike has a red hull."""
-    height = len(rows)
-    width = len(rows[0]) if rows else 0
-    return sum(1 for row in rows[height * 4 // 5:] for (r, g, b) in row[width * 39 // 50:]
-               if r > 180 and g < 90 and b < 110)
-
-
-def hero_pace():
-    """World units a second a hero that has no sword yet walks across at
-    full speed: 0.85 of its profile's speed (its "move" section in the
-    game's data)."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "data", "profiles",
-                        "Vod.txt")
-    with open(path) as source:
-        found = re.search(r"\n\tmove\n(?:\t\t[^\n]*\n)*?\t\tspeed\s+(\d+(?:\.\d+)?)", source.read())
-    if not found:
-        raise RuntimeError("no move speed in " + path)
-    return 0.85 * float(found.group(1))
-
-
-def fresh_hero_walk(seconds):
-    """How far, in game pixels, a hero that has no sword yet walks holding a
-    direction that many seconds: at its pace, which it reaches evenly over
-    1.18 times its 0.3 s speed-up. One game pixel is one window pixel at
-    240p."""
-    speed = hero_pace()
-    ramp = 1.18 * 0.3
-    return speed * (seconds - ramp / 2) if seconds > ramp else speed * seconds * seconds / (2 * ramp)
-
-
-# An area's tile is 20 game pixels wide.
-TILE_WIDTH = 20
+hearts = front.hearts
+hero_pace = front.hero_pace
+fresh_hero_walk = front.fresh_hero_walk
+TILE_WIDTH = front.TILE_WIDTH
 
 # Where the hero's cloak shows in a window over the start area (the view at
 # the origin, 240 pixels high) for a world place x, y: a pixel left of x,
@@ -257,20 +223,6 @@ class RunStartSmoke(front.FrontEndSmoke):
         time.sleep(0.5)
         return self.look_for_hero(name.lower())
 
-    def places(self):
-        """Every place of the hero the log has given: ((x, y), area, why)."""
-        return [((float(x), float(y)), area, why) for x, y, _, area, why in PLACE_LINE.findall(self.log())]
-
-    def place(self, seconds=30):
-        """The hero's last logged place (x, y), waiting for a first one."""
-        deadline = time.monotonic() + seconds
-        while not self.places():
-            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
-            if time.monotonic() > deadline:
-                self.fail("the game logged no place of the hero:\n" + self.log())
-            time.sleep(0.05)
-        return self.places()[-1][0]
-
     def step(self, name, seconds):
         """Holds the key that long and waits for the line of where the walk
         stopped: the place after it, or None when the game logged no walk
@@ -278,19 +230,6 @@ class RunStartSmoke(front.FrontEndSmoke):
         count = len(self.places())
         self.hold_for(name, seconds)
         return self.next_place(count, 3)
-
-    def next_place(self, count, seconds, why=None):
-        """The first place logged after the first count ones (with why
-        given, the first such one logged for that reason), or None when
-        none comes in that many seconds."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            found = [(at, what) for at, _, what in self.places()[count:] if why in (None, what)]
-            if found:
-                return found[0][0]
-            self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
-            time.sleep(0.05)
-        return None
 
     def walk_by(self, name, distance, seconds=0.5, tries=8):
         """Walks the hero that many world units or more the key's way, in
@@ -368,18 +307,6 @@ class RunStartSmoke(front.FrontEndSmoke):
             self.assertIsNone(self.process.poll(), "the game ended:\n" + self.log())
             time.sleep(0.1)
         self.fail("no menu %s after %d s:\n%s" % (entries, seconds, self.log()))
-
-    def hold_for(self, name, seconds):
-        """Holds the key for about that many seconds; the shortest and the
-        longest time it can have been down, the key commands' own time
-        counted out of the first and into the second."""
-        before_down = time.monotonic()
-        subprocess.run(["xdotool", "keydown", name], env=self.env, check=True)
-        down = time.monotonic()
-        time.sleep(seconds)
-        before_up = time.monotonic()
-        subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
-        return before_up - down, time.monotonic() - before_down
 
     def stand_up(self):
         """A wake key stands the sleeping hero up: waits until the hearts
@@ -469,6 +396,14 @@ class RunStartSmoke(front.FrontEndSmoke):
         east_rows = self.shot("facing-east")[2]
         self.assertNotEqual(hero_box(south_rows, cloak_at(south)), hero_box(east_rows, cloak_at(east)),
                             "the hero looks the same facing south and east")
+        # And it is drawn where it walked: its cloak in the second picture
+        # lies right of the first by that pace, within a tile.
+        drawn = [hero(south_rows), hero(east_rows)]
+        self.assertNotIn(None, drawn, "the hero is not on the screen")
+        shifted = drawn[1][0] - drawn[0][0]
+        self.assertTrue(low <= shifted <= high, "held right %.2f to %.2f s, the hero's picture moved %.1f pixels,"
+                        " not %.1f to %.1f" % (shortest, longest, shifted, low, high))
+        self.assertAlmostEqual(drawn[1][1], drawn[0][1], delta=TILE_WIDTH / 2)
         missing = [line for line in self.log().splitlines() if "Invisible RenderComponent" in line]
         self.assertEqual(missing, [], "sprites that found no frame")
 

@@ -23,8 +23,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_start_smoke_test as start  # noqa: E402
 
-WAITS = "Input lock count 1 (story dialogue)"
-GOES_ON = "(story input)"
+WAITS = start.front.STORY_WAITS
+GOES_ON = start.front.STORY_GOES_ON
 # Fewer pixels of the hearts' red than the head-up display's hearts show.
 HEARTS = 40
 LINE = re.compile(r"Story (dialogue|comment): (.*)")

@@ -61,10 +61,12 @@ TEST_F(StarterSet, HoldsTheTextsAndListsStartUpReads)
     for (const char* key : {"menuCorrupt", "menuCorruptTitle", "version", "presents", "menuHealth"}) {
         EXPECT_FALSE(strings.getChild(key).getStr().empty()) << key;
     }
-    // The corruption message shows both values.
+    // The corruption message shows both values, on lines of their own: the
+    // box breaks the text at each "|".
     const std::string& corrupt = strings.getChild("menuCorrupt").getStr();
     EXPECT_NE(corrupt.find('#'), std::string::npos);
     EXPECT_NE(corrupt.find('$'), std::string::npos);
+    EXPECT_NE(corrupt.find('|'), std::string::npos);
     EXPECT_NE(strings.getChild("version").getStr().find('#'), std::string::npos);
 
     int goldEnds = 0;
