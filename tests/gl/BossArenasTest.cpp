@@ -159,7 +159,12 @@ const Arena kFights[] = {
     // Its hall's air is dread and the hall takes the sword: the fear armour
     // on, and the top hat thrown from beyond its scream; the hall does not
     // lock, so the hero walks along its walls and keeps off its ways out.
-    {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
+    // The whorls wake in a clump on the floor beside the hero at the door
+    // and every hurt of the fight is a whorl's touch: the hero keeps 80 px
+    // off the hall's sides (not the 70 any open hall gets), where a whorl
+    // that swings wide finds it with no room left to back into.
+    {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat, nullptr, 0, 0, false, 0, 0, 0, 0,
+     false, false, {80, 80}},
     // A band of heads over the abyss, out of a blade's reach, in a hall of
     // heat: the fire armour on, the ice hat thrown at the heads, and their
     // fireballs kept wide of their burst.
