@@ -45,6 +45,28 @@
 // median of the 12 medians 171.5 ms old, 125.6 ms new, p95 241 and 200 ms,
 // mostly the machine's noise; processor time of a run 910 ms -> 863 ms
 // (0.95x). The one-frame goal is still far off.
+// Then, with the height pass's edge test read from a byte map of the set's
+// tiles made once per area and its rises worked on the stored level byte
+// without a branch, mountain depths from bit masks of whole rows, an area's
+// lowest and highest levels read off its rows, the noise field blended along
+// each run of columns in one lattice cell, rectangles and the level walls
+// written row by row, and a maze's random table copied in one piece:
+//   createWorld 5,127 M -> 4,449 M (0.87); the height pass (setTileZs)
+//   1,568 M -> 1,467 M, its mountain depths 170 M -> 85 M, its casts
+//   (fromEdges) 933 M -> 968 M (no branch a step, a few more instructions);
+//   the tile passes 1,257 M -> 1,095 M; the noise field 324 M -> 225 M;
+//   room layouts 234 M -> 187 M.
+// Wall time at a load of 45-47 (cores 0 and 1, old and new alternately, 8
+// rounds): median of the medians 42.1 ms old, 35.5 ms new (0.84x), p95 53.8
+// and 41.7 ms; processor time of a run 871 ms -> 736 ms (0.85x). The casts
+// with and without a branch a step took the same processor time (803 and
+// 801 ms, 10 rounds each at a load of 50-57). The one-frame goal is still
+// twice off: the height pass is about a third of a world, the tile passes
+// and the layouts most of the rest, and the levels are built one after
+// another.
+//
+// BM_WorldHashSweep's fingerprint of 220 worlds (0x1aff4dbcc28cb76d with our
+// data) is the same before and after each of these changes.
 //
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned
@@ -57,6 +79,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -192,5 +215,35 @@ void BM_WorldCreateInvariants(benchmark::State& state)
     World::clearWorld();
 }
 BENCHMARK(BM_WorldCreateInvariants)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fingerprint mode: the worlds of the checked seeds and this benchmark's
+// seeds, each hashed whole, folded into one value shown as the label. Only
+// five worlds are pinned; a change meant to make the same worlds faster
+// compares this label with the old build's over all of them
+// (--benchmark_filter=WorldHashSweep). HALVARON_WORLD_HASHES=1 prints each
+// seed's hash too, to find the first world that differs.
+void BM_WorldHashSweep(benchmark::State& state)
+{
+    useGameData();
+    std::vector<std::string> seeds(std::begin(kSeeds), std::end(kSeeds));
+    for (int n = 0; n < worldcheck::kCheckedSeeds; ++n) {
+        seeds.push_back(worldcheck::seedFor(n));
+    }
+    const char* each = std::getenv("HALVARON_WORLD_HASHES");
+    worldhash::Hasher folded;
+    for (auto _ : state) {
+        for (const std::string& seed : seeds) {
+            const uint64_t hash = World::createWorld(seed) > 0.0 ? worldhash::worldHash() : 0;
+            folded.add(hash);
+            if (each != nullptr && each[0] == '1') {
+                std::printf("%s %s\n", seed.c_str(), worldhash::hashText(hash).c_str());
+            }
+        }
+    }
+    state.counters["seeds"] = static_cast<double>(seeds.size());
+    state.SetLabel(worldhash::hashText(folded.value()));
+    World::clearWorld();
+}
+BENCHMARK(BM_WorldHashSweep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

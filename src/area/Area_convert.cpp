@@ -83,9 +83,10 @@ void Area::bushesToTrees()
     World::getMaze(0).getStart(sx, sy);
     const int d = manhattanDist(sx, sy, pos.x, pos.y);
     const bool noStairs = hiddenStairs == V3i(0, 0, 0);
+    const OwnCells own(*this);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (!Blocks::is(pos, x, y, kTileBush) || Blocks::getRand1(pos, x, y) > 100) {
+            if (own.tile(x, y) != kTileBush || own.rand1(x, y) > 100) {
                 continue;
             }
             if (!noStairs && getTileDist(hiddenStairs.x, hiddenStairs.y, x, y) <= 7.0f) {
@@ -131,13 +132,15 @@ void Area::rocksToBushes()
         return;
     }
     const bool noStairs = hiddenStairs == V3i(0, 0, 0);
-    std::vector<V3i> candidates;
+    const OwnCells own(*this);
+    thread_local std::vector<V3i> candidates;
+    candidates.clear();
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (Blocks::is(pos, x, y, kTileMountain) && Blocks::is(pos, x, y - 1, kTileEmpty) &&
+            if (own.tile(x, y) == kTileMountain && Blocks::is(pos, x, y - 1, kTileEmpty) &&
                 Blocks::is(pos, x, y + 1, kTileMountain) &&
                 (noStairs || manhattanDist(hiddenStairs.x, hiddenStairs.y, x, y) > 2) &&
-                !(hiddenStairs.x == x && hiddenStairs.y == y - 1) && Blocks::getRand1(pos, x, y) < 128) {
+                !(hiddenStairs.x == x && hiddenStairs.y == y - 1) && own.rand1(x, y) < 128) {
                 candidates.emplace_back(x, y, 0);
             }
         }

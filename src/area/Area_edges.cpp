@@ -5,6 +5,7 @@
 // Sections: closing the side of a gap; blending; gates; doors; hidden
 // stairs; the hidden item's tile.
 #include "area/Area.h"
+#include "area/Area_local.h"
 
 #include <cstdlib>
 
@@ -72,10 +73,11 @@ void Area::blendEdges()
         return m == kTileStatic ? kTileMountain : kTileEmpty;
     };
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            // Only the two western columns and the southern row take a
-            // neighbour's tile: the rest are not even looked at.
-            if ((x > 1 && y != 0) || !Blocks::is(pos, x, y, kTilesBlendable)) {
+        // Only the two western columns and the southern row take a
+        // neighbour's tile: the rest are not even looked at.
+        const int columns = y == 0 ? width : std::min(width, 2);
+        for (int x = 0; x < columns; ++x) {
+            if (!Blocks::is(pos, x, y, kTilesBlendable)) {
                 continue;
             }
             if (pos.x > 0) {
@@ -98,10 +100,12 @@ void Area::blendEdges()
         }
     }
     if (isStyleDark(style)) {
-        static const std::vector<TileType> open = {kTileEmpty, kTileWater, kTileMooring};
+        const Blocks::TileSet open({kTileEmpty, kTileWater, kTileMooring});
+        const Blocks::TileSet converted(*kTilesDoConvertBushes);
+        const OwnCells own(*this);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if (Blocks::is(pos, x, y, kTilesDoConvertBushes) && !Blocks::areAny(pos, V3i(x, y, 0), 3, 3, open, 1)) {
+                if (converted.has(own.tile(x, y)) && !Blocks::areAny(pos, V3i(x, y, 0), 3, 3, open, 1)) {
                     Blocks::set(pos, x, y, kTileSky);
                 }
             }

@@ -12,6 +12,7 @@
 #include "area/Area_local.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -299,31 +300,45 @@ void Area::patternLevelRandom()
     const bool sky = attributes->getChild("wallType").getStr() == "sky";
     const bool highTaper = northTaper && !sky;
 
+    // What decides a tile is worked out per row where it depends on the row
+    // alone: the tapers as the narrowest distance from the middle column
+    // they reach. The pass only writes, each tile at most once.
+    const OwnCells own(*this);
     for (int y = 0; y < height; ++y) {
+        const bool ringRow = y < t || y >= height - t - 2;
+        int taper = INT_MAX;
+        if (northTaper && y >= height - t - 3) {
+            taper = 3;
+        }
+        if (highTaper && y >= height - t - 5) {
+            taper = std::min(taper, y >= height - t - 4 ? 6 : 7);
+        }
+        if (southTaper && y <= t + 2) {
+            taper = std::min(taper, y <= t ? 3 : (y <= t + 1 ? 6 : 8));
+        }
+        const bool pillarRow = pillars && y == t + 2;
+        const bool lampRow = y == height - 4;
+        const bool lowPillarRow = pillars && (y == 1 || y == 2);
+        const bool sideOpen = isYCenter(y);
+        const bool endOpen = (north && y >= height - t - 2) || (south && y <= t + 1);
+        const bool alcoveRow = spacing > 0 && y >= height - t - 5 && y <= height - t - 2;
         for (int x = 0; x < width; ++x) {
             const int dx = std::abs(x - centerX);
-            const bool ring = x <= t || x >= width - t - 1 || y < t || y >= height - t - 2;
-            bool candidate = ring;
+            const bool ring = ringRow || x <= t || x >= width - t - 1;
             if (!ring) {
-                candidate = (northTaper && y >= height - t - 3 && dx > 3) ||
-                            (highTaper && ((y >= height - t - 4 && dx > 6) || (y >= height - t - 5 && dx > 7))) ||
-                            (southTaper && ((y <= t && dx > 3) || (y <= t + 1 && dx > 6) || (y <= t + 2 && dx > 8))) ||
-                            (pillars && y == t + 2 && dx == 8) || ((x == 2 || x == width - 3) && y == height - 4);
+                const bool candidate = dx > taper || (pillarRow && dx == 8) || (lampRow && (x == 2 || x == width - 3));
                 if (!candidate) {
-                    if (pillars && (y == 1 || y == 2) && dx == 8) {
-                        Blocks::set(pos, x, y, kTilePillar);
+                    if (lowPillarRow && dx == 8) {
+                        own.setTile(x, y, kTilePillar);
                     }
                     continue;
                 }
             }
-            const bool opening = (east && isYCenter(y) && x >= width - t - 2) ||
-                                 (west && isYCenter(y) && x <= t + 1) ||
-                                 (north && isXCenter(x) && y >= height - t - 2) ||
-                                 (south && isXCenter(x) && y <= t + 1);
-            const bool alcove = spacing > 0 && dx % spacing == 0 && x > t + 1 && x < width - t - 2 &&
-                                y >= height - t - 5 && y <= height - t - 2 && !(dx <= 3 && north);
+            const bool opening = (sideOpen && ((east && x >= width - t - 2) || (west && x <= t + 1))) ||
+                                 (endOpen && isXCenter(x));
+            const bool alcove = alcoveRow && dx % spacing == 0 && x > t + 1 && x < width - t - 2 && !(dx <= 3 && north);
             if (!opening && !alcove) {
-                Blocks::set(pos, x, y, kTileWall);
+                own.setTile(x, y, kTileWall);
             }
         }
     }

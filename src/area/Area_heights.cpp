@@ -80,12 +80,22 @@ void Area::setTileZs()
         }
         return highest >= y;
     };
+    // The rings of every tile at once, where the area has a mountain and
+    // is narrow enough for that; tile by tile otherwise.
+    thread_local std::vector<unsigned char> depths;
+    bool ringsRead = false;
+    bool ringsTried = false;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             if (tileAt(x, y) != kTileMountain) {
                 continue;
             }
-            const int d = blockheights::depth(pos, x, y, mountains, 6, 3);
+            if (!ringsTried) {
+                ringsTried = true;
+                depths.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
+                ringsRead = blockheights::depths(pos, W, H, mountains, 6, depths.data());
+            }
+            const int d = ringsRead ? depths[static_cast<size_t>(x + y * W)] : blockheights::depth(pos, x, y, mountains, 6, 3);
             int h = d + 1;
             if (overworld && hasStairs && !exitHidden && y >= hiddenStairs.y && y <= hiddenStairs.y + 1 &&
                 std::abs(x - hiddenStairs.x) <= 2) {
@@ -102,7 +112,9 @@ void Area::setTileZs()
     }
 
     // The boundary kinds.
-    std::vector<TileType> g;
+    thread_local std::vector<TileType> kinds;
+    std::vector<TileType>& g = kinds;
+    g.clear();
     const auto add = [&g](TileType t) {
         if (t != 0 && !isTileListed(g, t)) {
             g.push_back(t);
@@ -155,30 +167,47 @@ void Area::setTileZs()
     const Blocks::TileSet boundary(g);
     blockheights::fromEdges(pos, W, H, boundary, level ? 2 * W : 8 * W, overworld);
 
-    // Levelling of land into steps 1..6. The levels are read once; a level
-    // of 0 or more becomes a step that depends on it alone, so the steps
-    // are worked out once per level that occurs.
-    thread_local std::vector<int> levels;
-    levels.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
+    // Levelling of land into steps 1..6. A level of 0 or more becomes a
+    // step that depends on it alone, so the steps are worked out once per
+    // level that occurs.
     int pmin = 0;
     int zmax = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const int z = zAt(x, y);
-            levels[static_cast<size_t>(x + y * W)] = z;
-            if (z > 0 && (pmin == 0 || z < pmin)) {
-                pmin = z;
+    if (cells != nullptr) {
+        // On the grid, from the stored bytes of each row without a branch: a
+        // level above 0 is a byte of 128 or more, and the others count in
+        // the lowest as 256 or more.
+        unsigned lowest = 512u;
+        unsigned highest = 0u;
+        for (int y = 0; y < H; ++y) {
+            const Blocks::Cell* row = &cells[y * stride];
+            for (int x = 0; x < W; ++x) {
+                const unsigned stored = static_cast<unsigned>(row[x] >> 40) & 255u;
+                lowest = std::min(lowest, stored | (unsigned(stored < 128u) << 8));
+                highest = std::max(highest, stored);
             }
-            zmax = std::max(zmax, z);
+        }
+        pmin = lowest < 256u ? static_cast<int>(lowest) - 127 : 0;
+        zmax = highest >= 128u ? static_cast<int>(highest) - 127 : 0;
+    } else {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const int z = zAt(x, y);
+                if (z > 0 && (pmin == 0 || z < pmin)) {
+                    pmin = z;
+                }
+                zmax = std::max(zmax, z);
+            }
         }
     }
     const int lo = clampi(pmin, 1, zmax);
     const int r = zmax - lo;
     const ValTree& ground = data->getChild("ground");
-    const std::vector<double> range = ground.query("tiles.tileZ.range").getFloats(',');
+    static const std::string kRange = "tiles.tileZ.range";
+    static const std::string kRaisedIf = "tiles.tileZ.if";
+    const std::vector<double> range = ground.query(kRange).getFloats(',');
     const float a = range.size() > 0 ? static_cast<float>(range[0]) : 0.0f;
     const float b = range.size() > 1 ? static_cast<float>(range[1]) : 0.0f;
-    const std::string& condition = ground.query("tiles.tileZ.if").getStr();
+    const std::string& condition = ground.query(kRaisedIf).getStr();
     const Blocks::RandCondition raised(condition);
     // Levels run from -127 to 128; -1 marks a step not yet worked out.
     std::array<int, 129> steps;
@@ -196,8 +225,9 @@ void Area::setTileZs()
     };
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            // Off the grid a clamped read may see a tile set just before.
-            const int z0 = cells != nullptr ? levels[static_cast<size_t>(x + y * W)] : zAt(x, y);
+            // Each tile is written once, after it is read; off the grid a
+            // clamped read may see a tile set just before.
+            const int z0 = zAt(x, y);
             float z = 0.0f;
             if (pattern == kPatternBoss6 && z0 == 1) {
                 z = 1.0f;
@@ -205,8 +235,12 @@ void Area::setTileZs()
                 z = static_cast<float>(z0);
             } else {
                 z = static_cast<float>(stepOf(z0));
-                if (!condition.empty() && raised.holds(pos, x, y)) {
-                    z = clampf(Blocks::getRand1f(pos, x, y) * (b - a) + a + z, 1.0f, 5.0f);
+                // On the grid the wrapped reads of the random bytes are the cell's own.
+                const Blocks::Cell* cell = cells != nullptr ? &cells[x + y * stride] : nullptr;
+                if (!condition.empty() && (cell != nullptr ? raised.holds(*cell) : raised.holds(pos, x, y))) {
+                    const float r = cell != nullptr ? static_cast<float>((*cell >> 8) & 255u) / 255.0f
+                                                    : Blocks::getRand1f(pos, x, y);
+                    z = clampf(r * (b - a) + a + z, 1.0f, 5.0f);
                 }
             }
             if (static_cast<int>(z) != z0) {

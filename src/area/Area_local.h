@@ -22,6 +22,23 @@ public:
     {
         return _cells != nullptr ? static_cast<TileType>(_cells[x + y * _stride] & 255u) : Blocks::get(_pos, x, y);
     }
+    void setTile(int x, int y, TileType t) const
+    {
+        if (_cells != nullptr) {
+            Blocks::Cell& cell = _cells[x + y * _stride];
+            cell = (cell & ~Blocks::Cell(255)) | (static_cast<unsigned>(t) & 255u);
+        } else {
+            Blocks::set(_pos, x, y, t);
+        }
+    }
+    // The random bytes 1..3 of a cell, as the wrapped reads give them.
+    int rand1(int x, int y) const { return _cells != nullptr ? byteOf(x, y, 8) : Blocks::getRand1(_pos, x, y); }
+    int rand2(int x, int y) const { return _cells != nullptr ? byteOf(x, y, 16) : Blocks::getRand2(_pos, x, y); }
+    int rand3(int x, int y) const { return _cells != nullptr ? byteOf(x, y, 24) : Blocks::getRand3(_pos, x, y); }
+    // The whole cell, where the area lies whole in its level; null elsewhere.
+    // The next row's cell is rowStride() further on.
+    const Blocks::Cell* cell(int x, int y) const { return _cells != nullptr ? &_cells[x + y * _stride] : nullptr; }
+    int64_t rowStride() const { return _stride; }
     // The path marks, byte 7 of a cell.
     unsigned marks(int x, int y) const
     {
@@ -42,6 +59,8 @@ public:
     }
 
 private:
+    int byteOf(int x, int y, int shift) const { return static_cast<int>(_cells[x + y * _stride] >> shift) & 255; }
+
     V3i _pos;
     int64_t _stride = 0;
     Blocks::Cell* _cells;

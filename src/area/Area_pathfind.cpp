@@ -44,7 +44,7 @@ bool Area::pathfindCanEnter(int x, int y) const
     if ((body.mask & kFilterFire) != 0 && (move.flags & MoveComponent::kNoGravity) == 0) {
         mask |= kFilterFire;
     }
-    return CollisionSystem::getCollision(pathfindEid, mask, pathfindPlace(x, y, body.size), body.size) == 0;
+    return CollisionSystem::getObstacle(pathfindEid, mask, pathfindPlace(x, y, body.size), body.size) == 0;
 }
 
 V3f Area::pathfindPlace(int x, int y, const V3f& size)

@@ -1,6 +1,7 @@
 // Counts of tile kinds, the kinds of a tile's neighbours, the sides that
 // doors open and the tiles the terrain styles are drawn with.
 #include "area/Area.h"
+#include "area/Area_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,15 @@ bool Area::areSurroundingTiles(int x, int y, const std::vector<TileType>& kinds)
 
 bool Area::areAnySurroundingTiles(int x, int y, TileType t) const
 {
+    // Inside the area's rim the four neighbours are the area's own cells.
+    if (x > 0 && y > 0 && x < width - 1 && y < height - 1) {
+        const OwnCells own(*this);
+        if (const Blocks::Cell* c = own.cell(x, y)) {
+            const auto is = [t](Blocks::Cell n) { return static_cast<TileType>(n & 255u) == t; };
+            const int64_t row = own.rowStride();
+            return is(c[-row]) || is(c[row]) || is(c[-1]) || is(c[1]);
+        }
+    }
     for (int i = 0; i < 4; ++i) {
         if (Blocks::get(pos, x + kNeighbourX[i], y + kNeighbourY[i]) == t) {
             return true;

@@ -118,6 +118,27 @@ void seedDrands(unsigned seed)
     drandIndex = 0;
 }
 
+void drandWords(uint32_t* out, size_t n)
+{
+    if (drandVerbosity > 2) {
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = advance();
+            logDraw(0, out[i]);
+        }
+        return;
+    }
+    unsigned index = drandIndex;
+    while (n > 0) {
+        const unsigned start = (index + 1) & kDrandMask;
+        const size_t piece = std::min<size_t>(n, kDrandCount - start);
+        std::copy(drands + start, drands + start + piece, out);
+        out += piece;
+        n -= piece;
+        index = start + static_cast<unsigned>(piece) - 1;
+    }
+    drandIndex = index;
+}
+
 unsigned getDrandIndex()
 {
     return drandIndex;

@@ -325,13 +325,22 @@ void activateZeroHP(System::Ent& target, System::Ent&)
     }
     if (target.name().name == "Button") {
         const std::vector<uint32_t> eids = Entity::getAll(CollisionComponent::cid);
+        bool solved = false;
         for (uint32_t eid : eids) {
             if (eid != target.eid &&
                 (System::Ent::getCollision(eid).flags & CollisionComponent::kActivatePuzzle) != 0) {
                 HealthSystem::changeHP(eid, -System::Ent::getHealth(eid).hp, 0);
+                solved = true;
             }
         }
-        CollisionSystem::checkCompletion(Area::area());
+        if (solved) {
+            CollisionSystem::checkCompletion(Area::area());
+        } else {
+            // The button is the room's whole puzzle (a chest's ring of
+            // pillars): pressing it solves it, so what the puzzle's end
+            // reveals shows (the ring's chest).
+            puzzleSolved();
+        }
     }
 }
 
@@ -356,6 +365,13 @@ void activateCollision(System::Ent& target, System::Ent& source)
     if ((collision.category & kCategorySwitch) != 0) {
         collision.flags &= ~uint64_t{CollisionComponent::kActivateCollision};
         CollisionSystem::activateAll(target.eid, CollisionComponent::kActivateSwitch);
+        // A floor button goes down under what stands on it and stays down:
+        // pressed is its death, as a chest room's used button is built.
+        // (A spirit's button answers the spirit only.)
+        if (target.name().name == "Button" && (collision.flags & CollisionComponent::kActivateSpirit) == 0 &&
+            target.health->full() && target.health->hp > 0) {
+            HealthSystem::changeHP(target.eid, -target.health->hp, source.eid);
+        }
         const ItemType item = target.item().type;
         if (item != 0 && target.profile->profile->getTitle() == "TophatSwitch" &&
             GameScene::hero(0)->gear->count(item) < 1 && Area::area().findItemStatus(ItemStatus::dropped, item) < 0) {

@@ -204,6 +204,31 @@ uint32_t CollisionSystem::getCollision(uint32_t eid, uint64_t mask, const V3f& p
     return found;
 }
 
+bool CollisionSystem::isFloorPlate(uint32_t eid)
+{
+    const CollisionComponent& collision = System::Ent::getCollision(eid);
+    return (collision.category & CollisionComponent::kSwitch) != 0 && collision.size.z <= kStride;
+}
+
+uint32_t CollisionSystem::getObstacle(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size)
+{
+    const uint32_t met = getCollision(eid, mask, pos, size);
+    if (met == 0 || !isFloorPlate(met)) {
+        return met;
+    }
+    // The hero's mask has switches so that standing ones (a boss switch, a
+    // toggle switch) stop it; a walker stopped at a plate's edge would never
+    // stand on it.
+    static std::vector<uint32_t> all;
+    getCollisions(all, eid, mask, pos, size);
+    for (uint32_t other : all) {
+        if (!isFloorPlate(other)) {
+            return other;
+        }
+    }
+    return 0;
+}
+
 uint32_t CollisionSystem::getCollision(const System::Ent& ent, uint64_t mask)
 {
     if (ent.position->empty() || ent.collision->empty() || mask == 0) {

@@ -187,6 +187,9 @@ uint32_t heldBy(uint32_t eid, uint64_t m, const V3f& from, const V3f& to, const 
     static std::vector<uint32_t> met;
     CollisionSystem::getCollisions(met, eid, m, to, size);
     for (uint32_t other : met) {
+        if (CollisionSystem::isFloorPlate(other)) {
+            continue;  // walked over, as by any walker
+        }
         if (!std::binary_search(standsIn.begin(), standsIn.end(), other)) {
             return other;
         }
@@ -222,7 +225,7 @@ void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_
     const float stepY = delta.y / n;
 
     const auto isFree = [&](const V3f& target, uint32_t* hit) {
-        const uint32_t met = standsIn.empty() ? CollisionSystem::getCollision(e.eid, m, target, size)
+        const uint32_t met = standsIn.empty() ? CollisionSystem::getObstacle(e.eid, m, target, size)
                                               : heldBy(e.eid, m, pos, target, size, standsIn);
         if (hit != nullptr) {
             *hit = met;
@@ -327,7 +330,7 @@ void height(const StepContext& c, System::Ent& e, float oldZ, float dz)
     const float ground = static_cast<float>(c.area->getTileMaxZClamped(pos));
     if ((move.flags & MoveComponent::kNoGravity) == 0) {
         float z;
-        if (ground > oldZ + 4) {
+        if (ground > oldZ + CollisionSystem::kStride) {
             z = std::min(480.0f, std::max(0.0f, oldZ + dz));
         } else {
             z = std::min(ground + 480.0f, std::max(ground, oldZ + dz));

@@ -266,8 +266,13 @@ void sweepTiles(const AreaT& area, Visit visit)
 template <class AreaT, class Visit>
 void sweepEmptyTiles(const AreaT& area, Visit visit)
 {
+    // The area's rows straight where it lies whole in its level; the visit's
+    // writes show in them at once.
+    int64_t stride = 0;
+    const Blocks::Cell* cells = Blocks::areaCells(area.pos, area.width, area.height, stride);
     sweepTiles(area, [&](int x, int y) {
-        if (Blocks::is(area.pos, x, y, kTileEmpty)) {
+        if (cells != nullptr ? static_cast<TileType>(cells[x + y * stride] & 255u) == kTileEmpty
+                             : Blocks::is(area.pos, x, y, kTileEmpty)) {
             visit(x, y);
         }
     });

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "base/Kit.h"
 #include "base/KitTypes.h"
@@ -388,6 +389,17 @@ bool Blocks::RandCondition::holds(const V3i& area, int x, int y) const
     }
 }
 
+bool Blocks::RandCondition::holds(Cell cell) const
+{
+    const int byte = static_cast<int>(byteOf(cell, static_cast<Byte>(_byte)));
+    switch (_kind) {
+    case kAlways: return true;
+    case kAtLeast: return byte / 255.0f >= _threshold;
+    case kBelow: return byte / 255.0f < _threshold;
+    default: return false;
+    }
+}
+
 // ---- neighbourhood queries ------------------------------------------------------------------
 
 namespace {
@@ -611,6 +623,52 @@ int blockheights::depth(const V3i& area, int x, int y, const Blocks::TileSet& se
     return std::max(maxDepth, 0);
 }
 
+bool blockheights::depths(const V3i& area, int w, int h, const Blocks::TileSet& set, int maxDepth, unsigned char* out)
+{
+    const Level& level = levelOrBlank(area.z);
+    if (level.width <= 0 || level.height <= 0 || w <= 0 || h <= 0 || maxDepth < 0 || maxDepth > 8 ||
+        w + 2 * maxDepth > 64 || h > Blocks::kMaxCount) {
+        return false;
+    }
+    // Bit i of a row's mask is column i - maxDepth, read clamped as
+    // Blocks::get reads it; rows run from -maxDepth to h - 1 + maxDepth.
+    const int D = maxDepth;
+    const Abs origin = absolute(level, area, 0, 0);
+    std::array<uint64_t, Blocks::kMaxCount + 16> rows;
+    for (int r = 0; r < h + 2 * D; ++r) {
+        const Blocks::Cell* row = &level.cells[std::clamp<int64_t>(origin.y + r - D, 0, level.height - 1) * level.width];
+        uint64_t bits = 0;
+        for (int i = 0; i < w + 2 * D; ++i) {
+            const int64_t x = std::clamp<int64_t>(origin.x + i - D, 0, level.width - 1);
+            bits |= uint64_t(set.has(cellTile(row[x]))) << i;
+        }
+        rows[static_cast<size_t>(r)] = bits;
+    }
+    // The three tiles of a row d apart, at each bit: beside and straight
+    // above or below a tile.
+    const auto three = [](uint64_t m, int d) { return (m << d) & m & (m >> d); };
+    for (int y = 0; y < h; ++y) {
+        const size_t r = static_cast<size_t>(y + D);
+        // Columns whose rings so far were all in the set, one mask per ring.
+        uint64_t whole[9];
+        uint64_t alive = ~uint64_t(0);
+        for (int d = 1; d <= D; ++d) {
+            const uint64_t own = rows[r];
+            alive &= three(rows[r - static_cast<size_t>(d)], d) & three(rows[r + static_cast<size_t>(d)], d) &
+                     (own << d) & (own >> d);
+            whole[d] = alive;
+        }
+        for (int x = 0; x < w; ++x) {
+            int n = 0;
+            while (n < D && ((whole[n + 1] >> (x + D)) & 1u) != 0) {
+                ++n;
+            }
+            out[x + y * w] = static_cast<unsigned char>(n);
+        }
+    }
+    return true;
+}
+
 void Blocks::getCornerDepths(const V3i& area, int x, int y, float scale, float out[4])
 {
     int z[3][3];  // [dy + 1][dx + 1]
@@ -668,27 +726,34 @@ void castSteps(Cell* next, int64_t stride, int64_t steps, int target, int dz, bo
 }
 
 // The rising casts of the height pass (start 1, one more a tile), most of
-// whose steps meet a tile already lower: castSteps<1, true> with the level
-// byte compared as stored (a level z above 0 is stored as z + 127) and no
-// lower clamp, the target never being below 1.
+// whose steps meet a tile already lower: castSteps<1, true> with no lower
+// clamp, the target never being below 1. A tile's level of 1 or more is
+// kept where it is at most the target: each tile takes the lower of its own
+// level (none counting as higher than any target) and the target, and the
+// next target is one more. Written so, only that minimum waits on the step
+// before.
+//
+// The work is done on the stored level byte (a level z is stored as
+// z + 127) with its top bit flipped: a level of 1 or more then reads z - 1,
+// 0 to 127, and a tile without one reads 128 or more. The target is kept in
+// the same terms. While it is below 128 the minimum is the true one; once
+// it reaches 128 every step writes the highest level, 128, unless the tile
+// keeps a lower one, and the minimum's own value no longer matters, so the
+// byte of a tile without a level may stand in for the target. The written
+// byte differs from the old one in the bits that the two values differ in.
 template <typename Set>
 void riseSteps(Cell* next, int64_t stride, int64_t steps, const Set& set)
 {
-    constexpr Cell kZBits = Cell(255) << 40;
-    int target = 1;
+    unsigned target = 0;
     for (; steps > 0; --steps, next += stride) {
         const Cell cell = *next;
         if (set.has(cellTile(cell))) {
             return;
         }
-        const int stored = static_cast<int>((cell >> 40) & 255u);
-        // Kept: stored - 127 in 1..target (one unsigned compare, target >= 1).
-        if (static_cast<unsigned>(stored - 128) < static_cast<unsigned>(target)) {
-            target = stored - 126;
-            continue;
-        }
-        *next = (cell & ~kZBits) | (Cell(std::min(target, 128) + 127) << 40);
-        ++target;
+        const unsigned own = (static_cast<unsigned>(cell >> 40) & 255u) ^ 128u;
+        const unsigned lower = std::min(own, target);
+        *next = cell ^ (Cell(own ^ std::min(lower, 127u)) << 40);
+        target = lower + 1u;
     }
 }
 
@@ -704,12 +769,6 @@ struct ByteSet {
     bool has(TileType t) const { return in[static_cast<unsigned>(t) & 255u]; }
     bool in[256];
 };
-
-// Steps of a unit d from p that stay inside 0..size - 1 (p inside).
-int64_t unitStepsInside(int64_t p, int d, int64_t size)
-{
-    return d > 0 ? size - 1 - p : (d < 0 ? p : INT64_MAX);
-}
 
 }  // namespace
 
@@ -728,48 +787,78 @@ void blockheights::fromEdges(const V3i& area, int w, int h, const Blocks::TileSe
     const int64_t y1 = std::min<int64_t>(origin.y + h + 1, height - 1);
     const int64_t x0 = std::max<int64_t>(origin.x - 2, 0);
     const int64_t x1 = std::min<int64_t>(origin.x + w + 1, width - 1);
+    if (y0 > y1 || x0 > x1) {
+        return;
+    }
     const ByteSet set(tiles);
-    const auto inSet = [&set](Blocks::Cell cell) { return set.has(cellTile(cell)); };
-    const auto clampedIn = [&](int64_t x, int64_t y) {
-        return inSet(cellAt(level, {std::clamp<int64_t>(x, 0, width - 1), std::clamp<int64_t>(y, 0, height - 1)}));
-    };
+    // Which tiles of the scanned rows and columns, and of a ring of one more,
+    // are in the set: one byte each, read once (the edge test and the tests
+    // behind and ahead read each tile up to thirteen times). The ring is read
+    // clamped, so a tile on the level's edge finds itself where its
+    // neighbour would be: in the set, which makes no edge, as an edge test
+    // that skips tiles off the level decides, and the clamped tile behind or
+    // ahead that Blocks::is reads.
+    const int64_t cols = x1 - x0 + 3;
+    const int64_t rows = y1 - y0 + 3;
+    thread_local std::vector<unsigned char> inSet;
+    inSet.resize(static_cast<size_t>(cols * rows));
+    for (int64_t r = 0; r < rows; ++r) {
+        const Blocks::Cell* row = &level.cells[std::clamp<int64_t>(y0 - 1 + r, 0, height - 1) * width];
+        unsigned char* out = &inSet[static_cast<size_t>(r * cols)];
+        out[0] = set.has(cellTile(row[std::max<int64_t>(x0 - 1, 0)]));
+        for (int64_t c = 1; c + 1 < cols; ++c) {
+            out[c] = set.has(cellTile(row[x0 - 1 + c]));
+        }
+        out[cols - 1] = set.has(cellTile(row[std::min<int64_t>(x1 + 1, width - 1)]));
+    }
     // What each of the eight directions needs is the same for every edge
-    // tile of the call: its step in the grid and whether it sinks too.
+    // tile of the call: its step in the grid and in the map. Directions are
+    // bits 0..7 of a mask in compass order; the even ones sink too, all but
+    // north on the overworld.
     int64_t strides[8];
-    bool sinks[8];
+    int64_t mapSteps[8];
     for (int k = 0; k < 8; ++k) {
         strides[k] = kCompassSteps[k][0] + kCompassSteps[k][1] * width;
-        sinks[k] = k % 2 == 0 && !(overworld && k == kCompassN);
+        mapSteps[k] = kCompassSteps[k][0] + kCompassSteps[k][1] * cols;
     }
+    const unsigned sinking = overworld ? 0x45u & ~(1u << kCompassN) : 0x55u;
     for (int64_t py = y0; py <= y1; ++py) {
+        const unsigned char* mapRow = &inSet[static_cast<size_t>((py - y0 + 1) * cols + 1)];
+        Blocks::Cell* const cellRow = &level.cells[py * width];
         for (int64_t px = x0; px <= x1; ++px) {
-            Blocks::Cell* cell = &cellAt(level, {px, py});
-            if (!inSet(*cell)) {
+            const unsigned char* in = mapRow + (px - x0);
+            if (!*in || (in[-cols] & in[cols] & in[-1] & in[1]) != 0) {
                 continue;
             }
-            const bool edge = (py > 0 && !inSet(cell[-width])) || (px > 0 && !inSet(cell[-1])) ||
-                              (py + 1 < height && !inSet(cell[width])) || (px + 1 < width && !inSet(cell[1]));
-            if (!edge) {
-                continue;
-            }
+            Blocks::Cell* cell = cellRow + px;
             setZOf(*cell, -1);
-            // Away from the level's edge the tiles behind and ahead need no clamp.
-            const bool inner = px > 0 && px + 1 < width && py > 0 && py + 1 < height;
+            // The neighbours in the set, and the casts they call for, in order:
+            // rising where the tile ahead is not in the set, sinking where the
+            // tile behind is not (a sinking cast whose first tile is not in the
+            // set stops there, so it needs the tile ahead in the set).
+            unsigned near = 0;
             for (int k = 0; k < 8; ++k) {
-                const int dx = kCompassSteps[k][0];
-                const int dy = kCompassSteps[k][1];
+                near |= unsigned(in[mapSteps[k]]) << k;
+            }
+            const unsigned behind = ((near >> 4) | (near << 4)) & 0xFFu;
+            const unsigned rising = ~near & 0xFFu;
+            const unsigned sinks = sinking & near & ~behind;
+            // How far the level reaches west, east, south and north of the tile.
+            const int64_t room[2][3] = {{px, INT64_MAX, width - 1 - px}, {py, INT64_MAX, height - 1 - py}};
+            for (unsigned todo = rising | sinks; todo != 0; todo &= todo - 1) {
+                const int k = __builtin_ctz(todo);
                 const int64_t stride = strides[k];
-                const int64_t room = std::min(unitStepsInside(px, dx, width), unitStepsInside(py, dy, height));
-                if (sinks[k] && !(inner ? inSet(cell[-stride]) : clampedIn(px - dx, py - dy))) {
-                    const int64_t steps = std::min<int64_t>(reach / 2 - 1, room);
-                    if (steps > 0) {
-                        castSteps<-1, false>(cell + stride, stride, steps, -2, -1, set);
+                const int64_t steps = std::min(room[0][kCompassSteps[k][0] + 1], room[1][kCompassSteps[k][1] + 1]);
+                if (sinks & (1u << k)) {
+                    const int64_t n = std::min<int64_t>(reach / 2 - 1, steps);
+                    if (n > 0) {
+                        castSteps<-1, false>(cell + stride, stride, n, -2, -1, set);
                     }
                 }
-                if (!(inner ? inSet(cell[stride]) : clampedIn(px + dx, py + dy))) {
-                    const int64_t steps = std::min<int64_t>(reach - 1, room);
-                    if (steps > 0) {
-                        riseSteps(cell + stride, stride, steps, set);
+                if (rising & (1u << k)) {
+                    const int64_t n = std::min<int64_t>(reach - 1, steps);
+                    if (n > 0) {
+                        riseSteps(cell + stride, stride, n, set);
                     }
                 }
             }
@@ -812,22 +901,58 @@ void Blocks::depthCast(const V3i& area, int x, int y, int dx, int dy, int z, int
 
 // ---- fills ----------------------------------------------------------------------------------
 
+namespace {
+
+// Calls f(cell) for every cell of the inclusive rectangle that lies in the
+// level, row after row: the writes of a fill are strict, so the others are
+// lost, and a clamped read of a tile beyond the level only ever decides a
+// lost write.
+template <class F>
+void forLevelRect(const V3i& area, int x1, int x2, int y1, int y2, F f)
+{
+    const Level& level = levelOrBlank(area.z);
+    if (level.width <= 0 || level.height <= 0) {
+        return;
+    }
+    const Abs lo = absolute(level, area, std::min(x1, x2), std::min(y1, y2));
+    const Abs hi = absolute(level, area, std::max(x1, x2), std::max(y1, y2));
+    const int64_t xa = std::max<int64_t>(lo.x, 0);
+    const int64_t xb = std::min<int64_t>(hi.x, level.width - 1);
+    for (int64_t y = std::max<int64_t>(lo.y, 0), yb = std::min<int64_t>(hi.y, level.height - 1); y <= yb; ++y) {
+        Cell* row = &level.cells[y * level.width];
+        for (int64_t x = xa; x <= xb; ++x) {
+            f(row[x]);
+        }
+    }
+}
+
+void setTile(Cell& cell, TileType t)
+{
+    setByte(cell, kTile, static_cast<unsigned>(t));
+}
+
+}  // namespace
+
 void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, TileType t)
 {
-    forRect(x1, x2, y1, y2, [&](int x, int y) { set(area, x, y, t); });
+    forLevelRect(area, x1, x2, y1, y2, [t](Cell& cell) { setTile(cell, t); });
 }
 
 void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, TileType from, TileType to)
 {
-    forRect(x1, x2, y1, y2, [&](int x, int y) { set(area, x, y, from, to); });
+    forLevelRect(area, x1, x2, y1, y2, [from, to](Cell& cell) {
+        if (cellTile(cell) == from) {
+            setTile(cell, to);
+        }
+    });
 }
 
 void Blocks::rect(const V3i& area, int x1, int x2, int y1, int y2, const TileList& list,
                   TileType to)
 {
-    forRect(x1, x2, y1, y2, [&](int x, int y) {
-        if (tileListed(get(area, x, y), list)) {
-            set(area, x, y, to);
+    forLevelRect(area, x1, x2, y1, y2, [&list, to](Cell& cell) {
+        if (tileListed(cellTile(cell), list)) {
+            setTile(cell, to);
         }
     });
 }

@@ -164,6 +164,9 @@ public:
     public:
         explicit RandCondition(const std::string& condition);
         bool holds(const V3i& area, int x, int y) const;
+        // The same on a cell already at hand: holds(area, x, y) for the cell
+        // that the wrapped read of (area, x, y) finds.
+        bool holds(Cell cell) const;
 
     private:
         enum Kind : int { kNever, kAlways, kAtLeast, kBelow };

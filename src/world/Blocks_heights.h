@@ -23,4 +23,11 @@ void fromEdges(const V3i& area, int w, int h, const Blocks::TileSet& set, int re
 // Blocks::getDepth with the set made once.
 int depth(const V3i& area, int x, int y, const Blocks::TileSet& set, int maxDepth, unsigned flags);
 
+// depth(area, x, y, set, maxDepth, 3) for every tile of a w by h area at
+// once, row after row into out (w * h values): each ring tests the rows
+// d above and below and the columns d either side as bit masks of whole
+// rows. False, with out untouched, for an area wider than 64 - 2 maxDepth
+// tiles, a maxDepth outside 0..8 or a level without cells; then ask depth.
+bool depths(const V3i& area, int w, int h, const Blocks::TileSet& set, int maxDepth, unsigned char* out);
+
 }  // namespace blockheights

@@ -7,9 +7,11 @@
 // part of what a seed means: scoring functions run once per room, last room
 // first, and draw only for the rooms that pass their tests.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "world/Dungeon.h"
 #include "base/Introsort.h"
@@ -304,7 +306,11 @@ int Dungeon::countOpenAdjacentRooms(const V3i& cell) const
 
 int Dungeon::countOpenAdjacentDepthRooms(const V3i& cell) const
 {
-    std::vector<V3i> found;
+    // At most one cell for each pair of steps: a table on the stack, asked
+    // for every candidate parent of every room.
+    constexpr size_t kSteps = std::size(V3i::ADJACENTS);
+    std::array<V3i, kSteps * kSteps> found;
+    size_t n = 0;
     for (const V3i& step : V3i::ADJACENTS) {
         const V3i q = cell + step;
         if (!canHaveRoom(q)) {
@@ -312,12 +318,13 @@ int Dungeon::countOpenAdjacentDepthRooms(const V3i& cell) const
         }
         for (const V3i& b : V3i::ADJACENTS) {
             const V3i p = q + b;
-            if (!contains(found, p) && canHaveRoom(p)) {
-                found.push_back(p);
+            if (std::find(found.begin(), found.begin() + static_cast<long>(n), p) == found.begin() + static_cast<long>(n) &&
+                canHaveRoom(p)) {
+                found[n++] = p;
             }
         }
     }
-    return static_cast<int>(found.size());
+    return static_cast<int>(n);
 }
 
 bool Dungeon::isPotentialBeforeBossParent(const DungeonRoom& room) const

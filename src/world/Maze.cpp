@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/Kit.h"
+#include "base/Kit_randomBytes.h"
 
 int Maze::verbosity = 0;
 
@@ -160,9 +161,7 @@ void Maze::setRandIndex(int index)
 
 void Maze::setRands()
 {
-    for (uint32_t& value : _rands) {
-        value = static_cast<uint32_t>(drandu(0));
-    }
+    drandWords(_rands.data(), _rands.size());
 }
 
 // ---- openings ---------------------------------------------------------------------------------

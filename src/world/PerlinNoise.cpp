@@ -181,31 +181,79 @@ void PerlinNoise::generate(unsigned ax, unsigned ay, unsigned tx, unsigned ty, u
     noise.reset(new float[cells]());
     terrainLevels.reset(new uint8_t[cells]());
 
-    float lo = 1.0f;
-    float hi = 0.0f;
     // A row shares its y and every sample its z, every row the same columns,
     // and a run of columns in one lattice cell the corner hashes: each is
-    // worked out once.
+    // worked out once. Along such a run each corner's gradient is the
+    // column's own offset, signed, plus a part fixed for the run (the whole
+    // gradient where it does not use the column's offset, added to a zero
+    // then: the sum can differ from the gradient only in the sign of a zero,
+    // which the blend's last step, adding 1, removes). The sums and blends
+    // are the ones noiseAt makes, in its order, so the run is a plain loop
+    // over the columns.
     const Axis depth = axis(0.618f);
-    std::unique_ptr<Axis[]> columns(new Axis[width]);
+    std::unique_ptr<float[]> offsets(new float[width]);
+    std::unique_ptr<float[]> fades(new float[width]);
+    std::unique_ptr<int[]> cellsX(new int[width]);
     for (unsigned c = 0; c < width; ++c) {
-        columns[c] = axis(static_cast<float>(c) / static_cast<float>(width) * 10.0f);
+        const Axis column = axis(static_cast<float>(c) / static_cast<float>(width) * 10.0f);
+        offsets[c] = column.offset;
+        fades[c] = column.faded;
+        cellsX[c] = column.cell;
     }
+    const float z = depth.offset;
+    const float w = depth.faded;
     for (unsigned r = 0; r < height; ++r) {
         const Axis row = axis(static_cast<float>(r) / static_cast<float>(height) * 10.0f);
-        int cornersCell = -1;
-        Corners cube{};
-        for (unsigned c = 0; c < width; ++c) {
-            const Axis& column = columns[c];
-            if (column.cell != cornersCell) {
-                cornersCell = column.cell;
-                cube = corners(permutation, column.cell, row.cell, depth.cell);
+        const float y = row.offset;
+        const float v = row.faded;
+        float* const out = &noise[r * width];
+        for (unsigned c0 = 0; c0 < width;) {
+            unsigned c1 = c0 + 1;
+            while (c1 < width && cellsX[c1] == cellsX[c0]) {
+                ++c1;
             }
-            const float v = noiseAt(cube, column, row, depth);
-            noise[c + r * width] = v;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+            const Corners cube = corners(permutation, cellsX[c0], row.cell, depth.cell);
+            // Corner i lies at (x - (i & 1), y - (i >> 1 & 1), z - (i >> 2)).
+            float sign[8];
+            float fixed[8];
+            for (int i = 0; i < 8; ++i) {
+                const Grad& g = kGrads[cube.h[i] & 15];
+                const float rest[3] = {0.0f, (i & 2) ? y - 1 : y, (i & 4) ? z - 1 : z};
+                if (g.u == 0) {
+                    sign[i] = g.su;
+                    fixed[i] = g.sv * rest[g.v];
+                } else if (g.v == 0) {
+                    sign[i] = g.sv;
+                    fixed[i] = g.su * rest[g.u];
+                } else {
+                    sign[i] = 0.0f;
+                    fixed[i] = g.su * rest[g.u] + g.sv * rest[g.v];
+                }
+            }
+            for (unsigned c = c0; c < c1; ++c) {
+                const float x0 = offsets[c];
+                const float x1 = x0 - 1;
+                const float u = fades[c];
+                const float g0 = sign[0] * x0 + fixed[0];
+                const float g1 = sign[1] * x1 + fixed[1];
+                const float g2 = sign[2] * x0 + fixed[2];
+                const float g3 = sign[3] * x1 + fixed[3];
+                const float g4 = sign[4] * x0 + fixed[4];
+                const float g5 = sign[5] * x1 + fixed[5];
+                const float g6 = sign[6] * x0 + fixed[6];
+                const float g7 = sign[7] * x1 + fixed[7];
+                const float n = lerp(w, lerp(v, lerp(u, g0, g1), lerp(u, g2, g3)),
+                                     lerp(v, lerp(u, g4, g5), lerp(u, g6, g7)));
+                out[c] = (n + 1.0f) * 0.5f;
+            }
+            c0 = c1;
         }
+    }
+    float lo = 1.0f;
+    float hi = 0.0f;
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
+        lo = std::min(lo, noise[i]);
+        hi = std::max(hi, noise[i]);
     }
     normalize(lo, hi);
     generateTerrain();

@@ -719,7 +719,14 @@ PatternType worldstate::choosePattern(const V3i& pos, uint64_t flags)
     const PatternType low = dungeon ? kPatConnector : kPatDots;
     const PatternType high = dungeon ? kPatDiagonalLines : kPatStatues;
     const unsigned long r = drandu(0);
-    std::vector<PatternType> adjacent;
+    // The lists are kept from one area's draw to the next (an area draws its
+    // pattern as it is made).
+    thread_local std::vector<PatternType> adjacent;
+    thread_local std::vector<PatternType> candidates;
+    thread_local std::vector<PatternType> fresh;
+    adjacent.clear();
+    candidates.clear();
+    fresh.clear();
     for (const V3i& offset : V3i::ADJACENTS) {
         const PatternType p = Area::area(pos + offset).pattern;
         if (p != 0) {
@@ -730,8 +737,6 @@ PatternType worldstate::choosePattern(const V3i& pos, uint64_t flags)
     auto isIn = [](const std::vector<PatternType>& list, PatternType p) {
         return std::find(list.begin(), list.end(), p) != list.end();
     };
-    std::vector<PatternType> candidates;
-    std::vector<PatternType> fresh;
     for (PatternType j = low; j <= high; ++j) {
         if (!isIn(adjacent, j)) {
             candidates.push_back(j);

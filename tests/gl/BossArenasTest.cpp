@@ -53,6 +53,7 @@
 #include "play/Tick_testing.h"
 #include "renderer/GXVec2.h"
 #include "runtime/GXDirector.h"
+#include "support/CreatureComplaints.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "systems/AISystem.h"
@@ -144,6 +145,12 @@ const Arena kArenas[] = {
     {"LightningBossBomber", "tower"},
     {"LightningBossStealer", "tower"},
     {"ShyDrobth", "psychedelic2", 1, 0, 0, true},  // by night only
+};
+
+// The boss rooms that ordinary foes hold: the tower's third floor, a shade
+// in each corner of its hall.
+const Arena kHalls[] = {
+    {"Shade", "tower", 4, 3},
 };
 
 // The fights a steered hero wins.
@@ -427,6 +434,70 @@ protected:
             return {};
         }
         return eids;
+    }
+
+    // The arena's band (a boss, or the foes that hold a boss room) in its
+    // room, alive and inside it, beats a hero who stands still within a
+    // minute, never hitting it twice within the time it stays untouchable
+    // after a hit; the log, open from the room's build on (where a tree is
+    // first read), holds no creature's complaint. A boss carries "boss".
+    void beatsAHeroStandingStill(const Arena& arena, bool boss)
+    {
+        // The game's log takes the program's output while it is open: what
+        // is asserted is asserted after it is closed.
+        const std::string savedRoot = Kit::getGameRoot();
+        testsupport::TempDir root;
+        Kit::setGameRoot(root.path() + "/");
+        Kit::logOpen();
+        const std::vector<uint32_t> band = enterArena(arena);
+        const V3f& size = Area::area().size;
+        std::vector<std::string> faults;
+        for (uint32_t eid : band) {
+            const V3f at = System::Ent::getPosition(eid).pos;
+            if (boss && System::Ent::getProfile(eid).getInt("boss", 0) <= 0) {
+                faults.push_back("a boss without \"boss\"");
+            }
+            if (!AISystem::isAlive(System::Ent(eid))) {
+                faults.push_back("one lifeless at the start");
+            }
+            if (!(at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y)) {
+                faults.push_back("one outside the room, at " + std::to_string(at.x) + "," + std::to_string(at.y));
+            }
+        }
+        const uint32_t hero = Game::getMyPlayerEid(0);
+        bool fell = false;
+        // After each hit the hero is untouchable for a while (its profile's
+        // "invincibleDuration"), whatever pace the band's touch has.
+        const double untouchable = System::Ent::getHealth(hero).invincibleDuration;
+        double shortestGap = 60;
+        double lastHit = -60;
+        int hp = System::Ent::getHealth(hero).hp;
+        for (int frame = 0; frame < 60 * 15 && !fell && !band.empty(); ++frame) {
+            step(4);
+            const int now = System::Ent::getHealth(hero).hp;
+            if (now < hp) {
+                shortestGap = std::min(shortestGap, frame / 15.0 - lastHit);
+                lastHit = frame / 15.0;
+            }
+            hp = now;
+            fell = hp <= 0;
+        }
+        size_t alive = 0;
+        for (uint32_t eid : band) {
+            alive += AISystem::isAlive(System::Ent(eid)) ? 1 : 0;
+        }
+        const int heroHp = System::Ent::getHealth(hero).hp;
+        Kit::logClose();
+        const std::string log = testsupport::readFile(root.file("Log.txt"));
+        Kit::setGameRoot(savedRoot);
+
+        ASSERT_FALSE(band.empty()) << log;
+        EXPECT_EQ(faults, std::vector<std::string>()) << arena.boss;
+        EXPECT_TRUE(fell) << "a hero that stood still for 60 s still stands, with " << heroHp << " hit points";
+        EXPECT_GE(untouchable, 0.5) << "the hero's profile gives no time untouchable after a hit";
+        EXPECT_GE(shortestGap, untouchable - 1.0 / 15) << "two hits on the hero " << shortestGap << " s apart";
+        EXPECT_EQ(alive, band.size());
+        EXPECT_EQ(testsupport::creatureComplaints(log), std::vector<std::string>()) << log;
     }
 
     // Strokes never keep a boss down nor from its own blow. Struck again
@@ -1139,58 +1210,16 @@ class BossArenas : public ArenaFixture, public ::testing::WithParamInterface<Are
 
 TEST_P(BossArenas, TheBossStandsInItsRoomAndBeatsAHeroStandingStill)
 {
-    const Arena& arena = GetParam();
-    const std::vector<uint32_t> bosses = enterArena(arena);
-    ASSERT_FALSE(bosses.empty());
-    const V3f& size = Area::area().size;
-    for (uint32_t boss : bosses) {
-        ASSERT_GT(System::Ent::getProfile(boss).getInt("boss", 0), 0) << "a boss carries \"boss\"";
-        ASSERT_TRUE(AISystem::isAlive(System::Ent(boss)));
-        const V3f at = System::Ent::getPosition(boss).pos;
-        EXPECT_TRUE(at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y) << at.x << ',' << at.y;
-    }
-    const uint32_t hero = Game::getMyPlayerEid(0);
+    beatsAHeroStandingStill(GetParam(), true);
+}
 
-    // The game's log takes the program's output while it is open: what is
-    // asserted is asserted after it is closed.
-    const std::string savedRoot = Kit::getGameRoot();
-    testsupport::TempDir root;
-    Kit::setGameRoot(root.path() + "/");
-    Kit::logOpen();
-    bool fell = false;
-    // After each hit the hero is untouchable for a while (its profile's
-    // "invincibleDuration"), whatever pace the boss's touch has.
-    const double untouchable = System::Ent::getHealth(hero).invincibleDuration;
-    double shortestGap = 60;
-    double lastHit = -60;
-    int hp = System::Ent::getHealth(hero).hp;
-    for (int frame = 0; frame < 60 * 15 && !fell; ++frame) {
-        step(4);
-        const int now = System::Ent::getHealth(hero).hp;
-        if (now < hp) {
-            shortestGap = std::min(shortestGap, frame / 15.0 - lastHit);
-            lastHit = frame / 15.0;
-        }
-        hp = now;
-        fell = hp <= 0;
-    }
-    size_t bossesAlive = 0;
-    for (uint32_t boss : bosses) {
-        bossesAlive += AISystem::isAlive(System::Ent(boss)) ? 1 : 0;
-    }
-    const int heroHp = System::Ent::getHealth(hero).hp;
-    Kit::logClose();
-    const std::string log = testsupport::readFile(root.file("Log.txt"));
-    Kit::setGameRoot(savedRoot);
+// A boss room that ordinary foes hold is won as a boss's is: they stand in
+// it, alive, and beat a hero who stands still.
+class MinibossHalls : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
 
-    EXPECT_TRUE(fell) << "a hero that stood still for 60 s still stands, with " << heroHp << " hit points";
-    EXPECT_GE(untouchable, 0.5) << "the hero's profile gives no time untouchable after a hit";
-    EXPECT_GE(shortestGap, untouchable - 1.0 / 15) << "two hits on the hero " << shortestGap << " s apart";
-    EXPECT_EQ(bossesAlive, bosses.size());
-    EXPECT_EQ(log.find("Behavior type"), std::string::npos) << log;
-    EXPECT_EQ(log.find("unrecognized"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Invisible RenderComponent"), std::string::npos) << log;
-    EXPECT_EQ(log.find("No mood function"), std::string::npos) << log;
+TEST_P(MinibossHalls, TheFoesHoldTheirHallAndBeatAHeroStandingStill)
+{
+    beatsAHeroStandingStill(GetParam(), false);
 }
 
 // Strokes never keep a boss down nor from its own blow. Struck again and
@@ -2457,6 +2486,8 @@ INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
 
 INSTANTIATE_TEST_SUITE_P(Bosses, BossArenas, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
+INSTANTIATE_TEST_SUITE_P(Bosses, MinibossHalls, ::testing::ValuesIn(kHalls),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });
 INSTANTIATE_TEST_SUITE_P(Bosses, BossFights, ::testing::ValuesIn(kFights),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });

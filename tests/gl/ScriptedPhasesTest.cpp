@@ -32,6 +32,7 @@
 #include "components/RenderComponent.h"
 #include "entity/Entity.h"
 #include "flow/Flux.h"
+#include "flow/Flux_menus.h"
 #include "flow/Flux_phases.h"
 #include "flow/Flux_testing.h"
 #include "flow/Phase.h"

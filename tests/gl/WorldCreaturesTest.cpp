@@ -3,7 +3,9 @@
 // and only its words where a condition is named;
 // every animation, sound and profile its tree names exists; every
 // animation it has shows frames from a loaded sheet, and a kind with a
-// shield has the shield's poses, and a boss has its explosions' size. Then
+// shield has the shield's poses, and a boss has its explosions' size, a
+// phase by its hit points and a warning before every blow; every kind has
+// its row in the bestiary. Then
 // each kind but the bosses (they have their own arenas) runs 10 s in the start
 // area beside the hero, alone of its kind, on the game's own stepped loop:
 // the log holds no unknown behaviour word and no missing frame, and a kind
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -45,6 +48,7 @@
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
 #include "scene/GXSpriteFrame.h"
+#include "support/CreatureComplaints.h"
 #include "support/HandClock.h"
 #include "support/TestSupport.h"
 #include "world/World.h"
@@ -155,6 +159,89 @@ void treeFaults(const ValTree& node, const Profile& profile, const std::string& 
     }
 }
 
+// What a boss's tree does, read for its phases and its warnings.
+struct BossTree {
+    bool phased = false;  // some branch asks its hit points, or how many of its band are left
+    struct ModeSet {
+        std::string mode;
+        bool warned;        // after a warning animation in its own branch
+        std::string guard;  // the mode its branch runs in ("": any)
+    };
+    std::vector<ModeSet> modes;
+    struct Blow {
+        std::string line;
+        std::string guard;
+    };
+    std::vector<Blow> unwarned;  // blows with no warning before them in their branch
+};
+
+// A blow: a blast, a shot or a brood let loose, or a rush at twice its pace
+// or more.
+bool isBlow(const std::string& key, const std::vector<std::string>& args)
+{
+    return key == "explode" || key == "launch" || key == "spawn" ||
+           (key == "speed" && !args.empty() && std::atof(args[0].c_str()) >= 2.0);
+}
+
+// Walks a branch in order: a warning is an animation whose name begins with
+// "raise" or "aim", and "if  mode  N" puts the rest of the branch (and the
+// branches under it) in mode N.
+void readBossTree(const ValTree& node, std::string guard, bool warned, BossTree& tree)
+{
+    for (const ValTree& child : node) {
+        const std::string& key = child.getKey();
+        const std::vector<std::string> args = words(child.getStr());
+        const std::string first = args.empty() ? "" : args[0];
+        if (key == "if" && (first == "hp" || first == "alive")) {
+            tree.phased = true;
+        } else if (key == "if" && first == "mode" && args.size() >= 2) {
+            guard = args[1];
+        } else if (key == "animate" && (first.rfind("raise", 0) == 0 || first.rfind("aim", 0) == 0)) {
+            warned = true;
+        } else if (key == "mode") {
+            tree.modes.push_back({first, warned, guard});
+        } else if (isBlow(key, args) && !warned) {
+            tree.unwarned.push_back({key + "  " + child.getStr(), guard});
+        }
+        readBossTree(child, guard, warned, tree);
+    }
+}
+
+// The faults of a boss's tree: no phase by hit points, or a blow that can
+// come without a warning. A mode is warned when every branch that sets it
+// does so after a warning or runs in a warned mode itself; the mode a boss
+// starts in (0) never is. A blow is warned after a warning in its own
+// branch or in a warned mode.
+void bossTreeFaults(const ValTree& behavior, const std::string& kind, std::vector<std::string>& faults)
+{
+    BossTree tree;
+    readBossTree(behavior, "", false, tree);
+    if (!tree.phased) {
+        faults.push_back(kind + ": a boss whose tree never asks its hit points");
+    }
+    std::set<std::string> warnedModes;
+    for (const BossTree::ModeSet& set : tree.modes) {
+        if (set.mode != "0") {
+            warnedModes.insert(set.mode);
+        }
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const BossTree::ModeSet& set : tree.modes) {
+            if (warnedModes.count(set.mode) != 0 && !set.warned && warnedModes.count(set.guard) == 0) {
+                warnedModes.erase(set.mode);
+                changed = true;
+            }
+        }
+    }
+    for (const BossTree::Blow& blow : tree.unwarned) {
+        if (warnedModes.count(blow.guard) == 0) {
+            faults.push_back(kind + ": \"" + blow.line + "\" comes without a warning (mode " +
+                             (blow.guard.empty() ? "any" : blow.guard) + ")");
+        }
+    }
+}
+
 class WorldCreatures : public gltest::ArchiveScene {
 protected:
     void SetUp() override
@@ -192,20 +279,48 @@ protected:
     }
 };
 
+// The kinds the bestiary has a row for: the first cell of every table row,
+// where one row may name a few kinds ("SinthShot, SinthFireShot").
+std::set<std::string> bestiaryKinds()
+{
+    std::set<std::string> kinds;
+    std::istringstream in(testsupport::readFile(std::string(HALVARON_SOURCE_DIR) + "/assets/design/BESTIARY.md"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 2, "| ") != 0) {
+            continue;
+        }
+        std::istringstream cell(line.substr(2, line.find('|', 2) - 2));
+        for (std::string name; std::getline(cell >> std::ws, name, ',');) {
+            name.erase(name.find_last_not_of(' ') + 1);
+            kinds.insert(name);
+        }
+    }
+    return kinds;
+}
+
 TEST_F(WorldCreatures, EveryTreeNamesWhatExistsAndEveryAnimationHasFrames)
 {
     const auto kinds = creatureKinds();
     ASSERT_GE(kinds.size(), 30u) << "the archive's creature kinds were not found";
     std::vector<std::string> faults;
+    // Every kind is designed in the bestiary first; the story's people are
+    // the story's.
+    const std::set<std::string> designed = bestiaryKinds();
     for (const auto& [kind, text] : kinds) {
+        if (designed.count(kind) == 0 &&
+            std::find(kAllNPCTypes->begin(), kAllNPCTypes->end(), kind) == kAllNPCTypes->end()) {
+            faults.push_back(kind + ": no row in BESTIARY.md");
+        }
         Profile* profile = loadedProfile(kind);
         ASSERT_NE(profile, nullptr) << kind;
         ASSERT_FALSE(profile->empty()) << kind;
         treeFaults(text.getChild("behavior"), *profile, kind, faults);
         const ValTree& attributes = text.getChild("attributes");
-        if (attributes.getChild("boss").getInt() != 0 &&
-            attributes.getChild("health").getChild("explosionsSize").getStr().empty()) {
-            faults.push_back(kind + ": a boss without health.explosionsSize");
+        if (attributes.getChild("boss").getInt() != 0) {
+            if (attributes.getChild("health").getChild("explosionsSize").getStr().empty()) {
+                faults.push_back(kind + ": a boss without health.explosionsSize");
+            }
+            bossTreeFaults(text.getChild("behavior"), kind, faults);
         }
         const ValTree& animations = text.getChild("animations");
         if (!attributes.getChild("render").isNull() && animations.getChild("idle").isNull()) {
@@ -313,10 +428,7 @@ TEST_F(WorldCreatures, EachKindRunsTenSecondsBesideTheHeroWithoutAnUnknownWordOr
     for (const Run& run : runs) {
         SCOPED_TRACE(run.kind);
         EXPECT_TRUE(run.made);
-        EXPECT_EQ(run.log.find("Behavior type"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("unrecognized"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("Invisible RenderComponent"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("No mood function"), std::string::npos) << run.log;
+        EXPECT_EQ(testsupport::creatureComplaints(run.log), std::vector<std::string>()) << run.log;
         if (run.moves) {
             EXPECT_GT(run.travelled, 4.0f) << "a walker stood still for 10 s";
         }

@@ -43,6 +43,7 @@
 #include "play/Tick.h"
 #include "play/Tick_testing.h"
 #include "runtime/GXDirector.h"
+#include "support/CreatureComplaints.h"
 #include "support/HandClock.h"
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
@@ -147,12 +148,9 @@ std::set<std::string> owedTemplates()
     return owed;
 }
 
-// What the game logs for a sprite without its frame, an entity without its
-// template, a word of the data it does not know (a flag list's, a tree's
-// node as the tree is read and as it runs) and a mood no function plays.
-const char* const kComplaints[] = {"Invisible RenderComponent", "No entity template",       "Unknown word",
-                                   "Unknown flag word",         "Unrecognized behavior type", "unrecognized",
-                                   "No mood function"};
+// What the game logs for an entity without its template, besides a
+// creature's own complaints.
+constexpr char kNoTemplate[] = "No entity template";
 
 // The complaints of a build's log, each after the area whose build wrote
 // it, leaving out owed templates; the areas it saw built ("x,y,z"), in
@@ -178,11 +176,8 @@ std::vector<std::string> complaints(const std::string& log, const std::set<std::
                 continue;
             }
         }
-        for (const char* complaint : kComplaints) {
-            if (line.find(complaint) != std::string::npos) {
-                found.push_back(area + ": " + line);
-                break;
-            }
+        if (line.find(kNoTemplate) != std::string::npos || testsupport::isCreatureComplaint(line)) {
+            found.push_back(area + ": " + line);
         }
     }
     return found;

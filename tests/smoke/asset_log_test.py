@@ -28,6 +28,8 @@ COMPLAINTS = [
     re.compile(r"Unknown word .*"),
     re.compile(r"Unknown flag word .*"),
     re.compile(r"Behavior type .* unrecognized"),
+    re.compile(r"Unrecognized behavior type .*"),
+    re.compile(r"No mood function defined: .*"),
     re.compile(r"World: .*: missing or empty"),
 ]
 

@@ -21,9 +21,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_start_smoke_test as run_start  # noqa: E402
 
-# Lines the game logs when a creature goes wrong at run time.
-FAULT_LINES = ("Invisible RenderComponent", "Behavior type", "unrecognized", "No mood function", "Unknown word",
-               "Unknown flag word")
+# Lines the game logs when a creature's data ask for what is not there (a
+# tree's unknown node is named one way as the tree is read, another as it
+# runs).
+FAULT_LINES = ("Invisible RenderComponent", "Unrecognized behavior type", "unrecognized", "No mood function",
+               "Unknown word", "Unknown flag word")
 
 # The line the game logs when it builds an area, with its level.
 AREA = re.compile(r"Creating area -?\d+,-?\d+,(-?\d+)")

@@ -10,8 +10,9 @@ whose first change of area was planted elsewhere is reported diverging at that
 very step, with both areas; a recording that claims a bombed pillar still
 standing fails at its end; walks by a mooring step on past a bank's corner and
 leave by a door beside the map's way, and one goes on after a blow knocks the
-hero back; a gate recording whose gate line or hat throw is tampered with
-fails.
+hero back; a walk along a door's row goes out through the door without
+swinging at the edge of its frame; a gate recording whose gate line or hat
+throw is tampered with fails.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -219,6 +220,25 @@ class PlayTool(unittest.TestCase):
                 status, said = run("record", plan, self.path(name + ".txt"))
                 self.assertEqual(status, 0, said)
                 self.assertIn("area %s, hp 12" % goal, said)
+
+    def test_a_walk_along_a_doors_row_goes_through_the_door_without_swinging_at_its_frame(self):
+        # The twenty-fifth segment's way back from FALCON's ring room 3,3,3
+        # through 3,2,3 to its south door: the hero comes east along the
+        # door's row. From the tile west of the door the search went first
+        # south below the door's frame, from the door's own tile straight
+        # down, two ways as short; the hero's middle lay on the tiles' edge,
+        # and a press that reaches the game a step late swung it across that
+        # edge and back every step, for 26 s, until the room's phant knocked
+        # it through. Steered well, the room takes about 10 s.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough24.end")) as source:
+            self.write("playthrough24.end", source.read())
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough25.plan")) as source:
+            plan = source.read()
+        self.assertIn("walk to area 3,1,3 within 40\n", plan)
+        plan = self.write("back.plan", plan.replace("walk to area 3,1,3 within 40\n", "walk to area 3,1,3 within 13\n"))
+        status, said = run("record", plan, self.path("back.txt"))
+        self.assertEqual(status, 0, said)
+        self.assertIn("area 3,1,3, hp ", said)
 
     def test_a_gate_replay_fails_when_its_line_or_its_throw_is_tampered_with(self):
         # The gate's recording pins what its watch met; one that claims the

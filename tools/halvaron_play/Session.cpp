@@ -1304,6 +1304,38 @@ private:
             std::reverse(path.begin(), path.end());
         }
         _next = path[1];
+        // A hero on the edge of its tile towards another first step as
+        // short takes that one. (The search settles ties its own way: on
+        // 3,2,3 of FALCON a hero walking east along a door's row was sent
+        // from the tile west of the door first south below the door's
+        // frame, and from the door's own tile straight down; the tiles meet
+        // at the hero's middle, and the press that came a step late swung it
+        // across their edge and back every step.)
+        if (path.size() > 2) {
+            CellCosts fromTarget;
+            _grid.getCosts(target, fromTarget, cells);
+            const auto steps = [&](const Cell& cell) {
+                const auto found = fromTarget.find(cell);
+                return found == fromTarget.end() ? INT_MAX : found->second;
+            };
+            const V3f& pos = Entity::get<PositionComponent>(Game::getMyPlayerEid(0)).pos;
+            const V3f& size = Entity::get<CollisionComponent>(Game::getMyPlayerEid(0)).size;
+            const V3f own = Area::pathfindPlace(here.first, here.second, size);
+            for (const Dir d : kDirs) {
+                Cell beside = here;
+                addDir(d, beside.first, beside.second);
+                if (beside == _next || steps(beside) != steps(_next)) {
+                    continue;
+                }
+                const V3f other = Area::pathfindPlace(beside.first, beside.second, size);
+                const bool across = d == kDirWest || d == kDirEast;
+                const float edge = across ? 0.5f * (own.x + other.x) : 0.5f * (own.y + other.y);
+                if (std::fabs((across ? pos.x : pos.y) - edge) < kSlack) {
+                    _next = beside;
+                    break;
+                }
+            }
+        }
         return true;
     }
 

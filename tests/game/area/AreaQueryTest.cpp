@@ -146,6 +146,41 @@ TEST_F(AreaQuery, CountingTilesAddsToTheCountsAndLinesSampleEveryTile)
     EXPECT_EQ(hits, 1);
 }
 
+// A tile's four neighbours are read straight from the area's rows inside its
+// rim and through the clamped reads elsewhere: both must answer as the reads
+// of the four tiles do, on every tile and a rim beyond, for an area inside
+// its level, one at its corner and one beyond the level's areas.
+TEST_F(AreaQuery, AnyNeighbourOfAKindIsTheFourReads)
+{
+    uint32_t random = 7;
+    const auto next = [&random](int n) {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<int>((random >> 8) % static_cast<uint32_t>(n));
+    };
+    const TileType kinds[] = {kTileRock, kTileEmpty, kTileWater};
+    int found = 0;
+    for (const V3i& pos : {V3i(1, 1, 2), V3i(0, 0, 2), V3i(3, 1, 2)}) {
+        Area& area = addArea(pos);
+        for (int y = -1; y <= area.height; ++y) {
+            for (int x = -1; x <= area.width; ++x) {
+                Blocks::set(pos, x, y, kinds[next(3)]);
+            }
+        }
+        for (int y = -1; y <= area.height; ++y) {
+            for (int x = -1; x <= area.width; ++x) {
+                for (TileType t : kinds) {
+                    const bool any = Blocks::is(pos, x, y + 1, t) || Blocks::is(pos, x, y - 1, t) ||
+                                     Blocks::is(pos, x - 1, y, t) || Blocks::is(pos, x + 1, y, t);
+                    ASSERT_EQ(area.areAnySurroundingTiles(x, y, t), any)
+                        << "area " << pos.x << "," << pos.y << " tile " << x << "," << y << " kind " << t;
+                    found += any ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(found, 1000);
+}
+
 TEST_F(AreaQuery, GroundLevelsChangeOnlyInsideTheArea)
 {
     Area& area = addArea(V3i(0, 0, 2));

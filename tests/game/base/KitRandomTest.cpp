@@ -63,10 +63,10 @@ TEST(Drand, IndexWalksAndWraps)
     EXPECT_EQ(getDrandMax(), 0xFFFFFFFFu);
 }
 
-// Bytes in bulk are the single draws of drandu(255), across the table's wrap
-// (a run ending on its last entry, a run longer than two tables), and leave
-// the index where those draws would.
-TEST(Drand, BytesInBulkAreTheSingleDraws)
+// Bytes and words in bulk are the single draws of drandu(255) and drandu(0),
+// across the table's wrap (a run ending on its last entry, a run longer than
+// two tables), and leave the index where those draws would.
+TEST(Drand, BytesAndWordsInBulkAreTheSingleDraws)
 {
     struct Case {
         unsigned start;
@@ -74,22 +74,33 @@ TEST(Drand, BytesInBulkAreTheSingleDraws)
         size_t total;
     };
     for (const Case c : {Case{0, 3, 40}, Case{1000, 3, 40}, Case{1000, 23, 30}, Case{1022, 1, 1},
-                         Case{500, 7, 2100}}) {
-        seedDrands(77);
-        setDrandIndex(c.start);
-        std::vector<unsigned long> single;
-        for (size_t i = 0; i < c.total; ++i) {
-            single.push_back(drandu(255));
-        }
-        const unsigned after = getDrandIndex();
-        seedDrands(77);
-        setDrandIndex(c.start);
-        std::vector<unsigned char> bytes(c.total);
-        drandBytes(bytes.data(), c.first);
-        drandBytes(bytes.data() + c.first, c.total - c.first);
-        EXPECT_EQ(getDrandIndex(), after) << c.start << " " << c.total;
-        for (size_t i = 0; i < c.total; ++i) {
-            ASSERT_EQ(bytes[i], single[i]) << "draw " << i << " from " << c.start;
+                         Case{500, 7, 2100}, Case{9, 1024, 1024}}) {
+        for (const unsigned long n : {255ul, 0ul}) {
+            seedDrands(77);
+            setDrandIndex(c.start);
+            std::vector<unsigned long> single;
+            for (size_t i = 0; i < c.total; ++i) {
+                single.push_back(drandu(n));
+            }
+            const unsigned after = getDrandIndex();
+            seedDrands(77);
+            setDrandIndex(c.start);
+            std::vector<unsigned long> bulk(c.total);
+            if (n == 255) {
+                std::vector<unsigned char> bytes(c.total);
+                drandBytes(bytes.data(), c.first);
+                drandBytes(bytes.data() + c.first, c.total - c.first);
+                std::copy(bytes.begin(), bytes.end(), bulk.begin());
+            } else {
+                std::vector<uint32_t> words(c.total);
+                drandWords(words.data(), c.first);
+                drandWords(words.data() + c.first, c.total - c.first);
+                std::copy(words.begin(), words.end(), bulk.begin());
+            }
+            EXPECT_EQ(getDrandIndex(), after) << c.start << " " << c.total << " modulus " << n;
+            for (size_t i = 0; i < c.total; ++i) {
+                ASSERT_EQ(bulk[i], single[i]) << "draw " << i << " from " << c.start << " modulus " << n;
+            }
         }
     }
 }

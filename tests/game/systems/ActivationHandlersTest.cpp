@@ -236,6 +236,50 @@ TEST_F(ActivationHandlers, AButtonSolvesEveryPuzzleElement)
     EXPECT_EQ(Anims::countEffects("puzzleComplete"), 1) << "the area's puzzle is done";
 }
 
+// A floor button goes down under the hero who steps on it and stays down;
+// in a room whose whole puzzle it is (a chest's ring of pillars: nothing else
+// to solve), the press solves it and the hidden chest shows. A spirit's
+// button is not pressed by the hero.
+TEST_F(ActivationHandlers, AFloorButtonStoodOnGoesDownAndAloneSolvesItsRoom)
+{
+    const V3f at(100.0f, 100.0f, 0.0f);
+    const uint32_t button = mechanism(CollisionComponent::kSwitch,
+                                      CollisionComponent::kActivateCollision | CollisionComponent::kActivateZeroHP |
+                                          CollisionComponent::kNoRemove,
+                                      at, 1);
+    collision(button).mask = kFriend | kFoe;
+    name(button, "Button");
+    const uint32_t spirit = mechanism(CollisionComponent::kSwitch,
+                                      CollisionComponent::kActivateCollision | CollisionComponent::kActivateZeroHP |
+                                          CollisionComponent::kNoRemove | CollisionComponent::kActivateSpirit,
+                                      V3f(200.0f, 100.0f, 0.0f), 1);
+    collision(spirit).mask = kFriend;
+    name(spirit, "Button");
+    const uint32_t chest = mechanism(CollisionComponent::kInvalidPos,
+                                     CollisionComponent::kActivateChangeHP | CollisionComponent::kActivateZeroHP |
+                                         CollisionComponent::kActivatePuzzleComplete,
+                                     V3f(100.0f, 60.0f, 0.0f), 1);
+    attach(chest, new ItemComponent()).type = 22;
+    RenderComponent& render = show(chest);
+    render.sprite->setVisible(false);
+
+    steps(2);
+    ASSERT_EQ(hp(button), 1) << "pressed with nobody on it";
+    ASSERT_FALSE(render.sprite->isVisible());
+
+    moveHero(at);
+    steps(2);
+    EXPECT_EQ(hp(button), 0) << "the button stays up under the hero";
+    EXPECT_EQ(collision(button).category, CollisionComponent::kSwitch) << "a pressed button stays where it lies";
+    EXPECT_TRUE(render.sprite->isVisible()) << "the ring's chest stays hidden";
+    EXPECT_EQ(flags(chest) & CollisionComponent::kActivatePuzzleComplete, 0u);
+    EXPECT_EQ(collision(chest).category, CollisionComponent::kContainer) << "clear of the hero, it is not revealed";
+
+    moveHero(V3f(200.0f, 100.0f, 0.0f));
+    steps(2);
+    EXPECT_EQ(hp(spirit), 1) << "the hero pressed the spirit's button";
+}
+
 TEST_F(ActivationHandlers, ASpiritAnswersWithItsProfilesCategoryOrAsASwitch)
 {
     struct Case {

@@ -287,6 +287,52 @@ TEST_F(MoveStep, PushingNeedsTheMoverInLineWithTheBlock)
     EXPECT_NEAR(move(e).pathfindTime, kStep, 1e-9);
 }
 
+// A walker whose mask stops it at switches (the hero's) steps onto a floor
+// button, a switch no taller than its stride, to press it; a switch that
+// stands taller, anything else low, and whatever stands on a plate still
+// stop it. The area's routes for the walker open and close the same tiles.
+TEST_F(MoveStep, AWalkerStepsOntoAFloorPlateButNotPastAStandingSwitchAndIsRoutedAlike)
+{
+    constexpr uint64_t kSwitch = CollisionComponent::kSwitch;
+    struct Case {
+        const char* what;
+        float height;
+        uint64_t category;
+        bool wallOnIt;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a floor button a quarter block high", 4, kSwitch, false, true},
+        {"a switch a little taller than a stride", 5, kSwitch, false, false},
+        {"a standing switch", 16, kSwitch, false, false},
+        {"a low wall", 4, kStatic, false, false},
+        {"a wall standing on a floor button", 4, kSwitch, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        area = &gametest::addArea(V3i(0, 0, 1));
+        worldstate::world.pos = area->pos;
+        wall(V3f(130, 100, 0), V3f(16, 16, c.height), c.category);
+        if (c.wallOnIt) {
+            wall(V3f(130, 100, 4), V3f(16, 16, 12));
+        }
+        const uint32_t e = walker(V3f(100, 100, 0), V3f(16, 16, 16), gx::Vec2(600, 0), 0, kStatic | kSwitch);
+        CollisionSystem::clearCache();
+        area->pathfindEid = e;
+        EXPECT_EQ(area->pathfindCanEnter(8, 6), c.passes) << "the tile it lies on";
+        EXPECT_TRUE(area->pathfindCanEnter(4, 6)) << "the walker's own tile";
+        area->pathfindEid = 0;
+        hold(e, kButtonRight);
+        steps(6);
+        if (c.passes) {
+            EXPECT_GT(pos(e).x, 150.0f) << "stopped at " << pos(e).x;
+        } else {
+            EXPECT_LT(pos(e).x, 115.0f) << "walked on to " << pos(e).x;
+        }
+    }
+}
+
 TEST_F(MoveStep, TheHeroPutsADrawnSwordAwayBeforeItPushes)
 {
     wall(V3f(117, 100, 0), V3f(16, 16, 16), kStatic, CollisionComponent::kActivatePush);

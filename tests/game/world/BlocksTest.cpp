@@ -294,6 +294,8 @@ TEST_F(BlocksTest, TileConditions)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Blocks::isRandSuccess(area, 1, 1, c.condition), c.holds) << '"' << c.condition << '"';
+        // The same condition on the cell at hand.
+        EXPECT_EQ(Blocks::RandCondition(c.condition).holds(Blocks::raw(area, 1, 1)), c.holds) << '"' << c.condition << '"';
     }
 
     // With threshold 0, ">" holds and "<" fails on every tile, unallocated
@@ -395,6 +397,28 @@ TEST_F(BlocksTest, DepthIsTheFirstRingNotAllListedEverywhere)
     }
     EXPECT_GE(deepest, 4) << "the scatter leaves deep tiles";
     EXPECT_GT(interior, 0) << "some tiles have every ring inside the level";
+
+    // The whole area's rings at once (straight and diagonal) match tile by
+    // tile, for every area of the level; a ring count beyond 8 is refused.
+    const Blocks::TileSet set(walls);
+    for (int ay = 0; ay < 2; ++ay) {
+        for (int ax = 0; ax < 3; ++ax) {
+            const V3i area(ax, ay, kZ);
+            for (int maxDepth : {0, 1, 5, 8}) {
+                std::vector<unsigned char> all(kTilesX * kTilesY, 99);
+                ASSERT_TRUE(blockheights::depths(area, kTilesX, kTilesY, set, maxDepth, all.data()));
+                for (int y = 0; y < kTilesY; ++y) {
+                    for (int x = 0; x < kTilesX; ++x) {
+                        ASSERT_EQ(all[static_cast<size_t>(x + y * kTilesX)], Blocks::getDepth(area, x, y, walls, maxDepth, 3))
+                            << "area " << ax << "," << ay << " tile " << x << "," << y << " max " << maxDepth;
+                    }
+                }
+            }
+        }
+    }
+    unsigned char unused[kTilesX * kTilesY];
+    EXPECT_FALSE(blockheights::depths(V3i(0, 0, kZ), kTilesX, kTilesY, set, 9, unused));
+    EXPECT_FALSE(blockheights::depths(V3i(0, 0, kZ), 60, kTilesY, set, 5, unused)) << "wider than a mask";
 }
 
 // The cells of an area for row loops are the cells the strict accessor
@@ -555,14 +579,18 @@ TEST_F(BlocksTest, CastsEndAtTheLevelsEdgeWithoutWrapping)
 // leave every cell as the tile-by-tile edge test, setZ and depthCast calls do
 // (the casts keep the lower level, so their order shows in the result too).
 // Areas at each side and corner of the level, whose rims reach beyond it,
-// over a scatter of boundary tiles and of levels already set either side of 0.
+// over a scatter of boundary tiles and of levels already set either side of 0;
+// and areas of a level 240 tiles wide with few boundary tiles or a wall down
+// its west side only, whose rising casts run past the 128 steps where the
+// stored level stops growing, over tiles that keep their lower level or lose
+// a level below 1.
 TEST_F(BlocksTest, EdgeCastsOverAnAreaAreTheTileByTileCasts)
 {
     const std::vector<TileType> list{kTileWall, kTileWater};
     const Blocks::TileSet set(list);
-    const auto byAccessors = [&](const V3i& area, int reach, bool overworld) {
-        for (int y = -2; y <= kTilesY + 1; ++y) {
-            for (int x = -2; x <= kTilesX + 1; ++x) {
+    const auto byAccessors = [&](const V3i& area, int w, int h, int reach, bool overworld) {
+        for (int y = -2; y <= h + 1; ++y) {
+            for (int x = -2; x <= w + 1; ++x) {
                 if (!Blocks::isEdge(area, x, y, set)) {
                     continue;
                 }
@@ -580,62 +608,157 @@ TEST_F(BlocksTest, EdgeCastsOverAnAreaAreTheTileByTileCasts)
             }
         }
     };
+    constexpr int kWideZ = 1;
+    constexpr int kWideTilesX = 60;
+    constexpr int kWideTilesY = 8;
+    Blocks::alloc(kWideZ, 4, 2, kWideTilesX, kWideTilesY);
     struct Case {
         V3i area;
         int reach;
         bool overworld;
-        int percentBoundary;
+        int percentBoundary;  // -1: the level's west column only
     };
     const Case cases[] = {
-        {V3i(0, 0, kZ), 14, false, 35}, {V3i(1, 0, kZ), 14, true, 35},  {V3i(2, 1, kZ), 56, true, 20},
-        {V3i(1, 1, kZ), 56, false, 20}, {V3i(2, 0, kZ), 3, false, 35},  {V3i(0, 1, kZ), 5, true, 50},
-        {V3i(1, 0, kZ), 56, true, 8},   {V3i(1, 1, kZ), 14, true, 65},
+        {V3i(0, 0, kZ), 14, false, 35},     {V3i(1, 0, kZ), 14, true, 35},      {V3i(2, 1, kZ), 56, true, 20},
+        {V3i(1, 1, kZ), 56, false, 20},     {V3i(2, 0, kZ), 3, false, 35},      {V3i(0, 1, kZ), 5, true, 50},
+        {V3i(1, 0, kZ), 56, true, 8},       {V3i(1, 1, kZ), 14, true, 65},      {V3i(0, 0, kWideZ), 480, true, 2},
+        {V3i(2, 1, kWideZ), 480, false, 1}, {V3i(3, 0, kWideZ), 200, true, 4},  {V3i(0, 1, kWideZ), 480, true, -1},
+        {V3i(0, 0, kWideZ), 300, false, -1},
     };
     uint32_t random = 12345;
     const auto next = [&random](uint32_t n) {
         random = random * 1664525u + 1013904223u;
         return (random >> 8) % n;
     };
-    const V3i whole(0, 0, kZ);
+    int longCasts = 0;
     for (const Case& c : cases) {
-        std::vector<Blocks::Cell> before;
-        for (int Y = 0; Y < kHeight; ++Y) {
-            for (int X = 0; X < kWidth; ++X) {
-                const bool boundary = next(100) < static_cast<uint32_t>(c.percentBoundary);
-                Blocks::raw(whole, X, Y) = 0;
-                Blocks::set(whole, X, Y, boundary ? list[next(2)] : kTileEmpty);
-                Blocks::setZ(whole, X, Y, static_cast<int>(next(11)) - 5);
-                before.push_back(Blocks::raw(whole, X, Y));
-            }
-        }
+        const V3i whole(0, 0, c.area.z);
+        const Blocks::Level& level = Blocks::level(c.area.z);
         const auto cells = [&]() {
             std::vector<Blocks::Cell> now;
-            for (int Y = 0; Y < kHeight; ++Y) {
-                for (int X = 0; X < kWidth; ++X) {
+            for (int Y = 0; Y < level.height; ++Y) {
+                for (int X = 0; X < level.width; ++X) {
                     now.push_back(Blocks::raw(whole, X, Y));
                 }
             }
             return now;
         };
+        for (int Y = 0; Y < level.height; ++Y) {
+            for (int X = 0; X < level.width; ++X) {
+                const bool wall = c.percentBoundary < 0;
+                const bool boundary = wall ? X == 0 : next(100) < static_cast<uint32_t>(c.percentBoundary);
+                Blocks::raw(whole, X, Y) = 0;
+                Blocks::set(whole, X, Y, boundary ? list[next(2)] : kTileEmpty);
+                // Beside the wall most tiles start unset, so the casts east
+                // rise unhindered; a few keep a low level, a few lose theirs.
+                const uint32_t roll = next(100);
+                const int z = !wall ? static_cast<int>(next(11)) - 5 : roll < 2 ? 1 + static_cast<int>(next(5)) : roll < 4 ? -3 : 0;
+                Blocks::setZ(whole, X, Y, z);
+            }
+        }
+        const std::vector<Blocks::Cell> before = cells();
         const auto restore = [&]() {
-            for (int Y = 0; Y < kHeight; ++Y) {
-                for (int X = 0; X < kWidth; ++X) {
-                    Blocks::raw(whole, X, Y) = before[static_cast<size_t>(X + Y * kWidth)];
+            for (int Y = 0; Y < level.height; ++Y) {
+                for (int X = 0; X < level.width; ++X) {
+                    Blocks::raw(whole, X, Y) = before[static_cast<size_t>(X + Y * level.width)];
                 }
             }
         };
-        byAccessors(c.area, c.reach, c.overworld);
+        byAccessors(c.area, level.tilesX, level.tilesY, c.reach, c.overworld);
         const std::vector<Blocks::Cell> expected = cells();
         ASSERT_NE(expected, before) << "the casts change levels";
+        for (int Y = 0; Y < level.height; ++Y) {
+            for (int X = 0; X < level.width; ++X) {
+                longCasts += Blocks::getZ(whole, X, Y) > 128 - 5 ? 1 : 0;
+            }
+        }
         restore();
-        blockheights::fromEdges(c.area, kTilesX, kTilesY, set, c.reach, c.overworld);
+        blockheights::fromEdges(c.area, level.tilesX, level.tilesY, set, c.reach, c.overworld);
         const std::vector<Blocks::Cell> got = cells();
-        for (int i = 0; i < kWidth * kHeight; ++i) {
-            ASSERT_EQ(got[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-                << "level tile " << i % kWidth << "," << i / kWidth << " from area " << c.area.x << ","
-                << c.area.y << " reach " << c.reach << (c.overworld ? " overworld" : "");
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i], expected[i]) << "level " << c.area.z << " tile " << i % static_cast<size_t>(level.width)
+                                           << "," << i / static_cast<size_t>(level.width) << " from area "
+                                           << c.area.x << "," << c.area.y << " reach " << c.reach
+                                           << (c.overworld ? " overworld" : "");
         }
     }
+    EXPECT_GT(longCasts, 0) << "some casts rise to the highest stored level";
+}
+
+// A rectangle fill writes the rectangle's tiles inside the level, as a
+// strict write of each tile does, and reads them as the clamped read does:
+// rectangles of every corner order, across area and level edges, of each
+// kind of fill, over tiles of three kinds.
+TEST_F(BlocksTest, RectanglesFillAsTileByTileWrites)
+{
+    const V3i whole(0, 0, kZ);
+    const std::vector<TileType> kinds{kTileWall, kTileRock, kTileEmpty};
+    const Blocks::TileList listed{kTileRock, kTileEmpty};
+    uint32_t random = 99;
+    const auto next = [&random](int n) {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<int>((random >> 8) % static_cast<uint32_t>(n));
+    };
+    const auto cells = [&] {
+        std::vector<Blocks::Cell> now;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                now.push_back(Blocks::raw(whole, X, Y));
+            }
+        }
+        return now;
+    };
+    int changed = 0;
+    for (int round = 0; round < 300; ++round) {
+        number();
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                Blocks::set(whole, X, Y, kinds[static_cast<size_t>(next(3))]);
+            }
+        }
+        const std::vector<Blocks::Cell> before = cells();
+        const V3i area(next(3), next(2), kZ);
+        const int x1 = next(kTilesX + 8) - 4;
+        const int x2 = next(kTilesX + 8) - 4;
+        const int y1 = next(kTilesY + 8) - 4;
+        const int y2 = next(kTilesY + 8) - 4;
+        const int kind = round % 3;
+        const auto each = [&](const std::function<void(int, int)>& f) {
+            for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
+                for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
+                    f(x, y);
+                }
+            }
+        };
+        if (kind == 0) {
+            each([&](int x, int y) { Blocks::set(area, x, y, kTileBush); });
+        } else if (kind == 1) {
+            each([&](int x, int y) { Blocks::set(area, x, y, kTileRock, kTileBush); });
+        } else {
+            each([&](int x, int y) {
+                if (Blocks::is(area, x, y, listed)) {
+                    Blocks::set(area, x, y, kTileBush);
+                }
+            });
+        }
+        const std::vector<Blocks::Cell> expected = cells();
+        changed += expected != before ? 1 : 0;
+        for (int Y = 0; Y < kHeight; ++Y) {
+            for (int X = 0; X < kWidth; ++X) {
+                Blocks::raw(whole, X, Y) = before[static_cast<size_t>(X + Y * kWidth)];
+            }
+        }
+        if (kind == 0) {
+            Blocks::rect(area, x1, x2, y1, y2, kTileBush);
+        } else if (kind == 1) {
+            Blocks::rect(area, x1, x2, y1, y2, kTileRock, kTileBush);
+        } else {
+            Blocks::rect(area, x1, x2, y1, y2, listed, kTileBush);
+        }
+        ASSERT_EQ(cells(), expected) << "round " << round << " area " << area.x << "," << area.y << " x " << x1
+                                     << ".." << x2 << " y " << y1 << ".." << y2 << " kind " << kind;
+    }
+    EXPECT_GT(changed, 200) << "most rectangles reach the level";
 }
 
 TEST_F(BlocksTest, ShapesStayInTheirAreaExceptRectangles)

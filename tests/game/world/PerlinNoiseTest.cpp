@@ -108,6 +108,45 @@ TEST(PerlinNoise, NoiseMatchesTheReferenceAlgorithm)
     EXPECT_EQ(field.getNoise(3.0f, 4.0f, 5.0f), 0.5f);
 }
 
+// A field is the point noise of each cell's corner (columns and rows spread
+// over 10 lattice cells, depth 0.618), normalised by its lowest and highest
+// sample: to the bit, whatever the run of columns a lattice cell holds, for
+// fields of several sizes and tables.
+TEST(PerlinNoise, FieldSamplesAreThePointNoiseNormalised)
+{
+    struct Case {
+        unsigned seed, areasX, areasY, tilesX, tilesY;
+    };
+    for (const Case c : {Case{2024, 16, 8, 21, 20}, Case{5, 4, 2, 21, 20}, Case{77, 3, 5, 7, 3}, Case{1, 1, 1, 1, 1},
+                         Case{31337, 2, 2, 33, 9}}) {
+        seedDrands(c.seed);
+        setDrandIndex(0);
+        PerlinNoise field;
+        field.generate(c.areasX, c.areasY, c.tilesX, c.tilesY, 6);
+        const unsigned w = field.getWidth();
+        const unsigned h = field.getHeight();
+        std::vector<float> raw;
+        float lo = 1.0f;
+        float hi = 0.0f;
+        for (unsigned r = 0; r < h; ++r) {
+            for (unsigned col = 0; col < w; ++col) {
+                const float v = field.getNoise(static_cast<float>(col) / static_cast<float>(w) * 10.0f,
+                                               static_cast<float>(r) / static_cast<float>(h) * 10.0f, 0.618f);
+                raw.push_back(v);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        const float factor = hi > 0.0f && hi != lo && lo >= 0.0f ? 1.0f / (hi - lo) : 1.0f;
+        for (unsigned r = 0; r < h; ++r) {
+            for (unsigned col = 0; col < w; ++col) {
+                const float expected = (raw[col + r * w] - lo) * factor;
+                ASSERT_EQ(field.get(col, r), expected) << "seed " << c.seed << " cell " << col << "," << r;
+            }
+        }
+    }
+}
+
 TEST(PerlinNoise, FieldsRepeatFromOneTableIndex)
 {
     seedDrands(2024);
