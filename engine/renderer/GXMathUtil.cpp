@@ -223,6 +223,26 @@ void MathUtil::transformPoints(const float* m, float* points, size_t count, size
 
 #endif
 
+void MathUtil::multiplyScaleTranslate(const float* m, float sx, float sy, float sz, float tx, float ty, float tz,
+                                      float* dst)
+{
+#if GX_MATH_SSE
+    // The zeros are multiplied and added as the full product does, so a
+    // zero's sign and an infinity's NaN come out the same.
+    const Columns a = loadColumns(m);
+    const __m128 zero = _mm_setzero_ps();
+    Columns r;
+    r.c[0] = combine(a, _mm_set1_ps(sx), zero, zero, zero);
+    r.c[1] = combine(a, zero, _mm_set1_ps(sy), zero, zero);
+    r.c[2] = combine(a, zero, zero, _mm_set1_ps(sz), zero);
+    r.c[3] = combine(a, _mm_set1_ps(tx), _mm_set1_ps(ty), _mm_set1_ps(tz), _mm_set1_ps(1.0f));
+    storeColumns(r, dst);
+#else
+    const float scaleTranslate[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, sz, 0, tx, ty, tz, 1};
+    multiplyMatrix(m, scaleTranslate, dst);
+#endif
+}
+
 void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst)
 {
     const float rx = m[0] * x + m[4] * y + m[8] * z + m[12] * w;

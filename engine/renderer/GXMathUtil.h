@@ -19,6 +19,11 @@ public:
     static void multiplyMatrix(const float* m, float scalar, float* dst);
     // dst = m1 x m2: column c of dst is m1 applied to column c of m2.
     static void multiplyMatrix(const float* m1, const float* m2, float* dst);
+    // dst = m x the matrix that scales by (sx, sy, sz) and then moves by
+    // (tx, ty, tz): the entries multiplyMatrix gives with that matrix written
+    // out, bit for bit, without writing it.
+    static void multiplyScaleTranslate(const float* m, float sx, float sy, float sz, float tx, float ty, float tz,
+                                       float* dst);
     static void negateMatrix(const float* m, float* dst);
     static void transposeMatrix(const float* m, float* dst);
     // dst (four floats) = m x v (four floats).

@@ -115,11 +115,26 @@ void QuadCommand::useMaterial() const
 void TrianglesCommand::init(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
                             BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
 {
+    take(globalOrder, textureID, glProgramState, blendType, triangles, modelView, flags);
+    _mv = modelView;
+    _keptMV = nullptr;
+}
+
+void TrianglesCommand::initKeepingTransform(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                                            BlendFunc blendType, const Triangles& triangles, const Mat4& modelView,
+                                            uint32_t flags)
+{
+    take(globalOrder, textureID, glProgramState, blendType, triangles, modelView, flags);
+    _keptMV = &modelView;
+}
+
+void TrianglesCommand::take(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                            BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags)
+{
     RenderCommand::init(globalOrder, modelView, flags);
     _triangles = triangles;
     // Only whole triangles reach the batch.
     _triangles.indexCount -= _triangles.indexCount % 3;
-    _mv = modelView;
     if (takeMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType,
                      _stateHadUniforms)) {
         generateMaterialID();
@@ -136,7 +151,7 @@ void TrianglesCommand::useMaterial() const
 {
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
-    _glProgramState->apply(_mv);
+    _glProgramState->apply(getModelView());
 }
 
 // ---- atlases ---------------------------------------------------------------------------------

@@ -161,6 +161,11 @@ public:
     {
         init(globalOrder, textureID, glProgramState, blendType, triangles, modelView, 0);
     }
+    // The same, but the model-view stays the caller's, like the vertices, and
+    // must stay in place until drawn: a node handing its own matrix saves a
+    // copy of it every frame.
+    void initKeepingTransform(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                              BlendFunc blendType, const Triangles& triangles, const Mat4& modelView, uint32_t flags);
     // Texture, blend, then the whole program state (attributes included).
     void useMaterial() const;
     void generateMaterialID();
@@ -174,15 +179,23 @@ public:
     const unsigned short* getIndices() const { return _triangles.indices; }
     ssize_t getVertexCount() const { return _triangles.vertCount; }
     ssize_t getIndexCount() const { return _triangles.indexCount; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return _keptMV != nullptr ? *_keptMV : _mv; }
 
 private:
+    void take(float globalOrder, uint32_t textureID, GLProgramState* glProgramState, BlendFunc blendType,
+              const Triangles& triangles, const Mat4& modelView, uint32_t flags);
+
     uint32_t _materialID = 0;
     uint32_t _textureID = 0;
     GLProgramState* _glProgramState = nullptr;
     BlendFunc _blendType = BlendFunc::DISABLE;
     bool _stateHadUniforms = false;
     Triangles _triangles;
+    const Mat4* _keptMV = nullptr;  // the caller's, or null for _mv
+    // The renderer's note of where it staged this command in which frame.
+    friend class Renderer;
+    uint32_t _stagedFrame = 0;
+    int32_t _stagedRecord = -1;
     Mat4 _mv;
 };
 

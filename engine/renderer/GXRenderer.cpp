@@ -127,9 +127,8 @@ void drawIndexed(Renderer* renderer, Indices indices, int start, int count)
 // with one non-zero material id, worked out as the batch fills, so drawing
 // it never walks the commands again. Id 0 always starts a run of its own.
 template <typename Command>
-void addToRuns(std::vector<Renderer::Run<Command>>& runs, const Command* command, int64_t indices)
+void addToRuns(std::vector<Renderer::Run<Command>>& runs, const Command* command, uint32_t material, int64_t indices)
 {
-    const uint32_t material = command->getMaterialID();
     if (material != 0 && !runs.empty() && runs.back().material == material) {
         runs.back().indexCount += indices;
     } else {
@@ -167,6 +166,22 @@ void drawRuns(Renderer* renderer, const std::vector<Renderer::Run<Command>>& run
 
 // ---- render queues ------------------------------------------------------------------------
 
+bool RenderQueue::goesToZeroGroup(const RenderCommand* command)
+{
+    const float z = command->getGlobalOrder();
+    return !(z < 0) && !(z > 0) && !command->is3D();
+}
+
+void RenderQueue::push_back(RenderCommand* command, int32_t staged)
+{
+    if (goesToZeroGroup(command)) {
+        _commands[GLOBALZ_ZERO].push_back(command);
+        _zeroStaged.push_back(staged);
+    } else {
+        push_back(command);
+    }
+}
+
 void RenderQueue::push_back(RenderCommand* command)
 {
     const float z = command->getGlobalOrder();
@@ -178,6 +193,7 @@ void RenderQueue::push_back(RenderCommand* command)
         _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
     } else {
         _commands[GLOBALZ_ZERO].push_back(command);
+        _zeroStaged.push_back(-1);
     }
 }
 
@@ -221,6 +237,7 @@ void RenderQueue::clear()
     for (auto& group : _commands) {
         group.clear();
     }
+    _zeroStaged.clear();
 }
 
 void RenderQueue::saveRenderState()
@@ -261,6 +278,7 @@ std::unique_ptr<T[], Renderer::FreeStorage> Renderer::zeroedStorage(size_t count
 Renderer::Renderer()
     : _verts(zeroedStorage<V3F_C4B_T2F>(QUAD_CAPACITY * 4)),
       _indices(zeroedStorage<uint16_t>(INDEX_CAPACITY)),
+      _stagedVerts(zeroedStorage<V3F_C4B_T2F>(STAGING_CAPACITY)),
       _quadVerts(zeroedStorage<V3F_C4B_T2F>(QUAD_CAPACITY * 4)),
       _groupCommandManager(new GroupCommandManager(this))
 {
@@ -269,6 +287,7 @@ Renderer::Renderer()
     _renderGroups.emplace_back();
     _triangleRuns.reserve(64);
     _quadRuns.reserve(64);
+    _stagedQuads.reserve(1024);
 }
 
 Renderer::~Renderer()
@@ -358,7 +377,37 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue)
               "addCommand needs a command of a known kind");
     GX_ASSERT(renderQueue >= 0 && static_cast<size_t>(renderQueue) < _renderGroups.size(),
               "addCommand to a render queue that does not exist: take ids from a GroupCommand");
-    _renderGroups[static_cast<size_t>(renderQueue)].push_back(command);
+    RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueue)];
+    if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
+        queue.push_back(command, stageQuad(static_cast<TrianglesCommand*>(command)));
+    } else {
+        queue.push_back(command);
+    }
+}
+
+int32_t Renderer::stageQuad(TrianglesCommand* command)
+{
+    if (command->_stagedFrame == _frameStamp) {
+        // Queued again this frame: both of its places draw its last filling,
+        // as they always did, so the first place's staged copy goes unused.
+        _stagedQuads[static_cast<size_t>(command->_stagedRecord)].live = false;
+    }
+    const ssize_t vertices = command->getVertexCount();
+    if (!_glViewAssigned || !RenderQueue::goesToZeroGroup(command) || command->isSkipBatching() ||
+        _stagedVertexCount + 4 > STAGING_CAPACITY ||
+        !isQuadPattern(command->getIndices(), vertices, command->getIndexCount())) {
+        command->_stagedFrame = 0;
+        return -1;
+    }
+    V3F_C4B_T2F* to = &_stagedVerts[static_cast<size_t>(_stagedVertexCount)];
+    std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * 4);
+    transformPositions(command->getModelView(), to, 4);
+    const auto record = static_cast<int32_t>(_stagedQuads.size());
+    _stagedQuads.push_back({command, command->getMaterialID(), _stagedVertexCount, true});
+    _stagedVertexCount += 4;
+    command->_stagedFrame = _frameStamp;
+    command->_stagedRecord = record;
+    return record;
 }
 
 void Renderer::pushGroup(int renderQueueID)
@@ -410,6 +459,10 @@ void Renderer::clean()
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
+    _stagedQuads.clear();
+    _stagedVertexCount = 0;
+    _batchInStaging = -1;
+    ++_frameStamp;
 }
 
 void Renderer::visitRenderQueue(RenderQueue& queue)
@@ -450,8 +503,24 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
             defaults->setBlend(state.blend);
             defaults->setCullFace(state.cull);
         }
-        for (RenderCommand* command : commands) {
-            processRenderCommand(command);
+        // The zero group's staged quads are drawn from their records alone;
+        // a record that no longer stands beside its command (the group was
+        // changed through getSubQueue) is passed over.
+        const std::vector<int32_t>& staging = queue.getZeroGroupStaging();
+        if (state.group == RenderQueue::GLOBALZ_ZERO && staging.size() == commands.size()) {
+            for (size_t i = 0; i < commands.size(); ++i) {
+                const int32_t record = staging[i];
+                if (record >= 0 && _stagedQuads[static_cast<size_t>(record)].live &&
+                    _stagedQuads[static_cast<size_t>(record)].command == commands[i]) {
+                    processStagedQuad(_stagedQuads[static_cast<size_t>(record)]);
+                } else {
+                    processRenderCommand(commands[i]);
+                }
+            }
+        } else {
+            for (RenderCommand* command : commands) {
+                processRenderCommand(command);
+            }
         }
         flush();
     }
@@ -544,6 +613,46 @@ void Renderer::processQuadCommand(QuadCommand* command)
     }
 }
 
+void Renderer::processStagedQuad(const StagedQuad& staged)
+{
+    flush3D();
+    flushQuads();
+    // A staged quad is one quad in the pattern: the limits are the pattern's
+    // until other triangles joined the batch.
+    const int vertexLimit = _trianglesAreQuads ? QUAD_CAPACITY * 4 : VERTEX_CAPACITY;
+    const int indexLimit = _trianglesAreQuads ? QUAD_CAPACITY * 6 : INDEX_CAPACITY;
+    if (_filledVertex + 4 > vertexLimit || _filledIndex + 6 > indexLimit) {
+        drawBatchedTriangles();
+    }
+    addToRuns(_triangleRuns, staged.command, staged.material, 6);
+    if (_filledVertex == 0) {
+        _batchInStaging = staged.firstVertex;
+    } else if (_batchInStaging < 0 || staged.firstVertex != _batchInStaging + _filledVertex) {
+        takeStagedBatch();
+        std::memcpy(static_cast<void*>(&_verts[static_cast<size_t>(_filledVertex)]),
+                    &_stagedVerts[static_cast<size_t>(staged.firstVertex)], sizeof(V3F_C4B_T2F) * 4);
+    }
+    if (!_trianglesAreQuads) {
+        static const uint16_t pattern[6] = {0, 1, 2, 3, 2, 1};
+        const auto offset = static_cast<uint16_t>(_filledVertex);
+        uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
+        for (int i = 0; i < 6; ++i) {
+            out[i] = static_cast<uint16_t>(pattern[i] + offset);
+        }
+    }
+    _filledVertex += 4;
+    _filledIndex += 6;
+}
+
+void Renderer::takeStagedBatch()
+{
+    if (_batchInStaging >= 0 && _filledVertex > 0) {
+        std::memcpy(static_cast<void*>(_verts.get()), &_stagedVerts[static_cast<size_t>(_batchInStaging)],
+                    sizeof(V3F_C4B_T2F) * static_cast<size_t>(_filledVertex));
+    }
+    _batchInStaging = -1;
+}
+
 void Renderer::processTrianglesCommand(TrianglesCommand* command)
 {
     flush3D();
@@ -573,7 +682,7 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
 
 void Renderer::fillQuads(const QuadCommand* command)
 {
-    addToRuns(_quadRuns, command, command->getQuadCount() * 6);
+    addToRuns(_quadRuns, command, command->getMaterialID(), command->getQuadCount() * 6);
     const ssize_t count = command->getQuadCount() * 4;
     V3F_C4B_T2F* to = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     if (count > 0) {
@@ -587,7 +696,8 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command, bool quad
 {
     const ssize_t vertices = command->getVertexCount();
     const ssize_t indices = command->getIndexCount();
-    addToRuns(_triangleRuns, command, indices);
+    addToRuns(_triangleRuns, command, command->getMaterialID(), indices);
+    takeStagedBatch();
     V3F_C4B_T2F* to = &_verts[static_cast<size_t>(_filledVertex)];
     if (vertices > 0) {
         std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertices));
@@ -618,8 +728,10 @@ void Renderer::drawBatchedTriangles()
 {
     if (_filledVertex > 0 && _filledIndex > 0 && !_triangleRuns.empty()) {
         GX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
+        const V3F_C4B_T2F* vertices =
+            _batchInStaging >= 0 ? &_stagedVerts[static_cast<size_t>(_batchInStaging)] : _verts.get();
         GX_GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F) * _filledVertex),
-                                    _verts.get()));
+                                    vertices));
         setupVertexLayout();
         if (_trianglesAreQuads) {
             // The quad pattern went up once and serves here as it stands.
@@ -638,6 +750,7 @@ void Renderer::drawBatchedTriangles()
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
+    _batchInStaging = -1;
 }
 
 void Renderer::drawBatchedQuads()

@@ -15,6 +15,13 @@
 // everywhere), so one batch holds QUAD_CAPACITY quads and uploads no
 // indices; other triangles bring 16-bit indices of their own, so their batch
 // holds VERTEX_CAPACITY vertices.
+// A triangles command in the quad pattern that goes to the zero group (a
+// sprite's) is transformed as it is queued, into a staging array in queue
+// order, while its node is still in the cache: the render pass then reads
+// neither the node nor its vertices again, and a batch of such quads lying
+// one after another in the staging array goes up straight from there, with
+// no copy. Its geometry is therefore what it was when queued; queued twice in
+// one frame, both draws take the second filling, as every other command.
 // Custom, batch and group commands first draw what is batched, then run in
 // place; a group command draws its own queue there. Draw order follows queue
 // order across kinds.
@@ -49,6 +56,11 @@ public:
     // which is neither below nor above) to the zero group, or to a 3D group
     // when the command is 3D.
     void push_back(RenderCommand* command);
+    // The same, with the command's place among the renderer's staged quads
+    // when it goes to the zero group (-1: not staged).
+    void push_back(RenderCommand* command, int32_t staged);
+    // Whether a command would go to the zero group.
+    static bool goesToZeroGroup(const RenderCommand* command);
     ssize_t size() const;
     // The five groups as one sequence in drawing order; null past the end.
     RenderCommand* operator[](ssize_t index) const;
@@ -56,6 +68,9 @@ public:
     // front; equal keys keep the order of the visit. The others stay as queued.
     void sort();
     std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
+    // One entry for each command of the zero group, in its order: its staged
+    // record, or -1.
+    const std::vector<int32_t>& getZeroGroupStaging() const { return _zeroStaged; }
     ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
     // Empties the groups and keeps their storage.
     void clear();
@@ -67,6 +82,7 @@ public:
 
 private:
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    std::vector<int32_t> _zeroStaged;
     // Room for the stable sort, kept between frames.
     std::vector<RenderCommand*> _sortScratch;
     bool _isCullEnabled = false;
@@ -109,6 +125,8 @@ public:
     void popGroup();
     int createRenderQueue();
     size_t getRenderQueueCount() const { return _renderGroups.size(); }
+    // A queue by id (0 the main one), as the visit filled it.
+    RenderQueue& getRenderQueue(int renderQueueID) { return _renderGroups.at(static_cast<size_t>(renderQueueID)); }
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
     // Draws every queued command, then forgets them all.
@@ -146,6 +164,19 @@ public:
 
     // Batched commands in a row that draw with one material: the first of
     // them applies it, and their indices follow one another.
+    // A quad of a triangles command transformed as it was queued: its four
+    // vertices start at firstVertex of the staging array.
+    struct StagedQuad {
+        const TrianglesCommand* command;
+        uint32_t material;
+        int32_t firstVertex;
+        bool live;  // false once its command was queued again
+    };
+    // Vertices the staging array holds in a frame; past them commands are
+    // copied in the render pass as before.
+    static constexpr int STAGING_CAPACITY = QUAD_CAPACITY * 4;
+    int getStagedQuadCount() const { return static_cast<int>(_stagedQuads.size()); }
+
     template <typename Command>
     struct Run {
         const Command* first;
@@ -162,6 +193,13 @@ private:
     void processRenderCommand(RenderCommand* command);
     void processQuadCommand(QuadCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
+    // Takes a quad-pattern triangles command's vertices into the staging
+    // array; its record's index, or -1 when it is not staged.
+    int32_t stageQuad(TrianglesCommand* command);
+    void processStagedQuad(const StagedQuad& staged);
+    // Makes the triangle batch's vertices its own, before one that does not
+    // follow in the staging array joins it.
+    void takeStagedBatch();
     void processMeshCommand(MeshCommand* command);
     void fillQuads(const QuadCommand* command);
     void fillVerticesAndIndices(const TrianglesCommand* command, bool quadPattern);
@@ -200,6 +238,15 @@ private:
     // Every triangles command batched so far is one quad in the quad
     // pattern: the batch then draws with the quad indices and uploads none.
     bool _trianglesAreQuads = true;
+    // The staged quads of this frame, their vertices in queue order, and
+    // where the triangle batch starts in them while every vertex of it lies
+    // there in order (-1: the batch is in _verts).
+    std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _stagedVerts;
+    std::vector<StagedQuad> _stagedQuads;
+    int _stagedVertexCount = 0;
+    int _batchInStaging = -1;
+    // Counts frames, so a command queued twice in one is known.
+    uint32_t _frameStamp = 1;
     std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _quadVerts;
     std::vector<uint32_t> _quadIndices;
     int _numberQuads = 0;

@@ -331,6 +331,9 @@ protected:
     // transform): writes its node-to-parent matrix, the same entries the full
     // composition gives, and returns true; otherwise false, nothing written.
     bool writePlainTransform(Mat4* out) const;
+    // The same test, giving only the translation of that matrix (its
+    // diagonal is the scale, its z the position's).
+    bool plainTranslation(float* tx, float* ty) const;
 
     // What a visit reads of every node, and what moving one writes, comes
     // first and together, so a frame over many moving sprites touches few

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "renderer/GXMathBase.h"
+#include "renderer/GXMathUtil.h"
 #include "scene/GXNode.h"
 #include "scene/GXCamera.h"
 
@@ -266,7 +267,7 @@ void Node::setNodeToParentTransform(const Mat4& transform)
 
 // ---- matrices ----------------------------------------------------------------------------
 
-bool Node::writePlainTransform(Mat4* out) const
+bool Node::plainTranslation(float* tx, float* ty) const
 {
     if (_skewX != 0.0f || _skewY != 0.0f || _useAdditionalTransform || _rotationZ_X != _rotationZ_Y ||
         _rotationQuat.x != 0.0f || _rotationQuat.y != 0.0f || _rotationQuat.z != 0.0f || _rotationQuat.w != 1.0f) {
@@ -286,12 +287,24 @@ bool Node::writePlainTransform(Mat4* out) const
         x -= anchorPoint.x;
         y -= anchorPoint.y;
     }
+    *tx = (x + anchorPoint.x) - anchorPoint.x;
+    *ty = (y + anchorPoint.y) - anchorPoint.y;
+    return true;
+}
+
+bool Node::writePlainTransform(Mat4* out) const
+{
+    float tx;
+    float ty;
+    if (!plainTranslation(&tx, &ty)) {
+        return false;
+    }
     *out = Mat4::IDENTITY;
     out->m[0] = _scaleX;
     out->m[5] = _scaleY;
     out->m[10] = _scaleZ;
-    out->m[12] = (x + anchorPoint.x) - anchorPoint.x;
-    out->m[13] = (y + anchorPoint.y) - anchorPoint.y;
+    out->m[12] = tx;
+    out->m[13] = ty;
     out->m[14] = _positionZ;
     return true;
 }
@@ -483,12 +496,15 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     }
 
     if ((flags & FLAGS_DIRTY_MASK) != 0) {
-        // A moved and scaled node's own matrix is made on the stack when it
-        // changed: the node's cached copy is one cache line less to write
-        // for every moving sprite of a frame, and is made again when asked for.
-        Mat4 local;
-        if (_transformDirty && writePlainTransform(&local)) {
-            _modelViewTransform = parentTransform * local;
+        // A moved and scaled node's own matrix is not written at all when it
+        // changed: the parent's is multiplied by its scale and translation
+        // straight, and the node's cached copy, one cache line less to write
+        // for every moving sprite of a frame, is made again when asked for.
+        float tx;
+        float ty;
+        if (_transformDirty && plainTranslation(&tx, &ty)) {
+            MathUtil::multiplyScaleTranslate(parentTransform.m, _scaleX, _scaleY, _scaleZ, tx, ty, _positionZ,
+                                             _modelViewTransform.m);
         } else {
             _modelViewTransform = this->transform(parentTransform);
         }

@@ -510,13 +510,34 @@ void Sprite::setRotationSkewY(float rotationY) { Node::setRotationSkewY(rotation
 
 // ---- drawing ---------------------------------------------------------------------------
 
+void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_children.empty()) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    if (!_visible) {
+        return;
+    }
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (isVisitableByVisitingCamera()) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+}
+
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (_texture == nullptr || _glProgramState == nullptr) {
         return;
     }
-    _trianglesCommand.init(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc, _polyInfo.triangles,
-                           transform, flags);
+    if (&transform == &_modelViewTransform) {
+        // The visit's own matrix stays in place until the frame is drawn.
+        _trianglesCommand.initKeepingTransform(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc,
+                                               _polyInfo.triangles, transform, flags);
+    } else {
+        _trianglesCommand.init(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc, _polyInfo.triangles,
+                               transform, flags);
+    }
     renderer->addCommand(&_trianglesCommand);
 }
 

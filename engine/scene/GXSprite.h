@@ -119,6 +119,12 @@ public:
     void reorderChild(Node* child, int zOrder) override;
     void sortAllChildren() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Without children a sprite's visit is its own matrix and its draw: the
+    // draw reads the matrix it is handed, so the director's model-view stack
+    // is not pushed for it (a subclass whose draw reads that stack visits as
+    // a node does). With children it visits as a node does.
+    using Node::visit;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void updateTransform() override;
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
@@ -151,7 +157,8 @@ protected:
     bool batchChild(Node* child);
 
     // What moving and drawing a sprite reads and writes every frame comes
-    // first and together (see Node's fields).
+    // first and together (see Node's fields): the flags, then what a sprite
+    // drawn on its own queues, then what a batched one writes to its atlas.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
@@ -160,15 +167,15 @@ protected:
     bool _rectRotated = false;
     bool _opacityModifyRGB = false;
     SpriteBatchNode* _batchNode = nullptr;
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    Vec2 _offsetPosition;
-    Rect _rect;
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     V3F_C4B_T2F_Quad _quad{};
     PolygonInfo _polyInfo;
     TrianglesCommand _trianglesCommand;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Vec2 _offsetPosition;
+    Rect _rect;
     Mat4 _transformToBatch;
     SpriteFrame* _spriteFrame = nullptr;
     Vec2 _unflippedOffsetPositionFromCenter;

@@ -447,6 +447,136 @@ TEST_F(RendererDraws, TrianglesThatAreQuadsDrawWithTheQuadPatternUntilOtherTrian
     EXPECT_EQ(pixelAt(20, 32), (Rgba{0, 0, 0, 255}));
 }
 
+// ---- quads staged as they are queued --------------------------------------------------------
+
+// One-quad triangles commands in the quad pattern, as sprites queue them: the
+// renderer transforms each into its staging array when it is queued.
+class StagedQuads : public RendererFixture {
+protected:
+    struct Corners {
+        V3F_C4B_T2F v[4];
+    };
+    static Corners corners(float x0, float y0, float x1, float y1)
+    {
+        const V3F_C4B_T2F_Quad q = quad(x0, y0, x1, y1);
+        return {{q.tl, q.bl, q.tr, q.br}};
+    }
+    void queue(TrianglesCommand& command, Texture2D* texture, Corners& at, const Mat4& modelView = Mat4::IDENTITY)
+    {
+        command.init(0, texture->getName(), _state, BlendFunc::DISABLE, {at.v, _pattern, 4, 6}, modelView);
+        _renderer->addCommand(&command);
+    }
+    unsigned short _pattern[6] = {0, 1, 2, 3, 2, 1};
+};
+
+TEST_F(StagedQuads, AQuadIsDrawnAsItWasWhenQueued)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Corners left = corners(-1, -1, -0.5f, 1);
+    TrianglesCommand command;
+    Mat4 moved;
+    Mat4::createTranslation(0.25f, 0, 0, &moved);
+    command.initKeepingTransform(0, red->getName(), _state, BlendFunc::DISABLE, {left.v, _pattern, 4, 6}, moved, 0);
+    _renderer->addCommand(&command);
+    EXPECT_EQ(_renderer->getStagedQuadCount(), 1);
+    // Moved after it was queued: the frame shows where it was queued, with
+    // the matrix it was queued with.
+    left = corners(0.5f, -1, 1, 1);
+    Mat4::createTranslation(-0.5f, 0, 0, &moved);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(14, 32), (Rgba{255, 0, 0, 255}));   // -1 .. -0.5, moved by 0.25
+    EXPECT_EQ(pixelAt(4, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(40, 32), (Rgba{0, 0, 0, 255}));    // the later place, moved back
+    EXPECT_EQ(_renderer->getStagedQuadCount(), 0);
+}
+
+TEST_F(StagedQuads, ACommandQueuedTwiceDrawsItsLastFillingAtBothPlaces)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* blue = solid(0, 0, 255);
+    Corners left = corners(-1, -1, -0.5f, 1);
+    Corners right = corners(0.5f, -1, 1, 1);
+    TrianglesCommand twice;
+    TrianglesCommand between;
+    Corners middle = corners(-0.25f, -1, 0.25f, 1);
+    GLCallLog log;
+    queue(twice, red, left);
+    queue(between, blue, middle);
+    queue(twice, red, right);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(log.draws().size(), 3u);
+}
+
+TEST_F(StagedQuads, ABatchAfterAFlushGoesUpFromItsOwnPlaceInTheStaging)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Corners left = corners(-1, -1, -0.5f, 1);
+    Corners right = corners(0.5f, -1, 1, 1);
+    Corners farRight = corners(0.75f, -1, 1, 1);
+    TrianglesCommand first;
+    TrianglesCommand second;
+    TrianglesCommand third;
+    gx::CustomCommand custom;
+    int customRuns = 0;
+    custom.func = [&customRuns] { ++customRuns; };
+    custom.init(0);
+    GLCallLog log;
+    queue(first, red, left);
+    _renderer->addCommand(&custom);
+    queue(second, green, right);
+    // Moved by its matrix on the way into the staging array.
+    Mat4 up;
+    Mat4::createTranslation(0, 0.5f, 0, &up);
+    queue(third, red, farRight, up);
+    _renderer->render();
+    EXPECT_EQ(customRuns, 1);
+    ASSERT_EQ(log.draws().size(), 3u);
+    EXPECT_EQ(log.subUploads(GL_ARRAY_BUFFER).size(), 2u);
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(52, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(60, 8), (Rgba{0, 255, 0, 255}));    // below the raised quad
+    EXPECT_EQ(pixelAt(60, 56), (Rgba{255, 0, 0, 255}));   // its top, over the green
+}
+
+TEST_F(StagedQuads, AZeroGroupReorderedAfterQueueingDrawsInItsNewOrder)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Corners whole = corners(-1, -1, 1, 1);
+    Corners again = corners(-1, -1, 1, 1);
+    TrianglesCommand under;
+    TrianglesCommand over;
+    queue(under, red, whole);
+    queue(over, green, again);
+    std::vector<gx::RenderCommand*>& zero =
+        _renderer->getRenderQueue(Renderer::DEFAULT_RENDER_QUEUE).getSubQueue(gx::RenderQueue::GLOBALZ_ZERO);
+    ASSERT_EQ(zero.size(), 2u);
+    std::swap(zero[0], zero[1]);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(StagedQuads, PastTheStagingArraysRoomQuadsAreCopiedAsTheyAreDrawn)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* blue = solid(0, 0, 255);
+    const int room = Renderer::STAGING_CAPACITY / 4;
+    std::vector<Corners> places(static_cast<size_t>(room) + 1, corners(-1, -1, 0, 1));
+    places.back() = corners(0, -1, 1, 1);
+    std::vector<TrianglesCommand> commands(places.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        queue(commands[i], i + 1 < commands.size() ? red : blue, places[i]);
+    }
+    EXPECT_EQ(_renderer->getStagedQuadCount(), room);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(16, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (Rgba{0, 0, 255, 255}));
+}
+
 // ---- pixels -----------------------------------------------------------------------------------
 
 TEST_F(RendererDraws, TwoTexturedQuadsShowTheirOwnTexturesTintedAndMoved)

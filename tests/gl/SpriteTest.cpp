@@ -411,6 +411,59 @@ TEST_F(SpriteFixture, OpacityPremultipliesOnlyForPremultipliedTextures)
     }
 }
 
+TEST_F(SpriteFixture, AVisitDrawsASpriteAloneOrWithChildrenAndNothingOfAHiddenOne)
+{
+    auto solid = [](unsigned char r, unsigned char g) {
+        const std::vector<unsigned char> bytes(4 * 4 * 4, 255);
+        std::vector<unsigned char> pixels = bytes;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = r;
+            pixels[i + 1] = g;
+            pixels[i + 2] = 0;
+        }
+        auto* texture = new Texture2D();
+        EXPECT_TRUE(texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                                          Texture2D::PixelFormat::RGBA8888, 4, 4, Size(4, 4)));
+        texture->autorelease();
+        return texture;
+    };
+    gx::Director* director = gx::Director::getInstance();
+    director->loadIdentityMatrix(gx::MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    glViewport(0, 0, 64, 64);
+    // The 4 x 4 sprite over the whole window in clip space.
+    gx::Mat4 toClip;
+    gx::Mat4::createTranslation(-1, -1, 0, &toClip);
+    gx::Mat4 scale;
+    gx::Mat4::createScale(0.5f, 0.5f, 1, &scale);
+    const gx::Mat4 window = toClip * scale;
+    Sprite* sprite = Sprite::createWithTexture(solid(255, 0));
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    sprite->setAnchorPoint(gx::Vec2::ZERO);
+    auto visit = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        sprite->visit(director->getRenderer(), window, gx::FLAGS_TRANSFORM_DIRTY);
+        director->getRenderer()->render();
+        return std::vector<Rgba>{pixelAt(16, 16), pixelAt(48, 48)};
+    };
+    const Rgba black{0, 0, 0, 255};
+    EXPECT_EQ(visit(), (std::vector<Rgba>{kRed, kRed}));
+    sprite->setVisible(false);
+    EXPECT_EQ(visit(), (std::vector<Rgba>{black, black}));
+
+    // A child over the bottom-left quarter, drawn after its parent.
+    sprite->setVisible(true);
+    Sprite* child = Sprite::createWithTexture(solid(0, 255));
+    child->setAnchorPoint(gx::Vec2::ZERO);
+    child->setScale(0.5f);
+    sprite->addChild(child, 1);
+    EXPECT_EQ(visit(), (std::vector<Rgba>{kGreen, kRed}));
+    sprite->setVisible(false);
+    EXPECT_EQ(visit(), (std::vector<Rgba>{black, black}));
+    sprite->release();
+}
+
 TEST_F(SpriteFixture, APngDrawsUprightAndFlipped)
 {
     quadrantPng("quadrants.png", 8, 8);

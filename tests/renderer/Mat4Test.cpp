@@ -391,6 +391,41 @@ TEST(MathUtil, TransformPointsMapsPositionsInPlaceAndLeavesTheRest)
     gx::MathUtil::transformPoints(m.m, points.data(), 0, kStride);  // none: nothing read or written
 }
 
+TEST(MathUtil, AScaleAndTranslationMultiplyAsTheWrittenOutMatrixDoesBitForBit)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-300.0f, 300.0f);
+    Mat4 random;
+    for (float& entry : random.m) {
+        entry = value(rng) / 100.0f;
+    }
+    Mat4 withInfinity = random;
+    withInfinity.m[4] = INFINITY;
+    const float inf = INFINITY;
+    const struct {
+        const char* name;
+        Mat4 parent;
+        float scale[3];
+        float move[3];
+    } cases[] = {
+        {"identity parent", Mat4::IDENTITY, {1, 1, 1}, {3.5f, -2.25f, 0}},
+        {"mirrored and squashed", random, {-1, 0.5f, 1}, {10, 20, 0.5f}},
+        {"flattened, a negative zero out", Mat4::IDENTITY, {-2, 0, 1}, {-0.0f, 0, 0}},
+        {"an infinity meets a zero", withInfinity, {2, 3, 4}, {1, 1, 1}},
+        {"an infinite move", random, {1, 1, 1}, {inf, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const float written[16] = {c.scale[0], 0, 0, 0, 0, c.scale[1], 0, 0, 0, 0, c.scale[2], 0,
+                                   c.move[0],  c.move[1], c.move[2], 1};
+        float expected[16];
+        gx::MathUtil::multiplyMatrix(c.parent.m, written, expected);
+        float got[16];
+        gx::MathUtil::multiplyScaleTranslate(c.parent.m, c.scale[0], c.scale[1], c.scale[2], c.move[0], c.move[1],
+                                             c.move[2], got);
+        EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << c.name;
+    }
+}
+
 TEST(MathUtil, ScalarHelpers)
 {
     float x = 0.0f;

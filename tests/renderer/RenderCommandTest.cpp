@@ -98,6 +98,24 @@ TEST_F(RenderCommands, TrianglesCommandsKeepOnlyWholeTriangles)
     }
 }
 
+TEST_F(RenderCommands, ATrianglesCommandKeepsTheCallersMatrixOnlyWhenAskedTo)
+{
+    V3F_C4B_T2F vertices[3];
+    unsigned short indices[3] = {0, 1, 2};
+    Mat4 callers;
+    Mat4::createTranslation(1, 2, 3, &callers);
+    TrianglesCommand command;
+    command.initKeepingTransform(0, 0, nullptr, BlendFunc::DISABLE, {vertices, indices, 3, 3}, callers, 0);
+    EXPECT_EQ(&command.getModelView(), &callers);
+    EXPECT_EQ(command.getIndexCount(), 3);
+    // A plain init copies again, and the caller's matrix is left alone.
+    command.init(0, 0, nullptr, BlendFunc::DISABLE, {vertices, indices, 3, 3}, callers, 0);
+    Mat4::createTranslation(7, 8, 9, &callers);
+    EXPECT_NE(&command.getModelView(), &callers);
+    EXPECT_EQ(command.getModelView().m[12], 1.0f);
+    EXPECT_EQ(command.getModelView().m[14], 3.0f);
+}
+
 TEST_F(RenderCommands, TheThreeDFlagTakesTheDepthFromTheVisitingCamera)
 {
     Mat4 away;
