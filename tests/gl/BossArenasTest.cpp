@@ -1295,6 +1295,63 @@ TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
                         << boss.ai->timer << ")";
 }
 
+// A shade creeping up on a hero whose back is turned, held on its way in
+// by the corner of a gargoyle at the floor's edge of its hall, slips round
+// it and comes on: the hall's shade seen from the west, wedged on the west
+// gargoyle's lower corner on its way south-east to a hero facing east,
+// reaches the hero within a few seconds (before, it stayed there for good,
+// out of the blade's reach beyond the gargoyle, and the hall stayed locked).
+TEST_F(BossArenas, AShadeHeldByAGargoylesCornerSlipsRoundItAndComesOn)
+{
+    const std::vector<uint32_t> shades = enterArena(kHalls[0]);
+    ASSERT_EQ(shades.size(), 4u);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    for (size_t i = 1; i < shades.size(); ++i) {
+        System::Ent(shades[i]).ai->flags |= AIComponent::kDormant;
+    }
+    System::Ent shade(shades[0]);
+    // The gargoyle west of the floor, a tile wide (its box stands on the
+    // tile's foot).
+    const V3f tile(7.5f * Area::blockSize.x, 11.5f * Area::blockSize.y, 0.0f);
+    CollisionSystem::clearCache();
+    const uint32_t gargoyleEid = CollisionSystem::getCollision(shade.eid, CollisionComponent::kStatic, tile, V3f(2, 2, 2));
+    ASSERT_NE(gargoyleEid, 0u) << "no gargoyle at the west of the hall's floor";
+    const System::Ent gargoyle(gargoyleEid);
+    const V3f& g = gargoyle.position->pos;
+    const V3f& gs = gargoyle.collision->size;
+    const V3f& size = shade.collision->size;
+    // Flush with its west side, 2 px into the height of its foot.
+    V3f wedge(g.x - 0.5f * gs.x - 0.5f * size.x - 0.1f, g.y + 2.0f - size.y, 0.0f);
+    wedge.z = static_cast<float>(Area::area().getTileMaxZClamped(wedge));
+    shade.position->pos = shade.position->lastPos = wedge;
+    const V3f heroAt(211.0f, 107.0f, hero.position->pos.z);
+    const auto holdHero = [&] {
+        hero.position->pos = hero.position->lastPos = heroAt;
+        hero.move->lastDir = kCompassE;
+    };
+    holdHero();
+    // Its straight way in, south-east, runs into the gargoyle's corner at
+    // once: this shows a held shade.
+    const V3f to = heroAt - wedge;
+    ASSERT_EQ(compassDirectionFromVector(to.x, to.y, kCompassAll), kCompassSE);
+    CollisionSystem::clearCache();
+    ASSERT_EQ(CollisionSystem::getCollision(shade.eid, shade.move->mask, wedge + V3f(0.5f, -0.5f, 0.0f), size),
+              gargoyleEid);
+    const int hp = hero.health->hp;
+    int frame = 0;
+    for (; frame < 4 * 15 && hero.health->hp == hp; ++frame) {
+        holdHero();
+        step(4);
+        CollisionSystem::clearCache();
+        ASSERT_EQ(CollisionSystem::getCollision(shade, CollisionComponent::kStatic), 0u)
+            << "the shade went into something solid at (" << shade.position->pos.x << ", " << shade.position->pos.y
+            << ")";
+    }
+    EXPECT_LT(hero.health->hp, hp) << "the shade never reached the hero in 4 s: it stands at ("
+                                   << shade.position->pos.x << ", " << shade.position->pos.y << "), wedged at ("
+                                   << wedge.x << ", " << wedge.y << ")";
+}
+
 // A chest struck open turns solid round what stands on it, and the knight
 // walks out of it but into none of the hall's walls: the bomber stood on
 // the chest at the foot of the north wall when it opened (a fight's charge
