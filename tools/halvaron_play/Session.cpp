@@ -29,6 +29,7 @@
 #include "base/Words.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -818,8 +819,22 @@ void logWhere(int tick)
             items += " " + Constants::getItemKey(item.type) + "@" + std::to_string(ix) + "," + std::to_string(iy);
         }
     }
-    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s", tick, posText(World::getPos()).c_str(), x, y,
-             items.empty() ? "" : "; items", items.c_str());
+    // The exits, with their tiles and where they lead: a door's area the
+    // level's map shows, but stairs, a lift or a hole only this line.
+    std::string exits;
+    for (const unsigned eid : Area::area().entities) {
+        const ExitComponent& exit = Entity::get<ExitComponent>(eid);
+        const PositionComponent& at = Entity::get<PositionComponent>(eid);
+        if (!exit.empty() && at.full()) {
+            int ex = -1;
+            int ey = -1;
+            Area::getTilePos(at.pos, ex, ey);
+            exits += " " + posText(exit.area) + "@" + std::to_string(ex) + "," + std::to_string(ey) +
+                     (exit.disabled ? " (shut)" : "");
+        }
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s%s%s", tick, posText(World::getPos()).c_str(), x, y,
+             items.empty() ? "" : "; items", items.c_str(), exits.empty() ? "" : "; exits", exits.c_str());
 }
 
 // A line in the game's log at each step a boss or a foe of the area
