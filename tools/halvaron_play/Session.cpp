@@ -59,6 +59,9 @@
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
 #include "text/GXLabel.h"
+#include "systems/AISystem.h"
+#include "systems/CollisionSystem.h"
+#include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
 #include "world/Blocks.h"
@@ -833,8 +836,15 @@ void logWhere(int tick)
                      (exit.disabled ? " (shut)" : "");
         }
     }
-    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s%s%s", tick, posText(World::getPos()).c_str(), x, y,
-             items.empty() ? "" : "; items", items.c_str(), exits.empty() ? "" : "; exits", exits.c_str());
+    // While the room holds its exits shut: what it still waits for.
+    std::string shut;
+    if (ExitSystem::areExitsLocked()) {
+        shut = Kit::format("; exits locked, %d foes live, %d puzzle parts left",
+                           AISystem::countLive(CollisionComponent::kFoe), CollisionSystem::countPuzzleIncomplete());
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s%s%s%s", tick, posText(World::getPos()).c_str(), x, y,
+             items.empty() ? "" : "; items", items.c_str(), exits.empty() ? "" : "; exits", exits.c_str(),
+             shut.c_str());
 }
 
 // A line in the game's log at each step a boss or a foe of the area
