@@ -93,6 +93,23 @@ uint32_t fractionBase()
 
 constexpr float kTwoToMinus32 = 2.3283064365386963e-10f;
 
+// Unlogged, a run of draws is copied from one of the seeded tables in pieces
+// up to the table's end, moving the index as the single draws would.
+template <typename T>
+void copyDraws(const T* table, T* out, size_t n)
+{
+    unsigned index = drandIndex;
+    while (n > 0) {
+        const unsigned start = (index + 1) & kDrandMask;
+        const size_t piece = std::min<size_t>(n, kDrandCount - start);
+        std::copy(table + start, table + start + piece, out);
+        out += piece;
+        n -= piece;
+        index = start + static_cast<unsigned>(piece) - 1;
+    }
+    drandIndex = index;
+}
+
 }  // namespace
 
 void seedDrands(unsigned seed)
@@ -127,16 +144,7 @@ void drandWords(uint32_t* out, size_t n)
         }
         return;
     }
-    unsigned index = drandIndex;
-    while (n > 0) {
-        const unsigned start = (index + 1) & kDrandMask;
-        const size_t piece = std::min<size_t>(n, kDrandCount - start);
-        std::copy(drands + start, drands + start + piece, out);
-        out += piece;
-        n -= piece;
-        index = start + static_cast<unsigned>(piece) - 1;
-    }
-    drandIndex = index;
+    copyDraws(drands, out, n);
 }
 
 unsigned getDrandIndex()
@@ -166,17 +174,7 @@ void drandBytes(unsigned char* out, size_t n)
         }
         return;
     }
-    // Unlogged, a run is copied from the byte table in pieces up to its end.
-    unsigned index = drandIndex;
-    while (n > 0) {
-        const unsigned start = (index + 1) & kDrandMask;
-        const size_t piece = std::min<size_t>(n, kDrandCount - start);
-        std::copy(drandByteTable + start, drandByteTable + start + piece, out);
-        out += piece;
-        n -= piece;
-        index = start + static_cast<unsigned>(piece) - 1;
-    }
-    drandIndex = index;
+    copyDraws(drandByteTable, out, n);
 }
 
 unsigned long drandu(unsigned long n)

@@ -385,6 +385,24 @@ class FrontEndSmoke(unittest.TestCase):
         subprocess.run(["xdotool", "keyup", name], env=self.env, check=True)
         return before_up - down, time.monotonic() - before_down
 
+    def walk_right_its_pace(self, before):
+        """Holds right for a second and asks that the hero walked its pace
+        from the place `before`, within a tile, along its row: the game's
+        clock keeps the wall clock's while frames stay under a quarter
+        second, and a slow frame only moves when the press and the release
+        are seen. Returns the place it reached and the hold's window with the
+        walk's bounds: (shortest, longest, low, high)."""
+        count = len(self.places())
+        shortest, longest = self.hold_for("Right", 1.0)
+        east = self.next_place(count, 5)
+        self.assertIsNotNone(east, "holding right did not walk the hero:\n" + self.log())
+        walked = east[0] - before[0]
+        low, high = fresh_hero_walk(shortest) - TILE_WIDTH, fresh_hero_walk(longest) + TILE_WIDTH
+        self.assertTrue(low <= walked <= high, "held right %.2f to %.2f s, the hero walked %.1f, not %.1f to %.1f:\n%s"
+                        % (shortest, longest, walked, low, high, self.log()))
+        self.assertAlmostEqual(east[1], before[1], delta=1)
+        return east, (shortest, longest, low, high)
+
     def start_suggested_game(self):
         """From the slot list: slot A, the regular mode, and on the seed
         grid "OK" with no letters, which suggests a seed; again starts the
@@ -480,16 +498,7 @@ class FrontEndSmoke(unittest.TestCase):
             time.sleep(0.2)
         self.assertGreater(hearts(self.shot("awake")[2]), 0, "no hearts after the companion's lines:\n" + self.log())
         time.sleep(1.5)  # the stand-up ends
-        before = self.place()
-        count = len(self.places())
-        shortest, longest = self.hold_for("Right", 1.0)
-        east = self.next_place(count, 5)
-        self.assertIsNotNone(east, "holding right did not walk the hero:\n" + self.log())
-        walked = east[0] - before[0]
-        low, high = fresh_hero_walk(shortest) - TILE_WIDTH, fresh_hero_walk(longest) + TILE_WIDTH
-        self.assertTrue(low <= walked <= high, "held right %.2f to %.2f s, the hero walked %.1f, not %.1f to %.1f:\n%s"
-                        % (shortest, longest, walked, low, high, self.log()))
-        self.assertAlmostEqual(east[1], before[1], delta=1)
+        self.walk_right_its_pace(self.place())
         self.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.process.wait(timeout=60), 0, self.exit_report())
         self.assertIn("Game exiting cleanly", self.log())

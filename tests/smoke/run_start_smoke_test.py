@@ -377,19 +377,8 @@ class RunStartSmoke(front.FrontEndSmoke):
         self.assertGreaterEqual(before[1] - south[1], 16, "holding down did not walk the hero south:\n" + self.log())
         self.assertAlmostEqual(south[0], before[0], delta=1)
         south_rows = self.shot("facing-south")[2]
-        # Held right for a second, it walks its pace, within a tile: the
-        # game's clock keeps the wall clock's while frames stay under a
-        # quarter second, and a slow frame only moves when the press and the
-        # release are seen.
-        count = len(self.places())
-        shortest, longest = self.hold_for("Right", 1.0)
-        east = self.next_place(count, 5)
-        self.assertIsNotNone(east, "holding right did not walk the hero:\n" + self.log())
-        walked = east[0] - south[0]
-        low, high = fresh_hero_walk(shortest) - TILE_WIDTH, fresh_hero_walk(longest) + TILE_WIDTH
-        self.assertTrue(low <= walked <= high, "held right %.2f to %.2f s, the hero walked %.1f pixels, not %.1f to"
-                        " %.1f" % (shortest, longest, walked, low, high))
-        self.assertAlmostEqual(east[1], south[1], delta=1)
+        # Held right for a second, it walks its pace, within a tile.
+        east, (shortest, longest, low, high) = self.walk_right_its_pace(south)
         # Standing, it faces the way it last walked: its front after walking
         # south, its side after walking east; and every frame it or anything
         # else of the start shows is found.
