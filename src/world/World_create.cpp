@@ -181,6 +181,8 @@ double World::createWorld(const std::string& seed)
 
 bool worldstate::createWorldAttempt(const std::string& seed, unsigned salt)
 {
+    // Every way out of the attempt waits for the levels still finishing.
+    const FinishingLater finishing;
     double t0 = Kit::time();
     world.clear();
     world.startPos = kStartPos;

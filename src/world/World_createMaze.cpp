@@ -701,13 +701,20 @@ bool worldstate::createMazeZ(int z, int w, int h, int sx, int sy)
         }
     }
     creationStages.tilePasses += Kit::time() - t0;
-    t0 = Kit::time();
+    std::vector<Area*> areas;
+    areas.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            Area::area(V3i(x, y, z)).setTileZs();
+            areas.push_back(&Area::area(V3i(x, y, z)));
         }
     }
-    creationStages.tileZs += Kit::time() - t0;
+    finishLevel([areas = std::move(areas)](CreationStages& stages) {
+        const double t1 = Kit::time();
+        for (Area* area : areas) {
+            area->setTileZs();
+        }
+        stages.tileZs += Kit::time() - t1;
+    });
     return true;
 }
 

@@ -6,6 +6,7 @@
 // destroyed in the reverse order at exit. Only World_*.cpp include this.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -39,5 +40,22 @@ bool createZ(int z, int w, int h, int sx, int sy);
 void setSpecialItemLocations(Area& area);
 // "attributes.wallThickness" as min and max, each within 1..7.
 void getWallThicknessRange(const ValTree& style, int& min, int& max);
+
+// A level's last passes, once every area of the level is laid out
+// (World_finish.cpp): they may touch only that level's tiles and areas and
+// draw nothing. Inside a FinishingLater scope with two creation threads they
+// are queued for the second thread, which runs them in the order given;
+// otherwise they run at once. The stages they are handed are the ones to add
+// their times to.
+void finishLevel(std::function<void(CreationStages&)> finish);
+// While one lives, finishLevel may queue; its end waits for every queued
+// finish, so what they wrote is the main thread's again.
+class FinishingLater {
+public:
+    [[nodiscard]] FinishingLater();
+    ~FinishingLater();
+    FinishingLater(const FinishingLater&) = delete;
+    FinishingLater& operator=(const FinishingLater&) = delete;
+};
 
 }  // namespace worldstate
