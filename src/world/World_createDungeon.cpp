@@ -207,7 +207,12 @@ bool worldstate::createDungeonZ(int z)
 
     const std::vector<ItemType> items = layoutItems(z, levelZ, sc, isTower3, attributes, dungeonFlags);
 
-    Dungeon& dungeon = world.dungeons[z];
+    Dungeon* made = nullptr;
+    {
+        const MapsLock lock;
+        made = &world.dungeons[z];
+    }
+    Dungeon& dungeon = *made;
     bool generated = false;
     std::string lastError;
     for (int tries = 0; tries < kMaxTries; ++tries) {
@@ -488,7 +493,7 @@ bool worldstate::createDungeonZ(int z)
     }
     // The damage above reads only the rooms' flags and items, which these
     // leave as they are.
-    finishLevel([finished = std::move(finished)](CreationStages& stages) {
+    finishLevel(z, [finished = std::move(finished)](CreationStages& stages) {
         for (Area* area : finished) {
             const double t0 = Kit::time();
             area->bulldozeWalls();

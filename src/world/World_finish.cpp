@@ -13,6 +13,11 @@
 #include <thread>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "world/Blocks.h"
 #include "world/World.h"
 #include "world/World_local.h"
 
@@ -22,12 +27,25 @@ int creationThreads = 2;
 // Whether finishes may be queued: only inside a world's creation, which
 // waits for them on every way out.
 bool finishingLater = false;
-// Whether the current creation queued any.
+// Whether the current creation queued any; while it has, the world's maps
+// are shared with the second thread. Written by the main thread only while
+// no finish runs.
 bool posted = false;
+
+std::mutex& mapsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 class Finisher {
 public:
-    Finisher() : _thread([this] { run(); }) {}
+    Finisher() : _thread([this] { run(); })
+    {
+#if !defined(_WIN32)
+        _process = getpid();
+#endif
+    }
     ~Finisher()
     {
         {
@@ -40,13 +58,35 @@ public:
     Finisher(const Finisher&) = delete;
     Finisher& operator=(const Finisher&) = delete;
 
-    void post(std::function<void(worldstate::CreationStages&)> task)
+    // Queues the task; answers its ticket, which waitFor takes.
+    uint64_t post(std::function<void(worldstate::CreationStages&)> task)
     {
         {
             const std::lock_guard<std::mutex> lock(_mutex);
             _tasks.push_back(std::move(task));
         }
         _wake.notify_all();
+        return ++_posted;
+    }
+
+    // Blocks until the task of the ticket has run.
+    void waitFor(uint64_t ticket)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _ran.wait(lock, [this, ticket] { return _done >= ticket; });
+    }
+
+    bool onThisThread() const { return std::this_thread::get_id() == _thread.get_id(); }
+
+    // A forked copy of the process (the tests read logs that way) has the
+    // object but not its thread: there finishes run in place.
+    bool inOwnProcess() const
+    {
+#if defined(_WIN32)
+        return true;
+#else
+        return getpid() == _process;
+#endif
     }
 
     // Blocks until every queued finish has run; what they wrote is then the
@@ -76,6 +116,8 @@ private:
             task(_stages);
             lock.lock();
             _busy = false;
+            ++_done;
+            _ran.notify_all();
             if (_tasks.empty()) {
                 _idle.notify_all();
             }
@@ -85,10 +127,16 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _idle;
+    std::condition_variable _ran;
+    uint64_t _posted = 0;  // the main thread's count
+    uint64_t _done = 0;    // under the mutex
     std::deque<std::function<void(worldstate::CreationStages&)>> _tasks;
     worldstate::CreationStages _stages;  // the finishes' own times, this thread's only
     bool _busy = false;
     bool _stopping = false;
+#if !defined(_WIN32)
+    pid_t _process = 0;
+#endif
     std::thread _thread;  // last: it starts once the rest is built
 };
 
@@ -96,6 +144,14 @@ Finisher& finisher()
 {
     static Finisher instance;
     return instance;
+}
+
+// The ticket of each level's last queued finish (0: none yet).
+uint64_t levelTickets[Blocks::kNumLevels] = {};
+
+bool isLevelZ(int z)
+{
+    return z >= Blocks::kMinZ && z <= Blocks::kMaxZ;
 }
 
 }  // namespace
@@ -110,14 +166,43 @@ int World::getCreationThreads()
     return creationThreads;
 }
 
-void worldstate::finishLevel(std::function<void(CreationStages&)> finish)
+void worldstate::finishLevel(int z, std::function<void(CreationStages&)> finish)
 {
-    if (!finishingLater || creationThreads < 2) {
+    if (!finishingLater || creationThreads < 2 || !finisher().inOwnProcess()) {
         finish(creationStages);
         return;
     }
-    posted = true;
-    finisher().post(std::move(finish));
+    if (!posted) {
+        // Written before the first finish is queued, then only read while
+        // finishes run.
+        posted = true;
+    }
+    const uint64_t ticket = finisher().post(std::move(finish));
+    if (isLevelZ(z)) {
+        levelTickets[z - Blocks::kMinZ] = ticket;
+    }
+}
+
+void worldstate::awaitLevel(int z)
+{
+    if (!posted || !isLevelZ(z) || finisher().onThisThread()) {
+        return;
+    }
+    finisher().waitFor(levelTickets[z - Blocks::kMinZ]);
+}
+
+worldstate::MapsLock::MapsLock() : _held(posted)
+{
+    if (_held) {
+        mapsMutex().lock();
+    }
+}
+
+worldstate::MapsLock::~MapsLock()
+{
+    if (_held) {
+        mapsMutex().unlock();
+    }
 }
 
 worldstate::FinishingLater::FinishingLater()
