@@ -68,6 +68,9 @@
 // BM_WorldHashSweep's fingerprint of 220 worlds (0x1aff4dbcc28cb76d with our
 // data) is the same before and after each of these changes.
 //
+// HALVARON_CREATION_THREADS=1 builds every level on the calling thread, to
+// time the same program without the second thread.
+//
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned
 // hashes only hold for the game's own data, so they are not checked then.
@@ -114,6 +117,8 @@ void useGameData()
     files->purgeCachedEntries();
     World::setVerbosity(-1);
     World::init();
+    const char* threads = std::getenv("HALVARON_CREATION_THREADS");
+    World::setCreationThreads(threads != nullptr && threads[0] == '1' ? 1 : 2);
 }
 
 void BM_WorldCreate(benchmark::State& state)
@@ -157,6 +162,7 @@ void BM_WorldCreate(benchmark::State& state)
             sum.extraLevels += s.extraLevels;
             sum.tilePasses += s.tilePasses;
             sum.tileZs += s.tileZs;
+            sum.waits += s.waits;
         }
     }
     if (otherWorldData() != nullptr) {
@@ -183,6 +189,7 @@ void BM_WorldCreate(benchmark::State& state)
     state.counters["extra_ms"] = sum.extraLevels * perSeed;
     state.counters["passes_ms"] = sum.tilePasses * perSeed;
     state.counters["tileZs_ms"] = sum.tileZs * perSeed;
+    state.counters["wait_ms"] = sum.waits * perSeed;
     World::clearWorld();
 }
 BENCHMARK(BM_WorldCreate)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // that level's tiles and areas and draw nothing from the random table, and
 // no later level reads what they write; so while the main thread lays out
 // the next level, this thread finishes the one before, in the order the
-// main thread would have. One thread, made when first needed and kept until
+// main thread would have, and once the last level is laid out both threads
+// finish what is left. One thread, made when first needed and kept until
 // exit; with one creation thread the finishes run in place, and both ways
 // make the same world.
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/Kit_time.h"
 #include "world/Blocks.h"
 #include "world/World.h"
 #include "world/World_local.h"
@@ -90,10 +92,21 @@ public:
     }
 
     // Blocks until every queued finish has run; what they wrote is then the
-    // caller's to read, and the time they took is added to its stages.
+    // caller's to read, and the time they took is added to its stages. The
+    // caller runs queued finishes itself meanwhile, the newest first: once
+    // every level is laid out, two threads finish the rest. Tickets are not
+    // waited for after this, so finishes may now end out of order.
     void wait(worldstate::CreationStages& stages)
     {
         std::unique_lock<std::mutex> lock(_mutex);
+        while (!_tasks.empty()) {
+            std::function<void(worldstate::CreationStages&)> task = std::move(_tasks.back());
+            _tasks.pop_back();
+            lock.unlock();
+            task(stages);
+            lock.lock();
+            ++_done;
+        }
         _idle.wait(lock, [this] { return _tasks.empty() && !_busy; });
         stages.tilePasses += _stages.tilePasses;
         stages.tileZs += _stages.tileZs;
@@ -188,7 +201,9 @@ void worldstate::awaitLevel(int z)
     if (!posted || !isLevelZ(z) || finisher().onThisThread()) {
         return;
     }
+    const double t0 = Kit::time();
     finisher().waitFor(levelTickets[z - Blocks::kMinZ]);
+    creationStages.waits += Kit::time() - t0;
 }
 
 worldstate::MapsLock::MapsLock() : _held(posted)
@@ -215,7 +230,9 @@ worldstate::FinishingLater::~FinishingLater()
 {
     finishingLater = false;
     if (posted) {
+        const double t0 = Kit::time();
         finisher().wait(creationStages);
+        creationStages.waits += Kit::time() - t0;
         posted = false;
     }
 }
