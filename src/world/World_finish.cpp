@@ -1,7 +1,9 @@
-// The second thread of world creation. A level's last passes (its walls
-// bulldozed, its hidden places and its tile heights) read and write only
-// that level's tiles and areas and draw nothing from the random table, and
-// no later level reads what they write; so while the main thread lays out
+// The second thread of world creation. A level's last passes (a maze
+// level's tile passes, a dungeon's bulldozed walls and hidden places, and
+// every level's tile heights) read and write only that level's tiles and
+// areas and draw nothing from the random table, and no later level reads
+// what they write (a level's root key waits for them: awaitLevel); so while
+// the main thread lays out
 // the next level, this thread finishes the one before, in the order the
 // main thread would have, and once the last level is laid out both threads
 // finish what is left. One thread, made when first needed and kept until
