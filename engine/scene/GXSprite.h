@@ -157,8 +157,9 @@ protected:
     bool batchChild(Node* child);
 
     // What moving and drawing a sprite reads and writes every frame comes
-    // first and together (see Node's fields): the flags, then what a sprite
-    // drawn on its own queues, then what a batched one writes to its atlas.
+    // first and together (see Node's fields): the flags, what a batched one
+    // needs to place its quad in its atlas, the quad, then what a sprite
+    // drawn on its own queues.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
@@ -169,13 +170,16 @@ protected:
     SpriteBatchNode* _batchNode = nullptr;
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    V3F_C4B_T2F_Quad _quad{};
-    PolygonInfo _polyInfo;
-    TrianglesCommand _trianglesCommand;
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     Vec2 _offsetPosition;
     Rect _rect;
+    V3F_C4B_T2F_Quad _quad{};
+    PolygonInfo _polyInfo;
+    TrianglesCommand _trianglesCommand;
+    // Kept up to date only while the sprite has children in a batch: they
+    // are placed through it, and a childless sprite's corners come straight
+    // from its scale and translation.
     Mat4 _transformToBatch;
     SpriteFrame* _spriteFrame = nullptr;
     Vec2 _unflippedOffsetPositionFromCenter;
