@@ -165,7 +165,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     bool result = Node::init();
     if (result) {
         _batchNode = nullptr;
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
         _opacityModifyRGB = true;
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -183,7 +183,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);
     }
-    _recursiveDirty = true;
+    _spriteRecursiveDirty = true;
     setDirty(true);
     return result;
 }
@@ -471,8 +471,8 @@ void Sprite::updateBlendFunc()
 
 void Sprite::markDirty()
 {
-    if (!_recursiveDirty) {
-        _recursiveDirty = true;
+    if (!_spriteRecursiveDirty) {
+        _spriteRecursiveDirty = true;
         setDirty(true);
         if (!_children.empty()) {
             setDirtyRecursively(true);
@@ -482,7 +482,7 @@ void Sprite::markDirty()
 
 void Sprite::setDirtyRecursively(bool value)
 {
-    _recursiveDirty = value;
+    _spriteRecursiveDirty = value;
     setDirty(value);
     for (Node* child : _children) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
@@ -549,7 +549,7 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
     if (batchNode == nullptr) {
         _atlasIndex = INDEX_NOT_INITIALIZED;
         _textureAtlas = nullptr;
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
         writeQuadPositions();
     } else {
@@ -616,7 +616,7 @@ void Sprite::updateTransform()
         if (_textureAtlas != nullptr) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
         }
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
     }
     Node::updateTransform();

@@ -68,8 +68,8 @@ public:
     // log line and the shown frame kept.
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
-    virtual bool isDirty() const { return _dirty; }
-    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    virtual bool isDirty() const { return _spriteDirty; }
+    virtual void setDirty(bool dirty) { _spriteDirty = dirty; }
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
@@ -157,11 +157,13 @@ protected:
     bool batchChild(Node* child);
 
     // What moving and drawing a sprite reads and writes every frame comes
-    // first and together (see Node's fields): the flags, what a batched one
-    // needs to place its quad in its atlas, the quad, then what a sprite
-    // drawn on its own queues.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
+    // first and together (see Node's fields, which hold the dirty flags too):
+    // what a batched one needs to place its quad in its atlas, the flags,
+    // the quad, then what a sprite drawn on its own queues.
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Vec2 _offsetPosition;
+    Rect _rect;
     bool _shouldBeHidden = false;
     bool _flippedX = false;
     bool _flippedY = false;
@@ -170,10 +172,6 @@ protected:
     SpriteBatchNode* _batchNode = nullptr;
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    Vec2 _offsetPosition;
-    Rect _rect;
     V3F_C4B_T2F_Quad _quad{};
     PolygonInfo _polyInfo;
     TrianglesCommand _trianglesCommand;
