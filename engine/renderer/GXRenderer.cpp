@@ -406,22 +406,29 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue)
 
 int32_t Renderer::stageQuad(TrianglesCommand* command)
 {
-    if (command->_stagedFrame == _frameStamp) {
-        // Queued again this frame: both of its places draw its last filling,
-        // as they always did, so the first place's staged copy goes unused.
-        _stagedCommands[static_cast<size_t>(command->_stagedRecord)] = nullptr;
-    }
+    // The records of this frame are those below the count, each naming its
+    // command: one that names this command means it is queued again, and
+    // both of its places draw its last filling, as they always did, so the
+    // first place's staged copy goes unused. (Last frame's record number
+    // names another command now, or lies past the count.)
+    const int32_t earlier = command->_stagedRecord;
     const size_t record = _stagedCommands.size();
+    if (earlier >= 0 && static_cast<size_t>(earlier) < record &&
+        _stagedCommands[static_cast<size_t>(earlier)] == command) {
+        _stagedCommands[static_cast<size_t>(earlier)] = nullptr;
+    }
     if (!_glViewAssigned || !RenderQueue::goesToZeroGroup(command) || command->isSkipBatching() ||
         record * 4 + 4 > static_cast<size_t>(STAGING_CAPACITY) ||
         !isQuadPattern(command->getIndices(), command->getVertexCount(), command->getIndexCount())) {
-        command->_stagedFrame = 0;
         return -1;
     }
     stageVertices(command->getModelView(), command->getVertices(), &_stagedVerts[record * 4]);
     _stagedCommands.push_back(command);
-    command->_stagedFrame = _frameStamp;
-    command->_stagedRecord = static_cast<int32_t>(record);
+    // Written only when it changed: a steady frame stages each sprite at the
+    // same place, and its command's cache line then stays clean.
+    if (earlier != static_cast<int32_t>(record)) {
+        command->_stagedRecord = static_cast<int32_t>(record);
+    }
     return static_cast<int32_t>(record);
 }
 
@@ -476,7 +483,6 @@ void Renderer::clean()
     _lastBatchedMeshCommand = nullptr;
     _stagedCommands.clear();
     _batchInStaging = -1;
-    ++_frameStamp;
 }
 
 void Renderer::visitRenderQueue(RenderQueue& queue)

@@ -256,8 +256,6 @@ private:
     std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _stagedVerts;
     std::vector<const TrianglesCommand*> _stagedCommands;
     int _batchInStaging = -1;
-    // Counts frames, so a command queued twice in one is known.
-    uint32_t _frameStamp = 1;
     std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _quadVerts;
     std::vector<uint32_t> _quadIndices;
     int _numberQuads = 0;

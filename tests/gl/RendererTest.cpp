@@ -510,6 +510,30 @@ TEST_F(StagedQuads, ACommandQueuedTwiceDrawsItsLastFillingAtBothPlaces)
     EXPECT_EQ(log.draws().size(), 3u);
 }
 
+TEST_F(StagedQuads, ACommandTakingLastFramesPlaceOfAnotherLeavesThatOneStaged)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Corners left = corners(-1, -1, -0.5f, 1);
+    Corners right = corners(0.5f, -1, 1, 1);
+    TrianglesCommand a;
+    TrianglesCommand b;
+    queue(a, red, left);
+    queue(b, green, right);
+    _renderer->render();
+    // The next frame queues them the other way round: b takes a's record
+    // of the frame before, and a queued after it is not a second queueing
+    // of b. b then moves after it was queued: it is drawn where it was.
+    glClear(GL_COLOR_BUFFER_BIT);
+    queue(b, green, right);
+    queue(a, red, left);
+    right = corners(-0.25f, -1, 0.25f, 1);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+}
+
 TEST_F(StagedQuads, ABatchAfterAFlushGoesUpFromItsOwnPlaceInTheStaging)
 {
     Texture2D* red = solid(255, 0, 0);
