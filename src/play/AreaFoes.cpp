@@ -322,6 +322,16 @@ bool placeFoe(Area& area, System::Ent& ent, const std::string& name, const V3f& 
         ent.position->lastPos = p;
         MoveSystem::moveChain(ent);
     }
+    // A place chosen by rule may lie wholly in the walls (a guard of stairs
+    // the room does not have, in the room's corner; whorls woken below a
+    // hero at the door, in the wall under it). What a creature stands in
+    // lets it out only where it is free, never through the walls, so there
+    // it would stay for good: it goes to the nearest free place instead. A
+    // place given by the caller stays as given.
+    if (chose && !fit && ent.position->full() && ent.collision->full()) {
+        CollisionSystem::clearCache();  // the query sees the creature where it was just set
+        fit = CollisionSystem::isWalledIn(ent.eid, ent.move->mask, ent.position->pos, ent.collision->size);
+    }
     if (fit && ent.position->full()) {
         const uint64_t mask = ent.move->mask != 0 ? ent.move->mask : kDefaultFitMask;
         if (MoveSystem::setAnyValidPosition(ent.eid, mask, false, V3f())) {

@@ -108,6 +108,10 @@ public:
     // The same with the entity's own box; 0 when its position or collision
     // component is blank.
     static uint32_t getCollision(const System::Ent& ent, uint64_t mask);
+    // Every corner of the box, a hair inside it (so that what it only
+    // touches does not count), lies in something of the mask but eid: the
+    // box stands wholly in it.
+    static bool isWalledIn(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size);
     // The rise a walker takes in its stride: ground this much higher is
     // walked up, and a switch no taller is a floor plate it steps onto.
     static constexpr float kStride = 4.0f;
@@ -116,6 +120,8 @@ public:
     // no taller than a stride), which are pressed by what stands on them;
     // 0 when nothing but plates is met.
     static uint32_t getObstacle(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size);
+    // A switch no taller than a stride: a floor plate, walked over.
+    static bool isFloorPlate(uint32_t eid);
     // out becomes every entity met, ascending and each once.
     static void getCollisions(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const V3f& pos,
                               const V3f& size);

@@ -204,20 +204,16 @@ uint32_t CollisionSystem::getCollision(uint32_t eid, uint64_t mask, const V3f& p
     return found;
 }
 
-namespace {
-
-bool isPlate(uint32_t eid)
+bool CollisionSystem::isFloorPlate(uint32_t eid)
 {
     const CollisionComponent& collision = System::Ent::getCollision(eid);
-    return (collision.category & CollisionComponent::kSwitch) != 0 && collision.size.z <= CollisionSystem::kStride;
+    return (collision.category & CollisionComponent::kSwitch) != 0 && collision.size.z <= kStride;
 }
-
-}  // namespace
 
 uint32_t CollisionSystem::getObstacle(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size)
 {
     const uint32_t met = getCollision(eid, mask, pos, size);
-    if (met == 0 || !isPlate(met)) {
+    if (met == 0 || !isFloorPlate(met)) {
         return met;
     }
     // The hero's mask has switches so that standing ones (a boss switch, a
@@ -226,7 +222,7 @@ uint32_t CollisionSystem::getObstacle(uint32_t eid, uint64_t mask, const V3f& po
     static std::vector<uint32_t> all;
     getCollisions(all, eid, mask, pos, size);
     for (uint32_t other : all) {
-        if (!isPlate(other)) {
+        if (!isFloorPlate(other)) {
             return other;
         }
     }
@@ -239,6 +235,23 @@ uint32_t CollisionSystem::getCollision(const System::Ent& ent, uint64_t mask)
         return 0;
     }
     return getCollision(ent.eid, mask, ent.position->pos, ent.collision->size);
+}
+
+bool CollisionSystem::isWalledIn(uint32_t eid, uint64_t mask, const V3f& pos, const V3f& size)
+{
+    if (mask == 0) {
+        return false;
+    }
+    constexpr float kHair = 0.25f;
+    const V3f point(0, 0, size.z);
+    for (const float x : {pos.x - 0.5f * size.x + kHair, pos.x + 0.5f * size.x - kHair}) {
+        for (const float y : {pos.y + kHair, pos.y + size.y - kHair}) {
+            if (getCollision(eid, mask, V3f(x, y, pos.z), point) == 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void CollisionSystem::getCollisions(std::vector<uint32_t>& out, uint32_t eid, uint64_t mask, const V3f& pos,

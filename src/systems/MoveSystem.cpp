@@ -165,9 +165,48 @@ void land(System::Ent& e)
     Anims::ripple(e.position->pos, 0);
 }
 
-// The sub-steps of a move that is not zero in x and y; answers whether the
-// mover got stuck (no free move).
-void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_t m, bool vectorMode)
+// How deep one box is in another on the ground: the shorter of the two
+// overlaps, the least way out (0 when they only touch or are apart).
+float depthIn(const V3f& p, const V3f& s, const V3f& o, const V3f& t)
+{
+    const float x = std::min(p.x + 0.5f * s.x, o.x + 0.5f * t.x) - std::max(p.x - 0.5f * s.x, o.x - 0.5f * t.x);
+    const float y = std::min(p.y + s.y, o.y + t.y) - std::max(p.y, o.y);
+    return std::max(0.0f, std::min(x, y));
+}
+
+// What holds a mover of the mask going from `from` to `to`: the first thing
+// met that it did not stand in already, or one it stood in that it would
+// go further into. A mover finds itself inside something when that thing
+// closes round it (a chest struck open under a creature turns solid, a
+// door shuts); it may walk out of it, along it or within it, but what it
+// stands in never lets it into anything else, nor deeper in. The small
+// allowance keeps the rounding of a walk along a box from holding it.
+uint32_t heldBy(uint32_t eid, uint64_t m, const V3f& from, const V3f& to, const V3f& size,
+                const std::vector<uint32_t>& standsIn)
+{
+    static std::vector<uint32_t> met;
+    CollisionSystem::getCollisions(met, eid, m, to, size);
+    for (uint32_t other : met) {
+        if (CollisionSystem::isFloorPlate(other)) {
+            continue;  // walked over, as by any walker
+        }
+        if (!std::binary_search(standsIn.begin(), standsIn.end(), other)) {
+            return other;
+        }
+        const V3f& at = System::Ent::getPosition(other).pos;
+        const V3f& otherSize = System::Ent::getCollision(other).size;
+        if (depthIn(to, size, at, otherSize) > depthIn(from, size, at, otherSize) + 1e-3f) {
+            return other;
+        }
+    }
+    return 0;
+}
+
+// The sub-steps of a move that is not zero in x and y, for a mover that
+// stands in the things listed (ascending); a mover left without a free move
+// notes where it got stuck.
+void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_t m,
+                 const std::vector<uint32_t>& standsIn, bool vectorMode)
 {
     MoveComponent& move = *e.move;
     V3f& pos = e.position->pos;
@@ -186,7 +225,8 @@ void subStepMove(const StepContext& c, System::Ent& e, const V3f& delta, uint64_
     const float stepY = delta.y / n;
 
     const auto isFree = [&](const V3f& target, uint32_t* hit) {
-        const uint32_t met = CollisionSystem::getObstacle(e.eid, m, target, size);
+        const uint32_t met = standsIn.empty() ? CollisionSystem::getObstacle(e.eid, m, target, size)
+                                              : heldBy(e.eid, m, pos, target, size, standsIn);
         if (hit != nullptr) {
             *hit = met;
         }
@@ -511,15 +551,13 @@ void moveOne(StepContext& c, System::Ent& e)
                 !(e.eid == c.player && (move.flags & MoveComponent::kSliding) != 0)) {
                 m |= CollisionComponent::kExit;
             }
+            // Empty for nearly every mover: the list costs nothing then.
+            std::vector<uint32_t> standsIn;
             if (m != 0 && e.collision->full() && e.collision->category != 0 &&
                 (move.flags & MoveComponent::kNoAutoMask) == 0) {
-                const uint32_t hit = CollisionSystem::getCollision(e.eid, m, position.pos, e.collision->size);
-                const CollisionComponent& inside = System::Ent::getCollision(hit);
-                if (inside.full() && (inside.category & m) != 0) {
-                    m &= ~inside.category;
-                }
+                CollisionSystem::getCollisions(standsIn, e.eid, m, position.pos, e.collision->size);
             }
-            subStepMove(c, e, delta, m, vectorMode);
+            subStepMove(c, e, delta, m, standsIn, vectorMode);
             if ((move.flags & MoveComponent::kPushOthers) != 0 && e.collision->full()) {
                 shoveOthers(c, e, delta);
             }

@@ -166,7 +166,12 @@ const Arena kFights[] = {
     // Its hall's air is dread and the hall takes the sword: the fear armour
     // on, and the top hat thrown from beyond its scream; the hall does not
     // lock, so the hero walks along its walls and keeps off its ways out.
-    {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat},
+    // The whorls wake in a clump on the floor beside the hero at the door
+    // and every hurt of the fight is a whorl's touch: the hero keeps 80 px
+    // off the hall's sides (not the 70 any open hall gets), where a whorl
+    // that swings wide finds it with no room left to back into.
+    {"FearBoss", "fear", 1, 0, 65, false, 0, 70, kItemFearArmor, true, kItemTophat, nullptr, 0, 0, false, 0, 0, 0, 0,
+     false, false, {80, 80}},
     // A band of heads over the abyss, out of a blade's reach, in a hall of
     // heat: the fire armour on, the ice hat thrown at the heads, and their
     // fireballs kept wide of their burst.
@@ -1288,6 +1293,66 @@ TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
     EXPECT_TRUE(held) << "the wall no longer holds it: this no longer shows a held boss";
     EXPECT_TRUE(raised) << "held " << frame / 15 << " s with the hero near, it never raised its wings (timer "
                         << boss.ai->timer << ")";
+}
+
+// A chest struck open turns solid round what stands on it, and the knight
+// walks out of it but into none of the hall's walls: the bomber stood on
+// the chest at the foot of the north wall when it opened (a fight's charge
+// burst on it there) walks north, then west, and its box never meets a
+// block of the hall but the chest, and it ends clear of the chest too.
+TEST_F(BossArenas, AKnightInAChestStruckOpenWalksOutOfItButIntoNoWall)
+{
+    const std::vector<uint32_t> found = enterArena(kArenas[10]);
+    ASSERT_EQ(found.size(), 1u);
+    System::Ent knight(found[0]);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    // The knights walk only as told: their trees rest.
+    std::vector<uint32_t> knights = found;
+    ProfileComponent::getEids(knights, "LightningBossStealer");
+    for (uint32_t eid : knights) {
+        System::Ent(eid).ai->flags |= AIComponent::kDormant;
+        System::Ent(eid).ai->dir = kCompassNone;
+    }
+    std::vector<uint32_t> chests;
+    ProfileComponent::getEids(chests, "SmallChest");
+    uint32_t chestEid = 0;
+    for (uint32_t eid : chests) {
+        const System::Ent c(eid);
+        const V3f above(c.position->pos.x, c.position->pos.y + 1, c.position->pos.z);
+        if (CollisionSystem::getCollision(eid, CollisionComponent::kStatic, above, c.collision->size) != 0) {
+            chestEid = eid;
+        }
+    }
+    ASSERT_NE(chestEid, 0u) << "no chest of the hall at the foot of a wall";
+    System::Ent chest(chestEid);
+    const V3f& at = chest.position->pos;
+    knight.position->pos = knight.position->lastPos = V3f(at.x, at.y + 2, knight.position->pos.z);
+    HealthSystem::forceChangeHP(chestEid, -chest.health->hp, hero.eid);
+    step(4);
+    ASSERT_EQ(chest.collision->category, CollisionComponent::kStatic) << "the chest opened but stays open to walkers";
+    CollisionSystem::clearCache();  // the queries here see the boxes as they are now
+    ASSERT_EQ(CollisionSystem::getCollision(knight, CollisionComponent::kStatic), chestEid);
+
+    std::vector<uint32_t> met;
+    for (CompassDir way : {kCompassN, kCompassW}) {
+        for (int frame = 0; frame < 3 * 15; ++frame) {
+            hero.health->hp = hero.health->maxHp;
+            knight.ai->dir = way;
+            step(4);
+            CollisionSystem::clearCache();
+            CollisionSystem::getCollisions(met, knight.eid, CollisionComponent::kStatic, knight.position->pos,
+                                           knight.collision->size);
+            met.erase(std::remove(met.begin(), met.end(), chestEid), met.end());
+            ASSERT_TRUE(met.empty()) << "walking " << (way == kCompassN ? "north" : "west") << " out of the chest at ("
+                                     << at.x << ", " << at.y << "), the knight is in a wall at ("
+                                     << knight.position->pos.x << ", " << knight.position->pos.y << ") after "
+                                     << frame << " frames";
+        }
+    }
+    CollisionSystem::clearCache();
+    EXPECT_EQ(CollisionSystem::getCollision(knight, CollisionComponent::kStatic), 0u)
+        << "the knight never left the chest: it stands at (" << knight.position->pos.x << ", "
+        << knight.position->pos.y << ")";
 }
 
 // The tower's first two floors are reached by the lift in the middle of

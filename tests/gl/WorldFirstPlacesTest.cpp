@@ -31,6 +31,7 @@
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
 #include "components/HealthComponent.h"
+#include "components/MoveComponent.h"
 #include "components/NameComponent.h"
 #include "components/PositionComponent.h"
 #include "components/ProfileComponent.h"
@@ -45,6 +46,7 @@
 #include "support/CreatureComplaints.h"
 #include "support/HandClock.h"
 #include "systems/AISystem.h"
+#include "systems/CollisionSystem.h"
 #include "world/World.h"
 #include "world/World_testing.h"
 
@@ -388,6 +390,21 @@ protected:
         }
     }
 
+    // The creatures whose boxes stand wholly in what their moves are held
+    // by: none is set down in the walls, and none walks into them.
+    static void walledCreatures(const std::string& where, std::vector<std::string>& found)
+    {
+        CollisionSystem::clearCache();
+        for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+            const System::Ent e(eid);
+            if (e.position->full() && e.collision->full() &&
+                CollisionSystem::isWalledIn(eid, e.move->mask, e.position->pos, e.collision->size)) {
+                found.push_back(where + ": " + NameComponent::getAnyName(eid) + " at " +
+                                std::to_string(e.position->pos.x) + ", " + std::to_string(e.position->pos.y));
+            }
+        }
+    }
+
     // Every place of the levels that holds a foe, played 10 s: its
     // creatures stand on loaded profiles before and after, and its foes were
     // given their steps. The places with foes, by level.
@@ -400,6 +417,7 @@ protected:
         _scene->setVisible(false);
 
         std::vector<std::string> blank;
+        std::vector<std::string> walled;
         std::vector<std::string> unplayed;  // areas whose foes were not given their steps
         std::map<int, int> placesWithFoes;  // by level
         visitPlaces(seed, levels, sideFloors, [&](const V3i& p) {
@@ -411,13 +429,16 @@ protected:
             }
             ++placesWithFoes[Constants::getLevelZ(p.z)];
             blankCreatures(posText(p), blank);
+            walledCreatures(posText(p), walled);
             const int steps = playTenSeconds();
             if (steps < 600) {
                 unplayed.push_back(posText(p) + ": " + std::to_string(steps) + " steps");
             }
             blankCreatures(posText(p) + " after 10 s", blank);
+            walledCreatures(posText(p) + " after 10 s", walled);
         });
         EXPECT_EQ(blank, std::vector<std::string>()) << seed << ": creatures on the blank profile";
+        EXPECT_EQ(walled, std::vector<std::string>()) << seed << ": creatures in the walls";
         EXPECT_EQ(unplayed, std::vector<std::string>()) << seed;
         return placesWithFoes;
     }

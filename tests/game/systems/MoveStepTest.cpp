@@ -217,6 +217,41 @@ TEST_F(MoveStep, BlockedWalkersSlideAlongWallsOnlyWhenTheyPathfind)
     }
 }
 
+TEST_F(MoveStep, AWalkerInsideABoxWalksOutOfItButIntoNothingElseNorDeeper)
+{
+    // A chest turned solid round the walker (x 90..110, y 100..112) at the
+    // foot of a wall (y 112..124); the walker's box is 14 x 8.
+    struct Case {
+        const char* what;
+        V3f start;
+        ButtonType button;
+        bool (*ends)(const V3f& at);
+    };
+    const Case cases[] = {
+        {"inside the chest, walking north: stops short of the wall", V3f(100, 102, 0), kButtonUp,
+         [](const V3f& at) { return at.y > 102 && at.y + 8 <= 112; }},
+        {"inside the chest, walking south: out of it", V3f(100, 102, 0), kButtonDown,
+         [](const V3f& at) { return at.y + 8 < 100; }},
+        {"half into the chest from below, walking north: no deeper", V3f(100, 96, 0), kButtonUp,
+         [](const V3f& at) { return at.y == 96; }},
+        {"touching the wall beside the chest, walking north: stays out", V3f(120, 104, 0), kButtonUp,
+         [](const V3f& at) { return at.y == 104; }},
+        {"touching the wall, walking east: along it", V3f(120, 104, 0), kButtonRight,
+         [](const V3f& at) { return at.x > 125 && at.y == 104; }},
+    };
+    for (const Case& c : cases) {
+        reset();
+        area = &gametest::addArea(V3i(0, 0, 1));
+        worldstate::world.pos = area->pos;
+        wall(V3f(100, 100, 0), V3f(20, 12, 16));
+        wall(V3f(100, 112, 0), V3f(60, 12, 16));
+        const uint32_t e = walker(c.start, V3f(14, 8, 16), gx::Vec2(60, 60));
+        hold(e, c.button);
+        steps(30);
+        EXPECT_TRUE(c.ends(pos(e))) << c.what << ": ends at " << pos(e).x << ", " << pos(e).y;
+    }
+}
+
 TEST_F(MoveStep, StuckRecordsAreCappedAndForgottenAfterASecondAndAHalf)
 {
     wall(V3f(100, 116.5f, 0), V3f(40, 10, 16));
