@@ -22,9 +22,9 @@
 // one after another in the staging array goes up straight from there, with
 // no copy. Staged quads queued one after another with one non-zero material
 // form a run, which the render pass takes into the batch whole once it has
-// seen that the zero group still holds those commands at those places. Its
-// geometry is therefore what it was when queued; queued twice in one frame,
-// both draws take the second filling, as every other command.
+// seen that the zero group still holds those commands at those places. A
+// staged quad's geometry is therefore what it was when queued; queued twice
+// in one frame, both draws take the second filling, as every other command.
 // Custom, batch and group commands first draw what is batched, then run in
 // place; a group command draws its own queue there. Draw order follows queue
 // order across kinds.
