@@ -45,6 +45,7 @@
 #include "entity/System.h"
 #include "flow/Flux.h"
 #include "flow/Flux_testing.h"
+#include "look/Profile.h"
 #include "look/Sprites.h"
 #include "play/Game.h"
 #include "play/GameScene.h"
@@ -129,6 +130,12 @@ struct Arena {
     // blow until the beads on its side are past that spot (0: a warning
     // sends it away and across the boss's line).
     float spiral = 0;
+    // A band of ordinary foes holding a boss room, each creeping in on a
+    // hero who looks away and standing still while the hero faces it: a
+    // steered hero turns its back on the nearest to draw it in, meets it
+    // on its row or column and strikes it faced. It shows no warnings: its
+    // blow is its touch.
+    bool watched = false;
 };
 
 const Arena kArenas[] = {
@@ -201,6 +208,11 @@ const Arena kFights[] = {
     // beads between their lines, walks along the hall's walls and keeps
     // out of the niches and the passage of its ways out.
     {"ShyDrobth", "psychedelic2", 1, 0, 50, true, 0, 40, 0, true, kItemSword, nullptr, 0, 0, false, 0, 0, 0, 0, false, true, {90, 58}, 32},
+    // The tower's hall of shades, four over the sky about a floor shaped
+    // as a cross: each stands still while the hero faces it and creeps in
+    // on a hero whose back is turned. The hero faces the way that holds
+    // all but one still, lets the one come, and meets it when near.
+    {"Shade", "tower", 4, 3, 40, false, 0, 30, 0, false, kItemSword, nullptr, 0, 0, false, 0, 0, 0, 0, false, false, {0, 0}, 0, true},
 };
 
 // How far a hero whose middle is at the spot stands clear of a blow that
@@ -1295,6 +1307,63 @@ TEST_F(BossArenas, TheMetatronHeldByItsWallStillRaisesItsWings)
                         << boss.ai->timer << ")";
 }
 
+// A shade creeping up on a hero whose back is turned, held on its way in
+// by the corner of a gargoyle at the floor's edge of its hall, slips round
+// it and comes on: the hall's shade seen from the west, wedged on the west
+// gargoyle's lower corner on its way south-east to a hero facing east,
+// reaches the hero within a few seconds (before, it stayed there for good,
+// out of the blade's reach beyond the gargoyle, and the hall stayed locked).
+TEST_F(BossArenas, AShadeHeldByAGargoylesCornerSlipsRoundItAndComesOn)
+{
+    const std::vector<uint32_t> shades = enterArena(kHalls[0]);
+    ASSERT_EQ(shades.size(), 4u);
+    System::Ent hero(Game::getMyPlayerEid(0));
+    for (size_t i = 1; i < shades.size(); ++i) {
+        System::Ent(shades[i]).ai->flags |= AIComponent::kDormant;
+    }
+    System::Ent shade(shades[0]);
+    // The gargoyle west of the floor, a tile wide (its box stands on the
+    // tile's foot).
+    const V3f tile(7.5f * Area::blockSize.x, 11.5f * Area::blockSize.y, 0.0f);
+    CollisionSystem::clearCache();
+    const uint32_t gargoyleEid = CollisionSystem::getCollision(shade.eid, CollisionComponent::kStatic, tile, V3f(2, 2, 2));
+    ASSERT_NE(gargoyleEid, 0u) << "no gargoyle at the west of the hall's floor";
+    const System::Ent gargoyle(gargoyleEid);
+    const V3f& g = gargoyle.position->pos;
+    const V3f& gs = gargoyle.collision->size;
+    const V3f& size = shade.collision->size;
+    // Flush with its west side, 2 px into the height of its foot.
+    V3f wedge(g.x - 0.5f * gs.x - 0.5f * size.x - 0.1f, g.y + 2.0f - size.y, 0.0f);
+    wedge.z = static_cast<float>(Area::area().getTileMaxZClamped(wedge));
+    shade.position->pos = shade.position->lastPos = wedge;
+    const V3f heroAt(211.0f, 107.0f, hero.position->pos.z);
+    const auto holdHero = [&] {
+        hero.position->pos = hero.position->lastPos = heroAt;
+        hero.move->lastDir = kCompassE;
+    };
+    holdHero();
+    // Its straight way in, south-east, runs into the gargoyle's corner at
+    // once: this shows a held shade.
+    const V3f to = heroAt - wedge;
+    ASSERT_EQ(compassDirectionFromVector(to.x, to.y, kCompassAll), kCompassSE);
+    CollisionSystem::clearCache();
+    ASSERT_EQ(CollisionSystem::getCollision(shade.eid, shade.move->mask, wedge + V3f(0.5f, -0.5f, 0.0f), size),
+              gargoyleEid);
+    const int hp = hero.health->hp;
+    int frame = 0;
+    for (; frame < 4 * 15 && hero.health->hp == hp; ++frame) {
+        holdHero();
+        step(4);
+        CollisionSystem::clearCache();
+        ASSERT_EQ(CollisionSystem::getCollision(shade, CollisionComponent::kStatic), 0u)
+            << "the shade went into something solid at (" << shade.position->pos.x << ", " << shade.position->pos.y
+            << ")";
+    }
+    EXPECT_LT(hero.health->hp, hp) << "the shade never reached the hero in 4 s: it stands at ("
+                                   << shade.position->pos.x << ", " << shade.position->pos.y << "), wedged at ("
+                                   << wedge.x << ", " << wedge.y << ")";
+}
+
 // A chest struck open turns solid round what stands on it, and the knight
 // walks out of it but into none of the hall's walls: the bomber stood on
 // the chest at the foot of the north wall when it opened (a fight's charge
@@ -1928,6 +1997,46 @@ bool ontoBody(uint32_t heroEid, const std::vector<uint32_t>& bosses, CompassDir 
     return dir != kCompassNone && !touches(kCompassNone) && touches(dir);
 }
 
+// The wall (or pillar, gargoyle, any solid block of the room) that a foe
+// held by walls stands in, deeper than a hair on every axis (what it only
+// touches does not count), or none. A solid thing with hit points (a chest
+// struck open, which turns solid round what stands on it) is no wall: a
+// foe may find itself in one and walk out. Read from the boxes themselves,
+// not through the collision step's cache, so that looking leaves the fight
+// as it is. A shot is no foe here: it is spent at the wall it flies into.
+std::string inWall(uint32_t eid)
+{
+    const System::Ent creature(eid);
+    if (creature.move->empty() || (creature.move->mask & CollisionComponent::kStatic) == 0 ||
+        creature.collision->empty() || creature.position->empty() ||
+        (creature.collision->category & CollisionComponent::kFoe) == 0 ||
+        (creature.collision->category & CollisionComponent::kShotFoe) != 0) {
+        return "";
+    }
+    constexpr float kHair = 0.25f;
+    const V3f& p = creature.position->pos;
+    const V3f& s = creature.collision->size;
+    for (uint32_t other : Entity::getAll(CollisionComponent::cid)) {
+        const System::Ent wall(other);
+        if (other == eid || (wall.collision->category & CollisionComponent::kStatic) == 0 || wall.position->empty() ||
+            wall.health->full()) {
+            continue;
+        }
+        const V3f& o = wall.position->pos;
+        const V3f& t = wall.collision->size;
+        const float x = std::min(p.x + 0.5f * s.x, o.x + 0.5f * t.x) - std::max(p.x - 0.5f * s.x, o.x - 0.5f * t.x);
+        const float y = std::min(p.y + s.y, o.y + t.y) - std::max(p.y, o.y);
+        const float z = std::min(p.z + s.z, o.z + t.z) - std::max(p.z, o.z);
+        if (x > kHair && y > kHair && z > kHair) {
+            std::ostringstream out;
+            out << "at (" << p.x << ", " << p.y << ", " << p.z << ") in the block at (" << o.x << ", " << o.y << ", "
+                << o.z << ")";
+            return out.str();
+        }
+    }
+    return "";
+}
+
 // Whether the hero looks at the creature, as the creature sees it: it faces
 // the way to the creature or one of the two ways beside it.
 bool looksAt(const System::Ent& hero, const System::Ent& creature)
@@ -2029,7 +2138,9 @@ std::vector<uint32_t> ArenaFixture::beginFight(const Arena& arena)
 // blow. With two bosses it watches both: the nearest warning one first,
 // else the nearest open one, else it baits the nearest. With its three
 // hearts it wins within three minutes, and the boss never stays open
-// longer than its own time however it is struck.
+// longer than its own time however it is struck. A band that creeps in on
+// a hero who looks away is read by where the hero looks (see the row's
+// "watched"). No foe of the room ever stands in a wall.
 class BossFights : public ArenaFixture, public ::testing::WithParamInterface<Arena> {};
 
 TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
@@ -2136,6 +2247,7 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     V3f last = System::Ent::getPosition(heroEid).pos;
     int strokes = 0;
     int warnings = 0;
+    std::string walled;  // the first foe seen in a wall, and where
     std::vector<bool> warned(band.size(), false);
     std::vector<int> open(band.size(), 0);  // frames each boss has stood open so far
     int longestOpen = 0;
@@ -2246,7 +2358,52 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         // from.
         const gx::Vec2 origin(boss.position->pos.x, boss.position->pos.y);
         const float spot = 0.5f * (hero.collision->size.x + boss.collision->size.x) + 6.0f;
-        if (arena.charges > 0 && shots.inBurst(at) && (way = wayOut()) != kCompassNone) {
+        const float meet = 0.5f * (hero.collision->size.x + boss.collision->size.x) + kSwatReach;
+        // How far off the nearer of its row and column the hero stands: a
+        // stroke goes along one of the four ways.
+        const float offLine = std::min(std::fabs(away.x), std::fabs(away.y));
+        if (arena.watched && distance < meet && offLine > 4.0f) {
+            // Within reach but off the blade's line: a step across onto
+            // its line (the nearer of its row and column).
+            const bool row = std::fabs(away.x) >= std::fabs(away.y);
+            player.walk(row ? (away.y > 0 ? kCompassS : kCompassN) : (away.x > 0 ? kCompassW : kCompassE));
+        } else if (arena.watched && distance < meet) {
+            // Within the blade's reach on its line: faced, it stands still
+            // for it.
+            strokes += player.swat(boss) ? 1 : 0;
+        } else if (arena.watched && distance < arena.bait) {
+            // Near, out of reach: the hero's back to it, so that it comes
+            // on (faced, it would stand where it is, maybe over the sky
+            // beyond the floor's edge, where no blade reaches it).
+            const CompassDir back = compassDirOnlyFour(compassDirectionFromVector(away.x, away.y, kCompassAll));
+            player.walk(looksAt(hero, boss) ? back : kCompassNone);
+        } else if (arena.watched) {
+            // Farther off, the hero faces the way that holds most of them
+            // still but one at least, so that those it turns its back on
+            // creep in one or two at a time.
+            const gx::Vec2 here(hero.position->pos.x, hero.position->pos.y);
+            CompassDir best = compassDirOnlyFour(hero.move->lastDir);
+            int most = -1;
+            int standing = 0;
+            for (size_t i = 0; i < band.size(); ++i) {
+                standing += band.down(i) ? 0 : 1;
+            }
+            for (CompassDir facing : {best, kCompassN, kCompassE, kCompassS, kCompassW}) {
+                int held = 0;
+                for (size_t i = 0; i < band.size(); ++i) {
+                    const PositionComponent& there = System::Ent::getPosition(band.eid(i));
+                    const int off = (facing - compassDirectionFromVector(there.pos.x - here.x, there.pos.y - here.y,
+                                                                      kCompassAll) + 8) % 8;
+                    held += !band.down(i) && (off <= 1 || off == 7) ? 1 : 0;
+                }
+                if (held > most && held < standing) {
+                    best = facing;
+                    most = held;
+                }
+            }
+            // A step turns the hero; standing keeps its facing.
+            player.walk(hero.move->lastDir == best ? kCompassNone : best);
+        } else if (arena.charges > 0 && shots.inBurst(at) && (way = wayOut()) != kCompassNone) {
             // Within a charge's burst: out of it first, whatever else comes.
             player.walk(way);
         } else if (rank == 2 && arena.lane > 0) {
@@ -2372,7 +2529,17 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
         }
         last = hero.position->pos;
         step(4);
+        // No foe of the room is ever in a wall.
+        for (uint32_t eid : Entity::getAll(AIComponent::cid)) {
+            const std::string in = AISystem::isAlive(System::Ent(eid)) ? inWall(eid) : "";
+            if (!in.empty() && walled.empty()) {
+                const ProfileComponent& kind = System::Ent::getProfile(eid);
+                walled = (kind.profile != nullptr ? kind.profile->getTitle() : "a foe") + " " + in + " after " +
+                         std::to_string(frames / 15) + " s";
+            }
+        }
     }
+    EXPECT_EQ(walled, "") << arena.boss << ": a foe stood in a wall";
     ASSERT_TRUE(seen) << arena.boss << ": a boss went from the room without falling";
     ASSERT_EQ(World::getPos(), arenaPos) << arena.boss << ": the hero walked out of its room after " << frames / 15
                                          << " s";
@@ -2385,7 +2552,9 @@ TEST_P(BossFights, AHeroSteeredByTheBossesWarningsBeatsIt)
     EXPECT_GT(hero.hp, 0) << arena.boss << " beat the hero after " << frames / 15 << " s, " << strokes
                           << " strokes and " << warnings << " warnings; bosses " << band.hps() << " of "
                           << bossMaxHp;
-    EXPECT_GE(warnings, 2) << "every blow comes after a warning";
+    if (!arena.watched) {
+        EXPECT_GE(warnings, 2) << "every blow comes after a warning";
+    }
     // Blows never keep a boss down: it stands open for its own time, so a
     // fight takes several openings.
     EXPECT_LE(longestOpen, 3 * 15) << arena.boss << " stood open for " << longestOpen / 15.0 << " s";
@@ -2480,7 +2649,8 @@ Arena fightOf(const std::string& boss)
 const Arena kReplays[] = {fightOf("Pulverizer"), fightOf("IceBoss"), fightOf("FearBoss"),
                           fightOf("LightningBossEasy"), fightOf("CearH"), fightOf("BlobBoss"),
                           fightOf("ZchivekSpawner"), fightOf("ThiefBoss"), fightOf("AcidBoss"),
-                          fightOf("Metatron"), fightOf("ShyDrobth"), fightOf("LightningBossBomber")};
+                          fightOf("Metatron"), fightOf("ShyDrobth"), fightOf("LightningBossBomber"),
+                          fightOf("Shade")};
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightReplays, ::testing::ValuesIn(kReplays),
                          [](const ::testing::TestParamInfo<Arena>& info) { return std::string(info.param.boss); });

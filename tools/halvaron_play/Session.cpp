@@ -29,6 +29,7 @@
 #include "base/Words.h"
 #include "components/AIComponent.h"
 #include "components/CollisionComponent.h"
+#include "components/ExitComponent.h"
 #include "components/GearComponent.h"
 #include "components/HealthComponent.h"
 #include "components/InputComponent.h"
@@ -58,6 +59,9 @@
 #include "scene/GXNode.h"
 #include "scene/GXScene.h"
 #include "text/GXLabel.h"
+#include "systems/AISystem.h"
+#include "systems/CollisionSystem.h"
+#include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
 #include "world/Blocks.h"
@@ -818,8 +822,29 @@ void logWhere(int tick)
             items += " " + Constants::getItemKey(item.type) + "@" + std::to_string(ix) + "," + std::to_string(iy);
         }
     }
-    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s", tick, posText(World::getPos()).c_str(), x, y,
-             items.empty() ? "" : "; items", items.c_str());
+    // The exits, with their tiles and where they lead: a door's area the
+    // level's map shows, but stairs, a lift or a hole only this line.
+    std::string exits;
+    for (const unsigned eid : Area::area().entities) {
+        const ExitComponent& exit = Entity::get<ExitComponent>(eid);
+        const PositionComponent& at = Entity::get<PositionComponent>(eid);
+        if (!exit.empty() && at.full()) {
+            int ex = -1;
+            int ey = -1;
+            Area::getTilePos(at.pos, ex, ey);
+            exits += " " + posText(exit.area) + "@" + std::to_string(ex) + "," + std::to_string(ey) +
+                     (exit.disabled ? " (shut)" : "");
+        }
+    }
+    // While the room holds its exits shut: what it still waits for.
+    std::string shut;
+    if (ExitSystem::areExitsLocked()) {
+        shut = Kit::format("; exits locked, %d foes live, %d puzzle parts left",
+                           AISystem::countLive(CollisionComponent::kFoe), CollisionSystem::countPuzzleIncomplete());
+    }
+    Kit::log("Play: step %d, area %s, hero on tile %d,%d%s%s%s%s%s", tick, posText(World::getPos()).c_str(), x, y,
+             items.empty() ? "" : "; items", items.c_str(), exits.empty() ? "" : "; exits", exits.c_str(),
+             shut.c_str());
 }
 
 // A line in the game's log at each step a boss or a foe of the area
