@@ -362,7 +362,10 @@ void Interface::select(int index)
     }
     // Where the cursor stands, for the log: a slow frame can turn one press
     // into two moves, so whoever drives the menus from outside steers by it.
-    Kit::log("Menu: the cursor is on %s\n", chosen.text.c_str());
+    // A gear screen's item shows a picture only: the log names its item.
+    const bool item = chosen.text.empty() && (flags & kGear) != 0 && chosen.key > 0 && chosen.key < 1000;
+    const std::string named = item ? Constants::getItemKey(static_cast<ItemType>(chosen.key)) : chosen.text;
+    Kit::log("Menu: the cursor is on %s\n", named.c_str());
     if (selectHook) {
         selectHook(chosen);
     }
