@@ -1,11 +1,12 @@
 // Whole worlds from a fixed list of 20 seeds, as a new game makes them: the
 // median and 95th-percentile wall time of one world, the attempts each seed
 // needed, and where the time went (summed over a seed's attempts, averaged
-// over the seeds). The goal is a median of at most 16.7 ms per world (one
-// frame) on two cores. The pinned seeds among them must yield the pinned
-// world hashes that the tests check too, so an optimised build makes the
-// same worlds as the sanitized one; a mismatch stops the benchmark with the
-// hash it got.
+// over the seeds; the passes and heights partly on the second thread, and
+// wait_ms the main thread waiting for it). The goal is a median of at most
+// 16.7 ms per world (one frame) on two cores. The pinned seeds among them
+// must yield the pinned world hashes that the tests check too, so an
+// optimised build makes the same worlds as the sanitized one; a mismatch
+// stops the benchmark with the hash it got.
 //
 // Run by hand in a Release build (two cores, as CI may have):
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -65,8 +66,30 @@
 // and the layouts most of the rest, and the levels are built one after
 // another.
 //
+// Then, with each level's last passes (a maze level's tile passes, a
+// dungeon's bulldozed walls and hidden places, every level's heights)
+// finished on a second thread while the main thread lays out the next level,
+// and both threads finishing what is left once the last level is laid out
+// (World_finish.cpp): the 20 seeds take 4,413 M instructions against 4,389 M
+// (the queue and the lock on the world's maps), and creation's 4,257 M split
+// into 2,128 M on the main thread and 2,152 M on the second (callgrind,
+// threads apart, before the end was shared). Wall time on cores 0 and 1
+// shared at a load of 28-34, the old program, the new one on one thread and
+// on two in turn, 8 rounds of 3 repetitions: median of the medians 30.4 ms,
+// 30.3 ms and 24.9 ms (0.82x), p95 33.2, 33.4 and 34.7 ms; processor time
+// the same. With free cores for the second thread (all 15 of the machine,
+// load 26, 3 rounds): 31.0 ms on one thread, 22.8 ms on two (0.73x). The
+// main thread still waits 4.5 to 8 ms a world at the end (wait_ms): the
+// second thread idles while the dungeons are laid out, whose finishes are
+// small, and the overworld's finish, the largest, starts only once its
+// layout ends. The one-frame goal is not reached yet.
+//
 // BM_WorldHashSweep's fingerprint of 220 worlds (0x1aff4dbcc28cb76d with our
-// data) is the same before and after each of these changes.
+// data) is the same before and after each of these changes, on one thread
+// and on two.
+//
+// HALVARON_CREATION_THREADS=1 builds every level on the calling thread, to
+// time the same program without the second thread.
 //
 // HALVARON_WORLD_DATA names another data folder (say the world data of an
 // older commit) to time the same seeds with it as a baseline; the pinned
@@ -114,6 +137,8 @@ void useGameData()
     files->purgeCachedEntries();
     World::setVerbosity(-1);
     World::init();
+    const char* threads = std::getenv("HALVARON_CREATION_THREADS");
+    World::setCreationThreads(threads != nullptr && threads[0] == '1' ? 1 : 2);
 }
 
 void BM_WorldCreate(benchmark::State& state)
@@ -157,6 +182,7 @@ void BM_WorldCreate(benchmark::State& state)
             sum.extraLevels += s.extraLevels;
             sum.tilePasses += s.tilePasses;
             sum.tileZs += s.tileZs;
+            sum.waits += s.waits;
         }
     }
     if (otherWorldData() != nullptr) {
@@ -183,6 +209,7 @@ void BM_WorldCreate(benchmark::State& state)
     state.counters["extra_ms"] = sum.extraLevels * perSeed;
     state.counters["passes_ms"] = sum.tilePasses * perSeed;
     state.counters["tileZs_ms"] = sum.tileZs * perSeed;
+    state.counters["wait_ms"] = sum.waits * perSeed;
     World::clearWorld();
 }
 BENCHMARK(BM_WorldCreate)->Iterations(1)->Unit(benchmark::kMillisecond);

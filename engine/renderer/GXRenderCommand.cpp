@@ -2,6 +2,8 @@
 
 #include <xxhash.h>
 
+#include <cstring>
+
 #include "renderer/GXGLProgram.h"
 #include "renderer/GXGLProgramState.h"
 #include "renderer/GXRenderer.h"
@@ -31,6 +33,12 @@ void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uin
 // ---- material ids ----------------------------------------------------------------------------
 
 namespace {
+
+// Equal to the bit (0 and -0 are not, a NaN is its own).
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool holdsUniforms(const GLProgramState* state)
 {
@@ -124,6 +132,20 @@ void TrianglesCommand::initKeepingTransform(float globalOrder, uint32_t textureI
                                             BlendFunc blendType, const Triangles& triangles, const Mat4& modelView,
                                             uint32_t flags)
 {
+    // A node refilling its command every frame mostly hands what it held
+    // already: only what changed is written, so the command's cache lines
+    // stay clean and need not go back to memory.
+    const ssize_t indexCount = triangles.indexCount - triangles.indexCount % 3;
+    if ((flags & FLAGS_RENDER_AS_3D) == 0 && !_is3D && _depth == 0 && sameBits(_globalOrder, globalOrder) &&
+        _triangles.verts == triangles.verts && _triangles.indices == triangles.indices &&
+        _triangles.vertCount == triangles.vertCount && _triangles.indexCount == indexCount &&
+        _keptMV == &modelView) {
+        if (takeMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType,
+                         _stateHadUniforms)) {
+            generateMaterialID();
+        }
+        return;
+    }
     take(globalOrder, textureID, glProgramState, blendType, triangles, modelView, flags);
     _keptMV = &modelView;
 }

@@ -192,9 +192,8 @@ private:
     bool _stateHadUniforms = false;
     Triangles _triangles;
     const Mat4* _keptMV = nullptr;  // the caller's, or null for _mv
-    // The renderer's note of where it staged this command in which frame.
+    // The renderer's note of where it last staged this command.
     friend class Renderer;
-    uint32_t _stagedFrame = 0;
     int32_t _stagedRecord = -1;
     Mat4 _mv;
 };

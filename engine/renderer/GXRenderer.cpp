@@ -101,6 +101,13 @@ void transformPositions(const Mat4& modelView, V3F_C4B_T2F* vertices, ssize_t co
                               sizeof(V3F_C4B_T2F) / sizeof(float));
 }
 
+// A quad's four vertices copied and their positions transformed.
+void stageVertices(const Mat4& modelView, const V3F_C4B_T2F* from, V3F_C4B_T2F* to)
+{
+    std::memcpy(static_cast<void*>(to), from, sizeof(V3F_C4B_T2F) * 4);
+    transformPositions(modelView, to, 4);
+}
+
 // Whether a command's triangles are one quad in the renderer's own pattern
 // (a sprite's are): a run of such commands needs no indices of its own.
 bool isQuadPattern(const unsigned short* indices, ssize_t vertexCount, ssize_t indexCount)
@@ -172,14 +179,21 @@ bool RenderQueue::goesToZeroGroup(const RenderCommand* command)
     return !(z < 0) && !(z > 0) && !command->is3D();
 }
 
-void RenderQueue::push_back(RenderCommand* command, int32_t staged)
+void RenderQueue::pushStaged(RenderCommand* command, int32_t record, uint32_t material)
 {
-    if (goesToZeroGroup(command)) {
-        _commands[GLOBALZ_ZERO].push_back(command);
-        _zeroStaged.push_back(staged);
-    } else {
-        push_back(command);
+    std::vector<RenderCommand*>& zero = _commands[GLOBALZ_ZERO];
+    const auto place = static_cast<int32_t>(zero.size());
+    zero.push_back(command);
+    _queuedZero = zero.size();
+    if (!_stagedRuns.empty()) {
+        StagedRun& last = _stagedRuns.back();
+        if (material != 0 && last.material == material && last.zeroIndex + last.count == place &&
+            last.firstRecord + last.count == record) {
+            ++last.count;
+            return;
+        }
     }
+    _stagedRuns.push_back({place, record, 1, material});
 }
 
 void RenderQueue::push_back(RenderCommand* command)
@@ -193,7 +207,7 @@ void RenderQueue::push_back(RenderCommand* command)
         _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
     } else {
         _commands[GLOBALZ_ZERO].push_back(command);
-        _zeroStaged.push_back(-1);
+        _queuedZero = _commands[GLOBALZ_ZERO].size();
     }
 }
 
@@ -237,7 +251,8 @@ void RenderQueue::clear()
     for (auto& group : _commands) {
         group.clear();
     }
-    _zeroStaged.clear();
+    _stagedRuns.clear();
+    _queuedZero = 0;
 }
 
 void RenderQueue::saveRenderState()
@@ -287,7 +302,7 @@ Renderer::Renderer()
     _renderGroups.emplace_back();
     _triangleRuns.reserve(64);
     _quadRuns.reserve(64);
-    _stagedQuads.reserve(1024);
+    _stagedCommands.reserve(1024);
 }
 
 Renderer::~Renderer()
@@ -379,35 +394,42 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue)
               "addCommand to a render queue that does not exist: take ids from a GroupCommand");
     RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueue)];
     if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
-        queue.push_back(command, stageQuad(static_cast<TrianglesCommand*>(command)));
-    } else {
-        queue.push_back(command);
+        auto* triangles = static_cast<TrianglesCommand*>(command);
+        const int32_t record = stageQuad(triangles);
+        if (record >= 0) {
+            queue.pushStaged(command, record, triangles->getMaterialID());
+            return;
+        }
     }
+    queue.push_back(command);
 }
 
 int32_t Renderer::stageQuad(TrianglesCommand* command)
 {
-    if (command->_stagedFrame == _frameStamp) {
-        // Queued again this frame: both of its places draw its last filling,
-        // as they always did, so the first place's staged copy goes unused.
-        _stagedQuads[static_cast<size_t>(command->_stagedRecord)].live = false;
+    // The records of this frame are those below the count, each naming its
+    // command: one that names this command means it is queued again, and
+    // both of its places draw its last filling, as they always did, so the
+    // first place's staged copy goes unused. (Last frame's record number
+    // names another command now, or lies past the count.)
+    const int32_t earlier = command->_stagedRecord;
+    const size_t record = _stagedCommands.size();
+    if (earlier >= 0 && static_cast<size_t>(earlier) < record &&
+        _stagedCommands[static_cast<size_t>(earlier)] == command) {
+        _stagedCommands[static_cast<size_t>(earlier)] = nullptr;
     }
-    const ssize_t vertices = command->getVertexCount();
     if (!_glViewAssigned || !RenderQueue::goesToZeroGroup(command) || command->isSkipBatching() ||
-        _stagedVertexCount + 4 > STAGING_CAPACITY ||
-        !isQuadPattern(command->getIndices(), vertices, command->getIndexCount())) {
-        command->_stagedFrame = 0;
+        record * 4 + 4 > static_cast<size_t>(STAGING_CAPACITY) ||
+        !isQuadPattern(command->getIndices(), command->getVertexCount(), command->getIndexCount())) {
         return -1;
     }
-    V3F_C4B_T2F* to = &_stagedVerts[static_cast<size_t>(_stagedVertexCount)];
-    std::memcpy(static_cast<void*>(to), command->getVertices(), sizeof(V3F_C4B_T2F) * 4);
-    transformPositions(command->getModelView(), to, 4);
-    const auto record = static_cast<int32_t>(_stagedQuads.size());
-    _stagedQuads.push_back({command, command->getMaterialID(), _stagedVertexCount, true});
-    _stagedVertexCount += 4;
-    command->_stagedFrame = _frameStamp;
-    command->_stagedRecord = record;
-    return record;
+    stageVertices(command->getModelView(), command->getVertices(), &_stagedVerts[record * 4]);
+    _stagedCommands.push_back(command);
+    // Written only when it changed: a steady frame stages each sprite at the
+    // same place, and its command's cache line then stays clean.
+    if (earlier != static_cast<int32_t>(record)) {
+        command->_stagedRecord = static_cast<int32_t>(record);
+    }
+    return static_cast<int32_t>(record);
 }
 
 void Renderer::pushGroup(int renderQueueID)
@@ -459,10 +481,8 @@ void Renderer::clean()
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
-    _stagedQuads.clear();
-    _stagedVertexCount = 0;
+    _stagedCommands.clear();
     _batchInStaging = -1;
-    ++_frameStamp;
 }
 
 void Renderer::visitRenderQueue(RenderQueue& queue)
@@ -503,20 +523,8 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
             defaults->setBlend(state.blend);
             defaults->setCullFace(state.cull);
         }
-        // The zero group's staged quads are drawn from their records alone;
-        // a record that no longer stands beside its command (the group was
-        // changed through getSubQueue) is passed over.
-        const std::vector<int32_t>& staging = queue.getZeroGroupStaging();
-        if (state.group == RenderQueue::GLOBALZ_ZERO && staging.size() == commands.size()) {
-            for (size_t i = 0; i < commands.size(); ++i) {
-                const int32_t record = staging[i];
-                if (record >= 0 && _stagedQuads[static_cast<size_t>(record)].live &&
-                    _stagedQuads[static_cast<size_t>(record)].command == commands[i]) {
-                    processStagedQuad(_stagedQuads[static_cast<size_t>(record)]);
-                } else {
-                    processRenderCommand(commands[i]);
-                }
-            }
+        if (state.group == RenderQueue::GLOBALZ_ZERO) {
+            visitZeroGroup(queue);
         } else {
             for (RenderCommand* command : commands) {
                 processRenderCommand(command);
@@ -525,6 +533,41 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
         flush();
     }
     queue.restoreRenderState();
+}
+
+void Renderer::visitZeroGroup(RenderQueue& queue)
+{
+    const std::vector<RenderCommand*>& commands = queue.getSubQueue(RenderQueue::GLOBALZ_ZERO);
+    size_t next = 0;
+    // A group changed in size through getSubQueue after queueing is drawn
+    // command by command; one changed in place shows in the runs' checks.
+    if (queue.getQueuedZeroCount() == commands.size()) {
+        for (const RenderQueue::StagedRun& run : queue.getStagedRuns()) {
+            const auto place = static_cast<size_t>(run.zeroIndex);
+            const auto count = static_cast<size_t>(run.count);
+            for (; next < place; ++next) {
+                processRenderCommand(commands[next]);
+            }
+            const TrianglesCommand* const* staged = &_stagedCommands[static_cast<size_t>(run.firstRecord)];
+            if (std::equal(staged, staged + count, commands.begin() + static_cast<ptrdiff_t>(place))) {
+                processStagedQuads(run.firstRecord, run.count, run.material);
+            } else {
+                // A command moved, or queued again later: each record is
+                // drawn staged only while it still stands beside its command.
+                for (size_t k = 0; k < count; ++k) {
+                    if (staged[k] == commands[place + k]) {
+                        processStagedQuads(run.firstRecord + static_cast<int32_t>(k), 1, run.material);
+                    } else {
+                        processRenderCommand(commands[place + k]);
+                    }
+                }
+            }
+            next = place + count;
+        }
+    }
+    for (; next < commands.size(); ++next) {
+        processRenderCommand(commands[next]);
+    }
 }
 
 void Renderer::processRenderCommand(RenderCommand* command)
@@ -613,35 +656,46 @@ void Renderer::processQuadCommand(QuadCommand* command)
     }
 }
 
-void Renderer::processStagedQuad(const StagedQuad& staged)
+void Renderer::processStagedQuads(int32_t first, int32_t count, uint32_t material)
 {
     flush3D();
     flushQuads();
-    // A staged quad is one quad in the pattern: the limits are the pattern's
-    // until other triangles joined the batch.
-    const int vertexLimit = _trianglesAreQuads ? QUAD_CAPACITY * 4 : VERTEX_CAPACITY;
-    const int indexLimit = _trianglesAreQuads ? QUAD_CAPACITY * 6 : INDEX_CAPACITY;
-    if (_filledVertex + 4 > vertexLimit || _filledIndex + 6 > indexLimit) {
-        drawBatchedTriangles();
-    }
-    addToRuns(_triangleRuns, staged.command, staged.material, 6);
-    if (_filledVertex == 0) {
-        _batchInStaging = staged.firstVertex;
-    } else if (_batchInStaging < 0 || staged.firstVertex != _batchInStaging + _filledVertex) {
-        takeStagedBatch();
-        std::memcpy(static_cast<void*>(&_verts[static_cast<size_t>(_filledVertex)]),
-                    &_stagedVerts[static_cast<size_t>(staged.firstVertex)], sizeof(V3F_C4B_T2F) * 4);
-    }
-    if (!_trianglesAreQuads) {
-        static const uint16_t pattern[6] = {0, 1, 2, 3, 2, 1};
-        const auto offset = static_cast<uint16_t>(_filledVertex);
-        uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
-        for (int i = 0; i < 6; ++i) {
-            out[i] = static_cast<uint16_t>(pattern[i] + offset);
+    while (count > 0) {
+        // Staged quads are single quads in the pattern: the limits are the
+        // pattern's until other triangles joined the batch.
+        const int vertexLimit = _trianglesAreQuads ? QUAD_CAPACITY * 4 : VERTEX_CAPACITY;
+        const int indexLimit = _trianglesAreQuads ? QUAD_CAPACITY * 6 : INDEX_CAPACITY;
+        const int room = std::min((vertexLimit - _filledVertex) / 4, (indexLimit - _filledIndex) / 6);
+        if (room <= 0) {
+            drawBatchedTriangles();
+            continue;
         }
+        const int taken = std::min(count, room);
+        addToRuns(_triangleRuns, _stagedCommands[static_cast<size_t>(first)], material, int64_t{6} * taken);
+        const int firstVertex = first * 4;
+        if (_filledVertex == 0) {
+            _batchInStaging = firstVertex;
+        } else if (_batchInStaging < 0 || firstVertex != _batchInStaging + _filledVertex) {
+            takeStagedBatch();
+            std::memcpy(static_cast<void*>(&_verts[static_cast<size_t>(_filledVertex)]),
+                        &_stagedVerts[static_cast<size_t>(firstVertex)],
+                        sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(taken));
+        }
+        if (!_trianglesAreQuads) {
+            uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
+            for (int q = 0; q < taken; ++q, out += 6) {
+                static const uint16_t pattern[6] = {0, 1, 2, 3, 2, 1};
+                const auto offset = static_cast<uint16_t>(_filledVertex + q * 4);
+                for (int i = 0; i < 6; ++i) {
+                    out[i] = static_cast<uint16_t>(pattern[i] + offset);
+                }
+            }
+        }
+        _filledVertex += 4 * taken;
+        _filledIndex += 6 * taken;
+        first += taken;
+        count -= taken;
     }
-    _filledVertex += 4;
-    _filledIndex += 6;
 }
 
 void Renderer::takeStagedBatch()

@@ -20,8 +20,11 @@
 // order, while its node is still in the cache: the render pass then reads
 // neither the node nor its vertices again, and a batch of such quads lying
 // one after another in the staging array goes up straight from there, with
-// no copy. Its geometry is therefore what it was when queued; queued twice in
-// one frame, both draws take the second filling, as every other command.
+// no copy. Staged quads queued one after another with one non-zero material
+// form a run, which the render pass takes into the batch whole once it has
+// seen that the zero group still holds those commands at those places. A
+// staged quad's geometry is therefore what it was when queued; queued twice
+// in one frame, both draws take the second filling, as every other command.
 // Custom, batch and group commands first draw what is batched, then run in
 // place; a group command draws its own queue there. Draw order follows queue
 // order across kinds.
@@ -56,9 +59,11 @@ public:
     // which is neither below nor above) to the zero group, or to a 3D group
     // when the command is 3D.
     void push_back(RenderCommand* command);
-    // The same, with the command's place among the renderer's staged quads
-    // when it goes to the zero group (-1: not staged).
-    void push_back(RenderCommand* command, int32_t staged);
+    // The same for a command the renderer staged as quad `record` (of the
+    // given material): it goes to the zero group, and joins the last run of
+    // staged quads when it follows it there and in the staging array and
+    // shares its non-zero material.
+    void pushStaged(RenderCommand* command, int32_t record, uint32_t material);
     // Whether a command would go to the zero group.
     static bool goesToZeroGroup(const RenderCommand* command);
     ssize_t size() const;
@@ -68,9 +73,19 @@ public:
     // front; equal keys keep the order of the visit. The others stay as queued.
     void sort();
     std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
-    // One entry for each command of the zero group, in its order: its staged
-    // record, or -1.
-    const std::vector<int32_t>& getZeroGroupStaging() const { return _zeroStaged; }
+    // Staged quads queued one after another into the zero group: `count`
+    // commands from place `zeroIndex` of the group, staged as records
+    // firstRecord, firstRecord + 1, ... (record r's vertices start at 4r).
+    struct StagedRun {
+        int32_t zeroIndex;
+        int32_t firstRecord;
+        int32_t count;
+        uint32_t material;
+    };
+    const std::vector<StagedRun>& getStagedRuns() const { return _stagedRuns; }
+    // The zero group's size when its last command was queued: a group
+    // changed through getSubQueue since is drawn command by command.
+    size_t getQueuedZeroCount() const { return _queuedZero; }
     ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
     // Empties the groups and keeps their storage.
     void clear();
@@ -82,7 +97,8 @@ public:
 
 private:
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
-    std::vector<int32_t> _zeroStaged;
+    std::vector<StagedRun> _stagedRuns;
+    size_t _queuedZero = 0;
     // Room for the stable sort, kept between frames.
     std::vector<RenderCommand*> _sortScratch;
     bool _isCullEnabled = false;
@@ -162,21 +178,13 @@ public:
     void addDrawnBatches(uint64_t number) { _drawnBatches += number; }
     void addDrawnVertices(uint64_t number) { _drawnVertices += number; }
 
-    // Batched commands in a row that draw with one material: the first of
-    // them applies it, and their indices follow one another.
-    // A quad of a triangles command transformed as it was queued: its four
-    // vertices start at firstVertex of the staging array.
-    struct StagedQuad {
-        const TrianglesCommand* command;
-        uint32_t material;
-        int32_t firstVertex;
-        bool live;  // false once its command was queued again
-    };
     // Vertices the staging array holds in a frame; past them commands are
     // copied in the render pass as before.
     static constexpr int STAGING_CAPACITY = QUAD_CAPACITY * 4;
-    int getStagedQuadCount() const { return static_cast<int>(_stagedQuads.size()); }
+    int getStagedQuadCount() const { return static_cast<int>(_stagedCommands.size()); }
 
+    // Batched commands in a row that draw with one material: the first of
+    // them applies it, and their indices follow one another.
     template <typename Command>
     struct Run {
         const Command* first;
@@ -196,7 +204,10 @@ private:
     // Takes a quad-pattern triangles command's vertices into the staging
     // array; its record's index, or -1 when it is not staged.
     int32_t stageQuad(TrianglesCommand* command);
-    void processStagedQuad(const StagedQuad& staged);
+    // Draws the zero group, taking its runs of staged quads whole.
+    void visitZeroGroup(RenderQueue& queue);
+    // Takes `count` staged quads from record `first` on into the triangle batch.
+    void processStagedQuads(int32_t first, int32_t count, uint32_t material);
     // Makes the triangle batch's vertices its own, before one that does not
     // follow in the staging array joins it.
     void takeStagedBatch();
@@ -238,15 +249,13 @@ private:
     // Every triangles command batched so far is one quad in the quad
     // pattern: the batch then draws with the quad indices and uploads none.
     bool _trianglesAreQuads = true;
-    // The staged quads of this frame, their vertices in queue order, and
-    // where the triangle batch starts in them while every vertex of it lies
-    // there in order (-1: the batch is in _verts).
+    // The staged quads of this frame: their vertices in queue order (record
+    // r at 4r), the command of each record (null once it was queued again),
+    // and where the triangle batch starts in them while every vertex of it
+    // lies there in order (-1: the batch is in _verts).
     std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _stagedVerts;
-    std::vector<StagedQuad> _stagedQuads;
-    int _stagedVertexCount = 0;
+    std::vector<const TrianglesCommand*> _stagedCommands;
     int _batchInStaging = -1;
-    // Counts frames, so a command queued twice in one is known.
-    uint32_t _frameStamp = 1;
     std::unique_ptr<V3F_C4B_T2F[], FreeStorage> _quadVerts;
     std::vector<uint32_t> _quadIndices;
     int _numberQuads = 0;

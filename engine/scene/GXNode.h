@@ -47,7 +47,9 @@ enum : uint32_t {
     FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY,
 };
 
-class Node : public Ref {
+// Nodes start on a cache line, so the few lines that a frame reads and writes
+// of each (see the fields) are the same lines for every node.
+class alignas(64) Node : public Ref {
 public:
     static const int INVALID_TAG = -1;
 
@@ -359,8 +361,12 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _visible = true;
     bool _reorderChildDirty = false;
+    // A sprite's quad, and its sprite children's, out of date (Sprite's
+    // flags, kept here among those that moving a node writes, so marking a
+    // moved sprite touches no line beyond its position's).
+    bool _spriteDirty = false;
+    bool _spriteRecursiveDirty = false;
     unsigned short _cameraMask = 1;
-    int _localZOrder = 0;
     float _globalZOrder = 0.0f;
     Vector<Node*> _children;
     Node* _parent = nullptr;
@@ -368,6 +374,7 @@ protected:
     GLProgramState* _glProgramState = nullptr;
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
+    int _localZOrder = 0;
 
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;

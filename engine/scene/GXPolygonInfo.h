@@ -27,10 +27,11 @@ public:
     // Signed: counter-clockwise triangles add, clockwise ones subtract.
     float getArea() const;
 
-    Rect rect;
-    std::string filename;
+    // The triangles first: a sprite drawing its quad reads them every frame.
     TrianglesCommand::Triangles triangles;
     bool isVertsOwner = true;
+    Rect rect;
+    std::string filename;
 
 private:
     void copyFrom(const PolygonInfo& other);

@@ -165,7 +165,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     bool result = Node::init();
     if (result) {
         _batchNode = nullptr;
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
         _opacityModifyRGB = true;
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -183,7 +183,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);
     }
-    _recursiveDirty = true;
+    _spriteRecursiveDirty = true;
     setDirty(true);
     return result;
 }
@@ -471,8 +471,8 @@ void Sprite::updateBlendFunc()
 
 void Sprite::markDirty()
 {
-    if (!_recursiveDirty) {
-        _recursiveDirty = true;
+    if (!_spriteRecursiveDirty) {
+        _spriteRecursiveDirty = true;
         setDirty(true);
         if (!_children.empty()) {
             setDirtyRecursively(true);
@@ -482,7 +482,7 @@ void Sprite::markDirty()
 
 void Sprite::setDirtyRecursively(bool value)
 {
-    _recursiveDirty = value;
+    _spriteRecursiveDirty = value;
     setDirty(value);
     for (Node* child : _children) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
@@ -549,7 +549,7 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
     if (batchNode == nullptr) {
         _atlasIndex = INDEX_NOT_INITIALIZED;
         _textureAtlas = nullptr;
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
         writeQuadPositions();
     } else {
@@ -567,14 +567,6 @@ void Sprite::updateTransform()
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
-            if (parentSprite == nullptr) {
-                // A moved sprite's matrix straight into place, as the visit makes it.
-                if (!(_transformDirty && writePlainTransform(&_transformToBatch))) {
-                    _transformToBatch = getNodeToParentTransform();
-                }
-            } else {
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
-            }
             float x1 = _offsetPosition.x;
             float y1 = _offsetPosition.y;
             float x2 = x1 + _rect.size.width;
@@ -585,18 +577,46 @@ void Sprite::updateTransform()
             if (_flippedY) {
                 std::swap(y1, y2);
             }
-            const float* m = _transformToBatch.m;
             const float z = _positionZ;
-            auto map = [&](float x, float y) { return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], z); };
-            _quad.bl.vertices = map(x1, y1);
-            _quad.br.vertices = map(x2, y1);
-            _quad.tr.vertices = map(x2, y2);
-            _quad.tl.vertices = map(x1, y2);
+            float tx;
+            float ty;
+            if (parentSprite == nullptr && _children.empty() && _transformDirty && plainTranslation(&tx, &ty)) {
+                // A moved sprite without children: the entries of its plain
+                // matrix written into the sums straight (the zeros too, so
+                // the corners come out the same to the bit), and no matrix
+                // kept, which is a cache line less to write per sprite.
+                const float sx = _scaleX;
+                const float sy = _scaleY;
+                auto map = [&](float x, float y) {
+                    return Vec3(x * sx + y * 0.0f + tx, x * 0.0f + y * sy + ty, z);
+                };
+                _quad.bl.vertices = map(x1, y1);
+                _quad.br.vertices = map(x2, y1);
+                _quad.tr.vertices = map(x2, y2);
+                _quad.tl.vertices = map(x1, y2);
+            } else {
+                if (parentSprite == nullptr) {
+                    // A moved sprite's matrix straight into place, as the visit makes it.
+                    if (!(_transformDirty && writePlainTransform(&_transformToBatch))) {
+                        _transformToBatch = getNodeToParentTransform();
+                    }
+                } else {
+                    _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+                }
+                const float* m = _transformToBatch.m;
+                auto map = [&](float x, float y) {
+                    return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], z);
+                };
+                _quad.bl.vertices = map(x1, y1);
+                _quad.br.vertices = map(x2, y1);
+                _quad.tr.vertices = map(x2, y2);
+                _quad.tl.vertices = map(x1, y2);
+            }
         }
         if (_textureAtlas != nullptr) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
         }
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
     }
     Node::updateTransform();
@@ -613,6 +633,9 @@ bool Sprite::batchChild(Node* child)
     if (!_batchNode->accepts(child)) {
         return false;
     }
+    // A sprite without children keeps no matrix to the batch: its next
+    // update makes it again, before the child is placed through it.
+    setDirty(true);
     _batchNode->appendChild(static_cast<Sprite*>(child));
     if (!_reorderChildDirty) {
         setReorderChildDirtyRecursively();

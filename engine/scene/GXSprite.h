@@ -68,8 +68,8 @@ public:
     // log line and the shown frame kept.
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
-    virtual bool isDirty() const { return _dirty; }
-    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    virtual bool isDirty() const { return _spriteDirty; }
+    virtual void setDirty(bool dirty) { _spriteDirty = dirty; }
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
@@ -157,10 +157,13 @@ protected:
     bool batchChild(Node* child);
 
     // What moving and drawing a sprite reads and writes every frame comes
-    // first and together (see Node's fields): the flags, then what a sprite
-    // drawn on its own queues, then what a batched one writes to its atlas.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
+    // first and together (see Node's fields, which hold the dirty flags too):
+    // what a batched one needs to place its quad in its atlas, the flags,
+    // the quad, then what a sprite drawn on its own queues.
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Vec2 _offsetPosition;
+    Rect _rect;
     bool _shouldBeHidden = false;
     bool _flippedX = false;
     bool _flippedY = false;
@@ -172,10 +175,9 @@ protected:
     V3F_C4B_T2F_Quad _quad{};
     PolygonInfo _polyInfo;
     TrianglesCommand _trianglesCommand;
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    Vec2 _offsetPosition;
-    Rect _rect;
+    // Kept up to date only while the sprite has children in a batch: they
+    // are placed through it, and a childless sprite's corners come straight
+    // from its scale and translation.
     Mat4 _transformToBatch;
     SpriteFrame* _spriteFrame = nullptr;
     Vec2 _unflippedOffsetPositionFromCenter;

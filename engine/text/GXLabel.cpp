@@ -114,7 +114,7 @@ void LabelLetter::updateTransform()
         _quad.tl.vertices = corner(x1, y2);
         _quad.tr.vertices = corner(x2, y2);
         writeToAtlas();
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
     }
     Node::updateTransform();

@@ -104,7 +104,9 @@ void Area::addCliffs()
         const bool northLink = hasDoor(kCompassN) && north.style == style;
         const bool southLink = hasDoor(kCompassS) && south.style == style;
         const bool topOK = !(flags & kFlagEntrance) && !(pf & kPatternFlagNoEdgeStairs) && Blocks::getRand1(pos, cx, 0) <= 191;
-        const bool bottomOK = !(south.flags & kFlagEntrance) &&
+        // Asked only with a link south: without an area there, the blank
+        // area's coordinate would read another level's tiles.
+        const bool bottomOK = southLink && !(south.flags & kFlagEntrance) &&
                               !(Constants::getPatternFlags(south.pattern) & kPatternFlagNoEdgeStairs) &&
                               Blocks::getRand1(south.pos, cx, 0) <= 191;
         for (int x = 0; x < W; ++x) {

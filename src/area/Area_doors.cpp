@@ -220,9 +220,10 @@ DungeonDoor& Area::getDoor(CompassDir d)
             }
         }
     }
-    // The shared blank is handed out for reading; a caller that writes into
-    // it finds a fresh one at the next miss.
-    static DungeonDoor scratch;
+    // The blank is handed out for reading; a caller that writes into it
+    // finds a fresh one at the next miss. One per thread: world creation
+    // finishes levels on two.
+    static thread_local DungeonDoor scratch;
     scratch = DungeonDoor::BLANK();
     return scratch;
 }

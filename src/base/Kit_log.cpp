@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <unistd.h>
 #if defined(_WIN32)
 #include <filesystem>
@@ -139,6 +140,10 @@ void logClose()
 
 void log(const char* format, ...)
 {
+    // World creation's second thread may log too (an unknown word in the
+    // data, say): one line at a time.
+    static std::mutex lineMutex;
+    const std::lock_guard<std::mutex> lock(lineMutex);
     if (!_logFile.is_open()) {
         return;
     }

@@ -73,12 +73,14 @@ void WorldInfo::clear()
 
 Area& Area::area()
 {
+    const MapsLock lock;
     Area* found = world.areas.find(world.pos.hash());
     return found != nullptr ? *found : blankArea;
 }
 
 Area& Area::area(const V3i& pos)
 {
+    const MapsLock lock;
     Area* found = world.areas.find(pos.hash());
     return found != nullptr ? *found : blankArea;
 }
@@ -161,6 +163,7 @@ void World::reset(int z)
 
 Maze& World::getMaze(int z)
 {
+    const MapsLock lock;
     auto it = world.mazes.find(z);
     if (it != world.mazes.end()) {
         return it->second;
@@ -171,12 +174,14 @@ Maze& World::getMaze(int z)
 
 bool World::hasMaze(int z)
 {
+    const MapsLock lock;
     auto it = world.mazes.find(z);
     return it != world.mazes.end() && it->second.getSizeX() > 0;
 }
 
 Dungeon& World::getDungeon(int z)
 {
+    const MapsLock lock;
     auto it = world.dungeons.find(z);
     if (it != world.dungeons.end()) {
         return it->second;

@@ -19,10 +19,12 @@
 // and guidance), World_create.cpp (the creation driver and the dungeon
 // table), World_createMaze.cpp (maze levels), World_createDungeon.cpp
 // (dungeon-shaped levels), World_foes.cpp (foe placement), World_player.cpp
-// (the player's starting place in the current area). World_local.h holds
-// the objects those files share.
+// (the player's starting place in the current area), World_finish.cpp (the
+// second thread that finishes levels while creation goes on). World_local.h
+// holds the objects those files share.
 //
-// Main thread only.
+// Main thread only: world creation hands some of its own work to a thread
+// of its own, and waits for it before createWorld returns.
 
 #include <cstdint>
 #include <functional>
@@ -244,6 +246,11 @@ public:
     // set. Answers the creation time (Kit::time) of the world built, or 0
     // when every attempt failed; the last reason is then in getError.
     static double createWorld(const std::string& seed);
+    // How many threads world creation uses: 2 (the default) finishes each
+    // level on a second thread while the next one is laid out, 1 does
+    // everything on the calling thread. Both make the same world.
+    static void setCreationThreads(int n);
+    static int getCreationThreads();
 
     // ---- the seed (World_seed.cpp) ------------------------------------------------------
     // The number of the current seed text: 279061952 plus, for each of its

@@ -181,6 +181,8 @@ double World::createWorld(const std::string& seed)
 
 bool worldstate::createWorldAttempt(const std::string& seed, unsigned salt)
 {
+    // Every way out of the attempt waits for the levels still finishing.
+    const FinishingLater finishing;
     double t0 = Kit::time();
     world.clear();
     world.startPos = kStartPos;
@@ -379,10 +381,15 @@ bool worldstate::createZ(int z, int w, int h, int sx, int sy)
 
 bool worldstate::createMaze(int z, int w, int h, int sx, int sy)
 {
-    if (world.mazes.count(z) != 0) {
-        return true;
+    Maze* made = nullptr;
+    {
+        const MapsLock lock;
+        if (world.mazes.count(z) != 0) {
+            return true;
+        }
+        made = &world.mazes[z];
     }
-    Maze& maze = world.mazes[z];
+    Maze& maze = *made;
     maze.setup(w, h, sx, sy);
     if (z == 0) {
         maze.setGenerateCallback(world.mazeGenCallback);

@@ -207,7 +207,12 @@ bool worldstate::createDungeonZ(int z)
 
     const std::vector<ItemType> items = layoutItems(z, levelZ, sc, isTower3, attributes, dungeonFlags);
 
-    Dungeon& dungeon = world.dungeons[z];
+    Dungeon* made = nullptr;
+    {
+        const MapsLock lock;
+        made = &world.dungeons[z];
+    }
+    Dungeon& dungeon = *made;
     bool generated = false;
     std::string lastError;
     for (int tries = 0; tries < kMaxTries; ++tries) {
@@ -468,16 +473,12 @@ bool worldstate::createDungeonZ(int z)
             }
         }
     }
+    std::vector<Area*> finished;
+    finished.reserve(rooms.size());
     std::vector<V3i> damaged;
     for (const DungeonRoom& room : rooms) {
         Area& area = Area::area(room.pos);
-        const double t0 = Kit::time();
-        area.bulldozeWalls();
-        area.placeHiddenPosition();
-        const double t1 = Kit::time();
-        area.setTileZs();
-        creationStages.tilePasses += t1 - t0;
-        creationStages.tileZs += Kit::time() - t1;
+        finished.push_back(&area);
         const uint64_t blockers = kFlagEntrance | kFlagLocked | kFlagBeforeBoss | kFlagGoal | kFlagDownstairs |
                                   kFlagUpstairs | kFlagPuzzle;
         const V3i west = room.pos + V3i(-1, 0, 0);
@@ -490,6 +491,19 @@ bool worldstate::createDungeonZ(int z)
             damaged.push_back(room.pos);
         }
     }
+    // The damage above reads only the rooms' flags and items, which these
+    // leave as they are.
+    finishLevel(z, [finished = std::move(finished)](CreationStages& stages) {
+        for (Area* area : finished) {
+            const double t0 = Kit::time();
+            area->bulldozeWalls();
+            area->placeHiddenPosition();
+            const double t1 = Kit::time();
+            area->setTileZs();
+            stages.tilePasses += t1 - t0;
+            stages.tileZs += Kit::time() - t1;
+        }
+    });
     if (verbosity > 2) {
         Kit::log(" ");
     }

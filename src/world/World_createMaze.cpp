@@ -629,7 +629,7 @@ bool worldstate::createMazeZ(int z, int w, int h, int sx, int sy)
     level.h = h;
     level.sx = sx;
     level.sy = sy;
-    level.maze = &world.mazes.at(z);
+    level.maze = &World::getMaze(z);
     readLevel(level);
     Maze& maze = *level.maze;
 
@@ -678,36 +678,42 @@ bool worldstate::createMazeZ(int z, int w, int h, int sx, int sy)
         return false;
     }
 
-    double t0 = Kit::time();
+    // The level's areas row by row, then their passes and heights in that
+    // order, here or on the second thread.
+    std::vector<Area*> areas;
+    areas.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            Area& area = Area::area(V3i(x, y, z));
-            area.bushesToTrees();
-            area.rocksToPillars();
-            area.rocksToMountains();
-            area.convertWalls();
-            area.addRiver();
-            area.addLake();
-            area.addCliffs();
-            area.blendEdges();
-            area.addGates();
-            area.placeDoors();
-            area.placeStairs();
-            area.rocksToBushes();
-            area.countTiles();
-            area.placeHiddenPosition();
-            area.setAmbience(0);
-            area.chooseStyles();
+            areas.push_back(&Area::area(V3i(x, y, z)));
         }
     }
-    creationStages.tilePasses += Kit::time() - t0;
-    t0 = Kit::time();
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            Area::area(V3i(x, y, z)).setTileZs();
+    finishLevel(z, [areas = std::move(areas)](CreationStages& stages) {
+        const double t0 = Kit::time();
+        for (Area* area : areas) {
+            area->bushesToTrees();
+            area->rocksToPillars();
+            area->rocksToMountains();
+            area->convertWalls();
+            area->addRiver();
+            area->addLake();
+            area->addCliffs();
+            area->blendEdges();
+            area->addGates();
+            area->placeDoors();
+            area->placeStairs();
+            area->rocksToBushes();
+            area->countTiles();
+            area->placeHiddenPosition();
+            area->setAmbience(0);
+            area->chooseStyles();
         }
-    }
-    creationStages.tileZs += Kit::time() - t0;
+        const double t1 = Kit::time();
+        for (Area* area : areas) {
+            area->setTileZs();
+        }
+        stages.tilePasses += t1 - t0;
+        stages.tileZs += Kit::time() - t1;
+    });
     return true;
 }
 
@@ -766,11 +772,16 @@ PatternType worldstate::choosePattern(const V3i& pos, uint64_t flags)
 
 Area& worldstate::areaGuaranteed(const V3i& pos)
 {
-    Area* found = world.areas.find(pos.hash());
-    if (found != nullptr) {
-        return *found;
+    {
+        const MapsLock lock;
+        Area* found = world.areas.find(pos.hash());
+        if (found != nullptr) {
+            return *found;
+        }
     }
-    Area& area = world.areas.emplace(pos.hash(), Area(World::getData(pos.z))).first;
+    Area made(World::getData(pos.z));
+    const MapsLock lock;
+    Area& area = world.areas.emplace(pos.hash(), std::move(made)).first;
     area.validate();
     return area;
 }

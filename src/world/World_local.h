@@ -6,6 +6,7 @@
 // destroyed in the reverse order at exit. Only World_*.cpp include this.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -39,5 +40,41 @@ bool createZ(int z, int w, int h, int sx, int sy);
 void setSpecialItemLocations(Area& area);
 // "attributes.wallThickness" as min and max, each within 1..7.
 void getWallThicknessRange(const ValTree& style, int& min, int& max);
+
+// A level's last passes, once every area of the level is laid out
+// (World_finish.cpp): they may touch only that level's tiles and areas and
+// draw nothing. Inside a FinishingLater scope with two creation threads they
+// are queued for the second thread, which runs them in the order given;
+// otherwise they run at once. The stages they are handed are the ones to add
+// their times to.
+void finishLevel(int z, std::function<void(CreationStages&)> finish);
+// Waits, on the main thread, until level z's queued finish has run: for a
+// read of an earlier level's tiles while its finish may be writing them
+// (they share their cells). Nothing on the finishing thread, whose tasks run
+// in the levels' order, nor when nothing is queued.
+void awaitLevel(int z);
+// While one lives, finishLevel may queue; its end waits for every queued
+// finish, so what they wrote is the main thread's again.
+class FinishingLater {
+public:
+    [[nodiscard]] FinishingLater();
+    ~FinishingLater();
+    FinishingLater(const FinishingLater&) = delete;
+    FinishingLater& operator=(const FinishingLater&) = delete;
+};
+// Held around every lookup and growth of the world's maps of areas, mazes
+// and dungeons while levels are queued for the second thread: the main
+// thread grows them as it makes the next levels, and a finishing level
+// looks up its neighbours in them. Takes nothing otherwise.
+class MapsLock {
+public:
+    [[nodiscard]] MapsLock();
+    ~MapsLock();
+    MapsLock(const MapsLock&) = delete;
+    MapsLock& operator=(const MapsLock&) = delete;
+
+private:
+    bool _held;
+};
 
 }  // namespace worldstate

@@ -41,7 +41,9 @@ int World::getRootKey(int z)
     if (z == 0) {
         return 4;
     }
-    return Blocks::getRand1(getStartPos(z), 0, 1) % 12;
+    const V3i start = getStartPos(z);
+    awaitLevel(start.z);
+    return Blocks::getRand1(start, 0, 1) % 12;
 }
 
 namespace {

@@ -74,6 +74,7 @@ struct CreationStages {
     double extraLevels = 0;
     double tilePasses = 0;   // the passes after every area of a level exists
     double tileZs = 0;       // the tile heights
+    double waits = 0;        // the main thread waiting for levels to finish
     int attempts = 0;
 };
 extern CreationStages creationStages;

@@ -510,6 +510,30 @@ TEST_F(StagedQuads, ACommandQueuedTwiceDrawsItsLastFillingAtBothPlaces)
     EXPECT_EQ(log.draws().size(), 3u);
 }
 
+TEST_F(StagedQuads, ACommandTakingLastFramesPlaceOfAnotherLeavesThatOneStaged)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Corners left = corners(-1, -1, -0.5f, 1);
+    Corners right = corners(0.5f, -1, 1, 1);
+    TrianglesCommand a;
+    TrianglesCommand b;
+    queue(a, red, left);
+    queue(b, green, right);
+    _renderer->render();
+    // The next frame queues them the other way round: b takes a's record
+    // of the frame before, and a queued after it is not a second queueing
+    // of b. b then moves after it was queued: it is drawn where it was.
+    glClear(GL_COLOR_BUFFER_BIT);
+    queue(b, green, right);
+    queue(a, red, left);
+    right = corners(-0.25f, -1, 0.25f, 1);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+}
+
 TEST_F(StagedQuads, ABatchAfterAFlushGoesUpFromItsOwnPlaceInTheStaging)
 {
     Texture2D* red = solid(255, 0, 0);
@@ -558,6 +582,72 @@ TEST_F(StagedQuads, AZeroGroupReorderedAfterQueueingDrawsInItsNewOrder)
     std::swap(zero[0], zero[1]);
     _renderer->render();
     EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(StagedQuads, QuadsOfTwoTexturesInARowEachDrawWithTheirOwn)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Texture2D* green = solid(0, 255, 0);
+    Corners left = corners(-1, -1, 0, 1);
+    Corners right = corners(0, -1, 1, 1);
+    TrianglesCommand first;
+    TrianglesCommand second;
+    GLCallLog log;
+    queue(first, red, left);
+    queue(second, green, right);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(16, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(48, 32), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(log.draws().size(), 2u);
+}
+
+TEST_F(StagedQuads, ACommandQueuedAgainWithinARunOfOneTextureDrawsOnlyItsLastFilling)
+{
+    Texture2D* red = solid(255, 0, 0);
+    Corners left = corners(-1, -1, -0.5f, 1);
+    Corners middle = corners(-0.25f, -1, 0.25f, 1);
+    Corners right = corners(0.5f, -1, 1, 1);
+    TrianglesCommand twice;
+    TrianglesCommand between;
+    GLCallLog log;
+    queue(twice, red, left);
+    queue(between, red, middle);
+    queue(twice, red, right);
+    _renderer->render();
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(log.draws().size(), 1u);
+}
+
+TEST_F(StagedQuads, ARunPastTheBatchsRoomGoesOnInTheNextBatch)
+{
+    // Triangles with indices of their own first: the batch then holds
+    // VERTEX_CAPACITY vertices, and the staged quads after them take 16-bit
+    // indices too.
+    Texture2D* red = solid(255, 0, 0);
+    Corners own = corners(-1, -1, -0.5f, 1);
+    unsigned short ownIndices[6] = {1, 3, 2, 2, 0, 1};
+    TrianglesCommand first;
+    first.init(0, red->getName(), _state, BlendFunc::DISABLE, {own.v, ownIndices, 4, 6}, Mat4::IDENTITY);
+    _renderer->addCommand(&first);
+    const int staged = Renderer::VERTEX_CAPACITY / 4;  // one more than the batch has room for
+    std::vector<Corners> places(static_cast<size_t>(staged), corners(-0.25f, -1, 0.25f, 1));
+    places.back() = corners(0.5f, -1, 1, 1);
+    std::vector<TrianglesCommand> commands(places.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        queue(commands[i], red, places[i]);
+    }
+    EXPECT_EQ(_renderer->getStagedQuadCount(), staged);
+    GLCallLog log;
+    _renderer->render();
+    ASSERT_EQ(log.draws().size(), 2u);
+    EXPECT_EQ(log.draws()[0].count, Renderer::VERTEX_CAPACITY / 4 * 6);
+    EXPECT_EQ(log.draws()[1].count, 6);
+    EXPECT_EQ(pixelAt(8, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(32, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(56, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(20, 32), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(StagedQuads, PastTheStagingArraysRoomQuadsAreCopiedAsTheyAreDrawn)

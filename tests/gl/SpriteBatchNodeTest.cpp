@@ -5,7 +5,9 @@
 
 #include <GL/glew.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GLCallLog.h"
@@ -163,6 +165,70 @@ TEST_F(BatchFixture, QuadsAreInBatchSpaceAndHiddenOnesCollapse)
     gx::Texture2D* own = s->getTexture();
     s->setTexture(static_cast<gx::Texture2D*>(nullptr));
     EXPECT_EQ(s->getTexture(), own);
+}
+
+TEST_F(BatchFixture, ASpriteWithoutChildrenIsPlacedAsThroughItsMatrix)
+{
+    // Each case twice in one batch: once alone, once with a child, which
+    // places the sprite through its matrix to the batch; the corners agree
+    // to the bit.
+    struct Case {
+        float x, y, scaleX, scaleY, z;
+        Vec2 anchor;
+        bool ignoreAnchor, flipX, flipY;
+    };
+    const Case cases[] = {
+        {10, 20, 4, 2, 0, {0.5f, 0.5f}, false, false, false},
+        {-3.25f, 7.5f, -1.5f, 3, 0, {0, 0}, false, false, false},
+        {0.1f, 0.2f, 0.3f, 0.7f, 2, {1, 0.25f}, false, true, false},
+        {100, -40, 1, -2, -1, {0.5f, 0.5f}, true, false, true},
+    };
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(_texture);
+    std::vector<std::pair<Sprite*, Sprite*>> pairs;
+    for (const Case& c : cases) {
+        Sprite* alone = Sprite::createWithTexture(_texture);
+        Sprite* withChild = Sprite::createWithTexture(_texture);
+        for (Sprite* s : {alone, withChild}) {
+            s->setAnchorPoint(c.anchor);
+            s->ignoreAnchorPointForPosition(c.ignoreAnchor);
+            s->setScale(c.scaleX, c.scaleY);
+            s->setPositionZ(c.z);
+            s->setFlippedX(c.flipX);
+            s->setFlippedY(c.flipY);
+            batch->addChild(s);
+        }
+        withChild->addChild(sprite(0, 0));
+        pairs.emplace_back(alone, withChild);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const Case& c = cases[i];
+            for (Sprite* s : {pairs[i].first, pairs[i].second}) {
+                s->setPosition(c.x + static_cast<float>(frame), c.y);
+            }
+        }
+        gltest::drawInWindow(batch);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&pairs[i].first->getQuad(), &pairs[i].second->getQuad(), sizeof(gx::V3F_C4B_T2F_Quad)),
+                      0)
+                << "case " << i << ", frame " << frame;
+        }
+    }
+    EXPECT_EQ(pairs[0].first->getQuad().bl.vertices, Vec3(7, 18, 0));  // 4 x 2 about (11, 20)
+}
+
+TEST_F(BatchFixture, AChildJoiningAStillSpriteIsPlacedThroughIt)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(_texture);
+    Sprite* s = sprite(10, 20, 8, 4);
+    batch->addChild(s);
+    gltest::drawInWindow(batch);
+    // The sprite has not moved since it was drawn without children.
+    Sprite* child = sprite(0, 0);
+    s->addChild(child);
+    gltest::drawInWindow(batch);
+    EXPECT_EQ(child->getQuad().bl.vertices, Vec3(2, 16, 0));
+    EXPECT_EQ(child->getQuad().tr.vertices, Vec3(10, 20, 0));
 }
 
 TEST_F(BatchFixture, OneCommandDrawsTheWholeBatchInOrder)

@@ -116,6 +116,52 @@ TEST_F(RenderCommands, ATrianglesCommandKeepsTheCallersMatrixOnlyWhenAskedTo)
     EXPECT_EQ(command.getModelView().m[14], 3.0f);
 }
 
+TEST_F(RenderCommands, AKeptCommandRefilledTakesEveryChangeAsAFreshOneWould)
+{
+    V3F_C4B_T2F first[4];
+    V3F_C4B_T2F second[4];
+    unsigned short indices[6] = {0, 1, 2, 3, 2, 1};
+    Mat4 here;
+    Mat4 there;
+    struct Fill {
+        const char* what;
+        float order;
+        uint32_t texture;
+        V3F_C4B_T2F* vertices;
+        ssize_t indexCount;
+        const Mat4* modelView;
+        uint32_t flags;
+    };
+    // One command refilled with each in turn, every fill but the first
+    // changing one thing (or nothing) from the one before.
+    const Fill fills[] = {
+        {"start", 0, 7, first, 6, &here, 0},           {"the same again", 0, 7, first, 6, &here, 0},
+        {"negative zero order", -0.0f, 7, first, 6, &here, 0}, {"order", 2, 7, first, 6, &here, 0},
+        {"texture", 2, 8, first, 6, &here, 0},         {"vertices", 2, 8, second, 6, &here, 0},
+        {"index count", 2, 8, second, 4, &here, 0},    {"matrix", 2, 8, second, 4, &there, 0},
+        {"as 3D", 2, 8, second, 4, &there, gx::FLAGS_RENDER_AS_3D},
+        {"2D again", 2, 8, second, 4, &there, 0},
+    };
+    TrianglesCommand refilled;
+    for (const Fill& f : fills) {
+        const TrianglesCommand::Triangles triangles{f.vertices, indices, 4, f.indexCount};
+        refilled.initKeepingTransform(f.order, f.texture, nullptr, BlendFunc::DISABLE, triangles, *f.modelView, f.flags);
+        TrianglesCommand fresh;
+        fresh.initKeepingTransform(f.order, f.texture, nullptr, BlendFunc::DISABLE, triangles, *f.modelView, f.flags);
+        EXPECT_EQ(std::signbit(refilled.getGlobalOrder()), std::signbit(fresh.getGlobalOrder())) << f.what;
+        EXPECT_EQ(refilled.getGlobalOrder(), fresh.getGlobalOrder()) << f.what;
+        EXPECT_EQ(refilled.is3D(), fresh.is3D()) << f.what;
+        EXPECT_EQ(refilled.getDepth(), fresh.getDepth()) << f.what;
+        EXPECT_EQ(refilled.getTextureID(), fresh.getTextureID()) << f.what;
+        EXPECT_EQ(refilled.getMaterialID(), fresh.getMaterialID()) << f.what;
+        EXPECT_EQ(refilled.getVertices(), fresh.getVertices()) << f.what;
+        EXPECT_EQ(refilled.getIndices(), fresh.getIndices()) << f.what;
+        EXPECT_EQ(refilled.getVertexCount(), fresh.getVertexCount()) << f.what;
+        EXPECT_EQ(refilled.getIndexCount(), fresh.getIndexCount()) << f.what;
+        EXPECT_EQ(&refilled.getModelView(), &fresh.getModelView()) << f.what;
+    }
+}
+
 TEST_F(RenderCommands, TheThreeDFlagTakesTheDepthFromTheVisitingCamera)
 {
     Mat4 away;

@@ -569,6 +569,25 @@ TEST_P(WorldCreateGolden, SeedYieldsItsPinnedHash)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WorldCreateGolden, testing::Range<size_t>(0, std::size(worldhash::kGolden)));
 
+// Levels finished on the second thread while the next ones are laid out
+// make the worlds that one thread makes, seed after seed in one process
+// (each world's finishes must be done before the next world clears them).
+TEST(WorldCreateWhole, TwoThreadsMakeTheWorldsOfOne)
+{
+    GameData data;
+    const int saved = World::getCreationThreads();
+    for (const char* seed : {"ABCDEF", "ZZZZZZ", "RIVERS", "TOWERS"}) {
+        SCOPED_TRACE(seed);
+        World::setCreationThreads(1);
+        ASSERT_GT(World::createWorld(seed), 0.0) << World::getError();
+        const uint64_t one = worldhash::worldHash();
+        World::setCreationThreads(2);
+        ASSERT_GT(World::createWorld(seed), 0.0) << World::getError();
+        EXPECT_EQ(worldhash::worldHash(), one) << worldhash::hashText(worldhash::worldHash());
+    }
+    World::setCreationThreads(saved);
+}
+
 TEST(WorldCreateWhole, SuccessIsLoggedWithTheSaltedSeedNumber)
 {
     GameData data;
