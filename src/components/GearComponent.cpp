@@ -166,17 +166,6 @@ void GearComponent::save() const
     Game::setSaveGameKeyVal("items." + Constants::getItemKey(kItemEnding), "");
 }
 
-void GearComponent::saveEquipment() const
-{
-    if (!active) {
-        return;
-    }
-    for (int slot = 0; slot < 6; ++slot) {
-        Game::setSaveGameKeyVal(std::string(1, Constants::getEquipableChar(slot)),
-                                Constants::getItemKey(equipped[static_cast<size_t>(slot)]));
-    }
-}
-
 void GearComponent::load()
 {
     const bool wasActive = active;

@@ -190,7 +190,8 @@ public:
 
     // The inventory in the current save slot: "items.<key>" counts and the
     // six slot letters. Saving writes nothing for an inactive inventory;
-    // loading makes it active (and clamps it when it already was).
+    // loading makes it active (and clamps it when it already was). At the
+    // smith the slot letters stay as they are (GearComponent_equip.cpp).
     void save() const;
     void saveEquipment() const;
     void load();

@@ -252,6 +252,21 @@ void GearComponent::reEquipCrafting(unsigned entry)
     crafting[entry] = 0;
 }
 
+void GearComponent::saveEquipment() const
+{
+    // At the smith the buttons hold only what the bench takes; the slots in
+    // the save are the ones that come back when the hero leaves, so a save
+    // there (the crafted item picked up, a teleport in) leaves them as they
+    // are, or the sword and the rest would be gone from their buttons.
+    if (!active || Area::area().canCraft()) {
+        return;
+    }
+    for (int slot = 0; slot < 6; ++slot) {
+        Game::setSaveGameKeyVal(std::string(1, Constants::getEquipableChar(slot)),
+                                Constants::getItemKey(equipped[static_cast<size_t>(slot)]));
+    }
+}
+
 void GearComponent::loadEquipment(const Area& area)
 {
     if (!active) {

@@ -362,7 +362,16 @@ void Interface::select(int index)
     }
     // Where the cursor stands, for the log: a slow frame can turn one press
     // into two moves, so whoever drives the menus from outside steers by it.
-    Kit::log("Menu: the cursor is on %s\n", chosen.text.c_str());
+    // A gear screen's item or map place shows a picture only: the log names
+    // the item, or the place its marker stands for.
+    const bool gear = chosen.text.empty() && (flags & kGear) != 0;
+    std::string named = chosen.text;
+    if (gear && chosen.key > 0 && chosen.key < 1000) {
+        named = Constants::getItemKey(static_cast<ItemType>(chosen.key));
+    } else if (gear && chosen.node != nullptr) {
+        named = chosen.node->getName();
+    }
+    Kit::log("Menu: the cursor is on %s\n", named.c_str());
     if (selectHook) {
         selectHook(chosen);
     }

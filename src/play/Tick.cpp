@@ -79,6 +79,8 @@ std::vector<AfterUpdate> addAfterUpdateFuncs;
 // then only marks the walked list, which the walk empties once the
 // function that asked has returned.
 bool walkingBeforeTick = false;
+// Run instead of the before-tick functions while a screen holds them back.
+void (*heldStepHook)() = nullptr;
 bool walkingAfterUpdate = false;
 bool clearDuringWalk = false;
 
@@ -208,6 +210,8 @@ void step(const TickDrive& drive)
     drive.inputPreTick(dt);
     if (type != kFluxGear && type != kFluxPause) {
         runBeforeTickFuncs();
+    } else if (heldStepHook != nullptr) {
+        heldStepHook();
     }
     // What ran since the last step (the queued calls just now, the updates
     // after the last frame) may have taken a hero's components away.
@@ -583,6 +587,11 @@ void Tick::scheduleForEntity(uint32_t eid, float start, float interval, int coun
 void Tick::scheduleAfterUpdate(const std::function<void()>& f)
 {
     addAfterUpdateFuncs.push_back(f);
+}
+
+void Tick::setHeldStepHook(void (*hook)())
+{
+    heldStepHook = hook;
 }
 
 void Tick::clear()

@@ -84,6 +84,11 @@ public:
     // Runs f at the end of the current frame update (the next one when
     // scheduled by an after-update function).
     static void scheduleAfterUpdate(const std::function<void()>& f);
+    // Called in every step of a screen that holds the before-tick
+    // functions back (the gear screen, the pause menu), where they would
+    // have run: a tool that presses buttons step by step drives those
+    // screens with it. nullptr drops it; no game code sets one.
+    static void setHeldStepHook(void (*hook)());
 
     // Restarts the clock: tick 0, no time owed, no hit-stop, scale 1. The
     // total up time, the window state and the scheduled functions stay.

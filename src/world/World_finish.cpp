@@ -20,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-#include "base/Kit_time.h"
+#include "look/Kit_display.h"
 #include "world/Blocks.h"
 #include "world/World.h"
 #include "world/World_local.h"

@@ -12,7 +12,11 @@ standing fails at its end; walks by a mooring step on past a bank's corner and
 leave by a door beside the map's way, and one goes on after a blow knocks the
 hero back; a walk along a door's row goes out through the door without
 swinging at the edge of its frame; a gate recording whose gate line or hat
-throw is tampered with fails.
+throw is tampered with fails; a walk that opens the gear screen (which pauses
+play), moves its cursor to the poison, lays it on a button and closes the
+screen is recorded live and replays, at its own steps a frame and at one, and
+a copy whose paused presses were tampered with (another button held, a cursor
+move dropped) ends with other buttons and fails.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -272,6 +276,43 @@ class PlayTool(unittest.TestCase):
                 status, said = run("replay", self.write(name, tampered))
                 self.assertEqual(status, 1, said)
                 self.assertIn(fault, said)
+
+    def test_a_walk_through_the_paused_gear_screen_lays_the_poison_on_y_and_a_tampered_press_fails(self):
+        # In the ship's smith's room with the poison, which no button holds:
+        # select opens the gear screen, down, down and right take its cursor
+        # from the bomb to the poison, Y held past the screen's hold time
+        # lays the poison on Y, and select closes the screen again.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough35.end")) as source:
+            self.write("smith.start", source.read())
+        presses = "".join("press %s\nwait %s\nrelease %s\nwait %s\n" % (button, held, button, after)
+                          for button, held, after in (("select", 0.3, 2), ("down", 0.3, 0.5), ("down", 0.3, 0.5),
+                                                      ("right", 0.3, 0.5), ("y", 0.8, 1), ("select", 0.3, 2)))
+        plan = self.write("gear.plan", "start smith.start\nsteps 15\nwait 2\n" + presses)
+        status, said = run("record", plan, self.path("gear.txt"))
+        self.assertEqual(status, 0, said)
+        self.assertIn("buttons [b=bomb y=poison r=blink]", said)
+        with open(self.path("gear.txt")) as recorded:
+            text = recorded.read()
+        playback = re.search(r"^playback  (.*)$", text, re.M).group(1)
+        # The gear screen's presses come after select opened it.
+        held = re.search(r"(\d+),0,y (\d+),0,~y ", playback)
+        moved = re.search(r"(\d+),0,right (\d+),0,~right ", playback)
+        self.assertTrue(held and moved, playback)
+        opened = int(re.match(r"\S+ (\d+),0,select ", playback).group(1))
+        self.assertGreater(int(moved.group(1)), opened, playback)
+        for steps in ([], ["--steps", "1"]):
+            status, said = run("replay", self.path("gear.txt"), *steps)
+            self.assertEqual(status, 0, said)
+            self.assertIn("replayed", said)
+        tampers = {
+            "another button held": (held.group(0), held.group(0).replace("y ", "x "), "x=poison"),
+            "a cursor move dropped": (moved.group(0), "", "buttons [b=bomb r=blink]"),
+        }
+        for what, (old, new, met) in tampers.items():
+            with self.subTest(what):
+                status, said = run("replay", self.write("tampered.txt", text.replace(old, new, 1)))
+                self.assertEqual(status, 1, said)
+                self.assertIn(met, said)
 
     def test_a_planted_area_is_reported_at_its_step(self):
         with open(os.path.join(SOURCE, "assets", "data", "Saves-attract0.txt")) as source:

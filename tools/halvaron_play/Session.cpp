@@ -701,6 +701,15 @@ EndState currentState()
     for (const auto& [key, count] : items) {
         state.items += (state.items.empty() ? "" : " ") + key + "=" + std::to_string(count);
     }
+    // The item on each of the six buttons: the gear screen sets them.
+    const GearComponent& gear = Entity::get<GearComponent>(hero);
+    for (size_t slot = 0; slot < gear.equipped.size(); ++slot) {
+        if (gear.equipped[slot] != 0) {
+            state.gear += (state.gear.empty() ? "" : " ") +
+                          Words::lookup(Words::kButtons, static_cast<unsigned>(kButtonA) + static_cast<unsigned>(slot)) +
+                          "=" + Constants::getItemKey(gear.equipped[slot]);
+        }
+    }
     const PositionComponent& place = Entity::get<PositionComponent>(hero);
     if (!place.empty()) {
         state.hero = Kit::format("%.3f,%.3f,%.3f", decimal(place.pos.x), decimal(place.pos.y), decimal(place.pos.z));
@@ -791,16 +800,34 @@ void runStepCheck()
     }
 }
 
+// The same in a step of a screen that holds the clock's list back (the
+// gear screen): the entry waiting in the list runs again once play goes on.
+void runHeldStepCheck()
+{
+    ++stepChecksRun;
+    if (stepCheck && !stepCheck()) {
+        stepCheck = nullptr;
+    }
+}
+
 // Calls `check` once before every step of play, from the clock's own list
-// of functions run before a step, until it answers false or the guard goes.
+// of functions run before a step, until it answers false or the guard goes;
+// while a screen holds that list back (the gear screen pauses play, and a
+// player still moves its cursor and lays items on buttons), from the
+// clock's hook for such steps, at the same place in the step.
 class EveryStep {
 public:
     explicit EveryStep(const std::function<bool()>& check)
     {
         stepCheck = check;
         Tick::scheduleBeforeTick(&runStepCheck, Tick::kStep);
+        Tick::setHeldStepHook(&runHeldStepCheck);
     }
-    ~EveryStep() { stepCheck = nullptr; }
+    ~EveryStep()
+    {
+        stepCheck = nullptr;
+        Tick::setHeldStepHook(nullptr);
+    }
     EveryStep(const EveryStep&) = delete;
     EveryStep& operator=(const EveryStep&) = delete;
 };
@@ -1502,7 +1529,8 @@ std::string EndState::describe() const
 {
     return "area " + posText(area) + ", hp " + std::to_string(hp) + ", items [" + items + "], story [" + story +
            "]" + (hero.empty() ? "" : ", hero " + hero) + (foes.empty() ? "" : ", foes [" + foes + "]") +
-           (kept.empty() ? "" : ", kept [" + kept + "]") + (tile.empty() ? "" : ", the hero on tile " + tile);
+           (kept.empty() ? "" : ", kept [" + kept + "]") +
+           (gear.empty() ? "" : ", buttons [" + gear + "]") + (tile.empty() ? "" : ", the hero on tile " + tile);
 }
 
 // ---- recording ---------------------------------------------------------------------------
@@ -1706,6 +1734,7 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
     file.addChild("replay.hero", end.hero);
     file.addChild("replay.foes", end.foes);
     file.addChild("replay.kept", end.kept);
+    file.addChild("replay.gear", end.gear);
     file.addChild("replay.counter", counterText(diamonds.frames()));
     if (gateOpened) {
         file.addChild("replay.gate", gateText(gate.run()));
@@ -1779,6 +1808,8 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
     wanted.foes = expect.getChild("foes").getStr();
     const bool keptRecorded = !expect.getChild("kept").isNull();
     wanted.kept = expect.getChild("kept").getStr();
+    const bool gearRecorded = !expect.getChild("gear").isNull();
+    wanted.gear = expect.getChild("gear").getStr();
     // Recordings made before the counter was kept replay without it.
     const bool counterRecorded = !expect.getChild("counter").isNull();
     std::vector<CounterFrame> recordedCounter;
@@ -1845,6 +1876,9 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
             }
             if (!keptRecorded) {
                 met.kept.clear();
+            }
+            if (!gearRecorded) {
+                met.gear.clear();
             }
             return false;
         }

@@ -26,6 +26,7 @@
 //       hero  412.500,388.125,0.000
 //       foes  Blob=2; Blob@301.2,140.0
 //       kept  BombablePillar@10,14=0/0
+//       gear  a=sword b=bomb y=poison r=blink
 //       counter  7:0/0 22:0/0 ... 735:50/5 750:50/10 ...
 //
 // The replay compares the hero's area with the recording's area records
@@ -35,7 +36,10 @@
 // made before they were written still replay. So is "kept", what the area
 // keeps of its things that remember their health (a gate pillar brought
 // down stays down): "name@tile=hp/kept" of each one hurt or with a kept
-// record, the kept number "-" while none is. So is "counter", the HUD's
+// record, the kept number "-" while none is. So is "gear", the item on
+// each button at the end (the gear screen, which pauses play, lays them
+// there; its steps still count, and a recording presses its buttons by
+// them as in play). So is "counter", the HUD's
 // diamond counter at every drawn frame of play ("tick:held/shown",
 // Counter.h), frame by frame. Both runs also check that the counter follows
 // the diamonds: each rise of them by exactly what the diamonds taken are
@@ -59,12 +63,13 @@ struct EndState {
     std::string hero;     // the hero's place, "x,y,z" in thousandths
     std::string foes;     // "record=count" pieces of the area, then "name@x,y" of each living one
     std::string kept;     // "name@x,y=hp/kept" of each thing whose health the area keeps, hurt or kept
+    std::string gear;     // "button=item" of each button holding an item, A to R
     std::string tile;     // the hero's tile "x,y", shown only (the place above holds it)
 
     bool operator==(const EndState& other) const
     {
         return area == other.area && hp == other.hp && items == other.items && story == other.story &&
-               hero == other.hero && foes == other.foes && kept == other.kept;
+               hero == other.hero && foes == other.foes && kept == other.kept && gear == other.gear;
     }
     std::string describe() const;
 };

@@ -141,6 +141,23 @@ TEST_F(GearEquip, UnusableItemsComeOffTheirSlots)
     EXPECT_FALSE(gear.autoUnequipItem(-1));
 }
 
+TEST_F(GearEquip, ASaveAtTheSmithKeepsTheButtonsThatComeBackOnLeaving)
+{
+    GearComponent& gear = hero({{kSword, 3}, {kBomb, 4}, {kBombBag, 1}, {kFire, 2}, {kLighter, 1}});
+    gear.equipped = {kSword, kBomb, 0, 0, kLighter, 0};
+    gear.saveEquipment();
+    at(kSmith);
+    for (int slot = 0; slot < 6; ++slot) {
+        EXPECT_TRUE(gear.autoUnequipItem(slot));
+    }
+    EXPECT_EQ(gear.equipped, (std::array<ItemType, 6>{0, kBomb, 0, 0, 0, 0})) << "only the bomb goes on the bench";
+    gear.saveEquipment();  // as picking up the crafted bomb saves
+    at(kLevelArea);
+    gear.loadEquipment(Area::area());
+    EXPECT_EQ(gear.equipped, (std::array<ItemType, 6>{kSword, kBomb, 0, 0, kLighter, 0}))
+        << "the sword and the lighter back on their buttons";
+}
+
 TEST_F(GearEquip, TheRememberedItemOfAButtonIsTheNewestUsableOne)
 {
     GearComponent& gear = hero({{kSword, 3}, {kLighter, 1}, {kCup, 1}, {kMap4, 1}});
