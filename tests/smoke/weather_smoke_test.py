@@ -73,11 +73,8 @@ class WeatherSmoke(run_start.RunStartSmoke):
         # Four bosses down: the storm, the fourth weather.
         slot = "megaSeed  %s\npositions  ,\nbosses  1,1,1,1,0,0,0,0,0,0,0\n" % run_start.SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
-        # At the game's own frame rate: at twelve frames a second, pictures
-        # of successive frames once showed no common shift of the drops.
-        settings = run_start.SETTINGS.replace("\tmaxFPS  12\n", "")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("%s0  %s\n" % (settings, encoded))
+            out.write("%s0  %s\n" % (run_start.SETTINGS, encoded))
         self.calls_file = os.path.join(self.root, "sound-calls.txt")
         self.env["HALVARON_SOUND_CALLS"] = self.calls_file
 
