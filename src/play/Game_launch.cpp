@@ -550,10 +550,7 @@ void GameLocal::setChecksumSuccess(bool success)
 
 void Game::setFPS(float fps)
 {
-    // The menu offers 30 and up; a saved file may ask for as few as ten
-    // (the test suite's games do: drawing in software was most of their
-    // time, and their clock, like a player's, follows the wall clock).
-    const float f = clampf(fps > 1 ? fps : 60.0f, 10.0f, 12000.0f);
+    const float f = clampf(fps > 1 ? fps : 60.0f, 30.0f, 12000.0f);
     const float interval = 1.0f / f;
     if (gx::Application* application = gx::Application::getInstance()) {
         application->setAnimationInterval(interval);

@@ -29,7 +29,7 @@ class AttractSmoke(interface.InterfaceHarness):
     def setUp(self):
         super().setUp()
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\ntestRelease  %s\n%s" %
+            out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" %
                       (interface.revision(), front.BINDINGS))
 
     def walks(self, count, seconds):

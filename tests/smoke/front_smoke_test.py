@@ -139,12 +139,9 @@ class FrontEndSmoke(unittest.TestCase):
         self.root = self._dir.name
         shutil.copy2(PROGRAM, os.path.join(self.root, "halvaron"))
         shutil.copy2(ARCHIVE, os.path.join(self.root, "Assets.zp"))
-        # A small window keeps the dumps quick to read; twelve frames a
-        # second halve the software renderer's drawing, most of a game's
-        # time here (the game's clock follows the wall clock whatever the
-        # frame rate, and a busy machine draws no faster anyway).
+        # A small window keeps the dumps quick to read.
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\n")
+            out.write("settings-linux\n\twindowSize  240p\n")
         self.env = dict(os.environ)
         self.env["HOME"] = self.root
         self.env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")

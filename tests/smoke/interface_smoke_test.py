@@ -279,7 +279,7 @@ class InterfaceSmoke(front.FrontEndSmoke):
 
     def test_a_testing_release_opens_the_slot_menu_by_itself_and_backs_out_of_a_new_game(self):
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\ntestRelease  %s\n%s" % (revision(), front.BINDINGS))
+            out.write("settings-linux\n\twindowSize  240p\ntestRelease  %s\n%s" % (revision(), front.BINDINGS))
         self.start()
         # Straight to the title, whose menu opens after 3 s untouched.
         self.wait_for("Title: the menu opens", seconds=60)
@@ -328,7 +328,7 @@ class InterfaceSmoke(front.FrontEndSmoke):
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
             # No foes: none hurts the hero while the display is read.
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\n\tskipMenu  1\n\tnoFoes  1\n0  %s\n%s"
+            out.write("settings-linux\n\twindowSize  240p\n\tskipMenu  1\n\tnoFoes  1\n0  %s\n%s"
                       % (encoded, bindings))
         self.start()
         self.wait_for("Flux open done", seconds=120)

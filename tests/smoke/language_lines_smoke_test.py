@@ -256,7 +256,7 @@ class LanguageLinesSmoke(interface.InterfaceHarness):
         slot = "megaSeed  %s\npositions  7,0,0\nitems\n\tvoz  2\nhp  12\n" % start.SEED
         encoded = base64.b64encode(slot.encode()).decode().rstrip("=")
         with open(os.path.join(self.root, "Saves.txt"), "w", encoding="utf-8") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\n\tnoFoes  1\n\tlanguage  %s\n%s0  %s\n"
+            out.write("settings-linux\n\twindowSize  240p\n\tnoFoes  1\n\tlanguage  %s\n%s0  %s\n"
                       % (code, front.BINDINGS, encoded))
         self.start()
         with self.subTest("the intro's line"):

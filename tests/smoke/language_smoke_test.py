@@ -79,7 +79,7 @@ class LanguageSmoke(interface.InterfaceHarness):
         super().setUp()
         # A player with bound keys, in English.
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\n\tlanguage  en\n%s" % front.BINDINGS)
+            out.write("settings-linux\n\twindowSize  240p\n\tlanguage  en\n%s" % front.BINDINGS)
 
     def saved_language(self):
         with open(os.path.join(self.root, "Saves.txt"), encoding="utf-8") as f:

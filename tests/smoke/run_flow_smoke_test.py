@@ -267,7 +267,7 @@ class RunFlowSmoke(run_start.RunStartSmoke):
     def test_a_new_permadeath_game_from_the_title_is_saved_and_continued(self):
         # A game root without a slot or "skipMenu", its controls bound.
         with open(os.path.join(self.root, "Saves.txt"), "w") as out:
-            out.write("settings-linux\n\twindowSize  240p\n\tmaxFPS  12\n" + front.BINDINGS)
+            out.write("settings-linux\n\twindowSize  240p\n" + front.BINDINGS)
         self.start()
         self.open_title_menu()
         self.wait_for_match(re.compile(r'Menu: entries "New Game", "New Game", "New Game"'))

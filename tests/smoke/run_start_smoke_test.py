@@ -153,11 +153,10 @@ def cloak_at(place, height=240):
 
 
 # The settings of a prepared game root: a small window keeps the dumps quick
-# to read, twelve frames a second keep the drawing light (as the front
-# end's), the menus are skipped, and no foes are made, so that a walk goes
+# to read, the menus are skipped, and no foes are made, so that a walk goes
 # where it is steered (the start area's creatures may stand in the way or
 # knock the hero back).
-SETTINGS = "settings-linux\n\twindowSize  240p\n\tmaxFPS  12\n\tskipMenu  1\n\tnoFoes  1\n"
+SETTINGS = "settings-linux\n\twindowSize  240p\n\tskipMenu  1\n\tnoFoes  1\n"
 
 
 class RunStartSmoke(front.FrontEndSmoke):

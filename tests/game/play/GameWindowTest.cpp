@@ -81,7 +81,7 @@ TEST_F(GameWindow, DesignHeightStaysWithin236And315)
 
 TEST_F(GameWindow, FrameRateDefaultsTo60AndStaysWithinItsRange)
 {
-    const std::pair<float, float> cases[] = {{0, 60}, {1, 60}, {-5, 60}, {20, 20}, {12, 12}, {4, 10}, {500, 500}, {144, 144}, {50000, 12000}};
+    const std::pair<float, float> cases[] = {{0, 60}, {1, 60}, {-5, 60}, {20, 30}, {500, 500}, {144, 144}, {50000, 12000}};
     for (const auto& c : cases) {
         Game::setFPS(c.first);
         EXPECT_FLOAT_EQ(gx::Director::getInstance()->getAnimationInterval(), 1.0f / c.second) << "fps " << c.first;
