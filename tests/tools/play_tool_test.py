@@ -16,7 +16,9 @@ throw is tampered with fails; a walk that opens the gear screen (which pauses
 play), moves its cursor to the poison, lays it on a button and closes the
 screen is recorded live and replays, at its own steps a frame and at one, and
 a copy whose paused presses were tampered with (another button held, a cursor
-move dropped) ends with other buttons and fails.
+move dropped) ends with other buttons and fails; a walk whose only way passes a
+locked door the hero holds no key for fails at once, naming the door; a hero
+who dies fails the record and the replay at the step of his death.
 
 Environment: HALVARON_PLAY (the built tool), HALVARON_SOURCE_DIR; DISPLAY
 (run under scripts/with-xvfb.sh)."""
@@ -44,6 +46,10 @@ class PlayTool(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.dir.name, name)
+
+    def read(self, name):
+        with open(self.path(name)) as source:
+            return source.read()
 
     def write(self, name, text):
         with open(self.path(name), "w") as out:
@@ -327,6 +333,46 @@ class PlayTool(unittest.TestCase):
         self.assertEqual(status, 1, said)
         self.assertIn("diverged at step %d: area expected %d,%d,%d, met %d,%d,%d" %
                       (tick, x + 7, y, z, x, y, z), said)
+
+    def test_a_walk_through_a_locked_door_without_its_key_fails_at_once_naming_the_door(self):
+        # The fifth dungeon's entrance segment ends in room 3,0,5 with no key;
+        # the map's way west to room 1,0,5 passes the locked west door of
+        # 2,0,5. Counted open, that door sent the hero into 2,0,5 to stand on
+        # a tile cut off from it until the walk's limit ran out.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough32.end")) as source:
+            self.write("fifth.end", source.read())
+        self.assertIn("\np  3,0,5\n", self.read("fifth.end"))
+        plan = self.write("locked.plan", "start fifth.end\nsteps 15\nwait 1\nwalk to area 1,0,5 within 30\n")
+        status, said = run("record", plan, self.path("locked.txt"))
+        self.assertEqual(status, 1, said)
+        self.assertRegex(said, r"locked.plan:4: the map has no way from area 3,0,5 to 1,0,5: the locked west door of "
+                         r"area 2,0,5 \(key level 2\) stays shut, the hero holds no key that opens it \(step (\d+)\)")
+        step = int(re.search(r"\(step (\d+)\)", said).group(1))
+        self.assertLess(step, 15 * 60, "the walk failed only at its limit: " + said)
+
+    def test_a_hero_who_dies_fails_the_record_and_the_replay_at_his_death(self):
+        # In the key room under 3,2,1 the virlocke beats down a hero who
+        # stands beside it. His death ends play and the title's attract game
+        # takes over: its areas and items were reported as the run's end.
+        with open(os.path.join(SOURCE, "assets", "recordings", "playthrough02.end")) as source:
+            self.write("second.end", source.read())
+        walk = "start second.end\nsteps 15\nwait 1\nwalk to tile 10,12 within 20\nuntil area 0,0,17 within 10\n" \
+               "walk to tile 10,2 within 15\n"
+        status, said = run("record", self.write("die.plan", walk + "wait 120\n"), self.path("die.txt"))
+        self.assertEqual(status, 1, said)
+        died = re.search(r"die.plan:7: the hero died at step (\d+) in area 0,0,17 on tile \d+,\d+\n", said)
+        self.assertIsNotNone(died, said)
+        self.assertFalse(os.path.exists(self.path("die.txt")), said)
+        # A recording that ends while he lives, its end moved past his death.
+        status, said = run("record", self.write("alive.plan", walk + "wait 2\n"), self.path("alive.txt"))
+        self.assertEqual(status, 0, said)
+        text = self.read("alive.txt")
+        end = re.search(r"\n\tendTick  (\d+)\n", text)
+        self.assertLess(int(end.group(1)), int(died.group(1)), text)
+        late = text.replace(end.group(0), "\n\tendTick  %d\n" % (int(died.group(1)) + 600))
+        status, said = run("replay", self.write("late.txt", late))
+        self.assertEqual(status, 1, said)
+        self.assertIn("the hero died at step %s in area 0,0,17" % died.group(1), said)
 
 
 if __name__ == "__main__":

@@ -926,6 +926,26 @@ private:
     std::map<unsigned, std::string> _states;
 };
 
+// Why a run cannot go on past a step: the hero died in it. A dead hero ends
+// play and the title's attract game takes its place, whose areas and items
+// would otherwise be reported as the run's own. Empty while he lives.
+std::string heroDeathAt(int tick)
+{
+    const uint32_t hero = Game::getMyPlayerEid(0);
+    if (hero == 0) {
+        return "";
+    }
+    const HealthComponent& health = Entity::get<HealthComponent>(hero);
+    if (!health.full() || health.hp > 0) {
+        return "";
+    }
+    int x = 0;
+    int y = 0;
+    Area::getTilePos(Entity::get<PositionComponent>(hero).pos, x, y);
+    return "the hero died at step " + std::to_string(tick) + " in area " + posText(World::getPos()) + " on tile " +
+           std::to_string(x) + "," + std::to_string(y);
+}
+
 // Gives up a run whose game stopped stepping (a phase that waits for a
 // player, a lost focus): frames without a step in between.
 constexpr int kStalledFrames = 600;
@@ -1096,6 +1116,65 @@ private:
     std::vector<unsigned char> _open;
 };
 
+// The rooms of a dungeon level as the hero can walk them now. The level's own
+// grid counts every locked door open; here one is open only once it was
+// opened, or when the hero could open it on reaching it, as the doors do: an
+// unspent key of the level opens any keyed door, and the boss door opens to
+// its switch once held.
+class RoomsNow : public Pathfinder {
+public:
+    RoomsNow(const Dungeon& dungeon, int z, const GearComponent& gear) : _dungeon(dungeon), _z(z), _gear(gear) {}
+
+    int pathfindWidth() const override { return _dungeon.pathfindWidth(); }
+    int pathfindHeight() const override { return _dungeon.pathfindHeight(); }
+    int pathfindCost(int, int, Dir) const override { return 1; }
+    bool pathfindIsOpen(int x, int y, Dir dir) const override
+    {
+        return _dungeon.pathfindIsOpen(x, y, dir) && !isShut(door(x, y, dir));
+    }
+
+    // The door of room (x, y) on side dir as the game keeps it now (a door
+    // opened by a key turns unlocked in the room's area).
+    const DungeonDoor& door(int x, int y, Dir dir) const
+    {
+        const CompassDir side = static_cast<CompassDir>(2 * static_cast<int>(dir));
+        const Area& area = Area::area(V3i(x, y, _z));
+        if (area.width >= 1 && area.getDoor(side).isValid()) {
+            return area.getDoor(side);
+        }
+        for (const DungeonDoor& door : _dungeon.getRoom(V3i(x, y, _z)).doors) {
+            if (door.dir == side) {
+                return door;
+            }
+        }
+        return DungeonDoor::BLANK();
+    }
+
+    // Whether the hero cannot pass a locked door with what he holds.
+    bool isShut(const DungeonDoor& door) const
+    {
+        if (door.type != kDoorLocked) {
+            return false;
+        }
+        const int level = _z == -2 ? 10 : Constants::getLevelZ(_z);
+        const ItemType key = Constants::getItemTypeForDungeonKey(level, door.condition);
+        if (Constants::isSwitch(key)) {
+            return _gear.count(key) < 1;
+        }
+        for (int n = 1; n <= 8; ++n) {
+            if (_gear.count(Constants::getItemTypeForDungeonKey(level, n)) == 2) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    const Dungeon& _dungeon;
+    int _z;
+    const GearComponent& _gear;
+};
+
 // Holds the arrow buttons of player 0 so that the hero walks towards a goal:
 // a tile of its area, or another area of its level. The way is found on the
 // level's maze (sub-squares) and on the area's tiles, routed by the hero's
@@ -1128,8 +1207,9 @@ public:
         }
         Dir side = kDirSouth;
         int half = 0;
-        if (!nextSide(at, goal, side, half)) {
-            why = "the map has no way from area " + posText(at) + " to " + posText(goal);
+        std::string shut;
+        if (!nextSide(at, goal, side, half, shut)) {
+            why = "the map has no way from area " + posText(at) + " to " + posText(goal) + shut;
             return false;
         }
         unsigned wanted = 0;
@@ -1160,11 +1240,34 @@ private:
         Area::getTilePos(Entity::get<PositionComponent>(Game::getMyPlayerEid(0)).pos, x, y);
     }
 
+    // Why the rooms have no way now where the level's map has one: the first
+    // locked door along the map's way that the hero cannot open.
+    static std::string shutDoorOnWay(const Dungeon& dungeon, const RoomsNow& now, const Cell& from, const Cell& to)
+    {
+        CellList rooms;
+        dungeon.getPath(from, to, rooms, Maze::kPathSteps);
+        if (!rooms.empty() && rooms.front() != from) {
+            std::reverse(rooms.begin(), rooms.end());
+        }
+        for (size_t i = 1; i < rooms.size(); ++i) {
+            const Dir side = Pathfinder::getDir(rooms[i - 1], rooms[i]);
+            const DungeonDoor& door = now.door(rooms[i - 1].first, rooms[i - 1].second, side);
+            if (now.isShut(door)) {
+                const int z = World::getPos().z;
+                return Kit::format(": the locked %s door of area %s (key level %d) stays shut, the hero holds no key "
+                                   "that opens it",
+                                   kSideNames[side], posText(V3i(rooms[i - 1].first, rooms[i - 1].second, z)).c_str(),
+                                   door.condition);
+            }
+        }
+        return "";
+    }
+
     // The side of area `at` the level's way to `goal` leaves by, and the
     // half of that side (0 west or south, 1 east or north, -1 its middle)
     // it passes: on a dungeon level from room to room through their doors
     // (in the middle of a side), elsewhere along the maze's sub-squares.
-    bool nextSide(const V3i& at, const V3i& goal, Dir& side, int& half) const
+    bool nextSide(const V3i& at, const V3i& goal, Dir& side, int& half, std::string& why) const
     {
         if (!World::hasMaze(at.z)) {
             const Dungeon& dungeon = World::getDungeon(at.z);
@@ -1173,8 +1276,10 @@ private:
             }
             CellList rooms;
             const Cell from(at.x, at.y);
-            dungeon.getPath(from, Cell(goal.x, goal.y), rooms, Maze::kPathSteps);
+            const RoomsNow now(dungeon, at.z, Entity::get<GearComponent>(Game::getMyPlayerEid(0)));
+            now.getPath(from, Cell(goal.x, goal.y), rooms, Maze::kPathSteps);
             if (rooms.size() < 2) {
+                why = shutDoorOnWay(dungeon, now, from, Cell(goal.x, goal.y));
                 return false;
             }
             if (rooms.front() != from) {
@@ -1599,6 +1704,13 @@ Outcome record(const Plan& plan, const std::string& planPath, const std::string&
         recorder.step(tick);
         diamonds.step(tick);
         gate.step(tick);
+        failure = heroDeathAt(tick);
+        if (!failure.empty()) {
+            if (next < plan.steps.size()) {
+                failure = planPath + ":" + std::to_string(plan.steps[next].line) + ": " + failure;
+            }
+            return false;
+        }
         // What this step pressed reaches the game as it takes input.
         struct Flush {
             Recorder& recorder;
@@ -1854,6 +1966,10 @@ Outcome replay(const std::string& file, const std::string& archive, const std::s
         logWhere(tick);
         diamonds.step(tick);
         gate.step(tick);
+        failure = heroDeathAt(tick);
+        if (!failure.empty()) {
+            return false;
+        }
         if (!Game::isPlayingGame()) {
             return true;  // nothing is recorded then either
         }
