@@ -34,7 +34,7 @@ constexpr float kBlockerLife = 0.3f;
 
 int levelOf(const Area& area)
 {
-    return area.pos.z == -2 ? 10 : Constants::getLevelZ(area.pos.z);
+    return DoorSystem::keyLevel(area.pos.z);
 }
 
 float distance2(const V3f& a, const V3f& b)
@@ -100,19 +100,6 @@ void startOpening(System::Ent& e, DoorComponent& door)
     }
 }
 
-// The opener's first unspent key of the area's level, from the lowest item
-// up; 0 when it holds none.
-ItemType findKey(const GearComponent& gear, const Area& area)
-{
-    const int level = levelOf(area);
-    for (int n = 1; n <= 8; ++n) {
-        const ItemType key = Constants::getItemTypeForDungeonKey(level, n);
-        if (gear.count(key) == 2) {
-            return key;
-        }
-    }
-    return 0;
-}
 
 bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
 {
@@ -125,7 +112,7 @@ bool openDoor(uint32_t openerEid, System::Ent& e, float d2)
         System::Ent opener(openerEid);
         const bool keyUsable = Constants::isKey(door.item) &&
                                ((area.flags & kFlagLocked) == 0 || CollisionSystem::isComplete());
-        const ItemType key = keyUsable && opener.gear->full() ? findKey(*opener.gear, area) : 0;
+        const ItemType key = keyUsable && opener.gear->full() ? DoorSystem::findKey(*opener.gear, levelOf(area)) : 0;
         if (key == 0) {
             if (!door.lockReported) {
                 if (Constants::isKey(door.item)) {
@@ -379,4 +366,20 @@ void DoorSystem::lockDoors(Area& area, bool lock)
         area.entities.push_back(blocker);
         area.deleteEntity(blocker, kBlockerLife);
     }
+}
+
+int DoorSystem::keyLevel(int z)
+{
+    return z == -2 ? 10 : Constants::getLevelZ(z);
+}
+
+ItemType DoorSystem::findKey(const GearComponent& gear, int level)
+{
+    for (int n = 1; n <= 8; ++n) {
+        const ItemType key = Constants::getItemTypeForDungeonKey(level, n);
+        if (gear.count(key) == 2) {
+            return key;
+        }
+    }
+    return 0;
 }

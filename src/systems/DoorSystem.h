@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Area;
+class GearComponent;
 
 class DoorSystem {
 public:
@@ -27,4 +28,10 @@ public:
     // Locks or unlocks the room's doors; a locked doorway is blocked at once
     // for 0.3 s while its door shuts.
     static void lockDoors(Area& area, bool lock);
+    // The level whose keys open the doors of dungeon level z (the ship's
+    // z -2 is level 10).
+    static int keyLevel(int z);
+    // The holder's first unspent key of that level, from the lowest item up;
+    // 0 when it holds none. Any of them opens any keyed door of the level.
+    static int findKey(const GearComponent& gear, int level);
 };

@@ -61,6 +61,7 @@
 #include "text/GXLabel.h"
 #include "systems/AISystem.h"
 #include "systems/CollisionSystem.h"
+#include "systems/DoorSystem.h"
 #include "systems/ExitSystem.h"
 #include "systems/InputSystem.h"
 #include "systems/StorySystem.h"
@@ -1156,17 +1157,12 @@ public:
         if (door.type != kDoorLocked) {
             return false;
         }
-        const int level = _z == -2 ? 10 : Constants::getLevelZ(_z);
+        const int level = DoorSystem::keyLevel(_z);
         const ItemType key = Constants::getItemTypeForDungeonKey(level, door.condition);
         if (Constants::isSwitch(key)) {
             return _gear.count(key) < 1;
         }
-        for (int n = 1; n <= 8; ++n) {
-            if (_gear.count(Constants::getItemTypeForDungeonKey(level, n)) == 2) {
-                return false;
-            }
-        }
-        return true;
+        return DoorSystem::findKey(_gear, level) == 0;
     }
 
 private:
