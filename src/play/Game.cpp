@@ -206,12 +206,21 @@ void Game::clearPaused()
     pauseCount = 0;
 }
 
+namespace {
+float pinnedWindX = 0;
+}
+
+void Game::setWindX(float x)
+{
+    pinnedWindX = x;
+}
+
 gx::Vec2 Game::getWindVector()
 {
     // Decided once per run: the wind blows one way on even days, the other
     // way on odd ones.
-    static const gx::Vec2 wind((std::time(nullptr) / 86400) % 2 == 0 ? 1.0f : -1.0f, 0.0f);
-    return wind;
+    static const float daily = (std::time(nullptr) / 86400) % 2 == 0 ? 1.0f : -1.0f;
+    return gx::Vec2(pinnedWindX != 0 ? pinnedWindX : daily, 0.0f);
 }
 
 const gx::Vec2& Game::getDpadPos()

@@ -129,6 +129,10 @@ public:
     // The same for the whole run: the wind blows one way on even days since
     // the epoch and the other way on odd ones.
     static gx::Vec2 getWindVector();
+    // Makes the wind blow one way whatever the day (x: 1 east, -1 west; 0
+    // gives the calendar's way again): a run replayed on another day than it
+    // was recorded on would see leaves and drops carried the other way.
+    static void setWindX(float x);
     static const gx::Vec2& getDpadPos();
     static const gx::Vec2& getAbButtonPos();
     static const gx::Vec2& getSsButtonPos();

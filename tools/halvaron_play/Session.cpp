@@ -161,6 +161,9 @@ private:
         }
         handNow = 0.5;
         Kit::setTimeSource(&handClock);
+        // Recordings were made with the even days' east wind; a replay on
+        // any day must see the same.
+        Game::setWindX(1.0f);
         gx::Director::setClock(&handDirectorClock);
         Kit::setArchiveFilename(_root + "Assets.zp");
         Kit::setGameRoot(_root);
